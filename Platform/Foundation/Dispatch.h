@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace Platform::Dispatch {
+
+// A unit of deferred work that can be cancelled before it runs. Cancelling a
+// running item only sets the flag; the block may poll isCancelled().
+class WorkItem {
+public:
+    explicit WorkItem(std::function<void()> block) : m_block(std::move(block)) {}
+    void cancel() { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+    // Runs the block unless cancelled.
+    void perform();
+
+private:
+    std::function<void()> m_block;
+    std::atomic<bool> m_cancelled{false};
+};
+using WorkItemPtr = std::shared_ptr<WorkItem>;
+
+inline WorkItemPtr makeWorkItem(std::function<void()> block)
+{
+    return std::make_shared<WorkItem>(std::move(block));
+}
+
+// Main queue: blocks run on the thread of the Qt application object, in order.
+void mainAsync(std::function<void()> block);
+void mainAsync(const WorkItemPtr& item);
+void mainAsyncAfter(double seconds, std::function<void()> block);
+void mainAsyncAfter(double seconds, const WorkItemPtr& item);
+bool isMainThread();
+
+// The global pool (concurrent).
+void globalAsync(std::function<void()> block);
+void globalAsync(const WorkItemPtr& item);
+// Runs body(0..iterations-1) on the pool and the calling thread; returns when all ended.
+void concurrentPerform(size_t iterations, const std::function<void(size_t)>& body);
+
+// A serial queue: blocks run one at a time, in order, on a pool thread.
+class SerialQueue {
+public:
+    explicit SerialQueue(QString label);
+    ~SerialQueue(); // waits for the running block; pending blocks are dropped
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    QString label() const;
+    void async(std::function<void()> block);
+    void async(const WorkItemPtr& item);
+    // Runs the block on the queue and waits for it (never call from the queue itself).
+    void sync(const std::function<void()>& block);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace Platform::Dispatch

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace Platform {
+
+// Undo history in the manner of a desktop undo manager: actions are registered in
+// groups; undo performs a group's actions in reverse order while its registrations
+// fill the redo stack, and redo the other way round. A registration outside any
+// open group becomes a group of its own. Typing coalescing: a registration made with
+// a coalescing kind joins the previous group when that group had the same kind and
+// nothing broke coalescing since (breakCoalescing(), undo, redo, another group).
+class UndoManager {
+public:
+    using Action = std::function<void()>;
+
+    UndoManager() = default;
+    UndoManager(const UndoManager&) = delete;
+    UndoManager& operator=(const UndoManager&) = delete;
+
+    void registerUndo(Action action);
+    void registerCoalescingUndo(const QString& kind, Action action);
+    void breakCoalescing();
+
+    void setActionName(const QString& name);
+    QString undoActionName() const;
+    QString redoActionName() const;
+
+    void beginUndoGrouping();
+    void endUndoGrouping();
+    int groupingLevel() const { return m_openLevel; }
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    bool isUndoing() const { return m_undoing; }
+    bool isRedoing() const { return m_redoing; }
+
+    // 0 means unlimited; lowering it drops the oldest groups at once.
+    void setLevelsOfUndo(int levels);
+    int levelsOfUndo() const { return m_levels; }
+
+    void disableUndoRegistration();
+    void enableUndoRegistration();
+    bool isUndoRegistrationEnabled() const { return m_disabled == 0; }
+
+    void removeAllActions();
+
+    int undoCount() const { return int(m_undoStack.size()); }
+    int redoCount() const { return int(m_redoStack.size()); }
+
+    // Called after every change of the stacks (registration, undo, redo, removal).
+    std::function<void()> onChange;
+
+private:
+    struct Group {
+        std::vector<Action> actions;
+        QString name;
+        QString coalescingKind;
+    };
+    void addAction(Action action, const QString& kind);
+    void trim();
+    void notify();
+
+    std::vector<Group> m_undoStack;
+    std::vector<Group> m_redoStack;
+    Group m_open;
+    int m_openLevel = 0;
+    int m_levels = 0;
+    int m_disabled = 0;
+    bool m_undoing = false;
+    bool m_redoing = false;
+    bool m_coalescingBroken = true;
+};
+
+} // namespace Platform
