@@ -1,0 +1,6 @@
+#include "Localization.h"
+
+QString Localization::string(const QString& source)
+{
+    return source;
+}
