@@ -14,11 +14,16 @@ public:
     static QString prefix();
     static QString resourcesDirectory();  // <prefix>/share/korvex
     static QString librariesDirectory();  // <prefix>/lib/korvex
-    // resource "name" of type "ext" (optionally in a sub-folder); none when missing.
+    // <resources>/[subdirectory/]name.type (a leading dot on the type is optional,
+    // an empty type means no extension), file or folder; none when missing.
     static std::optional<QString> pathForResource(const QString& name, const QString& type,
                                                   const QString& subdirectory = {});
-    // Localized string table lookup: <resources>/<locale>.lproj/<table>.strings (JSON
-    // object file); the key itself when missing.
+    // Localized string table lookup. A table is <resources>/<locale>.lproj/<table>.strings
+    // holding one UTF-8 JSON object that maps keys to translations, e.g.
+    // {"開啟": "Open"}; values that are not strings are ignored. The locale is tried
+    // as given ("_" read as "-"), then as its bare language ("zh-Hant", then "zh");
+    // the default locale is QLocale().name(). Each table is read once and kept for the
+    // life of the process; lookups are safe from any thread. The key itself when missing.
     static QString localizedString(const QString& key, const QString& table = QStringLiteral("Localizable"),
                                    const QString& localeIdentifier = {});
 };

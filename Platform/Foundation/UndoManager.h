@@ -13,6 +13,11 @@ namespace Platform {
 // open group becomes a group of its own. Typing coalescing: a registration made with
 // a coalescing kind joins the previous group when that group had the same kind and
 // nothing broke coalescing since (breakCoalescing(), undo, redo, another group).
+//
+// Groups nest; only the outermost endUndoGrouping() closes the group, and an empty
+// group is dropped. undo() or redo() with a group still open closes it first; undo
+// or redo called from inside an action is ignored. A registration made while
+// neither undoing nor redoing clears the redo stack.
 class UndoManager {
 public:
     using Action = std::function<void()>;
@@ -44,10 +49,12 @@ public:
     void setLevelsOfUndo(int levels);
     int levelsOfUndo() const { return m_levels; }
 
+    // Counted: registration resumes after as many enables as disables.
     void disableUndoRegistration();
     void enableUndoRegistration();
     bool isUndoRegistrationEnabled() const { return m_disabled == 0; }
 
+    // Clears both stacks and, as the desktop manager does, re-enables registration.
     void removeAllActions();
 
     int undoCount() const { return int(m_undoStack.size()); }
@@ -63,6 +70,8 @@ private:
         QString coalescingKind;
     };
     void addAction(Action action, const QString& kind);
+    void closeOpenGroups();
+    void perform(std::vector<Group>& stack, bool& flag);
     void trim();
     void notify();
 

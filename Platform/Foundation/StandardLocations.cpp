@@ -1,0 +1,23 @@
+#include "Bundle.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace Platform {
+
+QString StandardLocations::applicationSupportDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Korvex");
+}
+
+QString StandardLocations::configDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Korvex");
+}
+
+QString StandardLocations::temporaryDirectory()
+{
+    return QDir::tempPath();
+}
+
+} // namespace Platform
