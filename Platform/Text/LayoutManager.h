@@ -1,0 +1,175 @@
+#pragma once
+
+#include "OverlayStyle.h"
+#include "Storage/TextChange.h"
+
+#include <QFont>
+#include <QList>
+#include <QRectF>
+#include <QTextLayout>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace Platform {
+
+class TextStorage;
+class LineHeightIndex;
+class OverlayLayers;
+
+// Lays out the text of a TextStorage for one view, one QTextLayout per line
+// (paragraph), only for the lines that are shown or asked about. Every other
+// line has an estimated height (one row when lines do not wrap, its length over
+// the wrap width otherwise) that becomes exact once the line is laid out.
+// Rows have one uniform height from the font and the line-height multiple, so
+// y <-> line lookups are prefix sums of row counts.
+//
+// All geometry is in text-container coordinates: x from the left edge of the
+// text, y from the top of the first line.
+//
+// The owner forwards every change of the storage to textDidChange() before it
+// relies on any geometry (TextView does this).
+class LayoutManager {
+public:
+    explicit LayoutManager(std::shared_ptr<TextStorage> storage = {});
+    ~LayoutManager();
+    LayoutManager(const LayoutManager&) = delete;
+    LayoutManager& operator=(const LayoutManager&) = delete;
+
+    void setTextStorage(std::shared_ptr<TextStorage> storage);
+    TextStorage* textStorage() const { return m_storage.get(); }
+    void textDidChange(const TextChange& change);
+
+    // ---- settings; each change lays out again what is shown next
+    void setFont(const QFont& font);
+    const QFont& font() const { return m_font; }
+    // Tab stops every `spaces` space advances.
+    void setTabWidth(int spaces);
+    int tabWidth() const { return m_tabWidth; }
+    // Row height = font height x multiple (1 = the font's own height).
+    void setLineHeightMultiple(qreal multiple);
+    qreal lineHeightMultiple() const { return m_lineHeightMultiple; }
+    // Lines wrap at this width; 0 or less: no wrapping.
+    void setWrapWidth(qreal width);
+    qreal wrapWidth() const { return m_wrapWidth; }
+    bool wraps() const { return m_wrapWidth > 0; }
+
+    // Glyph substitution: called with a line's text before it is laid out; it may
+    // replace characters but must keep the length (offsets stay those of the
+    // text). Changing what it answers needs invalidateLayout().
+    using DisplayTextProvider = std::function<void(qsizetype line, QString& text)>;
+    void setDisplayTextProvider(DisplayTextProvider provider);
+    // Drops the layout of the lines touching `range` (all lines when invalid).
+    void invalidateLayout(TextRange range = TextRange::none());
+
+    // ---- vertical geometry
+    qreal rowHeight() const { return m_rowHeight; }
+    qreal baselineOffset() const { return m_baseline; } // from the top of a row
+    qreal documentHeight() const;
+    // Widest line: exact for laid-out lines, estimated from line lengths otherwise.
+    qreal contentWidth() const;
+    qsizetype lineCount() const;
+    qsizetype lineForY(qreal y) const; // clamped to the lines
+    qreal yForLine(qsizetype line) const;
+    qreal heightOfLine(qsizetype line) const;
+    // The whole line with all its rows, from x 0 to the widest of line and wrap width.
+    QRectF lineRect(qsizetype line);
+    bool isLaidOut(qsizetype line) const;
+
+    // Lays out the lines that cross `rect` (and makes their heights exact).
+    void ensureLayoutForRect(const QRectF& rect);
+    void ensureLayoutForLines(qsizetype first, qsizetype last);
+    // The laid-out line (laid out now when needed). Valid until the next edit or
+    // setting change; its positions include a preedit shown in that line.
+    const QTextLayout* layoutForLine(qsizetype line);
+
+    // ---- positions
+    qsizetype characterIndexForPoint(QPointF point);
+    // Caret rectangle of an offset: zero width, one row high.
+    QRectF caretRect(qsizetype offset);
+    // One rectangle per row the range covers (selection painting).
+    QList<QRectF> rectsForRange(TextRange range);
+    QRectF boundingRect(TextRange range);
+    // The characters of the lines crossing `rect`.
+    TextRange characterRangeForRect(const QRectF& rect);
+    // The characters of the visual row holding `offset` (without the row's LF).
+    TextRange rowRange(qsizetype offset);
+    // x of an offset within its row, and the offset nearest to an x in the row
+    // `rows` rows away from the row of `offset` (none past the first or last row).
+    qreal xForOffset(qsizetype offset);
+    qsizetype offsetInRow(qsizetype offset, int rows, qreal x);
+    // Grapheme boundaries, within and across lines.
+    qsizetype nextCursorPosition(qsizetype offset);
+    qsizetype previousCursorPosition(qsizetype offset);
+
+    // ---- overlays: per view, shifted by edits, never part of the text or undo.
+    // Within one layer ranges never overlap: adding replaces what was there.
+    // Higher layers paint over lower ones.
+    void addOverlay(int layer, TextRange range, const OverlayStyle& style);
+    void removeOverlays(int layer, TextRange range); // clips runs to outside `range`
+    void clearOverlays(int layer);
+    void clearAllOverlays();
+    std::vector<Overlay> overlays(int layer) const;
+    std::vector<Overlay> overlaysInRange(int layer, TextRange range) const;
+
+    // ---- input method preedit, drawn inside its line at `offset`
+    void setPreedit(qsizetype offset, const QString& text, const QList<QTextLayout::FormatRange>& formats);
+    void clearPreedit();
+    bool hasPreedit() const { return !m_preeditText.isEmpty(); }
+    qsizetype preeditOffset() const { return m_preeditOffset; }
+    const QString& preeditText() const { return m_preeditText; }
+
+    // ---- drawing
+    struct DrawContext {
+        QColor textColor;
+        QColor selectionColor;
+        QList<TextRange> selections;
+    };
+    // Draws the lines crossing `rect` (container coordinates) with the container
+    // origin at `origin` in painter coordinates: overlay backgrounds, selection,
+    // text with overlay colours and underlines, the preedit.
+    void draw(QPainter& painter, QPointF origin, const QRectF& rect, const DrawContext& context);
+
+    // Lines whose QTextLayout is currently kept (tests and benchmarks).
+    qsizetype cachedLayoutCountForTesting() const { return qsizetype(m_cache.size()); }
+
+private:
+    struct LineLayout;
+    LineLayout& layoutLine(qsizetype line);
+    void rebuildMetrics();
+    void resetLines();
+    int estimatedRows(qsizetype lineLength) const;
+    void trimCache(qsizetype keepFirst, qsizetype keepLast);
+    qsizetype layoutPosition(qsizetype line, qsizetype column) const;
+    qsizetype textPosition(qsizetype line, qsizetype layoutColumn) const;
+    void refreshLongestLine() const;
+
+    std::shared_ptr<TextStorage> m_storage;
+    QFont m_font;
+    int m_tabWidth = 4;
+    qreal m_lineHeightMultiple = 1.0;
+    qreal m_wrapWidth = 0;
+    qreal m_rowHeight = 1;
+    qreal m_baseline = 0;
+    qreal m_averageAdvance = 1;
+    DisplayTextProvider m_displayText;
+
+    std::unique_ptr<LineHeightIndex> m_heights;
+    std::unique_ptr<OverlayLayers> m_overlays;
+    std::map<qsizetype, std::unique_ptr<LineLayout>> m_cache;
+    quint64 m_useClock = 0;
+
+    mutable qsizetype m_longestLineLength = 0;
+    mutable bool m_longestLineStale = true;
+    qreal m_widestLaidOut = 0;
+
+    qsizetype m_preeditOffset = -1;
+    QString m_preeditText;
+    QList<QTextLayout::FormatRange> m_preeditFormats;
+};
+
+} // namespace Platform

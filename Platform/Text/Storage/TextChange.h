@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TextRange.h"
+
+namespace Platform {
+
+// One edit of a TextStorage, as reported after it happened: `removedLength` units
+// at `location` were replaced by `insertedLength` units. The line fields describe
+// the same edit in lines: the lines from `firstLine` to `firstLine +
+// removedLineBreaks` became the lines from `firstLine` to `firstLine +
+// insertedLineBreaks`; every later line moved by `lineDelta()`.
+struct TextChange {
+    qsizetype location = 0;
+    qsizetype removedLength = 0;
+    qsizetype insertedLength = 0;
+    qsizetype firstLine = 0;
+    qsizetype removedLineBreaks = 0;
+    qsizetype insertedLineBreaks = 0;
+
+    constexpr qsizetype delta() const { return insertedLength - removedLength; }
+    constexpr qsizetype lineDelta() const { return insertedLineBreaks - removedLineBreaks; }
+    constexpr TextRange removedRange() const { return TextRange{location, removedLength}; }
+    constexpr TextRange insertedRange() const { return TextRange{location, insertedLength}; }
+
+    // Where an offset of the old text lies in the new one: before the edit it
+    // stays, after the removed span it moves by the delta, inside it goes to
+    // the edit's start.
+    constexpr qsizetype mapOffset(qsizetype offset) const
+    {
+        if (offset <= location)
+            return offset;
+        if (offset >= location + removedLength)
+            return offset + delta();
+        return location;
+    }
+};
+
+} // namespace Platform

@@ -1,0 +1,109 @@
+#include "TextStorage.h"
+
+namespace Platform {
+
+TextStorage::TextStorage(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TextStorage::TextStorage(QString text, QObject* parent)
+    : QObject(parent)
+    , m_text(normalizedLineEnds(std::move(text)))
+{
+    m_lines.reset(m_text);
+}
+
+QString TextStorage::normalizedLineEnds(QString text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QStringView TextStorage::view(TextRange range) const
+{
+    const TextRange r = range.clampedTo(length());
+    return QStringView(m_text).mid(r.location, r.length);
+}
+
+QString TextStorage::substring(TextRange range) const
+{
+    return view(range).toString();
+}
+
+qsizetype TextStorage::lineContentEnd(qsizetype line) const
+{
+    if (line + 1 < lineCount())
+        return lineStart(line + 1) - 1;
+    return length();
+}
+
+qsizetype TextStorage::lineEnd(qsizetype line) const
+{
+    if (line + 1 < lineCount())
+        return lineStart(line + 1);
+    return length();
+}
+
+TextRange TextStorage::lineRangeForRange(TextRange range) const
+{
+    const TextRange r = range.clampedTo(length());
+    const qsizetype first = lineForOffset(r.location);
+    // A range ending right after an LF does not reach into the next line.
+    qsizetype last = lineForOffset(r.end());
+    if (r.length > 0 && last > first && lineStart(last) == r.end())
+        --last;
+    return TextRange::fromBounds(lineStart(first), lineEnd(last));
+}
+
+Result<TextChange> TextStorage::replace(TextRange range, const QString& replacement)
+{
+    if (!range.isValid() || range.end() > length())
+        return failure(QStringLiteral("TextStorage"), 1,
+                       QStringLiteral("range %1+%2 outside a text of %3 units")
+                           .arg(range.location).arg(range.length).arg(length()));
+    const QString inserted = normalizedLineEnds(replacement);
+    TextChange change;
+    change.location = range.location;
+    change.removedLength = range.length;
+    change.insertedLength = inserted.size();
+    if (range.isEmpty() && inserted.isEmpty())
+        return change;
+
+    const LineIndex::Update lines = m_lines.replace(range.location, range.length, inserted);
+    change.firstLine = lines.firstLine;
+    change.removedLineBreaks = lines.removedLineBreaks;
+    change.insertedLineBreaks = lines.insertedLineBreaks;
+
+    // remove + insert move only the tail, in place, and grow geometrically.
+    if (range.length == inserted.size()) {
+        std::copy(inserted.cbegin(), inserted.cend(), m_text.begin() + range.location);
+    } else {
+        if (range.length > 0)
+            m_text.remove(range.location, range.length);
+        if (!inserted.isEmpty())
+            m_text.insert(range.location, inserted);
+    }
+    ++m_revision;
+    Q_EMIT textChanged(change);
+    return change;
+}
+
+void TextStorage::setText(QString text)
+{
+    TextChange change;
+    change.location = 0;
+    change.removedLength = length();
+    change.removedLineBreaks = lineCount() - 1;
+    m_text = normalizedLineEnds(std::move(text));
+    m_lines.reset(m_text);
+    change.insertedLength = length();
+    change.insertedLineBreaks = lineCount() - 1;
+    ++m_revision;
+    Q_EMIT textChanged(change);
+}
+
+} // namespace Platform

@@ -1,0 +1,304 @@
+#pragma once
+
+#include "LayoutManager.h"
+#include "Storage/TextRange.h"
+#include "Storage/TextStorage.h"
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QMimeData;
+
+namespace Platform {
+
+class UndoManager;
+
+// The text view every editor surface builds on: a QWidget that shows a
+// TextStorage through its own LayoutManager, with a caret and a selection,
+// keyboard action methods in the manner of a desktop responder, input methods,
+// the clipboard and the X11 primary selection, drag and drop, mouse selection,
+// and painting of the visible lines only.
+//
+// The view does not scroll inside a scroll area. It draws its text container at
+// textContainerOrigin(): (inset − horizontalOffset, inset − contentOffset). An
+// outside scroller or controller sets the two offsets; the view reports its
+// documentHeight()/contentWidth() through onDocumentSizeChanged. Where the view
+// itself wants something visible (caret moves, autoscroll) it asks
+// scrollRectToVisible(), which a subclass overrides to let its controller decide.
+//
+// Two views may share one TextStorage; each has its own layout, selection and
+// overlays. Edits made through a view go through the one edit path
+// (replaceCharacters), which registers their inverse with undoManager().
+class TextView : public QWidget {
+    Q_OBJECT
+
+public:
+    // How an edit joins the undo history.
+    enum class UndoCoalescing {
+        None,   // a step of its own
+        Typing, // joins the previous typing step until the caret moves or coalescing is broken
+    };
+
+    explicit TextView(QWidget* parent = nullptr);
+    explicit TextView(std::shared_ptr<TextStorage> storage, QWidget* parent = nullptr);
+    ~TextView() override;
+
+    // ---- text
+    void setTextStorage(std::shared_ptr<TextStorage> storage);
+    const std::shared_ptr<TextStorage>& textStorage() const { return m_storage; }
+    const QString& string() const { return m_storage->text(); }
+    // Replaces the whole text without undo (the selection goes to the start).
+    void setString(const QString& text);
+    LayoutManager& layoutManager() { return m_layout; }
+    const LayoutManager& layoutManager() const { return m_layout; }
+
+    // ---- the edit path
+    // The undo manager edits register with; none: edits are not undoable. The
+    // base view answers the one set with setUndoManager (not owned).
+    virtual UndoManager* undoManager() const;
+    void setUndoManager(UndoManager* manager);
+    // Asked before every edit of the view; false refuses it. The base view
+    // refuses while not editable.
+    virtual bool shouldChangeText(TextRange range, const QString& replacement);
+    // Replaces `range` after shouldChangeText agreed, registers the inverse with
+    // undoManager(), puts the caret after the inserted text and calls
+    // didChangeText(). Returns whether the edit happened.
+    bool replaceCharacters(TextRange range, const QString& text,
+                           UndoCoalescing coalescing = UndoCoalescing::None);
+    // Called after every edit made through this view (also by undo and redo).
+    virtual void didChangeText() {}
+    void breakUndoCoalescing();
+
+    // ---- selection (the primary one; subclasses add more)
+    TextRange selectedRange() const { return m_selection; }
+    QList<TextRange> selectedRanges() const { return {m_selection}; }
+    // Clamped to the text; the caret goes to the range's end.
+    void setSelectedRange(TextRange range);
+    qsizetype insertionPoint() const { return m_selection.end(); }
+    // Called after every change of the selection.
+    virtual void didChangeSelection() {}
+
+    // ---- appearance and behaviour
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable);
+    void setFont(const QFont& font); // also QWidget::font
+    void setTabWidth(int spaces);
+    int tabWidth() const { return m_layout.tabWidth(); }
+    void setLineHeightMultiple(qreal multiple);
+    void setWordWrap(bool wrap);
+    bool wordWrap() const { return m_wordWrap; }
+    // Width lines wrap at; 0 (the default) follows the view width minus the insets.
+    void setTextContainerWidth(qreal width);
+    qreal textContainerWidth() const;
+    void setTextContainerInset(QSizeF inset);
+    QSizeF textContainerInset() const { return m_inset; }
+
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor& color);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor& color);
+    QColor selectionColor() const { return m_selectionColor; }
+    void setSelectionColor(const QColor& color);
+    QColor insertionPointColor() const { return m_insertionPointColor; }
+    void setInsertionPointColor(const QColor& color);
+
+    // ---- scrolling (offsets in pixels, set from outside)
+    qreal contentOffset() const { return m_contentOffset; }
+    void setContentOffset(qreal offset);
+    qreal horizontalOffset() const { return m_horizontalOffset; }
+    void setHorizontalOffset(qreal offset);
+    // Where the text container's origin lies in view coordinates.
+    virtual QPointF textContainerOrigin() const;
+    // Height and width of all the text plus the insets.
+    qreal documentHeight() const;
+    qreal contentWidth() const;
+    std::function<void()> onDocumentSizeChanged;
+    std::function<void()> onScrollOffsetsChanged;
+    void scrollRangeToVisible(TextRange range);
+    // `rect` in container coordinates. The base view moves its own offsets
+    // (within the document size) and calls onScrollOffsetsChanged.
+    virtual void scrollRectToVisible(const QRectF& rect);
+
+    // ---- geometry (view coordinates)
+    qsizetype characterIndexForPoint(QPointF point);
+    QRectF firstRectForRange(TextRange range);  // the first row's part of the range
+    QRectF rectForCharacterRange(TextRange range); // bounding rectangle of all rows
+    QRectF caretRectForOffset(qsizetype offset);
+    QRectF lineRectForLine(qsizetype line);      // all rows of a line, full view width
+    // The visible part of the text container, in container coordinates.
+    QRectF visibleContainerRect() const;
+    TextRange visibleCharacterRange();
+    void ensureLayoutForRect(const QRectF& containerRect);
+
+    // ---- action methods; subclasses override to change what a key does
+    // `replacementRange` none: the selection.
+    virtual void insertText(const QString& text, TextRange replacementRange = TextRange::none());
+    virtual void insertNewline();
+    virtual void insertTab();
+    virtual void insertBacktab();
+    virtual void deleteBackward();
+    virtual void deleteForward();
+    virtual void deleteWordBackward();
+    virtual void deleteWordForward();
+
+    virtual void moveLeft();
+    virtual void moveRight();
+    virtual void moveUp();
+    virtual void moveDown();
+    virtual void moveWordLeft();
+    virtual void moveWordRight();
+    virtual void moveToBeginningOfLine(); // visual row
+    virtual void moveToEndOfLine();
+    virtual void moveToBeginningOfParagraph(); // text line
+    virtual void moveToEndOfParagraph();
+    virtual void moveToBeginningOfDocument();
+    virtual void moveToEndOfDocument();
+    virtual void pageUp();
+    virtual void pageDown();
+    virtual void moveLeftAndModifySelection();
+    virtual void moveRightAndModifySelection();
+    virtual void moveUpAndModifySelection();
+    virtual void moveDownAndModifySelection();
+    virtual void moveWordLeftAndModifySelection();
+    virtual void moveWordRightAndModifySelection();
+    virtual void moveToBeginningOfLineAndModifySelection();
+    virtual void moveToEndOfLineAndModifySelection();
+    virtual void moveToBeginningOfParagraphAndModifySelection();
+    virtual void moveToEndOfParagraphAndModifySelection();
+    virtual void moveToBeginningOfDocumentAndModifySelection();
+    virtual void moveToEndOfDocumentAndModifySelection();
+    virtual void pageUpAndModifySelection();
+    virtual void pageDownAndModifySelection();
+
+    virtual void selectAll();
+    virtual void selectWord();
+    virtual void selectLine(); // the whole text line with its LF
+
+    virtual void cut();
+    virtual void copy();
+    virtual void paste();
+    virtual void undo();
+    virtual void redo();
+
+    // Word and line around an offset (double and triple click, selectWord).
+    TextRange wordRangeAt(qsizetype offset) const;
+
+    bool isCaretBlinkOnForTesting() const { return m_caretOn; }
+
+protected:
+    // ---- drawing hooks (view coordinates, painter already clipped to `rect`)
+    // Before the text: after the background fill.
+    virtual void drawBackground(QPainter& painter, const QRectF& rect);
+    // After the text and the caret.
+    virtual void drawOverlay(QPainter& painter, const QRectF& rect);
+    // Same-length replacement of a line's characters for display (invisibles).
+    virtual QString displayText(qsizetype line, const QString& text) const;
+    // Draws a caret at an offset as the primary caret is drawn (for extra carets).
+    void drawCaret(QPainter& painter, qsizetype offset);
+    bool isCaretBlinkOn() const { return m_caretOn; }
+
+    // ---- pointer hooks; the base versions do the selection work
+    virtual void mouseDown(QMouseEvent* event, int clickCount);
+    virtual void mouseDragged(QMouseEvent* event);
+    virtual void mouseUp(QMouseEvent* event);
+    virtual void mouseMoved(QMouseEvent* event); // no button held
+    // Files dropped or dragged over the view: refused unless a subclass accepts.
+    virtual bool acceptsFileDrop(const QList<QUrl>& urls) const;
+    virtual void performFileDrop(const QList<QUrl>& urls);
+
+    // ---- QWidget
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class TextViewUndo;
+    void connectStorage();
+    void storageDidChange(const TextChange& change);
+    void performReplacement(TextRange range, const QString& text, UndoManager* manager,
+                            UndoCoalescing coalescing, bool selectResult);
+    void setSelection(TextRange range, qsizetype anchor, bool fromEdit);
+    void moveCaret(qsizetype offset, bool extend);
+    void moveVertically(int rows, bool extend);
+    qsizetype wordBoundary(qsizetype offset, bool forward) const;
+    void deleteTo(qsizetype offset);
+    bool handleStandardKey(QKeyEvent* event);
+    void updateWrapWidth();
+    void notifyDocumentSize();
+    void restartCaretBlink();
+    void updateSelectionClipboard();
+    void startTextDrag();
+    void autoscrollTick();
+    QPointF toContainer(QPointF viewPoint) const;
+    QPointF toView(QPointF containerPoint) const;
+    void pasteText(const QString& text, TextRange range);
+
+    std::shared_ptr<TextStorage> m_storage;
+    QMetaObject::Connection m_storageConnection;
+    LayoutManager m_layout;
+    UndoManager* m_undoManager = nullptr;
+
+    TextRange m_selection;
+    qsizetype m_anchor = 0;
+    qreal m_goalX = -1; // kept across vertical moves
+
+    bool m_editable = true;
+    bool m_wordWrap = true;
+    qreal m_containerWidth = 0;
+    QSizeF m_inset{5, 4};
+    qreal m_contentOffset = 0;
+    qreal m_horizontalOffset = 0;
+    qreal m_lastDocumentHeight = -1;
+    qreal m_lastContentWidth = -1;
+
+    QColor m_textColor;
+    QColor m_backgroundColor;
+    QColor m_selectionColor;
+    QColor m_insertionPointColor;
+
+    QBasicTimer m_caretTimer;
+    bool m_caretOn = true;
+
+    // Mouse state
+    int m_clickCount = 0;
+    QElapsedTimer m_lastClickTime;
+    QPointF m_lastClickPos;
+    qsizetype m_dragOrigin = 0;     // anchor of a drag selection
+    TextRange m_dragUnit;           // word or line of a multi-click drag
+    int m_dragGranularity = 1;      // 1 character, 2 word, 3 line
+    bool m_selecting = false;
+    bool m_mayStartTextDrag = false;
+    QPointF m_pressPos;
+    QBasicTimer m_autoscrollTimer;
+    QPointF m_lastMousePos;
+    qsizetype m_dropCaret = -1;
+
+    // A typing step is open until the caret moves.
+    bool m_typingOpen = false;
+};
+
+} // namespace Platform
