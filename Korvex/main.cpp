@@ -1,1 +1,82 @@
-int main() { return 0; }
+#include "AppDelegate.h"
+#include "FinderServiceProvider.h"
+#include "LaunchArguments.h"
+#include "LaunchMode.h"
+#include "MainMenu.h"
+#include "MemoryAuditRunner.h"
+#include "SelfTestRunner.h"
+#include "UIAuditRunner.h"
+
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace {
+
+// Reading "ThemeMode" and the editor themes into the shared theme state; filled by
+// the appearance work.
+void loadThemeState() {}
+
+[[noreturn]] void exitWithVerdict(bool passed)
+{
+    std::exit(passed ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+int runEventLoop(QApplication& application, AppDelegate& delegate)
+{
+    const QStringList arguments = QCoreApplication::arguments();
+
+    // A second launch hands its files to the running instance and ends.
+    Platform::SingleInstance instance;
+    if (instance.forwardToRunningInstance(LaunchArguments::forwardable(arguments, QDir::currentPath())))
+        return EXIT_SUCCESS;
+    if (!instance.listen())
+        qWarning("Korvex: could not listen for later launches; they will start their own instance");
+    instance.onArguments = [&delegate](const QStringList& forwarded) { delegate.handleForwardedArguments(forwarded); };
+
+    delegate.applicationWillFinishLaunching();
+    delegate.openItemsFromArguments(arguments);
+    delegate.applicationDidFinishLaunching();
+    application.exec();
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Every preview pane shares one GL context; this must precede the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Korvex"));
+    QApplication::setApplicationName(QStringLiteral("Korvex"));
+
+    // Linux has no activation policy: every Qt application has windows and menus.
+    FinderServiceProvider serviceProvider;
+    loadThemeState();
+
+    AppDelegate delegate;
+    delegate.becomeApplicationDelegate();
+
+    const std::unique_ptr<QMenuBar> mainMenu = makeMainMenu(&delegate);
+    MainMenu::install(mainMenu.get());
+    MainMenu::localize(mainMenu.get());
+
+    const LaunchMode mode = LaunchMode::fromArguments(QCoreApplication::arguments());
+    switch (mode.kind) {
+    case LaunchMode::Kind::memoryAudit:
+        exitWithVerdict(MemoryAuditRunner::run(delegate));
+    case LaunchMode::Kind::uiAudit:
+        exitWithVerdict(UIAuditRunner::run(QUrl::fromLocalFile(QFileInfo(mode.outputFolder).absoluteFilePath())));
+    case LaunchMode::Kind::selfTest:
+        exitWithVerdict(SelfTestRunner::run());
+    case LaunchMode::Kind::run:
+        break;
+    }
+    return runEventLoop(application, delegate);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+class QWindow;
+
+class CompareHost;
+class CompareWindowController;
+class DocumentWindow;
+class FindInFilesController;
+class HexViewerWindowController;
+class LSPDiagnostic;
+
+// Everything application-wide: the document windows, the workspace folder, the
+// compare, hex-viewer and find-in-files windows, the menus it fills, the status
+// item, the key monitor and the per-file diagnostics. Exactly one instance is the
+// application's delegate; the runners reach it through shared(). Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // One stored diagnostic of a file with its 1-based line and UTF-16 column.
+    struct CachedDiagnostic {
+        std::shared_ptr<const LSPDiagnostic> diagnostic;
+        int line = 0;
+        int column = 0;
+    };
+
+    // A plain delegate owns no window and is not the application's delegate.
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The application's delegate, none before the program entry made one.
+    static AppDelegate* shared();
+    // Makes this the application's delegate: it then hears about activation.
+    void becomeApplicationDelegate();
+
+    // Fields, in the order other parts of the program know them.
+    QList<DocumentWindow*> windowControllers;  // document windows in creation order
+    QObject* keyMonitor = nullptr;
+    QPointer<QMenu> mainRecentMenu;
+    FindInFilesController* findInFilesController = nullptr;
+    QList<HexViewerWindowController*> hexViewerControllers;
+    CompareWindowController* compareWindowController = nullptr;
+    std::shared_ptr<CompareHost> compareHost;
+    std::optional<QUrl> currentWorkspaceURL;
+    bool startupWorkspacePromptPending = false;
+    bool externalOpenReceived = false;
+    std::function<std::optional<QUrl>(const QUrl&)> startupWorkspacePromptHandlerForTesting;
+    QPointer<QMenu> savedMacroMenu;
+    QPointer<QMenu> editorThemeMenu;
+    QSystemTrayIcon* statusItem = nullptr;
+    QHash<QUrl, QList<CachedDiagnostic>> diagnosticCache;
+    QMenu* dockMenu();  // created on first use
+
+    // Launch and activation.
+    void registerDefaults();
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationDidBecomeActive();
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void activateMainWindow();
+
+    // Requests from outside. A later launch hands over its whole argument list:
+    // its files, folders and links open here, "--compare" opens the compare window,
+    // and a bare launch counts as a reopen.
+    void handleForwardedArguments(const QStringList& arguments);
+    // Opens the files, folders and "korvex:" links of an argument list; false when
+    // it named none.
+    bool openItemsFromArguments(const QStringList& arguments);
+    // The system's open-documents request.
+    void applicationOpenURLs(const QList<QUrl>& urls);
+    void openExternalURLs(const QList<QUrl>& urls, bool newWindow);
+    // A "korvex:" link handed to the application.
+    void handleGetURLEvent(const QString& urlString);
+    void openDocument(const QUrl& url);
+    // Everything openDocument() was asked to open, in order.
+    QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
+
+    // Windows and menus.
+    DocumentWindow* createNewDocumentWindow();
+    void updateDockMenu();
+    void populateEditorThemeMenu(QMenu* menu);
+
+private:
+    void restoreSession();
+    void installKeyMonitor();
+    void setupMenuBarExtra();
+    void restoreAutosavedDocuments();
+    void openCompareFromCommandLineIfRequested(const QStringList& arguments);
+    void scheduleStartupWorkspacePrompt();
+    void reloadPreferencesThemes();
+    void localizeWindow(QWidget* window);
+
+    void windowDidBecomeKey(QWindow* window);
+    void themeDidChange();
+    void windowWillClose(DocumentWindow* window);
+
+    std::unique_ptr<QMenu> m_dockMenu;
+    QList<QUrl> m_openRequests;
+};

@@ -1,0 +1,6 @@
+#include "FinderServiceProvider.h"
+
+FinderServiceProvider::FinderServiceProvider(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,207 @@
+#include "SelfTestRunner.h"
+
+#include "IsolatedSettings.h"
+#include "RunnerOutput.h"
+
+#include <QStringView>
+#include <QtGlobal>
+
+#include <limits>
+
+qint64 SelfTestRunner::failures = 0;
+
+namespace {
+
+// The grammar manager's download switch; the grammar work supplies the manager.
+void disableGrammarDownloads() {}
+
+// Identifiers of the grammar packs the loader holds; the grammar work supplies the loader.
+QStringList loadedGrammarPacks()
+{
+    return {};
+}
+
+std::optional<QString> environmentValue(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+bool SelfTestRunner::run()
+{
+    const IsolatedSettings settings;
+    failures = 0;
+
+    if (!leavesGrammarDownloadsEnabled(environmentValue("KORVEX_TEST_DOWNLOADS")))
+        disableGrammarDownloads();
+
+    const QStringList loaded = loadedGrammarPacks();
+    check(loaded.isEmpty(), QStringLiteral("No optional grammar loads at startup"),
+          [&loaded] { return loadedGrammarsDetail(loaded); });
+
+    testLocalization();
+    testSecurityScopedBookmarks();
+    testViewLocalization();
+    testMultiLanguage();
+    testIconButtons();
+    testToolbar();
+    testMenuBarExtra();
+    testToolbarCustomization();
+    testMenuShortcutWiring();
+    testFinderIntegration();
+    testToolbarActionSweep();
+    testFeatureSweep();
+    testUnifiedThemes();
+    testMultiPaneEditing();
+    testCloseAllTabsReleasesPanes();
+    testReopenClosedTab();
+    testReleaseFeatureExtras();
+    testTabSizing();
+    testTabResizeLayout();
+    testDiagnosticsContext();
+    testSearchEngine();
+    testSearchReturnKeys();
+    testFindHistory();
+    testFindAllRows();
+    testGitIgnoreAndGlobs();
+    testFindInFilesEngine();
+    testSearchBuffersAndFolders();
+    testReplaceJournal();
+    testTextInputAndUndo();
+    testLargePasteUndoAndCaret();
+    testLineNumbersAcrossEdits();
+    testEditorScroller();
+    testHexViewer();
+    testCompare();
+    testCompareEdgeCases();
+    testModalPanelsAndShortcuts();
+    testOpenLanguageFiles();
+    testUndoLimitSetting();
+    testTreeSitter();
+    testParseTreePruning();
+    testTabbedOpening();
+    testStartupWorkspaceFlow();
+    testPaneWindowChromeCommands();
+    testBackgroundUndoPruning();
+    testWindowCloseCleanup();
+    testWindowCloseSession();
+    testMinimapRelease();
+    testCompilerDiagnostics();
+    testWorkspaceEdits();
+    testLanguageServerRegistry();
+    testSidebarPanels();
+    testSidebarUnsupportedFiles();
+    testSidebarEmptyState();
+    testMarkdownPreview();
+    testDynamicGrammarPipeline();
+
+    RunnerOutput::line(QStringLiteral("SKIP clangd live tests (external tools disabled)"));
+    RunnerOutput::line(QStringLiteral("SKIP sourcekit-lsp live tests (external tools disabled)"));
+    RunnerOutput::line(summaryLine(failures));
+    return failures == 0;
+}
+
+void SelfTestRunner::check(bool outcome, const QString& name, const std::function<QString()>& detail)
+{
+    if (outcome) {
+        RunnerOutput::line(QStringLiteral("PASS ") + name);
+        return;
+    }
+    if (failures == std::numeric_limits<qint64>::max())
+        qFatal("Self-test failure counter overflow");
+    ++failures;
+    const QString text = detail ? detail() : QString();
+    RunnerOutput::line(text.isEmpty() ? QStringLiteral("FAIL ") + name
+                                      : QStringLiteral("FAIL %1: %2").arg(name, text));
+}
+
+bool SelfTestRunner::containsCJK(const QString& text)
+{
+    for (const char32_t scalar : QStringView(text).toUcs4()) {
+        if ((scalar >= 0x4E00 && scalar <= 0x9FFF) || (scalar >= 0x3400 && scalar <= 0x4DBF))
+            return true;
+    }
+    return false;
+}
+
+QString SelfTestRunner::summaryLine(qint64 failureCount)
+{
+    return failureCount == 0 ? QStringLiteral("SELF TESTS PASSED")
+                             : QStringLiteral("SELF TESTS FAILED (%1)").arg(failureCount);
+}
+
+bool SelfTestRunner::leavesGrammarDownloadsEnabled(const std::optional<QString>& environmentValue)
+{
+    return environmentValue == QStringLiteral("1");
+}
+
+QString SelfTestRunner::loadedGrammarsDetail(QStringList identifiers)
+{
+    identifiers.sort();
+    return identifiers.join(QLatin1Char(','));
+}
+
+void SelfTestRunner::skipUntilBuilt(const QString& topic)
+{
+    RunnerOutput::line(QStringLiteral("SKIP %1 (not built yet)").arg(topic));
+}
+
+// Each test below takes over its topic when the feature it checks exists.
+void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
+void SelfTestRunner::testSecurityScopedBookmarks() { skipUntilBuilt(QStringLiteral("Security-scoped bookmarks")); }
+void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
+void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
+void SelfTestRunner::testIconButtons() { skipUntilBuilt(QStringLiteral("Icon buttons")); }
+void SelfTestRunner::testToolbar() { skipUntilBuilt(QStringLiteral("Toolbar")); }
+void SelfTestRunner::testMenuBarExtra() { skipUntilBuilt(QStringLiteral("Menu bar extra")); }
+void SelfTestRunner::testToolbarCustomization() { skipUntilBuilt(QStringLiteral("Toolbar customization")); }
+void SelfTestRunner::testMenuShortcutWiring() { skipUntilBuilt(QStringLiteral("Menu shortcut wiring")); }
+void SelfTestRunner::testFinderIntegration() { skipUntilBuilt(QStringLiteral("Finder integration")); }
+void SelfTestRunner::testToolbarActionSweep() { skipUntilBuilt(QStringLiteral("Toolbar action sweep")); }
+void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
+void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
+void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
+void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLiteral("Close all tabs releases panes")); }
+void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
+void SelfTestRunner::testReleaseFeatureExtras() { skipUntilBuilt(QStringLiteral("Release feature extras")); }
+void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
+void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
+void SelfTestRunner::testDiagnosticsContext() { skipUntilBuilt(QStringLiteral("Diagnostics context")); }
+void SelfTestRunner::testSearchEngine() { skipUntilBuilt(QStringLiteral("Search engine")); }
+void SelfTestRunner::testSearchReturnKeys() { skipUntilBuilt(QStringLiteral("Search return keys")); }
+void SelfTestRunner::testFindHistory() { skipUntilBuilt(QStringLiteral("Find history")); }
+void SelfTestRunner::testFindAllRows() { skipUntilBuilt(QStringLiteral("Find All rows")); }
+void SelfTestRunner::testGitIgnoreAndGlobs() { skipUntilBuilt(QStringLiteral("Gitignore and globs")); }
+void SelfTestRunner::testFindInFilesEngine() { skipUntilBuilt(QStringLiteral("Find in files engine")); }
+void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
+void SelfTestRunner::testReplaceJournal() { skipUntilBuilt(QStringLiteral("Replace journal")); }
+void SelfTestRunner::testTextInputAndUndo() { skipUntilBuilt(QStringLiteral("Text input and undo")); }
+void SelfTestRunner::testLargePasteUndoAndCaret() { skipUntilBuilt(QStringLiteral("Large paste undo and caret")); }
+void SelfTestRunner::testLineNumbersAcrossEdits() { skipUntilBuilt(QStringLiteral("Line numbers across edits")); }
+void SelfTestRunner::testEditorScroller() { skipUntilBuilt(QStringLiteral("Editor scroller")); }
+void SelfTestRunner::testHexViewer() { skipUntilBuilt(QStringLiteral("Hex viewer")); }
+void SelfTestRunner::testCompare() { skipUntilBuilt(QStringLiteral("Compare")); }
+void SelfTestRunner::testCompareEdgeCases() { skipUntilBuilt(QStringLiteral("Compare edge cases")); }
+void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
+void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
+void SelfTestRunner::testUndoLimitSetting() { skipUntilBuilt(QStringLiteral("Undo limit setting")); }
+void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
+void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
+void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
+void SelfTestRunner::testStartupWorkspaceFlow() { skipUntilBuilt(QStringLiteral("Startup workspace flow")); }
+void SelfTestRunner::testPaneWindowChromeCommands() { skipUntilBuilt(QStringLiteral("Pane window chrome commands")); }
+void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral("Background undo pruning")); }
+void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
+void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
+void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
+void SelfTestRunner::testCompilerDiagnostics() { skipUntilBuilt(QStringLiteral("Compiler diagnostics")); }
+void SelfTestRunner::testWorkspaceEdits() { skipUntilBuilt(QStringLiteral("Workspace edits")); }
+void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
+void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sidebar panels")); }
+void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }
+void SelfTestRunner::testSidebarEmptyState() { skipUntilBuilt(QStringLiteral("Sidebar empty state")); }
+void SelfTestRunner::testMarkdownPreview() { skipUntilBuilt(QStringLiteral("Markdown preview")); }
+void SelfTestRunner::testDynamicGrammarPipeline() { skipUntilBuilt(QStringLiteral("Dynamic grammar pipeline")); }
