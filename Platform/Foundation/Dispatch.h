@@ -29,9 +29,13 @@ inline WorkItemPtr makeWorkItem(std::function<void()> block)
     return std::make_shared<WorkItem>(std::move(block));
 }
 
-// Main queue: blocks run on the thread of the Qt application object, in order.
+// Main queue: blocks run on the thread of the Qt application object, in order,
+// always later (never inside the call), from whichever thread they are posted.
+// Without an application object they are dropped with a warning.
 void mainAsync(std::function<void()> block);
 void mainAsync(const WorkItemPtr& item);
+// Runs after at least `seconds` (a precise timer; negative or NaN means 0). Posted
+// from another thread, the delay still counts from the call.
 void mainAsyncAfter(double seconds, std::function<void()> block);
 void mainAsyncAfter(double seconds, const WorkItemPtr& item);
 bool isMainThread();
@@ -40,9 +44,13 @@ bool isMainThread();
 void globalAsync(std::function<void()> block);
 void globalAsync(const WorkItemPtr& item);
 // Runs body(0..iterations-1) on the pool and the calling thread; returns when all ended.
+// Only pool threads that are free at the call help, so it never waits on busy ones
+// (safe to call from a pool thread).
 void concurrentPerform(size_t iterations, const std::function<void(size_t)>& body);
 
-// A serial queue: blocks run one at a time, in order, on a pool thread.
+// A serial queue: blocks run one at a time, in order, on the queue's own worker
+// thread (named after the label, started with the first block), so a queue never
+// waits behind unrelated work on the global pool.
 class SerialQueue {
 public:
     explicit SerialQueue(QString label);
@@ -53,7 +61,8 @@ public:
     QString label() const;
     void async(std::function<void()> block);
     void async(const WorkItemPtr& item);
-    // Runs the block on the queue and waits for it (never call from the queue itself).
+    // Runs the block on the queue and waits for it. Called from the queue itself it
+    // runs the block inline (with a warning) instead of waiting forever.
     void sync(const std::function<void()>& block);
 
 private:

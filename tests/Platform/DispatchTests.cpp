@@ -1,0 +1,191 @@
+#include "Dispatch.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+namespace Dispatch = Platform::Dispatch;
+
+namespace {
+
+TEST(DispatchTest, MainQueueRunsLaterInOrderOnTheMainThreadFromAnyThread)
+{
+    std::vector<int> order;
+    std::atomic<int> offMain{0};
+    Dispatch::mainAsync([&] { order.push_back(1); });
+    Dispatch::mainAsync([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty()) << "never runs inside the call";
+
+    std::vector<int> fromThreads;
+    std::thread poster([&] {
+        for (int i = 0; i < 100; ++i) {
+            Dispatch::mainAsync([&, i] {
+                if (!Dispatch::isMainThread())
+                    ++offMain;
+                fromThreads.push_back(i);
+            });
+        }
+    });
+    poster.join();
+    ASSERT_TRUE(pumpUntil([&] { return fromThreads.size() == 100; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(fromThreads[size_t(i)], i);
+    EXPECT_EQ(offMain.load(), 0);
+}
+
+TEST(DispatchTest, DelayedBlocksRunByDeadlineAndNotBefore)
+{
+    std::vector<QString> order;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 ranAt[3] = {};
+    Dispatch::mainAsyncAfter(0.09, [&] { order.push_back("c"); ranAt[2] = clock.elapsed(); });
+    Dispatch::mainAsyncAfter(0.03, [&] { order.push_back("a"); ranAt[0] = clock.elapsed(); });
+    Dispatch::mainAsyncAfter(0.06, [&] { order.push_back("b"); ranAt[1] = clock.elapsed(); });
+    Dispatch::mainAsyncAfter(-1, [&] { order.push_back("now"); });
+    std::thread([&] {
+        Dispatch::mainAsyncAfter(0.045, [&] {
+            EXPECT_TRUE(Dispatch::isMainThread());
+            order.push_back("thread");
+        });
+    }).join();
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 5; }));
+    EXPECT_EQ(order, (std::vector<QString>{"now", "a", "thread", "b", "c"}));
+    EXPECT_GE(ranAt[0], 30);
+    EXPECT_GE(ranAt[1], 60);
+    EXPECT_GE(ranAt[2], 90);
+}
+
+TEST(DispatchTest, WorkItemCancelledBeforeItRunsNeverRuns)
+{
+    std::atomic<int> ran{0};
+    Dispatch::SerialQueue queue("cancel");
+    std::binary_semaphore gate(0);
+    queue.async([&] { gate.acquire(); });  // holds the queue until the items are cancelled
+
+    std::vector<Dispatch::WorkItemPtr> cancelled;
+    auto schedule = [&](auto post) {
+        auto item = Dispatch::makeWorkItem([&] { ++ran; });
+        post(item);
+        cancelled.push_back(item);
+    };
+    schedule([](const Dispatch::WorkItemPtr& i) { Dispatch::mainAsync(i); });
+    schedule([](const Dispatch::WorkItemPtr& i) { Dispatch::mainAsyncAfter(0.01, i); });
+    schedule([&](const Dispatch::WorkItemPtr& i) { queue.async(i); });
+    std::thread([&] { schedule([](const Dispatch::WorkItemPtr& i) { Dispatch::mainAsyncAfter(0.01, i); }); }).join();
+    for (const auto& item : cancelled)
+        item->cancel();
+    gate.release();
+
+    auto control = Dispatch::makeWorkItem([&] { ran += 100; });
+    Dispatch::mainAsyncAfter(0.05, control);
+    queue.sync([] {});
+    ASSERT_TRUE(pumpUntil([&] { return ran.load() >= 100; }));
+    pumpFor(20);
+    EXPECT_EQ(ran.load(), 100);
+    EXPECT_TRUE(cancelled.front()->isCancelled());
+}
+
+TEST(DispatchTest, SerialQueueRunsOneAtATimeInOrder)
+{
+    Dispatch::SerialQueue queue("serial-order");
+    EXPECT_EQ(queue.label(), "serial-order");
+    std::vector<int> order;  // touched only by the queue until sync returns
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::thread::id worker;
+    for (int i = 0; i < 500; ++i) {
+        queue.async([&, i] {
+            if (++inside > 1)
+                ++overlaps;
+            worker = std::this_thread::get_id();
+            order.push_back(i);
+            if (i % 100 == 0)
+                QThread::usleep(200);
+            --inside;
+        });
+    }
+    bool ranLast = false;
+    queue.sync([&] { ranLast = order.size() == 500; });
+    EXPECT_TRUE(ranLast);
+    ASSERT_EQ(order.size(), 500u);
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_NE(worker, std::this_thread::get_id());
+
+    // sync from the queue itself does not deadlock.
+    bool inner = false;
+    queue.sync([&] { queue.sync([&] { inner = true; }); });
+    EXPECT_TRUE(inner);
+}
+
+TEST(DispatchTest, DestroyingASerialQueueWaitsForTheRunningBlockAndDropsTheRest)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> later{0};
+    auto owner = std::make_shared<int>(1);
+    {
+        Dispatch::SerialQueue queue("teardown");
+        queue.async([&] {
+            started = true;
+            QThread::msleep(50);
+            finished = true;
+        });
+        for (int i = 0; i < 10; ++i)
+            queue.async([&, owner] { ++later; });
+        while (!started)
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(later.load(), 0);
+    EXPECT_EQ(owner.use_count(), 1) << "dropped blocks release what they captured";
+
+    // A queue that never got work and one destroyed by its own block.
+    { Dispatch::SerialQueue idle("idle"); }
+    auto* selfOwned = new Dispatch::SerialQueue("self");
+    std::atomic<bool> deleted{false};
+    selfOwned->async([&] {
+        delete selfOwned;
+        deleted = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return deleted.load(); }));
+}
+
+TEST(DispatchTest, ConcurrentPerformVisitsEveryIndexOnceEvenFromBusyPoolThreads)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(1000)}) {
+        std::vector<std::atomic<int>> hits(n);
+        Dispatch::concurrentPerform(n, [&](size_t i) { ++hits[i]; });
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(hits[i].load(), 1) << n << " " << i;
+    }
+
+    // Every pool thread calls concurrentPerform at once: nobody may wait for help.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    std::atomic<int> done{0};
+    std::atomic<long> sum{0};
+    for (int t = 0; t < threads; ++t) {
+        Dispatch::globalAsync([&] {
+            EXPECT_FALSE(Dispatch::isMainThread());
+            Dispatch::concurrentPerform(100, [&](size_t i) { sum += long(i); });
+            ++done;
+        });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return done.load() == threads; }, 20000));
+    EXPECT_EQ(sum.load(), long(threads) * 4950);
+    EXPECT_TRUE(Dispatch::isMainThread());
+}
+
+} // namespace
