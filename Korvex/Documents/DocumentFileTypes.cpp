@@ -1,0 +1,252 @@
+// The text-or-binary decision and the file types the editor opens.
+
+#include "Document.h"
+
+#include "RegularFile.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::array kTextExtensions{
+    "txt", "text", "md", "markdown", "mdown", "mkd", "rst", "swift", "m", "mm", "h", "hh", "c", "cc", "cpp",
+    "cxx", "hpp", "py", "pyw", "rb", "php", "pl", "pm", "lua", "r", "js", "jsx", "mjs", "cjs", "ts", "tsx",
+    "vue", "svelte", "java", "kt", "kts", "scala", "go", "rs", "cs", "fs", "sh", "bash", "zsh", "fish", "bat",
+    "cmd", "ps1", "html", "htm", "xhtml", "css", "scss", "sass", "less", "json", "jsonc", "json5", "xml",
+    "plist", "yaml", "yml", "toml", "ini", "conf", "cfg", "properties", "csv", "tsv", "log", "diff", "patch",
+    "sql", "graphql", "gql", "tex", "bib", "org", "adoc", "asciidoc", "gitignore", "gitattributes",
+    "editorconfig", "env", "makefile", "mk", "cmake",
+};
+
+constexpr std::array kBinaryExtensions{
+    "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp", "heic", "heif", "ico", "icns", "raw", "psd",
+    "ai", "sketch", "pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key", "odt",
+    "ods", "odp", "rtf", "zip", "gz", "tgz", "bz2", "xz", "rar", "7z", "tar", "dmg", "iso", "pkg", "mp3",
+    "wav", "aiff", "flac", "m4a", "aac", "ogg", "mp4", "mov", "avi", "mkv", "webm", "m4v", "wmv", "exe",
+    "dll", "dylib", "so", "a", "o", "class", "jar", "war", "woff", "woff2", "ttf", "otf", "eot", "db",
+    "sqlite", "sqlite3", "realm", "wasm",
+};
+
+constexpr std::array kAmbiguousExtensions{"dat", "bin", "pak"};
+
+template <size_t N>
+QSet<QString> makeSet(const std::array<const char*, N>& names)
+{
+    QSet<QString> set;
+    for (const char* name : names)
+        set.insert(QString::fromLatin1(name));
+    return set;
+}
+
+constexpr qsizetype kNulSampleSize = 4096;
+constexpr qint64 kFileSampleSize = 8192;
+
+// A kind of content, as a set of MIME types: a type belongs to the kind when it is
+// or inherits one of `names`, or when it or an ancestor starts with one of `prefixes`.
+struct ContentKind {
+    QStringList names;
+    QStringList prefixes = {};
+};
+
+bool belongsTo(const QMimeType& type, const ContentKind& kind)
+{
+    for (const QString& name : kind.names) {
+        if (type.inherits(name))
+            return true;
+    }
+    if (kind.prefixes.isEmpty())
+        return false;
+    QStringList lineage = type.allAncestors();
+    lineage.prepend(type.name());
+    for (const QString& name : lineage) {
+        for (const QString& prefix : kind.prefixes) {
+            if (name.startsWith(prefix))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Tested in this order: folder, image, PDF, movie, audio, archive, spreadsheet,
+// presentation, font, executable.
+bool isBinaryKind(const QMimeType& type)
+{
+    static const ContentKind kinds[] = {
+        {{"inode/directory"}},
+        {{}, {"image/"}},
+        {{"application/pdf"}},
+        {{}, {"video/"}},
+        {{}, {"audio/"}},
+        {{"application/zip", "application/x-tar", "application/gzip", "application/x-bzip", "application/x-bzip2",
+          "application/x-xz", "application/x-lzma", "application/zstd", "application/x-7z-compressed",
+          "application/vnd.rar", "application/x-rar", "application/x-archive", "application/x-cpio",
+          "application/x-compress", "application/x-cd-image", "application/x-apple-diskimage",
+          "application/vnd.debian.binary-package", "application/x-rpm"}},
+        {{"application/vnd.ms-excel", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+          "application/vnd.oasis.opendocument.spreadsheet", "application/x-iwork-numbers-sffnumbers"}},
+        {{"application/vnd.ms-powerpoint",
+          "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+          "application/vnd.oasis.opendocument.presentation", "application/x-iwork-keynote-sffkey"}},
+        {{"application/x-font-ttf", "application/x-font-otf", "application/vnd.ms-fontobject",
+          "application/x-font-type1", "application/x-font-bdf", "application/x-font-pcf"},
+         {"font/"}},
+    };
+    for (const ContentKind& kind : kinds) {
+        if (belongsTo(type, kind))
+            return true;
+    }
+    // The MIME database files scripts under executables as well; they are source
+    // code, so a type that is also plain text is not counted as an executable.
+    static const ContentKind executable{
+        {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
+         "application/x-object", "application/x-mach-binary", "application/vnd.microsoft.portable-executable",
+         "application/x-msdownload", "application/x-ms-dos-executable"}};
+    return belongsTo(type, executable) && !type.inherits(QStringLiteral("text/plain"));
+}
+
+// Text, source code, JSON, XML, YAML, HTML, property list.
+bool isTextKind(const QMimeType& type)
+{
+    static const ContentKind text{
+        {"text/plain", "application/json", "application/xml", "application/x-yaml", "text/html",
+         "application/x-plist"},
+        {"text/"}};
+    return belongsTo(type, text);
+}
+
+} // namespace
+
+const QSet<QString>& Document::textExtensions()
+{
+    static const QSet<QString> set = makeSet(kTextExtensions);
+    return set;
+}
+
+const QSet<QString>& Document::binaryExtensions()
+{
+    static const QSet<QString> set = makeSet(kBinaryExtensions);
+    return set;
+}
+
+const QSet<QString>& Document::ambiguousExtensions()
+{
+    static const QSet<QString> set = makeSet(kAmbiguousExtensions);
+    return set;
+}
+
+bool Document::looksLikeText(QByteArrayView data)
+{
+    if (data.isEmpty())
+        return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const qsizetype size = data.size();
+    const auto startsWith = [&](std::initializer_list<unsigned char> mark) {
+        return size >= qsizetype(mark.size()) && std::memcmp(bytes, mark.begin(), mark.size()) == 0;
+    };
+    if (startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF}) || startsWith({0xEF, 0xBB, 0xBF})
+        || startsWith({0x00, 0x00, 0xFE, 0xFF}))
+        return true;
+
+    if (std::memchr(bytes, 0, size_t(size))) {
+        // UTF-16 without a mark puts a NUL at every other offset; a few stray NULs
+        // make data binary.
+        const qsizetype sampleSize = std::min(size, kNulSampleSize);
+        qsizetype even = 0;
+        qsizetype odd = 0;
+        for (qsizetype i = 0; i < sampleSize; ++i) {
+            if (bytes[i] == 0)
+                ++(i % 2 == 0 ? even : odd);
+        }
+        const qsizetype threshold = sampleSize > 3 ? sampleSize / 4 : 1;
+        return even > threshold || odd > threshold;
+    }
+
+    // Control bytes other than tab, LF, VT, FF and CR. Counted in blocks with a
+    // narrow counter so the loop vectorises; this runs over every byte of a file.
+    qint64 controls = 0;
+    for (qsizetype block = 0; block < size; block += 4096) {
+        const qsizetype end = std::min(size, block + 4096);
+        quint32 count = 0;
+        for (qsizetype i = block; i < end; ++i) {
+            const unsigned char byte = bytes[i];
+            count += quint32(static_cast<unsigned char>(byte - 0x01) < 0x08)
+                | quint32(static_cast<unsigned char>(byte - 0x0E) < 0x12);
+        }
+        controls += count;
+    }
+    return double(controls) / double(size) < 0.1;
+}
+
+bool Document::looksLikeTextFile(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const auto sample = RegularFile::read(url.toLocalFile(), kFileSampleSize);
+    return sample && looksLikeText(*sample);
+}
+
+bool Document::canOpen(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QFileInfo info(url.toLocalFile());
+    if (!info.exists() || info.isDir())
+        return false;
+    const QString extension = info.suffix().toLower();
+    if (binaryExtensions().contains(extension))
+        return false;
+    if (textExtensions().contains(extension))
+        return true;
+    if (ambiguousExtensions().contains(extension))
+        return looksLikeTextFile(url);
+
+    // By name only: the content is sniffed by our own rule, with its 8,192-byte cap.
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return looksLikeTextFile(url);
+    if (isBinaryKind(type))
+        return false;
+    if (isTextKind(type))
+        return true;
+    return looksLikeTextFile(url);
+}
+
+QStringList Document::openPanelContentTypes()
+{
+    const QMimeDatabase database;
+    QStringList types;
+    const auto append = [&](const QMimeType& type) {
+        if (type.isValid() && !type.isDefault() && !types.contains(type.name()))
+            types.append(type.name());
+    };
+    for (const char* name : {"text/plain", "application/json", "application/xml", "text/html",
+                             "application/x-plist", "text/csv", "text/tab-separated-values", "inode/directory"})
+        append(database.mimeTypeForName(QString::fromLatin1(name)));
+    for (const char* extension : kTextExtensions)
+        append(database.mimeTypeForFile(QStringLiteral("x.") + QLatin1String(extension),
+                                        QMimeDatabase::MatchExtension));
+    return types;
+}
+
+QStringList Document::openPanelNameFilters()
+{
+    const QMimeDatabase database;
+    QStringList patterns;
+    const auto append = [&](const QString& pattern) {
+        if (!patterns.contains(pattern))
+            patterns.append(pattern);
+    };
+    for (const QString& name : openPanelContentTypes()) {
+        for (const QString& pattern : database.mimeTypeForName(name).globPatterns())
+            append(pattern);
+    }
+    for (const char* extension : kTextExtensions)
+        append(QStringLiteral("*.") + QLatin1String(extension));
+    return patterns;
+}

@@ -1,0 +1,357 @@
+#include "TextEncoding.h"
+
+#include "CharsetGuess.h"
+#include "EncodingConverter.h"
+#include "JsonNumber.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const QString kDomain = QStringLiteral("Korvex.TextEncoding");
+
+// How the bytes of one encoding number become text and back. The numbers are the
+// ones stored in session JSON and must never change. `whole` decodes bytes that do
+// not start with the encoding's own mark (the UTF-16 and UTF-32 converters then read
+// the byte order from a mark of their own); `body` decodes what follows the mark
+// and encodes, so a U+FEFF at the start of the text survives a round trip.
+struct Codec {
+    quint64 nsEncoding;
+    quint32 cfEncoding;
+    const char* whole;
+    const char* body;
+    std::array<const char*, 2> detectorNames;
+    bool rejectsSingleBytes80FF = false;
+};
+
+// 0x80 and 0xFF are not Big5 characters; ICU's code page 950 maps them to U+0080
+// and the private-use U+F8F8, which would let any Latin-1 text ending a word in
+// "ÿ" pass as Big5. Neither byte can be a trailing byte, so any occurrence is one
+// of those two mappings.
+const Codec kCodecs[] = {
+    {4, 0x08000100, "UTF-8", "UTF-8", {"UTF-8"}},
+    {10, 0x00000100, "UTF-16", "UTF-16BE", {}},
+    {0x94000100, 0x14000100, "UTF-16LE", "UTF-16LE", {"UTF-16LE"}},
+    {0x90000100, 0x10000100, "UTF-16BE", "UTF-16BE", {"UTF-16BE"}},
+    {0x8C000100, 0x0C000100, "UTF-32", "UTF-32BE", {}},
+    {0x98000100, 0x18000100, "UTF-32BE", "UTF-32BE", {"UTF-32BE"}},
+    {0x9C000100, 0x1C000100, "UTF-32LE", "UTF-32LE", {"UTF-32LE"}},
+    {0x80000A03, 0x0A03, "windows-950-2000", "windows-950-2000", {"Big5"}, true},
+    {0x80000632, 0x0632, "gb18030", "gb18030", {"GB18030"}},
+    {0x80000A01, 0x0A01, "ibm-943_P15A-2003", "ibm-943_P15A-2003", {"Shift_JIS"}},
+    {3, 0x0920, "euc-jp-2007", "euc-jp-2007", {"EUC-JP"}},
+    {21, 0x0820, "ISO-2022-JP", "ISO-2022-JP", {"ISO-2022-JP"}},
+    // Text without bytes 0x80-0x9F reads the same in both; the menu offers 1252.
+    {12, 0x0500, "windows-1252", "windows-1252", {"windows-1252", "ISO-8859-1"}},
+    {0x80000940, 0x0940, "EUC-KR", "EUC-KR", {"EUC-KR"}},
+    // Guesses outside the menu list become "Auto-detected" encodings.
+    {9, 0x0202, "ISO-8859-2", "ISO-8859-2", {"ISO-8859-2"}},
+    {0x80000205, 0x0205, "ISO-8859-5", "ISO-8859-5", {"ISO-8859-5"}},
+    {0x80000206, 0x0206, "ISO-8859-6", "ISO-8859-6", {"ISO-8859-6"}},
+    {0x80000207, 0x0207, "ISO-8859-7", "ISO-8859-7", {"ISO-8859-7"}},
+    {0x80000208, 0x0208, "ISO-8859-8", "ISO-8859-8", {"ISO-8859-8", "ISO-8859-8-I"}},
+    {0x80000209, 0x0209, "ISO-8859-9", "ISO-8859-9", {"ISO-8859-9"}},
+    {15, 0x0501, "windows-1250", "windows-1250", {"windows-1250"}},
+    {11, 0x0502, "windows-1251", "windows-1251", {"windows-1251"}},
+    {13, 0x0503, "windows-1253", "windows-1253", {"windows-1253"}},
+    {14, 0x0504, "windows-1254", "windows-1254", {"windows-1254"}},
+    {0x80000505, 0x0505, "windows-1255", "windows-1255", {"windows-1255"}},
+    {0x80000506, 0x0506, "windows-1256", "windows-1256", {"windows-1256"}},
+    {0x80000A02, 0x0A02, "KOI8-R", "KOI8-R", {"KOI8-R"}},
+    {0x80000840, 0x0840, "ISO-2022-KR", "ISO-2022-KR", {"ISO-2022-KR"}},
+    {0x80000830, 0x0830, "ISO-2022-CN", "ISO-2022-CN", {"ISO-2022-CN"}},
+};
+
+const Codec* codecForNumber(quint64 nsEncoding)
+{
+    for (const Codec& codec : kCodecs) {
+        if (codec.nsEncoding == nsEncoding)
+            return &codec;
+    }
+    return nullptr;
+}
+
+const Codec* codecForDetectorName(const QByteArray& name)
+{
+    for (const Codec& codec : kCodecs) {
+        for (const char* detectorName : codec.detectorNames) {
+            if (detectorName && name == detectorName)
+                return &codec;
+        }
+    }
+    return nullptr;
+}
+
+bool startsWith(QByteArrayView data, std::initializer_list<unsigned char> prefix)
+{
+    if (data.size() < qsizetype(prefix.size()))
+        return false;
+    qsizetype i = 0;
+    for (const unsigned char byte : prefix) {
+        if (static_cast<unsigned char>(data[i++]) != byte)
+            return false;
+    }
+    return true;
+}
+
+bool contains(QByteArrayView data, char byte)
+{
+    return !data.isEmpty() && std::memchr(data.data(), byte, size_t(data.size())) != nullptr;
+}
+
+std::optional<QString> decodeWith(const Codec& codec, const char* converter, QByteArrayView data)
+{
+    if (codec.rejectsSingleBytes80FF && (contains(data, '\x80') || contains(data, '\xFF')))
+        return std::nullopt;
+    if (std::strcmp(converter, "UTF-8") == 0)
+        return EncodingConverter::decodeUtf8(data);
+    return EncodingConverter::decode(converter, data);
+}
+
+TextEncoding encodingForCodec(const Codec& codec)
+{
+    for (const TextEncoding& offered : TextEncoding::all()) {
+        if (offered.nsEncoding == codec.nsEncoding)
+            return offered;
+    }
+    return TextEncoding{QStringLiteral("Auto-detected"), codec.cfEncoding, codec.nsEncoding, std::nullopt};
+}
+
+enum class GuessScope {
+    // Valid UTF-8 is taken as UTF-8 unless the guess names an encoding whose bytes
+    // can also be valid UTF-8: the 7-bit ISO-2022 family (escape sequences in plain
+    // ASCII) and UTF-16/32 without a mark (ASCII with NUL bytes in between).
+    validUtf8,
+    any,
+};
+
+bool guessAllowed(const Codec& codec, GuessScope scope)
+{
+    if (scope == GuessScope::any)
+        return codec.nsEncoding != TextEncoding::utf8().nsEncoding;
+    const QByteArray whole(codec.whole);
+    return whole.startsWith("ISO-2022") || whole.startsWith("UTF-16") || whole.startsWith("UTF-32");
+}
+
+std::optional<TextEncoding::Detection> guess(QByteArrayView data, GuessScope scope)
+{
+    for (const QByteArray& name : likelyCharsets(data)) {
+        const Codec* codec = codecForDetectorName(name);
+        if (!codec || !guessAllowed(*codec, scope))
+            continue;
+        const TextEncoding encoding = encodingForCodec(*codec);
+        if (auto text = encoding.decode(data))
+            return TextEncoding::Detection{encoding, std::move(text)};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const TextEncoding& TextEncoding::utf8()
+{
+    static const TextEncoding value{QStringLiteral("UTF-8"), 0x08000100, 4, std::nullopt};
+    return value;
+}
+
+const TextEncoding& TextEncoding::utf8WithBOM()
+{
+    static const TextEncoding value{QStringLiteral("UTF-8"), 0x08000100, 4, QByteArray("\xEF\xBB\xBF")};
+    return value;
+}
+
+const TextEncoding& TextEncoding::utf16()
+{
+    static const TextEncoding value{QStringLiteral("UTF-16"), 0x00000100, 10, QByteArray("\xFE\xFF")};
+    return value;
+}
+
+const TextEncoding& TextEncoding::utf16LE()
+{
+    static const TextEncoding value{QStringLiteral("UTF-16LE"), 0x14000100, 0x94000100, QByteArray("\xFF\xFE")};
+    return value;
+}
+
+const TextEncoding& TextEncoding::utf32()
+{
+    static const TextEncoding value{QStringLiteral("UTF-32"), 0x0C000100, 0x8C000100,
+                                    QByteArray("\x00\x00\xFE\xFF", 4)};
+    return value;
+}
+
+const TextEncoding& TextEncoding::big5()
+{
+    static const TextEncoding value{QStringLiteral("Big5"), 0x0A03, 0x80000A03, std::nullopt};
+    return value;
+}
+
+const TextEncoding& TextEncoding::gb18030()
+{
+    static const TextEncoding value{QStringLiteral("GB18030"), 0x0632, 0x80000632, std::nullopt};
+    return value;
+}
+
+const TextEncoding& TextEncoding::shiftJIS()
+{
+    static const TextEncoding value{QStringLiteral("Shift_JIS"), 0x0A01, 0x80000A01, std::nullopt};
+    return value;
+}
+
+const TextEncoding& TextEncoding::eucJP()
+{
+    static const TextEncoding value{QStringLiteral("EUC-JP"), 0x0920, 3, std::nullopt};
+    return value;
+}
+
+const TextEncoding& TextEncoding::iso2022JP()
+{
+    static const TextEncoding value{QStringLiteral("ISO-2022-JP"), 0x0820, 21, std::nullopt};
+    return value;
+}
+
+const TextEncoding& TextEncoding::windows1252()
+{
+    static const TextEncoding value{QStringLiteral("Windows-1252"), 0x0500, 12, std::nullopt};
+    return value;
+}
+
+const TextEncoding& TextEncoding::korean()
+{
+    static const TextEncoding value{QStringLiteral("EUC-KR"), 0x0940, 0x80000940, std::nullopt};
+    return value;
+}
+
+const std::vector<TextEncoding>& TextEncoding::all()
+{
+    static const std::vector<TextEncoding> list{
+        utf8(), utf8WithBOM(), utf16(), utf16LE(), utf32(), big5(),
+        gb18030(), shiftJIS(), eucJP(), iso2022JP(), windows1252(), korean(),
+    };
+    return list;
+}
+
+QString TextEncoding::menuTitle() const
+{
+    return bom ? name + QStringLiteral(" (with BOM)") : name;
+}
+
+TextEncoding TextEncoding::detect(QByteArrayView data)
+{
+    return detectAndDecode(data).encoding;
+}
+
+TextEncoding::Detection TextEncoding::detectAndDecode(QByteArrayView data)
+{
+    const auto byMark = [&](const TextEncoding& encoding) { return Detection{encoding, encoding.decode(data)}; };
+    if (startsWith(data, {0x00, 0x00, 0xFE, 0xFF}) || startsWith(data, {0xFF, 0xFE, 0x00, 0x00}))
+        return byMark(utf32());
+    if (startsWith(data, {0xEF, 0xBB, 0xBF}))
+        return byMark(utf8WithBOM());
+    if (startsWith(data, {0xFE, 0xFF}))
+        return byMark(utf16());
+    if (startsWith(data, {0xFF, 0xFE}))
+        return byMark(utf16LE());
+
+    if (auto text = EncodingConverter::decodeUtf8(data)) {
+        // Plain ASCII is UTF-8, unless escape sequences or NUL bytes say it may be
+        // one of the encodings that hide in ASCII.
+        const bool ascii = text->size() == data.size();
+        if ((ascii && contains(data, '\x1B')) || contains(data, '\0')) {
+            if (auto guessed = guess(data, GuessScope::validUtf8))
+                return std::move(*guessed);
+        }
+        return Detection{utf8(), std::move(text)};
+    }
+    if (auto guessed = guess(data, GuessScope::any))
+        return std::move(*guessed);
+
+    // The fallback order differs from the menu order on purpose.
+    for (const TextEncoding* fallback : {&big5(), &gb18030(), &shiftJIS(), &eucJP(), &iso2022JP(), &korean(),
+                                         &windows1252()}) {
+        if (auto text = fallback->decode(data))
+            return Detection{*fallback, std::move(text)};
+    }
+    return Detection{utf8(), std::nullopt};
+}
+
+std::optional<QString> TextEncoding::decode(QByteArrayView data) const
+{
+    const Codec* codec = codecForNumber(nsEncoding);
+    if (!codec)
+        return std::nullopt;
+    if (bom && !bom->isEmpty() && data.startsWith(*bom))
+        return decodeWith(*codec, codec->body, data.sliced(bom->size()));
+    return decodeWith(*codec, codec->whole, data);
+}
+
+std::optional<QByteArray> TextEncoding::encode(QStringView text) const
+{
+    const Codec* codec = codecForNumber(nsEncoding);
+    if (!codec)
+        return std::nullopt;
+    if (std::strcmp(codec->body, "UTF-8") == 0)
+        return EncodingConverter::encodeUtf8(text);
+    auto bytes = EncodingConverter::encode(codec->body, text);
+    if (!bytes)
+        return std::nullopt;
+    // Legacy converters carry fallback tables (half-width kana, compatibility
+    // forms); reading the bytes back proves that nothing was folded on the way.
+    if (!QByteArrayView(codec->body).startsWith("UTF-")) {
+        const auto back = decodeWith(*codec, codec->body, *bytes);
+        if (!back || *back != text)
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+QJsonObject TextEncoding::toJson() const
+{
+    QJsonObject json{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("cfEncoding"), qint64(cfEncoding)},
+        {QStringLiteral("nsEncoding"), qint64(nsEncoding)},
+    };
+    if (bom)
+        json.insert(QStringLiteral("bom"), QString::fromLatin1(bom->toBase64()));
+    return json;
+}
+
+Platform::Result<TextEncoding> TextEncoding::fromJson(const QJsonValue& json)
+{
+    if (!json.isObject())
+        return Platform::failure(kDomain, 1, QStringLiteral("An encoding must be a JSON object"));
+    const QJsonObject object = json.toObject();
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    const auto cf = jsonInteger(object.value(QStringLiteral("cfEncoding")));
+    const auto ns = jsonInteger(object.value(QStringLiteral("nsEncoding")));
+    if (!name.isString())
+        return Platform::failure(kDomain, 2, QStringLiteral("An encoding needs a \"name\" string"));
+    if (!cf || *cf < 0 || *cf > qint64(std::numeric_limits<quint32>::max()))
+        return Platform::failure(kDomain, 3, QStringLiteral("\"cfEncoding\" must be an unsigned 32-bit number"));
+    if (!ns || *ns < 0)
+        return Platform::failure(kDomain, 4, QStringLiteral("\"nsEncoding\" must be an unsigned number"));
+
+    std::optional<QByteArray> bom;
+    const QJsonValue storedMark = object.value(QStringLiteral("bom"));
+    if (!storedMark.isUndefined() && !storedMark.isNull()) {
+        if (!storedMark.isString())
+            return Platform::failure(kDomain, 5, QStringLiteral("\"bom\" must be Base64 text"));
+        auto decoded = QByteArray::fromBase64Encoding(storedMark.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return Platform::failure(kDomain, 5, QStringLiteral("\"bom\" must be Base64 text"));
+        bom = *decoded;
+    }
+    return TextEncoding{name.toString(), quint32(*cf), quint64(*ns), std::move(bom)};
+}
+
+size_t qHash(const TextEncoding& encoding, size_t seed)
+{
+    seed = qHashMulti(seed, encoding.name, encoding.cfEncoding, encoding.nsEncoding, encoding.bom.has_value());
+    return encoding.bom ? qHash(*encoding.bom, seed) : seed;
+}
