@@ -30,7 +30,7 @@ run: configure
 test: configure
 	cmake --build $(BUILD)
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
-	  ctest --test-dir $(BUILD) --output-on-failure -j$(NPROC)
+	  ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(NPROC)
 
 bench: configure
 	cmake -S $(SOURCE) -B $(BUILD) -DKORVEX_BUILD_BENCH=ON >/dev/null
