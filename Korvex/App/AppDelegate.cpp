@@ -182,16 +182,23 @@ bool AppDelegate::openItemsFromArguments(const QStringList& arguments)
 {
     const QStringList items = LaunchArguments::openItems(arguments);
     const QString workingDirectory = QDir::currentPath();
+    // Files and folders next to each other form one open request; a link between
+    // them is its own, so everything opens in command-line order.
     QList<QUrl> documents;
+    const auto flushDocuments = [this, &documents] {
+        if (!documents.isEmpty())
+            applicationOpenURLs(std::exchange(documents, {}));
+    };
     for (const QString& item : items) {
         const QUrl url = LaunchArguments::urlForItem(item, workingDirectory);
-        if (LaunchArguments::isAppLink(url))
+        if (LaunchArguments::isAppLink(url)) {
+            flushDocuments();
             handleGetURLEvent(item);
-        else
+        } else {
             documents.append(url);
+        }
     }
-    if (!documents.isEmpty())
-        applicationOpenURLs(documents);
+    flushDocuments();
     return !items.isEmpty();
 }
 

@@ -8,6 +8,7 @@ IsolatedSettings::IsolatedSettings()
 {
     if (!qEnvironmentVariableIsEmpty("KORVEX_SETTINGS_FILE"))
         return;
+    m_previousFile = Platform::UserDefaults::standard().filePath();
     m_folder = std::make_unique<ScratchFolder>(QStringLiteral("settings"));
     Platform::UserDefaults::setStandardFileOverride(m_folder->filePath(QStringLiteral("settings.json")));
 }
@@ -15,5 +16,5 @@ IsolatedSettings::IsolatedSettings()
 IsolatedSettings::~IsolatedSettings()
 {
     if (m_folder)
-        Platform::UserDefaults::setStandardFileOverride(QString());
+        Platform::UserDefaults::setStandardFileOverride(m_previousFile);
 }

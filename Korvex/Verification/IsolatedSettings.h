@@ -2,6 +2,8 @@
 
 #include "ScratchFolder.h"
 
+#include <QString>
+
 #include <memory>
 
 // While a runner runs, the settings store reads and writes a scratch file, so a run
@@ -18,4 +20,5 @@ public:
 
 private:
     std::unique_ptr<ScratchFolder> m_folder;
+    QString m_previousFile;
 };

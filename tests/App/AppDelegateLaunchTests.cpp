@@ -1,0 +1,120 @@
+#include "AppDelegate.h"
+#include "DocumentWindow.h"
+
+#include "MemoryAuditRunner.h"
+
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Platform::UserDefaults;
+
+class AppDelegateLaunchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_previousSettings = UserDefaults::standard().filePath();
+        UserDefaults::setStandardFileOverride(m_folder.filePath("settings.json"));
+    }
+
+    void TearDown() override
+    {
+        m_delegate.reset();
+        MemoryAuditRunner::pump(0.05);
+        UserDefaults::setStandardFileOverride(m_previousSettings);
+    }
+
+    AppDelegate& launchedDelegate()
+    {
+        m_delegate->applicationWillFinishLaunching();
+        m_delegate->applicationDidFinishLaunching();
+        MemoryAuditRunner::pump(0.05);
+        return *m_delegate;
+    }
+
+    std::unique_ptr<AppDelegate> m_delegate = std::make_unique<AppDelegate>();
+    QTemporaryDir m_folder;
+
+private:
+    QString m_previousSettings;
+};
+
+TEST_F(AppDelegateLaunchTest, PlainDelegateOwnsNoWindow)
+{
+    EXPECT_TRUE(m_delegate->windowControllers.isEmpty());
+    EXPECT_EQ(AppDelegate::shared(), nullptr);
+    EXPECT_FALSE(m_delegate->externalOpenReceived);
+    EXPECT_FALSE(m_delegate->currentWorkspaceURL.has_value());
+}
+
+TEST_F(AppDelegateLaunchTest, LaunchWithoutSessionShowsExactlyOneBlankWindow)
+{
+    AppDelegate& delegate = launchedDelegate();
+    ASSERT_EQ(delegate.windowControllers.size(), 1);
+    EXPECT_TRUE(delegate.windowControllers.first()->isVisible());
+
+    // The registered table is in place for everything that reads settings later.
+    EXPECT_EQ(UserDefaults::standard().integer("AutoSaveInterval"), 30);
+    EXPECT_TRUE(UserDefaults::standard().boolValue("ShowLineNumbers"));
+
+    // Activation after the launch brings the window forward without creating another.
+    MemoryAuditRunner::pump(0.1);
+    EXPECT_EQ(delegate.windowControllers.size(), 1);
+}
+
+TEST_F(AppDelegateLaunchTest, ClosingAWindowForgetsAndReleasesIt)
+{
+    AppDelegate& delegate = launchedDelegate();
+    QPointer<DocumentWindow> window = delegate.windowControllers.first();
+    window->close();
+    EXPECT_TRUE(delegate.windowControllers.isEmpty());
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(AppDelegateLaunchTest, ReopenCreatesAWindowOnlyWhenNoneIsOpen)
+{
+    EXPECT_TRUE(m_delegate->applicationShouldHandleReopen(false));
+    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+    EXPECT_TRUE(m_delegate->applicationShouldHandleReopen(true));
+    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+}
+
+TEST_F(AppDelegateLaunchTest, BecomingActiveWithOnlyMinimisedWindowsCreatesNothing)
+{
+    AppDelegate& delegate = launchedDelegate();
+    delegate.windowControllers.first()->showMinimized();
+    MemoryAuditRunner::pump(0.05);
+    delegate.applicationDidBecomeActive();
+    EXPECT_EQ(delegate.windowControllers.size(), 1);
+}
+
+TEST_F(AppDelegateLaunchTest, ForwardedFilesAndLinksReachTheOpenPath)
+{
+    AppDelegate& delegate = launchedDelegate();
+    delegate.handleForwardedArguments({"/usr/bin/korvex", "/home/u/notes.txt", "--bogus",
+                                       "korvex://open?path=/home/u/a.c&line=4"});
+    const QList<QUrl> expected = {QUrl::fromLocalFile("/home/u/notes.txt"),
+                                  QUrl("korvex://open?path=/home/u/a.c&line=4")};
+    EXPECT_EQ(delegate.openRequestsForTesting(), expected);
+    EXPECT_TRUE(delegate.externalOpenReceived);
+    EXPECT_GE(delegate.windowControllers.size(), 2);
+}
+
+TEST_F(AppDelegateLaunchTest, BareForwardedLaunchCountsAsReopen)
+{
+    m_delegate->handleForwardedArguments({"/usr/bin/korvex"});
+    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+    m_delegate->handleForwardedArguments({"/usr/bin/korvex", "--unknown"});
+    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+    EXPECT_TRUE(m_delegate->openRequestsForTesting().isEmpty());
+    EXPECT_FALSE(m_delegate->externalOpenReceived);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "LaunchMode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = LaunchMode::Kind;
+
+struct LaunchCase {
+    QStringList arguments;
+    LaunchMode expected;
+};
+
+class LaunchModeTest : public testing::TestWithParam<LaunchCase> {};
+
+TEST_P(LaunchModeTest, FirstSwitchInFixedOrderDecides)
+{
+    const LaunchCase& c = GetParam();
+    const LaunchMode mode = LaunchMode::fromArguments(c.arguments);
+    EXPECT_EQ(mode.kind, c.expected.kind) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(mode.outputFolder, c.expected.outputFolder) << c.arguments.join(' ').toStdString();
+}
+
+const QString uiDefault = QStringLiteral("/tmp/korvex-ui");
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, LaunchModeTest,
+    testing::Values(
+        LaunchCase{{"korvex"}, {Kind::run, {}}},
+        LaunchCase{{"korvex", "notes.txt"}, {Kind::run, {}}},
+        LaunchCase{{"korvex", "--self-test"}, {Kind::selfTest, {}}},
+        LaunchCase{{"korvex", "--memory-audit", "--self-test"}, {Kind::memoryAudit, {}}},
+        LaunchCase{{"korvex", "--self-test", "--memory-audit"}, {Kind::memoryAudit, {}}},
+        LaunchCase{{"korvex", "--ui-audit", "--memory-audit"}, {Kind::memoryAudit, {}}},
+        LaunchCase{{"korvex", "--ui-audit"}, {Kind::uiAudit, uiDefault}},
+        LaunchCase{{"korvex", "--self-test", "--ui-audit"}, {Kind::uiAudit, uiDefault}},
+        LaunchCase{{"korvex", "--ui-audit", "out/shots"}, {Kind::uiAudit, "out/shots"}},
+        // Whatever follows the switch is the folder, even another switch.
+        LaunchCase{{"korvex", "--ui-audit", "--self-test"}, {Kind::uiAudit, "--self-test"}},
+        LaunchCase{{"korvex", "--ui-audit", "a", "--ui-audit", "b"}, {Kind::uiAudit, "a"}},
+        LaunchCase{{"korvex", "--bogus-switch", "--self-test"}, {Kind::selfTest, {}}},
+        LaunchCase{{"korvex", "--bogus-switch"}, {Kind::run, {}}},
+        // Only exact arguments count.
+        LaunchCase{{"korvex", "--SELF-TEST"}, {Kind::run, {}}},
+        LaunchCase{{"korvex", "--self-test=1"}, {Kind::run, {}}},
+        LaunchCase{{}, {Kind::run, {}}}));
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "MemoryAuditRunner.h"
+
+#include "AppDelegate.h"
+
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PumpTest, ZeroReturnsAtOnceWithoutRunningTheLoop)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    MemoryAuditRunner::pump(0);
+    MemoryAuditRunner::pump(-1);
+    EXPECT_FALSE(ran);
+    MemoryAuditRunner::pump(0.05);  // leaves nothing queued for later tests
+    EXPECT_TRUE(ran);
+}
+
+TEST(PumpTest, RunsPendingWorkAndTakesItsTime)
+{
+    int fired = 0;
+    QTimer::singleShot(0, [&fired] { ++fired; });
+    QTimer::singleShot(30, [&fired] { ++fired; });
+    QElapsedTimer clock;
+    clock.start();
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_GE(clock.elapsed(), 50);
+    EXPECT_EQ(fired, 2);
+}
+
+TEST(PumpTest, ReleasesObjectsScheduledForDeletion)
+{
+    QPointer<QObject> before = new QObject;
+    before->deleteLater();
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_TRUE(before.isNull());
+
+    // Scheduled by work that runs inside a pump, as window closing does.
+    QPointer<QObject> during = new QObject;
+    QTimer::singleShot(0, [&during] { during->deleteLater(); });
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_TRUE(during.isNull());
+}
+
+TEST(MemoryFiguresTest, GrowthIsMeasuredFromTheSecondReading)
+{
+    struct Case {
+        double base;
+        QList<double> readings;
+        double highWater, steady, last, growth;
+        bool passed;
+    };
+    const QList<Case> cases = {
+        {100, {}, 100, 100, 100, 0, true},
+        {100, {90}, 100, 90, 90, 0, true},
+        {100, {110, 120, 152}, 152, 120, 152, 32, true},  // exactly the limit passes
+        {100, {110, 120, 152.05}, 152.05, 120, 152.05, 32.05, false},
+        {200, {190, 180, 150}, 200, 180, 150, -30, true},  // falling readings pass
+        {100, {500, 120, 130}, 500, 120, 130, 10, true},   // the first cycle does not count
+    };
+    for (const Case& c : cases) {
+        const MemoryAuditRunner::Figures f = MemoryAuditRunner::figures(c.base, c.readings);
+        EXPECT_DOUBLE_EQ(f.highWater, c.highWater);
+        EXPECT_DOUBLE_EQ(f.steady, c.steady);
+        EXPECT_DOUBLE_EQ(f.last, c.last);
+        EXPECT_NEAR(f.growth, c.growth, 1e-9);
+        EXPECT_EQ(f.passed, c.passed) << c.growth;
+    }
+}
+
+TEST(MemoryFixtureTest, LineCountFromTheEnvironment)
+{
+    EXPECT_EQ(MemoryAuditRunner::fixtureLineCount(std::nullopt), 60000);
+    EXPECT_EQ(MemoryAuditRunner::fixtureLineCount(QString("abc")), 60000);
+    EXPECT_EQ(MemoryAuditRunner::fixtureLineCount(QString("")), 60000);
+    EXPECT_EQ(MemoryAuditRunner::fixtureLineCount(QString("-5")), 60000);
+    EXPECT_EQ(MemoryAuditRunner::fixtureLineCount(QString("0")), 0);
+    EXPECT_EQ(MemoryAuditRunner::fixtureLineCount(QString("1")), 1);
+    EXPECT_EQ(MemoryAuditRunner::fixtureLineCount(QString("250")), 250);
+}
+
+TEST(MemoryFixtureTest, FixturesDifferInEvery997thLine)
+{
+    EXPECT_EQ(MemoryAuditRunner::fixtureText(0, false), "\n");
+    EXPECT_EQ(MemoryAuditRunner::fixtureText(0, true), "\n");
+    EXPECT_EQ(MemoryAuditRunner::fixtureText(1, false), "line 0: alpha beta gamma delta\n");
+    EXPECT_EQ(MemoryAuditRunner::fixtureText(1, true), "line 0: alpha BETA gamma delta\n");
+
+    const QByteArray left = MemoryAuditRunner::fixtureText(60000, false);
+    const QByteArray right = MemoryAuditRunner::fixtureText(60000, true);
+    EXPECT_EQ(left.size(), 2088890);
+    EXPECT_EQ(right.size(), left.size());
+    const QList<QByteArray> leftLines = left.split('\n');
+    const QList<QByteArray> rightLines = right.split('\n');
+    ASSERT_EQ(leftLines.size(), rightLines.size());
+    int differing = 0;
+    for (qsizetype i = 0; i < leftLines.size(); ++i)
+        differing += leftLines.at(i) != rightLines.at(i);
+    EXPECT_EQ(differing, 61);
+    EXPECT_EQ(leftLines.at(997), "line 997: alpha beta gamma delta");
+    EXPECT_EQ(rightLines.at(997), "line 997: alpha BETA gamma delta");
+}
+
+TEST(MemoryAuditTest, RunMeasuresEditorCyclesAndCleansUp)
+{
+    qputenv("KORVEX_MEMORY_LINES", "20");
+    const QStringList before = QDir::temp().entryList({"korvex-memory-*"}, QDir::Dirs);
+    AppDelegate delegate;
+
+    testing::internal::CaptureStdout();
+    const bool passed = MemoryAuditRunner::run(delegate);
+    const QStringList lines =
+        QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
+    qunsetenv("KORVEX_MEMORY_LINES");
+
+    EXPECT_TRUE(passed);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), "MEM fixture lines=20");
+    EXPECT_EQ(lines.filter(QRegularExpression("^MEM editor warmup: \\d+\\.\\d MB$")).size(), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression("^MEM editor cycle [1-4]: \\d+\\.\\d MB$")).size(), 4);
+    EXPECT_EQ(lines.filter(QRegularExpression("^MEM editor high-water=[-\\d.]+ steady=[-\\d.]+ last=[-\\d.]+ "
+                                              "growth=[-\\d.]+ MB$"))
+                  .size(),
+              1);
+    EXPECT_EQ(lines.last(), "MEM PASS editor growth <= 32 MB");
+    EXPECT_TRUE(delegate.windowControllers.isEmpty());
+    EXPECT_EQ(QDir::temp().entryList({"korvex-memory-*"}, QDir::Dirs), before);
+}
+
+TEST(MemoryAuditTest, ResidentSizeIsReadable)
+{
+    const double megabytes = MemoryAuditRunner::residentMegabytes();
+    EXPECT_GT(megabytes, 1.0);
+    EXPECT_LT(megabytes, 100000.0);
+}
+
+} // namespace
