@@ -1,22 +1,10 @@
-#include <gtest/gtest.h>
+#include "TestApplication.h"
 
-#include <QtGlobal>
-#ifdef KORVEX_GUI_TEST_MAIN
-#include <QApplication>
-using TestApplication = QApplication;
-#else
-#include <QCoreApplication>
-using TestApplication = QCoreApplication;
-#endif
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("KORVEX_TESTING", "1");
-#ifdef KORVEX_GUI_TEST_MAIN
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#endif
+    prepareTestApplication();
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("Korvex"));
     TestApplication::setApplicationName(QStringLiteral("KorvexTests"));
