@@ -1,6 +1,5 @@
 #include "AppDelegate.h"
 #include "FinderServiceProvider.h"
-#include "LaunchArguments.h"
 #include "LaunchMode.h"
 #include "MainMenu.h"
 #include "MemoryAuditRunner.h"
@@ -10,7 +9,6 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -31,9 +29,9 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
 {
     const QStringList arguments = QCoreApplication::arguments();
 
-    // A second launch hands its files to the running instance and ends.
+    // A later launch hands its files to the running instance and ends.
     Platform::SingleInstance instance;
-    if (instance.forwardToRunningInstance(LaunchArguments::forwardable(arguments, QDir::currentPath())))
+    if (Platform::SingleInstance::shouldForward(arguments.mid(1)) && instance.forwardToRunningInstance(arguments))
         return EXIT_SUCCESS;
     if (!instance.listen())
         qWarning("Korvex: could not listen for later launches; they will start their own instance");

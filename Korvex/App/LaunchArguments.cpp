@@ -1,13 +1,14 @@
 #include "LaunchArguments.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
 bool isLink(const QString& argument)
 {
-    return argument.startsWith(QLatin1String("korvex:"), Qt::CaseInsensitive)
-        || argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return argument.startsWith(QLatin1String("korvex:"), Qt::CaseInsensitive) || scheme.match(argument).hasMatch();
 }
 
 } // namespace
@@ -43,21 +44,6 @@ QStringList LaunchArguments::openItems(const QStringList& arguments)
             items.append(arguments.at(i));
     }
     return items;
-}
-
-QStringList LaunchArguments::forwardable(const QStringList& arguments, const QString& workingDirectory)
-{
-    const QList<Role> argumentRoles = roles(arguments);
-    const QDir base(workingDirectory);
-    QStringList result;
-    result.reserve(arguments.size());
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        const bool isPath = (argumentRoles.at(i) == Role::item || argumentRoles.at(i) == Role::switchValue)
-            && !argument.isEmpty();
-        result.append(isPath && !isLink(argument) ? QDir::cleanPath(base.absoluteFilePath(argument)) : argument);
-    }
-    return result;
 }
 
 QUrl LaunchArguments::urlForItem(const QString& item, const QString& workingDirectory)

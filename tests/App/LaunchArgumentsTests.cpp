@@ -28,22 +28,14 @@ INSTANTIATE_TEST_SUITE_P(
         ItemsCase{{"korvex", "--compare", "left.c"}, {"left.c"}},
         ItemsCase{{"korvex", "--new-window", "", "b.txt"}, {"b.txt"}}));
 
-TEST(LaunchArgumentsTest, ForwardableMakesEveryPathAbsoluteAndKeepsTheRest)
-{
-    const QStringList arguments = {"/usr/bin/korvex", "a.txt", "/abs/b.txt", "../c.txt",
-                                   "korvex://open?path=/x&line=3", "file:///tmp/f.txt", "--compare",
-                                   "l.c", "/r.c", "--new-window", "./d/../e.txt"};
-    const QStringList expected = {"/usr/bin/korvex", "/home/u/work/a.txt", "/abs/b.txt", "/home/u/c.txt",
-                                  "korvex://open?path=/x&line=3", "file:///tmp/f.txt", "--compare",
-                                  "/home/u/work/l.c", "/r.c", "--new-window", "/home/u/work/e.txt"};
-    EXPECT_EQ(LaunchArguments::forwardable(arguments, "/home/u/work"), expected);
-}
-
 TEST(LaunchArgumentsTest, ItemsBecomeFileUrlsOrStayLinks)
 {
     EXPECT_EQ(LaunchArguments::urlForItem("notes/a.txt", "/home/u"), QUrl::fromLocalFile("/home/u/notes/a.txt"));
     EXPECT_EQ(LaunchArguments::urlForItem("/etc/hosts", "/home/u"), QUrl::fromLocalFile("/etc/hosts"));
     EXPECT_EQ(LaunchArguments::urlForItem("file:///tmp/x.txt", "/home/u"), QUrl::fromLocalFile("/tmp/x.txt"));
+    EXPECT_EQ(LaunchArguments::urlForItem("https://example.org/a", "/home/u"), QUrl("https://example.org/a"));
+    // Without "//" it is a file name that happens to hold a colon.
+    EXPECT_EQ(LaunchArguments::urlForItem("notes:old.txt", "/w"), QUrl::fromLocalFile("/w/notes:old.txt"));
     // A file name with a "#" is a path, not a URL with a fragment.
     EXPECT_EQ(LaunchArguments::urlForItem("a#b.txt", "/w").toLocalFile(), QString("/w/a#b.txt"));
 
