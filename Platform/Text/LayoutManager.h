@@ -120,6 +120,8 @@ public:
     void setPreedit(qsizetype offset, const QString& text, const QList<QTextLayout::FormatRange>& formats);
     void clearPreedit();
     bool hasPreedit() const { return !m_preeditText.isEmpty(); }
+    // Caret inside the preedit text, `cursor` units from its start.
+    QRectF preeditCaretRect(qsizetype cursor);
     qsizetype preeditOffset() const { return m_preeditOffset; }
     const QString& preeditText() const { return m_preeditText; }
 

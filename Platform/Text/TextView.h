@@ -236,11 +236,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class TextViewUndo;
-    void connectStorage();
     void storageDidChange(const TextChange& change);
     void performReplacement(TextRange range, const QString& text, UndoManager* manager,
                             UndoCoalescing coalescing, bool selectResult);
+    // Registers with `manager` the edit that puts `replacement` back over `range`.
+    static void registerUndo(UndoManager* manager, const std::shared_ptr<TextStorage>& storage, TextView* view,
+                             TextRange range, const QString& replacement, UndoCoalescing coalescing);
     void setSelection(TextRange range, qsizetype anchor, bool fromEdit);
     void moveCaret(qsizetype offset, bool extend);
     void moveVertically(int rows, bool extend);
@@ -253,6 +254,9 @@ private:
     void updateSelectionClipboard();
     void startTextDrag();
     void autoscrollTick();
+    void extendDragSelection(QPointF viewPoint);
+    int rowsPerPage() const;
+    QRectF inputCaretRect();
     QPointF toContainer(QPointF viewPoint) const;
     QPointF toView(QPointF containerPoint) const;
     void pasteText(const QString& text, TextRange range);
@@ -296,9 +300,7 @@ private:
     QBasicTimer m_autoscrollTimer;
     QPointF m_lastMousePos;
     qsizetype m_dropCaret = -1;
-
-    // A typing step is open until the caret moves.
-    bool m_typingOpen = false;
+    qsizetype m_preeditCursor = 0; // caret inside the preedit text
 };
 
 } // namespace Platform
