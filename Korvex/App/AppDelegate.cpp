@@ -85,10 +85,6 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::becomeApplicationDelegate()
 {
     sharedDelegate = this;
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            applicationDidBecomeActive();
-    });
 }
 
 QMenu* AppDelegate::dockMenu()
@@ -110,6 +106,13 @@ void AppDelegate::applicationWillFinishLaunching()
     registerDefaults();
     // "korvex:" links have no event of their own on Linux: they arrive as launch
     // arguments (see handleForwardedArguments) and go to handleGetURLEvent().
+
+    // Only a launched application reacts to activation; the runners, which never
+    // launch, manage their windows themselves.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
 }
 
 void AppDelegate::applicationDidFinishLaunching()

@@ -43,7 +43,7 @@ public:
 
     // The application's delegate, none before the program entry made one.
     static AppDelegate* shared();
-    // Makes this the application's delegate: it then hears about activation.
+    // Makes this the application's delegate, the one shared() answers.
     void becomeApplicationDelegate();
 
     // Fields, in the order other parts of the program know them.
