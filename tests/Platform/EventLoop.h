@@ -14,6 +14,8 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 50
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // deleteLater() is otherwise held back while nested in a test body.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -1,0 +1,18 @@
+#include "FilePanel.h"
+
+#include <QFileDialog>
+
+namespace Platform {
+
+QFileDialog* FilePanel::makeDialog(QWidget* parent) const
+{
+    auto* dialog = new QFileDialog(parent, title.isEmpty() ? message : title, directory);
+    if (!prompt.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, prompt);
+    if (!nameFilters.isEmpty())
+        dialog->setNameFilters(nameFilters);
+    dialog->setOption(QFileDialog::ReadOnly, !canCreateDirectories);
+    return dialog;
+}
+
+} // namespace Platform

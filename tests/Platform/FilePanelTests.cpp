@@ -1,0 +1,167 @@
+#include "OpenPanel.h"
+#include "SavePanel.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using Platform::ModalResponse;
+using Platform::OpenPanel;
+using Platform::SavePanel;
+
+namespace {
+
+void whenShown(std::function<void(QFileDialog*)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+class FilePanelTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString touch(const QString& name)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return f.fileName();
+    }
+    void TearDown() override
+    {
+        OpenPanel::answerHookForTesting = nullptr;
+        SavePanel::answerHookForTesting = nullptr;
+    }
+};
+
+TEST_F(FilePanelTest, OpenPanelChoosesWhatItIsAskedFor)
+{
+    const struct {
+        bool files, folders, multiple;
+        QFileDialog::FileMode mode;
+    } cases[] = {
+        {true, false, false, QFileDialog::ExistingFile},
+        {true, false, true, QFileDialog::ExistingFiles},
+        {false, true, false, QFileDialog::Directory},
+        {true, true, true, QFileDialog::ExistingFiles},
+    };
+    for (const auto& c : cases) {
+        OpenPanel panel;
+        panel.canChooseFiles = c.files;
+        panel.canChooseDirectories = c.folders;
+        panel.allowsMultipleSelection = c.multiple;
+        panel.message = "選擇資料夾";
+        panel.prompt = "開啟";
+        panel.directory = dir.path();
+        whenShown([&](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->fileMode(), c.mode);
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+            EXPECT_EQ(dialog->testOption(QFileDialog::ShowDirsOnly), c.mode == QFileDialog::Directory);
+            EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "開啟");
+            EXPECT_EQ(dialog->windowTitle(), "選擇資料夾");
+            EXPECT_EQ(dialog->directory().absolutePath(), dir.path());
+            EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
+            dialog->reject();
+        });
+        EXPECT_EQ(panel.runModal(), ModalResponse::cancel);
+        EXPECT_TRUE(panel.urls().isEmpty());
+    }
+}
+
+TEST_F(FilePanelTest, OpenPanelAnswersTheChosenFiles)
+{
+    const QString a = touch("a.txt");
+    OpenPanel panel;
+    panel.directory = dir.path();
+    panel.nameFilters = {"Text (*.txt)", "All files (*)"};
+    whenShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->nameFilters(), panel.nameFilters);
+        dialog->selectFile(a);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(panel.runModal(), ModalResponse::ok);
+    EXPECT_EQ(panel.urls(), QList<QUrl>{QUrl::fromLocalFile(a)});
+    EXPECT_EQ(panel.url(), QUrl::fromLocalFile(a));
+}
+
+TEST_F(FilePanelTest, SavePanelProposesTheNameAndAddsTheSuffix)
+{
+    SavePanel panel;
+    panel.directory = dir.path();
+    panel.nameFieldStringValue = "Untitled.txt";
+    panel.canCreateDirectories = true;
+    whenShown([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::ReadOnly));
+        ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+        EXPECT_TRUE(dialog->selectedFiles().first().endsWith("/Untitled.txt"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(panel.runModal(), ModalResponse::ok);
+    EXPECT_EQ(panel.url(), QUrl::fromLocalFile(dir.filePath("Untitled.txt")));
+
+    panel.nameFieldStringValue = "Night";
+    panel.defaultSuffix = "json";
+    QWidget window;
+    window.show();
+    std::optional<std::pair<ModalResponse, QUrl>> answer;
+    panel.beginSheet(&window, [&](ModalResponse response, const QUrl& url) { answer = {response, url}; });
+    auto* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(answer);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->first, ModalResponse::ok);
+    EXPECT_EQ(answer->second, QUrl::fromLocalFile(dir.filePath("Night.json")));
+}
+
+TEST_F(FilePanelTest, HooksAnswerWithoutAPanel)
+{
+    const QUrl chosen = QUrl::fromLocalFile("/tmp/chosen.txt");
+    OpenPanel::answerHookForTesting = [&](const OpenPanel& panel) -> std::optional<QList<QUrl>> {
+        if (panel.prompt == "取消吧")
+            return std::nullopt;
+        return QList<QUrl>{chosen};
+    };
+    SavePanel::answerHookForTesting = [&](const SavePanel& panel) -> std::optional<QUrl> {
+        EXPECT_EQ(panel.nameFieldStringValue, "a.md");
+        return std::nullopt;
+    };
+    OpenPanel open;
+    EXPECT_EQ(open.runModal(), ModalResponse::ok);
+    EXPECT_EQ(open.urls(), QList<QUrl>{chosen});
+    open.prompt = "取消吧";
+    EXPECT_EQ(open.runModal(), ModalResponse::cancel);
+    EXPECT_TRUE(open.urls().isEmpty());
+
+    SavePanel save;
+    save.nameFieldStringValue = "a.md";
+    EXPECT_EQ(save.runModal(), ModalResponse::cancel);
+    EXPECT_TRUE(save.url().isEmpty());
+
+    QWidget window;
+    std::optional<ModalResponse> sheetAnswer;
+    QList<QUrl> sheetUrls;
+    open.prompt.clear();
+    open.beginSheet(&window, [&](ModalResponse r, const QList<QUrl>& urls) {
+        sheetAnswer = r;
+        sheetUrls = urls;
+    });
+    EXPECT_FALSE(sheetAnswer);
+    ASSERT_TRUE(pumpUntil([&] { return sheetAnswer.has_value(); }));
+    EXPECT_EQ(*sheetAnswer, ModalResponse::ok);
+    EXPECT_EQ(sheetUrls, QList<QUrl>{chosen});
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QFileDialog*>(widget), nullptr);
+}
+
+} // namespace
