@@ -57,6 +57,12 @@ CharacterClass classify(QChar c)
     return CharacterClass::Other;
 }
 
+// Plain text only: a list of URLs is not text to insert here.
+bool carriesText(const QMimeData* mime)
+{
+    return mime->hasFormat(QStringLiteral("text/plain"));
+}
+
 bool isTypedText(const QString& text)
 {
     if (text.isEmpty())
@@ -1311,7 +1317,7 @@ void TextView::dragEnterEvent(QDragEnterEvent* event)
         event->accept();
         return;
     }
-    if (mime->hasText() && m_editable) {
+    if (carriesText(mime) && m_editable) {
         event->acceptProposedAction();
         return;
     }
@@ -1326,7 +1332,7 @@ void TextView::dragMoveEvent(QDragMoveEvent* event)
         event->accept();
         return;
     }
-    if (!mime->hasText() || !m_editable) {
+    if (!carriesText(mime) || !m_editable) {
         event->ignore();
         return;
     }
@@ -1357,7 +1363,7 @@ void TextView::dropEvent(QDropEvent* event)
         event->accept();
         return;
     }
-    if (!mime->hasText() || !m_editable) {
+    if (!carriesText(mime) || !m_editable) {
         event->ignore();
         return;
     }

@@ -191,7 +191,7 @@ public:
     // Word and line around an offset (double and triple click, selectWord).
     TextRange wordRangeAt(qsizetype offset) const;
 
-    bool isCaretBlinkOnForTesting() const { return m_caretOn; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     // ---- drawing hooks (view coordinates, painter already clipped to `rect`)
@@ -220,7 +220,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

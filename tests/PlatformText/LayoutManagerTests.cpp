@@ -1,0 +1,207 @@
+#include <Platform/Text/LayoutManager.h>
+#include <Platform/Text/Storage/TextStorage.h>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+using Platform::LayoutManager;
+using Platform::Overlay;
+using Platform::OverlayStyle;
+using Platform::TextRange;
+using Platform::TextStorage;
+using Platform::UnderlineStyle;
+
+namespace {
+
+struct OverlayEditCase {
+    const char* name;
+    TextRange edit;
+    int insertedLength;
+    std::vector<TextRange> expected; // of the overlay [10, 15)
+};
+
+class OverlayAcrossEdits : public testing::TestWithParam<OverlayEditCase> {};
+
+QString filler(int length)
+{
+    return QString(length, u'x');
+}
+
+} // namespace
+
+TEST_P(OverlayAcrossEdits, ShiftsClipsOrWidens)
+{
+    const OverlayEditCase& c = GetParam();
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz"));
+    LayoutManager layout(storage);
+    OverlayStyle style;
+    style.foreground = Qt::red;
+    layout.addOverlay(1, TextRange{10, 5}, style);
+    // A second layer, untouched by anything in the first.
+    layout.addOverlay(2, TextRange{30, 2}, OverlayStyle{{}, Qt::yellow, UnderlineStyle::None, {}});
+
+    auto forward = [&](const Platform::TextChange& change) { layout.textDidChange(change); };
+    QObject::connect(storage.get(), &TextStorage::textChanged, forward);
+    ASSERT_TRUE(storage->replace(c.edit, filler(c.insertedLength)).has_value());
+
+    std::vector<TextRange> ranges;
+    for (const Overlay& overlay : layout.overlays(1)) {
+        ranges.push_back(overlay.range);
+        EXPECT_EQ(overlay.style, style);
+    }
+    EXPECT_EQ(ranges, c.expected);
+    EXPECT_EQ(storage->text().size(), 36 + c.insertedLength - c.edit.length);
+    const auto second = layout.overlays(2);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second.front().range, (TextRange{30 + c.insertedLength - c.edit.length, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, OverlayAcrossEdits,
+    testing::Values(
+        OverlayEditCase{"insert_before", {5, 0}, 3, {{13, 5}}},
+        OverlayEditCase{"insert_at_start", {10, 0}, 3, {{13, 5}}},
+        OverlayEditCase{"insert_inside", {12, 0}, 3, {{10, 8}}},
+        OverlayEditCase{"insert_at_end", {15, 0}, 3, {{10, 5}}},
+        OverlayEditCase{"insert_after", {20, 0}, 3, {{10, 5}}},
+        OverlayEditCase{"delete_before", {2, 3}, 0, {{7, 5}}},
+        OverlayEditCase{"delete_over_start", {8, 4}, 0, {{8, 3}}},
+        OverlayEditCase{"delete_inside", {11, 2}, 0, {{10, 3}}},
+        OverlayEditCase{"delete_over_end", {13, 4}, 0, {{10, 3}}},
+        OverlayEditCase{"delete_all_of_it", {5, 15}, 0, {}},
+        OverlayEditCase{"replace_inside", {11, 2}, 4, {{10, 7}}},
+        OverlayEditCase{"replace_over_start", {8, 4}, 1, {{9, 3}}}),
+    [](const testing::TestParamInfo<OverlayEditCase>& info) { return std::string(info.param.name); });
+
+TEST(LayoutManager, OverlaysOfOneLayerNeverOverlap)
+{
+    auto storage = std::make_shared<TextStorage>(filler(40));
+    LayoutManager layout(storage);
+    const OverlayStyle red{Qt::red, {}, UnderlineStyle::None, {}};
+    const OverlayStyle blue{Qt::blue, {}, UnderlineStyle::None, {}};
+    layout.addOverlay(0, TextRange{0, 20}, red);
+    layout.addOverlay(0, TextRange{5, 5}, blue);
+    layout.removeOverlays(0, TextRange{15, 10});
+
+    const std::vector<Overlay> expected{{{0, 5}, red}, {{5, 5}, blue}, {{10, 5}, red}};
+    EXPECT_EQ(layout.overlays(0), expected);
+    EXPECT_EQ(layout.overlaysInRange(0, TextRange{6, 6}).size(), 2u);
+    layout.clearOverlays(0);
+    EXPECT_TRUE(layout.overlays(0).empty());
+}
+
+TEST(LayoutManager, UnwrappedLinesAreOneRowEachWithoutLayingThemOut)
+{
+    QString text;
+    for (int line = 0; line < 200000; ++line)
+        text += QStringLiteral("int value%1 = %1;\n").arg(line);
+    auto storage = std::make_shared<TextStorage>(text);
+    LayoutManager layout(storage);
+    const qreal row = layout.rowHeight();
+
+    EXPECT_EQ(layout.lineCount(), 200001);
+    EXPECT_DOUBLE_EQ(layout.documentHeight(), 200001 * row);
+    EXPECT_DOUBLE_EQ(layout.yForLine(150000), 150000 * row);
+    EXPECT_EQ(layout.lineForY(150000 * row + row / 2), 150000);
+    EXPECT_EQ(layout.lineForY(-50), 0);
+    EXPECT_EQ(layout.lineForY(1e12), 200000);
+
+    // Drawing a screenful lays out that screenful only.
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const QRectF screen(0, 150000 * row, 800, 600);
+    layout.draw(painter, QPointF(0, -screen.top()), screen, {Qt::black, Qt::cyan, {}});
+    EXPECT_GT(layout.cachedLayoutCountForTesting(), 0);
+    EXPECT_LT(layout.cachedLayoutCountForTesting(), 100);
+    EXPECT_TRUE(layout.isLaidOut(150010));
+    EXPECT_FALSE(layout.isLaidOut(1000));
+}
+
+TEST(LayoutManager, WrappedLinesGetExactHeightsWhenLaidOut)
+{
+    // Line 1 is long enough to wrap at 200 pixels; the others are short.
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("short\n") + QStringLiteral("word ").repeated(60)
+                                                  + QStringLiteral("\nshort"));
+    LayoutManager layout(storage);
+    layout.setWrapWidth(200);
+    const qreal row = layout.rowHeight();
+
+    layout.ensureLayoutForRect(QRectF(0, 0, 200, 10000));
+    const QTextLayout* wrapped = layout.layoutForLine(1);
+    ASSERT_GT(wrapped->lineCount(), 1);
+    EXPECT_DOUBLE_EQ(layout.heightOfLine(1), wrapped->lineCount() * row);
+    EXPECT_DOUBLE_EQ(layout.yForLine(2), (1 + wrapped->lineCount()) * row);
+    EXPECT_DOUBLE_EQ(layout.documentHeight(), (2 + wrapped->lineCount()) * row);
+    for (int i = 0; i < wrapped->lineCount(); ++i)
+        EXPECT_LE(wrapped->lineAt(i).naturalTextWidth(), 200.5);
+
+    // The row of an offset in the middle of the wrapped line is below its first row.
+    const qsizetype middle = storage->lineStart(1) + 150;
+    EXPECT_GT(layout.caretRect(middle).top(), layout.yForLine(1));
+    EXPECT_EQ(layout.characterIndexForPoint(layout.caretRect(middle).center()), middle);
+
+    // Without wrapping the same line is one row.
+    layout.setWrapWidth(0);
+    layout.ensureLayoutForRect(QRectF(0, 0, 200, 10000));
+    EXPECT_DOUBLE_EQ(layout.documentHeight(), 3 * row);
+}
+
+TEST(LayoutManager, EditsMoveLaterLinesAndTheirLayouts)
+{
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("a\nb\nc\nd"));
+    LayoutManager layout(storage);
+    QObject::connect(storage.get(), &TextStorage::textChanged,
+                     [&](const Platform::TextChange& change) { layout.textDidChange(change); });
+    layout.ensureLayoutForLines(0, 3);
+    const qreal row = layout.rowHeight();
+
+    ASSERT_TRUE(storage->replace(TextRange{2, 0}, QStringLiteral("x\ny\n")).has_value());
+    EXPECT_EQ(layout.lineCount(), 6);
+    EXPECT_DOUBLE_EQ(layout.documentHeight(), 6 * row);
+    // "d" moved from line 3 to line 5; its kept layout moved with it.
+    EXPECT_TRUE(layout.isLaidOut(5));
+    EXPECT_EQ(layout.layoutForLine(5)->text(), QStringLiteral("d"));
+    EXPECT_EQ(layout.layoutForLine(1)->text(), QStringLiteral("x"));
+    EXPECT_DOUBLE_EQ(layout.caretRect(storage->length()).top(), 5 * row);
+
+    ASSERT_TRUE(storage->replace(TextRange{0, 6}, QString()).has_value());
+    EXPECT_EQ(storage->text(), QStringLiteral("b\nc\nd"));
+    EXPECT_EQ(layout.lineCount(), 3);
+    EXPECT_EQ(layout.layoutForLine(2)->text(), QStringLiteral("d"));
+}
+
+TEST(LayoutManager, DisplayTextKeepsOffsetsAndPreeditShiftsOnlyItsLine)
+{
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("a b\ncd"));
+    LayoutManager layout(storage);
+    layout.setDisplayTextProvider([](qsizetype, QString& text) { text.replace(u' ', QChar(0x00B7)); });
+    EXPECT_EQ(layout.layoutForLine(0)->text(), QStringLiteral("a·b"));
+    // A substitution that changes the length is ignored.
+    layout.setDisplayTextProvider([](qsizetype, QString& text) { text += u'!'; });
+    EXPECT_EQ(layout.layoutForLine(0)->text(), QStringLiteral("a b"));
+    layout.setDisplayTextProvider({});
+
+    const qreal bBefore = layout.caretRect(2).x();
+    const qreal dBefore = layout.caretRect(6).x();
+    layout.setPreedit(1, QStringLiteral("中文"), {});
+    EXPECT_GT(layout.caretRect(2).x(), bBefore);        // after the preedit in its line
+    EXPECT_DOUBLE_EQ(layout.caretRect(6).x(), dBefore); // another line
+    EXPECT_GT(layout.preeditCaretRect(2).x(), layout.preeditCaretRect(0).x());
+    layout.clearPreedit();
+    EXPECT_DOUBLE_EQ(layout.caretRect(2).x(), bBefore);
+}
+
+TEST(LayoutManager, CursorPositionsStepOverWholeCharacters)
+{
+    // An emoji is a surrogate pair; e + combining acute is one character.
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("a😀e\u0301\nb"));
+    LayoutManager layout(storage);
+    EXPECT_EQ(layout.nextCursorPosition(1), 3);
+    EXPECT_EQ(layout.nextCursorPosition(3), 5);
+    EXPECT_EQ(layout.nextCursorPosition(5), 6); // over the LF
+    EXPECT_EQ(layout.previousCursorPosition(6), 5);
+    EXPECT_EQ(layout.previousCursorPosition(5), 3);
+    EXPECT_EQ(layout.previousCursorPosition(3), 1);
+}
