@@ -299,8 +299,9 @@ std::optional<QByteArray> TextEncoding::encode(QStringView text) const
     auto bytes = EncodingConverter::encode(codec->body, text);
     if (!bytes)
         return std::nullopt;
-    // Legacy converters carry fallback tables (half-width kana, compatibility
-    // forms); reading the bytes back proves that nothing was folded on the way.
+    // Fallback mappings are off, so only round-trip mappings should be used; reading
+    // the bytes back proves it for the table-driven and stateful converters, whose
+    // tables we do not control.
     if (!QByteArrayView(codec->body).startsWith("UTF-")) {
         const auto back = decodeWith(*codec, codec->body, *bytes);
         if (!back || *back != text)

@@ -1,0 +1,135 @@
+#include "DocumentsTestSupport.h"
+
+#include <Document.h>
+
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray letters(qsizetype count)
+{
+    QByteArray data(count, Qt::Uninitialized);
+    for (qsizetype i = 0; i < count; ++i)
+        data[i] = char('a' + i % 26);
+    return data;
+}
+
+QByteArray withBytesReplaced(QByteArray data, qsizetype count, char byte)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        data[i * (data.size() / count)] = byte;
+    return data;
+}
+
+class DocumentFileTypesTest : public DocumentsTest {};
+
+TEST_F(DocumentFileTypesTest, LooksLikeText)
+{
+    struct Case {
+        const char* label;
+        QByteArray data;
+        bool text;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), true},
+        {"utf-16 without mark: NULs at odd offsets", QByteArray("A\0B\0", 4), true},
+        {"utf-16be without mark: NULs at even offsets", QByteArray("\0A\0B\0C", 6), true},
+        {"one NUL at an even offset", QByteArray("AB\0", 3), false},
+        {"three stray NULs among letters", withBytesReplaced(letters(1000), 3, '\0'), false},
+        {"mark before NULs", QByteArray("\xFF\xFE\0\0\0\0\0\0", 8), true},
+        {"utf-32 mark", QByteArray("\0\0\xFE\xFF\0\0\0A", 8), true},
+        {"9 control bytes in 100", withBytesReplaced(letters(100), 9, '\x01'), true},
+        {"10 control bytes in 100", withBytesReplaced(letters(100), 10, '\x01'), false},
+        {"tabs, CR LF, VT, FF, DEL and UTF-8", QByteArray("a\tb\r\nc\x0B\x0C\x7F 中文\n"), true},
+        {"escape bytes count as control", QByteArray("\x1B\x1B\x1B" "abc"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Document::looksLikeText(c.data), c.text);
+    }
+}
+
+TEST_F(DocumentFileTypesTest, FileSniffReadsOnlyTheStart)
+{
+    // 20,000 printable bytes whose last 3,000 are control bytes: text by its first
+    // 8,192 bytes, not text as a whole.
+    QByteArray data = letters(20000);
+    data.replace(17000, 3000, QByteArray(3000, '\x01'));
+    const QUrl file = writeFile(QStringLiteral("tail.zzqx"), data);
+    EXPECT_TRUE(Document::looksLikeTextFile(file));
+    EXPECT_TRUE(Document::canOpen(file));
+    EXPECT_FALSE(Document::looksLikeText(data));
+}
+
+TEST_F(DocumentFileTypesTest, CanOpen)
+{
+    const QByteArray binary = withBytesReplaced(letters(1000), 3, '\0');
+    QDir(path(QString())).mkpath(QStringLiteral("folder.txt"));
+    struct Case {
+        const char* label;
+        QUrl url;
+        bool opens;
+    };
+    const Case cases[] = {
+        // The extension decides without reading: the content says the opposite.
+        {"photo.PNG holding text", writeFile(QStringLiteral("photo.PNG"), "plain words"), false},
+        {"notes.TXT holding binary", writeFile(QStringLiteral("notes.TXT"), binary), true},
+        {"data.dat holding text", writeFile(QStringLiteral("data.dat"), "plain words\n"), true},
+        {"data.bin holding binary", writeFile(QStringLiteral("data.bin"), binary), false},
+        {"folder named .txt", url(QStringLiteral("folder.txt")), false},
+        {"missing file", url(QStringLiteral("missing.txt")), false},
+        {"another scheme", QUrl(QStringLiteral("https://example.com/a.txt")), false},
+        {"empty file of an unknown kind", writeFile(QStringLiteral("empty.zzqx"), QByteArray()), true},
+        {"binary of an unknown kind", writeFile(QStringLiteral("blob.zzqx"), binary), false},
+        // By MIME type: an image type refuses, a script type (also plain text) opens.
+        {"svg image", writeFile(QStringLiteral("drawing.svg"), "<svg/>"), false},
+        {"csh script", writeFile(QStringLiteral("setup.csh"), binary), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Document::canOpen(c.url), c.opens);
+    }
+}
+
+TEST_F(DocumentFileTypesTest, SpecialFilesNeverBlock)
+{
+    const QString fifo = path(QStringLiteral("pipe.dat"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(Document::looksLikeTextFile(QUrl::fromLocalFile(fifo)));
+    EXPECT_FALSE(Document::canOpen(QUrl::fromLocalFile(fifo)));
+    EXPECT_FALSE(Document::looksLikeTextFile(QUrl::fromLocalFile(QStringLiteral("/dev/zero"))));
+    Document document;
+    EXPECT_FALSE(document.read(QUrl::fromLocalFile(fifo)));
+    EXPECT_LT(timer.elapsed(), 5000);  // a blocking open would hang here forever
+}
+
+TEST_F(DocumentFileTypesTest, ExtensionSetsAreVerbatimAndDisjoint)
+{
+    EXPECT_EQ(Document::textExtensions().size(), 87);
+    EXPECT_EQ(Document::binaryExtensions().size(), 74);
+    EXPECT_EQ(Document::ambiguousExtensions().size(), 3);
+    EXPECT_FALSE(Document::textExtensions().intersects(Document::binaryExtensions()));
+    EXPECT_FALSE(Document::textExtensions().intersects(Document::ambiguousExtensions()));
+    EXPECT_FALSE(Document::binaryExtensions().intersects(Document::ambiguousExtensions()));
+}
+
+TEST_F(DocumentFileTypesTest, OpenPanelTypes)
+{
+    const QStringList types = Document::openPanelContentTypes();
+    ASSERT_FALSE(types.isEmpty());
+    EXPECT_EQ(types.first(), QStringLiteral("text/plain"));
+    EXPECT_TRUE(types.contains(QStringLiteral("inode/directory")));
+    EXPECT_TRUE(types.contains(QStringLiteral("text/markdown")));
+    EXPECT_EQ(QSet<QString>(types.begin(), types.end()).size(), types.size());
+
+    const QStringList filters = Document::openPanelNameFilters();
+    EXPECT_TRUE(filters.contains(QStringLiteral("*.txt")));
+    EXPECT_TRUE(filters.contains(QStringLiteral("*.gitignore")));
+    EXPECT_EQ(QSet<QString>(filters.begin(), filters.end()).size(), filters.size());
+}
+
+} // namespace

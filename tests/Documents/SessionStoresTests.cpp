@@ -1,0 +1,238 @@
+#include "DocumentsTestSupport.h"
+
+#include <RecoveryStore.h>
+#include <SessionFileStore.h>
+#include <SessionStore.h>
+#include <UUIDText.h>
+
+#include <Platform/Foundation/Bundle.h>
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+class SessionStoresTest : public DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        SessionFileStore::overrideDirectory = url(QStringLiteral("Session"));
+        RecoveryStore::overrideDirectory = url(QStringLiteral("Autosave"));
+        SessionStore::overrideFileURL.reset();
+    }
+
+    void TearDown() override
+    {
+        SessionFileStore::overrideDirectory.reset();
+        RecoveryStore::overrideDirectory.reset();
+        SessionStore::overrideFileURL.reset();
+    }
+
+    static QStringList namesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    static void setModificationTime(const QString& file, time_t seconds)
+    {
+        const utimbuf times{seconds, seconds};
+        ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
+    }
+
+    static SessionState oneWindow()
+    {
+        DocumentState document;
+        document.tabID = QUuid::createUuid();
+        document.content = QStringLiteral("text");
+        SessionState::WindowState window;
+        window.documents = {document};
+        SessionState session;
+        session.windows = {window};
+        return session;
+    }
+};
+
+// Captures the warning lines written while it lives.
+class WarningCapture {
+public:
+    WarningCapture() { s_lines.clear(), m_previous = qInstallMessageHandler(&WarningCapture::handle); }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            s_lines.append(message);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(SessionStoresTest, DefaultLocationsAreUnderApplicationSupportAndNotCreated)
+{
+    TearDown();
+    const QString support = Platform::StandardLocations::applicationSupportDirectory();
+    EXPECT_EQ(SessionFileStore::directory().toLocalFile(), support + QStringLiteral("/Session"));
+    EXPECT_EQ(RecoveryStore::directory().toLocalFile(), support + QStringLiteral("/Autosave"));
+    EXPECT_EQ(SessionStore::fileURL().toLocalFile(), support + QStringLiteral("/Session/session.json"));
+    SetUp();
+    (void)SessionFileStore::directory();
+    (void)RecoveryStore::directory();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Session"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Autosave"))));
+}
+
+TEST_F(SessionStoresTest, SaveWritesCompactJsonThatLoadsBack)
+{
+    const SessionState session = oneWindow();
+    ASSERT_TRUE(SessionStore::save(session));
+    EXPECT_EQ(readFile(QStringLiteral("Session/session.json")), *session.encode());
+    EXPECT_EQ(SessionStore::load(), session);
+
+    // An override replaces the file location; the session folder is still made.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Session/session.json"))));
+    ASSERT_TRUE(QDir(path(QString())).rmdir(QStringLiteral("Session")));
+    SessionStore::overrideFileURL = url(QStringLiteral("elsewhere.json"));
+    ASSERT_TRUE(SessionStore::save(session));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("elsewhere.json"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Session"))).isDir());
+}
+
+TEST_F(SessionStoresTest, AFailedSaveLogsOneLineAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(SessionStore::save(oneWindow()));
+    const QByteArray before = readFile(QStringLiteral("Session/session.json"));
+
+    SessionState unencodable = oneWindow();
+    unencodable.windows[0].sidebarWidth = NAN;
+    {
+        WarningCapture warnings;
+        EXPECT_FALSE(SessionStore::save(unencodable));
+        ASSERT_EQ(warnings.lines().size(), 1);
+        EXPECT_TRUE(warnings.lines()[0].startsWith(QStringLiteral("Korvex session save failed: ")));
+    }
+    EXPECT_EQ(readFile(QStringLiteral("Session/session.json")), before);
+
+    // A location that cannot take a file (a folder is there) fails the same way.
+    QDir(path(QString())).mkpath(QStringLiteral("taken.json"));
+    SessionStore::overrideFileURL = url(QStringLiteral("taken.json"));
+    WarningCapture warnings;
+    EXPECT_FALSE(SessionStore::save(oneWindow()));
+    EXPECT_EQ(warnings.lines().size(), 1);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("taken.json"))).isDir());
+}
+
+TEST_F(SessionStoresTest, AnUndecodableSessionFileIsKeptAsideBeforeTheNextSave)
+{
+    for (const char* fixtureName : {"sessions/not-json.json", "sessions/bad-tab-id.json"}) {
+        SCOPED_TRACE(fixtureName);
+        QDir(path(QString())).mkpath(QStringLiteral("Session"));
+        const QByteArray old = fixture(QLatin1String(fixtureName));
+        writeFile(QStringLiteral("Session/session.json"), old);
+        ASSERT_FALSE(SessionStore::load());
+
+        const SessionState session = oneWindow();
+        ASSERT_TRUE(SessionStore::save(session));
+        EXPECT_EQ(readFile(QStringLiteral("Session/session.json.bad")), old);
+        EXPECT_EQ(SessionStore::load(), session);
+    }
+    // A good file is simply replaced; the kept copy stays as it was.
+    const QByteArray kept = readFile(QStringLiteral("Session/session.json.bad"));
+    ASSERT_TRUE(SessionStore::save(oneWindow()));
+    EXPECT_EQ(readFile(QStringLiteral("Session/session.json.bad")), kept);
+}
+
+TEST_F(SessionStoresTest, SidecarsAndCleanup)
+{
+    const QUuid kept = QUuid::createUuid();
+    const QUuid dropped = QUuid::createUuid();
+    const QUuid lowerCase = QUuid::createUuid();
+
+    const auto empty = SessionFileStore::writeSidecar(QString(), kept);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, url(QStringLiteral("Session/") + uuidText(kept) + QStringLiteral(".txt")));
+    EXPECT_TRUE(QFileInfo::exists(empty->toLocalFile()));
+    EXPECT_EQ(QFileInfo(empty->toLocalFile()).size(), 0);
+    ASSERT_TRUE(SessionFileStore::writeSidecar(QStringLiteral("大文字\n"), dropped));
+    EXPECT_EQ(readFile(QStringLiteral("Session/") + uuidText(dropped) + QStringLiteral(".txt")),
+              QStringLiteral("大文字\n").toUtf8());
+
+    const QString folder = path(QStringLiteral("Session"));
+    const QString upperTXT = uuidText(QUuid::createUuid()) + QStringLiteral(".TXT");
+    const QString braces = QUuid::createUuid().toString() + QStringLiteral(".txt");
+    const QString folderNamedLikeASidecar = uuidText(QUuid::createUuid()) + QStringLiteral(".txt");
+    for (const QString& junk : {QStringLiteral("session.json"), QStringLiteral("notes.txt"), upperTXT, braces,
+                                uuidText(QUuid::createUuid()) + QStringLiteral(".txt.bak"), QStringLiteral(".txt")})
+        writeFile(QStringLiteral("Session/") + junk, "junk");
+    writeFile(QStringLiteral("Session/") + uuidText(lowerCase).toLower() + QStringLiteral(".txt"), "x");
+    QDir(folder).mkdir(folderNamedLikeASidecar);
+
+    SessionFileStore::cleanup({kept});
+    EXPECT_TRUE(QFileInfo::exists(folder + u'/' + uuidText(kept) + QStringLiteral(".txt")));
+    EXPECT_FALSE(QFileInfo::exists(folder + u'/' + uuidText(dropped) + QStringLiteral(".txt")));
+    EXPECT_FALSE(QFileInfo::exists(folder + u'/' + uuidText(lowerCase).toLower() + QStringLiteral(".txt")));
+    for (const QString& survivor : {QStringLiteral("session.json"), QStringLiteral("notes.txt"), upperTXT, braces,
+                                    folderNamedLikeASidecar, QStringLiteral(".txt")})
+        EXPECT_TRUE(QFileInfo::exists(folder + u'/' + survivor)) << qPrintable(survivor);
+
+    SessionFileStore::removeSidecar(kept);
+    SessionFileStore::removeSidecar(kept);  // a missing file is no error
+    EXPECT_FALSE(QFileInfo::exists(folder + u'/' + uuidText(kept) + QStringLiteral(".txt")));
+}
+
+TEST_F(SessionStoresTest, RecoveryEntriesOldestFirstSkippingJunk)
+{
+    EXPECT_TRUE(RecoveryStore::entries().isEmpty());  // no folder yet
+
+    const QUuid older = QUuid::createUuid();
+    const QUuid newer = QUuid::createUuid();
+    const QUuid sameTimeA = QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000A"));
+    const QUuid sameTimeB = QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000B"));
+    RecoveryStore::write(QStringLiteral("newer"), newer);
+    RecoveryStore::write(QStringLiteral("older"), older);
+    // Lower-case names count too; equal dates keep name order.
+    writeFile(QStringLiteral("Autosave/") + uuidText(sameTimeB).toLower() + QStringLiteral(".txt"), "b");
+    writeFile(QStringLiteral("Autosave/") + uuidText(sameTimeA).toLower() + QStringLiteral(".txt"), "a");
+    const QString folder = path(QStringLiteral("Autosave"));
+    setModificationTime(folder + u'/' + uuidText(newer) + QStringLiteral(".txt"), 2'000'000'000);
+    setModificationTime(folder + u'/' + uuidText(older) + QStringLiteral(".txt"), 1'000'000'000);
+    setModificationTime(folder + u'/' + uuidText(sameTimeB).toLower() + QStringLiteral(".txt"), 1'500'000'000);
+    setModificationTime(folder + u'/' + uuidText(sameTimeA).toLower() + QStringLiteral(".txt"), 1'500'000'000);
+
+    const QString invalidUtf8 = uuidText(QUuid::createUuid()) + QStringLiteral(".txt");
+    const QString upperTXT = uuidText(QUuid::createUuid()) + QStringLiteral(".TXT");
+    const QString hidden = QStringLiteral(".") + uuidText(QUuid::createUuid()) + QStringLiteral(".txt");
+    writeFile(QStringLiteral("Autosave/") + invalidUtf8, "\xFF\xFE\xFD");
+    writeFile(QStringLiteral("Autosave/") + upperTXT, "upper");
+    writeFile(QStringLiteral("Autosave/") + hidden, "hidden");
+    writeFile(QStringLiteral("Autosave/notes.txt"), "notes");
+
+    const QList<RecoveryStore::Entry> entries = RecoveryStore::entries();
+    QStringList contents;
+    for (const RecoveryStore::Entry& entry : entries)
+        contents.append(entry.content);
+    EXPECT_EQ(contents, (QStringList{"older", "a", "b", "newer"}));
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0].tabID, older);
+    EXPECT_EQ(entries[1].tabID, sameTimeA);
+    EXPECT_EQ(entries[0].date, QDateTime::fromSecsSinceEpoch(1'000'000'000));
+    // Nothing is deleted, skipped files included.
+    EXPECT_EQ(namesIn(folder).size(), 8);
+
+    RecoveryStore::remove(older);
+    RecoveryStore::remove(older);
+    EXPECT_EQ(RecoveryStore::entries().size(), 3);
+
+    RecoveryStore::removeAll();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    RecoveryStore::removeAll();  // a missing folder is no error
+    RecoveryStore::write(QStringLiteral("again"), newer);
+    ASSERT_EQ(RecoveryStore::entries().size(), 1);
+    EXPECT_EQ(RecoveryStore::entries()[0].content, QStringLiteral("again"));
+}
+
+} // namespace

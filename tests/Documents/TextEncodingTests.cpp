@@ -1,0 +1,256 @@
+#include "DocumentsTestSupport.h"
+
+#include <Document.h>
+#include <EncodingConverter.h>
+#include <TextEncoding.h>
+
+#include <QJsonDocument>
+
+namespace {
+
+QByteArray bytes(std::initializer_list<unsigned char> list)
+{
+    return QByteArray(reinterpret_cast<const char*>(std::data(list)), qsizetype(list.size()));
+}
+
+QString fixtureText(const char* name)
+{
+    return QString::fromUtf8(DocumentsTest::fixture(QStringLiteral("encodings/") + QLatin1String(name)));
+}
+
+// A multi-line text each encoding can hold, so a round trip exercises real characters.
+QString sampleFor(const TextEncoding& encoding)
+{
+    if (encoding == TextEncoding::big5())
+        return fixtureText("zh-Hant.utf8.txt");
+    if (encoding == TextEncoding::gb18030())
+        return fixtureText("zh-Hans.utf8.txt");
+    if (encoding == TextEncoding::shiftJIS() || encoding == TextEncoding::eucJP()
+        || encoding == TextEncoding::iso2022JP())
+        return fixtureText("ja.utf8.txt");
+    if (encoding == TextEncoding::korean())
+        return fixtureText("ko.utf8.txt");
+    if (encoding == TextEncoding::windows1252())
+        return fixtureText("fr.utf8.txt");
+    // Unicode: every script above plus a character outside the BMP and a U+FEFF
+    // at the start, which must survive as text after the mark.
+    return QStringLiteral("\uFEFF") + fixtureText("zh-Hant.utf8.txt") + fixtureText("ja.utf8.txt")
+        + fixtureText("fr.utf8.txt") + QStringLiteral("emoji 😀 end\n");
+}
+
+class TextEncodingTest : public DocumentsTest {};
+
+TEST_F(TextEncodingTest, EveryOfferedEncodingRoundTripsWithEveryLineEnding)
+{
+    for (const TextEncoding& encoding : TextEncoding::all()) {
+        for (const LineEnding ending : allLineEndings) {
+            SCOPED_TRACE(qPrintable(encoding.menuTitle() + u' ' + rawValue(ending)));
+            QString sample = sampleFor(encoding);
+            if (encoding.bom == std::nullopt && sample.startsWith(QChar(0xFEFF)))
+                sample.remove(0, 1);
+
+            Document original;
+            original.setContent(sample);
+            original.encoding = encoding;
+            original.lineEnding = ending;
+            ASSERT_TRUE(original.write(url(QStringLiteral("round.txt"))));
+
+            const QByteArray onDisk = readFile(QStringLiteral("round.txt"));
+            EXPECT_EQ(encoding.bom.has_value(), encoding.bom && onDisk.startsWith(*encoding.bom));
+            const auto decoded = encoding.decode(onDisk);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(*decoded, applyingLineEnding(sample, ending));
+
+            auto reread = Document::contentsOf(url(QStringLiteral("round.txt")));
+            ASSERT_TRUE(reread) << qPrintable(reread.error().description);
+            EXPECT_EQ((*reread)->encoding, encoding) << qPrintable((*reread)->encoding.name);
+            EXPECT_EQ((*reread)->lineEnding, sample.contains(u'\n') ? ending : LineEnding::lf);
+            EXPECT_EQ((*reread)->content(), sample);
+        }
+    }
+}
+
+TEST_F(TextEncodingTest, DetectsRealMultiLineSamples)
+{
+    struct Case {
+        const char* file;
+        const TextEncoding& expected;
+        const char* original;
+    };
+    const Case cases[] = {
+        {"big5.txt", TextEncoding::big5(), "zh-Hant.utf8.txt"},
+        {"gb18030.txt", TextEncoding::gb18030(), "zh-Hans.utf8.txt"},
+        {"shift_jis.txt", TextEncoding::shiftJIS(), "ja.utf8.txt"},
+        {"euc-jp.txt", TextEncoding::eucJP(), "ja.utf8.txt"},
+        {"iso-2022-jp.txt", TextEncoding::iso2022JP(), "ja.utf8.txt"},
+        {"euc-kr.txt", TextEncoding::korean(), "ko.utf8.txt"},
+        {"windows-1252.txt", TextEncoding::windows1252(), "fr.utf8.txt"},
+        {"fr.utf8.txt", TextEncoding::utf8(), "fr.utf8.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray data = fixture(QStringLiteral("encodings/") + QLatin1String(c.file));
+        const TextEncoding detected = TextEncoding::detect(data);
+        EXPECT_EQ(detected, c.expected) << qPrintable(detected.name);
+        EXPECT_EQ(detected.decode(data), fixtureText(c.original));
+    }
+}
+
+TEST_F(TextEncodingTest, MarksDecideBeforeAnyGuess)
+{
+    struct Case {
+        const char* label;
+        QByteArray data;
+        const TextEncoding& expected;
+        QString text;
+    };
+    const Case cases[] = {
+        {"utf-8 mark", bytes({0xEF, 0xBB, 0xBF}) + "abc", TextEncoding::utf8WithBOM(), QStringLiteral("abc")},
+        {"utf-32 little-endian mark", bytes({0xFF, 0xFE, 0, 0, 'h', 0, 0, 0, 'i', 0, 0, 0}), TextEncoding::utf32(),
+         QStringLiteral("hi")},
+        {"utf-32 big-endian mark", bytes({0, 0, 0xFE, 0xFF, 0, 0, 0, 'h'}), TextEncoding::utf32(), QStringLiteral("h")},
+        {"utf-16 little-endian mark alone", bytes({0xFF, 0xFE}), TextEncoding::utf16LE(), QString()},
+        {"utf-16 big-endian mark", bytes({0xFE, 0xFF, 0, 'o', 0, 'k'}), TextEncoding::utf16(), QStringLiteral("ok")},
+        {"plain ascii", QByteArray("plain text\n"), TextEncoding::utf8(), QStringLiteral("plain text\n")},
+        {"empty", QByteArray(), TextEncoding::utf8(), QString()},
+        // Escape sequences that are not ISO-2022 keep plain ASCII as UTF-8.
+        {"terminal colours", QByteArray("\x1B[31mred\x1B[0m\n"), TextEncoding::utf8(),
+         QStringLiteral("\x1B[31mred\x1B[0m\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TextEncoding detected = TextEncoding::detect(c.data);
+        EXPECT_EQ(detected, c.expected) << qPrintable(detected.menuTitle());
+        const auto text = detected.decode(c.data);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, c.text);
+    }
+}
+
+TEST_F(TextEncodingTest, GuessOutsideTheMenuIsAutoDetected)
+{
+    const QString russian = QStringLiteral(
+        "Сегодня утром шёл сильный дождь, и прохожие спешили по улице под зонтами.\n"
+        "В кафе мы обсуждали, какие возможности добавить в следующую версию редактора.\n"
+        "Старые документы часто сохранены в разных кодировках, поэтому сначала нужно их распознавать.\n");
+    const QByteArray data = *EncodingConverter::encode("windows-1251", russian);
+    const TextEncoding detected = TextEncoding::detect(data);
+    EXPECT_EQ(detected.name, QStringLiteral("Auto-detected"));
+    EXPECT_EQ(detected.menuTitle(), QStringLiteral("Auto-detected"));
+    EXPECT_FALSE(detected.bom);
+    EXPECT_EQ(detected.decode(data), russian);
+    // Its numbers are stable, so the session can store it and read it back equal.
+    EXPECT_EQ(TextEncoding::fromJson(detected.toJson()), detected);
+}
+
+TEST_F(TextEncodingTest, Big5PrivateUseByteDoesNotWinTheFallback)
+{
+    // 0xA4 0xA4 is a Big5 character, but the trailing 0xFF is no Big5 byte at all.
+    const QByteArray data = bytes({0xA4, 0xA4, 0xFF});
+    EXPECT_FALSE(TextEncoding::big5().decode(data));
+    EXPECT_FALSE(TextEncoding::big5().decode(bytes({'a', 0x80})));
+    EXPECT_NE(TextEncoding::detect(data), TextEncoding::big5());
+}
+
+TEST_F(TextEncodingTest, DecodingNeverSubstitutes)
+{
+    struct Case {
+        const char* label;
+        const TextEncoding& encoding;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"utf-8 overlong", TextEncoding::utf8(), bytes({0xC0, 0xAF})},
+        {"utf-8 surrogate", TextEncoding::utf8(), bytes({0xED, 0xA0, 0x80})},
+        {"utf-8 cut off", TextEncoding::utf8(), bytes({'a', 0xE4, 0xB8})},
+        {"utf-8 after its mark", TextEncoding::utf8WithBOM(), bytes({0xEF, 0xBB, 0xBF, 0xFF})},
+        {"utf-16 odd length", TextEncoding::utf16(), bytes({0xFE, 0xFF, 0x00, 0x41, 0x00})},
+        {"utf-16le lone surrogate", TextEncoding::utf16LE(), bytes({0xFF, 0xFE, 0x00, 0xD8, 0x41, 0x00})},
+        {"utf-32 out of range", TextEncoding::utf32(), bytes({0, 0, 0xFE, 0xFF, 0x00, 0x11, 0x00, 0x00})},
+        {"gb18030 bad trail", TextEncoding::gb18030(), bytes({0x81, 0x20})},
+        {"shift_jis bad trail", TextEncoding::shiftJIS(), bytes({0x88, 0x20})},
+        {"euc-jp bad trail", TextEncoding::eucJP(), bytes({0xA4, 0x20})},
+        {"iso-2022-jp eight-bit byte", TextEncoding::iso2022JP(), bytes({'a', 0xA4})},
+        {"euc-kr bad trail", TextEncoding::korean(), bytes({0xB0, 0x20})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(c.encoding.decode(c.data));
+    }
+}
+
+TEST_F(TextEncodingTest, EncodingNeverLosesACharacter)
+{
+    const QString loneSurrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    struct Case {
+        const char* label;
+        const TextEncoding& encoding;
+        QString text;
+    };
+    const Case cases[] = {
+        {"han in windows-1252", TextEncoding::windows1252(), QStringLiteral("中文")},
+        {"hangul in big5", TextEncoding::big5(), QStringLiteral("한국어")},
+        {"half-width kana in iso-2022-jp", TextEncoding::iso2022JP(), QStringLiteral("ｱｲｳ")},
+        {"emoji in shift_jis", TextEncoding::shiftJIS(), QStringLiteral("😀")},
+        {"lone surrogate in utf-8", TextEncoding::utf8(), loneSurrogate},
+        {"lone surrogate in utf-16", TextEncoding::utf16(), loneSurrogate},
+        {"lone surrogate in utf-32", TextEncoding::utf32(), loneSurrogate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(c.encoding.encode(c.text));
+    }
+}
+
+TEST_F(TextEncodingTest, MenuTitlesAndTheMenuList)
+{
+    EXPECT_EQ(TextEncoding::utf16LE().menuTitle(), QStringLiteral("UTF-16LE (with BOM)"));
+    EXPECT_EQ(TextEncoding::utf8WithBOM().menuTitle(), QStringLiteral("UTF-8 (with BOM)"));
+    EXPECT_EQ(TextEncoding::big5().menuTitle(), QStringLiteral("Big5"));
+    QStringList titles;
+    for (const TextEncoding& encoding : TextEncoding::all())
+        titles.append(encoding.menuTitle());
+    EXPECT_EQ(titles, (QStringList{"UTF-8", "UTF-8 (with BOM)", "UTF-16 (with BOM)", "UTF-16LE (with BOM)",
+                                   "UTF-32 (with BOM)", "Big5", "GB18030", "Shift_JIS", "EUC-JP", "ISO-2022-JP",
+                                   "Windows-1252", "EUC-KR"}));
+}
+
+TEST_F(TextEncodingTest, EqualityHashingAndJson)
+{
+    EXPECT_NE(TextEncoding::utf8(), TextEncoding::utf8WithBOM());
+    EXPECT_NE(qHash(TextEncoding::utf8()), qHash(TextEncoding::utf8WithBOM()));
+
+    const QJsonObject withMark = TextEncoding::utf8WithBOM().toJson();
+    EXPECT_EQ(withMark.value("bom").toString(), QStringLiteral("77u/"));
+    EXPECT_FALSE(TextEncoding::utf8().toJson().contains("bom"));
+    EXPECT_EQ(TextEncoding::big5().toJson().value("nsEncoding").toInteger(), 0x80000A03);
+
+    const auto plain = TextEncoding::fromJson(
+        QJsonDocument::fromJson(R"({"name":"UTF-8","cfEncoding":134217984,"nsEncoding":4})").object());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, TextEncoding::utf8());
+    for (const TextEncoding& encoding : TextEncoding::all())
+        EXPECT_EQ(TextEncoding::fromJson(encoding.toJson()), encoding) << qPrintable(encoding.menuTitle());
+
+    // A stored value matching nothing predefined is kept as it is.
+    const auto custom = TextEncoding::fromJson(
+        QJsonDocument::fromJson(R"({"name":"Mine","cfEncoding":7,"nsEncoding":99,"bom":"AQI="})").object());
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(custom->name, QStringLiteral("Mine"));
+    EXPECT_EQ(custom->bom, QByteArray("\x01\x02"));
+    EXPECT_FALSE(custom->decode("abc"));
+
+    for (const char* bad : {R"({"cfEncoding":1,"nsEncoding":1})", R"({"name":"x","nsEncoding":1})",
+                            R"({"name":"x","cfEncoding":1})", R"({"name":"x","cfEncoding":-1,"nsEncoding":1})",
+                            R"({"name":"x","cfEncoding":4294967296,"nsEncoding":1})",
+                            R"({"name":"x","cfEncoding":1,"nsEncoding":1.5})",
+                            R"({"name":"x","cfEncoding":"1","nsEncoding":1})",
+                            R"({"name":"x","cfEncoding":1,"nsEncoding":1,"bom":"%%"})", R"([1])"}) {
+        const QJsonDocument document = QJsonDocument::fromJson(bad);
+        EXPECT_FALSE(TextEncoding::fromJson(document.isObject() ? QJsonValue(document.object())
+                                                                : QJsonValue(document.array())))
+            << bad;
+    }
+}
+
+} // namespace
