@@ -1,0 +1,12 @@
+#pragma once
+
+// Overlay layers of the editor text view's layout manager, lowest first; a
+// higher layer paints over a lower one. Syntax colours, find matches and
+// diagnostics take layers below these.
+namespace EditorOverlayLayer {
+
+inline constexpr int extraSelections = 100;
+inline constexpr int invisibles = 110;
+inline constexpr int brackets = 120;
+
+} // namespace EditorOverlayLayer

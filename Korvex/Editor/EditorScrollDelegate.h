@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointF>
+
+namespace Platform {
+class TextView;
+}
+
+// What the editor text view needs of its controller to scroll: the view never
+// scrolls by itself; wheel events change the controller's offsets and ask it to
+// lay out again, which bounds them and copies them back into the view.
+class EditorScrollDelegate {
+public:
+    virtual ~EditorScrollDelegate() = default;
+
+    virtual double textScrollOffset() const = 0;
+    virtual void setTextScrollOffset(double offset) = 0;
+    virtual double horizontalOffset() const = 0;
+    virtual void setHorizontalOffset(double offset) = 0;
+    // The controller's main text view.
+    virtual Platform::TextView* textView() const = 0;
+    // Stores the position in the shown document, if any.
+    virtual void setDocumentScrollPosition(QPointF position) = 0;
+    virtual void layoutBareEditor(bool recomputeHeight) = 0;
+    virtual void scheduleSyntaxHighlight() = 0;
+};

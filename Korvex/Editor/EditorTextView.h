@@ -1,0 +1,210 @@
+#pragma once
+
+#include "ColumnSelection.h"
+#include "DecorationLabel.h"
+#include "LanguageServiceValues.h"
+
+#include <Platform/Foundation/UndoManager.h>
+#include <Platform/Text/TextView.h>
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class EditorScrollDelegate;
+
+// The editor's text view: extra carets and selections edited as one undo step,
+// column selection, auto-indent and list continuation, block indent, a read-only
+// folded display, and the decorations it draws itself (line numbers, inlay hints
+// and code lenses, invisibles, the bracket pair, extra-selection backgrounds).
+// It never scrolls by itself: its controller owns the offsets.
+class EditorTextView : public Platform::TextView {
+    Q_OBJECT
+
+public:
+    explicit EditorTextView(QWidget* parent = nullptr);
+    explicit EditorTextView(std::shared_ptr<Platform::TextStorage> storage, QWidget* parent = nullptr);
+    ~EditorTextView() override;
+
+    // ---- undo: the shown document's history while the document lives, else the view's own
+    // The provider answers the document's undo manager, or none once the
+    // document is gone; it must hold the document weakly.
+    void setDocumentUndoManager(std::function<Platform::UndoManager*()> provider);
+    Platform::UndoManager* documentUndoManager() const;
+    Platform::UndoManager& fallbackUndoManager() { return m_fallbackUndoManager; }
+    Platform::UndoManager* undoManager() const override;
+
+    // ---- editing settings
+    bool wordWrapEnabled = true;
+    bool autoIndentEnabled = true;
+    bool useSoftTabs = true;
+    bool markdownEditingEnabled = false;
+    // Keys are withheld while the view shows the folded rendering of a document.
+    bool isFoldedDisplay = false;
+
+    // ---- requests to the controller; a callback that is not installed is not called
+    std::function<void()> onUnfoldRequest;
+    std::function<void(qsizetype offset)> onCommandClick;
+    std::function<void(qsizetype offset, QPointF point)> onHoverRequest;
+    std::function<void(const LSPCodeLens& lens)> onCodeLens;
+    std::function<void()> onExtraCursorsChanged;
+    // Each dropped file or folder, in order.
+    std::function<void(const QUrl& url)> onOpenDocument;
+    // The text delegate: after every edit made through this view, and after
+    // every change of its selection.
+    std::function<void()> onTextDidChange;
+    std::function<void()> onSelectionDidChange;
+
+    // Wheel scrolling goes to the controller, held weakly; it must also derive
+    // from EditorScrollDelegate.
+    void setScrollDelegate(QObject* controller);
+    EditorScrollDelegate* scrollDelegate() const;
+
+    // ---- extra carets and selections
+    const std::vector<qsizetype>& extraCursors() const { return m_extraCursors; }
+    const std::vector<Platform::TextRange>& extraSelections() const { return m_extraSelections; }
+    bool hasExtraCursors() const { return !m_extraCursors.empty() || !m_extraSelections.empty(); }
+    void addCursor(bool above);
+    void clearExtraCursors();
+    void setExtraCursorsForTesting(std::vector<qsizetype> offsets);
+
+    // ---- action methods
+    void insertText(const QString& text, Platform::TextRange replacementRange = Platform::TextRange::none()) override;
+    void insertNewline() override;
+    void insertTab() override;
+    void insertBacktab() override;
+    void deleteBackward() override;
+    void deleteForward() override;
+    // The view never scrolls by itself; the controller follows the caret.
+    void scrollRectToVisible(const QRectF& rect) override;
+
+    // ---- line numbers
+    bool showsLineNumbers = false;
+    QSet<qsizetype> bookmarkedLines; // 1-based
+    const QFont numberFont;
+    QColor lineNumberColor() const { return m_lineNumberColor; }
+    void setLineNumberColor(const QColor& color);
+    // The start of every line, read from the text storage's line index, which
+    // every edit keeps exact.
+    std::vector<qsizetype> lineStarts() const;
+    qsizetype lineIndex(qsizetype offset) const;
+    void rebuildLineStarts();
+    void updateLineNumberLabels();
+    DecorationLabel& label(qsizetype index);
+    const std::vector<DecorationLabel>& numberLabels() const { return m_numberLabels; }
+    std::vector<qsizetype> visibleLineNumbersForTesting() const;
+    using Platform::TextView::visibleCharacterRange;
+    Platform::TextRange visibleCharacterRange(qsizetype expandedBy);
+
+    // ---- inlay hints and code lenses
+    std::vector<LSPInlayHint> inlayHints;
+    std::vector<LSPCodeLens> codeLenses;
+    struct HintLabel {
+        enum class Kind { InlayHint, CodeLens };
+        Kind kind = Kind::InlayHint;
+        DecorationLabel label;
+        int tag = 0; // code lenses: index of the first lens with the same range
+    };
+    const std::vector<HintLabel>& hintLabels() const { return m_hintLabels; }
+    void updateHintLabels();
+    void codeLensPressed(int tag);
+
+    // ---- invisibles
+    bool showsInvisibles = false;
+    QColor invisibleColor;
+    std::vector<Platform::TextRange> lastInvisibleRanges() const;
+    std::vector<Platform::TextRange> lastInvisibleTabRanges() const;
+    void invalidateInvisibleGlyphs();
+    void applyInvisibleColors();
+
+    // ---- bracket pair
+    QColor bracketColor;
+    std::vector<Platform::TextRange> lastBracketRanges() const;
+    void applyBracketHighlight();
+    void highlightBracketPair(qsizetype opening, qsizetype closing);
+
+    // ---- extra-selection backgrounds
+    std::vector<Platform::TextRange> extraSelectionHighlights() const;
+    void paintExtraSelectionHighlights();
+    void removeExtraSelectionHighlights();
+
+protected:
+    void didChangeText() override;
+    void didChangeSelection() override;
+    QString displayText(qsizetype line, const QString& text) const override;
+    void drawOverlay(QPainter& painter, const QRectF& rect) override;
+    void mouseDown(QMouseEvent* event, int clickCount) override;
+    void mouseDragged(QMouseEvent* event) override;
+    void mouseUp(QMouseEvent* event) override;
+    void mouseMoved(QMouseEvent* event) override;
+    bool acceptsFileDrop(const QList<QUrl>& urls) const override;
+    void performFileDrop(const QList<QUrl>& urls) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class MultiEdit { Insert, DeleteBackward, DeleteForward };
+    struct CharacterPosition {
+        qsizetype line = 1;   // 1-based
+        qsizetype column = 0; // 0-based
+        qsizetype location = 0;
+    };
+
+    void initialise();
+    bool insertMarkdownListContinuation();
+    void indentSelectedLines(bool outdent);
+    std::vector<Platform::TextRange> allEditRanges() const;
+    void insertAtAllRanges(const QString& text);
+    void editAtAllRanges(MultiEdit kind, const QString& text);
+    void setExtraCursors(std::vector<qsizetype> cursors);
+    void connectStorageForExtraCursors();
+    void extraCursorsFollow(const Platform::TextChange& change);
+    std::optional<CharacterPosition> characterPosition(QPointF viewPoint);
+    void applyColumnSelections(ColumnSelection::LineColumn from, ColumnSelection::LineColumn to);
+    std::optional<int> codeLensTagAt(QPointF viewPoint) const;
+    Platform::TextRange visibleLineCharacters();
+    // Place the labels without asking for a repaint (also used while painting).
+    void placeLineNumberLabels();
+    void placeHintLabels();
+    void refreshLabelsIfStale();
+    bool hasMiddleDotGlyph() const;
+    std::vector<Platform::TextRange> overlayRanges(int layer, bool withUnderlineOnly = false) const;
+
+    std::function<Platform::UndoManager*()> m_documentUndoManager;
+    mutable Platform::UndoManager m_fallbackUndoManager;
+    QPointer<QObject> m_scrollDelegate;
+
+    std::vector<qsizetype> m_extraCursors;
+    std::vector<Platform::TextRange> m_extraSelections;
+    std::optional<ColumnSelection::LineColumn> m_columnDragAnchor;
+    bool m_editingAllRanges = false;
+    QPointer<Platform::TextStorage> m_followedStorage;
+    QMetaObject::Connection m_followConnection;
+
+    mutable std::optional<QFont> m_middleDotFont;
+    mutable bool m_fontHasMiddleDot = false;
+    QColor m_lineNumberColor;
+    std::vector<DecorationLabel> m_numberLabels;
+    std::vector<HintLabel> m_hintLabels;
+    // What the labels were last placed for, so painting can tell they are stale.
+    struct LabelState {
+        quint64 revision = 0;
+        const Platform::TextStorage* storage = nullptr;
+        double contentOffset = 0;
+        double horizontalOffset = 0;
+        QSize size;
+        friend bool operator==(const LabelState&, const LabelState&) = default;
+    };
+    LabelState labelState() const;
+    LabelState m_numberLabelState;
+    LabelState m_hintLabelState;
+};

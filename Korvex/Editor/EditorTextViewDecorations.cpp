@@ -1,0 +1,435 @@
+// The decorations of the editor text view: line numbers, inlay hints and code
+// lenses, invisibles, the bracket pair and the backgrounds of extra selections.
+// Labels are painted by the view; colours are overlays of its layout manager.
+// Neither ever changes the text or its undo history.
+
+#include "EditorTextView.h"
+
+#include "BracketPair.h"
+#include "EditorOverlayLayer.h"
+#include "SystemColors.h"
+#include "WhitespaceRuns.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRawFont>
+#include <QResizeEvent>
+
+using Platform::TextRange;
+
+namespace {
+
+constexpr int maximumNumberLabels = 300;
+constexpr int maximumHintViews = 200;
+// Beyond this many units invisibles are worked out around the visible lines only.
+constexpr qsizetype invisiblesWholeTextLimit = 500'000;
+constexpr qsizetype invisibleColourMargin = 4000;
+constexpr qsizetype invisibleGlyphMargin = 2000;
+const QString bookmarkPrefix = QStringLiteral("● ");
+constexpr QChar middleDot(0x00B7);
+
+QFont hintFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(10.5);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont codeLensFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(10);
+    return font;
+}
+
+} // namespace
+
+// ---- line numbers
+
+std::vector<qsizetype> EditorTextView::lineStarts() const
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage)
+        return {0};
+    std::vector<qsizetype> starts;
+    starts.reserve(std::size_t(storage->lineCount()));
+    for (qsizetype line = 0; line < storage->lineCount(); ++line)
+        starts.push_back(storage->lineStart(line));
+    return starts;
+}
+
+qsizetype EditorTextView::lineIndex(qsizetype offset) const
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    return storage ? storage->lineForOffset(offset) : 0;
+}
+
+void EditorTextView::rebuildLineStarts()
+{
+    // The storage's line index is exact after every edit, whoever made it and
+    // however long the text; only the labels need placing again.
+    updateLineNumberLabels();
+}
+
+EditorTextView::LabelState EditorTextView::labelState() const
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    return LabelState{storage ? storage->revision() : 0, storage, contentOffset(), horizontalOffset(), size()};
+}
+
+TextRange EditorTextView::visibleLineCharacters()
+{
+    const QRectF container(0, contentOffset(), width(), height());
+    layoutManager().ensureLayoutForRect(container);
+    return layoutManager().characterRangeForRect(container);
+}
+
+void EditorTextView::updateLineNumberLabels()
+{
+    placeLineNumberLabels();
+    update();
+}
+
+void EditorTextView::placeLineNumberLabels()
+{
+    m_numberLabelState = labelState();
+    const Platform::TextStorage* storage = textStorage().get();
+    qsizetype used = 0;
+    if (showsLineNumbers && storage) {
+        const TextRange visible = visibleLineCharacters();
+        const qsizetype lastCharacter = qMin(storage->length(), visible.end() + 1);
+        const QPointF origin = textContainerOrigin();
+        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - 10, 10);
+        for (qsizetype line = lineIndex(visible.location);
+             line < storage->lineCount() && used < maximumNumberLabels; ++line) {
+            if (storage->lineStart(line) > lastCharacter)
+                break;
+            const QRectF lineRect = layoutManager().lineRect(line);
+            const qreal y = lineRect.top() + origin.y();
+            if (y > height())
+                break;
+            if (y + lineRect.height() < 0)
+                continue;
+            const qsizetype number = line + 1;
+            const bool bookmarked = bookmarkedLines.contains(number);
+            DecorationLabel& numberLabel = label(used++);
+            numberLabel.text = (bookmarked ? bookmarkPrefix : QString()) + QString::number(number);
+            numberLabel.textColor = bookmarked ? SystemColors::orange() : m_lineNumberColor;
+            // The number sits in the first row of its line.
+            numberLabel.frame = QRectF(4, y, labelWidth, qMax<qreal>(layoutManager().rowHeight(), 10));
+            numberLabel.hidden = false;
+        }
+    }
+    for (std::size_t i = std::size_t(used); i < m_numberLabels.size(); ++i)
+        m_numberLabels[i].hidden = true;
+}
+
+DecorationLabel& EditorTextView::label(qsizetype index)
+{
+    while (qsizetype(m_numberLabels.size()) <= index) {
+        DecorationLabel created;
+        created.font = numberFont;
+        created.textColor = m_lineNumberColor;
+        created.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        created.hidden = true;
+        m_numberLabels.push_back(created);
+    }
+    return m_numberLabels[std::size_t(index)];
+}
+
+void EditorTextView::setLineNumberColor(const QColor& color)
+{
+    m_lineNumberColor = color;
+    for (DecorationLabel& numberLabel : m_numberLabels) {
+        if (!numberLabel.text.startsWith(bookmarkPrefix))
+            numberLabel.textColor = color;
+    }
+    update();
+}
+
+std::vector<qsizetype> EditorTextView::visibleLineNumbersForTesting() const
+{
+    std::vector<qsizetype> numbers;
+    for (const DecorationLabel& numberLabel : m_numberLabels) {
+        if (numberLabel.hidden)
+            continue;
+        QString text = numberLabel.text;
+        if (text.startsWith(bookmarkPrefix))
+            text.remove(0, bookmarkPrefix.size());
+        numbers.push_back(text.trimmed().toLongLong());
+    }
+    return numbers;
+}
+
+TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage || storage->isEmpty())
+        return TextRange{0, 0};
+    const QRectF container(0, contentOffset(), qMax(width(), 1), qMax(height(), 1));
+    layoutManager().ensureLayoutForRect(container);
+    const TextRange visible = layoutManager().characterRangeForRect(container).clampedTo(storage->length());
+    return TextRange::fromBounds(qMax<qsizetype>(visible.location - expandedBy, 0),
+                                 qMin(visible.end() + expandedBy, storage->length()));
+}
+
+// ---- inlay hints and code lenses
+
+void EditorTextView::updateHintLabels()
+{
+    placeHintLabels();
+    update();
+}
+
+void EditorTextView::placeHintLabels()
+{
+    m_hintLabelState = labelState();
+    m_hintLabels.clear();
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage || storage->isEmpty() || (inlayHints.empty() && codeLenses.empty()))
+        return;
+
+    const TextRange visible = visibleLineCharacters();
+    const qsizetype lastCharacter = qMin(storage->length(), visible.end() + 1);
+    const QPointF origin = textContainerOrigin();
+    const qsizetype lastAnchor = storage->length() - 1;
+
+    const QFont inlayFont = hintFont();
+    QColor hintBackground = SystemColors::secondaryLabel();
+    hintBackground.setAlphaF(hintBackground.alphaF() * 0.1f);
+    for (const LSPInlayHint& hint : inlayHints) {
+        if (m_hintLabels.size() >= std::size_t(maximumHintViews))
+            break;
+        const bool nothingLaidOut = visible.end() == 0;
+        if (!nothingLaidOut && (hint.offset < visible.location || hint.offset > lastCharacter))
+            continue;
+        const qsizetype anchor = qBound<qsizetype>(0, hint.offset, lastAnchor);
+        const QRectF glyph = layoutManager().caretRect(anchor);
+        const QSizeF fitted = DecorationLabel::fittedSize(hint.label, inlayFont);
+        HintLabel view;
+        view.kind = HintLabel::Kind::InlayHint;
+        view.label.text = hint.label;
+        view.label.font = inlayFont;
+        view.label.textColor = SystemColors::secondaryLabel();
+        view.label.backgroundColor = hintBackground;
+        view.label.frame = QRectF(glyph.x() + origin.x() + (hint.paddingLeft ? 4 : 1), glyph.top() + origin.y() + 1,
+                                  fitted.width() + 4, qMax<qreal>(fitted.height(), 13));
+        view.label.hidden = false;
+        m_hintLabels.push_back(view);
+    }
+
+    const QFont lensFont = codeLensFont();
+    for (const LSPCodeLens& lens : codeLenses) {
+        if (m_hintLabels.size() >= std::size_t(maximumHintViews))
+            break;
+        const qsizetype anchor = qBound<qsizetype>(0, lens.range.location, lastAnchor);
+        const QRectF glyph = layoutManager().caretRect(anchor);
+        const QString title = lens.command ? lens.command->title : QStringLiteral("⋯");
+        const QSizeF fitted = DecorationLabel::fittedSize(title, lensFont);
+        HintLabel view;
+        view.kind = HintLabel::Kind::CodeLens;
+        view.label.text = title;
+        view.label.font = lensFont;
+        view.label.textColor = SystemColors::blue();
+        // The button sits above the line it belongs to.
+        view.label.frame = QRectF(origin.x() + 4, glyph.top() + origin.y() - 14, fitted.width() + 2,
+                                  qMax<qreal>(fitted.height(), 13));
+        view.label.hidden = false;
+        const auto first = std::find_if(codeLenses.begin(), codeLenses.end(),
+                                         [&](const LSPCodeLens& other) { return other.range == lens.range; });
+        view.tag = first == codeLenses.end() ? 0 : int(first - codeLenses.begin());
+        m_hintLabels.push_back(view);
+    }
+}
+
+void EditorTextView::codeLensPressed(int tag)
+{
+    if (tag < 0 || std::size_t(tag) >= codeLenses.size())
+        return;
+    if (onCodeLens)
+        onCodeLens(codeLenses[std::size_t(tag)]);
+}
+
+std::optional<int> EditorTextView::codeLensTagAt(QPointF viewPoint) const
+{
+    for (const HintLabel& view : m_hintLabels) {
+        if (view.kind == HintLabel::Kind::CodeLens && view.label.frame.contains(viewPoint))
+            return view.tag;
+    }
+    return std::nullopt;
+}
+
+void EditorTextView::refreshLabelsIfStale()
+{
+    const LabelState now = labelState();
+    if (showsLineNumbers && !(m_numberLabelState == now))
+        placeLineNumberLabels();
+    if (!m_hintLabels.empty() && !(m_hintLabelState == now))
+        placeHintLabels();
+}
+
+void EditorTextView::drawOverlay(QPainter& painter, const QRectF& rect)
+{
+    Platform::TextView::drawOverlay(painter, rect);
+    refreshLabelsIfStale();
+    for (const DecorationLabel& numberLabel : m_numberLabels) {
+        if (!numberLabel.hidden && numberLabel.frame.intersects(rect))
+            numberLabel.draw(painter);
+    }
+    for (const HintLabel& view : m_hintLabels) {
+        if (view.label.frame.intersects(rect))
+            view.label.draw(painter);
+    }
+}
+
+void EditorTextView::resizeEvent(QResizeEvent* event)
+{
+    Platform::TextView::resizeEvent(event);
+    updateLineNumberLabels();
+    updateHintLabels();
+}
+
+// ---- invisibles
+
+bool EditorTextView::hasMiddleDotGlyph() const
+{
+    if (!m_middleDotFont || !(*m_middleDotFont == font())) {
+        m_middleDotFont = font();
+        m_fontHasMiddleDot = QRawFont::fromFont(font()).supportsCharacter(middleDot);
+    }
+    return m_fontHasMiddleDot;
+}
+
+QString EditorTextView::displayText(qsizetype line, const QString& text) const
+{
+    if (!showsInvisibles || !hasMiddleDotGlyph())
+        return Platform::TextView::displayText(line, text);
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c == u' ' || c == QChar(0x00A0))
+            c = middleDot;
+    }
+    return shown;
+}
+
+void EditorTextView::invalidateInvisibleGlyphs()
+{
+    if (const Platform::TextStorage* storage = textStorage().get()) {
+        if (storage->length() <= invisiblesWholeTextLimit)
+            layoutManager().invalidateLayout();
+        else
+            layoutManager().invalidateLayout(visibleCharacterRange(invisibleGlyphMargin));
+        applyInvisibleColors();
+    }
+    update();
+}
+
+void EditorTextView::applyInvisibleColors()
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage || storage->isEmpty())
+        return;
+    layoutManager().clearOverlays(EditorOverlayLayer::invisibles);
+    update();
+    if (!showsInvisibles)
+        return;
+    const TextRange scan = storage->length() <= invisiblesWholeTextLimit
+                               ? TextRange{0, storage->length()}
+                               : visibleCharacterRange(invisibleColourMargin);
+    for (const WhitespaceRuns::Run& run : WhitespaceRuns::inRange(storage->text(), scan)) {
+        Platform::OverlayStyle style;
+        style.foreground = invisibleColor;
+        // Tabs show as an underline under their run.
+        if (run.containsTab) {
+            style.underline = Platform::UnderlineStyle::Single;
+            style.underlineColor = invisibleColor;
+        }
+        layoutManager().addOverlay(EditorOverlayLayer::invisibles, run.range, style);
+    }
+}
+
+std::vector<TextRange> EditorTextView::overlayRanges(int layer, bool withUnderlineOnly) const
+{
+    std::vector<TextRange> ranges;
+    for (const Platform::Overlay& overlay : layoutManager().overlays(layer)) {
+        if (!withUnderlineOnly || overlay.style.underline != Platform::UnderlineStyle::None)
+            ranges.push_back(overlay.range);
+    }
+    return ranges;
+}
+
+std::vector<TextRange> EditorTextView::lastInvisibleRanges() const
+{
+    return overlayRanges(EditorOverlayLayer::invisibles);
+}
+
+std::vector<TextRange> EditorTextView::lastInvisibleTabRanges() const
+{
+    return overlayRanges(EditorOverlayLayer::invisibles, true);
+}
+
+// ---- bracket pair
+
+void EditorTextView::applyBracketHighlight()
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage)
+        return;
+    if (!layoutManager().overlays(EditorOverlayLayer::brackets).empty()) {
+        layoutManager().clearOverlays(EditorOverlayLayer::brackets);
+        update();
+    }
+    if (storage->isEmpty() || !selectedRange().isEmpty())
+        return;
+    if (const auto pair = BracketPair::atCaret(storage->text(), insertionPoint()))
+        highlightBracketPair(pair->opening, pair->closing);
+}
+
+void EditorTextView::highlightBracketPair(qsizetype opening, qsizetype closing)
+{
+    Platform::OverlayStyle style;
+    style.underline = Platform::UnderlineStyle::Thick;
+    style.underlineColor = bracketColor;
+    layoutManager().addOverlay(EditorOverlayLayer::brackets, TextRange{opening, 1}, style);
+    layoutManager().addOverlay(EditorOverlayLayer::brackets, TextRange{closing, 1}, style);
+    update();
+}
+
+std::vector<TextRange> EditorTextView::lastBracketRanges() const
+{
+    return overlayRanges(EditorOverlayLayer::brackets);
+}
+
+// ---- extra-selection backgrounds
+
+void EditorTextView::paintExtraSelectionHighlights()
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage)
+        return;
+    removeExtraSelectionHighlights();
+    if (m_extraSelections.empty())
+        return;
+    Platform::OverlayStyle style;
+    style.background = selectionColor().isValid() ? selectionColor() : SystemColors::selectedTextBackground();
+    for (const TextRange& range : m_extraSelections) {
+        if (range.isValid() && range.end() <= storage->length())
+            layoutManager().addOverlay(EditorOverlayLayer::extraSelections, range, style);
+    }
+    update();
+}
+
+void EditorTextView::removeExtraSelectionHighlights()
+{
+    if (layoutManager().overlays(EditorOverlayLayer::extraSelections).empty())
+        return;
+    layoutManager().clearOverlays(EditorOverlayLayer::extraSelections);
+    update();
+}
+
+std::vector<TextRange> EditorTextView::extraSelectionHighlights() const
+{
+    return overlayRanges(EditorOverlayLayer::extraSelections);
+}

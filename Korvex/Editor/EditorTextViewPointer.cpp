@@ -1,0 +1,183 @@
+// The pointer side of the editor text view: clicks with their requests to the
+// controller, column selection, hover requests, wheel scrolling through the
+// controller and file drops.
+
+#include "EditorTextView.h"
+
+#include "EditorScrollDelegate.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+using Platform::TextRange;
+
+namespace {
+
+// Ctrl stands for the command key. Alt starts a column selection; window
+// managers often take Alt-drag for themselves, so Ctrl+Alt starts one too.
+bool isCommandClick(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::AltModifier);
+}
+
+bool isColumnModifier(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::AltModifier);
+}
+
+} // namespace
+
+std::optional<EditorTextView::CharacterPosition> EditorTextView::characterPosition(QPointF viewPoint)
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage)
+        return std::nullopt;
+    CharacterPosition position;
+    position.location = qBound<qsizetype>(0, characterIndexForPoint(viewPoint), storage->length());
+    const qsizetype line = storage->lineForOffset(position.location);
+    position.line = line + 1;
+    position.column = position.location - storage->lineStart(line);
+    return position;
+}
+
+void EditorTextView::mouseDown(QMouseEvent* event, int clickCount)
+{
+    if (event->button() != Qt::LeftButton) {
+        Platform::TextView::mouseDown(event, clickCount);
+        return;
+    }
+    const QPointF point = event->position();
+    // Code-lens buttons lie over the text and take their clicks first.
+    if (const std::optional<int> tag = codeLensTagAt(point)) {
+        codeLensPressed(*tag);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const std::optional<CharacterPosition> position = characterPosition(point);
+    if (isCommandClick(modifiers) && position) {
+        if (onCommandClick)
+            onCommandClick(position->location);
+        return;
+    }
+    if (isFoldedDisplay && onUnfoldRequest)
+        onUnfoldRequest();
+    if (isColumnModifier(modifiers) && position) {
+        clearExtraCursors();
+        m_columnDragAnchor = ColumnSelection::LineColumn{position->line, position->column};
+        setSelectedRange(TextRange{position->location, 0});
+        return;
+    }
+    if (hasExtraCursors())
+        clearExtraCursors();
+    Platform::TextView::mouseDown(event, clickCount);
+}
+
+void EditorTextView::mouseDragged(QMouseEvent* event)
+{
+    if (m_columnDragAnchor) {
+        if (const std::optional<CharacterPosition> position = characterPosition(event->position())) {
+            applyColumnSelections(*m_columnDragAnchor, ColumnSelection::LineColumn{position->line, position->column});
+            return;
+        }
+    }
+    Platform::TextView::mouseDragged(event);
+}
+
+void EditorTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    // A column drag is not a selection drag of the base view, which would
+    // otherwise not pass the moves on.
+    if (m_columnDragAnchor && event->buttons().testFlag(Qt::LeftButton)) {
+        mouseDragged(event);
+        return;
+    }
+    Platform::TextView::mouseMoveEvent(event);
+}
+
+void EditorTextView::mouseUp(QMouseEvent* event)
+{
+    m_columnDragAnchor.reset();
+    Platform::TextView::mouseUp(event);
+}
+
+void EditorTextView::applyColumnSelections(ColumnSelection::LineColumn from, ColumnSelection::LineColumn to)
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage)
+        return;
+    const std::optional<ColumnSelection::Result> selection = ColumnSelection::between(*storage, from, to);
+    if (!selection)
+        return;
+    connectStorageForExtraCursors();
+    m_extraCursors.clear();
+    if (selection->ranges.empty()) {
+        m_extraSelections.clear();
+        setSelectedRange(TextRange{selection->caret, 0});
+    } else {
+        m_extraSelections.assign(selection->ranges.begin() + 1, selection->ranges.end());
+        setSelectedRange(selection->ranges.front());
+    }
+    paintExtraSelectionHighlights();
+    if (onExtraCursorsChanged)
+        onExtraCursorsChanged();
+}
+
+void EditorTextView::mouseMoved(QMouseEvent* event)
+{
+    // Hover requests come only from the active window, and only with Alt held.
+    if (!isColumnModifier(event->modifiers()) || !isActiveWindow())
+        return;
+    const QPointF point = event->position();
+    if (const std::optional<CharacterPosition> position = characterPosition(point)) {
+        if (onHoverRequest)
+            onHoverRequest(position->location, point);
+    }
+}
+
+void EditorTextView::wheelEvent(QWheelEvent* event)
+{
+    // The controller owns the offsets; the base view never scrolls on its own.
+    event->accept();
+    QPointF delta = event->pixelDelta();
+    if (delta.isNull()) {
+        // A notch of a wheel is 120 eighths of a degree and scrolls a few rows.
+        const qreal rowsPerNotch = QApplication::wheelScrollLines();
+        delta = QPointF(event->angleDelta()) / 120.0 * rowsPerNotch * layoutManager().rowHeight();
+    }
+    const bool horizontal =
+        !wordWrapEnabled && (event->modifiers().testFlag(Qt::ShiftModifier) || std::abs(delta.x()) > std::abs(delta.y()));
+    EditorScrollDelegate* controller = scrollDelegate();
+    if (!controller)
+        return;
+    if (horizontal) {
+        const qreal step = delta.x() != 0 ? delta.x() : delta.y();
+        controller->setHorizontalOffset(controller->horizontalOffset() - step);
+        if (auto* main = dynamic_cast<EditorTextView*>(controller->textView())) {
+            main->setHorizontalOffset(controller->horizontalOffset());
+            main->update();
+        }
+        controller->layoutBareEditor(false);
+        return;
+    }
+    const double offset = controller->textScrollOffset() - delta.y();
+    controller->setTextScrollOffset(offset);
+    controller->setDocumentScrollPosition(QPointF(0, offset));
+    controller->layoutBareEditor(false);
+    controller->scheduleSyntaxHighlight();
+}
+
+bool EditorTextView::acceptsFileDrop(const QList<QUrl>& urls) const
+{
+    return !urls.isEmpty();
+}
+
+void EditorTextView::performFileDrop(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        if (onOpenDocument)
+            onOpenDocument(url);
+    }
+}

@@ -1,0 +1,285 @@
+// Line numbers, hints, invisibles, brackets and extra-selection backgrounds of
+// the editor text view.
+
+#include "EditorOverlayLayer.h"
+#include "EditorViewFixture.h"
+#include "SystemColors.h"
+
+#include <QRawFont>
+
+using Platform::TextRange;
+
+namespace {
+
+QString numberedRows(int count, bool finalLineFeed, int padding = 0)
+{
+    QString text;
+    const QString filler(padding, u'x');
+    for (int i = 1; i <= count; ++i) {
+        text += QStringLiteral("row %1").arg(i) + filler;
+        if (i < count || finalLineFeed)
+            text += u'\n';
+    }
+    return text;
+}
+
+} // namespace
+
+class EditorTextViewDecorations : public EditorViewTest {
+protected:
+    void SetUp() override
+    {
+        EditorViewTest::SetUp();
+        view->showsLineNumbers = true;
+        view->setTextContainerInset(QSizeF(50, 4));
+    }
+
+    void scrollToLine(qsizetype line)
+    {
+        view->setContentOffset(view->layoutManager().yForLine(line - 1));
+        view->updateLineNumberLabels();
+    }
+    // The number shown beside the row that holds `offset`.
+    qsizetype numberBeside(qsizetype offset)
+    {
+        const qreal top = view->lineRectForLine(view->textStorage()->lineForOffset(offset)).top();
+        for (const DecorationLabel& label : view->numberLabels()) {
+            if (!label.hidden && qAbs(label.frame.top() - top) < 0.5)
+                return label.text.section(u' ', -1).toLongLong();
+        }
+        return -1;
+    }
+};
+
+TEST_F(EditorTextViewDecorations, LineStartsAndLabelsOfALongDocument)
+{
+    setText(numberedRows(3000, false));
+    view->rebuildLineStarts();
+    const std::vector<qsizetype> starts = view->lineStarts();
+    ASSERT_EQ(starts.size(), 3000u);
+    EXPECT_EQ(view->lineIndex(starts[1499]), 1499);
+    EXPECT_EQ(view->lineIndex(starts[1499] - 1), 1498);
+    EXPECT_EQ(view->lineIndex(text().size()), 2999);
+
+    std::vector<qsizetype> shown = view->visibleLineNumbersForTesting();
+    ASSERT_GT(shown.size(), 10u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], qsizetype(i + 1));
+
+    scrollToLine(1500);
+    shown = view->visibleLineNumbersForTesting();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.front() == 1500 || shown.front() == 1499) << shown.front();
+    EXPECT_LE(shown.size(), 300u);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], shown[i - 1] + 1);
+}
+
+TEST_F(EditorTextViewDecorations, LineCountFollowsTheLastLineFeed)
+{
+    const struct {
+        const char* text;
+        std::size_t lines;
+    } cases[] = {{"", 1}, {"a", 1}, {"a\n", 2}, {"\n\n", 3}, {"a\nb", 2}};
+    for (const auto& c : cases) {
+        setText(QString::fromUtf8(c.text));
+        view->rebuildLineStarts();
+        EXPECT_EQ(view->lineStarts().size(), c.lines) << c.text;
+        EXPECT_EQ(view->visibleLineNumbersForTesting().size(), c.lines) << c.text;
+    }
+}
+
+TEST_F(EditorTextViewDecorations, InsertingAndDeletingLinesRenumbersAndUndoRestores)
+{
+    setText(numberedRows(80, true));
+    scrollToLine(30);
+    const qsizetype row40 = text().indexOf(QStringLiteral("row 40\n"));
+    EXPECT_EQ(numberBeside(row40), 40);
+
+    // A line break near the top of the document, typed.
+    view->setSelectedRange(TextRange{3, 0});
+    key(Qt::Key_Return);
+    view->updateLineNumberLabels();
+    EXPECT_EQ(numberBeside(row40 + 1), 41);
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    view->updateLineNumberLabels();
+    EXPECT_EQ(numberBeside(row40), 40);
+
+    // Two whole lines deleted.
+    view->setSelectedRange(TextRange{0, text().indexOf(QStringLiteral("row 3\n"))});
+    key(Qt::Key_Backspace);
+    view->repaint(); // painting places labels that went stale
+    EXPECT_EQ(numberBeside(text().indexOf(QStringLiteral("row 40\n"))), 38);
+}
+
+// The line numbers stay right after every edit, also where the controller
+// leaves the line starts alone (texts above 1,000,000 units).
+TEST_F(EditorTextViewDecorations, NumbersStayRightInATextAboveAMillionUnits)
+{
+    setText(numberedRows(25000, true, 40));
+    ASSERT_GT(text().size(), 1'000'000);
+    scrollToLine(20000);
+    const auto numberOfRow = [&](int row) { return numberBeside(text().indexOf(QStringLiteral("row %1x").arg(row))); };
+    EXPECT_EQ(numberOfRow(20005), 20005);
+
+    view->setSelectedRange(TextRange{0, 0});
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    view->repaint();
+    EXPECT_EQ(numberOfRow(20005), 20007);
+    EXPECT_EQ(view->lineIndex(text().indexOf(QStringLiteral("row 20005x"))), 20006);
+
+    // Deleting three lines in the middle.
+    const qsizetype from = text().indexOf(QStringLiteral("row 100x"));
+    view->setSelectedRange(TextRange::fromBounds(from, text().indexOf(QStringLiteral("row 103x"))));
+    key(Qt::Key_Delete);
+    view->repaint();
+    EXPECT_EQ(numberOfRow(20005), 20004);
+    EXPECT_EQ(view->lineStarts().size(), 25000u + 2 - 3 + 1);
+}
+
+TEST_F(EditorTextViewDecorations, BookmarksAndColours)
+{
+    setText(numberedRows(20, false));
+    view->bookmarkedLines = {7};
+    view->updateLineNumberLabels();
+    const DecorationLabel& seventh = view->numberLabels()[6];
+    EXPECT_EQ(seventh.text, QStringLiteral("● 7"));
+    EXPECT_EQ(seventh.textColor, SystemColors::orange());
+    EXPECT_EQ(view->visibleLineNumbersForTesting()[6], 7);
+
+    view->setLineNumberColor(QColor(Qt::red));
+    EXPECT_EQ(view->numberLabels()[0].textColor, QColor(Qt::red));
+    EXPECT_EQ(view->numberLabels()[6].textColor, SystemColors::orange());
+    // Numbers sit in the inset, left of the text.
+    EXPECT_EQ(view->numberLabels()[0].frame.x(), 4);
+    EXPECT_EQ(view->numberLabels()[0].frame.width(), 40);
+
+    view->showsLineNumbers = false;
+    view->updateLineNumberLabels();
+    EXPECT_TRUE(view->visibleLineNumbersForTesting().empty());
+    EXPECT_FALSE(view->numberLabels().empty()); // pooled, only hidden
+}
+
+TEST_F(EditorTextViewDecorations, InvisiblesColourRunsUnderlineTabsAndShowDots)
+{
+    const QString shown = QStringLiteral("a \t b") + QChar(0x00A0) + QStringLiteral("c  d");
+    setText(shown);
+    view->showsInvisibles = true;
+    view->invalidateInvisibleGlyphs();
+    EXPECT_EQ(view->lastInvisibleRanges(), (std::vector<TextRange>{{1, 3}, {5, 1}, {7, 2}}));
+    EXPECT_EQ(view->lastInvisibleTabRanges(), (std::vector<TextRange>{{1, 3}}));
+    const QTextLayout* layout = view->layoutManager().layoutForLine(0);
+    ASSERT_NE(layout, nullptr);
+    if (QRawFont::fromFont(view->font()).supportsCharacter(QChar(0x00B7))) {
+        const QString display = layout->text();
+        EXPECT_EQ(display.at(1), QChar(0x00B7));
+        EXPECT_EQ(display.at(2), u'\t');
+        EXPECT_EQ(display.at(5), QChar(0x00B7)); // no-break space
+        EXPECT_EQ(display.at(0), u'a');
+    }
+    EXPECT_EQ(text(), shown);
+    EXPECT_FALSE(undo().canUndo());
+
+    view->showsInvisibles = false;
+    view->invalidateInvisibleGlyphs();
+    EXPECT_TRUE(view->lastInvisibleRanges().empty());
+    EXPECT_EQ(view->layoutManager().layoutForLine(0)->text(), shown);
+}
+
+TEST_F(EditorTextViewDecorations, InvisiblesOfAHugeTextStayNearTheVisibleLines)
+{
+    setText(numberedRows(60000, true, 2).replace(u'x', u' '));
+    ASSERT_GT(text().size(), 500'000);
+    view->showsInvisibles = true;
+    view->applyInvisibleColors();
+    const std::vector<TextRange> runs = view->lastInvisibleRanges();
+    ASSERT_FALSE(runs.empty());
+    const TextRange visible = view->visibleCharacterRange(0);
+    EXPECT_LE(runs.back().end(), visible.end() + 4000);
+}
+
+TEST_F(EditorTextViewDecorations, BracketPairAtTheCaret)
+{
+    const struct {
+        qsizetype caret;
+        qsizetype length;
+        std::vector<TextRange> underlined;
+    } cases[] = {
+        {2, 0, {{1, 1}, {6, 1}}},
+        {6, 0, {{3, 1}, {5, 1}}},
+        {1, 0, {{1, 1}, {6, 1}}}, // the character after the caret
+        {2, 2, {}},               // a selection underlines nothing
+    };
+    for (const auto& c : cases) {
+        setText(QStringLiteral("f(a[1]) x"));
+        view->setSelectedRange(TextRange{c.caret, c.length});
+        view->applyBracketHighlight();
+        EXPECT_EQ(view->lastBracketRanges(), c.underlined) << c.caret;
+    }
+    setText(QStringLiteral("f(a"), 2);
+    view->applyBracketHighlight();
+    EXPECT_TRUE(view->lastBracketRanges().empty());
+    const std::vector<Platform::Overlay> none = view->layoutManager().overlays(EditorOverlayLayer::brackets);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(EditorTextViewDecorations, ExtraSelectionBackgroundsMakeNoUndoSteps)
+{
+    setText(QStringLiteral("abcdef\nabcdef\nabcdef"));
+    mouse(QEvent::MouseButtonPress, pointAt(1), Qt::AltModifier);
+    mouse(QEvent::MouseMove, pointAt(14 + 4), Qt::AltModifier);
+    mouse(QEvent::MouseButtonRelease, pointAt(14 + 4), Qt::AltModifier);
+    ASSERT_EQ(view->extraSelections().size(), 2u);
+    EXPECT_EQ(view->extraSelectionHighlights(), view->extraSelections());
+    view->paintExtraSelectionHighlights();
+    EXPECT_EQ(view->extraSelectionHighlights(), view->extraSelections());
+    EXPECT_FALSE(undo().canUndo());
+    view->clearExtraCursors();
+    EXPECT_TRUE(view->extraSelectionHighlights().empty());
+    EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
+{
+    setText(numberedRows(40, false));
+    for (int i = 0; i < 250; ++i)
+        view->inlayHints.push_back(LSPInlayHint{i % 40, QStringLiteral(": int"), i % 2 == 0});
+    view->codeLenses.push_back(LSPCodeLens{TextRange{10, 3}, LSPCommand{QStringLiteral("2 references")}});
+    view->updateHintLabels();
+    EXPECT_EQ(view->hintLabels().size(), 200u);
+    for (const EditorTextView::HintLabel& hint : view->hintLabels())
+        EXPECT_EQ(hint.kind, EditorTextView::HintLabel::Kind::InlayHint);
+
+    view->inlayHints.resize(2);
+    view->codeLenses = {LSPCodeLens{TextRange{7, 5}, std::nullopt},
+                        LSPCodeLens{TextRange{14, 2}, LSPCommand{QStringLiteral("run")}},
+                        LSPCodeLens{TextRange{7, 5}, LSPCommand{QStringLiteral("again")}}};
+    view->updateHintLabels();
+    ASSERT_EQ(view->hintLabels().size(), 5u);
+    const EditorTextView::HintLabel& padded = view->hintLabels()[0];
+    const EditorTextView::HintLabel& tight = view->hintLabels()[1];
+    EXPECT_NEAR(padded.label.frame.x(), view->caretRectForOffset(0).x() + 4, 0.5);
+    EXPECT_NEAR(tight.label.frame.x(), view->caretRectForOffset(1).x() + 1, 0.5);
+    EXPECT_EQ(view->hintLabels()[2].label.text, QStringLiteral("⋯"));
+    EXPECT_EQ(view->hintLabels()[3].label.text, QStringLiteral("run"));
+    EXPECT_EQ(view->hintLabels()[4].tag, 0); // equal ranges are the same lens
+
+    std::vector<LSPCodeLens> pressed;
+    view->onCodeLens = [&](const LSPCodeLens& lens) { pressed.push_back(lens); };
+    view->setSelectedRange(TextRange{3, 0});
+    mouse(QEvent::MouseButtonPress, view->hintLabels()[4].label.frame.center());
+    mouse(QEvent::MouseButtonRelease, view->hintLabels()[4].label.frame.center());
+    view->codeLensPressed(1);
+    view->codeLensPressed(7); // outside the list: nothing
+    ASSERT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed[0], view->codeLenses[0]);
+    EXPECT_EQ(pressed[1], view->codeLenses[1]);
+    EXPECT_EQ(caret(), 3); // the button took the click
+
+    view->inlayHints.clear();
+    view->codeLenses.clear();
+    view->updateHintLabels();
+    EXPECT_TRUE(view->hintLabels().empty());
+}
