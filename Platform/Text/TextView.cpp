@@ -74,6 +74,30 @@ bool isTypedText(const QString& text)
     return true;
 }
 
+// The X11 primary selection while this view owns it: the text is read when
+// another program asks, so selecting never copies the text.
+class SelectionMimeData : public QMimeData {
+public:
+    explicit SelectionMimeData(TextView* view)
+        : m_view(view)
+    {
+    }
+    bool isFrom(const TextView* view) const { return m_view == view; }
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (!m_view || mimeType != QLatin1String("text/plain"))
+            return QMimeData::retrieveData(mimeType, type);
+        return m_view->textStorage()->substring(m_view->selectedRange());
+    }
+
+private:
+    QPointer<TextView> m_view;
+};
+
 } // namespace
 
 TextView::TextView(QWidget* parent)
@@ -127,10 +151,10 @@ void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
     didChangeSelection();
 }
 
-void TextView::setString(const QString& text)
+void TextView::setString(QString text)
 {
     m_layout.clearPreedit();
-    m_storage->setText(text);
+    m_storage->setText(std::move(text));
     setSelection(TextRange{}, 0, false);
 }
 
@@ -274,11 +298,11 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
     if (m_layout.hasPreedit() && !fromEdit)
         m_layout.clearPreedit();
 
+    if (!fromEdit)
+        updateSelectionClipboard(range);
     m_selection = range;
     m_anchor = anchor;
     restartCaretBlink();
-    if (!fromEdit)
-        updateSelectionClipboard();
     updateMicroFocus();
     didChangeSelection();
 }
@@ -286,14 +310,10 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
 void TextView::moveCaret(qsizetype offset, bool extend)
 {
     offset = std::clamp<qsizetype>(offset, 0, m_storage->length());
-    const qreal goal = m_goalX;
-    if (extend) {
-        const TextRange range = TextRange::fromBounds(m_anchor, offset);
-        setSelection(range, m_anchor, false);
-    } else {
+    if (extend)
+        setSelection(TextRange::fromBounds(m_anchor, offset), m_anchor, false);
+    else
         setSelection(TextRange{offset, 0}, offset, false);
-    }
-    m_goalX = goal;
     scrollRangeToVisible(TextRange{offset, 0});
 }
 
@@ -649,9 +669,10 @@ void TextView::moveVertically(int rows, bool extend)
     qsizetype from = headOf(m_selection, m_anchor);
     if (!extend && !m_selection.isEmpty())
         from = rows < 0 ? m_selection.location : m_selection.end();
-    if (m_goalX < 0)
-        m_goalX = m_layout.xForOffset(from);
-    moveCaret(m_layout.offsetInRow(from, rows, m_goalX), extend);
+    // The column to come back to survives a run of vertical moves.
+    const qreal goal = m_goalX >= 0 ? m_goalX : m_layout.xForOffset(from);
+    moveCaret(m_layout.offsetInRow(from, rows, goal), extend);
+    m_goalX = goal;
 }
 
 void TextView::moveUp() { moveVertically(-1, false); }
@@ -783,12 +804,21 @@ void TextView::pasteText(const QString& text, TextRange range)
         scrollRangeToVisible(TextRange{insertionPoint(), 0});
 }
 
-void TextView::updateSelectionClipboard()
+void TextView::updateSelectionClipboard(TextRange newSelection)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (m_selection.isEmpty() || !clipboard->supportsSelection())
+    if (!clipboard->supportsSelection())
         return;
-    clipboard->setText(m_storage->substring(m_selection), QClipboard::Selection);
+    const auto* owned = dynamic_cast<const SelectionMimeData*>(clipboard->mimeData(QClipboard::Selection));
+    const bool ours = owned && owned->isFrom(this);
+    if (newSelection.isEmpty()) {
+        // Deselecting keeps what was selected last, as X11 programs do.
+        if (ours && !m_selection.isEmpty())
+            clipboard->setText(m_storage->substring(m_selection), QClipboard::Selection);
+        return;
+    }
+    if (!ours)
+        clipboard->setMimeData(new SelectionMimeData(this), QClipboard::Selection);
 }
 
 // ---------------------------------------------------------------- keys

@@ -56,7 +56,8 @@ public:
     const std::shared_ptr<TextStorage>& textStorage() const { return m_storage; }
     const QString& string() const { return m_storage->text(); }
     // Replaces the whole text without undo (the selection goes to the start).
-    void setString(const QString& text);
+    // Move the text in: a copy the caller keeps is copied again by the storage.
+    void setString(QString text);
     LayoutManager& layoutManager() { return m_layout; }
     const LayoutManager& layoutManager() const { return m_layout; }
 
@@ -250,7 +251,7 @@ private:
     void updateWrapWidth();
     void notifyDocumentSize();
     void restartCaretBlink();
-    void updateSelectionClipboard();
+    void updateSelectionClipboard(TextRange newSelection);
     void startTextDrag();
     void autoscrollTick();
     void extendDragSelection(QPointF viewPoint);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QTest>
@@ -157,4 +158,21 @@ TEST_F(TextViewMouseTest, WheelScrollsTheOwnOffsetsWithinTheDocument)
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &up);
     EXPECT_DOUBLE_EQ(view.contentOffset(), 0);
+}
+
+TEST_F(TextViewMouseTest, PrimarySelectionFollowsTheSelectionAndMiddleClickPastesIt)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "no primary selection on this platform (run under X11 to cover it)";
+    view.setSelectedRange(TextRange{0, 5});
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("first"));
+    view.setSelectedRange(TextRange{6, 4});
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("line"));
+    view.setSelectedRange(TextRange{0, 0}); // deselecting keeps it
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("line"));
+
+    QTest::mouseClick(&view, Qt::MiddleButton, Qt::NoModifier, pointOf(16));
+    EXPECT_TRUE(view.string().startsWith(QStringLiteral("first line here\nlinesecond_word")));
+    EXPECT_EQ(view.selectedRange(), (TextRange{20, 0}));
 }

@@ -9,9 +9,8 @@ TextStorage::TextStorage(QObject* parent)
 
 TextStorage::TextStorage(QString text, QObject* parent)
     : QObject(parent)
-    , m_text(normalizedLineEnds(std::move(text)))
 {
-    m_lines.reset(m_text);
+    setText(std::move(text));
 }
 
 QString TextStorage::normalizedLineEnds(QString text)
@@ -99,6 +98,10 @@ void TextStorage::setText(QString text)
     change.removedLength = length();
     change.removedLineBreaks = lineCount() - 1;
     m_text = normalizedLineEnds(std::move(text));
+    // Room to type: growing an unshared buffer later is a cheap realloc, but a
+    // buffer shared with the caller would be copied by the first keystroke, so
+    // that copy happens here instead.
+    m_text.reserve(m_text.size() + 4096);
     m_lines.reset(m_text);
     change.insertedLength = length();
     change.insertedLineBreaks = lineCount() - 1;

@@ -1,0 +1,211 @@
+// Keystroke-to-paint, first screen and page scrolling of the text view on a
+// generated 200,000-line source file, and the first screen of a 100 MB file with
+// the memory it takes. Each benchmark reports median and worst milliseconds as
+// counters; "paint" is the view rendered into an image, the whole view each time.
+
+#include <Platform/Foundation/UndoManager.h>
+#include <Platform/Text/TextView.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <unistd.h>
+#include <vector>
+
+using Platform::TextRange;
+using Platform::TextStorage;
+using Platform::TextView;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Source-like lines of varied length and indentation.
+QString generatedSource(qsizetype lines, qsizetype units = 0)
+{
+    static const char* const templates[] = {
+        "int value%1 = compute(%1, \"text\");",
+        "    if (value%1 > limit) {",
+        "        result.push_back(std::make_pair(value%1, name%1));  // keep the pair",
+        "    }",
+        "",
+        "static const char* label%1 = \"some label for item %1\";",
+        "for (std::size_t i = 0; i < items.size(); ++i) total += items[i] * %1;",
+        "    return value%1;",
+    };
+    QString text;
+    // With `units`, lines go on until the text has that many units, exactly.
+    text.reserve(units > 0 ? units + 200 : lines * 44);
+    for (qsizetype line = 0; units > 0 ? text.size() < units : line < lines; ++line) {
+        const QString pattern = QString::fromLatin1(templates[line % std::size(templates)]);
+        text += pattern.contains(u'%') ? pattern.arg(line) : pattern;
+        text += u'\n';
+    }
+    if (units > 0)
+        text.truncate(units);
+    return text;
+}
+
+const QString& source200k()
+{
+    static const QString text = generatedSource(200000);
+    return text;
+}
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void report(benchmark::State& state, std::vector<double> samples)
+{
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    state.counters["worst_ms"] = samples.back();
+}
+
+void paint(TextView& view, QImage& image)
+{
+    view.render(&image);
+}
+
+struct Editor {
+    Platform::UndoManager undo;
+    TextView view;
+    QImage image{1000, 800, QImage::Format_ARGB32_Premultiplied};
+    Editor()
+    {
+        view.resize(image.size());
+        view.setUndoManager(&undo);
+        view.setWordWrap(false);
+    }
+};
+
+void sendKey(TextView& view, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&view, &release);
+}
+
+// Typing in the middle of the file: letters, a Return every 20 keys and a
+// Backspace every 7, each followed by a full repaint.
+void BM_KeystrokeToPaint(benchmark::State& state)
+{
+    Editor editor;
+    editor.view.setWordWrap(state.range(0) != 0);
+    editor.view.setString(source200k());
+    const qsizetype caret = editor.view.textStorage()->lineStart(100000) + 10;
+    editor.view.setSelectedRange(TextRange{caret, 0});
+    editor.view.scrollRangeToVisible(editor.view.selectedRange());
+    paint(editor.view, editor.image);
+
+    std::vector<double> samples;
+    int keyNumber = 0;
+    for (auto _ : state) {
+        ++keyNumber;
+        const auto start = Clock::now();
+        if (keyNumber % 20 == 0)
+            sendKey(editor.view, Qt::Key_Return, QStringLiteral("\r"));
+        else if (keyNumber % 7 == 0)
+            sendKey(editor.view, Qt::Key_Backspace);
+        else
+            sendKey(editor.view, Qt::Key_A, QStringLiteral("a"));
+        paint(editor.view, editor.image);
+        samples.push_back(millisecondsSince(start));
+    }
+    report(state, std::move(samples));
+}
+BENCHMARK(BM_KeystrokeToPaint)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SetTextAndFirstScreen(benchmark::State& state)
+{
+    Editor editor;
+    editor.view.setWordWrap(state.range(0) != 0);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.view.setString(QString());
+        QString copy = source200k();
+        copy.detach();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        editor.view.setString(copy);
+        paint(editor.view, editor.image);
+        samples.push_back(millisecondsSince(start));
+    }
+    report(state, std::move(samples));
+}
+BENCHMARK(BM_SetTextAndFirstScreen)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollOnePage(benchmark::State& state)
+{
+    Editor editor;
+    editor.view.setWordWrap(state.range(0) != 0);
+    editor.view.setString(source200k());
+    editor.view.setContentOffset(editor.view.layoutManager().yForLine(50000));
+    paint(editor.view, editor.image);
+    const qreal page = editor.view.height();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        editor.view.setContentOffset(editor.view.contentOffset() + page);
+        paint(editor.view, editor.image);
+        samples.push_back(millisecondsSince(start));
+    }
+    report(state, std::move(samples));
+}
+BENCHMARK(BM_ScrollOnePage)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+// 100 MB of ASCII source: 100 million UTF-16 units once in memory. The time runs
+// from handing the text to the view to the end of the first paint; memory is
+// the resident size after it, against the text's UTF-16 size.
+void BM_FirstScreen100MB(benchmark::State& state)
+{
+    const qsizetype bytes = 100LL * 1000 * 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double residentBefore = residentMegabytes();
+        QString text = generatedSource(0, bytes);
+        const double utf16Megabytes = double(text.size()) * 2 / (1024.0 * 1024.0);
+        Editor editor;
+        editor.view.setWordWrap(state.range(0) != 0);
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        editor.view.setString(std::move(text));
+        paint(editor.view, editor.image);
+        const double elapsed = millisecondsSince(start);
+
+        state.PauseTiming();
+        const double resident = residentMegabytes();
+        state.counters["first_screen_ms"] = elapsed;
+        state.counters["utf16_MB"] = utf16Megabytes;
+        state.counters["resident_MB"] = resident;
+        state.counters["resident_over_utf16"] = resident / utf16Megabytes;
+        state.counters["resident_before_MB"] = residentBefore;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstScreen100MB)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
