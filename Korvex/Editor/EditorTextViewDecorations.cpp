@@ -266,7 +266,7 @@ void EditorTextView::refreshLabelsIfStale()
     const LabelState now = labelState();
     if (showsLineNumbers && !(m_numberLabelState == now))
         placeLineNumberLabels();
-    if (!m_hintLabels.empty() && !(m_hintLabelState == now))
+    if ((!inlayHints.empty() || !codeLenses.empty()) && !(m_hintLabelState == now))
         placeHintLabels();
 }
 

@@ -359,3 +359,36 @@ TEST_F(EditorTextViewEditing, InputMethodPreeditThenCommit)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text(), QStringLiteral("a中b"));
 }
+
+// A second view on the same text (the split editor) keeps its own carets and
+// numbers right while the first view edits.
+TEST_F(EditorTextViewEditing, SecondViewOnTheSameTextFollowsEdits)
+{
+    // One document history for both views, as the split editor has.
+    Platform::UndoManager documentHistory;
+    view->setDocumentUndoManager([&] { return &documentHistory; });
+    setText(QStringLiteral("alpha\nbeta\ngamma\ndelta"), 0);
+    EditorTextView second(view->textStorage());
+    second.setDocumentUndoManager([&] { return &documentHistory; });
+    second.resize(400, 300);
+    second.showsLineNumbers = true;
+    second.setTextContainerInset(QSizeF(50, 4));
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    second.setSelectedRange(TextRange{13, 0}); // in "gamma"
+    second.setExtraCursorsForTesting({19});     // in "delta"
+
+    type("x");
+    key(Qt::Key_Return);
+    EXPECT_EQ(second.string(), QStringLiteral("x\nalpha\nbeta\ngamma\ndelta"));
+    EXPECT_EQ(second.insertionPoint(), 15);
+    EXPECT_EQ(second.extraCursors(), (std::vector<qsizetype>{21}));
+    second.repaint();
+    EXPECT_EQ(second.visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 3, 4, 5}));
+
+    // Typing in the second view reaches its own carets only, in its own step.
+    QTest::keyClicks(&second, QStringLiteral("!"));
+    EXPECT_EQ(text(), QStringLiteral("x\nalpha\nbeta\nga!mma\nde!lta"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), QStringLiteral("x\nalpha\nbeta\ngamma\ndelta"));
+}
