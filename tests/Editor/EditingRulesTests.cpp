@@ -1,5 +1,7 @@
 // The pure editing rules the editor text view applies, case by case.
 
+#include "CaretMarks.h"
+
 #include "AutoIndent.h"
 #include "BlockIndent.h"
 #include "BracketPair.h"
@@ -13,18 +15,6 @@
 #include <gtest/gtest.h>
 
 using Platform::TextRange;
-
-namespace {
-
-// "|" marks the caret in these texts.
-std::pair<QString, qsizetype> withCaret(QString text)
-{
-    const qsizetype caret = text.indexOf(u'|');
-    text.remove(caret, 1);
-    return {text, caret};
-}
-
-} // namespace
 
 TEST(AutoIndentRules, NewlineKeepsIndentAddsUnitAfterOpenerAndSplitsBeforeCloser)
 {
@@ -40,18 +30,13 @@ TEST(AutoIndentRules, NewlineKeepsIndentAddsUnitAfterOpenerAndSplitsBeforeCloser
         {"  {|}", false, "\n  \t\n  ", 4},
         {"call(x|)", true, "\n\n", 1},          // closer without an opener: empty middle line
         {"\t  foo|", true, "\n\t  ", 4},
-        {"    code", true, "\n  ", 3},          // caret inside the blanks: only those before it
+        {"  |  code", true, "\n  ", 3},        // caret inside the blanks: only those before it
         {"x = [  |", true, "\n    ", 5},        // blanks after the opener are trimmed away
         {"plain|", true, "\n", 1},
         {"|", true, "\n", 1},
     };
     for (const Case& c : cases) {
-        QString text = QString::fromUtf8(c.text);
-        qsizetype caret = text.indexOf(u'|');
-        if (caret < 0)
-            caret = 2; // "    code" with the caret after two blanks
-        else
-            text.remove(caret, 1);
+        const auto [text, caret] = withCaret(c.text);
         const AutoIndent::Insertion insertion = AutoIndent::newlineInsertion(text, caret, 4, c.softTabs);
         EXPECT_EQ(insertion.text, QString::fromUtf8(c.inserted)) << c.text;
         EXPECT_EQ(insertion.caretOffset, c.caretOffset) << c.text;
@@ -82,7 +67,7 @@ TEST(MarkdownListRules, ContinuesItemsAndEndsEmptyOnes)
         {"- [ ] |", A::EndList, ""},
     };
     for (const Case& c : cases) {
-        const auto [text, caret] = withCaret(QString::fromUtf8(c.text));
+        const auto [text, caret] = withCaret(c.text);
         const MarkdownListContinuation::Result result = MarkdownListContinuation::forCaret(text, caret);
         EXPECT_EQ(result.action, c.action) << c.text;
         EXPECT_EQ(result.insertion, QString::fromUtf8(c.insertion)) << c.text;
@@ -91,7 +76,7 @@ TEST(MarkdownListRules, ContinuesItemsAndEndsEmptyOnes)
 
 TEST(MarkdownListRules, EndingAListEmptiesTheLineToItsIndent)
 {
-    const auto [text, caret] = withCaret(QStringLiteral("- a\n  - |\nnext"));
+    const auto [text, caret] = withCaret("- a\n  - |\nnext");
     const MarkdownListContinuation::Result result = MarkdownListContinuation::forCaret(text, caret);
     ASSERT_EQ(result.action, MarkdownListContinuation::Action::EndList);
     EXPECT_EQ(result.lineContent, (TextRange{4, 4}));
@@ -139,7 +124,7 @@ TEST(BracketPairRules, CharacterBeforeTheCaretWinsAndUnmatchedGivesNothing)
         {"|)", std::nullopt},       // a closer at 0 has nothing before it
     };
     for (const Case& c : cases) {
-        const auto [text, caret] = withCaret(QString::fromUtf8(c.text));
+        const auto [text, caret] = withCaret(c.text);
         EXPECT_EQ(BracketPair::atCaret(text, caret), c.pair) << c.text;
     }
 }

@@ -1,29 +1,10 @@
 // Keyboard editing of the editor text view, driven by real key and input-method
 // events.
 
+#include "CaretMarks.h"
 #include "EditorViewFixture.h"
 
 using Platform::TextRange;
-
-namespace {
-
-// "|" marks the caret.
-std::pair<QString, qsizetype> withCaret(const char* marked)
-{
-    QString text = QString::fromUtf8(marked);
-    const qsizetype caret = text.indexOf(u'|');
-    text.remove(caret, 1);
-    return {text, caret};
-}
-
-QString marked(const QString& text, qsizetype caret)
-{
-    QString result = text;
-    result.insert(caret, u'|');
-    return result;
-}
-
-} // namespace
 
 using EditorTextViewEditing = EditorViewTest;
 
