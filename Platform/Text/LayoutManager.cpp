@@ -705,7 +705,8 @@ void LayoutManager::draw(QPainter& painter, QPointF origin, const QRectF& rect, 
             formats.append(format);
         }
         painter.setPen(context.textColor);
-        entry.layout.draw(&painter, QPointF(0, top), formats);
+        // The clip keeps a long wrapped line to its visible rows.
+        entry.layout.draw(&painter, QPointF(0, top), formats, rect.translated(0, -top));
 
         for (const auto& [part, style] : underlines) {
             const QColor color = style.underlineColor.isValid() ? style.underlineColor

@@ -131,17 +131,17 @@ TextView::TextView(std::shared_ptr<TextStorage> storage, QWidget* parent)
 
 TextView::~TextView()
 {
-    QObject::disconnect(m_storageConnection);
+    m_storage->removeLayoutObserver(m_storageObserver);
 }
 
 // ---------------------------------------------------------------- text
 
 void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
 {
-    QObject::disconnect(m_storageConnection);
+    if (m_storage)
+        m_storage->removeLayoutObserver(m_storageObserver);
     m_storage = std::move(storage);
-    m_storageConnection = connect(m_storage.get(), &TextStorage::textChanged, this,
-                                  [this](const TextChange& change) { storageDidChange(change); });
+    m_storageObserver = m_storage->addLayoutObserver([this](const TextChange& change) { storageDidChange(change); });
     m_layout.setTextStorage(m_storage);
     updateWrapWidth();
     m_selection = TextRange{};

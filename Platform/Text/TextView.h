@@ -262,7 +262,7 @@ private:
     void pasteText(const QString& text, TextRange range);
 
     std::shared_ptr<TextStorage> m_storage;
-    QMetaObject::Connection m_storageConnection;
+    int m_storageObserver = 0;
     LayoutManager m_layout;
     UndoManager* m_undoManager = nullptr;
 

@@ -274,6 +274,25 @@ TEST(TextViewSharing, TwoViewsOnOneStorageStayConsistent)
     EXPECT_EQ(right.selectedRange(), (TextRange{2, 2}));
 }
 
+TEST(TextViewSharing, ObserversOfTheStorageFindViewsAlreadyInStep)
+{
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("a\nb\nc\nd\ne"));
+    qsizetype linesSeen = -1;
+    TextRange selectionSeen;
+    std::unique_ptr<TextView> view;
+    // Connected before the view exists, as a document's own listener is.
+    QObject::connect(storage.get(), &TextStorage::textChanged, [&](const Platform::TextChange&) {
+        linesSeen = view->layoutManager().lineCount();
+        selectionSeen = view->selectedRange();
+        view->caretRectForOffset(storage->length());
+    });
+    view = std::make_unique<TextView>(storage);
+    view->setSelectedRange(TextRange{8, 1}); // "e"
+    ASSERT_TRUE(storage->replace(TextRange{0, 6}, QString()).has_value());
+    EXPECT_EQ(linesSeen, 2);
+    EXPECT_EQ(selectionSeen, (TextRange{2, 1}));
+}
+
 TEST(TextViewSharing, UndoOutlivesTheViewThatEdited)
 {
     auto storage = std::make_shared<TextStorage>(QStringLiteral("abc"));

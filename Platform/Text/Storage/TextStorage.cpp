@@ -87,7 +87,7 @@ Result<TextChange> TextStorage::replace(TextRange range, const QString& replacem
             m_text.insert(range.location, inserted);
     }
     ++m_revision;
-    Q_EMIT textChanged(change);
+    announce(change);
     return change;
 }
 
@@ -106,6 +106,27 @@ void TextStorage::setText(QString text)
     change.insertedLength = length();
     change.insertedLineBreaks = lineCount() - 1;
     ++m_revision;
+    announce(change);
+}
+
+int TextStorage::addLayoutObserver(LayoutObserver observer)
+{
+    const int id = m_nextObserverId++;
+    m_observers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void TextStorage::removeLayoutObserver(int id)
+{
+    std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TextStorage::announce(const TextChange& change)
+{
+    // A copy: an observer may remove itself (or another) while being told.
+    const auto observers = m_observers;
+    for (const auto& [id, observer] : observers)
+        observer(change);
     Q_EMIT textChanged(change);
 }
 

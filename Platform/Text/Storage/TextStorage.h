@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 namespace Platform {
 
 // The text of one document, shared by every view that shows it (hold it by
@@ -54,6 +57,11 @@ public:
     // The whole lines that `range` touches, with the LF that ends the last one.
     TextRange lineRangeForRange(TextRange range) const;
 
+    // Views register here; the id removes the observer again.
+    using LayoutObserver = std::function<void(const TextChange&)>;
+    int addLayoutObserver(LayoutObserver observer);
+    void removeLayoutObserver(int id);
+
     // Grows by one with every change; a cheap staleness check for background work.
     quint64 revision() const { return m_revision; }
 
@@ -64,7 +72,11 @@ Q_SIGNALS:
     void textChanged(const Platform::TextChange& change);
 
 private:
+    void announce(const TextChange& change);
+
     QString m_text;
+    std::vector<std::pair<int, LayoutObserver>> m_observers;
+    int m_nextObserverId = 1;
     LineIndex m_lines;
     quint64 m_revision = 0;
 };
