@@ -1,7 +1,14 @@
 #pragma once
 
+#include "ModalResponse.h"
+
+#include <Platform/Foundation/Dispatch.h>
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QFileDialog;
 class QWidget;
@@ -20,6 +27,17 @@ public:
 
 protected:
     QFileDialog* makeDialog(QWidget* parent) const;
+
+    // A test hook's answer, delivered the way a sheet delivers it: later.
+    template <typename Choice>
+    static void completeLater(std::function<void(ModalResponse, const Choice&)> completion,
+                              std::optional<Choice> answer)
+    {
+        Dispatch::mainAsync([completion = std::move(completion), answer = std::move(answer)] {
+            if (completion)
+                completion(answer ? ModalResponse::ok : ModalResponse::cancel, answer.value_or(Choice()));
+        });
+    }
 };
 
 } // namespace Platform

@@ -2,8 +2,6 @@
 
 #include "DialogPresentation.h"
 
-#include <Platform/Foundation/Dispatch.h>
-
 #include <QFileDialog>
 
 namespace Platform {
@@ -47,11 +45,7 @@ void OpenPanel::beginSheet(QWidget* window,
 {
     m_urls.clear();
     if (answerHookForTesting) {
-        const auto answer = answerHookForTesting(*this);
-        Dispatch::mainAsync([completion = std::move(completion), answer] {
-            if (completion)
-                completion(answer ? ModalResponse::ok : ModalResponse::cancel, answer.value_or(QList<QUrl>()));
-        });
+        completeLater(std::move(completion), answerHookForTesting(*this));
         return;
     }
     QFileDialog* dialog = makeOpenDialog(window);

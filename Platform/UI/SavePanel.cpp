@@ -2,8 +2,6 @@
 
 #include "DialogPresentation.h"
 
-#include <Platform/Foundation/Dispatch.h>
-
 #include <QFileDialog>
 
 namespace Platform {
@@ -53,11 +51,7 @@ void SavePanel::beginSheet(QWidget* window, std::function<void(ModalResponse, co
 {
     m_url.clear();
     if (answerHookForTesting) {
-        const auto answer = answerHookForTesting(*this);
-        Dispatch::mainAsync([completion = std::move(completion), answer] {
-            if (completion)
-                completion(answer ? ModalResponse::ok : ModalResponse::cancel, answer.value_or(QUrl()));
-        });
+        completeLater(std::move(completion), answerHookForTesting(*this));
         return;
     }
     QFileDialog* dialog = makeSaveDialog(window);

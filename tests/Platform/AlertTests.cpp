@@ -1,6 +1,7 @@
 #include "Alert.h"
 
 #include "EventLoop.h"
+#include "ModalTestSupport.h"
 
 #include <Platform/Foundation/Result.h>
 
@@ -13,22 +14,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
-#include <QTimer>
 
 using Platform::Alert;
 
 namespace {
-
-// Runs `act` on the alert box once it is on screen.
-void whenShown(std::function<void(QMessageBox*)> act)
-{
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QApplication::processEvents();  // queued focus changes
-        act(box);
-    });
-}
 
 QPushButton* buttonTitled(QMessageBox* box, const QString& title)
 {
@@ -60,7 +49,7 @@ TEST_F(AlertTest, EachButtonAnswersByItsPosition)
     const QStringList titles{"儲存", "不儲存", "取消"};
     for (int i = 0; i < 3; ++i) {
         Alert alert = threeButtons();
-        whenShown([&](QMessageBox* box) {
+        whenModalShown<QMessageBox>([&](QMessageBox* box) {
             EXPECT_EQ(box->defaultButton(), buttonTitled(box, "儲存"));
             EXPECT_EQ(box->buttons().size(), 3);
             buttonTitled(box, titles[i])->click();
@@ -75,7 +64,7 @@ TEST_F(AlertTest, TextsAreShownAsPlainText)
 {
     Alert alert = threeButtons();
     QStringList shown;
-    whenShown([&](QMessageBox* box) {
+    whenModalShown<QMessageBox>([&](QMessageBox* box) {
         for (QLabel* label : box->findChildren<QLabel*>()) {
             QTextDocument document;
             if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()))
@@ -95,7 +84,7 @@ TEST_F(AlertTest, KeysAnswerTheDefaultAndTheCancelButton)
 {
     {
         Alert alert = threeButtons();
-        whenShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        whenModalShown<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
         EXPECT_EQ(alert.runModal(), Alert::thirdButtonReturn);
     }
     {
@@ -108,7 +97,7 @@ TEST_F(AlertTest, KeysAnswerTheDefaultAndTheCancelButton)
         alert.accessoryView = &field;
         alert.initialFirstResponder = &field;
         bool focused = false;
-        whenShown([&](QMessageBox* box) {
+        whenModalShown<QMessageBox>([&](QMessageBox* box) {
             focused = box->focusWidget() == &field;
             EXPECT_EQ(field.window(), box);
             QTest::keyClicks(&field, "42");
@@ -122,7 +111,7 @@ TEST_F(AlertTest, KeysAnswerTheDefaultAndTheCancelButton)
     {
         // One button only (the error alert): Escape answers it.
         Alert alert = Alert::forError(Platform::Error::make("Test", 2, "無法讀取檔案"));
-        whenShown([](QMessageBox* box) {
+        whenModalShown<QMessageBox>([](QMessageBox* box) {
             EXPECT_EQ(box->text(), "無法讀取檔案");
             EXPECT_EQ(box->buttons().size(), 1);
             QTest::keyClick(box, Qt::Key_Escape);
@@ -131,7 +120,7 @@ TEST_F(AlertTest, KeysAnswerTheDefaultAndTheCancelButton)
     }
     {
         Alert alert = threeButtons();
-        whenShown([](QMessageBox* box) { box->done(0); });
+        whenModalShown<QMessageBox>([](QMessageBox* box) { box->done(0); });
         EXPECT_EQ(alert.runModal(), Alert::abortResponse) << "closed by the program, not by a button";
     }
 }

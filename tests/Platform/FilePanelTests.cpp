@@ -2,6 +2,7 @@
 #include "SavePanel.h"
 
 #include "EventLoop.h"
+#include "ModalTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using Platform::ModalResponse;
 using Platform::OpenPanel;
 using Platform::SavePanel;
 
 namespace {
-
-void whenShown(std::function<void(QFileDialog*)> act)
-{
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
 
 class FilePanelTest : public ::testing::Test {
 protected:
@@ -61,7 +52,7 @@ TEST_F(FilePanelTest, OpenPanelChoosesWhatItIsAskedFor)
         panel.message = "選擇資料夾";
         panel.prompt = "開啟";
         panel.directory = dir.path();
-        whenShown([&](QFileDialog* dialog) {
+        whenModalShown<QFileDialog>([&](QFileDialog* dialog) {
             EXPECT_EQ(dialog->fileMode(), c.mode);
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
             EXPECT_EQ(dialog->testOption(QFileDialog::ShowDirsOnly), c.mode == QFileDialog::Directory);
@@ -82,7 +73,7 @@ TEST_F(FilePanelTest, OpenPanelAnswersTheChosenFiles)
     OpenPanel panel;
     panel.directory = dir.path();
     panel.nameFilters = {"Text (*.txt)", "All files (*)"};
-    whenShown([&](QFileDialog* dialog) {
+    whenModalShown<QFileDialog>([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->nameFilters(), panel.nameFilters);
         dialog->selectFile(a);
         static_cast<QDialog*>(dialog)->accept();
@@ -98,7 +89,7 @@ TEST_F(FilePanelTest, SavePanelProposesTheNameAndAddsTheSuffix)
     panel.directory = dir.path();
     panel.nameFieldStringValue = "Untitled.txt";
     panel.canCreateDirectories = true;
-    whenShown([&](QFileDialog* dialog) {
+    whenModalShown<QFileDialog>([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_FALSE(dialog->testOption(QFileDialog::ReadOnly));
         ASSERT_FALSE(dialog->selectedFiles().isEmpty());
