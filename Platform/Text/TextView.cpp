@@ -1312,13 +1312,24 @@ void TextView::wheelEvent(QWheelEvent* event)
 
 // ---------------------------------------------------------------- drag and drop
 
+QMimeData* TextView::prepareTextDrag()
+{
+    auto* mime = new QMimeData;
+    mime->setText(m_storage->substring(m_selection));
+    currentTextDrag() = TextDrag{this, m_selection, m_storage->revision()};
+    return mime;
+}
+
+QMimeData* TextView::beginTextDragForTesting()
+{
+    return prepareTextDrag();
+}
+
 void TextView::startTextDrag()
 {
     if (m_selection.isEmpty())
         return;
-    auto* mime = new QMimeData;
-    mime->setText(m_storage->substring(m_selection));
-    currentTextDrag() = TextDrag{this, m_selection, m_storage->revision()};
+    QMimeData* mime = prepareTextDrag();
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     const Qt::DropAction action = drag->exec(m_editable ? Qt::CopyAction | Qt::MoveAction : Qt::CopyAction,

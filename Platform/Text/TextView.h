@@ -194,6 +194,10 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // Starts a drag of the selection as a mouse drag would, without running the
+    // platform's drag loop; the caller owns the data and drops it itself.
+    QMimeData* beginTextDragForTesting();
+
 protected:
     // ---- drawing hooks (view coordinates, painter already clipped to `rect`)
     // Before the text: after the background fill.
@@ -253,6 +257,7 @@ private:
     void restartCaretBlink();
     void updateSelectionClipboard(TextRange newSelection);
     void startTextDrag();
+    QMimeData* prepareTextDrag();
     void autoscrollTick();
     void extendDragSelection(QPointF viewPoint);
     int rowsPerPage() const;

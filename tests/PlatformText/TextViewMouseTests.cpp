@@ -9,6 +9,8 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <memory>
+
 using Platform::TextRange;
 using Platform::TextView;
 
@@ -142,6 +144,37 @@ TEST_F(TextViewMouseTest, DroppedTextGoesInAtThePointAndFilesGoToTheHook)
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&plain, &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(TextViewMouseTest, DraggedTextMovesWithinTheTextOrCopiesWithControl)
+{
+    auto dropAt = [&](QMimeData* mime, qsizetype offset, Qt::KeyboardModifiers modifiers) {
+        const Qt::DropAction action = modifiers & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction;
+        QDragEnterEvent enter(pointOf(offset), action, mime, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(&view, &enter);
+        QDropEvent event(pointOf(offset), action, mime, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(&view, &event);
+    };
+    // "first " moves after "line": one edit, one undo step, the moved text selected.
+    view.setSelectedRange(TextRange{0, 6});
+    std::unique_ptr<QMimeData> moved(view.beginTextDragForTesting());
+    dropAt(moved.get(), 10, Qt::NoModifier);
+    EXPECT_TRUE(view.string().startsWith(QStringLiteral("linefirst  here\n")));
+    EXPECT_EQ(view.selectedRange(), (TextRange{4, 6}));
+    undo.undo();
+    EXPECT_TRUE(view.string().startsWith(QStringLiteral("first line here\n")));
+
+    // A drop inside the dragged text does nothing.
+    view.setSelectedRange(TextRange{0, 6});
+    std::unique_ptr<QMimeData> ontoItself(view.beginTextDragForTesting());
+    dropAt(ontoItself.get(), 3, Qt::NoModifier);
+    EXPECT_TRUE(view.string().startsWith(QStringLiteral("first line here\n")));
+
+    // With Control the source stays.
+    view.setSelectedRange(TextRange{6, 4});
+    std::unique_ptr<QMimeData> copied(view.beginTextDragForTesting());
+    dropAt(copied.get(), 0, Qt::ControlModifier);
+    EXPECT_TRUE(view.string().startsWith(QStringLiteral("linefirst line here\n")));
 }
 
 TEST_F(TextViewMouseTest, WheelScrollsTheOwnOffsetsWithinTheDocument)
