@@ -247,6 +247,8 @@ private:
     static void registerUndo(UndoManager* manager, const std::shared_ptr<TextStorage>& storage, TextView* view,
                              TextRange range, const QString& replacement, UndoCoalescing coalescing);
     void setSelection(TextRange range, qsizetype anchor, bool fromEdit);
+    // The moving end of the selection (the caret end).
+    qsizetype selectionHead() const { return m_anchor == m_selection.location ? m_selection.end() : m_selection.location; }
     void moveCaret(qsizetype offset, bool extend);
     void moveVertically(int rows, bool extend);
     qsizetype wordBoundary(qsizetype offset, bool forward) const;
