@@ -140,6 +140,34 @@ TEST_F(TextViewTest, StandardKeysMoveAndExtend)
     }
 }
 
+TEST_F(TextViewTest, WrappedRowsAreLinesForHomeEndAndVerticalMoves)
+{
+    const QString words = QStringLiteral("word ").repeated(40);
+    setText(words + QStringLiteral("\nnext"));
+    view.setWordWrap(true);
+    view.setTextContainerWidth(200);
+    const QTextLayout* layout = view.layoutManager().layoutForLine(0);
+    ASSERT_GT(layout->lineCount(), 2);
+    const int secondRowStart = layout->lineAt(1).textStart();
+
+    view.setSelectedRange(TextRange{2, 0});
+    key(Qt::Key_Down); // the next row of the same line, same column
+    EXPECT_EQ(view.selectedRange(), (TextRange{secondRowStart + 2, 0}));
+    key(Qt::Key_Home);
+    EXPECT_EQ(view.selectedRange(), (TextRange{secondRowStart, 0}));
+    key(Qt::Key_End); // stays on its row: before the space it broke at
+    const int thirdRowStart = layout->lineAt(2).textStart();
+    EXPECT_EQ(view.selectedRange(), (TextRange{thirdRowStart - 1, 0}));
+    EXPECT_DOUBLE_EQ(view.caretRectForOffset(view.insertionPoint()).top(),
+                     view.caretRectForOffset(secondRowStart).top());
+
+    // Paragraph moves take the whole line.
+    view.moveToEndOfParagraph();
+    EXPECT_EQ(view.selectedRange(), (TextRange{words.size(), 0}));
+    view.moveToBeginningOfParagraph();
+    EXPECT_EQ(view.selectedRange(), (TextRange{0, 0}));
+}
+
 TEST_F(TextViewTest, DeleteKeys)
 {
     setText(QStringLiteral("one two three"));
