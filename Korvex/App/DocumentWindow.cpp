@@ -1,10 +1,10 @@
 #include "DocumentWindow.h"
 
+#include "EditorStandIn.h"
+#include "EditorTextView.h"
 #include "Localization.h"
 
 #include <QCloseEvent>
-#include <QLabel>
-#include <QVBoxLayout>
 
 DocumentWindow::DocumentWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -16,13 +16,8 @@ DocumentWindow::DocumentWindow(QWidget* parent)
 
 QWidget* DocumentWindow::makeContentView()
 {
-    auto* view = new QWidget;
+    QWidget* view = makeStandInEditorTextView();
     view->setObjectName(QStringLiteral("DocumentContentView"));
-    auto* layout = new QVBoxLayout(view);
-    auto* label = new QLabel(Localization::string(QStringLiteral("未命名")), view);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    view->setFocusPolicy(Qt::StrongFocus);
     return view;
 }
 

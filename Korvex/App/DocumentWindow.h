@@ -4,7 +4,7 @@
 
 #include <functional>
 
-// One document window. Its content is a stand-in view until the editor controller
+// One document window. Its content is a stand-in editor text view until the editor controller
 // takes the window over (see makeContentView()).
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
