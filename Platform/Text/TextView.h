@@ -259,6 +259,7 @@ private:
     void restartCaretBlink();
     void updateSelectionClipboard(TextRange newSelection);
     void startTextDrag();
+    bool isFileDrop(const QMimeData* mime) const;
     QMimeData* prepareTextDrag();
     void autoscrollTick();
     void extendDragSelection(QPointF viewPoint);

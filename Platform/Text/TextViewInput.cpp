@@ -392,25 +392,20 @@ void TextView::performFileDrop(const QList<QUrl>&)
 {
 }
 
+bool TextView::isFileDrop(const QMimeData* mime) const
+{
+    return mime->hasUrls() && acceptsFileDrop(mime->urls());
+}
+
 void TextView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* mime = event->mimeData();
-    if (mime->hasUrls() && acceptsFileDrop(mime->urls())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    if (carriesText(mime) && m_editable) {
-        event->acceptProposedAction();
-        return;
-    }
-    event->ignore();
+    dragMoveEvent(event);
 }
 
 void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
     const QMimeData* mime = event->mimeData();
-    if (mime->hasUrls() && acceptsFileDrop(mime->urls())) {
+    if (isFileDrop(mime)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
@@ -440,7 +435,7 @@ void TextView::dropEvent(QDropEvent* event)
     m_dropCaret = -1;
     update();
     const QMimeData* mime = event->mimeData();
-    if (mime->hasUrls() && acceptsFileDrop(mime->urls())) {
+    if (isFileDrop(mime)) {
         performFileDrop(mime->urls());
         event->setDropAction(Qt::CopyAction);
         event->accept();
