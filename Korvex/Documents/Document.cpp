@@ -3,6 +3,7 @@
 #include "DocumentError.h"
 #include "RecentItemsManager.h"
 #include "RegularFile.h"
+#include "TextFileReader.h"
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
@@ -34,22 +35,14 @@ QString Document::displayName() const
 Platform::Result<void> Document::read(const QUrl& from)
 {
     const QString path = from.toLocalFile();
-    auto bytes = RegularFile::read(path);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    if (!looksLikeText(*bytes))
-        return std::unexpected(DocumentError::notText());
-
-    auto detection = TextEncoding::detectAndDecode(*bytes);
-    // The detected encoding is kept only together with the text it decoded; a file
-    // that fails leaves the document exactly as it was.
-    if (!detection.text)
-        return std::unexpected(DocumentError::undecodable());
-    bytes->clear();
-
-    encoding = detection.encoding;
-    lineEnding = detectAndNormalizeLineEndings(*detection.text);
-    setContent(std::move(*detection.text));
+    // The encoding is taken only together with the text it decoded: a file that
+    // fails leaves the document exactly as it was.
+    auto file = TextFileReader::read(path);
+    if (!file)
+        return std::unexpected(file.error());
+    encoding = std::move(file->encoding);
+    lineEnding = file->lineEnding;
+    setContent(std::move(file->text));
     selectedRange = {};
     cursorPosition = 0;
     adoptFile(from, path);
@@ -61,19 +54,12 @@ Platform::Result<void> Document::read(const QUrl& from)
 Platform::Result<void> Document::reload(const QUrl& from, const TextEncoding& usingEncoding)
 {
     const QString path = from.toLocalFile();
-    auto bytes = RegularFile::read(path);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    std::optional<QString> text;
-    if (looksLikeText(*bytes))
-        text = usingEncoding.decode(*bytes);
-    if (!text)
-        return std::unexpected(DocumentError::cannotDecode(usingEncoding));
-    bytes->clear();
-
-    encoding = usingEncoding;
-    lineEnding = detectAndNormalizeLineEndings(*text);
-    setContent(std::move(*text));
+    auto file = TextFileReader::read(path, usingEncoding);
+    if (!file)
+        return std::unexpected(file.error());
+    encoding = std::move(file->encoding);
+    lineEnding = file->lineEnding;
+    setContent(std::move(file->text));
     adoptFile(from, path);
     m_undoManager.removeAllActions();
     RecentItemsManager::shared().add(from);

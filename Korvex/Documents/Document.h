@@ -2,10 +2,11 @@
 
 #include "LineEnding.h"
 #include "TextEncoding.h"
-#include "TextRange.h"
+#include <Platform/Text/Storage/TextRange.h>
 
 #include <Platform/Foundation/Result.h>
 #include <Platform/Foundation/UndoManager.h>
+#include <Platform/Text/Storage/TextStorage.h>
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -35,17 +36,18 @@ public:
     // A new document filled by read(from); fails with read()'s error.
     static Platform::Result<std::shared_ptr<Document>> contentsOf(const QUrl& url);
 
-    // The whole text. Reads and writes of the text go through these two so that the
-    // place the characters live can change without touching the callers.
-    const QString& content() const { return m_content; }
-    void setContent(QString text) { m_content = std::move(text); }
+    // The whole text, kept in the text storage that the views showing this
+    // document share. setContent() replaces all of it (CR LF and CR become LF).
+    const QString& content() const { return m_textStorage->text(); }
+    void setContent(QString text) { m_textStorage->setText(std::move(text)); }
+    const std::shared_ptr<Platform::TextStorage>& textStorage() const { return m_textStorage; }
 
     std::optional<QUrl> fileURL;
     TextEncoding encoding = TextEncoding::utf8();
     bool isModified = false;
     qint64 cursorPosition = 0;
     QPointF scrollPosition;
-    TextRange selectedRange;
+    Platform::TextRange selectedRange;
     LineEnding lineEnding = LineEnding::lf;
     std::optional<QDateTime> lastKnownModificationDate;
     bool hasExternalChange = false;
@@ -86,6 +88,6 @@ public:
 private:
     void adoptFile(const QUrl& url, const QString& path);
 
-    QString m_content;
+    std::shared_ptr<Platform::TextStorage> m_textStorage = std::make_shared<Platform::TextStorage>();
     Platform::UndoManager m_undoManager;
 };

@@ -2,6 +2,7 @@
 
 #include "Document.h"
 
+#include "ByteStatistics.h"
 #include "RegularFile.h"
 
 #include <QFileInfo>
@@ -152,7 +153,8 @@ bool Document::looksLikeText(QByteArrayView data)
         || startsWith({0x00, 0x00, 0xFE, 0xFF}))
         return true;
 
-    if (std::memchr(bytes, 0, size_t(size))) {
+    const ByteStatistics statistics = ByteStatistics::of(data);
+    if (statistics.hasNul) {
         // UTF-16 without a mark puts a NUL at every other offset; a few stray NULs
         // make data binary.
         const qsizetype sampleSize = std::min(size, kNulSampleSize);
@@ -165,21 +167,7 @@ bool Document::looksLikeText(QByteArrayView data)
         const qsizetype threshold = sampleSize > 3 ? sampleSize / 4 : 1;
         return even > threshold || odd > threshold;
     }
-
-    // Control bytes other than tab, LF, VT, FF and CR. Counted in blocks with a
-    // narrow counter so the loop vectorises; this runs over every byte of a file.
-    qint64 controls = 0;
-    for (qsizetype block = 0; block < size; block += 4096) {
-        const qsizetype end = std::min(size, block + 4096);
-        quint32 count = 0;
-        for (qsizetype i = block; i < end; ++i) {
-            const unsigned char byte = bytes[i];
-            count += quint32(static_cast<unsigned char>(byte - 0x01) < 0x08)
-                | quint32(static_cast<unsigned char>(byte - 0x0E) < 0x12);
-        }
-        controls += count;
-    }
-    return double(controls) / double(size) < 0.1;
+    return statistics.fewEnoughControlBytes();
 }
 
 bool Document::looksLikeTextFile(const QUrl& url)

@@ -6,7 +6,11 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <Platform/Foundation/Dispatch.h>
+
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace EncodingConverter {
 
@@ -31,37 +35,51 @@ ConverterHandle openConverter(const char* name)
     return converter;
 }
 
-bool isContinuationByte(char byte)
+} // namespace
+
+qsizetype completeUtf8PrefixLength(QByteArrayView bytes)
 {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    // Back over at most three continuation bytes to the byte that starts the last
+    // sequence; cut before it when the sequence it announces is not all there.
+    const qsizetype size = bytes.size();
+    qsizetype start = size;
+    while (start > 0 && size - start < 4 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return size;
+    const auto lead = static_cast<unsigned char>(bytes[start - 1]);
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return size - (start - 1) < length ? start - 1 : size;
 }
 
-} // namespace
+std::optional<QChar*> appendUtf8(QChar* out, QByteArrayView completeBytes)
+{
+    // Stateless: a sequence cut off at the end is an error, not kept for later.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QChar* end = decoder.appendToBuffer(out, completeBytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return end;
+}
 
 std::optional<QString> decodeUtf8(QByteArrayView bytes)
 {
-    // Chunks ending on a character boundary let an invalid file stop early instead
-    // of converting all of it first; each chunk is complete, so a stateless decoder
-    // also reports a sequence cut off at the very end.
-    constexpr qsizetype chunkSize = qsizetype(1) << 20;
+    // In pieces, so that an invalid file stops early instead of being converted
+    // whole first.
+    constexpr qsizetype pieceSize = qsizetype(1) << 20;
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     qsizetype position = 0;
     while (position < bytes.size()) {
-        qsizetype end = std::min(position + chunkSize, bytes.size());
-        if (end < bytes.size()) {
-            qsizetype boundary = end;
-            while (boundary > position && end - boundary < 4 && isContinuationByte(bytes[boundary]))
-                --boundary;
-            if (boundary > position && !isContinuationByte(bytes[boundary]))
-                end = boundary;
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        out = decoder.appendToBuffer(out, bytes.sliced(position, end - position));
-        if (decoder.hasError())
+        QByteArrayView piece = bytes.sliced(position, std::min(pieceSize, bytes.size() - position));
+        if (position + piece.size() < bytes.size() && completeUtf8PrefixLength(piece) > 0)
+            piece.truncate(completeUtf8PrefixLength(piece));
+        const auto next = appendUtf8(out, piece);
+        if (!next)
             return std::nullopt;
-        position = end;
+        out = *next;
+        position += piece.size();
     }
     text.truncate(out - text.constData());
     return text;
@@ -76,7 +94,26 @@ std::optional<QByteArray> encodeUtf8(QStringView text)
     return bytes;
 }
 
-std::optional<QString> decode(const char* converterName, QByteArrayView bytes)
+namespace {
+
+enum class Conversion { done, invalid, noRoom };
+
+// Converts until the bytes or the room run out; `bytes` is left holding what was
+// not converted.
+Conversion toUnicode(UConverter* converter, QByteArrayView& bytes, QChar* out, qsizetype room, qsizetype& written)
+{
+    const char* source = bytes.data();
+    auto* target = reinterpret_cast<UChar*>(out);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, target + room, &source, bytes.data() + bytes.size(), nullptr, true, &status);
+    written = target - reinterpret_cast<UChar*>(out);
+    bytes = bytes.sliced(source - bytes.data());
+    if (status == U_BUFFER_OVERFLOW_ERROR)
+        return Conversion::noRoom;
+    return U_FAILURE(status) ? Conversion::invalid : Conversion::done;
+}
+
+std::optional<QString> decodeWhole(const char* converterName, QByteArrayView bytes)
 {
     ConverterHandle converter = openConverter(converterName);
     if (!converter)
@@ -84,26 +121,71 @@ std::optional<QString> decode(const char* converterName, QByteArrayView bytes)
     // One unit per byte is enough for every converter we offer; the loop grows the
     // buffer for any other.
     QString text(bytes.size() + 16, Qt::Uninitialized);
-    const char* source = bytes.data();
-    const char* sourceEnd = source + bytes.size();
     qsizetype written = 0;
     for (;;) {
-        auto* begin = reinterpret_cast<UChar*>(text.data());
-        UChar* target = begin + written;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &target, begin + text.size(), &source, sourceEnd, nullptr, true,
-                       &status);
-        written = target - begin;
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            text.resize(text.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(status))
+        qsizetype more = 0;
+        const Conversion result = toUnicode(converter.get(), bytes, text.data() + written, text.size() - written, more);
+        written += more;
+        if (result == Conversion::invalid)
             return std::nullopt;
-        break;
+        if (result == Conversion::done)
+            break;
+        text.resize(text.size() * 2);
     }
     text.truncate(written);
     return text;
+}
+
+// Slices that end after an LF byte decode on their own, in parallel, each into the
+// part of the text that starts at its byte offset (it yields at most one unit per
+// byte there); the parts are then moved together.
+std::optional<QString> decodeAtLineFeeds(const char* converterName, QByteArrayView bytes)
+{
+    constexpr qsizetype sliceSize = qsizetype(1) << 20;
+    struct Slice {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype written = 0;
+        Conversion result = Conversion::invalid;
+    };
+    std::vector<Slice> slices;
+    for (qsizetype begin = 0; begin < bytes.size();) {
+        qsizetype end = std::min(begin + sliceSize, bytes.size());
+        if (end < bytes.size()) {
+            const void* lineFeed = std::memchr(bytes.data() + end, '\n', size_t(bytes.size() - end));
+            end = lineFeed ? static_cast<const char*>(lineFeed) - bytes.data() + 1 : bytes.size();
+        }
+        slices.push_back(Slice{.begin = begin, .end = end});
+        begin = end;
+    }
+    QString text(bytes.size() + 16, Qt::Uninitialized);
+    Platform::Dispatch::concurrentPerform(slices.size(), [&](size_t index) {
+        Slice& slice = slices[index];
+        QByteArrayView piece = bytes.sliced(slice.begin, slice.end - slice.begin);
+        if (ConverterHandle converter = openConverter(converterName))
+            slice.result = toUnicode(converter.get(), piece, text.data() + slice.begin, piece.size(), slice.written);
+    });
+    QChar* out = text.data();
+    for (const Slice& slice : slices) {
+        if (slice.result == Conversion::noRoom)
+            return decodeWhole(converterName, bytes);
+        if (slice.result == Conversion::invalid)
+            return std::nullopt;
+        std::memmove(static_cast<void*>(out), text.constData() + slice.begin, size_t(slice.written) * sizeof(QChar));
+        out += slice.written;
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> decode(const char* converterName, QByteArrayView bytes, bool lineFeedIsAlwaysACharacter)
+{
+    constexpr qsizetype parallelFrom = qsizetype(4) << 20;
+    if (lineFeedIsAlwaysACharacter && bytes.size() >= parallelFrom)
+        return decodeAtLineFeeds(converterName, bytes);
+    return decodeWhole(converterName, bytes);
 }
 
 std::optional<QByteArray> encode(const char* converterName, QStringView text)

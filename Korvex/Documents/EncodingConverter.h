@@ -15,11 +15,20 @@ namespace EncodingConverter {
 
 // UTF-8; a leading U+FEFF is kept as a character (the caller strips a mark).
 std::optional<QString> decodeUtf8(QByteArrayView bytes);
+
+// For decoding UTF-8 in pieces: the length of the longest prefix that does not end
+// inside a multi-byte sequence, and the decoding of such a prefix appended at
+// `out` (which needs room for one unit per byte). None on any invalid sequence.
+qsizetype completeUtf8PrefixLength(QByteArrayView bytes);
+std::optional<QChar*> appendUtf8(QChar* out, QByteArrayView completeBytes);
 std::optional<QByteArray> encodeUtf8(QStringView text);
 
 // Any converter ICU knows by this name. ICU's default callbacks substitute
-// silently; these install the stop callbacks in both directions.
-std::optional<QString> decode(const char* converterName, QByteArrayView bytes);
+// silently; these install the stop callbacks in both directions. For a stateless
+// encoding in which byte 0x0A is never part of another character, large inputs
+// are decoded in parallel slices cut after LF bytes.
+std::optional<QString> decode(const char* converterName, QByteArrayView bytes,
+                              bool lineFeedIsAlwaysACharacter = false);
 std::optional<QByteArray> encode(const char* converterName, QStringView text);
 
 } // namespace EncodingConverter

@@ -8,19 +8,37 @@
 
 #include <optional>
 
-// Reading files the way documents need them: only regular files are read, so a
-// FIFO, a socket or a device never blocks the caller; anything else is an error
-// value. Safe from any thread.
-namespace RegularFile {
+// A file opened for reading the way documents need it: only regular files open,
+// so a FIFO, a socket or a device never blocks the caller; anything else is an
+// error value. Safe from any thread.
+class RegularFile {
+public:
+    static inline const QString errorDomain = QStringLiteral("POSIX");
 
-inline const QString errorDomain = QStringLiteral("POSIX");
+    static Platform::Result<RegularFile> open(const QString& path);
+    // The whole file, or at most its first maxBytes when maxBytes is not negative.
+    static Platform::Result<QByteArray> read(const QString& path, qint64 maxBytes = -1);
 
-// The whole file, or at most its first maxBytes when maxBytes is not negative.
-Platform::Result<QByteArray> read(const QString& path, qint64 maxBytes = -1);
+    // The content modification time in nanoseconds since the epoch; none when the
+    // file system cannot say.
+    static std::optional<qint64> modificationTimeNanoseconds(const QString& path);
+    static std::optional<QDateTime> modificationDate(const QString& path);
 
-// The content modification time in nanoseconds since the epoch; none when the
-// file system cannot say.
-std::optional<qint64> modificationTimeNanoseconds(const QString& path);
-std::optional<QDateTime> modificationDate(const QString& path);
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&&) = delete;
+    RegularFile(const RegularFile&) = delete;
+    ~RegularFile();
 
-} // namespace RegularFile
+    // The size when the file was opened; it may change while it is read.
+    qint64 size() const { return m_size; }
+    // Up to `capacity` bytes; 0 at the end of the file.
+    Platform::Result<qsizetype> readSome(char* buffer, qsizetype capacity);
+    Platform::Result<QByteArray> readAll(qint64 maxBytes = -1);
+
+private:
+    RegularFile(int fd, qint64 size, QString path) : m_fd(fd), m_size(size), m_path(std::move(path)) {}
+
+    int m_fd = -1;
+    qint64 m_size = 0;
+    QString m_path;
+};

@@ -89,12 +89,12 @@ Result<QPointF> readPoint(const QJsonValue& value)
     return QPointF(pair->first, pair->second);
 }
 
-Result<TextRange> readRange(const QJsonValue& value)
+Result<Platform::TextRange> readRange(const QJsonValue& value)
 {
     const auto pair = readPair(value, readInteger);
     if (!pair)
         return std::unexpected(pair.error());
-    return TextRange{pair->first, pair->second};
+    return Platform::TextRange{pair->first, pair->second};
 }
 
 Result<QRectF> readFrame(const QJsonValue& value)
@@ -233,7 +233,7 @@ SessionState::WindowState readWindow(const QJsonValue& value, const QString& pat
     window.foldedLocation = reader.optional(QStringLiteral("foldedLocation"), readInteger);
     window.foldedLength = reader.optional(QStringLiteral("foldedLength"), readInteger);
     window.foldedRanges = reader.optional(QStringLiteral("foldedRanges"),
-                                          [](const QJsonValue& v) { return readList<TextRange>(v, readRange); });
+                                          [](const QJsonValue& v) { return readList<Platform::TextRange>(v, readRange); });
     return window;
 }
 
@@ -267,7 +267,7 @@ private:
     bool m_finite = true;
 };
 
-QJsonArray rangeJson(const TextRange& range)
+QJsonArray rangeJson(const Platform::TextRange& range)
 {
     return QJsonArray{range.location, range.length};
 }
@@ -335,7 +335,7 @@ std::optional<QJsonObject> windowJson(const SessionState::WindowState& window)
     writer.putOptional(QStringLiteral("foldedLocation"), window.foldedLocation, identity);
     writer.putOptional(QStringLiteral("foldedLength"), window.foldedLength, identity);
     writer.putOptional(QStringLiteral("foldedRanges"), window.foldedRanges,
-                       [](const QList<TextRange>& ranges) { return listJson(ranges, rangeJson); });
+                       [](const QList<Platform::TextRange>& ranges) { return listJson(ranges, rangeJson); });
     if (!writer.finite())
         return std::nullopt;
     return writer.object();

@@ -2,7 +2,7 @@
 
 #include "LineEnding.h"
 #include "TextEncoding.h"
-#include "TextRange.h"
+#include <Platform/Text/Storage/TextRange.h>
 
 #include <Platform/Foundation/Result.h>
 
@@ -24,7 +24,7 @@ struct DocumentState {
     TextEncoding encoding = TextEncoding::utf8();
     qint64 cursorPosition = 0;
     QPointF scrollPosition;
-    TextRange selectedRange;
+    Platform::TextRange selectedRange;
     QUuid tabID;
     bool isPinned = false;
     std::optional<QString> content;
@@ -53,7 +53,7 @@ struct SessionState {
         std::optional<QStringList> paneDocumentIDs;
         std::optional<qint64> foldedLocation;
         std::optional<qint64> foldedLength;
-        std::optional<QList<TextRange>> foldedRanges;
+        std::optional<QList<Platform::TextRange>> foldedRanges;
 
         friend bool operator==(const WindowState&, const WindowState&) = default;
     };

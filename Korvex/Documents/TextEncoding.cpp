@@ -26,13 +26,15 @@ struct Codec {
     const char* whole;
     const char* body;
     std::array<const char*, 2> detectorNames;
+    // Stateless, and byte 0x0A is never part of another character: large inputs
+    // decode in parallel slices cut after LF bytes.
+    bool lineFeedIsAlwaysACharacter = false;
+    // Big5: 0x80 and 0xFF are no Big5 characters, but ICU's code page 950 maps them
+    // to U+0080 and the private-use U+F8F8, which would let Latin-1 text with a "ÿ"
+    // pass as Big5. Neither can be a trailing byte, so any occurrence is one of those.
     bool rejectsSingleBytes80FF = false;
 };
 
-// 0x80 and 0xFF are not Big5 characters; ICU's code page 950 maps them to U+0080
-// and the private-use U+F8F8, which would let any Latin-1 text ending a word in
-// "ÿ" pass as Big5. Neither byte can be a trailing byte, so any occurrence is one
-// of those two mappings.
 const Codec kCodecs[] = {
     {4, 0x08000100, "UTF-8", "UTF-8", {"UTF-8"}},
     {10, 0x00000100, "UTF-16", "UTF-16BE", {}},
@@ -41,28 +43,28 @@ const Codec kCodecs[] = {
     {0x8C000100, 0x0C000100, "UTF-32", "UTF-32BE", {}},
     {0x98000100, 0x18000100, "UTF-32BE", "UTF-32BE", {"UTF-32BE"}},
     {0x9C000100, 0x1C000100, "UTF-32LE", "UTF-32LE", {"UTF-32LE"}},
-    {0x80000A03, 0x0A03, "windows-950-2000", "windows-950-2000", {"Big5"}, true},
-    {0x80000632, 0x0632, "gb18030", "gb18030", {"GB18030"}},
-    {0x80000A01, 0x0A01, "ibm-943_P15A-2003", "ibm-943_P15A-2003", {"Shift_JIS"}},
-    {3, 0x0920, "euc-jp-2007", "euc-jp-2007", {"EUC-JP"}},
+    {0x80000A03, 0x0A03, "windows-950-2000", "windows-950-2000", {"Big5"}, true, true},
+    {0x80000632, 0x0632, "gb18030", "gb18030", {"GB18030"}, true},
+    {0x80000A01, 0x0A01, "ibm-943_P15A-2003", "ibm-943_P15A-2003", {"Shift_JIS"}, true},
+    {3, 0x0920, "euc-jp-2007", "euc-jp-2007", {"EUC-JP"}, true},
     {21, 0x0820, "ISO-2022-JP", "ISO-2022-JP", {"ISO-2022-JP"}},
     // Text without bytes 0x80-0x9F reads the same in both; the menu offers 1252.
-    {12, 0x0500, "windows-1252", "windows-1252", {"windows-1252", "ISO-8859-1"}},
-    {0x80000940, 0x0940, "EUC-KR", "EUC-KR", {"EUC-KR"}},
+    {12, 0x0500, "windows-1252", "windows-1252", {"windows-1252", "ISO-8859-1"}, true},
+    {0x80000940, 0x0940, "EUC-KR", "EUC-KR", {"EUC-KR"}, true},
     // Guesses outside the menu list become "Auto-detected" encodings.
-    {9, 0x0202, "ISO-8859-2", "ISO-8859-2", {"ISO-8859-2"}},
-    {0x80000205, 0x0205, "ISO-8859-5", "ISO-8859-5", {"ISO-8859-5"}},
-    {0x80000206, 0x0206, "ISO-8859-6", "ISO-8859-6", {"ISO-8859-6"}},
-    {0x80000207, 0x0207, "ISO-8859-7", "ISO-8859-7", {"ISO-8859-7"}},
-    {0x80000208, 0x0208, "ISO-8859-8", "ISO-8859-8", {"ISO-8859-8", "ISO-8859-8-I"}},
-    {0x80000209, 0x0209, "ISO-8859-9", "ISO-8859-9", {"ISO-8859-9"}},
-    {15, 0x0501, "windows-1250", "windows-1250", {"windows-1250"}},
-    {11, 0x0502, "windows-1251", "windows-1251", {"windows-1251"}},
-    {13, 0x0503, "windows-1253", "windows-1253", {"windows-1253"}},
-    {14, 0x0504, "windows-1254", "windows-1254", {"windows-1254"}},
-    {0x80000505, 0x0505, "windows-1255", "windows-1255", {"windows-1255"}},
-    {0x80000506, 0x0506, "windows-1256", "windows-1256", {"windows-1256"}},
-    {0x80000A02, 0x0A02, "KOI8-R", "KOI8-R", {"KOI8-R"}},
+    {9, 0x0202, "ISO-8859-2", "ISO-8859-2", {"ISO-8859-2"}, true},
+    {0x80000205, 0x0205, "ISO-8859-5", "ISO-8859-5", {"ISO-8859-5"}, true},
+    {0x80000206, 0x0206, "ISO-8859-6", "ISO-8859-6", {"ISO-8859-6"}, true},
+    {0x80000207, 0x0207, "ISO-8859-7", "ISO-8859-7", {"ISO-8859-7"}, true},
+    {0x80000208, 0x0208, "ISO-8859-8", "ISO-8859-8", {"ISO-8859-8", "ISO-8859-8-I"}, true},
+    {0x80000209, 0x0209, "ISO-8859-9", "ISO-8859-9", {"ISO-8859-9"}, true},
+    {15, 0x0501, "windows-1250", "windows-1250", {"windows-1250"}, true},
+    {11, 0x0502, "windows-1251", "windows-1251", {"windows-1251"}, true},
+    {13, 0x0503, "windows-1253", "windows-1253", {"windows-1253"}, true},
+    {14, 0x0504, "windows-1254", "windows-1254", {"windows-1254"}, true},
+    {0x80000505, 0x0505, "windows-1255", "windows-1255", {"windows-1255"}, true},
+    {0x80000506, 0x0506, "windows-1256", "windows-1256", {"windows-1256"}, true},
+    {0x80000A02, 0x0A02, "KOI8-R", "KOI8-R", {"KOI8-R"}, true},
     {0x80000840, 0x0840, "ISO-2022-KR", "ISO-2022-KR", {"ISO-2022-KR"}},
     {0x80000830, 0x0830, "ISO-2022-CN", "ISO-2022-CN", {"ISO-2022-CN"}},
 };
@@ -110,7 +112,7 @@ std::optional<QString> decodeWith(const Codec& codec, const char* converter, QBy
         return std::nullopt;
     if (std::strcmp(converter, "UTF-8") == 0)
         return EncodingConverter::decodeUtf8(data);
-    return EncodingConverter::decode(converter, data);
+    return EncodingConverter::decode(converter, data, codec.lineFeedIsAlwaysACharacter);
 }
 
 TextEncoding encodingForCodec(const Codec& codec)

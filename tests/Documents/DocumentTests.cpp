@@ -57,7 +57,7 @@ TEST_F(DocumentTest, ReadResetsCaretAndHistoryAndRemembersTheFile)
     document.undoManager().registerUndo([] {});
     ASSERT_TRUE(document.read(file));
     EXPECT_EQ(document.cursorPosition, 0);
-    EXPECT_EQ(document.selectedRange, TextRange{});
+    EXPECT_EQ(document.selectedRange, Platform::TextRange{});
     EXPECT_EQ(document.scrollPosition, QPointF(0, 40));
     EXPECT_FALSE(document.undoManager().canUndo());
     EXPECT_EQ(document.lastKnownModificationDate, QFileInfo(path("notes.txt")).lastModified());
@@ -126,7 +126,7 @@ TEST_F(DocumentTest, ReloadDecodesWithTheChosenEncoding)
     ASSERT_TRUE(document.reload(file, TextEncoding::windows1252()));
     EXPECT_EQ(document.encoding, TextEncoding::windows1252());
     EXPECT_EQ(document.cursorPosition, 7);
-    EXPECT_EQ(document.selectedRange, (TextRange{7, 2}));
+    EXPECT_EQ(document.selectedRange, (Platform::TextRange{7, 2}));
     EXPECT_EQ(document.content(), *TextEncoding::windows1252().decode(big5));
 }
 
@@ -192,6 +192,77 @@ TEST_F(DocumentTest, UntitledNames)
     EXPECT_EQ(document.displayName(), QStringLiteral("已復原"));
     EXPECT_FALSE(document.tabID.isNull());
     EXPECT_NE(document.tabID, Document().tabID);
+}
+
+} // namespace
+
+namespace {
+
+// Files large enough to be read in several pieces and decoded in parallel slices,
+// with multi-byte characters across every cut.
+QString largeText(qsizetype minimumSize)
+{
+    const QString line = QStringLiteral("0123 今天早上下了一場大雨 café 😀 end of line\n");
+    QString text;
+    text.reserve(minimumSize + line.size());
+    for (int i = 0; text.size() < minimumSize; ++i)
+        text += QString::number(i) + line.sliced(i % 7);
+    return text;
+}
+
+class LargeDocumentTest : public DocumentsTest {};
+
+TEST_F(LargeDocumentTest, ReadsLargeFilesWhicheverPathTheyTake)
+{
+    const QString text = largeText(9'000'000);
+    const QByteArray utf8 = text.toUtf8();
+    QString crlfText = text;
+    crlfText.replace(u'\n', QStringLiteral("\r\n"));
+    QByteArray withEscape = utf8;
+    withEscape.insert(utf8.indexOf('\n', 6'000'000) + 1, "\x1B");
+    struct Case {
+        const char* label;
+        QByteArray file;
+        const TextEncoding& encoding;
+        LineEnding ending;
+    };
+    const Case cases[] = {
+        {"utf-8", utf8, TextEncoding::utf8(), LineEnding::lf},
+        {"utf-8 with crlf", crlfText.toUtf8(), TextEncoding::utf8(), LineEnding::crlf},
+        // An escape byte far in sends the file down the general path half way.
+        {"utf-8 with an escape byte", withEscape, TextEncoding::utf8(), LineEnding::lf},
+        {"big5", *TextEncoding::big5().encode(QString(text).remove(QStringLiteral("café 😀 "))),
+         TextEncoding::big5(), LineEnding::lf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto document = Document::contentsOf(writeFile(QStringLiteral("large.txt"), c.file));
+        ASSERT_TRUE(document);
+        EXPECT_EQ((*document)->encoding, c.encoding);
+        EXPECT_EQ((*document)->lineEnding, c.ending);
+        EXPECT_EQ((*document)->content(), *c.encoding.decode(c.file).transform([](QString decoded) {
+            decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            return decoded;
+        }));
+    }
+}
+
+TEST_F(LargeDocumentTest, AnInvalidByteFarIntoALargeFileIsFound)
+{
+    const QString text = largeText(9'000'000);
+    QByteArray utf8 = text.toUtf8();
+    utf8[7'000'000] = '\xFF';
+    EXPECT_FALSE(TextEncoding::utf8().decode(utf8));
+    auto document = Document::contentsOf(writeFile(QStringLiteral("large.txt"), utf8));
+    ASSERT_TRUE(document);
+    EXPECT_NE((*document)->encoding, TextEncoding::utf8());
+
+    QByteArray big5 = *TextEncoding::big5().encode(QString(text).remove(QStringLiteral("café 😀 ")));
+    big5[big5.indexOf('\n', 6'000'000) - 2] = '\x80';
+    EXPECT_FALSE(TextEncoding::big5().decode(big5));
+    QByteArray gb = *TextEncoding::gb18030().encode(QStringLiteral("简体中文\n").repeated(800'000));
+    gb.insert(5'000'001, "\x81\x20");
+    EXPECT_FALSE(TextEncoding::gb18030().decode(gb));
 }
 
 } // namespace

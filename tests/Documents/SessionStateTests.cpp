@@ -78,7 +78,7 @@ SessionState fullSession()
     first.paneDocumentIDs = QStringList{uuidText(untitled.tabID), QString()};
     first.foldedLocation = 3;
     first.foldedLength = 10;
-    first.foldedRanges = QList<TextRange>{{3, 10}, {50, 4}};
+    first.foldedRanges = QList<Platform::TextRange>{{3, 10}, {50, 4}};
 
     SessionState session;
     session.windows = {first, SessionState::WindowState()};

@@ -1,0 +1,160 @@
+#include "TextFileReader.h"
+
+#include "ByteStatistics.h"
+#include "Document.h"
+#include "DocumentError.h"
+#include "EncodingConverter.h"
+#include "RegularFile.h"
+
+#include <Platform/Foundation/Dispatch.h>
+
+#include <cstring>
+#include <vector>
+
+namespace TextFileReader {
+
+namespace {
+
+// The text storage keeps this much room for typing; having it from the start
+// saves copying a large text once more when the document takes it.
+constexpr qsizetype kRoomToType = 4096;
+
+// Most files are UTF-8 without a mark, NUL or escape byte, and for those every
+// step of the general path gives UTF-8 in the end. This path reads such a file in
+// pieces and never holds all of its bytes. Each piece is cut into slices at
+// character boundaries; the slices are checked and decoded in parallel into a
+// scratch buffer indexed like the bytes (a slice never yields more units than it
+// has bytes, so slices cannot overlap there), then copied into the text in
+// parallel. None when the file is anything else (the general path then decides);
+// an error when it is not text or cannot be read.
+Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file)
+{
+    constexpr qsizetype largestPiece = qsizetype(4) << 20;
+    constexpr qsizetype sliceSize = qsizetype(256) << 10;
+    const qint64 expected = file.size();
+    if (expected == 0)
+        return std::nullopt;
+
+    const qsizetype pieceSize = qsizetype(std::min<qint64>(expected, largestPiece));
+    QByteArray buffer(pieceSize + 4, Qt::Uninitialized);
+    std::vector<char16_t> scratch(size_t(buffer.size()));
+    QString text(qsizetype(expected) + kRoomToType, Qt::Uninitialized);
+    QChar* out = text.data();
+    ByteStatistics statistics;
+    qsizetype carried = 0;  // the start of a sequence cut by the end of the last piece
+
+    struct Slice {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        ByteStatistics statistics;
+        qsizetype written = -1;  // -1: invalid UTF-8
+        qsizetype offset = 0;
+    };
+    std::vector<Slice> slices;
+    for (;;) {
+        const auto got = file.readSome(buffer.data() + carried, pieceSize);
+        if (!got)
+            return std::unexpected(got.error());
+        if (*got == 0)
+            break;
+        if (statistics.byteCount + carried + *got > expected)
+            return std::nullopt;  // the file grew while it was read
+        const QByteArrayView available(buffer.constData(), carried + *got);
+        const qsizetype complete = EncodingConverter::completeUtf8PrefixLength(available);
+
+        slices.clear();
+        for (qsizetype begin = 0; begin < complete;) {
+            qsizetype end = std::min(begin + sliceSize, complete);
+            if (end < complete) {
+                const qsizetype cut = EncodingConverter::completeUtf8PrefixLength(available.sliced(begin, end - begin));
+                if (cut > 0)
+                    end = begin + cut;
+            }
+            slices.push_back(Slice{.begin = begin, .end = end, .statistics = {}});
+            begin = end;
+        }
+        Platform::Dispatch::concurrentPerform(slices.size(), [&](size_t index) {
+            Slice& slice = slices[index];
+            const QByteArrayView bytes = available.sliced(slice.begin, slice.end - slice.begin);
+            slice.statistics = ByteStatistics::of(bytes);
+            auto* target = reinterpret_cast<QChar*>(scratch.data() + slice.begin);
+            if (const auto end = EncodingConverter::appendUtf8(target, bytes))
+                slice.written = *end - target;
+        });
+        qsizetype offset = 0;
+        for (Slice& slice : slices) {
+            statistics.add(slice.statistics);
+            if (slice.written < 0)
+                return std::nullopt;
+            slice.offset = offset;
+            offset += slice.written;
+        }
+        if (statistics.hasNul || statistics.hasEscape)
+            return std::nullopt;
+        Platform::Dispatch::concurrentPerform(slices.size(), [&](size_t index) {
+            const Slice& slice = slices[index];
+            std::memcpy(static_cast<void*>(out + slice.offset), scratch.data() + slice.begin,
+                        size_t(slice.written) * sizeof(char16_t));
+        });
+        out += offset;
+        carried = available.size() - complete;
+        std::memmove(buffer.data(), buffer.constData() + complete, size_t(carried));
+    }
+    // A sequence cut off at the end, or a UTF-8 mark: the general path decides.
+    if (carried > 0 || (out > text.constData() && text.front() == QChar(0xFEFF)))
+        return std::nullopt;
+    if (!statistics.fewEnoughControlBytes())
+        return std::unexpected(DocumentError::notText());
+    text.truncate(out - text.constData());
+    const LineEnding ending
+        = statistics.hasCarriageReturn ? detectAndNormalizeLineEndings(text) : LineEnding::lf;
+    return TextFile{TextEncoding::utf8(), std::move(text), ending};
+}
+
+TextFile normalized(TextEncoding encoding, QString text)
+{
+    const LineEnding ending = detectAndNormalizeLineEndings(text);
+    return TextFile{std::move(encoding), std::move(text), ending};
+}
+
+} // namespace
+
+Platform::Result<TextFile> read(const QString& path)
+{
+    {
+        auto file = RegularFile::open(path);
+        if (!file)
+            return std::unexpected(file.error());
+        auto plain = readPlainUtf8(*file);
+        if (!plain)
+            return std::unexpected(plain.error());
+        if (*plain)
+            return std::move(**plain);
+    }
+    auto bytes = RegularFile::read(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (!Document::looksLikeText(*bytes))
+        return std::unexpected(DocumentError::notText());
+    auto detection = TextEncoding::detectAndDecode(*bytes);
+    if (!detection.text)
+        return std::unexpected(DocumentError::undecodable());
+    bytes->clear();
+    return normalized(std::move(detection.encoding), std::move(*detection.text));
+}
+
+Platform::Result<TextFile> read(const QString& path, const TextEncoding& encoding)
+{
+    auto bytes = RegularFile::read(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    std::optional<QString> text;
+    if (Document::looksLikeText(*bytes))
+        text = encoding.decode(*bytes);
+    if (!text)
+        return std::unexpected(DocumentError::cannotDecode(encoding));
+    bytes->clear();
+    return normalized(encoding, std::move(*text));
+}
+
+} // namespace TextFileReader

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "LineEnding.h"
+#include "TextEncoding.h"
+
+#include <Platform/Foundation/Result.h>
+
+#include <QString>
+
+// A text file turned into document text: the encoding it was decoded with, the
+// line ending it used and the text with LF line ends only.
+struct TextFile {
+    TextEncoding encoding;
+    QString text;
+    LineEnding lineEnding = LineEnding::lf;
+};
+
+// Reading for Document::read() and reload(): only regular files; the
+// text-or-binary decision over all bytes; detection (or the given encoding);
+// strict decoding; line ends normalised. Errors are the document's own (not text,
+// undecodable, wrong encoding) or the file system's. Any thread.
+namespace TextFileReader {
+
+Platform::Result<TextFile> read(const QString& path);
+Platform::Result<TextFile> read(const QString& path, const TextEncoding& encoding);
+
+} // namespace TextFileReader
