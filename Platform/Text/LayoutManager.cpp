@@ -5,6 +5,7 @@
 #include "Storage/TextStorage.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
@@ -647,6 +648,31 @@ void drawUnderline(QPainter& painter, const QRectF& rowRect, qreal baseline, Und
     }
 }
 
+// A very long unwrapped line: only the glyphs of its visible part, each run in
+// the colour its formats give it (later formats win, as layers do).
+void drawVisibleGlyphs(QPainter& painter, const QTextLine& row, qreal top, const QRectF& rect,
+                       const QList<QTextLayout::FormatRange>& formats, const QColor& textColor)
+{
+    const int first = std::max(0, row.xToCursor(rect.left()) - 2);
+    const int last = std::min(row.textStart() + row.textLength(), row.xToCursor(rect.right()) + 2);
+    if (last <= first)
+        return;
+    std::vector<QColor> colours(std::size_t(last - first), textColor);
+    for (const QTextLayout::FormatRange& format : formats) {
+        for (int i = std::max(format.start, first); i < std::min(format.start + format.length, last); ++i)
+            colours[std::size_t(i - first)] = format.format.foreground().color();
+    }
+    for (int start = first; start < last;) {
+        int end = start + 1;
+        while (end < last && colours[std::size_t(end - first)] == colours[std::size_t(start - first)])
+            ++end;
+        painter.setPen(colours[std::size_t(start - first)]);
+        for (const QGlyphRun& run : row.glyphRuns(start, end - start))
+            painter.drawGlyphRun(QPointF(0, top), run);
+        start = end;
+    }
+}
+
 } // namespace
 
 void LayoutManager::draw(QPainter& painter, QPointF origin, const QRectF& rect, const DrawContext& context)
@@ -705,8 +731,11 @@ void LayoutManager::draw(QPainter& painter, QPointF origin, const QRectF& rect, 
             formats.append(format);
         }
         painter.setPen(context.textColor);
-        // The clip keeps a long wrapped line to its visible rows.
-        entry.layout.draw(&painter, QPointF(0, top), formats, rect.translated(0, -top));
+        const QTextLine firstRow = entry.layout.lineAt(0);
+        if (!wraps() && entry.preeditColumn < 0 && firstRow.naturalTextWidth() > 4 * rect.width())
+            drawVisibleGlyphs(painter, firstRow, top, rect, formats, context.textColor);
+        else // the clip keeps a long wrapped line to its visible rows
+            entry.layout.draw(&painter, QPointF(0, top), formats, rect.translated(0, -top));
 
         for (const auto& [part, style] : underlines) {
             const QColor color = style.underlineColor.isValid() ? style.underlineColor
