@@ -155,86 +155,49 @@ std::optional<TextEncoding::Detection> guess(QByteArrayView data, GuessScope sco
 
 } // namespace
 
-const TextEncoding& TextEncoding::utf8()
+namespace {
+
+enum Predefined { utf8, utf8WithBOM, utf16, utf16LE, utf32, big5, gb18030, shiftJIS, eucJP, iso2022JP, windows1252, korean };
+
+// In menu order; made once, on first use, under the compiler's thread-safe
+// initialisation of statics.
+const std::vector<TextEncoding>& predefined()
 {
-    static const TextEncoding value{QStringLiteral("UTF-8"), 0x08000100, 4, std::nullopt};
-    return value;
+    static const std::vector<TextEncoding> list{
+        {QStringLiteral("UTF-8"), 0x08000100, 4, std::nullopt},
+        {QStringLiteral("UTF-8"), 0x08000100, 4, QByteArray("\xEF\xBB\xBF")},
+        {QStringLiteral("UTF-16"), 0x00000100, 10, QByteArray("\xFE\xFF")},
+        {QStringLiteral("UTF-16LE"), 0x14000100, 0x94000100, QByteArray("\xFF\xFE")},
+        {QStringLiteral("UTF-32"), 0x0C000100, 0x8C000100, QByteArray("\x00\x00\xFE\xFF", 4)},
+        {QStringLiteral("Big5"), 0x0A03, 0x80000A03, std::nullopt},
+        {QStringLiteral("GB18030"), 0x0632, 0x80000632, std::nullopt},
+        {QStringLiteral("Shift_JIS"), 0x0A01, 0x80000A01, std::nullopt},
+        {QStringLiteral("EUC-JP"), 0x0920, 3, std::nullopt},
+        {QStringLiteral("ISO-2022-JP"), 0x0820, 21, std::nullopt},
+        {QStringLiteral("Windows-1252"), 0x0500, 12, std::nullopt},
+        {QStringLiteral("EUC-KR"), 0x0940, 0x80000940, std::nullopt},
+    };
+    return list;
 }
 
-const TextEncoding& TextEncoding::utf8WithBOM()
-{
-    static const TextEncoding value{QStringLiteral("UTF-8"), 0x08000100, 4, QByteArray("\xEF\xBB\xBF")};
-    return value;
-}
+} // namespace
 
-const TextEncoding& TextEncoding::utf16()
-{
-    static const TextEncoding value{QStringLiteral("UTF-16"), 0x00000100, 10, QByteArray("\xFE\xFF")};
-    return value;
-}
-
-const TextEncoding& TextEncoding::utf16LE()
-{
-    static const TextEncoding value{QStringLiteral("UTF-16LE"), 0x14000100, 0x94000100, QByteArray("\xFF\xFE")};
-    return value;
-}
-
-const TextEncoding& TextEncoding::utf32()
-{
-    static const TextEncoding value{QStringLiteral("UTF-32"), 0x0C000100, 0x8C000100,
-                                    QByteArray("\x00\x00\xFE\xFF", 4)};
-    return value;
-}
-
-const TextEncoding& TextEncoding::big5()
-{
-    static const TextEncoding value{QStringLiteral("Big5"), 0x0A03, 0x80000A03, std::nullopt};
-    return value;
-}
-
-const TextEncoding& TextEncoding::gb18030()
-{
-    static const TextEncoding value{QStringLiteral("GB18030"), 0x0632, 0x80000632, std::nullopt};
-    return value;
-}
-
-const TextEncoding& TextEncoding::shiftJIS()
-{
-    static const TextEncoding value{QStringLiteral("Shift_JIS"), 0x0A01, 0x80000A01, std::nullopt};
-    return value;
-}
-
-const TextEncoding& TextEncoding::eucJP()
-{
-    static const TextEncoding value{QStringLiteral("EUC-JP"), 0x0920, 3, std::nullopt};
-    return value;
-}
-
-const TextEncoding& TextEncoding::iso2022JP()
-{
-    static const TextEncoding value{QStringLiteral("ISO-2022-JP"), 0x0820, 21, std::nullopt};
-    return value;
-}
-
-const TextEncoding& TextEncoding::windows1252()
-{
-    static const TextEncoding value{QStringLiteral("Windows-1252"), 0x0500, 12, std::nullopt};
-    return value;
-}
-
-const TextEncoding& TextEncoding::korean()
-{
-    static const TextEncoding value{QStringLiteral("EUC-KR"), 0x0940, 0x80000940, std::nullopt};
-    return value;
-}
+const TextEncoding& TextEncoding::utf8() { return predefined()[Predefined::utf8]; }
+const TextEncoding& TextEncoding::utf8WithBOM() { return predefined()[Predefined::utf8WithBOM]; }
+const TextEncoding& TextEncoding::utf16() { return predefined()[Predefined::utf16]; }
+const TextEncoding& TextEncoding::utf16LE() { return predefined()[Predefined::utf16LE]; }
+const TextEncoding& TextEncoding::utf32() { return predefined()[Predefined::utf32]; }
+const TextEncoding& TextEncoding::big5() { return predefined()[Predefined::big5]; }
+const TextEncoding& TextEncoding::gb18030() { return predefined()[Predefined::gb18030]; }
+const TextEncoding& TextEncoding::shiftJIS() { return predefined()[Predefined::shiftJIS]; }
+const TextEncoding& TextEncoding::eucJP() { return predefined()[Predefined::eucJP]; }
+const TextEncoding& TextEncoding::iso2022JP() { return predefined()[Predefined::iso2022JP]; }
+const TextEncoding& TextEncoding::windows1252() { return predefined()[Predefined::windows1252]; }
+const TextEncoding& TextEncoding::korean() { return predefined()[Predefined::korean]; }
 
 const std::vector<TextEncoding>& TextEncoding::all()
 {
-    static const std::vector<TextEncoding> list{
-        utf8(), utf8WithBOM(), utf16(), utf16LE(), utf32(), big5(),
-        gb18030(), shiftJIS(), eucJP(), iso2022JP(), windows1252(), korean(),
-    };
-    return list;
+    return predefined();
 }
 
 QString TextEncoding::menuTitle() const

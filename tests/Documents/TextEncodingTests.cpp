@@ -143,6 +143,23 @@ TEST_F(TextEncodingTest, GuessOutsideTheMenuIsAutoDetected)
     EXPECT_EQ(TextEncoding::fromJson(detected.toJson()), detected);
 }
 
+TEST_F(TextEncodingTest, Utf16WithoutAMarkIsNotTakenForUtf8)
+{
+    // ASCII in UTF-16 is valid UTF-8 too, NULs and all; the guess tells them apart.
+    const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog.\nSecond line of plain text.\n");
+    QByteArray littleEndian;
+    QByteArray bigEndian;
+    for (const QChar c : text) {
+        littleEndian += QByteArray{char(c.unicode() & 0xFF), char(c.unicode() >> 8)};
+        bigEndian += QByteArray{char(c.unicode() >> 8), char(c.unicode() & 0xFF)};
+    }
+    EXPECT_EQ(TextEncoding::detect(littleEndian), TextEncoding::utf16LE());
+    EXPECT_EQ(TextEncoding::utf16LE().decode(littleEndian), text);
+    const TextEncoding detected = TextEncoding::detect(bigEndian);
+    EXPECT_EQ(detected.name, QStringLiteral("Auto-detected"));
+    EXPECT_EQ(detected.decode(bigEndian), text);
+}
+
 TEST_F(TextEncodingTest, Big5PrivateUseByteDoesNotWinTheFallback)
 {
     // 0xA4 0xA4 is a Big5 character, but the trailing 0xFF is no Big5 byte at all.
