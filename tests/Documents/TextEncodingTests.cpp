@@ -150,8 +150,8 @@ TEST_F(TextEncodingTest, Utf16WithoutAMarkIsNotTakenForUtf8)
     QByteArray littleEndian;
     QByteArray bigEndian;
     for (const QChar c : text) {
-        littleEndian += QByteArray{char(c.unicode() & 0xFF), char(c.unicode() >> 8)};
-        bigEndian += QByteArray{char(c.unicode() >> 8), char(c.unicode() & 0xFF)};
+        littleEndian.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        bigEndian.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
     }
     EXPECT_EQ(TextEncoding::detect(littleEndian), TextEncoding::utf16LE());
     EXPECT_EQ(TextEncoding::utf16LE().decode(littleEndian), text);
