@@ -46,6 +46,7 @@ TextView::TextView(std::shared_ptr<TextStorage> storage, QWidget* parent)
 
 TextView::~TextView()
 {
+    QObject::disconnect(m_storageConnection);
     m_storage->removeLayoutObserver(m_storageObserver);
 }
 
@@ -57,6 +58,9 @@ void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
         m_storage->removeLayoutObserver(m_storageObserver);
     m_storage = std::move(storage);
     m_storageObserver = m_storage->addLayoutObserver([this](const TextChange& change) { storageDidChange(change); });
+    // Hooks and callbacks wait until every view is in step with the change.
+    QObject::disconnect(m_storageConnection);
+    m_storageConnection = connect(m_storage.get(), &TextStorage::textChanged, this, [this] { storageDidAnnounce(); });
     m_layout.setTextStorage(m_storage);
     updateWrapWidth();
     m_selection = TextRange{};
@@ -80,9 +84,11 @@ void TextView::storageDidChange(const TextChange& change)
     m_layout.textDidChange(change);
 
     const qsizetype head = selectionHead();
+    const TextRange before = m_selection;
     m_anchor = change.mapOffset(m_anchor);
     const qsizetype newHead = change.mapOffset(head);
     m_selection = TextRange::fromBounds(m_anchor, newHead);
+    m_selectionMovedByEdit = m_selectionMovedByEdit || m_selection != before;
 
     // Repaint the edited line when nothing below it moved, else everything below.
     const QPointF origin = textContainerOrigin();
@@ -91,7 +97,17 @@ void TextView::storageDidChange(const TextChange& change)
         update(QRectF(0, top, width(), oldLineHeight).toAlignedRect());
     else
         update(QRectF(0, top, width(), height() - top).toAlignedRect());
+}
+
+void TextView::storageDidAnnounce()
+{
     notifyDocumentSize();
+    // A selection moved by someone else's edit; this view's own edits report theirs.
+    if (!m_performingEdit && m_selectionMovedByEdit) {
+        m_selectionMovedByEdit = false;
+        updateMicroFocus();
+        didChangeSelection();
+    }
 }
 
 // ---------------------------------------------------------------- edit path
@@ -125,7 +141,9 @@ void TextView::performReplacement(TextRange range, const QString& text, UndoMana
                                   UndoCoalescing coalescing, bool selectResult)
 {
     const QString removed = m_storage->substring(range);
+    m_performingEdit = true;
     const auto change = m_storage->replace(range, text);
+    m_performingEdit = false;
     if (!change)
         return;
     const TextRange inserted = change->insertedRange();
@@ -199,8 +217,9 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
         breakUndoCoalescing();
         m_goalX = -1;
     }
-    if (range == m_selection && anchor == m_anchor)
+    if (range == m_selection && anchor == m_anchor && !m_selectionMovedByEdit)
         return;
+    m_selectionMovedByEdit = false;
     // Repaint what the old and the new selection cover.
     const TextRange covered = TextRange::fromBounds(std::min(range.location, m_selection.location),
                                                     std::max(range.end(), m_selection.end()));

@@ -241,6 +241,7 @@ protected:
 
 private:
     void storageDidChange(const TextChange& change);
+    void storageDidAnnounce();
     void performReplacement(TextRange range, const QString& text, UndoManager* manager,
                             UndoCoalescing coalescing, bool selectResult);
     // Registers with `manager` the edit that puts `replacement` back over `range`.
@@ -271,6 +272,9 @@ private:
 
     std::shared_ptr<TextStorage> m_storage;
     int m_storageObserver = 0;
+    QMetaObject::Connection m_storageConnection;
+    bool m_performingEdit = false;
+    bool m_selectionMovedByEdit = false;
     LayoutManager m_layout;
     UndoManager* m_undoManager = nullptr;
 

@@ -321,6 +321,38 @@ TEST(TextViewSharing, ObserversOfTheStorageFindViewsAlreadyInStep)
     EXPECT_EQ(selectionSeen, (TextRange{2, 1}));
 }
 
+TEST(TextViewSharing, SelectionHooksRunForOwnAndOthersEdits)
+{
+    struct Counting : TextView {
+        using TextView::TextView;
+        int selectionChanges = 0;
+        void didChangeSelection() override { ++selectionChanges; }
+    };
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("abc\ndef"));
+    Counting editing(storage);
+    Counting other(storage);
+    editing.setSelectedRange(TextRange{3, 0});
+    other.setSelectedRange(TextRange{5, 0});
+    editing.selectionChanges = other.selectionChanges = 0;
+
+    // Backspace: the caret lands where the edit already moved it; still a change.
+    QTest::keyClick(&editing, Qt::Key_Backspace);
+    EXPECT_EQ(editing.selectedRange(), (TextRange{2, 0}));
+    EXPECT_EQ(editing.selectionChanges, 1);
+    EXPECT_EQ(other.selectedRange(), (TextRange{4, 0}));
+    EXPECT_EQ(other.selectionChanges, 1);
+
+    // An edit after the other view's caret leaves it alone.
+    editing.replaceCharacters(TextRange{6, 0}, QStringLiteral("!"));
+    EXPECT_EQ(other.selectionChanges, 1);
+
+    // Size callbacks come when both views are in step.
+    qsizetype otherLines = -1;
+    editing.onDocumentSizeChanged = [&] { otherLines = other.layoutManager().lineCount(); };
+    editing.replaceCharacters(TextRange{0, 0}, QStringLiteral("x\ny\n"));
+    EXPECT_EQ(otherLines, 4);
+}
+
 TEST(TextViewSharing, UndoOutlivesTheViewThatEdited)
 {
     auto storage = std::make_shared<TextStorage>(QStringLiteral("abc"));
