@@ -75,8 +75,12 @@ TEST_F(DocumentTest, FailedReadsLeaveTheDocumentAsItWas)
         int code;
         QString description;
     };
+    QByteArray controls(100, 'x');
+    for (int i = 0; i < 10; ++i)
+        controls[i * 10] = '\x02';
     const Case cases[] = {
         {"not text", binary, 261, QStringLiteral("這個檔案不是純文字檔，無法以文字模式開啟。")},
+        {"a tenth control bytes", controls, 261, QStringLiteral("這個檔案不是純文字檔，無法以文字模式開啟。")},
         // A UTF-16 mark detects UTF-16, whose decoder then refuses the odd byte.
         {"undecodable after its mark", QByteArray("\xFE\xFF\x00\x41\x00", 5), 259,
          QStringLiteral("無法開啟這個檔案，因為它的格式不正確。")},
