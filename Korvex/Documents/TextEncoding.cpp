@@ -316,8 +316,8 @@ Platform::Result<TextEncoding> TextEncoding::fromJson(const QJsonValue& json)
     return TextEncoding{name.toString(), quint32(*cf), quint64(*ns), std::move(bom)};
 }
 
-size_t qHash(const TextEncoding& encoding, size_t seed)
+size_t qHash(const TextEncoding& encoding, size_t hashSeed)
 {
-    seed = qHashMulti(seed, encoding.name, encoding.cfEncoding, encoding.nsEncoding, encoding.bom.has_value());
-    return encoding.bom ? qHash(*encoding.bom, seed) : seed;
+    hashSeed = qHashMulti(hashSeed, encoding.name, encoding.cfEncoding, encoding.nsEncoding, encoding.bom.has_value());
+    return encoding.bom ? qHash(*encoding.bom, hashSeed) : hashSeed;
 }

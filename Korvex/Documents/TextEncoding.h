@@ -72,4 +72,4 @@ struct TextEncoding::Detection {
     std::optional<QString> text;
 };
 
-size_t qHash(const TextEncoding& encoding, size_t seed = 0);
+size_t qHash(const TextEncoding& encoding, size_t hashSeed = 0);

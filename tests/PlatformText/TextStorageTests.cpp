@@ -48,7 +48,7 @@ QString randomText(QRandomGenerator& random, int maxLength)
 
 struct RandomEditCase {
     const char* name;
-    quint32 seed;
+    quint32 randomSeed;
     qsizetype initialLines;
     int edits;
     int checkEvery;
@@ -62,7 +62,7 @@ class LineIndexAfterEdits : public testing::TestWithParam<RandomEditCase> {};
 TEST_P(LineIndexAfterEdits, MatchesAFullRescan)
 {
     const RandomEditCase& c = GetParam();
-    QRandomGenerator random(c.seed);
+    QRandomGenerator random(c.randomSeed);
     QString initial;
     for (qsizetype line = 0; line < c.initialLines; ++line)
         initial += QStringLiteral("line %1 of some source text;\n").arg(line);
