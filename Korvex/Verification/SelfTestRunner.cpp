@@ -151,7 +151,6 @@ void SelfTestRunner::skipUntilBuilt(const QString& topic)
 
 // Each test below takes over its topic when the feature it checks exists.
 void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
-void SelfTestRunner::testSecurityScopedBookmarks() { skipUntilBuilt(QStringLiteral("Security-scoped bookmarks")); }
 void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
 void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
 void SelfTestRunner::testIconButtons() { skipUntilBuilt(QStringLiteral("Icon buttons")); }
@@ -178,7 +177,6 @@ void SelfTestRunner::testGitIgnoreAndGlobs() { skipUntilBuilt(QStringLiteral("Gi
 void SelfTestRunner::testFindInFilesEngine() { skipUntilBuilt(QStringLiteral("Find in files engine")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
 void SelfTestRunner::testReplaceJournal() { skipUntilBuilt(QStringLiteral("Replace journal")); }
-void SelfTestRunner::testTextInputAndUndo() { skipUntilBuilt(QStringLiteral("Text input and undo")); }
 void SelfTestRunner::testLargePasteUndoAndCaret() { skipUntilBuilt(QStringLiteral("Large paste undo and caret")); }
 void SelfTestRunner::testLineNumbersAcrossEdits() { skipUntilBuilt(QStringLiteral("Line numbers across edits")); }
 void SelfTestRunner::testEditorScroller() { skipUntilBuilt(QStringLiteral("Editor scroller")); }

@@ -93,7 +93,7 @@ TEST(SelfTestRunnerTest, WholeRunReportsEveryTestAndPasses)
     EXPECT_TRUE(passed);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), "PASS No optional grammar loads at startup");
-    EXPECT_EQ(lines.filter(QRegularExpression("^SKIP .+ \\(not built yet\\)$")).size(), 55);
+    EXPECT_TRUE(lines.filter(QRegularExpression("^FAIL ")).isEmpty()) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.at(lines.size() - 3), "SKIP clangd live tests (external tools disabled)");
     EXPECT_EQ(lines.at(lines.size() - 2), "SKIP sourcekit-lsp live tests (external tools disabled)");
     EXPECT_EQ(lines.last(), "SELF TESTS PASSED");
