@@ -734,8 +734,8 @@ void LayoutManager::draw(QPainter& painter, QPointF origin, const QRectF& rect, 
         const QTextLine firstRow = entry.layout.lineAt(0);
         if (!wraps() && entry.preeditColumn < 0 && firstRow.naturalTextWidth() > 4 * rect.width())
             drawVisibleGlyphs(painter, firstRow, top, rect, formats, context.textColor);
-        else // the clip keeps a long wrapped line to its visible rows
-            entry.layout.draw(&painter, QPointF(0, top), formats, rect.translated(0, -top));
+        else // the clip, in painter coordinates, keeps a long wrapped line to its visible rows
+            entry.layout.draw(&painter, QPointF(0, top), formats, rect);
 
         for (const auto& [part, style] : underlines) {
             const QColor color = style.underlineColor.isValid() ? style.underlineColor

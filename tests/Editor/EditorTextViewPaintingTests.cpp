@@ -1,0 +1,82 @@
+// What the editor text view puts on screen: its text wherever it is scrolled
+// to, the numbers beside their rows, extra-selection backgrounds.
+
+#include "EditorViewFixture.h"
+
+#include <QImage>
+
+using Platform::TextRange;
+
+namespace {
+
+// Pixels inside `area` whose colour differs from `background`.
+int inkIn(const QImage& image, const QRect& area, QColor background)
+{
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            if (image.pixelColor(x, y) != background)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QString numberedRows(int count)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("row %1 of the text\n").arg(i);
+    return text;
+}
+
+} // namespace
+
+class EditorTextViewPainting : public EditorViewTest {
+protected:
+    void SetUp() override
+    {
+        EditorViewTest::SetUp();
+        view->showsLineNumbers = true;
+        view->setTextContainerInset(QSizeF(50, 4));
+        view->setBackgroundColor(Qt::white);
+        view->setTextColor(Qt::black);
+    }
+
+    QImage grab()
+    {
+        view->repaint();
+        return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The part of the row of `line` (0-based) right of the gutter, in view coordinates.
+    QRect textRowOf(qsizetype line)
+    {
+        const QRectF row = view->lineRectForLine(line);
+        return QRectF(view->textContainerInset().width(), row.top(), 200, row.height()).toAlignedRect();
+    }
+    QRect gutterRowOf(qsizetype line)
+    {
+        const QRectF row = view->lineRectForLine(line);
+        return QRectF(0, row.top(), view->textContainerInset().width(), row.height()).toAlignedRect();
+    }
+};
+
+// The text is drawn at every scroll offset, wrapped or not, not only near the
+// top of the document.
+TEST_F(EditorTextViewPainting, TextIsDrawnWhereverTheViewIsScrolled)
+{
+    setText(numberedRows(400));
+    for (const bool wrap : {true, false}) {
+        view->setWordWrap(wrap);
+        for (const qsizetype line : {0, 40, 150, 390}) {
+            view->setContentOffset(view->layoutManager().yForLine(line));
+            const QImage image = grab();
+            for (const qsizetype shown : {line, line + 3}) {
+                EXPECT_GT(inkIn(image, textRowOf(shown), Qt::white), 20)
+                    << "line " << shown + 1 << (wrap ? " wrapped" : " unwrapped");
+                EXPECT_GT(inkIn(image, gutterRowOf(shown), Qt::white), 5) << "number of line " << shown + 1;
+            }
+        }
+    }
+}
