@@ -25,9 +25,24 @@ QFont makeNumberFont()
     return font;
 }
 
-bool isArrowKey(int key)
+// The keys that move the caret. Home, End and the page keys move it here too,
+// so they drop the extra carets as the arrows do: typing must not go on at
+// carets the user has moved away from.
+bool isNavigationKey(int key)
 {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isModifierKey(int key)
@@ -136,7 +151,7 @@ void EditorTextView::keyPressEvent(QKeyEvent* event)
         Platform::TextView::keyPressEvent(event);
         return;
     }
-    if (hasExtraCursors() && isArrowKey(event->key()))
+    if (hasExtraCursors() && isNavigationKey(event->key()))
         clearExtraCursors();
     if (isFoldedDisplay) {
         event->accept();

@@ -220,16 +220,32 @@ TEST_F(EditorTextViewEditing, AddingCaretsAboveAndBelow)
     EXPECT_EQ(view->extraCursors(), (std::vector<qsizetype>{startOf(1) + 1, startOf(2) + 1}));
 }
 
-TEST_F(EditorTextViewEditing, ArrowKeysClearExtraCaretsBeforeMoving)
+// Home, End and the page keys move the caret here, so they drop the extra
+// carets as the arrows do; typing then goes to the moved caret alone.
+TEST_F(EditorTextViewEditing, NavigationKeysClearExtraCaretsBeforeMoving)
 {
-    setText(QStringLiteral("one\ntwo\nthree"), 1);
-    view->addCursor(false);
-    ASSERT_TRUE(view->hasExtraCursors());
-    key(Qt::Key_Right);
-    EXPECT_FALSE(view->hasExtraCursors());
-    EXPECT_EQ(caret(), 2);
-    type("x");
-    EXPECT_EQ(text(), QStringLiteral("onxe\ntwo\nthree"));
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* after;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, Qt::NoModifier, "onxe\ntwo\nthree"},
+        {Qt::Key_Down, Qt::ShiftModifier, "oxwo\nthree"},
+        {Qt::Key_End, Qt::NoModifier, "onex\ntwo\nthree"},
+        {Qt::Key_Home, Qt::NoModifier, "xone\ntwo\nthree"},
+        {Qt::Key_End, Qt::ControlModifier, "one\ntwo\nthreex"},
+        {Qt::Key_PageDown, Qt::NoModifier, "one\ntwo\nthreex"},
+    };
+    for (const Case& c : cases) {
+        setText(QStringLiteral("one\ntwo\nthree"), 1);
+        view->addCursor(false);
+        ASSERT_TRUE(view->hasExtraCursors());
+        key(c.key, c.modifiers);
+        EXPECT_FALSE(view->hasExtraCursors()) << c.after;
+        type("x");
+        EXPECT_EQ(text(), QString::fromUtf8(c.after));
+    }
 }
 
 TEST_F(EditorTextViewEditing, TabAndBacktab)
