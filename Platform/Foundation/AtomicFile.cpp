@@ -2,15 +2,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace Platform {
 
@@ -24,26 +26,54 @@ std::unexpected<Error> errnoFailure(int code, const QString& what, const QString
                    QStringLiteral("%1 “%2”: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code))));
 }
 
+// The folder as the kernel sees it, every link on the way followed. A relative
+// link target counts from there: "x/../y" is not "y" when "x" is itself a link.
+// A folder that cannot be resolved (missing) stays as written; the write then
+// reports why.
+QString physicalFolder(const QString& folder)
+{
+    char* resolved = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    if (!resolved)
+        return folder;
+    const QString path = QFile::decodeName(resolved);
+    std::free(resolved);
+    return path;
+}
+
+// Splits "/a/b/c" into "/a/b" and "c" without touching "." or "..".
+std::pair<QString, QString> folderAndName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return {slash <= 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 // Follows a chain of symbolic links to the path that really holds the bytes, so
 // that the link itself survives the rename. A dangling link resolves to the path
-// it names; the write then creates that file.
+// it names; the write then creates that file. Paths are never cleaned by text
+// (that would read ".." after a linked folder wrongly); the answer is the
+// physical folder joined with the file name.
 Result<QString> resolveSymlinks(const QString& path)
 {
-    QString current = QFileInfo(path).absoluteFilePath();
+    QString current = QDir::isAbsolutePath(path) ? path : joined(QDir::currentPath(), path);
     for (int hops = 0; hops < 40; ++hops) {
+        const auto [folder, name] = folderAndName(current);
+        const QString physical = physicalFolder(folder);
         const QByteArray native = QFile::encodeName(current);
         struct stat st {};
         if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+            return joined(physical, name);
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
         if (length < 0)
             return errnoFailure(errno, QStringLiteral("Cannot read the link"), current);
         target.truncate(length);
         const QString decoded = QFile::decodeName(target);
-        current = QDir::cleanPath(QDir::isAbsolutePath(decoded)
-                                      ? decoded
-                                      : QFileInfo(current).absolutePath() + QLatin1Char('/') + decoded);
+        current = QDir::isAbsolutePath(decoded) ? decoded : joined(physical, decoded);
     }
     return errnoFailure(ELOOP, QStringLiteral("Cannot resolve the link"), path);
 }
@@ -104,7 +134,7 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes)
         return std::unexpected(resolved.error());
     const QString target = *resolved;
     const QByteArray nativeTarget = QFile::encodeName(target);
-    const QString directory = QFileInfo(target).absolutePath();
+    const QString directory = folderAndName(target).first;
 
     struct stat existing {};
     const bool exists = ::stat(nativeTarget.constData(), &existing) == 0;

@@ -81,6 +81,25 @@ TEST_F(AtomicFileTest, WritesThroughSymlinkChainAndKeepsTheLinks)
     EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"target.txt"});
 }
 
+// A relative link is read from the folder that really holds it: "alias" is a link
+// to "real/sub", so "../target.txt" next to "alias/link" names "real/target.txt",
+// not a "target.txt" beside "alias". The same file must be read and written.
+TEST_F(AtomicFileTest, RelativeLinkInsideALinkedFolderWritesWhatItPointsTo)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("real/sub"));
+    put(path("real/target.txt"), "old");
+    ASSERT_TRUE(QFile::link("real/sub", path("alias")));
+    ASSERT_TRUE(QFile::link("../target.txt", path("real/sub/link")));
+    ASSERT_EQ(read(path("alias/link")), "old");
+
+    ASSERT_TRUE(writeFileAtomically(path("alias/link"), "new"));
+    EXPECT_EQ(read(path("real/target.txt")), "new");
+    EXPECT_EQ(read(path("alias/link")), "new");
+    EXPECT_TRUE(QFileInfo(path("real/sub/link")).isSymLink());
+    EXPECT_EQ(entries(), (QStringList{"alias", "real"}));
+    EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"target.txt"});
+}
+
 TEST_F(AtomicFileTest, DanglingSymlinkCreatesItsTarget)
 {
     ASSERT_TRUE(QFile::link(path("missing.txt"), path("link")));
