@@ -40,14 +40,18 @@ public:
         m_view->update();
     }
 
+    // The whole selection's rectangle, so that a drag upwards is followed as
+    // well as one downwards (its moving end is then the start).
     void ensureCaretVisible()
     {
-        const QRectF caret = m_view->layoutManager().caretRect(m_view->insertionPoint());
+        const Platform::TextRange selection = m_view->selectedRange();
+        Platform::LayoutManager& layout = m_view->layoutManager();
+        const QRectF shown = selection.isEmpty() ? layout.caretRect(selection.location) : layout.boundingRect(selection);
         const double height = m_view->height();
-        if (caret.top() < m_offset)
-            m_offset = qMax(0.0, caret.top() - 12);
-        else if (caret.bottom() > m_offset + height)
-            m_offset = caret.bottom() - height + 12;
+        if (shown.top() < m_offset)
+            m_offset = qMax(0.0, shown.top() - 12);
+        else if (shown.bottom() > m_offset + height)
+            m_offset = shown.bottom() - height + 12;
         layoutBareEditor(false);
     }
 

@@ -202,6 +202,11 @@ private:
         double contentOffset = 0;
         double horizontalOffset = 0;
         QSize size;
+        // What moves rows without an edit: font, insets, wrapping.
+        QFont font;
+        QSizeF inset;
+        double rowHeight = 0;
+        double wrapWidth = 0;
         friend bool operator==(const LabelState&, const LabelState&) = default;
     };
     LabelState labelState() const;

@@ -76,7 +76,15 @@ void EditorTextView::rebuildLineStarts()
 EditorTextView::LabelState EditorTextView::labelState() const
 {
     const Platform::TextStorage* storage = textStorage().get();
-    return LabelState{storage ? storage->revision() : 0, storage, contentOffset(), horizontalOffset(), size()};
+    return LabelState{storage ? storage->revision() : 0,
+                      storage,
+                      contentOffset(),
+                      horizontalOffset(),
+                      size(),
+                      layoutManager().font(),
+                      textContainerInset(),
+                      layoutManager().rowHeight(),
+                      layoutManager().wrapWidth()};
 }
 
 TextRange EditorTextView::visibleLineCharacters()

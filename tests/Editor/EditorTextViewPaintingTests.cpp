@@ -80,3 +80,39 @@ TEST_F(EditorTextViewPainting, TextIsDrawnWhereverTheViewIsScrolled)
         }
     }
 }
+
+// A change of font, inset or wrapping moves the rows; the next paint puts every
+// number beside its row again without being asked.
+TEST_F(EditorTextViewPainting, NumbersFollowTheirRowsAfterGeometryChanges)
+{
+    QString text = numberedRows(30);
+    text.replace(QStringLiteral("row 3 of the text"), QStringLiteral("row 3 ") + QString(300, u'w'));
+    const std::function<void()> changes[] = {
+        [&] {
+            QFont font = view->font();
+            font.setPointSize(20);
+            view->setFont(font);
+        },
+        [&] { view->setTextContainerInset(QSizeF(50, 30)); },
+        [&] { view->setWordWrap(false); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        setText(text);
+        view->setWordWrap(true);
+        view->setTextContainerInset(QSizeF(50, 4));
+        QFont font = view->font();
+        font.setPointSize(12);
+        view->setFont(font);
+        grab();
+        changes[i]();
+        grab();
+        for (qsizetype line = 0; line < 6; ++line) {
+            const qreal rowTop = view->lineRectForLine(line).top();
+            if (rowTop > view->height())
+                break;
+            const DecorationLabel& label = view->numberLabels()[std::size_t(line)];
+            EXPECT_FALSE(label.hidden);
+            EXPECT_NEAR(label.frame.top(), rowTop, 0.5) << "change " << i << ", line " << line + 1;
+        }
+    }
+}
