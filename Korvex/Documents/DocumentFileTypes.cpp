@@ -174,8 +174,13 @@ bool Document::looksLikeTextFile(const QUrl& url)
 {
     if (!url.isLocalFile())
         return false;
-    const auto sample = RegularFile::read(url.toLocalFile(), kFileSampleSize);
-    return sample && looksLikeText(*sample);
+    auto file = RegularFile::open(url.toLocalFile());
+    if (!file)
+        return false;
+    // A file that opens but cannot be read is judged by an empty sample (text);
+    // reading it as a document then reports the real error.
+    const auto sample = file->readAll(kFileSampleSize);
+    return looksLikeText(sample ? *sample : QByteArray());
 }
 
 bool Document::canOpen(const QUrl& url)

@@ -9,15 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::unexpected<Platform::Error> errnoFailure(int code, const QString& path)
+std::unexpected<Platform::Error> RegularFile::errnoFailure(int code, const QString& path)
 {
-    return Platform::failure(RegularFile::errorDomain, code,
+    return Platform::failure(errorDomain, code,
                              QStringLiteral("“%1”: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
 }
-
-} // namespace
 
 Platform::Result<RegularFile> RegularFile::open(const QString& path)
 {

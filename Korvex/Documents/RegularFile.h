@@ -16,6 +16,8 @@ public:
     static inline const QString errorDomain = QStringLiteral("POSIX");
 
     static Platform::Result<RegularFile> open(const QString& path);
+    // The error for an errno value, worded like the ones this class returns.
+    static std::unexpected<Platform::Error> errnoFailure(int code, const QString& path);
     // The whole file, or at most its first maxBytes when maxBytes is not negative.
     static Platform::Result<QByteArray> read(const QString& path, qint64 maxBytes = -1);
 

@@ -33,6 +33,14 @@ struct Codec {
     // to U+0080 and the private-use U+F8F8, which would let Latin-1 text with a "ÿ"
     // pass as Big5. Neither can be a trailing byte, so any occurrence is one of those.
     bool rejectsSingleBytes80FF = false;
+    // IBM's tables swap three controls: byte 0x1A reads as U+001C, 0x1C as U+007F
+    // and 0x7F as U+001A. The bytes survive a round trip, but the text does not
+    // (a DEL would be written as SUB in any other encoding); we swap them back.
+    bool rotatesControls = false;
+    // ICU passes the C1 bytes 0x80-0x9F through as U+0080-U+009F, but in these
+    // encodings they are no text: they appear when Windows-1252 quotes and dashes
+    // are read as EUC, which would let that fallback step succeed wrongly.
+    bool rejectsC1Controls = false;
 };
 
 const Codec kCodecs[] = {
@@ -45,12 +53,12 @@ const Codec kCodecs[] = {
     {0x9C000100, 0x1C000100, "UTF-32LE", "UTF-32LE", {"UTF-32LE"}},
     {0x80000A03, 0x0A03, "windows-950-2000", "windows-950-2000", {"Big5"}, true, true},
     {0x80000632, 0x0632, "gb18030", "gb18030", {"GB18030"}, true},
-    {0x80000A01, 0x0A01, "ibm-943_P15A-2003", "ibm-943_P15A-2003", {"Shift_JIS"}, true},
-    {3, 0x0920, "euc-jp-2007", "euc-jp-2007", {"EUC-JP"}, true},
+    {0x80000A01, 0x0A01, "ibm-943_P15A-2003", "ibm-943_P15A-2003", {"Shift_JIS"}, true, false, true},
+    {3, 0x0920, "euc-jp-2007", "euc-jp-2007", {"EUC-JP"}, true, false, false, true},
     {21, 0x0820, "ISO-2022-JP", "ISO-2022-JP", {"ISO-2022-JP"}},
     // Text without bytes 0x80-0x9F reads the same in both; the menu offers 1252.
     {12, 0x0500, "windows-1252", "windows-1252", {"windows-1252", "ISO-8859-1"}, true},
-    {0x80000940, 0x0940, "EUC-KR", "EUC-KR", {"EUC-KR"}, true},
+    {0x80000940, 0x0940, "EUC-KR", "EUC-KR", {"EUC-KR"}, true, false, false, true},
     // Guesses outside the menu list become "Auto-detected" encodings.
     {9, 0x0202, "ISO-8859-2", "ISO-8859-2", {"ISO-8859-2"}, true},
     {0x80000205, 0x0205, "ISO-8859-5", "ISO-8859-5", {"ISO-8859-5"}, true},
@@ -65,7 +73,7 @@ const Codec kCodecs[] = {
     {0x80000505, 0x0505, "windows-1255", "windows-1255", {"windows-1255"}, true},
     {0x80000506, 0x0506, "windows-1256", "windows-1256", {"windows-1256"}, true},
     {0x80000A02, 0x0A02, "KOI8-R", "KOI8-R", {"KOI8-R"}, true},
-    {0x80000840, 0x0840, "ISO-2022-KR", "ISO-2022-KR", {"ISO-2022-KR"}},
+    {0x80000840, 0x0840, "ISO-2022-KR", "ISO-2022-KR", {"ISO-2022-KR"}, false, false, true},
     {0x80000830, 0x0830, "ISO-2022-CN", "ISO-2022-CN", {"ISO-2022-CN"}},
 };
 
@@ -106,13 +114,59 @@ bool contains(QByteArrayView data, char byte)
     return !data.isEmpty() && std::memchr(data.data(), byte, size_t(data.size())) != nullptr;
 }
 
+// Reading maps what the converter gave (U+001C, U+007F, U+001A) to the controls
+// the bytes stand for (U+001A, U+001C, U+007F); writing maps them the other way
+// before the converter sees them.
+void undoControlRotation(QString& text, bool reading)
+{
+    const auto swap = [&](char16_t from1, char16_t to1, char16_t from2, char16_t to2, char16_t from3, char16_t to3) {
+        for (QChar& c : text) {
+            const char16_t u = c.unicode();
+            if (u == from1)
+                c = QChar(to1);
+            else if (u == from2)
+                c = QChar(to2);
+            else if (u == from3)
+                c = QChar(to3);
+        }
+    };
+    if (reading)
+        swap(0x1C, 0x1A, 0x7F, 0x1C, 0x1A, 0x7F);
+    else
+        swap(0x1A, 0x1C, 0x1C, 0x7F, 0x7F, 0x1A);
+}
+
+bool needsControlRotation(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x1A || u == 0x1C || u == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+bool containsC1Control(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
 std::optional<QString> decodeWith(const Codec& codec, const char* converter, QByteArrayView data)
 {
     if (codec.rejectsSingleBytes80FF && (contains(data, '\x80') || contains(data, '\xFF')))
         return std::nullopt;
     if (std::strcmp(converter, "UTF-8") == 0)
         return EncodingConverter::decodeUtf8(data);
-    return EncodingConverter::decode(converter, data, codec.lineFeedIsAlwaysACharacter);
+    auto text = EncodingConverter::decode(converter, data, codec.lineFeedIsAlwaysACharacter);
+    if (text && codec.rejectsC1Controls && containsC1Control(*text))
+        return std::nullopt;
+    if (text && codec.rotatesControls && needsControlRotation(*text))
+        undoControlRotation(*text, true);
+    return text;
 }
 
 TextEncoding encodingForCodec(const Codec& codec)
@@ -261,7 +315,12 @@ std::optional<QByteArray> TextEncoding::encode(QStringView text) const
         return std::nullopt;
     if (std::strcmp(codec->body, "UTF-8") == 0)
         return EncodingConverter::encodeUtf8(text);
-    auto bytes = EncodingConverter::encode(codec->body, text);
+    QString rotated;
+    if (codec->rotatesControls && needsControlRotation(text)) {
+        rotated = text.toString();
+        undoControlRotation(rotated, false);
+    }
+    auto bytes = EncodingConverter::encode(codec->body, rotated.isNull() ? text : QStringView(rotated));
     if (!bytes)
         return std::nullopt;
     // Fallback mappings are off, so only round-trip mappings should be used; reading

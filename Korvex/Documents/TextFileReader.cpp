@@ -8,7 +8,9 @@
 
 #include <Platform/Foundation/Dispatch.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace TextFileReader {
@@ -117,9 +119,19 @@ TextFile normalized(TextEncoding encoding, QString text)
     return TextFile{std::move(encoding), std::move(text), ending};
 }
 
-} // namespace
+// A file larger than the memory we can get is an error like any other, not the
+// end of the program and of every unsaved document in it.
+template <typename Read>
+Platform::Result<TextFile> withinMemory(const QString& path, Read read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return RegularFile::errnoFailure(ENOMEM, path);
+    }
+}
 
-Platform::Result<TextFile> read(const QString& path)
+Platform::Result<TextFile> readDetecting(const QString& path)
 {
     {
         auto file = RegularFile::open(path);
@@ -143,7 +155,7 @@ Platform::Result<TextFile> read(const QString& path)
     return normalized(std::move(detection.encoding), std::move(*detection.text));
 }
 
-Platform::Result<TextFile> read(const QString& path, const TextEncoding& encoding)
+Platform::Result<TextFile> readWith(const QString& path, const TextEncoding& encoding)
 {
     auto bytes = RegularFile::read(path);
     if (!bytes)
@@ -155,6 +167,18 @@ Platform::Result<TextFile> read(const QString& path, const TextEncoding& encodin
         return std::unexpected(DocumentError::cannotDecode(encoding));
     bytes->clear();
     return normalized(encoding, std::move(*text));
+}
+
+} // namespace
+
+Platform::Result<TextFile> read(const QString& path)
+{
+    return withinMemory(path, [&] { return readDetecting(path); });
+}
+
+Platform::Result<TextFile> read(const QString& path, const TextEncoding& encoding)
+{
+    return withinMemory(path, [&] { return readWith(path, encoding); });
 }
 
 } // namespace TextFileReader

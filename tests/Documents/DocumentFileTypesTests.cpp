@@ -3,6 +3,7 @@
 #include <Document.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -61,6 +62,21 @@ TEST_F(DocumentFileTypesTest, FileSniffReadsOnlyTheStart)
     EXPECT_TRUE(Document::looksLikeTextFile(file));
     EXPECT_TRUE(Document::canOpen(file));
     EXPECT_FALSE(Document::looksLikeText(data));
+}
+
+TEST_F(DocumentFileTypesTest, AFileThatOpensButCannotBeReadSniffsAsText)
+{
+    // A regular file whose first read fails (address 0 is never mapped): judged by
+    // an empty sample, so it opens, and reading it reports the real error.
+    const QUrl memory = QUrl::fromLocalFile(QStringLiteral("/proc/self/mem"));
+    if (!QFileInfo(memory.toLocalFile()).isFile())
+        GTEST_SKIP() << "no /proc/self/mem";
+    EXPECT_TRUE(Document::looksLikeTextFile(memory));
+    EXPECT_TRUE(Document::canOpen(memory));
+    Document document;
+    const auto read = document.read(memory);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, EIO);
 }
 
 TEST_F(DocumentFileTypesTest, CanOpen)

@@ -112,6 +112,32 @@ TEST_F(DocumentTest, FailedReadsLeaveTheDocumentAsItWas)
     EXPECT_FALSE(document.read(url(QString())));  // a folder
 }
 
+TEST_F(DocumentTest, AFileLargerThanMemoryIsAnErrorNotACrash)
+{
+    // A sparse file: no disk space, but its size alone asks for more memory than
+    // any machine this runs on can give. With overcommit always on, the allocation
+    // would succeed and the test would fill the memory instead.
+    QFile overcommit(QStringLiteral("/proc/sys/vm/overcommit_memory"));
+    if (overcommit.open(QIODevice::ReadOnly) && overcommit.readAll().trimmed() == "1")
+        GTEST_SKIP() << "memory overcommit is always on";
+    QFile huge(path(QStringLiteral("huge.txt")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    if (!huge.resize(qint64(1) << 40))
+        GTEST_SKIP() << "no sparse files here";
+    huge.close();
+
+    Document document;
+    document.setContent(QStringLiteral("kept"));
+    const auto read = document.read(url(QStringLiteral("huge.txt")));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, ENOMEM);
+    const auto reloaded = document.reload(url(QStringLiteral("huge.txt")), TextEncoding::utf8());
+    ASSERT_FALSE(reloaded);
+    EXPECT_EQ(reloaded.error().code, ENOMEM);
+    EXPECT_EQ(document.content(), QStringLiteral("kept"));
+    EXPECT_FALSE(document.fileURL);
+}
+
 TEST_F(DocumentTest, ReloadDecodesWithTheChosenEncoding)
 {
     const QByteArray big5 = fixture(QStringLiteral("encodings/big5.txt"));

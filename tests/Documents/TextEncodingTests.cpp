@@ -169,6 +169,36 @@ TEST_F(TextEncodingTest, Big5PrivateUseByteDoesNotWinTheFallback)
     EXPECT_NE(TextEncoding::detect(data), TextEncoding::big5());
 }
 
+TEST_F(TextEncodingTest, Windows1252PunctuationIsNotTakenForEucControls)
+{
+    // Too short for a confident guess; every fallback before Windows-1252 must
+    // refuse the quote and dash bytes rather than read them as C1 controls.
+    const QByteArray data("\x93Hello\x94 \x96 world\n");
+    const TextEncoding detected = TextEncoding::detect(data);
+    EXPECT_EQ(detected, TextEncoding::windows1252()) << qPrintable(detected.name);
+    EXPECT_EQ(detected.decode(data), QStringLiteral("“Hello” – world\n"));
+}
+
+TEST_F(TextEncodingTest, ControlCharactersStayThemselvesInEveryEncoding)
+{
+    // Some converter tables swap SUB, FS and DEL; the bytes would survive, but the
+    // text would not once it is saved in another encoding.
+    const QString text = QStringLiteral("a\x1A b\x1C c\x7F d\x1B[0m\n");
+    for (const TextEncoding& encoding : TextEncoding::all()) {
+        if (encoding == TextEncoding::iso2022JP())
+            continue;  // ESC belongs to its own escape sequences
+        SCOPED_TRACE(qPrintable(encoding.menuTitle()));
+        const auto encoded = encoding.encode(text);
+        ASSERT_TRUE(encoded);
+        if (!encoding.name.startsWith(u"UTF-16") && !encoding.name.startsWith(u"UTF-32"))
+            EXPECT_EQ(*encoded, text.toLatin1());
+        EXPECT_EQ(encoding.decode(*encoded), text);
+    }
+    const QByteArray controls("a\x1A b\x1C c\x7F\n");
+    EXPECT_EQ(TextEncoding::iso2022JP().decode(controls), QString::fromLatin1(controls));
+    EXPECT_EQ(TextEncoding::iso2022JP().encode(QString::fromLatin1(controls)), controls);
+}
+
 TEST_F(TextEncodingTest, DecodingNeverSubstitutes)
 {
     struct Case {
@@ -189,6 +219,9 @@ TEST_F(TextEncodingTest, DecodingNeverSubstitutes)
         {"euc-jp bad trail", TextEncoding::eucJP(), bytes({0xA4, 0x20})},
         {"iso-2022-jp eight-bit byte", TextEncoding::iso2022JP(), bytes({'a', 0xA4})},
         {"euc-kr bad trail", TextEncoding::korean(), bytes({0xB0, 0x20})},
+        // C1 bytes are no EUC text; ICU would pass them through as controls.
+        {"euc-jp C1 byte", TextEncoding::eucJP(), bytes({'a', 0x93, 'b'})},
+        {"euc-kr C1 byte", TextEncoding::korean(), bytes({'a', 0x85, 'b'})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
