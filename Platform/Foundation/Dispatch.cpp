@@ -228,11 +228,14 @@ void SerialQueue::sync(const std::function<void()>& block)
         block();
         return;
     }
-    std::promise<void> finished;
-    std::future<void> future = finished.get_future();
-    async([&block, &finished] {
+    // Only the queued block holds the promise. When the queue drops the block
+    // unrun (it is being destroyed), the promise goes with it and the wait ends
+    // instead of lasting forever.
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> future = finished->get_future();
+    async([&block, finished = std::move(finished)] {
         block();
-        finished.set_value();
+        finished->set_value();
     });
     future.wait();
 }

@@ -62,7 +62,9 @@ public:
     void async(std::function<void()> block);
     void async(const WorkItemPtr& item);
     // Runs the block on the queue and waits for it. Called from the queue itself it
-    // runs the block inline (with a warning) instead of waiting forever.
+    // runs the block inline (with a warning) instead of waiting forever. When the
+    // queue is destroyed before the block's turn, the block does not run and the
+    // wait ends.
     void sync(const std::function<void()>& block);
 
 private:

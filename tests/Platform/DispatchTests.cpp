@@ -152,6 +152,44 @@ TEST(DispatchTest, DestroyingASerialQueueWaitsForTheRunningBlockAndDropsTheRest)
     EXPECT_EQ(later.load(), 0);
     EXPECT_EQ(owner.use_count(), 1) << "dropped blocks release what they captured";
 
+    // Another thread waits in sync() behind a running block when the owner destroys
+    // the queue: its block is dropped like the rest and the wait ends.
+    {
+        auto queue = std::make_unique<Dispatch::SerialQueue>("sync-teardown");
+        std::binary_semaphore gate(0);
+        std::atomic<bool> running{false};
+        queue->async([&] {
+            running = true;
+            gate.acquire();
+        });
+        while (!running)
+            std::this_thread::yield();
+        auto waiting = std::make_shared<std::atomic<bool>>(false);
+        auto returned = std::make_shared<std::atomic<bool>>(false);
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        // Detached, so that a waiter that never returns fails the test rather than hanging it.
+        std::thread([queue = queue.get(), waiting, returned, ran] {
+            *waiting = true;
+            queue->sync([ran] { *ran = true; });
+            *returned = true;
+        }).detach();
+        while (!*waiting)
+            std::this_thread::yield();
+        QThread::msleep(50);  // lets the waiter queue its block
+        std::thread release([&] {
+            QThread::msleep(20);
+            gate.release();
+        });
+        queue.reset();
+        release.join();
+        QElapsedTimer clock;
+        clock.start();
+        while (!*returned && clock.elapsed() < 3000)
+            QThread::msleep(5);
+        EXPECT_TRUE(returned->load());
+        EXPECT_FALSE(ran->load());
+    }
+
     // A queue that never got work and one destroyed by its own block.
     { Dispatch::SerialQueue idle("idle"); }
     auto* selfOwned = new Dispatch::SerialQueue("self");
