@@ -18,7 +18,8 @@ struct TextFile {
 // Reading for Document::read() and reload(): only regular files; the
 // text-or-binary decision over all bytes; detection (or the given encoding);
 // strict decoding; line ends normalised. Errors are the document's own (not text,
-// undecodable, wrong encoding) or the file system's. Any thread.
+// undecodable, wrong encoding) or the file system's, and a file too large for the
+// memory available is ENOMEM. Any thread.
 namespace TextFileReader {
 
 Platform::Result<TextFile> read(const QString& path);
