@@ -3,9 +3,17 @@
 #include "IsolatedSettings.h"
 #include "MemoryAuditRunner.h"
 #include "RunnerOutput.h"
+#include "SavedDefaults.h"
+#include "ScopedOverride.h"
 
 #include "AppDelegate.h"
 #include "DocumentWindow.h"
+
+#include "RecentItemsManager.h"
+#include "RecoveryStore.h"
+#include "SecurityScopedBookmarks.h"
+#include "SessionFileStore.h"
+#include "SessionStore.h"
 
 #include "AtomicFile.h"
 #include "Bundle.h"
@@ -85,6 +93,7 @@ public:
         const QString workspace = QDir(m_out).filePath(QStringLiteral("workspace"));
         QDir().mkpath(workspace);
         writeFixture(QDir(workspace).filePath(QStringLiteral("UI-Audit.md")), markdownFixture());
+        m_fixtures = {QUrl::fromLocalFile(QDir(workspace).filePath(QStringLiteral("UI-Audit.md")))};
 
         m_report << QStringLiteral("window=") + sizeText(main->centralWidget()->size());
         UIAuditRunner::capture(main->centralWidget(), QStringLiteral("01-editor-blank.png"), m_out);
@@ -99,6 +108,8 @@ public:
         writeRawFixture(QDir(workspace).filePath(QStringLiteral("photo.png")), QByteArray("\x89\x50\x4E\x47", 4));
         writeRawFixture(QDir(workspace).filePath(QStringLiteral("report.docx")), QByteArray("\x50\x4B\x03\x04", 4));
         writeRawFixture(QDir(workspace).filePath(QStringLiteral("budget.xlsx")), QByteArray("\x50\x4B\x03\x04", 4));
+        for (const char* name : {"notes.txt", "Greeting.swift", "data.json", "photo.png", "report.docx", "budget.xlsx"})
+            m_fixtures.append(QUrl::fromLocalFile(QDir(workspace).filePath(QString::fromLatin1(name))));
         skip(QStringLiteral("tabs and sidebar screens (tab strip and sidebar not built yet)"));
         skip(QStringLiteral("toolbar customization, preferences and grammar panel (not built yet)"));
 
@@ -151,6 +162,8 @@ private:
             window->close();
         }
         MemoryAuditRunner::pump(0.05);
+        for (const QUrl& fixture : std::as_const(m_fixtures))
+            SecurityScopedBookmarks::shared().forget(fixture);
 
         m_report << QStringLiteral("done");
         const QString report = m_report.join(QLatin1Char('\n'));
@@ -162,6 +175,7 @@ private:
     QString m_out;
     QStringList m_report;
     QList<QPointer<DocumentWindow>> m_windows;
+    QList<QUrl> m_fixtures;  // their bookmarks are forgotten at the end
 };
 
 } // namespace
@@ -173,9 +187,19 @@ bool UIAuditRunner::run(const QUrl& outputDirectory)
     log(QStringLiteral("start ") + requested);
     const QString out = usableOutputFolder(requested);
     log(QStringLiteral("output ") + out);
-    QDir().mkpath(QDir(out).filePath(QStringLiteral(".session")));
-    // Pointing the session, sidecar and recovery stores into ".session" comes with
-    // those stores; nothing of the tour writes them yet.
+    const QDir session(QDir(out).filePath(QStringLiteral(".session")));
+    QDir().mkpath(session.path());
+
+    // Whatever the tour's windows save goes into the output folder, never over the
+    // user's session or recovery copies; everything is put back when the tour ends,
+    // also after a failed one.
+    const SavedDefaults recentItems({RecentItemsManager::documentsKey, RecentItemsManager::workspaceKey});
+    const auto inSession = [&session](const QString& path) {
+        return std::optional(QUrl::fromLocalFile(session.filePath(path)));
+    };
+    const ScopedOverride sidecars(SessionFileStore::overrideDirectory, inSession(QStringLiteral("Session")));
+    const ScopedOverride recovery(RecoveryStore::overrideDirectory, inSession(QStringLiteral("Autosave")));
+    const ScopedOverride sessionFile(SessionStore::overrideFileURL, inSession(QStringLiteral("Session/session.json")));
 
     AppDelegate* delegate = AppDelegate::shared();
     AppDelegate fallback;

@@ -1,11 +1,19 @@
 #include "UIAuditRunner.h"
 
+#include "RecentItemsManager.h"
+#include "RecoveryStore.h"
+#include "SessionFileStore.h"
+#include "SessionStore.h"
+
+#include "UserDefaults.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +45,55 @@ TEST(UIAuditTest, WritesReportAndFirstScreenshot)
     EXPECT_TRUE(QFileInfo(QDir(out).filePath(".session")).isDir());
     EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("workspace/UI-Audit.md")));
     EXPECT_EQ(QFileInfo(QDir(out).filePath("workspace/photo.png")).size(), 4);
+}
+
+// The tour's windows may save sessions and recovery copies: while it runs the
+// stores point into the output folder's ".session", and afterwards back where
+// they were, with the recent items as they were.
+TEST(UIAuditTest, StoresPointIntoTheOutputFolderOnlyWhileTheTourRuns)
+{
+    QTemporaryDir temporary;
+    const QString out = temporary.filePath("out");
+    const QString settings = temporary.filePath("settings.json");
+    const QString previousSettings = Platform::UserDefaults::standard().filePath();
+    Platform::UserDefaults::setStandardFileOverride(settings);
+    qputenv("KORVEX_SETTINGS_FILE", settings.toUtf8());  // the tour then works on this store
+    const QList<QUrl> recent{QUrl::fromLocalFile("/home/u/a.txt")};
+    RecentItemsManager::shared().setRecentDocumentURLs(recent);
+    RecentItemsManager::shared().setRecentWorkspaceURL(std::nullopt);
+
+    const QUrl before = QUrl::fromLocalFile(temporary.filePath("mine"));
+    SessionFileStore::overrideDirectory = before;
+    RecoveryStore::overrideDirectory.reset();
+    SessionStore::overrideFileURL = before;
+
+    std::optional<QUrl> sidecars, recovery, sessionFile;
+    QTimer::singleShot(0, [&] {
+        sidecars = SessionFileStore::overrideDirectory;
+        recovery = RecoveryStore::overrideDirectory;
+        sessionFile = SessionStore::overrideFileURL;
+        RecentItemsManager::shared().add(QUrl::fromLocalFile("/tmp/opened-by-the-tour.txt"));
+        RecentItemsManager::shared().setRecentWorkspaceURL(QUrl::fromLocalFile("/tmp"));
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(UIAuditRunner::run(QUrl::fromLocalFile(out)));
+    testing::internal::GetCapturedStdout();
+
+    const QString session = QFileInfo(out).absoluteFilePath() + "/.session/";
+    EXPECT_EQ(sidecars, QUrl::fromLocalFile(session + "Session"));
+    EXPECT_EQ(recovery, QUrl::fromLocalFile(session + "Autosave"));
+    EXPECT_EQ(sessionFile, QUrl::fromLocalFile(session + "Session/session.json"));
+
+    EXPECT_EQ(SessionFileStore::overrideDirectory, before);
+    EXPECT_FALSE(RecoveryStore::overrideDirectory.has_value());
+    EXPECT_EQ(SessionStore::overrideFileURL, before);
+    EXPECT_EQ(RecentItemsManager::shared().recentDocumentURLs(), recent);
+    EXPECT_FALSE(Platform::UserDefaults::standard().hasStoredValue(RecentItemsManager::workspaceKey));
+
+    SessionFileStore::overrideDirectory.reset();
+    SessionStore::overrideFileURL.reset();
+    qunsetenv("KORVEX_SETTINGS_FILE");
+    Platform::UserDefaults::setStandardFileOverride(previousSettings);
 }
 
 TEST(UIAuditTest, UnusableFolderFallsBackToTheTemporaryFolder)
