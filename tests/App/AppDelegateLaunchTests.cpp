@@ -107,6 +107,32 @@ TEST_F(AppDelegateLaunchTest, ForwardedFilesAndLinksReachTheOpenPath)
     EXPECT_GE(delegate.windowControllers.size(), 2);
 }
 
+// Whatever another local process sends, only the files and links it names reach
+// the open path; nothing else happens and nothing breaks.
+TEST_F(AppDelegateLaunchTest, OddForwardedListsOpenOnlyWhatTheyName)
+{
+    const struct {
+        QStringList arguments;
+        QList<QUrl> opened;
+    } cases[] = {
+        {{}, {}},
+        {{"", "", ""}, {}},
+        {{"/usr/bin/korvex", "--compare"}, {}},
+        {{"/usr/bin/korvex", "--compare", "/a.c", "/b.c"}, {}},
+        {{"/usr/bin/korvex", "--self-test", "--memory-audit", "--ui-audit", "/out"}, {}},
+        {{"/usr/bin/korvex", "-", "--", "---"}, {}},
+        {{"/usr/bin/korvex", "korvex:"}, {QUrl("korvex:")}},
+        {{"/usr/bin/korvex", "/a/../b.txt", "file:///etc/hosts"},
+         {QUrl::fromLocalFile("/b.txt"), QUrl("file:///etc/hosts")}},
+    };
+    for (const auto& c : cases) {
+        AppDelegate delegate;
+        delegate.handleForwardedArguments(c.arguments);
+        EXPECT_EQ(delegate.openRequestsForTesting(), c.opened) << qPrintable(c.arguments.join(' '));
+        EXPECT_GE(delegate.windowControllers.size(), 1) << "a forwarded launch always shows a window";
+    }
+}
+
 TEST_F(AppDelegateLaunchTest, BareForwardedLaunchCountsAsReopen)
 {
     m_delegate->handleForwardedArguments({"/usr/bin/korvex"});
