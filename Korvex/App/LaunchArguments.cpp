@@ -1,17 +1,8 @@
 #include "LaunchArguments.h"
 
+#include "SingleInstance.h"
+
 #include <QDir>
-#include <QRegularExpression>
-
-namespace {
-
-bool isLink(const QString& argument)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    return argument.startsWith(QLatin1String("korvex:"), Qt::CaseInsensitive) || scheme.match(argument).hasMatch();
-}
-
-} // namespace
 
 QList<LaunchArguments::Role> LaunchArguments::roles(const QStringList& arguments)
 {
@@ -48,7 +39,8 @@ QStringList LaunchArguments::openItems(const QStringList& arguments)
 
 QUrl LaunchArguments::urlForItem(const QString& item, const QString& workingDirectory)
 {
-    if (isLink(item))
+    // The same test the hand-over to a running instance makes.
+    if (Platform::SingleInstance::isLinkArgument(item))
         return QUrl(item);
     return QUrl::fromLocalFile(QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(item)));
 }

@@ -45,19 +45,13 @@ bool socketFileIsOurs(const QString& serverName)
     return st.st_uid == ::getuid() && S_ISSOCK(st.st_mode);
 }
 
-bool isUrl(const QString& argument)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    return argument.startsWith(QStringLiteral("korvex:"), Qt::CaseInsensitive) || scheme.match(argument).hasMatch();
-}
-
 QStringList withAbsolutePaths(const QStringList& arguments)
 {
     QStringList result;
     result.reserve(arguments.size());
     const QDir current = QDir::current();
     for (const QString& argument : arguments) {
-        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')) || isUrl(argument))
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')) || SingleInstance::isLinkArgument(argument))
             result.append(argument);
         else
             result.append(QDir::cleanPath(current.absoluteFilePath(argument)));
@@ -107,6 +101,12 @@ bool SingleInstance::shouldForward(const QStringList& arguments)
             return false;
     }
     return true;
+}
+
+bool SingleInstance::isLinkArgument(const QString& argument)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return argument.startsWith(QLatin1String("korvex:"), Qt::CaseInsensitive) || scheme.match(argument).hasMatch();
 }
 
 bool SingleInstance::forwardToRunningInstance(const QStringList& arguments, int timeoutMs)

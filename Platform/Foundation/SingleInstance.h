@@ -38,6 +38,9 @@ public:
     // files, folders, korvex:// URLs, "--compare <left> <right>", and a bare launch
     // (the running instance then comes to the front). Unknown switches are ignored.
     static bool shouldForward(const QStringList& arguments);
+    // Whether an argument is a link rather than a path: "korvex:" anything, or any
+    // "scheme://" URL. Links travel as written; paths are made absolute.
+    static bool isLinkArgument(const QString& argument);
 
     // Sends the arguments to a running instance; true when one took them. Relative
     // paths are made absolute against the current folder first, since the receiver
