@@ -137,7 +137,6 @@ public:
 protected:
     void didChangeText() override;
     void didChangeSelection() override;
-    QString displayText(qsizetype line, const QString& text) const override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
     void mouseDown(QMouseEvent* event, int clickCount) override;
     void mouseDragged(QMouseEvent* event) override;
@@ -177,6 +176,7 @@ private:
     void placeHintLabels();
     void refreshLabelsIfStale();
     bool hasMiddleDotGlyph() const;
+    void drawInvisibleDots(QPainter& painter, const QRectF& rect);
     std::vector<Platform::TextRange> overlayRanges(int layer, bool withUnderlineOnly = false) const;
 
     std::function<Platform::UndoManager*()> m_documentUndoManager;

@@ -16,6 +16,8 @@
 #include <QRawFont>
 #include <QResizeEvent>
 
+#include <cmath>
+
 using Platform::TextRange;
 
 namespace {
@@ -25,7 +27,6 @@ constexpr int maximumHintViews = 200;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
-constexpr qsizetype invisibleGlyphMargin = 2000;
 const QString bookmarkPrefix = QStringLiteral("● ");
 constexpr QChar middleDot(0x00B7);
 
@@ -206,7 +207,7 @@ void EditorTextView::placeHintLabels()
 
     const QFont inlayFont = hintFont();
     QColor hintBackground = SystemColors::secondaryLabel();
-    hintBackground.setAlphaF(hintBackground.alphaF() * 0.1f);
+    hintBackground.setAlphaF(0.1f);
     for (const LSPInlayHint& hint : inlayHints) {
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
@@ -281,6 +282,7 @@ void EditorTextView::refreshLabelsIfStale()
 void EditorTextView::drawOverlay(QPainter& painter, const QRectF& rect)
 {
     Platform::TextView::drawOverlay(painter, rect);
+    drawInvisibleDots(painter, rect);
     refreshLabelsIfStale();
     for (const DecorationLabel& numberLabel : m_numberLabels) {
         if (!numberLabel.hidden && numberLabel.frame.intersects(rect))
@@ -310,27 +312,43 @@ bool EditorTextView::hasMiddleDotGlyph() const
     return m_fontHasMiddleDot;
 }
 
-QString EditorTextView::displayText(qsizetype line, const QString& text) const
+// Spaces and no-break spaces show as middle dots painted over them: the text
+// is laid out with its real characters, so a wrapped line still breaks at its
+// spaces. Only the rows being painted are looked at, whatever the text length.
+void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
 {
-    if (!showsInvisibles || !hasMiddleDotGlyph())
-        return Platform::TextView::displayText(line, text);
-    QString shown = text;
-    for (QChar& c : shown) {
-        if (c == u' ' || c == QChar(0x00A0))
-            c = middleDot;
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!showsInvisibles || !storage || storage->isEmpty() || !hasMiddleDotGlyph())
+        return;
+    Platform::LayoutManager& layout = layoutManager();
+    const QPointF origin = textContainerOrigin();
+    const QRectF container = rect.translated(-origin);
+    const QFontMetricsF metrics(font());
+    const qreal dotShift = (metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(middleDot)) / 2;
+    const QString dot(middleDot);
+    const QString& text = storage->text();
+    painter.setFont(font());
+    painter.setPen(invisibleColor);
+    const qreal rowHeight = layout.rowHeight();
+    const qreal bottom = qMin(container.bottom(), layout.documentHeight());
+    for (qreal top = std::floor(qMax<qreal>(container.top(), 0) / rowHeight) * rowHeight; top < bottom; top += rowHeight) {
+        const qreal middle = top + rowHeight / 2;
+        const TextRange row = layout.rowRange(layout.characterIndexForPoint(QPointF(0, middle)));
+        const qsizetype from = qMax(row.location, layout.characterIndexForPoint(QPointF(container.left(), middle)) - 1);
+        const qsizetype to = qMin(row.end(), layout.characterIndexForPoint(QPointF(container.right(), middle)) + 1);
+        for (qsizetype i = from; i < to; ++i) {
+            if (text.at(i) != u' ' && text.at(i) != QChar(0x00A0))
+                continue;
+            const QRectF caret = layout.caretRect(i);
+            painter.drawText(QPointF(caret.x() + dotShift, caret.top() + layout.baselineOffset()) + origin, dot);
+        }
     }
-    return shown;
 }
 
 void EditorTextView::invalidateInvisibleGlyphs()
 {
-    if (const Platform::TextStorage* storage = textStorage().get()) {
-        if (storage->length() <= invisiblesWholeTextLimit)
-            layoutManager().invalidateLayout();
-        else
-            layoutManager().invalidateLayout(visibleCharacterRange(invisibleGlyphMargin));
+    if (textStorage())
         applyInvisibleColors();
-    }
     update();
 }
 

@@ -170,22 +170,38 @@ TEST_F(EditorTextViewDecorations, InvisiblesColourRunsUnderlineTabsAndShowDots)
     view->invalidateInvisibleGlyphs();
     EXPECT_EQ(view->lastInvisibleRanges(), (std::vector<TextRange>{{1, 3}, {5, 1}, {7, 2}}));
     EXPECT_EQ(view->lastInvisibleTabRanges(), (std::vector<TextRange>{{1, 3}}));
-    const QTextLayout* layout = view->layoutManager().layoutForLine(0);
-    ASSERT_NE(layout, nullptr);
+    // Dots are painted over spaces and no-break spaces, never over the tab;
+    // the text and its layout keep their real characters.
+    const auto dotInk = [&](qsizetype offset) {
+        view->setBackgroundColor(Qt::white);
+        view->repaint();
+        const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRectF caret = view->caretRectForOffset(offset);
+        const qreal right = view->caretRectForOffset(offset + 1).x();
+        // Above the baseline, where no underline is drawn.
+        const QRect cell = QRectF(caret.x() + 1, caret.top(), right - caret.x() - 2,
+                                  view->layoutManager().baselineOffset())
+                               .toAlignedRect();
+        int ink = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                ink += image.pixelColor(x, y) != QColor(Qt::white);
+        return ink;
+    };
     if (QRawFont::fromFont(view->font()).supportsCharacter(QChar(0x00B7))) {
-        const QString display = layout->text();
-        EXPECT_EQ(display.at(1), QChar(0x00B7));
-        EXPECT_EQ(display.at(2), u'\t');
-        EXPECT_EQ(display.at(5), QChar(0x00B7)); // no-break space
-        EXPECT_EQ(display.at(0), u'a');
+        EXPECT_GT(dotInk(1), 0);
+        EXPECT_GT(dotInk(5), 0); // no-break space
+        EXPECT_GT(dotInk(7), 0);
+        EXPECT_EQ(dotInk(2), 0); // the tab
     }
+    EXPECT_EQ(view->layoutManager().layoutForLine(0)->text(), shown);
     EXPECT_EQ(text(), shown);
     EXPECT_FALSE(undo().canUndo());
 
     view->showsInvisibles = false;
     view->invalidateInvisibleGlyphs();
     EXPECT_TRUE(view->lastInvisibleRanges().empty());
-    EXPECT_EQ(view->layoutManager().layoutForLine(0)->text(), shown);
+    EXPECT_EQ(dotInk(7), 0);
 }
 
 TEST_F(EditorTextViewDecorations, InvisiblesOfAHugeTextStayNearTheVisibleLines)
@@ -262,6 +278,7 @@ TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
     const EditorTextView::HintLabel& tight = view->hintLabels()[1];
     EXPECT_NEAR(padded.label.frame.x(), view->caretRectForOffset(0).x() + 4, 0.5);
     EXPECT_NEAR(tight.label.frame.x(), view->caretRectForOffset(1).x() + 1, 0.5);
+    EXPECT_NEAR(tight.label.backgroundColor.alphaF(), 0.1, 0.005);
     EXPECT_EQ(view->hintLabels()[2].label.text, QStringLiteral("⋯"));
     EXPECT_EQ(view->hintLabels()[3].label.text, QStringLiteral("run"));
     EXPECT_EQ(view->hintLabels()[4].tag, 0); // equal ranges are the same lens
@@ -282,4 +299,28 @@ TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
     view->codeLenses.clear();
     view->updateHintLabels();
     EXPECT_TRUE(view->hintLabels().empty());
+}
+
+// Dots in place of spaces must not change where a wrapped line breaks: the
+// spaces are still the places to break at.
+TEST_F(EditorTextViewDecorations, InvisiblesKeepTheWordWrap)
+{
+    QString line;
+    for (int i = 0; i < 60; ++i)
+        line += QStringLiteral("word%1 ").arg(i);
+    setText(line);
+    const auto rowStarts = [&] {
+        std::vector<int> starts;
+        const QTextLayout* layout = view->layoutManager().layoutForLine(0);
+        for (int i = 0; i < layout->lineCount(); ++i)
+            starts.push_back(layout->lineAt(i).textStart());
+        return starts;
+    };
+    const std::vector<int> plain = rowStarts();
+    ASSERT_GT(plain.size(), 2u);
+    view->showsInvisibles = true;
+    view->invalidateInvisibleGlyphs();
+    EXPECT_EQ(rowStarts(), plain);
+    for (std::size_t i = 1; i < plain.size(); ++i)
+        EXPECT_EQ(line.at(plain[i] - 1), u' ') << "row " << i << " starts mid-word";
 }
