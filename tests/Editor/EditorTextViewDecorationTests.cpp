@@ -9,29 +9,12 @@
 
 using Platform::TextRange;
 
-namespace {
-
-QString numberedRows(int count, bool finalLineFeed, int padding = 0)
-{
-    QString text;
-    const QString filler(padding, u'x');
-    for (int i = 1; i <= count; ++i) {
-        text += QStringLiteral("row %1").arg(i) + filler;
-        if (i < count || finalLineFeed)
-            text += u'\n';
-    }
-    return text;
-}
-
-} // namespace
-
 class EditorTextViewDecorations : public EditorViewTest {
 protected:
     void SetUp() override
     {
         EditorViewTest::SetUp();
-        view->showsLineNumbers = true;
-        view->setTextContainerInset(QSizeF(50, 4));
+        showLineNumbers();
     }
 
     void scrollToLine(qsizetype line)

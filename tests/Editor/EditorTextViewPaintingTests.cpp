@@ -23,14 +23,6 @@ int inkIn(const QImage& image, const QRect& area, QColor background)
     return count;
 }
 
-QString numberedRows(int count)
-{
-    QString text;
-    for (int i = 1; i <= count; ++i)
-        text += QStringLiteral("row %1 of the text\n").arg(i);
-    return text;
-}
-
 } // namespace
 
 class EditorTextViewPainting : public EditorViewTest {
@@ -38,8 +30,7 @@ protected:
     void SetUp() override
     {
         EditorViewTest::SetUp();
-        view->showsLineNumbers = true;
-        view->setTextContainerInset(QSizeF(50, 4));
+        showLineNumbers();
         view->setBackgroundColor(Qt::white);
         view->setTextColor(Qt::black);
     }
@@ -66,7 +57,7 @@ protected:
 // top of the document.
 TEST_F(EditorTextViewPainting, TextIsDrawnWhereverTheViewIsScrolled)
 {
-    setText(numberedRows(400));
+    setText(numberedRows(400, true, 12));
     for (const bool wrap : {true, false}) {
         view->setWordWrap(wrap);
         for (const qsizetype line : {0, 40, 150, 390}) {
@@ -85,8 +76,8 @@ TEST_F(EditorTextViewPainting, TextIsDrawnWhereverTheViewIsScrolled)
 // number beside its row again without being asked.
 TEST_F(EditorTextViewPainting, NumbersFollowTheirRowsAfterGeometryChanges)
 {
-    QString text = numberedRows(30);
-    text.replace(QStringLiteral("row 3 of the text"), QStringLiteral("row 3 ") + QString(300, u'w'));
+    QString text = numberedRows(30, true);
+    text.replace(QStringLiteral("row 3\n"), QStringLiteral("row 3 ") + QString(300, u'w') + u'\n');
     const std::function<void()> changes[] = {
         [&] {
             QFont font = view->font();

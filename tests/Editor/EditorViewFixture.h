@@ -13,6 +13,19 @@
 
 #include <memory>
 
+// "row 1", "row 2", … one a line, each followed by `padding` x characters.
+inline QString numberedRows(int count, bool finalLineFeed, int padding = 0)
+{
+    QString text;
+    const QString filler(padding, u'x');
+    for (int i = 1; i <= count; ++i) {
+        text += QStringLiteral("row %1").arg(i) + filler;
+        if (i < count || finalLineFeed)
+            text += u'\n';
+    }
+    return text;
+}
+
 // A shown editor text view of a fixed size with a monospaced font, driven by
 // real key, input-method and mouse events.
 class EditorViewTest : public ::testing::Test {
@@ -34,6 +47,12 @@ protected:
     {
         view->setString(text);
         view->setSelectedRange(Platform::TextRange{caret, 0});
+    }
+    // Line numbers in a left inset, as the controller shows them.
+    void showLineNumbers()
+    {
+        view->showsLineNumbers = true;
+        view->setTextContainerInset(QSizeF(50, 4));
     }
     QString text() const { return view->string(); }
     qsizetype caret() const { return view->insertionPoint(); }
