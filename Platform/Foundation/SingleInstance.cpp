@@ -135,8 +135,15 @@ bool SingleInstance::forwardToRunningInstance(const QStringList& arguments, int 
             return false;
     }
     while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() < 1)
+                return false;  // turned away
+            // The whole message waits in the running instance's socket and is read
+            // when that instance is responsive again; opening it here as well would
+            // put the same file in two processes.
+            qWarning("The running instance is busy; it opens the files when it answers again");
+            return true;
+        }
     }
     return socket.read(1) == "1";
 }

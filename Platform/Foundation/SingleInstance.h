@@ -42,11 +42,14 @@ public:
     // "scheme://" URL. Links travel as written; paths are made absolute.
     static bool isLinkArgument(const QString& argument);
 
-    // Sends the arguments to a running instance; true when one took them. Relative
-    // paths are made absolute against the current folder first, since the receiver
-    // runs elsewhere. Answers false at once when nobody listens, and false for a
-    // message over the size limit. Blocks up to timeoutMs: call it before the
-    // event loop runs (or off the thread that serves the socket).
+    // Sends the arguments to a running instance; true when one took them, also when
+    // the whole message reached a running instance that is too busy to answer in
+    // time (it reads the message once it serves its socket again). Relative paths
+    // are made absolute against the current folder first, since the receiver runs
+    // elsewhere. Answers false at once when nobody listens, false when the message
+    // could not be delivered whole, and false for a message over the size limit.
+    // Blocks up to timeoutMs: call it before the event loop runs (or off the thread
+    // that serves the socket).
     bool forwardToRunningInstance(const QStringList& arguments, int timeoutMs = 1500);
     // Starts listening; false when another instance already listens. A socket file
     // left behind by a crashed run (nobody answers on it) is removed first.

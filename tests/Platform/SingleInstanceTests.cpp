@@ -118,6 +118,26 @@ TEST(SingleInstanceTest, SecondInstanceHandsItsArgumentsToTheFirst)
     EXPECT_EQ(received, expected);
 }
 
+// A running instance that is busy (its thread does not serve the socket while the
+// sender waits) still takes the message once it runs again. The sender must count
+// it as handed over, or the file would open in two processes.
+TEST(SingleInstanceTest, BusyInstanceTakesTheArgumentsLaterAndTheSenderKnows)
+{
+    const QString name = uniqueName();
+    SingleInstance first(name);
+    QStringList received;
+    first.onArguments = [&](const QStringList& arguments) { received = arguments; };
+    ASSERT_TRUE(first.listen());
+
+    auto sender = std::async(std::launch::async, [&] {
+        return SingleInstance(name).forwardToRunningInstance({"/busy.txt"}, 300);
+    });
+    const bool forwarded = sender.get();  // this thread serves nothing meanwhile
+    EXPECT_TRUE(forwarded);
+    ASSERT_TRUE(pumpUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList{"/busy.txt"});
+}
+
 TEST(SingleInstanceTest, ForwardingWithNobodyListeningFailsAtOnce)
 {
     const QString name = uniqueName();
