@@ -16,8 +16,6 @@
 #include <QRawFont>
 #include <QResizeEvent>
 
-#include <cmath>
-
 using Platform::TextRange;
 
 namespace {
@@ -327,20 +325,39 @@ void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
     const qreal dotShift = (metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(middleDot)) / 2;
     const QString dot(middleDot);
     const QString& text = storage->text();
+    const qreal rowHeight = layout.rowHeight();
     painter.setFont(font());
     painter.setPen(invisibleColor);
-    const qreal rowHeight = layout.rowHeight();
-    const qreal bottom = qMin(container.bottom(), layout.documentHeight());
-    for (qreal top = std::floor(qMax<qreal>(container.top(), 0) / rowHeight) * rowHeight; top < bottom; top += rowHeight) {
-        const qreal middle = top + rowHeight / 2;
-        const TextRange row = layout.rowRange(layout.characterIndexForPoint(QPointF(0, middle)));
-        const qsizetype from = qMax(row.location, layout.characterIndexForPoint(QPointF(container.left(), middle)) - 1);
-        const qsizetype to = qMin(row.end(), layout.characterIndexForPoint(QPointF(container.right(), middle)) + 1);
-        for (qsizetype i = from; i < to; ++i) {
-            if (text.at(i) != u' ' && text.at(i) != QChar(0x00A0))
-                continue;
-            const QRectF caret = layout.caretRect(i);
-            painter.drawText(QPointF(caret.x() + dotShift, caret.top() + layout.baselineOffset()) + origin, dot);
+    const qsizetype lastLine = layout.lineForY(container.bottom());
+    for (qsizetype line = layout.lineForY(container.top()); line <= lastLine; ++line) {
+        const QTextLayout* lineLayout = layout.layoutForLine(line);
+        const TextRange content = storage->lineContentRange(line);
+        // A preedit shown in the line shifts the layout's positions after it.
+        qsizetype preeditColumn = -1;
+        const qsizetype preeditLength = layout.preeditText().size();
+        if (layout.hasPreedit() && layout.preeditOffset() >= content.location && layout.preeditOffset() <= content.end())
+            preeditColumn = layout.preeditOffset() - content.location;
+        const qreal lineTop = layout.yForLine(line);
+        const int firstRow = qMax(0, int((container.top() - lineTop) / rowHeight));
+        const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - lineTop) / rowHeight));
+        for (int index = firstRow; index <= lastRow; ++index) {
+            const QTextLine row = lineLayout->lineAt(index);
+            const int from = qMax(row.textStart(), row.xToCursor(container.left()) - 1);
+            const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(container.right()) + 1);
+            for (int position = from; position < to; ++position) {
+                qsizetype column = position;
+                if (preeditColumn >= 0 && position >= preeditColumn) {
+                    if (position < preeditColumn + preeditLength)
+                        continue;
+                    column -= preeditLength;
+                }
+                const QChar c = text.at(content.location + column);
+                if (c != u' ' && c != QChar(0x00A0))
+                    continue;
+                const QPointF baseline(row.cursorToX(position) + dotShift,
+                                       lineTop + index * rowHeight + layout.baselineOffset());
+                painter.drawText(baseline + origin, dot);
+            }
         }
     }
 }

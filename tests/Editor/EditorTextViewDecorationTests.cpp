@@ -176,6 +176,12 @@ TEST_F(EditorTextViewDecorations, InvisiblesColourRunsUnderlineTabsAndShowDots)
         EXPECT_GT(dotInk(5), 0); // no-break space
         EXPECT_GT(dotInk(7), 0);
         EXPECT_EQ(dotInk(2), 0); // the tab
+        // A preedit before the spaces moves their dots along.
+        view->setSelectedRange(TextRange{7, 0});
+        preedit(QStringLiteral("ㄓㄨ"));
+        EXPECT_GT(dotInk(7), 0);
+        EXPECT_GT(dotInk(8), 0);
+        preedit(QString());
     }
     EXPECT_EQ(view->layoutManager().layoutForLine(0)->text(), shown);
     EXPECT_EQ(text(), shown);
