@@ -260,7 +260,10 @@ private:
     void restartCaretBlink();
     void updateSelectionClipboard(TextRange newSelection);
     void startTextDrag();
-    bool isFileDrop(const QMimeData* mime) const;
+    enum class DropKind { Files, Text, Refused };
+    // What a drag carries as far as this view is concerned: files it accepts,
+    // text it can take (only while editable), or nothing it wants.
+    DropKind dropKind(const QMimeData* mime) const;
     QMimeData* prepareTextDrag();
     void autoscrollTick();
     void extendDragSelection(QPointF viewPoint);

@@ -392,9 +392,13 @@ void TextView::performFileDrop(const QList<QUrl>&)
 {
 }
 
-bool TextView::isFileDrop(const QMimeData* mime) const
+TextView::DropKind TextView::dropKind(const QMimeData* mime) const
 {
-    return mime->hasUrls() && acceptsFileDrop(mime->urls());
+    if (mime->hasUrls() && acceptsFileDrop(mime->urls()))
+        return DropKind::Files;
+    if (carriesText(mime) && m_editable)
+        return DropKind::Text;
+    return DropKind::Refused;
 }
 
 void TextView::dragEnterEvent(QDragEnterEvent* event)
@@ -404,15 +408,16 @@ void TextView::dragEnterEvent(QDragEnterEvent* event)
 
 void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const QMimeData* mime = event->mimeData();
-    if (isFileDrop(mime)) {
+    switch (dropKind(event->mimeData())) {
+    case DropKind::Files:
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
-    }
-    if (!carriesText(mime) || !m_editable) {
+    case DropKind::Refused:
         event->ignore();
         return;
+    case DropKind::Text:
+        break;
     }
     const qsizetype offset = characterIndexForPoint(event->position());
     if (offset != m_dropCaret) {
@@ -435,15 +440,17 @@ void TextView::dropEvent(QDropEvent* event)
     m_dropCaret = -1;
     update();
     const QMimeData* mime = event->mimeData();
-    if (isFileDrop(mime)) {
+    switch (dropKind(mime)) {
+    case DropKind::Files:
         performFileDrop(mime->urls());
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
-    }
-    if (!carriesText(mime) || !m_editable) {
+    case DropKind::Refused:
         event->ignore();
         return;
+    case DropKind::Text:
+        break;
     }
     const QString text = TextStorage::normalizedLineEnds(mime->text());
     qsizetype offset = characterIndexForPoint(event->position());

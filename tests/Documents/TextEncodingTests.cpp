@@ -190,8 +190,9 @@ TEST_F(TextEncodingTest, ControlCharactersStayThemselvesInEveryEncoding)
         SCOPED_TRACE(qPrintable(encoding.menuTitle()));
         const auto encoded = encoding.encode(text);
         ASSERT_TRUE(encoded);
-        if (!encoding.name.startsWith(u"UTF-16") && !encoding.name.startsWith(u"UTF-32"))
+        if (!encoding.name.startsWith(u"UTF-16") && !encoding.name.startsWith(u"UTF-32")) {
             EXPECT_EQ(*encoded, text.toLatin1());
+        }
         EXPECT_EQ(encoding.decode(*encoded), text);
     }
     const QByteArray controls("a\x1A b\x1C c\x7F\n");
