@@ -19,17 +19,18 @@ QChar partner(QChar bracket)
 
 bool isOpening(QChar c) { return c == u'(' || c == u'[' || c == u'{'; }
 
-std::optional<Pair> pairFrom(QStringView text, qsizetype at)
+std::optional<Pair> pairFrom(const Platform::TextRope& rope, qsizetype at)
 {
-    if (at < 0 || at >= text.size())
+    if (at < 0 || at >= rope.length())
         return std::nullopt;
+    Platform::TextRope::CharacterReader text(rope);
     const QChar bracket = text.at(at);
     const QChar other = partner(bracket);
     if (other.isNull())
         return std::nullopt;
     int depth = 1;
     if (isOpening(bracket)) {
-        for (qsizetype i = at + 1; i < text.size(); ++i) {
+        for (qsizetype i = at + 1; i < rope.length(); ++i) {
             const QChar c = text.at(i);
             if (c == bracket)
                 ++depth;
@@ -50,9 +51,9 @@ std::optional<Pair> pairFrom(QStringView text, qsizetype at)
 
 } // namespace
 
-std::optional<Pair> atCaret(QStringView text, qsizetype caret)
+std::optional<Pair> atCaret(const Platform::TextRope& text, qsizetype caret)
 {
-    const qsizetype location = qMin(caret, text.size());
+    const qsizetype location = qMin(caret, text.length());
     if (auto pair = pairFrom(text, location - 1))
         return pair;
     return pairFrom(text, location);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringView>
+#include <Platform/Text/Storage/TextRope.h>
 
 #include <optional>
 
@@ -15,6 +15,6 @@ struct Pair {
     friend bool operator==(const Pair&, const Pair&) = default;
 };
 
-std::optional<Pair> atCaret(QStringView text, qsizetype caret);
+std::optional<Pair> atCaret(const Platform::TextRope& text, qsizetype caret);
 
 } // namespace BracketPair

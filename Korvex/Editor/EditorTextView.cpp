@@ -281,8 +281,9 @@ void EditorTextView::indentSelectedLines(bool outdent)
         manager->beginUndoGrouping();
     for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
         const TextRange range = blockRange(*it);
-        const QString shifted = BlockIndent::shifted(storage->view(range), outdent, tabWidth(), useSoftTabs);
-        if (shifted != storage->view(range))
+        const QString original = storage->substring(range);
+        const QString shifted = BlockIndent::shifted(original, outdent, tabWidth(), useSoftTabs);
+        if (shifted != original)
             replaceCharacters(range, shifted);
     }
     if (manager && merged.size() > 1)

@@ -324,7 +324,7 @@ void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
     const QFontMetricsF metrics(font());
     const qreal dotShift = (metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(middleDot)) / 2;
     const QString dot(middleDot);
-    const QString& text = storage->text();
+    Platform::TextRope::CharacterReader text = storage->characterReader();
     const qreal rowHeight = layout.rowHeight();
     painter.setFont(font());
     painter.setPen(invisibleColor);
@@ -381,7 +381,9 @@ void EditorTextView::applyInvisibleColors()
     const TextRange scan = storage->length() <= invisiblesWholeTextLimit
                                ? TextRange{0, storage->length()}
                                : visibleCharacterRange(invisibleColourMargin);
-    for (const WhitespaceRuns::Run& run : WhitespaceRuns::inRange(storage->text(), scan)) {
+    const QString scanned = storage->substring(scan);
+    for (WhitespaceRuns::Run run : WhitespaceRuns::inRange(scanned, TextRange{0, scanned.size()})) {
+        run.range.location += scan.location;
         Platform::OverlayStyle style;
         style.foreground = invisibleColor;
         // Tabs show as an underline under their run.
@@ -426,7 +428,7 @@ void EditorTextView::applyBracketHighlight()
     }
     if (storage->isEmpty() || !selectedRange().isEmpty())
         return;
-    if (const auto pair = BracketPair::atCaret(storage->text(), insertionPoint()))
+    if (const auto pair = BracketPair::atCaret(storage->snapshot().rope(), insertionPoint()))
         highlightBracketPair(pair->opening, pair->closing);
 }
 
