@@ -244,9 +244,8 @@ private:
     void storageDidAnnounce();
     void performReplacement(TextRange range, const QString& text, UndoManager* manager,
                             UndoCoalescing coalescing, bool selectResult);
-    // Registers with `manager` the edit that puts `replacement` back over `range`.
-    static void registerUndo(UndoManager* manager, const std::shared_ptr<TextStorage>& storage, TextView* view,
-                             TextRange range, const QString& replacement, UndoCoalescing coalescing);
+    // After an undo or redo of this view's edit: select what came back.
+    void selectRestoredText(const TextChange& change);
     void setSelection(TextRange range, qsizetype anchor, bool fromEdit);
     // The moving end of the selection (the caret end).
     qsizetype selectionHead() const { return m_anchor == m_selection.location ? m_selection.end() : m_selection.location; }
@@ -283,6 +282,8 @@ private:
 
     TextRange m_selection;
     qsizetype m_anchor = 0;
+    MovingPosition m_anchorMark;
+    MovingPosition m_headMark;
     qreal m_goalX = -1; // kept across vertical moves
 
     bool m_editable = true;
