@@ -3,6 +3,7 @@
 #include "ColumnSelection.h"
 #include "DecorationLabel.h"
 #include "LanguageServiceValues.h"
+#include "MultiSelection.h"
 
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
@@ -67,9 +68,11 @@ public:
     EditorScrollDelegate* scrollDelegate() const;
 
     // ---- extra carets and selections
-    const std::vector<qsizetype>& extraCursors() const { return m_extraCursors; }
-    const std::vector<Platform::TextRange>& extraSelections() const { return m_extraSelections; }
-    bool hasExtraCursors() const { return !m_extraCursors.empty() || !m_extraSelections.empty(); }
+    // The storage moves them with every edit, whoever makes it.
+    std::vector<qsizetype> extraCursors() const;          // sorted, each once
+    std::vector<Platform::TextRange> extraSelections() const; // the non-empty ones
+    bool hasExtraCursors() const;
+    MultiSelection multiSelection() const;
     void addCursor(bool above);
     void clearExtraCursors();
     void setExtraCursorsForTesting(std::vector<qsizetype> offsets);
@@ -161,12 +164,10 @@ private:
     void initialise();
     bool insertMarkdownListContinuation();
     void indentSelectedLines(bool outdent);
-    std::vector<Platform::TextRange> allEditRanges() const;
     void insertAtAllRanges(const QString& text);
     void editAtAllRanges(MultiEdit kind, const QString& text);
     void setExtraCursors(std::vector<qsizetype> cursors);
-    void connectStorageForExtraCursors();
-    void extraCursorsFollow(const Platform::TextChange& change);
+    void setExtraSelections(const std::vector<Platform::TextRange>& selections);
     std::optional<CharacterPosition> characterPosition(QPointF viewPoint);
     void applyColumnSelections(ColumnSelection::LineColumn from, ColumnSelection::LineColumn to);
     std::optional<int> codeLensTagAt(QPointF viewPoint) const;
@@ -183,12 +184,10 @@ private:
     mutable Platform::UndoManager m_fallbackUndoManager;
     QPointer<QObject> m_scrollDelegate;
 
-    std::vector<qsizetype> m_extraCursors;
-    std::vector<Platform::TextRange> m_extraSelections;
+    std::vector<Platform::MovingPosition> m_extraCursorMarks;
+    std::vector<Platform::MovingRange> m_extraSelectionMarks;
     std::optional<ColumnSelection::LineColumn> m_columnDragAnchor;
     bool m_editingAllRanges = false;
-    QPointer<Platform::TextStorage> m_followedStorage;
-    QMetaObject::Connection m_followConnection;
 
     mutable std::optional<QFont> m_middleDotFont;
     mutable bool m_fontHasMiddleDot = false;

@@ -455,11 +455,12 @@ void EditorTextView::paintExtraSelectionHighlights()
     if (!storage)
         return;
     removeExtraSelectionHighlights();
-    if (m_extraSelections.empty())
+    const std::vector<TextRange> selections = extraSelections();
+    if (selections.empty())
         return;
     Platform::OverlayStyle style;
     style.background = selectionColor().isValid() ? selectionColor() : SystemColors::selectedTextBackground();
-    for (const TextRange& range : m_extraSelections) {
+    for (const TextRange& range : selections) {
         if (range.isValid() && range.end() <= storage->length())
             layoutManager().addOverlay(EditorOverlayLayer::extraSelections, range, style);
     }

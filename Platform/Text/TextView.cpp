@@ -146,14 +146,8 @@ void TextView::performReplacement(TextRange range, const QString& text, UndoMana
     // Per view, so that typing in a second view of the document is a step of its own.
     const QString coalescingKind = coalescing == UndoCoalescing::Typing
         ? QStringLiteral("typing:%1").arg(quintptr(this), 0, 16) : QString();
-    // Undo and redo put the text back through the storage alone; this view
-    // then selects what came back, as long as it still shows that storage.
-    UndoableEdit::Restore restore = [view = QPointer<TextView>(this), storage = m_storage.get()](const TextChange& change) {
-        if (view && view->m_storage.get() == storage)
-            view->selectRestoredText(change);
-    };
     m_performingEdit = true;
-    const auto change = UndoableEdit::replace(m_storage, manager, range, text, coalescingKind, std::move(restore));
+    const auto change = UndoableEdit::replace(m_storage, manager, range, text, coalescingKind, undoRestore());
     m_performingEdit = false;
     if (!change)
         return;
@@ -162,6 +156,41 @@ void TextView::performReplacement(TextRange range, const QString& text, UndoMana
                  selectResult ? inserted.location : inserted.end(), true);
     restartCaretBlink();
     didChangeText();
+}
+
+UndoableEdit::Restore TextView::undoRestore()
+{
+    // Undo and redo put the text back through the storage alone; this view
+    // then selects what came back, as long as it still shows that storage.
+    return [view = QPointer<TextView>(this), storage = m_storage.get()](const TextChange& change) {
+        if (view && view->m_storage.get() == storage)
+            view->selectRestoredText(change);
+    };
+}
+
+void TextView::performGroupedEdits(const std::function<void()>& edits)
+{
+    UndoManager* manager = undoManager();
+    if (manager)
+        manager->beginUndoGrouping();
+    {
+        const QScopedValueRollback performing(m_performingEdit, true);
+        const TextStorage::Transaction transaction(*m_storage);
+        edits();
+    }
+    if (manager)
+        manager->endUndoGrouping();
+}
+
+std::optional<TextChange> TextView::replaceCharactersKeepingSelection(TextRange range, const QString& text)
+{
+    if (!range.isValid() || range.end() > m_storage->length() || !shouldChangeText(range, text))
+        return std::nullopt;
+    const QScopedValueRollback performing(m_performingEdit, true);
+    const auto change = UndoableEdit::replace(m_storage, undoManager(), range, text, {}, undoRestore());
+    if (!change)
+        return std::nullopt;
+    return *change;
 }
 
 void TextView::selectRestoredText(const TextChange& change)

@@ -3,6 +3,7 @@
 #include "LayoutManager.h"
 #include "Storage/TextRange.h"
 #include "Storage/TextStorage.h"
+#include "Storage/UndoableEdit.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -199,6 +201,14 @@ public:
     QMimeData* beginTextDragForTesting();
 
 protected:
+    // ---- edits at several places at once (extra carets, block edits)
+    // Runs `edits` as one undo step and one storage announcement; the caller
+    // sets the selection afterwards, which reports the only selection change.
+    void performGroupedEdits(const std::function<void()>& edits);
+    // Inside performGroupedEdits: the edit path without moving the selection or
+    // calling the hooks. Asks shouldChangeText and registers the undo.
+    std::optional<TextChange> replaceCharactersKeepingSelection(TextRange range, const QString& text);
+
     // ---- drawing hooks (view coordinates, painter already clipped to `rect`)
     // Before the text: after the background fill.
     virtual void drawBackground(QPainter& painter, const QRectF& rect);
@@ -245,6 +255,7 @@ private:
     void performReplacement(TextRange range, const QString& text, UndoManager* manager,
                             UndoCoalescing coalescing, bool selectResult);
     // After an undo or redo of this view's edit: select what came back.
+    UndoableEdit::Restore undoRestore();
     void selectRestoredText(const TextChange& change);
     void setSelection(TextRange range, qsizetype anchor, bool fromEdit);
     // The moving end of the selection (the caret end).
