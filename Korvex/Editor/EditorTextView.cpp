@@ -123,6 +123,17 @@ EditorScrollDelegate* EditorTextView::scrollDelegate() const
     return dynamic_cast<EditorScrollDelegate*>(m_scrollDelegate.data());
 }
 
+bool EditorTextView::isEditGateOpen() const
+{
+    return !isFoldedDisplay && Platform::TextView::isEditGateOpen();
+}
+
+void EditorTextView::editRefusedByGate()
+{
+    if (isFoldedDisplay && onUnfoldRequest)
+        onUnfoldRequest();
+}
+
 void EditorTextView::didChangeText()
 {
     if (onTextDidChange)

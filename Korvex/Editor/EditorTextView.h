@@ -138,6 +138,9 @@ public:
     void removeExtraSelectionHighlights();
 
 protected:
+    // The folded display closes the edit gate; a refused edit asks to unfold.
+    bool isEditGateOpen() const override;
+    void editRefusedByGate() override;
     void didChangeText() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;

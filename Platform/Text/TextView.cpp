@@ -125,16 +125,29 @@ void TextView::setUndoManager(UndoManager* manager)
     m_undoManager = manager;
 }
 
-bool TextView::shouldChangeText(TextRange, const QString&)
+bool TextView::isEditGateOpen() const
 {
     return m_editable;
+}
+
+bool TextView::passEditGate()
+{
+    if (isEditGateOpen())
+        return true;
+    editRefusedByGate();
+    return false;
+}
+
+bool TextView::shouldChangeText(TextRange, const QString&)
+{
+    return true;
 }
 
 bool TextView::replaceCharacters(TextRange range, const QString& text, UndoCoalescing coalescing)
 {
     if (!range.isValid() || range.end() > m_storage->length())
         return false;
-    if (!shouldChangeText(range, text))
+    if (!passEditGate() || !shouldChangeText(range, text))
         return false;
     performReplacement(range, text, undoManager(), coalescing, false);
     return true;
@@ -184,7 +197,7 @@ void TextView::performGroupedEdits(const std::function<void()>& edits)
 
 std::optional<TextChange> TextView::replaceCharactersKeepingSelection(TextRange range, const QString& text)
 {
-    if (!range.isValid() || range.end() > m_storage->length() || !shouldChangeText(range, text))
+    if (!range.isValid() || range.end() > m_storage->length() || !passEditGate() || !shouldChangeText(range, text))
         return std::nullopt;
     const QScopedValueRollback performing(m_performingEdit, true);
     const auto change = UndoableEdit::replace(m_storage, undoManager(), range, text, {}, undoRestore());
@@ -210,7 +223,7 @@ void TextView::breakUndoCoalescing()
 
 void TextView::undo()
 {
-    if (UndoManager* manager = undoManager(); manager && manager->canUndo()) {
+    if (UndoManager* manager = undoManager(); manager && manager->canUndo() && passEditGate()) {
         // This view reports the selection it restores itself.
         const QScopedValueRollback performing(m_performingEdit, true);
         manager->undo();
@@ -219,7 +232,7 @@ void TextView::undo()
 
 void TextView::redo()
 {
-    if (UndoManager* manager = undoManager(); manager && manager->canRedo()) {
+    if (UndoManager* manager = undoManager(); manager && manager->canRedo() && passEditGate()) {
         const QScopedValueRollback performing(m_performingEdit, true);
         manager->redo();
     }

@@ -68,8 +68,14 @@ public:
     // base view answers the one set with setUndoManager (not owned).
     virtual UndoManager* undoManager() const;
     void setUndoManager(UndoManager* manager);
-    // Asked before every edit of the view; false refuses it. The base view
-    // refuses while not editable.
+    // The edit gate. Every path that changes text through this view (typing,
+    // input-method commit, paste, middle-click paste, drag and drop, cut,
+    // delete, undo, redo) passes it first; closed, nothing changes and
+    // editRefusedByGate() is called. The base view closes it while not
+    // editable; subclasses close it further.
+    virtual bool isEditGateOpen() const;
+    virtual void editRefusedByGate() {}
+    // Asked after the gate, before each edit; false refuses that edit.
     virtual bool shouldChangeText(TextRange range, const QString& replacement);
     // Replaces `range` after shouldChangeText agreed, registers the inverse with
     // undoManager(), puts the caret after the inserted text and calls
@@ -282,6 +288,8 @@ private:
     QPointF toContainer(QPointF viewPoint) const;
     QPointF toView(QPointF containerPoint) const;
     void pasteText(const QString& text, TextRange range);
+    // The gate, telling editRefusedByGate() when closed.
+    bool passEditGate();
 
     std::shared_ptr<TextStorage> m_storage;
     int m_storageObserver = 0;

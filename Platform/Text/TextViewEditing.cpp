@@ -290,7 +290,7 @@ void TextView::copy()
 
 void TextView::cut()
 {
-    if (m_selection.isEmpty() || !m_editable)
+    if (m_selection.isEmpty() || !passEditGate())
         return;
     copy();
     if (replaceCharacters(m_selection, QString()))
