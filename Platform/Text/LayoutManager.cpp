@@ -66,14 +66,11 @@ void LayoutManager::resetLines()
 {
     m_cache.clear();
     m_widestLaidOut = 0;
-    m_longestLineStale = true;
-    const qsizetype count = m_storage->lineCount();
-    std::vector<qint32> rows(std::size_t(count), 1);
-    if (wraps()) {
-        for (qsizetype line = 0; line < count; ++line)
-            rows[std::size_t(line)] = estimatedRows(m_storage->lineContentRange(line).length);
-    }
-    m_heights->reset(std::move(rows));
+    std::vector<LineHeightIndex::Line> lines;
+    lines.reserve(std::size_t(m_storage->lineCount()));
+    for (qsizetype length : m_storage->snapshot().lineContentLengths())
+        lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+    m_heights->reset(lines);
 }
 
 int LayoutManager::estimatedRows(qsizetype lineLength) const
@@ -156,30 +153,13 @@ void LayoutManager::textDidChange(const TextChange& change)
             m_cache.emplace(line, std::move(layout));
     }
 
-    std::vector<qint32> rows;
-    rows.reserve(std::size_t(change.insertedLineBreaks + 1));
-    qsizetype longest = 0;
+    std::vector<LineHeightIndex::Line> lines;
+    lines.reserve(std::size_t(change.insertedLineBreaks + 1));
     for (qsizetype line = first; line <= first + change.insertedLineBreaks; ++line) {
         const qsizetype length = m_storage->lineContentRange(line).length;
-        longest = std::max(longest, length);
-        rows.push_back(estimatedRows(length));
+        lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
     }
-    m_heights->replaceLines(first, change.removedLineBreaks + 1, rows);
-
-    if (!m_longestLineStale) {
-        if (change.removedLineBreaks == 0 && change.insertedLineBreaks == 0) {
-            // One line changed: it was the longest only if its old length was.
-            const qsizetype oldLength = longest - change.delta();
-            if (longest >= m_longestLineLength)
-                m_longestLineLength = longest;
-            else if (oldLength >= m_longestLineLength)
-                m_longestLineStale = true;
-        } else if (change.removedLength > 0) {
-            m_longestLineStale = true;
-        } else {
-            m_longestLineLength = std::max(m_longestLineLength, longest);
-        }
-    }
+    m_heights->replaceLines(first, change.removedLineBreaks + 1, lines);
 
     m_overlays->textDidChange(change);
     if (m_preeditOffset >= 0)
@@ -198,29 +178,11 @@ qreal LayoutManager::documentHeight() const
     return qreal(m_heights->totalRows()) * m_rowHeight;
 }
 
-void LayoutManager::refreshLongestLine() const
-{
-    if (!m_longestLineStale)
-        return;
-    qsizetype longest = 0;
-    const qsizetype count = m_storage->lineCount();
-    qsizetype previous = 0;
-    for (qsizetype line = 1; line < count; ++line) {
-        const qsizetype start = m_storage->lineStart(line);
-        longest = std::max(longest, start - previous - 1);
-        previous = start;
-    }
-    longest = std::max(longest, m_storage->length() - previous);
-    m_longestLineLength = longest;
-    m_longestLineStale = false;
-}
-
 qreal LayoutManager::contentWidth() const
 {
     if (wraps())
         return m_wrapWidth;
-    refreshLongestLine();
-    return std::max(m_widestLaidOut, qreal(m_longestLineLength) * m_averageAdvance);
+    return std::max(m_widestLaidOut, qreal(m_heights->longestLineLength()) * m_averageAdvance);
 }
 
 qsizetype LayoutManager::lineForY(qreal y) const

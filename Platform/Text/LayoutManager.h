@@ -148,7 +148,6 @@ private:
     void trimCache(qsizetype keepFirst, qsizetype keepLast);
     qsizetype layoutPosition(qsizetype line, qsizetype column) const;
     qsizetype textPosition(qsizetype line, qsizetype layoutColumn) const;
-    void refreshLongestLine() const;
 
     std::shared_ptr<TextStorage> m_storage;
     QFont m_font;
@@ -165,8 +164,6 @@ private:
     std::map<qsizetype, std::unique_ptr<LineLayout>> m_cache;
     quint64 m_useClock = 0;
 
-    mutable qsizetype m_longestLineLength = 0;
-    mutable bool m_longestLineStale = true;
     qreal m_widestLaidOut = 0;
 
     qsizetype m_preeditOffset = -1;

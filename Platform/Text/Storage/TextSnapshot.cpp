@@ -16,6 +16,25 @@ qsizetype TextSnapshot::lineEnd(qsizetype line) const
     return length();
 }
 
+std::vector<qsizetype> TextSnapshot::lineContentLengths() const
+{
+    std::vector<qsizetype> lengths;
+    lengths.reserve(std::size_t(lineCount()));
+    qsizetype current = 0;
+    forEachChunk(TextRange{0, length()}, [&](QStringView piece) {
+        qsizetype from = 0;
+        for (qsizetype lf = piece.indexOf(u'\n'); lf >= 0; lf = piece.indexOf(u'\n', from)) {
+            lengths.push_back(current + lf - from);
+            current = 0;
+            from = lf + 1;
+        }
+        current += piece.size() - from;
+        return true;
+    });
+    lengths.push_back(current);
+    return lengths;
+}
+
 TextRange TextSnapshot::lineRangeForRange(TextRange range) const
 {
     const TextRange r = range.clampedTo(length());

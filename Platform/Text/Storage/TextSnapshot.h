@@ -2,6 +2,8 @@
 
 #include "TextRope.h"
 
+#include <vector>
+
 namespace Platform {
 
 // The text of a storage as it was at one revision: an O(1) copy that later
@@ -44,6 +46,8 @@ public:
     }
     // The line holding `offset` (clamped to the text).
     qsizetype lineForOffset(qsizetype offset) const { return m_rope.lineBreaksBefore(offset); }
+    // The content length of every line in order, in one pass over the text.
+    std::vector<qsizetype> lineContentLengths() const;
     // The whole lines that `range` touches, with the LF that ends the last one.
     TextRange lineRangeForRange(TextRange range) const;
 
