@@ -17,4 +17,12 @@ struct Pair {
 
 std::optional<Pair> atCaret(const Platform::TextRope& text, qsizetype caret);
 
+// The same search looking at most `limit` characters past the bracket;
+// `complete` false: the scan stopped at the limit and the answer is unknown.
+struct Search {
+    std::optional<Pair> pair;
+    bool complete = true;
+};
+Search atCaretWithin(const Platform::TextRope& text, qsizetype caret, qsizetype limit);
+
 } // namespace BracketPair

@@ -10,6 +10,8 @@
 #include "SystemColors.h"
 #include "WhitespaceRuns.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,6 +29,9 @@ constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
 const QString bookmarkPrefix = QStringLiteral("● ");
 constexpr QChar middleDot(0x00B7);
+// How far the bracket pass looks on the interface thread before it hands the
+// search to a background snapshot.
+constexpr qsizetype bracketScanOnTheSpot = 200'000;
 
 QFont hintFont()
 {
@@ -428,8 +433,27 @@ void EditorTextView::applyBracketHighlight()
     }
     if (storage->isEmpty() || !selectedRange().isEmpty())
         return;
-    if (const auto pair = BracketPair::atCaret(storage->snapshot().rope(), insertionPoint()))
-        highlightBracketPair(pair->opening, pair->closing);
+    const Platform::TextSnapshot snapshot = storage->snapshot();
+    const qsizetype caret = insertionPoint();
+    const BracketPair::Search near = BracketPair::atCaretWithin(snapshot.rope(), caret, bracketScanOnTheSpot);
+    if (near.complete) {
+        if (near.pair)
+            highlightBracketPair(near.pair->opening, near.pair->closing);
+        return;
+    }
+    // A partner farther away (or none: an unmatched bracket in a big text) is
+    // looked for on the snapshot off the interface thread; the answer counts
+    // only if neither the text nor the caret moved meanwhile.
+    Platform::Dispatch::globalAsync([snapshot, caret, storage, view = QPointer<EditorTextView>(this)] {
+        const std::optional<BracketPair::Pair> pair = BracketPair::atCaret(snapshot.rope(), caret);
+        if (!pair)
+            return;
+        Platform::Dispatch::mainAsync([pair, caret, storage, revision = snapshot.revision(), view] {
+            if (view && view->textStorage().get() == storage && storage->revision() == revision
+                && view->selectedRange() == TextRange{caret, 0})
+                view->highlightBracketPair(pair->opening, pair->closing);
+        });
+    });
 }
 
 void EditorTextView::highlightBracketPair(qsizetype opening, qsizetype closing)

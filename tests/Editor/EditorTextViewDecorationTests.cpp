@@ -230,6 +230,24 @@ TEST_F(EditorTextViewDecorations, BracketPairAtTheCaret)
     EXPECT_TRUE(none.empty());
 }
 
+// A partner far away is found off the interface thread and still underlined,
+// unless the caret moved on before the answer came.
+TEST_F(EditorTextViewDecorations, AFarBracketPartnerArrivesLaterForTheCaretItWasFoundFor)
+{
+    const QString filler = QStringLiteral("xxxx\n").repeated(200'000);
+    setText(QStringLiteral("(") + filler + QStringLiteral(")"), 1);
+    view->applyBracketHighlight();
+    const std::vector<TextRange> expected{{0, 1}, {1'000'001, 1}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->lastBracketRanges() == expected; }, 5000));
+
+    view->setSelectedRange(TextRange{1, 0});
+    view->applyBracketHighlight();
+    view->setSelectedRange(TextRange{3, 0}); // moved before the answer
+    QTest::qWait(300);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->lastBracketRanges().empty());
+}
+
 TEST_F(EditorTextViewDecorations, ExtraSelectionBackgroundsMakeNoUndoSteps)
 {
     setText(QStringLiteral("abcdef\nabcdef\nabcdef"));

@@ -13,11 +13,6 @@ namespace {
 constexpr qsizetype kChunkTarget = 1024;
 constexpr qsizetype kChunkLimit = 2048;
 
-qsizetype countLineBreaks(QStringView text)
-{
-    return text.count(u'\n');
-}
-
 } // namespace
 
 struct TextRope::Node {
@@ -27,6 +22,9 @@ struct TextRope::Node {
     NodePointer left;
     NodePointer right;
     QString text; // leaves only
+    // Leaves: where each LF of `text` lies, so that line lookups inside a
+    // chunk need no scan. Chunks stay far below 65,536 units.
+    std::vector<quint16> breaks;
 
     bool isLeaf() const { return !left; }
 };
@@ -43,9 +41,12 @@ int heightOf(const NodePointer& node)
 
 NodePointer makeLeaf(QString text)
 {
+    Q_ASSERT(text.size() <= 0xFFFF);
     auto node = std::make_shared<Node>();
     node->length = text.size();
-    node->lineBreaks = countLineBreaks(text);
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1))
+        node->breaks.push_back(quint16(lf));
+    node->lineBreaks = qsizetype(node->breaks.size());
     node->text = std::move(text);
     return node;
 }
@@ -215,13 +216,14 @@ qsizetype countLeaves(const NodePointer& node)
 } // namespace
 
 TextRope::TextRope(QStringView text)
-    : m_root(build(text))
+    : TextRope(build(text))
 {
 }
 
-qsizetype TextRope::length() const
+TextRope::TextRope(NodePointer root)
+    : m_root(std::move(root))
+    , m_length(m_root ? m_root->length : 0)
 {
-    return m_root ? m_root->length : 0;
 }
 
 qsizetype TextRope::lineBreakCount() const
@@ -283,7 +285,7 @@ qsizetype TextRope::lineBreaksBefore(qsizetype offset) const
             node = node->right.get();
         }
     }
-    return count + countLineBreaks(QStringView(node->text).first(offset));
+    return count + (std::lower_bound(node->breaks.begin(), node->breaks.end(), quint16(offset)) - node->breaks.begin());
 }
 
 qsizetype TextRope::offsetAfterLineBreak(qsizetype count) const
@@ -303,10 +305,7 @@ qsizetype TextRope::offsetAfterLineBreak(qsizetype count) const
             node = node->right.get();
         }
     }
-    qsizetype index = -1;
-    for (; count > 0; --count)
-        index = node->text.indexOf(u'\n', index + 1);
-    return base + index + 1;
+    return base + node->breaks[std::size_t(count - 1)] + 1;
 }
 
 TextRope::Chunk TextRope::chunkAt(qsizetype offset) const

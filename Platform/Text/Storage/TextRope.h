@@ -23,7 +23,7 @@ public:
     TextRope() = default;
     explicit TextRope(QStringView text);
 
-    qsizetype length() const;
+    qsizetype length() const { return m_length; }
     bool isEmpty() const { return length() == 0; }
     // LFs in the whole text.
     qsizetype lineBreakCount() const;
@@ -98,11 +98,9 @@ public:
     using NodePointer = std::shared_ptr<const Node>;
 
 private:
-    explicit TextRope(NodePointer root)
-        : m_root(std::move(root))
-    {
-    }
+    explicit TextRope(NodePointer root);
     NodePointer m_root;
+    qsizetype m_length = 0;
 };
 
 } // namespace Platform
