@@ -7,6 +7,8 @@
 #include "MarkdownListContinuation.h"
 #include "SystemColors.h"
 
+#include <Platform/Text/FontSize.h>
+
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -20,7 +22,7 @@ namespace {
 QFont makeNumberFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10);
+    Platform::setFontSize(font, 10);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -136,6 +138,7 @@ void EditorTextView::editRefusedByGate()
 
 void EditorTextView::didChangeText()
 {
+    fitGutterToLineNumbers();
     if (onTextDidChange)
         onTextDidChange();
 }

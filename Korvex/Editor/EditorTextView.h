@@ -98,7 +98,12 @@ public:
     std::vector<qsizetype> lineStarts() const;
     qsizetype lineIndex(qsizetype offset) const;
     void rebuildLineStarts();
+    // Places the labels; first widens the left inset when the numbers of this
+    // text (six digits and more too) would not fit in it.
     void updateLineNumberLabels();
+    // The left inset the line numbers need: the widest number, bookmark mark
+    // included, plus the label margins.
+    qreal lineNumberGutterWidth() const;
     DecorationLabel& label(qsizetype index);
     const std::vector<DecorationLabel>& numberLabels() const { return m_numberLabels; }
     std::vector<qsizetype> visibleLineNumbersForTesting() const;
@@ -177,6 +182,7 @@ private:
     Platform::TextRange visibleLineCharacters();
     // Place the labels without asking for a repaint (also used while painting).
     void placeLineNumberLabels();
+    void fitGutterToLineNumbers();
     void placeHintLabels();
     void refreshLabelsIfStale();
     bool hasMiddleDotGlyph() const;

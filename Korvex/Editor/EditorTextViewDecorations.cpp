@@ -12,17 +12,23 @@
 
 #include <Platform/Foundation/Dispatch.h>
 
+#include <Platform/Text/FontSize.h>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
 #include <QResizeEvent>
 
+#include <cmath>
+
 using Platform::TextRange;
 
 namespace {
 
 constexpr int maximumNumberLabels = 300;
+// Left of the number 4, right of it 6, inside the inset.
+constexpr qreal lineNumberMargins = 10;
 constexpr int maximumHintViews = 200;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
@@ -36,7 +42,7 @@ constexpr qsizetype bracketScanOnTheSpot = 200'000;
 QFont hintFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10.5);
+    Platform::setFontSize(font, 10.5);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -44,7 +50,7 @@ QFont hintFont()
 QFont codeLensFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(10);
+    Platform::setFontSize(font, 10);
     return font;
 }
 
@@ -100,8 +106,31 @@ TextRange EditorTextView::visibleLineCharacters()
 
 void EditorTextView::updateLineNumberLabels()
 {
+    fitGutterToLineNumbers();
     placeLineNumberLabels();
     update();
+}
+
+qreal EditorTextView::lineNumberGutterWidth() const
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    const qsizetype lines = storage ? storage->lineCount() : 1;
+    // Every digit as wide as the widest one, so the gutter does not jitter.
+    const QFontMetricsF metrics(numberFont);
+    qreal digit = 0;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
+    const qreal mark = bookmarkedLines.isEmpty() ? 0 : metrics.horizontalAdvance(bookmarkPrefix);
+    return std::ceil(mark + digit * qreal(QString::number(lines).size())) + lineNumberMargins;
+}
+
+void EditorTextView::fitGutterToLineNumbers()
+{
+    if (!showsLineNumbers)
+        return;
+    const qreal needed = lineNumberGutterWidth();
+    if (textContainerInset().width() < needed)
+        setTextContainerInset(QSizeF(needed, textContainerInset().height()));
 }
 
 void EditorTextView::placeLineNumberLabels()
@@ -113,7 +142,7 @@ void EditorTextView::placeLineNumberLabels()
         const TextRange visible = visibleLineCharacters();
         const qsizetype lastCharacter = qMin(storage->length(), visible.end() + 1);
         const QPointF origin = textContainerOrigin();
-        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - 10, 10);
+        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - lineNumberMargins, 10);
         for (qsizetype line = lineIndex(visible.location);
              line < storage->lineCount() && used < maximumNumberLabels; ++line) {
             if (storage->lineStart(line) > lastCharacter)

@@ -331,3 +331,27 @@ TEST_F(EditorTextViewDecorations, InvisiblesKeepTheWordWrap)
     for (std::size_t i = 1; i < plain.size(); ++i)
         EXPECT_EQ(line.at(plain[i] - 1), u' ') << "row " << i << " starts mid-word";
 }
+
+// Numbers of six and seven digits widen the gutter instead of losing their
+// first digits, and the 10-point number font is 10 pixels high.
+TEST_F(EditorTextViewDecorations, TheGutterWidensForSixAndSevenDigitNumbers)
+{
+    EXPECT_EQ(QFontInfo(view->numberFont).pixelSize(), 10);
+    for (const qsizetype lines : {qsizetype(123'456), qsizetype(1'234'567)}) {
+        setText(QStringLiteral("x\n").repeated(lines - 1) + QStringLiteral("x"));
+        showLineNumbers();
+        view->bookmarkedLines = {lines};
+        view->setContentOffset(view->layoutManager().yForLine(lines - 1) - 100);
+        view->updateLineNumberLabels();
+        const QFontMetricsF metrics(view->numberFont);
+        bool lastShown = false;
+        for (const DecorationLabel& label : view->numberLabels()) {
+            if (label.hidden)
+                continue;
+            EXPECT_LE(metrics.horizontalAdvance(label.text), label.frame.width()) << label.text.toStdString();
+            EXPECT_LE(label.frame.right(), view->textContainerInset().width());
+            lastShown = lastShown || label.text.endsWith(QString::number(lines));
+        }
+        EXPECT_TRUE(lastShown) << lines;
+    }
+}
