@@ -364,33 +364,40 @@ void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
     painter.setPen(invisibleColor);
     const qsizetype lastLine = layout.lineForY(container.bottom());
     for (qsizetype line = layout.lineForY(container.top()); line <= lastLine; ++line) {
-        const QTextLayout* lineLayout = layout.layoutForLine(line);
         const TextRange content = storage->lineContentRange(line);
         // A preedit shown in the line shifts the layout's positions after it.
         qsizetype preeditColumn = -1;
         const qsizetype preeditLength = layout.preeditText().size();
         if (layout.hasPreedit() && layout.preeditOffset() >= content.location && layout.preeditOffset() <= content.end())
             preeditColumn = layout.preeditOffset() - content.location;
-        const qreal lineTop = layout.yForLine(line);
-        const int firstRow = qMax(0, int((container.top() - lineTop) / rowHeight));
-        const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - lineTop) / rowHeight));
-        for (int index = firstRow; index <= lastRow; ++index) {
-            const QTextLine row = lineLayout->lineAt(index);
-            const int from = qMax(row.textStart(), row.xToCursor(container.left()) - 1);
-            const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(container.right()) + 1);
-            for (int position = from; position < to; ++position) {
-                qsizetype column = position;
-                if (preeditColumn >= 0 && position >= preeditColumn) {
-                    if (position < preeditColumn + preeditLength)
+        // Only the laid-out parts in sight: a long line is never walked whole.
+        for (const Platform::LayoutManager::LinePart& part : layout.linePartsInRect(line, container)) {
+            const QTextLayout* lineLayout = part.layout;
+            const qreal partTop = part.origin.y();
+            const int firstRow = qMax(0, int((container.top() - partTop) / rowHeight));
+            const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - partTop) / rowHeight));
+            for (int index = firstRow; index <= lastRow; ++index) {
+                const QTextLine row = lineLayout->lineAt(index);
+                const qreal left = container.left() - part.origin.x();
+                const qreal right = container.right() - part.origin.x();
+                const int from = qMax(row.textStart(), row.xToCursor(left) - 1);
+                const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(right) + 1);
+                for (int position = from; position < to; ++position) {
+                    qsizetype column = part.startColumn + position;
+                    if (preeditColumn >= 0 && column >= preeditColumn) {
+                        if (column < preeditColumn + preeditLength)
+                            continue;
+                        column -= preeditLength;
+                    }
+                    if (column >= content.length)
+                        break;
+                    const QChar c = text.at(content.location + column);
+                    if (c != u' ' && c != QChar(0x00A0))
                         continue;
-                    column -= preeditLength;
+                    const QPointF baseline(part.origin.x() + row.cursorToX(position) + dotShift,
+                                           partTop + index * rowHeight + layout.baselineOffset());
+                    painter.drawText(baseline + origin, dot);
                 }
-                const QChar c = text.at(content.location + column);
-                if (c != u' ' && c != QChar(0x00A0))
-                    continue;
-                const QPointF baseline(row.cursorToX(position) + dotShift,
-                                       lineTop + index * rowHeight + layout.baselineOffset());
-                painter.drawText(baseline + origin, dot);
             }
         }
     }
