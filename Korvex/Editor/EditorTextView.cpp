@@ -436,11 +436,17 @@ void EditorTextView::editAtAllRanges(MultiEdit kind, const QString& text)
     }
     removeExtraSelectionHighlights();
 
-    // Where each caret ends up; the storage moves these through the later
-    // (lower) edits.
-    std::vector<Platform::MovingPosition> ends;
-    ends.reserve(ranges.size());
+    struct Edit {
+        qsizetype end = 0;   // the caret after this edit
+        qsizetype delta = 0; // what it added to the text's length
+    };
+    std::vector<Edit> edits;
+    edits.reserve(ranges.size());
     const std::size_t primaryIndex = std::size_t(std::find(ranges.begin(), ranges.end(), primary) - ranges.begin());
+    // The carets are placed anew below; left registered they would each be
+    // moved by every one of the edits.
+    m_extraCursorMarks.clear();
+    m_extraSelectionMarks.clear();
     // Highest first, so no edit moves a range still to come; one undo step and
     // one announcement for all of them.
     performGroupedEdits([&] {
@@ -452,19 +458,24 @@ void EditorTextView::editAtAllRanges(MultiEdit kind, const QString& text)
             else if (range.isEmpty() && kind == MultiEdit::DeleteForward)
                 target = TextRange::fromBounds(range.location, layout.nextCursorPosition(range.location));
             const QString inserted = kind == MultiEdit::Insert ? text : QString();
-            qsizetype end = range.end();
+            Edit edit{range.end(), 0};
             if (!target.isEmpty() || !inserted.isEmpty()) {
                 if (const auto change = replaceCharactersKeepingSelection(target, inserted))
-                    end = change->insertedRange().end();
+                    edit = Edit{change->insertedRange().end(), change->delta()};
             }
-            ends.emplace_back(*storage, end, Platform::MovingPosition::Insertion::MovesAfter);
+            edits.push_back(edit);
         }
     });
 
-    const qsizetype caret = ends[std::min(primaryIndex, ends.size() - 1)].offset();
-    std::vector<qsizetype> cursors;
-    for (const Platform::MovingPosition& end : ends)
-        cursors.push_back(end.offset());
+    // An end moves by what the later edits, all below it, inserted or removed.
+    std::vector<qsizetype> ends(edits.size());
+    qsizetype shiftBelow = 0;
+    for (std::size_t i = edits.size(); i-- > 0;) {
+        ends[i] = edits[i].end + shiftBelow;
+        shiftBelow += edits[i].delta;
+    }
+    const qsizetype caret = ends[std::min(primaryIndex, ends.size() - 1)];
+    std::vector<qsizetype> cursors = ends;
     std::erase(cursors, caret);
     m_extraSelectionMarks.clear();
     setExtraCursors(std::move(cursors));

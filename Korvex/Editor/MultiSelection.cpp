@@ -26,7 +26,9 @@ std::vector<TextRange> MultiSelection::editRanges() const
         const bool isPrimary = !primaryKept && range == primary;
         if (!isPrimary && clashes(range, primary))
             continue;
-        if (std::any_of(kept.begin(), kept.end(), [&](const TextRange& k) { return clashes(range, k); }))
+        // Kept ranges run downwards without overlapping: only the lowest can
+        // meet a range that starts lower still (or at the same place).
+        if (!kept.empty() && clashes(range, kept.back()))
             continue;
         primaryKept = primaryKept || isPrimary;
         kept.push_back(range);
