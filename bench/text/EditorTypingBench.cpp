@@ -71,15 +71,15 @@ const QString& source(qsizetype lines)
     return *large;
 }
 
-// 20 MB of minified-looking script on one line: 10 M UTF-16 units.
+// A 20 MB file of minified-looking script on one line: 20 M UTF-16 units.
 QString singleLine()
 {
     QString text;
     const QString piece = QStringLiteral("function f(a,b){return a+b*2;}var x=[1,2,3],y={k:\"v\"};");
-    text.reserve(10'000'000 + piece.size());
-    while (text.size() < 10'000'000)
+    text.reserve(20'000'000 + piece.size());
+    while (text.size() < 20'000'000)
         text += piece;
-    text.truncate(10'000'000);
+    text.truncate(20'000'000);
     return text;
 }
 
@@ -213,9 +213,11 @@ void singleLineOpen(benchmark::State& state, std::string name)
     std::vector<double> samples;
     double ratio = 0;
     for (auto _ : state) {
+        // Memory counts from before the text exists: the text kept, the layout
+        // and whatever opening it left behind.
+        const double before = residentMegabytes();
         QString text = singleLine();
         const double utf16 = double(text.size()) * 2 / (1024.0 * 1024.0);
-        const double before = residentMegabytes();
         Editor editor(state.range(0) != 0);
         const auto start = Clock::now();
         editor.view->setString(std::move(text));
@@ -233,7 +235,7 @@ void singleLineOpen(benchmark::State& state, std::string name)
 void singleLineTyping(benchmark::State& state, std::string name)
 {
     Editor editor(state.range(0) != 0);
-    editor.open(singleLine(), 5'000'000);
+    editor.open(singleLine(), 10'000'000);
     keystrokes(state, name, editor, Action::Type, 100);
 }
 
@@ -306,12 +308,12 @@ int registerAll()
     benchmark::RegisterBenchmark("lines:200000/1000 carets/type", thousandCarets, std::string("lines:200000/1000 carets/type"))->Iterations(1);
     for (bool wrap : {false, true}) {
         const std::string suffix = wrap ? "/wrap:on" : "/wrap:off";
-        benchmark::RegisterBenchmark(("single line 20MB/open" + suffix).c_str(), singleLineOpen,
-                                     "single line 20MB/open" + suffix)
+        benchmark::RegisterBenchmark(("single line 20M units/open" + suffix).c_str(), singleLineOpen,
+                                     "single line 20M units/open" + suffix)
             ->Arg(wrap)
             ->Iterations(1);
-        benchmark::RegisterBenchmark(("single line 20MB/type" + suffix).c_str(), singleLineTyping,
-                                     "single line 20MB/type" + suffix)
+        benchmark::RegisterBenchmark(("single line 20M units/type" + suffix).c_str(), singleLineTyping,
+                                     "single line 20M units/type" + suffix)
             ->Arg(wrap)
             ->Iterations(1);
     }
