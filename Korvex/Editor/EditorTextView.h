@@ -2,7 +2,7 @@
 
 #include "ColumnSelection.h"
 #include "DecorationLabel.h"
-#include "LanguageServiceValues.h"
+#include "InlineNotes.h"
 #include "MultiSelection.h"
 
 #include <Platform/Foundation/UndoManager.h>
@@ -53,7 +53,6 @@ public:
     std::function<void()> onUnfoldRequest;
     std::function<void(qsizetype offset)> onCommandClick;
     std::function<void(qsizetype offset, QPointF point)> onHoverRequest;
-    std::function<void(const LSPCodeLens& lens)> onCodeLens;
     std::function<void()> onExtraCursorsChanged;
     // Each dropped file or folder, in order.
     std::function<void(const QUrl& url)> onOpenDocument;
@@ -110,14 +109,15 @@ public:
     using Platform::TextView::visibleCharacterRange;
     Platform::TextRange visibleCharacterRange(qsizetype expandedBy);
 
-    // ---- inlay hints and code lenses
-    std::vector<LSPInlayHint> inlayHints;
-    std::vector<LSPCodeLens> codeLenses;
+    // ---- inline notes: hints and lens buttons
+    // The provider is not owned and must outlive the view or be reset first.
+    void setInlineNoteProvider(InlineNoteProvider* provider);
+    InlineNoteProvider* inlineNoteProvider() const { return m_inlineNotes; }
     struct HintLabel {
         enum class Kind { InlayHint, CodeLens };
         Kind kind = Kind::InlayHint;
         DecorationLabel label;
-        int tag = 0; // code lenses: index of the first lens with the same range
+        int tag = 0; // lenses: index of the first lens with the same range
     };
     const std::vector<HintLabel>& hintLabels() const { return m_hintLabels; }
     void updateHintLabels();
@@ -203,6 +203,8 @@ private:
     QColor m_lineNumberColor;
     std::vector<DecorationLabel> m_numberLabels;
     std::vector<HintLabel> m_hintLabels;
+    InlineNoteProvider* m_inlineNotes = nullptr;
+    std::vector<InlineLens> m_shownLenses; // as placed, for the presses
     // What the labels were last placed for, so painting can tell they are stale.
     struct LabelState {
         quint64 revision = 0;

@@ -218,6 +218,12 @@ TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
 
 // ---- inlay hints and code lenses
 
+void EditorTextView::setInlineNoteProvider(InlineNoteProvider* provider)
+{
+    m_inlineNotes = provider;
+    updateHintLabels();
+}
+
 void EditorTextView::updateHintLabels()
 {
     placeHintLabels();
@@ -228,8 +234,14 @@ void EditorTextView::placeHintLabels()
 {
     m_hintLabelState = labelState();
     m_hintLabels.clear();
+    m_shownLenses.clear();
     const Platform::TextStorage* storage = textStorage().get();
-    if (!storage || storage->isEmpty() || (inlayHints.empty() && codeLenses.empty()))
+    if (!storage || storage->isEmpty() || !m_inlineNotes)
+        return;
+    const std::vector<InlineHint> inlayHints = m_inlineNotes->inlineHints();
+    m_shownLenses = m_inlineNotes->inlineLenses();
+    const std::vector<InlineLens>& codeLenses = m_shownLenses;
+    if (inlayHints.empty() && codeLenses.empty())
         return;
 
     const TextRange visible = visibleLineCharacters();
@@ -240,7 +252,7 @@ void EditorTextView::placeHintLabels()
     const QFont inlayFont = hintFont();
     QColor hintBackground = SystemColors::secondaryLabel();
     hintBackground.setAlphaF(0.1f);
-    for (const LSPInlayHint& hint : inlayHints) {
+    for (const InlineHint& hint : inlayHints) {
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
         const bool nothingLaidOut = visible.end() == 0;
@@ -262,12 +274,12 @@ void EditorTextView::placeHintLabels()
     }
 
     const QFont lensFont = codeLensFont();
-    for (const LSPCodeLens& lens : codeLenses) {
+    for (const InlineLens& lens : codeLenses) {
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
         const qsizetype anchor = qBound<qsizetype>(0, lens.range.location, lastAnchor);
         const QRectF glyph = layoutManager().caretRect(anchor);
-        const QString title = lens.command ? lens.command->title : QStringLiteral("⋯");
+        const QString title = lens.title.value_or(QStringLiteral("⋯"));
         const QSizeF fitted = DecorationLabel::fittedSize(title, lensFont);
         HintLabel view;
         view.kind = HintLabel::Kind::CodeLens;
@@ -279,7 +291,7 @@ void EditorTextView::placeHintLabels()
                                   qMax<qreal>(fitted.height(), 13));
         view.label.hidden = false;
         const auto first = std::find_if(codeLenses.begin(), codeLenses.end(),
-                                         [&](const LSPCodeLens& other) { return other.range == lens.range; });
+                                         [&](const InlineLens& other) { return other.range == lens.range; });
         view.tag = first == codeLenses.end() ? 0 : int(first - codeLenses.begin());
         m_hintLabels.push_back(view);
     }
@@ -287,10 +299,9 @@ void EditorTextView::placeHintLabels()
 
 void EditorTextView::codeLensPressed(int tag)
 {
-    if (tag < 0 || std::size_t(tag) >= codeLenses.size())
+    if (tag < 0 || std::size_t(tag) >= m_shownLenses.size() || !m_inlineNotes)
         return;
-    if (onCodeLens)
-        onCodeLens(codeLenses[std::size_t(tag)]);
+    m_inlineNotes->lensPressed(std::size_t(tag));
 }
 
 std::optional<int> EditorTextView::codeLensTagAt(QPointF viewPoint) const
@@ -307,7 +318,7 @@ void EditorTextView::refreshLabelsIfStale()
     const LabelState now = labelState();
     if (showsLineNumbers && !(m_numberLabelState == now))
         placeLineNumberLabels();
-    if ((!inlayHints.empty() || !codeLenses.empty()) && !(m_hintLabelState == now))
+    if (m_inlineNotes && !(m_hintLabelState == now))
         placeHintLabels();
 }
 
