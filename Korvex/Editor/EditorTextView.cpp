@@ -125,6 +125,28 @@ EditorScrollDelegate* EditorTextView::scrollDelegate() const
     return dynamic_cast<EditorScrollDelegate*>(m_scrollDelegate.data());
 }
 
+EditorViewSettings EditorTextView::settings() const
+{
+    EditorViewSettings current = m_settings;
+    current.tabWidth = tabWidth();
+    return current;
+}
+
+void EditorTextView::setSettings(const EditorViewSettings& settings)
+{
+    const EditorViewSettings before = m_settings;
+    m_settings = settings;
+    if (settings.wordWrap != before.wordWrap)
+        setWordWrap(settings.wordWrap);
+    if (settings.tabWidth != tabWidth())
+        setTabWidth(settings.tabWidth);
+    if (settings.showsInvisibles != before.showsInvisibles)
+        invalidateInvisibleGlyphs();
+    if (settings.showsLineNumbers || before.showsLineNumbers)
+        updateLineNumberLabels();
+    update();
+}
+
 bool EditorTextView::isEditGateOpen() const
 {
     return !isFoldedDisplay && Platform::TextView::isEditGateOpen();

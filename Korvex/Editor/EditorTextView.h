@@ -2,6 +2,7 @@
 
 #include "ColumnSelection.h"
 #include "DecorationLabel.h"
+#include "EditorViewSettings.h"
 #include "InlineNotes.h"
 #include "MultiSelection.h"
 
@@ -28,6 +29,9 @@ class EditorScrollDelegate;
 class EditorTextView : public Platform::TextView {
     Q_OBJECT
 
+    // First, so that the field names below can refer into it.
+    EditorViewSettings m_settings;
+
 public:
     explicit EditorTextView(QWidget* parent = nullptr);
     explicit EditorTextView(std::shared_ptr<Platform::TextStorage> storage, QWidget* parent = nullptr);
@@ -41,11 +45,16 @@ public:
     Platform::UndoManager& fallbackUndoManager() { return m_fallbackUndoManager; }
     Platform::UndoManager* undoManager() const override;
 
-    // ---- editing settings
-    bool wordWrapEnabled = true;
-    bool autoIndentEnabled = true;
-    bool useSoftTabs = true;
-    bool markdownEditingEnabled = false;
+    // ---- settings: one value with one setter, which applies what changed
+    // (wrapping, tab width, line numbers, invisibles) and repaints.
+    EditorViewSettings settings() const;
+    void setSettings(const EditorViewSettings& settings);
+    // The fields by their earlier names, for callers not yet on setSettings:
+    // writing one changes the setting without applying it.
+    bool& wordWrapEnabled = m_settings.wordWrap;
+    bool& autoIndentEnabled = m_settings.autoIndent;
+    bool& useSoftTabs = m_settings.softTabs;
+    bool& markdownEditingEnabled = m_settings.markdownEditing;
     // Keys are withheld while the view shows the folded rendering of a document.
     bool isFoldedDisplay = false;
 
@@ -87,7 +96,7 @@ public:
     void scrollRectToVisible(const QRectF& rect) override;
 
     // ---- line numbers
-    bool showsLineNumbers = false;
+    bool& showsLineNumbers = m_settings.showsLineNumbers;
     QSet<qsizetype> bookmarkedLines; // 1-based
     const QFont numberFont;
     QColor lineNumberColor() const { return m_lineNumberColor; }
@@ -124,7 +133,7 @@ public:
     void codeLensPressed(int tag);
 
     // ---- invisibles
-    bool showsInvisibles = false;
+    bool& showsInvisibles = m_settings.showsInvisibles;
     QColor invisibleColor;
     std::vector<Platform::TextRange> lastInvisibleRanges() const;
     std::vector<Platform::TextRange> lastInvisibleTabRanges() const;

@@ -368,3 +368,29 @@ TEST_F(EditorTextViewDecorations, TheGutterWidensForSixAndSevenDigitNumbers)
         EXPECT_TRUE(lastShown) << lines;
     }
 }
+
+TEST_F(EditorTextViewDecorations, SettingsAreOneValueAppliedAtOnce)
+{
+    setText(QStringLiteral("a\tb c\n") + numberedRows(30, false));
+    EditorViewSettings settings = view->settings();
+    settings.wordWrap = false;
+    settings.showsInvisibles = true;
+    settings.showsLineNumbers = true;
+    settings.tabWidth = 8;
+    settings.softTabs = false;
+    view->setSettings(settings);
+    EXPECT_EQ(view->settings(), settings);
+    EXPECT_FALSE(view->wordWrap());
+    EXPECT_EQ(view->tabWidth(), 8);
+    EXPECT_FALSE(view->lastInvisibleTabRanges().empty());
+    EXPECT_FALSE(view->visibleLineNumbersForTesting().empty());
+    // The earlier field names read and write the same value.
+    EXPECT_FALSE(view->wordWrapEnabled);
+    EXPECT_FALSE(view->useSoftTabs);
+    view->autoIndentEnabled = false;
+    EXPECT_FALSE(view->settings().autoIndent);
+
+    settings.showsInvisibles = false;
+    view->setSettings(settings);
+    EXPECT_TRUE(view->lastInvisibleRanges().empty());
+}
