@@ -72,6 +72,7 @@ bool isModifierKey(int key)
 EditorTextView::EditorTextView(QWidget* parent)
     : Platform::TextView(parent)
     , numberFont(makeNumberFont())
+    , m_gutter(numberFont)
 {
     initialise();
 }
@@ -79,6 +80,7 @@ EditorTextView::EditorTextView(QWidget* parent)
 EditorTextView::EditorTextView(std::shared_ptr<Platform::TextStorage> storage, QWidget* parent)
     : Platform::TextView(std::move(storage), parent)
     , numberFont(makeNumberFont())
+    , m_gutter(numberFont)
 {
     initialise();
 }
@@ -89,7 +91,6 @@ void EditorTextView::initialise()
 {
     bracketColor = SystemColors::blue();
     invisibleColor = SystemColors::tertiaryLabel();
-    m_lineNumberColor = SystemColors::secondaryLabel();
     // Option-hover needs moves without a button held.
     setMouseTracking(true);
 }

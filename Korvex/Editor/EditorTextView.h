@@ -4,6 +4,7 @@
 #include "DecorationLabel.h"
 #include "EditorViewSettings.h"
 #include "InlineNotes.h"
+#include "LineNumberGutter.h"
 #include "MultiSelection.h"
 
 #include <Platform/Foundation/UndoManager.h>
@@ -99,7 +100,7 @@ public:
     bool& showsLineNumbers = m_settings.showsLineNumbers;
     QSet<qsizetype> bookmarkedLines; // 1-based
     const QFont numberFont;
-    QColor lineNumberColor() const { return m_lineNumberColor; }
+    QColor lineNumberColor() const { return m_gutter.numberColor(); }
     void setLineNumberColor(const QColor& color);
     // The start of every line, read from the text storage's line index, which
     // every edit keeps exact.
@@ -113,7 +114,7 @@ public:
     // included, plus the label margins.
     qreal lineNumberGutterWidth() const;
     DecorationLabel& label(qsizetype index);
-    const std::vector<DecorationLabel>& numberLabels() const { return m_numberLabels; }
+    const std::vector<DecorationLabel>& numberLabels() const { return m_gutter.labels(); }
     std::vector<qsizetype> visibleLineNumbersForTesting() const;
     using Platform::TextView::visibleCharacterRange;
     Platform::TextRange visibleCharacterRange(qsizetype expandedBy);
@@ -209,8 +210,7 @@ private:
 
     mutable std::optional<QFont> m_middleDotFont;
     mutable bool m_fontHasMiddleDot = false;
-    QColor m_lineNumberColor;
-    std::vector<DecorationLabel> m_numberLabels;
+    LineNumberGutter m_gutter;
     std::vector<HintLabel> m_hintLabels;
     InlineNoteProvider* m_inlineNotes = nullptr;
     std::vector<InlineLens> m_shownLenses; // as placed, for the presses

@@ -26,14 +26,10 @@ using Platform::TextRange;
 
 namespace {
 
-constexpr int maximumNumberLabels = 300;
-// Left of the number 4, right of it 6, inside the inset.
-constexpr qreal lineNumberMargins = 10;
 constexpr int maximumHintViews = 200;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
-const QString bookmarkPrefix = QStringLiteral("● ");
 constexpr QChar middleDot(0x00B7);
 // How far the bracket pass looks on the interface thread before it hands the
 // search to a background snapshot.
@@ -114,14 +110,7 @@ void EditorTextView::updateLineNumberLabels()
 qreal EditorTextView::lineNumberGutterWidth() const
 {
     const Platform::TextStorage* storage = textStorage().get();
-    const qsizetype lines = storage ? storage->lineCount() : 1;
-    // Every digit as wide as the widest one, so the gutter does not jitter.
-    const QFontMetricsF metrics(numberFont);
-    qreal digit = 0;
-    for (char16_t c = u'0'; c <= u'9'; ++c)
-        digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
-    const qreal mark = bookmarkedLines.isEmpty() ? 0 : metrics.horizontalAdvance(bookmarkPrefix);
-    return std::ceil(mark + digit * qreal(QString::number(lines).size())) + lineNumberMargins;
+    return m_gutter.widthFor(storage ? storage->lineCount() : 1, !bookmarkedLines.isEmpty());
 }
 
 void EditorTextView::fitGutterToLineNumbers()
@@ -137,71 +126,29 @@ void EditorTextView::placeLineNumberLabels()
 {
     m_numberLabelState = labelState();
     const Platform::TextStorage* storage = textStorage().get();
-    qsizetype used = 0;
-    if (showsLineNumbers && storage) {
-        const TextRange visible = visibleLineCharacters();
-        const qsizetype lastCharacter = qMin(storage->length(), visible.end() + 1);
-        const QPointF origin = textContainerOrigin();
-        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - lineNumberMargins, 10);
-        for (qsizetype line = lineIndex(visible.location);
-             line < storage->lineCount() && used < maximumNumberLabels; ++line) {
-            if (storage->lineStart(line) > lastCharacter)
-                break;
-            const QRectF lineRect = layoutManager().lineRect(line);
-            const qreal y = lineRect.top() + origin.y();
-            if (y > height())
-                break;
-            if (y + lineRect.height() < 0)
-                continue;
-            const qsizetype number = line + 1;
-            const bool bookmarked = bookmarkedLines.contains(number);
-            DecorationLabel& numberLabel = label(used++);
-            numberLabel.text = (bookmarked ? bookmarkPrefix : QString()) + QString::number(number);
-            numberLabel.textColor = bookmarked ? SystemColors::orange() : m_lineNumberColor;
-            // The number sits in the first row of its line.
-            numberLabel.frame = QRectF(4, y, labelWidth, qMax<qreal>(layoutManager().rowHeight(), 10));
-            numberLabel.hidden = false;
-        }
+    if (!showsLineNumbers || !storage) {
+        m_gutter.hideAll();
+        return;
     }
-    for (std::size_t i = std::size_t(used); i < m_numberLabels.size(); ++i)
-        m_numberLabels[i].hidden = true;
+    const TextRange visible = visibleLineCharacters();
+    m_gutter.place(*storage, layoutManager(), lineIndex(visible.location), textContainerOrigin(), height(),
+                   textContainerInset().width(), bookmarkedLines);
 }
 
 DecorationLabel& EditorTextView::label(qsizetype index)
 {
-    while (qsizetype(m_numberLabels.size()) <= index) {
-        DecorationLabel created;
-        created.font = numberFont;
-        created.textColor = m_lineNumberColor;
-        created.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        created.hidden = true;
-        m_numberLabels.push_back(created);
-    }
-    return m_numberLabels[std::size_t(index)];
+    return m_gutter.label(index);
 }
 
 void EditorTextView::setLineNumberColor(const QColor& color)
 {
-    m_lineNumberColor = color;
-    for (DecorationLabel& numberLabel : m_numberLabels) {
-        if (!numberLabel.text.startsWith(bookmarkPrefix))
-            numberLabel.textColor = color;
-    }
+    m_gutter.setNumberColor(color);
     update();
 }
 
 std::vector<qsizetype> EditorTextView::visibleLineNumbersForTesting() const
 {
-    std::vector<qsizetype> numbers;
-    for (const DecorationLabel& numberLabel : m_numberLabels) {
-        if (numberLabel.hidden)
-            continue;
-        QString text = numberLabel.text;
-        if (text.startsWith(bookmarkPrefix))
-            text.remove(0, bookmarkPrefix.size());
-        numbers.push_back(text.trimmed().toLongLong());
-    }
-    return numbers;
+    return m_gutter.shownNumbers();
 }
 
 TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
@@ -327,7 +274,7 @@ void EditorTextView::drawOverlay(QPainter& painter, const QRectF& rect)
     Platform::TextView::drawOverlay(painter, rect);
     drawInvisibleDots(painter, rect);
     refreshLabelsIfStale();
-    for (const DecorationLabel& numberLabel : m_numberLabels) {
+    for (const DecorationLabel& numberLabel : m_gutter.labels()) {
         if (!numberLabel.hidden && numberLabel.frame.intersects(rect))
             numberLabel.draw(painter);
     }
