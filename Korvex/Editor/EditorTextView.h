@@ -4,6 +4,7 @@
 #include "DecorationLabel.h"
 #include "EditorViewSettings.h"
 #include "InlineNotes.h"
+#include "InvisiblesPainter.h"
 #include "LineNumberGutter.h"
 #include "MultiSelection.h"
 
@@ -195,7 +196,6 @@ private:
     void fitGutterToLineNumbers();
     void placeHintLabels();
     void refreshLabelsIfStale();
-    bool hasMiddleDotGlyph() const;
     void drawInvisibleDots(QPainter& painter, const QRectF& rect);
     std::vector<Platform::TextRange> overlayRanges(int layer, bool withUnderlineOnly = false) const;
 
@@ -208,8 +208,7 @@ private:
     std::optional<ColumnSelection::LineColumn> m_columnDragAnchor;
     bool m_editingAllRanges = false;
 
-    mutable std::optional<QFont> m_middleDotFont;
-    mutable bool m_fontHasMiddleDot = false;
+    InvisiblesPainter m_invisibles;
     LineNumberGutter m_gutter;
     std::vector<HintLabel> m_hintLabels;
     InlineNoteProvider* m_inlineNotes = nullptr;

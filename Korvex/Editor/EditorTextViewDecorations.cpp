@@ -7,8 +7,8 @@
 
 #include "BracketPair.h"
 #include "EditorOverlayLayer.h"
+#include "InvisiblesPainter.h"
 #include "SystemColors.h"
-#include "WhitespaceRuns.h"
 
 #include <Platform/Foundation/Dispatch.h>
 
@@ -17,7 +17,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRawFont>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -30,7 +29,6 @@ constexpr int maximumHintViews = 200;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
-constexpr QChar middleDot(0x00B7);
 // How far the bracket pass looks on the interface thread before it hands the
 // search to a background snapshot.
 constexpr qsizetype bracketScanOnTheSpot = 200'000;
@@ -293,72 +291,14 @@ void EditorTextView::resizeEvent(QResizeEvent* event)
 
 // ---- invisibles
 
-bool EditorTextView::hasMiddleDotGlyph() const
-{
-    if (!m_middleDotFont || !(*m_middleDotFont == font())) {
-        m_middleDotFont = font();
-        m_fontHasMiddleDot = QRawFont::fromFont(font()).supportsCharacter(middleDot);
-    }
-    return m_fontHasMiddleDot;
-}
-
-// Spaces and no-break spaces show as middle dots painted over them: the text
-// is laid out with its real characters, so a wrapped line still breaks at its
-// spaces. Only the rows being painted are looked at, whatever the text length.
 void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
 {
     const Platform::TextStorage* storage = textStorage().get();
-    if (!showsInvisibles || !storage || storage->isEmpty() || !hasMiddleDotGlyph())
+    if (!showsInvisibles || !storage)
         return;
-    Platform::LayoutManager& layout = layoutManager();
     const QPointF origin = textContainerOrigin();
-    const QRectF container = rect.translated(-origin);
-    const QFontMetricsF metrics(font());
-    const qreal dotShift = (metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(middleDot)) / 2;
-    const QString dot(middleDot);
-    Platform::TextRope::CharacterReader text = storage->characterReader();
-    const qreal rowHeight = layout.rowHeight();
-    painter.setFont(font());
-    painter.setPen(invisibleColor);
-    const qsizetype lastLine = layout.lineForY(container.bottom());
-    for (qsizetype line = layout.lineForY(container.top()); line <= lastLine; ++line) {
-        const TextRange content = storage->lineContentRange(line);
-        // A preedit shown in the line shifts the layout's positions after it.
-        qsizetype preeditColumn = -1;
-        const qsizetype preeditLength = layout.preeditText().size();
-        if (layout.hasPreedit() && layout.preeditOffset() >= content.location && layout.preeditOffset() <= content.end())
-            preeditColumn = layout.preeditOffset() - content.location;
-        // Only the laid-out parts in sight: a long line is never walked whole.
-        for (const Platform::LayoutManager::LinePart& part : layout.linePartsInRect(line, container)) {
-            const QTextLayout* lineLayout = part.layout;
-            const qreal partTop = part.origin.y();
-            const int firstRow = qMax(0, int((container.top() - partTop) / rowHeight));
-            const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - partTop) / rowHeight));
-            for (int index = firstRow; index <= lastRow; ++index) {
-                const QTextLine row = lineLayout->lineAt(index);
-                const qreal left = container.left() - part.origin.x();
-                const qreal right = container.right() - part.origin.x();
-                const int from = qMax(row.textStart(), row.xToCursor(left) - 1);
-                const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(right) + 1);
-                for (int position = from; position < to; ++position) {
-                    qsizetype column = part.startColumn + position;
-                    if (preeditColumn >= 0 && column >= preeditColumn) {
-                        if (column < preeditColumn + preeditLength)
-                            continue;
-                        column -= preeditLength;
-                    }
-                    if (column >= content.length)
-                        break;
-                    const QChar c = text.at(content.location + column);
-                    if (c != u' ' && c != QChar(0x00A0))
-                        continue;
-                    const QPointF baseline(part.origin.x() + row.cursorToX(position) + dotShift,
-                                           partTop + index * rowHeight + layout.baselineOffset());
-                    painter.drawText(baseline + origin, dot);
-                }
-            }
-        }
-    }
+    m_invisibles.paintDots(painter, layoutManager(), *storage, rect.translated(-origin), origin, font(),
+                           invisibleColor);
 }
 
 void EditorTextView::invalidateInvisibleGlyphs()
@@ -380,18 +320,7 @@ void EditorTextView::applyInvisibleColors()
     const TextRange scan = storage->length() <= invisiblesWholeTextLimit
                                ? TextRange{0, storage->length()}
                                : visibleCharacterRange(invisibleColourMargin);
-    const QString scanned = storage->substring(scan);
-    for (WhitespaceRuns::Run run : WhitespaceRuns::inRange(scanned, TextRange{0, scanned.size()})) {
-        run.range.location += scan.location;
-        Platform::OverlayStyle style;
-        style.foreground = invisibleColor;
-        // Tabs show as an underline under their run.
-        if (run.containsTab) {
-            style.underline = Platform::UnderlineStyle::Single;
-            style.underlineColor = invisibleColor;
-        }
-        layoutManager().addOverlay(EditorOverlayLayer::invisibles, run.range, style);
-    }
+    InvisiblesPainter::colourRuns(layoutManager(), *storage, scan, invisibleColor, EditorOverlayLayer::invisibles);
 }
 
 std::vector<TextRange> EditorTextView::overlayRanges(int layer, bool withUnderlineOnly) const
