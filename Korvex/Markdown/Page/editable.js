@@ -88,9 +88,9 @@
     return out;
   }
 
-  function blockChildren(node, depth) {
+  function blockChildren(node) {
     var out = '';
-    for (var i = 0; i < node.childNodes.length; i++) out += block(node.childNodes[i], depth);
+    for (var i = 0; i < node.childNodes.length; i++) out += block(node.childNodes[i]);
     return out;
   }
 
@@ -142,16 +142,17 @@
 
   var inlineTags = { strong: 1, b: 1, em: 1, i: 1, del: 1, s: 1, code: 1, a: 1, img: 1 };
 
-  function listItem(item, depth, marker) {
+  // Lines after an item's first are indented by the width of its marker, the
+  // column its content starts at, so nested lists and code stay inside it.
+  function listItem(item, marker) {
     var box = firstDescendant(item, 'input');
     var check = '';
     if (box && attr(box, 'type').toLowerCase() === 'checkbox') check = box.checked ? '[x] ' : '[ ] ';
-    var text = trim(expand(blockChildren(item, depth + 1)));
-    text = text.replace(/\n/g, '\n' + repeat('  ', depth + 1));
-    return repeat('  ', depth) + marker + check + text + '\n';
+    var text = trim(expand(blockChildren(item)));
+    return marker + check + text.replace(/\n/g, '\n' + repeat(' ', marker.length)) + '\n';
   }
 
-  function list(node, depth) {
+  function list(node) {
     var ordered = name(node) === 'ol';
     var number = ordered && node.hasAttribute('start') ? parseInt(attr(node, 'start'), 10) : 1;
     if (isNaN(number)) number = 1;
@@ -160,7 +161,7 @@
       var child = node.childNodes[i];
       if (child.nodeType !== 1 || name(child) !== 'li') continue;
       checkConvertible(child);
-      out += listItem(child, depth, ordered ? (number++) + '. ' : '- ');
+      out += listItem(child, ordered ? (number++) + '. ' : '- ');
     }
     return out + '\n';
   }
@@ -208,7 +209,7 @@
     return out + '\n';
   }
 
-  function block(node, depth) {
+  function block(node) {
     if (node.nodeType === 3) return node.nodeValue;
     if (node.nodeType !== 1) return '';
     checkConvertible(node);
@@ -226,7 +227,7 @@
     switch (tag) {
       case 'p': return inlineChildren(node) + '\n\n';
       case 'blockquote': {
-        var lines = trim(expand(blockChildren(node, depth))).split('\n');
+        var lines = trim(expand(blockChildren(node))).split('\n');
         return lines.map(function (line) { return '> ' + line; }).join('\n') + '\n\n';
       }
       case 'pre': {
@@ -234,19 +235,19 @@
         var match = /(?:^|\s)language-([A-Za-z0-9_+#-]+)/.exec(attr(code, 'class'));
         return keep('```' + (match ? match[1] : '') + '\n' + dropFinalNewline(codeText(code)) + '\n```') + '\n\n';
       }
-      case 'ul': case 'ol': return list(node, depth);
+      case 'ul': case 'ol': return list(node);
       case 'table': return table(node);
       case 'nav': return '';
       case 'hr': return '---\n\n';
       case 'br': return '  \n';
-      default: return blockChildren(node, depth);
+      default: return blockChildren(node);
     }
   }
 
   function pageMarkdown() {
     verbatim = [];
     try {
-      var text = blockChildren(body, 0).replace(/\n{3,}/g, '\n\n');
+      var text = blockChildren(body).replace(/\n{3,}/g, '\n\n');
       return expand(trim(text)) + '\n';
     } catch (error) {
       if (error instanceof Unconvertible) return null;

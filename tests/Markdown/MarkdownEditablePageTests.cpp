@@ -1,0 +1,116 @@
+#include "MarkdownTestSupport.h"
+
+#include <Korvex/Markdown/MarkdownPageRenderer.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The editable page's script, run by node over the pipeline's own pages: the
+// page written back as Markdown must keep every special block as it was
+// written, and must post nothing when it cannot.
+namespace {
+
+struct PageResult {
+    QJsonValue posted; // a string, or null when the page posted nothing
+    int count = 0;
+    QString editable;
+};
+
+class MarkdownEditablePage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty())
+            node = QStandardPaths::findExecutable(QStringLiteral("nodejs"));
+        if (node.isEmpty())
+            GTEST_SKIP() << "node is not installed";
+        ASSERT_TRUE(folder.isValid());
+        QFile image(folder.filePath(QStringLiteral("pic.png")));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write("PNG");
+    }
+
+    PageResult run(const QString& markdown, bool allowRawHTML = false)
+    {
+        MarkdownRenderRequest request;
+        request.markdown = markdown;
+        request.editable = true;
+        request.allowRawHTML = allowRawHTML;
+        request.baseFolder = folder.path();
+        const QString pagePath = folder.filePath(QStringLiteral("page.html"));
+        QFile page(pagePath);
+        EXPECT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write(MarkdownPageRenderer::renderPage(request).toUtf8());
+        page.close();
+
+        QProcess process;
+        process.start(node, {QStringLiteral(KORVEX_MARKDOWN_TEST_DIR "/page-harness.js"), pagePath});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QJsonObject result = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        return {result.value(QStringLiteral("posted")), result.value(QStringLiteral("count")).toInt(),
+                result.value(QStringLiteral("editable")).toString()};
+    }
+
+    QString node;
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(MarkdownEditablePage, SpecialBlocksComeBackAsWritten)
+{
+    const char* documents[] = {
+        "---\ntitle: Hello\ntags: [a, b]\n---\n\n# Heading\n\nText.\n",
+        "Euler $e^{i\\pi}+1=0$ here, and $a<b$.\n\n$$\\int_0^1 x\\,dx$$\n",
+        "```mermaid\ngraph TD\n  A-->B\n```\n",
+        "Text[^a] and again[^a], then[^b].\n\n[^a]: The note.\n[^b]: Another <one>.\n",
+        "```python\ndef f():\n\n\n    return '\\\\'\n```\n",
+        "```c#\nx\n```\n",
+        "| a | b | c |\n| :--- | :---: | ---: |\n| 1 | 2 | 3 |\n",
+        "- [x] done\n- [ ] todo\n  - nested **bold** and `code`\n    - deeper\n",
+        "3. three\n4. four\n   - under four\n",
+        "See [site](https://e.com \"T\"), `a\\b`, ![pic](pic.png) and ![far](https://e.com/x.png).\n",
+        "# Title\n\n> quoted *em*\n\n---\n\n## Sub\n",
+    };
+    for (const char* document : documents) {
+        const PageResult result = run(QString::fromUtf8(document));
+        EXPECT_EQ(result.count, 1) << document;
+        EXPECT_EQ(result.posted.toString(), QString::fromUtf8(document)) << document;
+    }
+}
+
+TEST_F(MarkdownEditablePage, ConvertsWhatItCanAndRefusesRawHTML)
+{
+    struct Case {
+        const char* markdown;
+        bool allowRawHTML;
+        const char* expected; // nullptr: nothing is posted
+    };
+    const Case cases[] = {
+        {"Para <b>bold</b> <div>x</div>\n", true, nullptr},
+        {"<details><summary>s</summary>x</details>\n", true, nullptr},
+        {"Para <b>raw off</b>\n", false, "Para <b>raw off</b>\n"},
+        {"<div>hi</div>\n", false, "<div>hi</div>\n"},
+        {"``a`b``\n", false, "`` a`b ``\n"},
+        {"Back\\\\slash\n", false, "Back\\\\slash\n"},
+    };
+    for (const Case& c : cases) {
+        const PageResult result = run(QString::fromUtf8(c.markdown), c.allowRawHTML);
+        EXPECT_EQ(result.editable, QStringLiteral("true"));
+        if (!c.expected) {
+            EXPECT_EQ(result.count, 0) << c.markdown;
+            EXPECT_TRUE(result.posted.isNull()) << c.markdown;
+        } else {
+            EXPECT_EQ(result.posted.toString(), QString::fromUtf8(c.expected)) << c.markdown;
+        }
+    }
+}
