@@ -1,7 +1,11 @@
-// Runs the editable page's script against a page without a browser: parses the
-// page body into a small DOM (the subset of the parser rules our pages need),
-// fires an input event, lets the debounce timer run, and prints what the page
-// posted to "mdChanged" as JSON (null when it posted nothing).
+// Runs a page's scripts without a browser: parses the page body into a small
+// DOM (the subset of the parser rules our pages need) and prints as JSON what
+// the page posts.
+//   page-harness.js PAGE              fires two input events, lets the debounce
+//                                     timer run, prints the "mdChanged" post
+//   page-harness.js PAGE click TAG N  clicks inside the Nth element named TAG
+//                                     ("body" for the body), prints the
+//                                     "mdClick" posts
 'use strict';
 const fs = require('fs');
 const vm = require('vm');
@@ -21,6 +25,7 @@ class FakeNode {
   hasAttribute(name) { return this.attributes.has(name); }
   setAttribute(name, value) { this.attributes.set(name, String(value)); }
   get checked() { return this.attributes.has('checked'); }
+  get innerText() { return this.textContent; }
   get textContent() {
     if (this.nodeType === 3) return this.nodeValue;
     return this.childNodes.map((c) => c.textContent).join('');
@@ -104,19 +109,44 @@ const bodyEnd = page.lastIndexOf('</body>');
 const scripts = [...page.matchAll(/<script nonce="[^"]*">([\s\S]*?)<\/script>/g)].map((m) => m[1]);
 const body = parseBody(page.slice(bodyStart, bodyEnd));
 
-const posted = [];
+function elementsNamed(node, name, out) {
+  for (const child of node.childNodes) {
+    if (child.nodeType !== 1) continue;
+    if (child.nodeName.toLowerCase() === name) out.push(child);
+    elementsNamed(child, name, out);
+  }
+  return out;
+}
+
+const posted = { mdChanged: [], mdClick: [] };
 const timers = [];
+const documentListeners = {};
 const context = {
-  document: { body, addEventListener() {}, execCommand() {} },
+  document: {
+    body,
+    addEventListener: (type, fn) => { (documentListeners[type] = documentListeners[type] || []).push(fn); },
+    execCommand() {},
+  },
   setTimeout: (fn) => { timers.push(fn); return timers.length; },
   clearTimeout: (id) => { timers[id - 1] = null; },
-  webkit: { messageHandlers: { mdChanged: { postMessage: (text) => posted.push(text) } } },
+  webkit: { messageHandlers: {
+    mdChanged: { postMessage: (text) => posted.mdChanged.push(text) },
+    mdClick: { postMessage: (text) => posted.mdClick.push(text) },
+  } },
 };
 context.window = context;
 vm.createContext(context);
-vm.runInContext(scripts[scripts.length - 1], context);
-for (const listener of body.listeners.input || []) listener({});
-for (const listener of body.listeners.input || []) listener({});
-for (const fn of timers) if (fn) fn();
-process.stdout.write(JSON.stringify({ posted: posted.length ? posted[0] : null, count: posted.length,
-  editable: body.getAttribute('contenteditable') }));
+for (const script of scripts) vm.runInContext(script, context);
+
+if (process.argv[3] === 'click') {
+  const name = process.argv[4];
+  const target = name === 'body' ? body : elementsNamed(body, name, [])[Number(process.argv[5] || 0)];
+  for (const listener of documentListeners.click || []) listener({ target });
+  process.stdout.write(JSON.stringify({ posted: posted.mdClick }));
+} else {
+  for (const listener of body.listeners.input || []) listener({});
+  for (const listener of body.listeners.input || []) listener({});
+  for (const fn of timers) if (fn) fn();
+  process.stdout.write(JSON.stringify({ posted: posted.mdChanged.length ? posted.mdChanged[0] : null,
+    count: posted.mdChanged.length, editable: body.getAttribute('contenteditable') }));
+}

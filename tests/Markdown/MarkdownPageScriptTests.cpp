@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -12,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-// The editable page's script, run by node over the pipeline's own pages: the
+// The page scripts, run by node over the pipeline's own pages. The editable
 // page written back as Markdown must keep every special block as it was
-// written, and must post nothing when it cannot.
+// written, and must post nothing when it cannot; a click reports its block.
 namespace {
 
 struct PageResult {
@@ -23,7 +24,7 @@ struct PageResult {
     QString editable;
 };
 
-class MarkdownEditablePage : public ::testing::Test {
+class MarkdownPageScripts : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -40,6 +41,20 @@ protected:
 
     PageResult run(const QString& markdown, bool allowRawHTML = false)
     {
+        const QJsonObject result = harness(markdown, allowRawHTML, {});
+        return {result.value(QStringLiteral("posted")), result.value(QStringLiteral("count")).toInt(),
+                result.value(QStringLiteral("editable")).toString()};
+    }
+
+    QJsonArray clicks(const QString& markdown, const QString& tag, int index = 0)
+    {
+        return harness(markdown, false, {QStringLiteral("click"), tag, QString::number(index)})
+            .value(QStringLiteral("posted"))
+            .toArray();
+    }
+
+    QJsonObject harness(const QString& markdown, bool allowRawHTML, const QStringList& arguments)
+    {
         MarkdownRenderRequest request;
         request.markdown = markdown;
         request.editable = true;
@@ -52,12 +67,10 @@ protected:
         page.close();
 
         QProcess process;
-        process.start(node, {QStringLiteral(KORVEX_MARKDOWN_TEST_DIR "/page-harness.js"), pagePath});
+        process.start(node, QStringList{QStringLiteral(KORVEX_MARKDOWN_TEST_DIR "/page-harness.js"), pagePath} + arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        const QJsonObject result = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-        return {result.value(QStringLiteral("posted")), result.value(QStringLiteral("count")).toInt(),
-                result.value(QStringLiteral("editable")).toString()};
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     }
 
     QString node;
@@ -66,7 +79,7 @@ protected:
 
 } // namespace
 
-TEST_F(MarkdownEditablePage, SpecialBlocksComeBackAsWritten)
+TEST_F(MarkdownPageScripts, SpecialBlocksComeBackAsWritten)
 {
     const char* documents[] = {
         "---\ntitle: Hello\ntags: [a, b]\n---\n\n# Heading\n\nText.\n",
@@ -88,7 +101,7 @@ TEST_F(MarkdownEditablePage, SpecialBlocksComeBackAsWritten)
     }
 }
 
-TEST_F(MarkdownEditablePage, ConvertsWhatItCanAndRefusesRawHTML)
+TEST_F(MarkdownPageScripts, ConvertsWhatItCanAndRefusesRawHTML)
 {
     struct Case {
         const char* markdown;
@@ -113,4 +126,19 @@ TEST_F(MarkdownEditablePage, ConvertsWhatItCanAndRefusesRawHTML)
             EXPECT_EQ(result.posted.toString(), QString::fromUtf8(c.expected)) << c.markdown;
         }
     }
+}
+
+TEST_F(MarkdownPageScripts, ClickReportsTheNearestBlock)
+{
+    const QString document = QStringLiteral("# Head\n\nPara **bold** text\n\n- item\n\n| a |\n|---|\n| cell |\n\n## Two\n\n   \n");
+    EXPECT_EQ(clicks(document, QStringLiteral("strong")), QJsonArray{}); // the contents title
+    EXPECT_EQ(clicks(document, QStringLiteral("strong"), 1), QJsonArray{QStringLiteral("Para bold text")});
+    EXPECT_EQ(clicks(document, QStringLiteral("li")), QJsonArray{QStringLiteral("item")});
+    EXPECT_EQ(clicks(document, QStringLiteral("td")), QJsonArray{QStringLiteral("cell")});
+    EXPECT_EQ(clicks(document, QStringLiteral("h1")), QJsonArray{QStringLiteral("Head")});
+    EXPECT_EQ(clicks(document, QStringLiteral("body")), QJsonArray{});
+    EXPECT_EQ(clicks(document, QStringLiteral("a")), QJsonArray{}); // a table-of-contents link: no listed block around it
+
+    const QString longText = QString(300, u'x');
+    EXPECT_EQ(clicks(longText, QStringLiteral("p")), QJsonArray{longText.left(240)});
 }
