@@ -47,21 +47,15 @@ QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html)
 {
     if (notes.isEmpty())
         return html;
-    static const QRegularExpression token(QStringLiteral("KORVEXFNREF(\\d+)TOKEN"));
-    QList<TextReplacement> references;
-    for (auto it = token.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        bool ok = false;
-        const qsizetype number = match.captured(1).toLongLong(&ok);
-        if (!ok || number < 1 || number > notes.size() || match.captured(1).startsWith(u'0'))
-            continue;
+    QString result = replaceNumberedPlaceholders(html, QStringLiteral("KORVEXFNREF"), QStringLiteral("TOKEN"),
+                                                 [&](qsizetype number) -> std::optional<QString> {
+        if (number < 1 || number > notes.size())
+            return std::nullopt;
         const Note& note = notes.at(number - 1);
-        references.append({{match.capturedStart(), match.capturedLength()},
-                           QStringLiteral("<sup class=\"footnote-ref\" id=\"fnref-%1\" data-footnote=\"%2\">"
-                                          "<a href=\"#fn-%1\">[%1]</a></sup>")
-                               .arg(QString::number(note.number), markdownEscapeHTML(note.identifier))});
-    }
-    QString result = applyTextReplacements(html, references);
+        return QStringLiteral("<sup class=\"footnote-ref\" id=\"fnref-%1\" data-footnote=\"%2\">"
+                              "<a href=\"#fn-%1\">[%1]</a></sup>")
+            .arg(QString::number(note.number), markdownEscapeHTML(note.identifier));
+    });
 
     result += QStringLiteral("<section class=\"footnotes\"><hr><ol>");
     for (const Note& note : notes) {

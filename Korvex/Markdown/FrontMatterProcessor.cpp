@@ -1,15 +1,11 @@
 #include "FrontMatterProcessor.h"
 
 #include "MarkdownEscape.h"
+#include "MarkdownLines.h"
 
 #include <QStringList>
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
-}
 
 // Blanks, tabs and other spaces, but not line breaks: a closing "---" followed
 // by a stray carriage return is not a closing line.
@@ -17,9 +13,9 @@ QString trimmedSpaces(const QString& line)
 {
     qsizetype start = 0;
     qsizetype end = line.size();
-    while (start < end && line.at(start).isSpace() && !isLineBreak(line.at(start)))
+    while (start < end && line.at(start).isSpace() && !isMarkdownLineBreak(line.at(start)))
         ++start;
-    while (end > start && line.at(end - 1).isSpace() && !isLineBreak(line.at(end - 1)))
+    while (end > start && line.at(end - 1).isSpace() && !isMarkdownLineBreak(line.at(end - 1)))
         --end;
     return line.mid(start, end - start);
 }

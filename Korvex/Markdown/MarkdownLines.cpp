@@ -1,14 +1,9 @@
 #include "MarkdownLines.h"
 
-namespace {
-
-bool isLineBreak(QChar c)
+bool isMarkdownLineBreak(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0b) || c == QChar(0x0c) || c == QChar(0x85)
-        || c == QChar(0x2028) || c == QChar(0x2029);
+    return (c >= u'\n' && c <= u'\r') || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
 }
-
-} // namespace
 
 QList<qsizetype> markdownLineStarts(const QString& text)
 {
@@ -22,9 +17,9 @@ QString trimmedLineBreaks(const QString& line)
 {
     qsizetype start = 0;
     qsizetype end = line.size();
-    while (start < end && isLineBreak(line.at(start)))
+    while (start < end && isMarkdownLineBreak(line.at(start)))
         ++start;
-    while (end > start && isLineBreak(line.at(end - 1)))
+    while (end > start && isMarkdownLineBreak(line.at(end - 1)))
         --end;
     return line.mid(start, end - start);
 }

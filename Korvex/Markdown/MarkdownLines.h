@@ -8,5 +8,8 @@
 // last, empty line; an empty text has one empty line.
 QList<qsizetype> markdownLineStarts(const QString& text);
 
+// U+000A to U+000D, U+0085, U+2028 and U+2029.
+bool isMarkdownLineBreak(QChar c);
+
 // The line without the line-break characters at either end (spaces stay).
 QString trimmedLineBreaks(const QString& line);

@@ -61,20 +61,13 @@ QString MathProcessor::inject(const QList<Expression>& expressions, const QStrin
 {
     if (expressions.isEmpty())
         return html;
-    static const QRegularExpression token(QStringLiteral("KORVEXMATH(\\d+)TOKEN"));
-    QList<TextReplacement> replacements;
-    for (auto it = token.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        bool ok = false;
-        const qsizetype index = match.captured(1).toLongLong(&ok);
-        if (!ok || index < 0 || index >= expressions.size() || expressions.at(index).token != match.captured(0))
-            continue;
+    return replaceNumberedPlaceholders(html, QStringLiteral("KORVEXMATH"), QStringLiteral("TOKEN"),
+                                       [&](qsizetype index) -> std::optional<QString> {
+        if (index >= expressions.size())
+            return std::nullopt;
         const Expression& e = expressions.at(index);
         const QString tex = markdownEscapeHTML(e.tex);
-        const QString element = e.display
-            ? QStringLiteral("<div class=\"math-display\" data-tex=\"%1\">%1</div>").arg(tex)
-            : QStringLiteral("<span class=\"math-inline\" data-tex=\"%1\">%1</span>").arg(tex);
-        replacements.append({{match.capturedStart(), match.capturedLength()}, element});
-    }
-    return applyTextReplacements(html, replacements);
+        return e.display ? QStringLiteral("<div class=\"math-display\" data-tex=\"%1\">%1</div>").arg(tex)
+                         : QStringLiteral("<span class=\"math-inline\" data-tex=\"%1\">%1</span>").arg(tex);
+    });
 }
