@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The page scripts, run by node over the pipeline's own pages. The editable
 // page written back as Markdown must keep every special block as it was
 // written, and must post nothing when it cannot; a click reports its block.
@@ -39,9 +41,11 @@ protected:
         image.write("PNG");
     }
 
-    PageResult run(const QString& markdown, bool allowRawHTML = false)
+    // `edit` stands for what the user did in the page before the input event.
+    PageResult run(const QString& markdown, bool allowRawHTML = false,
+                   const std::function<QString(QString)>& edit = {})
     {
-        const QJsonObject result = harness(markdown, allowRawHTML, {});
+        const QJsonObject result = harness(markdown, allowRawHTML, {}, edit);
         return {result.value(QStringLiteral("posted")), result.value(QStringLiteral("count")).toInt(),
                 result.value(QStringLiteral("editable")).toString()};
     }
@@ -53,7 +57,8 @@ protected:
             .toArray();
     }
 
-    QJsonObject harness(const QString& markdown, bool allowRawHTML, const QStringList& arguments)
+    QJsonObject harness(const QString& markdown, bool allowRawHTML, const QStringList& arguments,
+                        const std::function<QString(QString)>& edit = {})
     {
         MarkdownRenderRequest request;
         request.markdown = markdown;
@@ -63,7 +68,8 @@ protected:
         const QString pagePath = folder.filePath(QStringLiteral("page.html"));
         QFile page(pagePath);
         EXPECT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        page.write(MarkdownPageRenderer::renderPage(request).toUtf8());
+        const QString html = MarkdownPageRenderer::renderPage(request);
+        page.write((edit ? edit(html) : html).toUtf8());
         page.close();
 
         QProcess process;
@@ -126,6 +132,18 @@ TEST_F(MarkdownPageScripts, ConvertsWhatItCanAndRefusesRawHTML)
             EXPECT_EQ(result.posted.toString(), QString::fromUtf8(c.expected)) << c.markdown;
         }
     }
+}
+
+TEST_F(MarkdownPageScripts, EditsComeBackAsTheirOwnBlocks)
+{
+    // What the web view makes of typing: a new line after a heading is a plain
+    // div, a ticked box is a checked attribute, a removed table of contents
+    // link changes nothing.
+    const PageResult typed = run(QStringLiteral("# T\n\nx\n\n## U\n\n- [ ] task\n"), false, [](QString page) {
+        return page.replace(QStringLiteral("</h1>"), QStringLiteral("</h1><div>typed line</div>"))
+            .replace(QStringLiteral("disabled=\"\" />"), QStringLiteral("checked disabled=\"\" />"));
+    });
+    EXPECT_EQ(typed.posted.toString(), QStringLiteral("# T\n\ntyped line\n\nx\n\n## U\n\n- [x] task\n"));
 }
 
 TEST_F(MarkdownPageScripts, ClickReportsTheNearestBlock)

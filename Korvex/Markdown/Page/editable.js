@@ -226,6 +226,9 @@
     if (level) return repeat('#', Number(level[1])) + ' ' + inlineChildren(node) + '\n\n';
     switch (tag) {
       case 'p': return inlineChildren(node) + '\n\n';
+      // The web view wraps a line typed outside any paragraph in a div: it is
+      // a block of its own, not the start of the next one.
+      case 'div': return blockChildren(node) + '\n\n';
       case 'blockquote': {
         var lines = trim(expand(blockChildren(node))).split('\n');
         return lines.map(function (line) { return '> ' + line; }).join('\n') + '\n\n';
