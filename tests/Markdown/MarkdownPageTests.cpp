@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,4 +128,22 @@ TEST(MarkdownPage, StagesRunInTheirOrder)
         << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("<h1 id=\"md-heading-1\">A <span class=\"math-inline\" data-tex=\"javascript:y\">")));
     EXPECT_TRUE(body.endsWith(QStringLiteral("<li id=\"fn-1\" data-footnote=\"1\">javascript:z <a href=\"#fnref-1\">\u21a9</a></li></ol></section>")));
+}
+
+TEST(MarkdownPage, RenderJobsMayRunAtOnce)
+{
+    // Render jobs run on a global queue, several at a time: the parser's
+    // extension table, the shared patterns and the compiled-in page texts must
+    // be safe to reach from any thread.
+    MarkdownRenderRequest r = request("---\na: b\n---\n# T $x$\n\n| a |\n|---|\n| ~~b~~ |\n\n- [x] t[^1]\n\n[^1]: n\n\n## U\n");
+    std::vector<QString> pages(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < pages.size(); ++i)
+        threads.emplace_back([&, i] { pages[i] = MarkdownPageRenderer::renderPage(r); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QString& page : pages)
+        EXPECT_EQ(page, pages.front());
+    EXPECT_TRUE(pages.front().contains(QStringLiteral("<del>b</del>")));
+    EXPECT_TRUE(pages.front().contains(QStringLiteral("checked")));
 }
