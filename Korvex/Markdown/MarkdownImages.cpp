@@ -3,6 +3,7 @@
 #include "TextReplacements.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
