@@ -15,14 +15,22 @@ QString MarkdownFormatter::html(const QString& markdown, const MarkdownEscapeRew
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
 
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART);
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser, extension);
-    }
     const QByteArray utf8 = markdown.toUtf8();
-    cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
-    cmark_node* document = cmark_parser_finish(parser);
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART);
+    cmark_node* document = nullptr;
+    {
+        // The inline parser keeps the extensions' special characters in one
+        // process-wide table that every parse switches on and off again, so two
+        // parses at once lose each other's "~" and "|": one parse at a time.
+        static std::mutex parsing;
+        const std::lock_guard lock(parsing);
+        for (const char* name : {"table", "strikethrough", "tasklist"}) {
+            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+                cmark_parser_attach_syntax_extension(parser, extension);
+        }
+        cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+        document = cmark_parser_finish(parser);
+    }
 
     rewriter.rewrite(document);
 
