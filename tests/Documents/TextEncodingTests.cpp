@@ -304,4 +304,43 @@ TEST_F(TextEncodingTest, EqualityHashingAndJson)
     }
 }
 
+// Linux input methods type the JIS readings of these characters; Windows files
+// hold the code page 932 readings. Both are written to the JIS codes, which read
+// back as the JIS readings, and the Windows extensions keep their codes.
+TEST_F(TextEncodingTest, JapaneseEncodingsKeepWhatInputMethodsType)
+{
+    const QString typed = QStringLiteral("〜−—‖¢£¬");
+    const QString windowsForms = QStringLiteral("～－―∥￠￡￢");
+    struct Case {
+        const TextEncoding& encoding;
+        QByteArray jisCodes;
+        QByteArray extensions;  // ① ㈱ (NEC row 13), then the IBM ⅰ 纊 where the encoding has them
+        QString extensionText;
+    };
+    const Case cases[] = {
+        {TextEncoding::shiftJIS(), bytes({0x81, 0x60, 0x81, 0x7C, 0x81, 0x5C, 0x81, 0x61, 0x81, 0x91, 0x81, 0x92, 0x81, 0xCA}),
+         bytes({0x87, 0x40, 0x87, 0x8A, 0xFA, 0x40, 0xFA, 0x5C}), QStringLiteral("①㈱ⅰ纊")},
+        {TextEncoding::eucJP(), bytes({0xA1, 0xC1, 0xA1, 0xDD, 0xA1, 0xBD, 0xA1, 0xC2, 0xA1, 0xF1, 0xA1, 0xF2, 0xA2, 0xCC}),
+         bytes({0xAD, 0xA1, 0xAD, 0xEA, 0xFC, 0xF1, 0xF9, 0xA1}), QStringLiteral("①㈱ⅰ纊")},
+        {TextEncoding::iso2022JP(),
+         QByteArray("\x1B$B!A!]!=!B!q!r\"L\x1B(B"), QByteArray("\x1B$B-!-j\x1B(B"), QStringLiteral("①㈱")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.encoding.name));
+        EXPECT_EQ(c.encoding.encode(typed), c.jisCodes);
+        EXPECT_EQ(c.encoding.encode(windowsForms), c.jisCodes);
+        EXPECT_EQ(c.encoding.decode(c.jisCodes), typed);
+        EXPECT_EQ(c.encoding.decode(c.extensions), c.extensionText);
+        EXPECT_EQ(c.encoding.encode(c.extensionText), c.extensions);
+    }
+
+    // Through a document: what was typed is saved and comes back as typed.
+    Document document;
+    document.encoding = TextEncoding::shiftJIS();
+    document.setContent(QStringLiteral("価格〜１００円−割引\n"));
+    ASSERT_TRUE(document.write(url(QStringLiteral("typed.txt"))));
+    ASSERT_TRUE(document.reload(url(QStringLiteral("typed.txt")), TextEncoding::shiftJIS()));
+    EXPECT_EQ(document.content(), QStringLiteral("価格〜１００円−割引\n"));
+}
+
 } // namespace
