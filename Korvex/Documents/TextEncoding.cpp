@@ -73,7 +73,8 @@ const Codec kCodecs[] = {
     // Text without bytes 0x80-0x9F reads the same in both; the menu offers 1252.
     {.nsEncoding = 12, .cfEncoding = 0x0500, .whole = "windows-1252", .body = "windows-1252",
      .detectorNames = {"windows-1252", "ISO-8859-1"}, .lineFeedIsAlwaysACharacter = true},
-    {.nsEncoding = 0x80000940, .cfEncoding = 0x0940, .whole = "EUC-KR", .body = "EUC-KR", .detectorNames = {"EUC-KR"},
+    {.nsEncoding = 0x80000940, .cfEncoding = 0x0940, .whole = "EUC-KR", .body = "EUC-KR",
+     .detectorNames = {"EUC-KR", "UHC"},
      .lineFeedIsAlwaysACharacter = true, .rejectsC1Controls = true},
     // Guesses outside the menu list become "Auto-detected" encodings.
     {.nsEncoding = 9, .cfEncoding = 0x0202, .whole = "ISO-8859-2", .body = "ISO-8859-2",
@@ -160,7 +161,7 @@ const Codec* codecForDetectorName(const QByteArray& name)
 {
     for (const Codec& codec : kCodecs) {
         for (const char* detectorName : codec.detectorNames) {
-            if (detectorName && name == detectorName)
+            if (detectorName && name.compare(detectorName, Qt::CaseInsensitive) == 0)
                 return &codec;
         }
     }
@@ -273,8 +274,16 @@ std::optional<TextEncoding::Detection> guess(QByteArrayView data, GuessScope sco
         if (!codec || !guessAllowed(*codec, scope))
             continue;
         const TextEncoding encoding = encodingForCodec(*codec);
-        if (auto text = encoding.decode(data))
-            return TextEncoding::Detection{encoding, std::move(text)};
+        auto text = encoding.decode(data);
+        if (!text)
+            continue;
+        // A short Western text often fits several Latin tables ("café" is the
+        // same in ISO-8859-2); the one in the menu is taken when it reads the same.
+        if (encoding.name == QLatin1String("Auto-detected")) {
+            if (TextEncoding::windows1252().decode(data) == text)
+                return TextEncoding::Detection{TextEncoding::windows1252(), std::move(text)};
+        }
+        return TextEncoding::Detection{encoding, std::move(text)};
     }
     return std::nullopt;
 }
