@@ -343,4 +343,37 @@ TEST_F(TextEncodingTest, JapaneseEncodingsKeepWhatInputMethodsType)
     EXPECT_EQ(document.content(), QStringLiteral("価格〜１００円−割引\n"));
 }
 
+// Texts beyond what one converter call takes are converted in pieces; with tiny
+// pieces every multi-byte sequence, escape sequence and surrogate pair is cut
+// somewhere, and the results must not change.
+TEST_F(TextEncodingTest, ConversionInPiecesGivesTheSameResult)
+{
+    struct RestorePieceSize {
+        ~RestorePieceSize() { EncodingConverter::setPieceSizeForTesting(0); }
+    } restore;
+    for (const TextEncoding& encoding : TextEncoding::all()) {
+        SCOPED_TRACE(qPrintable(encoding.menuTitle()));
+        QString sample = sampleFor(encoding);
+        if (!encoding.bom && sample.startsWith(QChar(0xFEFF)))
+            sample.remove(0, 1);
+        EncodingConverter::setPieceSizeForTesting(0);
+        const auto whole = encoding.encode(sample);
+        ASSERT_TRUE(whole);
+        // As written to a file: the mark, then the body; and a file whose last
+        // character is cut in half.
+        const QByteArray file = encoding.bom.value_or(QByteArray()) + *whole;
+        const QByteArray cut = encoding.bom.value_or(QByteArray()) + encoding.encode(sample.trimmed())->chopped(1);
+        for (const qsizetype pieceSize : {1, 3, 7}) {
+            EncodingConverter::setPieceSizeForTesting(pieceSize);
+            EXPECT_EQ(encoding.encode(sample), whole) << pieceSize;
+            EXPECT_EQ(encoding.decode(file), sample) << pieceSize;
+            // A sequence cut off at the very end still fails, piece by piece too.
+            if (sample.trimmed().back().unicode() >= 0x80 && encoding != TextEncoding::windows1252()
+                && encoding != TextEncoding::iso2022JP()) {
+                EXPECT_FALSE(encoding.decode(cut)) << pieceSize;
+            }
+        }
+    }
+}
+
 } // namespace
