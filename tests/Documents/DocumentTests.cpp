@@ -181,6 +181,23 @@ TEST_F(DocumentTest, LossyWriteIsRefusedAndTheFileUntouched)
     EXPECT_EQ(document.fileURL, file);
 }
 
+// A file the user protected is not replaced: the permission error comes back as
+// the file system gives it, and the document stays modified.
+TEST_F(DocumentTest, WriteToAProtectedFileFailsWithThePermissionError)
+{
+    const QUrl file = writeFile(QStringLiteral("protected.txt"), "original\n");
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("protected.txt")), QFile::ReadOwner | QFile::ReadGroup));
+    Document document;
+    ASSERT_TRUE(document.read(file));
+    document.setContent(QStringLiteral("edited\n"));
+    document.isModified = true;
+    const auto result = document.write(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, EACCES);
+    EXPECT_TRUE(document.isModified);
+    EXPECT_EQ(readFile(QStringLiteral("protected.txt")), "original\n");
+}
+
 TEST_F(DocumentTest, WriteToANewFileMakesItTheDocumentsFile)
 {
     Document document;
