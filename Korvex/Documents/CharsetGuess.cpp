@@ -86,6 +86,9 @@ struct DoubleByteShape {
     bool (*isTrail)(unsigned char);
     bool (*isCommon)(unsigned char lead, unsigned char trail);
     bool (*isSingle)(unsigned char);  // a non-ASCII byte that stands alone
+    // Japanese text without a single kana is rare, while Chinese text fits the
+    // Japanese Han rows well; the Japanese shapes need kana to count at all.
+    bool (*isKana)(unsigned char lead, unsigned char trail) = nullptr;
 };
 
 bool between(unsigned char byte, unsigned char low, unsigned char high)
@@ -113,12 +116,13 @@ const std::array<DoubleByteShape, 5> kDoubleByteShapes{{
     {"Shift_JIS", [](unsigned char b) { return between(b, 0x81, 0x9F) || between(b, 0xE0, 0xFC); },
      [](unsigned char b) { return between(b, 0x40, 0x7E) || between(b, 0x80, 0xFC); },
      [](unsigned char lead, unsigned char) { return between(lead, 0x81, 0x83) || between(lead, 0x88, 0x98); },
-     [](unsigned char b) { return between(b, 0xA1, 0xDF); }},
+     [](unsigned char b) { return between(b, 0xA1, 0xDF); },
+     [](unsigned char lead, unsigned char) { return lead == 0x82 || lead == 0x83 || between(lead, 0xA1, 0xDF); }},
     {"EUC-JP", euc, euc,
      [](unsigned char lead, unsigned char) {
          return lead == 0xA1 || lead == 0xA4 || lead == 0xA5 || between(lead, 0xB0, 0xCF);
      },
-     noSingle},
+     noSingle, [](unsigned char lead, unsigned char) { return lead == 0xA4 || lead == 0xA5; }},
     {"Big5", [](unsigned char b) { return between(b, 0xA1, 0xF9); },
      [](unsigned char b) { return between(b, 0x40, 0x7E) || between(b, 0xA1, 0xFE); },
      [](unsigned char lead, unsigned char) { return between(lead, 0xA1, 0xC6); }, noSingle},
@@ -136,10 +140,15 @@ double commonShare(QByteArrayView sample, const DoubleByteShape& shape)
 {
     qsizetype characters = 0;
     qsizetype common = 0;
+    bool kana = false;
     for (qsizetype i = 0; i < sample.size(); ++i) {
         const auto byte = static_cast<unsigned char>(sample[i]);
-        if (byte < 0x80 || shape.isSingle(byte))
+        if (byte < 0x80)
             continue;
+        if (shape.isSingle(byte)) {
+            kana = kana || (shape.isKana && shape.isKana(byte, 0));
+            continue;
+        }
         // The last character may be cut off by the end of the sample.
         if (i + 1 >= sample.size())
             break;
@@ -149,9 +158,12 @@ double commonShare(QByteArrayView sample, const DoubleByteShape& shape)
         ++characters;
         if (shape.isCommon(byte, trail))
             ++common;
+        kana = kana || (shape.isKana && shape.isKana(byte, trail));
         ++i;
     }
-    return characters < 2 ? 0 : double(common) / double(characters);
+    if (characters < 2 || (shape.isKana && !kana))
+        return 0;
+    return double(common) / double(characters);
 }
 
 // A double-byte charset that nearly all non-ASCII characters of the sample fit
