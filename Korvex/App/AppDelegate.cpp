@@ -8,7 +8,10 @@
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
+#include <Korvex/Documents/Document.h>
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QMenu>
 #include <QWindow>
@@ -231,6 +234,10 @@ void AppDelegate::openDocument(const QUrl& url)
     // shows a blank document meanwhile.
     qInfo("Korvex open request: %s", qPrintable(url.toString()));
     m_openRequests.append(url);
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile() && !Document::canOpen(url)) {
+        showUnsupportedFileAlert(url);
+        return;
+    }
     createNewDocumentWindow();
 }
 
