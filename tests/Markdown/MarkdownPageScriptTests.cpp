@@ -97,6 +97,7 @@ TEST_F(MarkdownPageScripts, SpecialBlocksComeBackAsWritten)
         "| a | b | c |\n| :--- | :---: | ---: |\n| 1 | 2 | 3 |\n",
         "- [x] done\n- [ ] todo\n  - nested **bold** and `code`\n    - deeper\n",
         "3. three\n4. four\n   - under four\n",
+        "- loose item\n\n- with a second paragraph\n\n  continued here\n",
         "See [site](https://e.com \"T\"), `a\\b`, ![pic](pic.png) and ![far](https://e.com/x.png).\n",
         "# Title\n\n> quoted *em*\n\n---\n\n## Sub\n",
     };

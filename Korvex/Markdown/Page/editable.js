@@ -148,22 +148,28 @@
     var box = firstDescendant(item, 'input');
     var check = '';
     if (box && attr(box, 'type').toLowerCase() === 'checkbox') check = box.checked ? '[x] ' : '[ ] ';
-    var text = trim(expand(blockChildren(item)));
-    return marker + check + text.replace(/\n/g, '\n' + repeat(' ', marker.length)) + '\n';
+    var lines = trim(expand(blockChildren(item).replace(/\n{3,}/g, '\n\n'))).split('\n');
+    var pad = repeat(' ', marker.length);
+    for (var i = 1; i < lines.length; i++) if (lines[i] !== '') lines[i] = pad + lines[i];
+    return marker + check + lines.join('\n') + '\n';
   }
 
   function list(node) {
     var ordered = name(node) === 'ol';
     var number = ordered && node.hasAttribute('start') ? parseInt(attr(node, 'start'), 10) : 1;
     if (isNaN(number)) number = 1;
-    var out = '';
+    var items = [];
+    var loose = false; // items holding paragraphs are written apart, so the list stays loose
     for (var i = 0; i < node.childNodes.length; i++) {
       var child = node.childNodes[i];
       if (child.nodeType !== 1 || name(child) !== 'li') continue;
       checkConvertible(child);
-      out += listItem(child, ordered ? (number++) + '. ' : '- ');
+      for (var c = 0; c < child.childNodes.length; c++) {
+        if (child.childNodes[c].nodeType === 1 && name(child.childNodes[c]) === 'p') loose = true;
+      }
+      items.push(listItem(child, ordered ? (number++) + '. ' : '- '));
     }
-    return out + '\n';
+    return items.join(loose ? '\n' : '') + '\n';
   }
 
   function table(node) {
