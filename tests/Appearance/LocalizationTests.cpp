@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <future>
@@ -196,6 +197,49 @@ TEST_F(LocalizationTest, EnglishTableRowsAndOrder)
     EXPECT_EQ(rows[232].second, QStringLiteral("Explorer"));
     EXPECT_EQ(rows[416].first, QStringLiteral("輸入新的名稱："));
     EXPECT_EQ(rows[538].first, QStringLiteral("找不到可以開啟「%@」的應用程式。"));
+}
+
+QStringList placeholders(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(%(?:\.\d+)?[@df]|%%|%l*d)"));
+    QStringList found;
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured());
+    return found;
+}
+
+TEST_F(LocalizationTest, EveryShippedTableHasEverySourceRowWithItsPlaceholdersInOrder)
+{
+    const auto& rows = TranslationTables::englishRows();
+    auto checkRow = [](const QString& source, const QString& translation) {
+        EXPECT_EQ(placeholders(translation), placeholders(source)) << source.toStdString();
+        EXPECT_EQ(translation.startsWith(' '), source.startsWith(' ')) << source.toStdString();
+    };
+    for (const auto& [source, english] : rows)
+        checkRow(source, english);
+
+    int tables = 0;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese, AppLanguage::japanese,
+                                       AppLanguage::korean, AppLanguage::spanish}) {
+        const auto table = Localization::languageBundle(language);
+        if (!table)
+            continue;
+        ++tables;
+        SCOPED_TRACE(AppLanguages::rawValue(language).toStdString());
+        EXPECT_EQ(table->size(), rows.size());  // no row of a source the program does not have
+        for (const auto& [source, english] : rows) {
+            const auto found = table->constFind(source);
+            if (found == table->constEnd()) {
+                ADD_FAILURE() << "missing row " << source.toStdString();
+                continue;
+            }
+            checkRow(source, *found);
+            if (!source.isEmpty()) {
+                EXPECT_FALSE(found->isEmpty()) << source.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(tables, 1);
 }
 
 TEST_F(LocalizationTest, BackgroundThreadsSeeTheChosenLanguage)
