@@ -173,7 +173,17 @@ TEST_F(LocalizationTest, ReverseTableRule)
 TEST_F(LocalizationTest, ShippedReverseTableMapsEveryRowToASourceWithThatTranslation)
 {
     const QHash<QString, QString> reverse = LocalizationReverse::byValue();
-    ASSERT_GT(reverse.size(), 300);
+    ASSERT_GT(reverse.size(), 1500);
+    const std::pair<const char*, const char*> samples[] = {
+        {"File", "檔案"},       {"ファイル", "檔案"},       {"파일", "檔案"},         {"Archivo", "檔案"},
+        {"文件", "檔案"},       {"No recent files", "沒有最近開啟檔案"},             {"File Explorer", "檔案總管"},
+        {"Guardar", "儲存"},    {"設定…", "偏好設定…"},     {"줄 %d, 열 %d", "行 %d，欄 %d"},
+    };
+    for (const auto& [shown, source] : samples)
+        EXPECT_EQ(reverse.value(QString::fromUtf8(shown)), QString::fromUtf8(source)) << shown;
+    // The English table's own text for "檔案總管", and texts of sources left uncovered.
+    for (const char* absent : {"Explorer", "ファイルをタブで開く", "Abrir archivos en pestañas", "Hex Viewer"})
+        EXPECT_FALSE(reverse.contains(QString::fromUtf8(absent))) << absent;
     static constexpr AppLanguage kLanguages[] = {AppLanguage::english, AppLanguage::spanish, AppLanguage::japanese,
                                                  AppLanguage::korean, AppLanguage::simplifiedChinese};
     const QStringList englishSpellings{"File Explorer", "CSV/TSV", "git"};
@@ -239,7 +249,7 @@ TEST_F(LocalizationTest, EveryShippedTableHasEverySourceRowWithItsPlaceholdersIn
             }
         }
     }
-    EXPECT_GE(tables, 1);
+    EXPECT_EQ(tables, 4);  // Simplified Chinese, Japanese, Korean and Spanish ship; English is the built-in table
 }
 
 TEST_F(LocalizationTest, BackgroundThreadsSeeTheChosenLanguage)
