@@ -102,6 +102,15 @@ Platform::Error decodingError(const QString& description)
     return Platform::Error::make(QString::fromLatin1(kDomain), 1, description);
 }
 
+Platform::Result<QJsonDocument> parseDocument(const QByteArray& json)
+{
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::unexpected(decodingError(error.errorString()));
+    return document;
+}
+
 } // namespace
 
 const QStringList& EditorTheme::colorKeys()
@@ -166,13 +175,12 @@ QByteArray EditorTheme::encoded() const
 
 Platform::Result<EditorTheme> EditorTheme::decode(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::unexpected(decodingError(error.errorString()));
-    if (!document.isObject())
+    const auto document = parseDocument(json);
+    if (!document)
+        return std::unexpected(document.error());
+    if (!document->isObject())
         return std::unexpected(decodingError(QStringLiteral("a theme is a JSON object")));
-    return fromJson(document.object());
+    return fromJson(document->object());
 }
 
 QByteArray EditorTheme::encodeList(const QList<EditorTheme>& themes)
@@ -185,14 +193,13 @@ QByteArray EditorTheme::encodeList(const QList<EditorTheme>& themes)
 
 Platform::Result<QList<EditorTheme>> EditorTheme::decodeList(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::unexpected(decodingError(error.errorString()));
-    if (!document.isArray())
+    const auto document = parseDocument(json);
+    if (!document)
+        return std::unexpected(document.error());
+    if (!document->isArray())
         return std::unexpected(decodingError(QStringLiteral("a theme list is a JSON array")));
     QList<EditorTheme> themes;
-    for (const QJsonValue& value : document.array()) {
+    for (const QJsonValue& value : document->array()) {
         if (!value.isObject())
             return std::unexpected(decodingError(QStringLiteral("a theme is a JSON object")));
         auto theme = fromJson(value.toObject());
