@@ -16,11 +16,10 @@ int hexDigit(QChar c)
     return -1;
 }
 
-// Unicode white space and line breaks, as the trimming rule asks; QString::trimmed
-// misses some of them (e.g. U+0085 is covered, U+200B is not white space anyway).
+// The full Unicode white-space and line-break set (Zs, Zl, Zp, tab, CR, LF, NEL, ...).
 bool isWhiteSpaceOrNewline(QChar c)
 {
-    return c.isSpace() || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+    return c.isSpace();
 }
 
 int componentByte(float component)

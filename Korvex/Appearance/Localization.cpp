@@ -110,10 +110,6 @@ AppLanguage Localization::resolvedLanguage()
 
 std::shared_ptr<const TranslationTables::Table> Localization::languageBundle(AppLanguage language)
 {
-    if (language == AppLanguage::system)
-        language = resolvedLanguage();
-    if (language == AppLanguage::traditionalChinese)
-        return nullptr;
     return TranslationTables::languageTable(AppLanguages::localeIdentifier(language));
 }
 

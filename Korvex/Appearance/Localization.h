@@ -32,8 +32,8 @@ public:
     // language of the system ("zh-Hans", "zh-CN", "zh-SG" → Simplified Chinese; other
     // "zh" → Traditional; "ja", "ko", "es"; anything else → English).
     static AppLanguage resolvedLanguage();
-    // The shipped table of a language; none for Traditional Chinese (the source
-    // language) and for a language without one.
+    // The shipped table of a language (system: the resolved one); none when the
+    // language has no table. string() never asks for the source language's table.
     static std::shared_ptr<const TranslationTables::Table> languageBundle(AppLanguage language);
 
     // The source text in the resolved language: the language's table, else (Simplified

@@ -63,12 +63,12 @@ void ThemeManager::load()
 {
     if (const auto raw = m_defaults.string(kThemeModeKey)) {
         if (const auto mode = ThemeModes::fromRawValue(*raw))
-            m_appMode = *mode;
+            assignMode(*mode);
     }
     if (const auto data = m_defaults.data(kEditorThemeKey)) {
         if (auto theme = EditorTheme::decode(*data)) {
-            m_editorTheme = std::move(*theme);
-            m_appMode = m_editorTheme.isDark ? ThemeMode::dark : ThemeMode::light;
+            assignEditorTheme(*theme);
+            assignMode(theme->isDark ? ThemeMode::dark : ThemeMode::light);
             storeMode();
         }
     }
@@ -81,9 +81,9 @@ void ThemeManager::load()
 
 void ThemeManager::setEditorTheme(const EditorTheme& theme)
 {
-    m_editorTheme = theme;
+    assignEditorTheme(theme);
     m_defaults.setData(kEditorThemeKey, theme.encoded());
-    m_appMode = theme.isDark ? ThemeMode::dark : ThemeMode::light;
+    assignMode(theme.isDark ? ThemeMode::dark : ThemeMode::light);
     storeMode();
     resolveThemes();
     postThemeDidChange();
@@ -92,7 +92,7 @@ void ThemeManager::setEditorTheme(const EditorTheme& theme)
 void ThemeManager::useSystemEditorTheme()
 {
     m_defaults.removeObject(kEditorThemeKey);
-    m_appMode = ThemeMode::system;
+    assignMode(ThemeMode::system);
     storeMode();
     resolveThemes();
     postThemeDidChange();
@@ -100,7 +100,7 @@ void ThemeManager::useSystemEditorTheme()
 
 void ThemeManager::setAppMode(ThemeMode mode)
 {
-    m_appMode = mode;
+    assignMode(mode);
     storeMode();
     resolveThemes();
     postThemeDidChange();
@@ -178,6 +178,18 @@ bool ThemeManager::systemIsDark() const
     if (!guiApplication())
         return false;
     return paletteIsDark(QGuiApplication::palette());
+}
+
+void ThemeManager::assignMode(ThemeMode mode)
+{
+    m_appMode = mode;
+    Q_EMIT appModeChanged();
+}
+
+void ThemeManager::assignEditorTheme(const EditorTheme& theme)
+{
+    m_editorTheme = theme;
+    Q_EMIT editorThemeChanged();
 }
 
 void ThemeManager::storeMode()

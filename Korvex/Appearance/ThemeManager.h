@@ -71,6 +71,12 @@ public:
     // while the platform's own palette is in force.
     std::optional<ThemeMode> applicationAppearance() const { return m_applicationAppearance; }
 
+Q_SIGNALS:
+    // The two published properties, emitted whenever the manager assigns them. Change
+    // notification for the program is "ThemeDidChange"; nothing subscribes to these.
+    void appModeChanged();
+    void editorThemeChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,6 +85,8 @@ private:
     void applyApplicationAppearance(std::optional<ThemeMode> wanted);
     bool systemIsDark() const;
     void storeMode();
+    void assignMode(ThemeMode mode);
+    void assignEditorTheme(const EditorTheme& theme);
     void postThemeDidChange();
 
     Platform::UserDefaults& m_defaults;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -64,8 +65,12 @@ TEST_F(ThemeManagerTest, ChoosingAThemeStoresItAndPinsItsDarkness)
 {
     setSystemDark(false);
     ThemeManager& themes = start();
+    QSignalSpy modeSpy(&themes, &ThemeManager::appModeChanged);
+    QSignalSpy themeSpy(&themes, &ThemeManager::editorThemeChanged);
     themes.setEditorTheme(EditorTheme::githubDark());
     settle();
+    EXPECT_EQ(modeSpy.count(), 1);
+    EXPECT_EQ(themeSpy.count(), 1);
     EXPECT_EQ(posts, 1);  // our own palette change does not count as a system change
     EXPECT_EQ(EditorTheme::decode(*defaults.data("EditorTheme")), EditorTheme::githubDark());
     EXPECT_EQ(defaults.string("ThemeMode"), QStringLiteral("dark"));
