@@ -9,8 +9,10 @@
 #include "UserDefaults.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QMenu>
 #include <QWindow>
@@ -233,6 +235,10 @@ void AppDelegate::openDocument(const QUrl& url)
     // shows a blank document meanwhile.
     qInfo("Korvex open request: %s", qPrintable(url.toString()));
     m_openRequests.append(url);
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile() && !Document::canOpen(url)) {
+        showUnsupportedFileAlert(url);
+        return;
+    }
     createNewDocumentWindow();
 }
 
