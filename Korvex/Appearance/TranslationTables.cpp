@@ -89,10 +89,19 @@ std::shared_ptr<const Table> languageTable(const QString& localeIdentifier)
     if (const auto found = c.tables.constFind(localeIdentifier); found != c.tables.constEnd())
         return *found;
     const QString path = directoryLocked(c) + QLatin1Char('/') + localeIdentifier + QStringLiteral(".lproj/Localizable.strings");
-    const auto document = readJson(path);
-    if (!document || !document->isObject())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     auto table = std::make_shared<Table>();
+    // A table that is there but unreadable counts as empty (every text falls through
+    // to the fallbacks) and is reported once, not at every lookup.
+    const auto document = readJson(path);
+    if (!document || !document->isObject()) {
+        if (document)
+            qWarning("Ignoring translation table %s: not a JSON object", qPrintable(path));
+        c.tables.insert(localeIdentifier, table);
+        return table;
+    }
     const QJsonObject object = document->object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it->isString())

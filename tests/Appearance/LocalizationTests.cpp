@@ -134,6 +134,15 @@ TEST_F(LocalizationTest, AMissingTableIsLookedForAgain)
     EXPECT_NE(Localization::languageBundle(AppLanguage::korean), nullptr);
     EXPECT_EQ(Localization::string("儲存"), QStringLiteral("저장"));
     EXPECT_EQ(Localization::languageBundle(AppLanguage::traditionalChinese), nullptr);
+
+    // A table that does not parse falls through to the fallbacks.
+    QDir(resources.path()).mkpath("es.lproj");
+    QFile broken(resources.filePath("es.lproj/Localizable.strings"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"儲存\": ");
+    broken.close();
+    EXPECT_EQ(Localization::string("儲存", AppLanguage::spanish), QStringLiteral("Save"));
+    EXPECT_EQ(Localization::string("沒有這個字串", AppLanguage::spanish), QStringLiteral("沒有這個字串"));
 }
 
 TEST_F(LocalizationTest, StaticTextBringsAShownTranslationBack)
