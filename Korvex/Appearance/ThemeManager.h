@@ -32,7 +32,8 @@ class ThemeManager : public QObject {
     Q_OBJECT
 public:
     // Made on first use with the standard settings and the default notification
-    // centre; lives for the whole run.
+    // centre; lives for the whole run. Touch it after the application object exists,
+    // or the platform palette is not watched.
     static ThemeManager& shared();
 
     // Loads the settings and starts watching the platform palette.
