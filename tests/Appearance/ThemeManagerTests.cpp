@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
 
@@ -79,6 +80,8 @@ TEST_F(ThemeManagerTest, ChoosingAThemeStoresItAndPinsItsDarkness)
     EXPECT_EQ(themes.resolvedEditorTheme(), EditorTheme::githubDark());
     EXPECT_EQ(themes.applicationAppearance(), ThemeMode::dark);
     EXPECT_TRUE(applicationPaletteIsDark());
+    QWidget window;
+    EXPECT_TRUE(paletteIsDark(window.palette()));  // widgets take the pinned palette
 
     // Pinned: a change of the platform palette posts and changes nothing.
     QEvent change(QEvent::ApplicationPaletteChange);
@@ -91,6 +94,8 @@ TEST_F(ThemeManagerTest, ChoosingAThemeStoresItAndPinsItsDarkness)
     EXPECT_EQ(defaults.string("ThemeMode"), QStringLiteral("light"));
     EXPECT_EQ(themes.resolvedUITheme(), UITheme::light());
     EXPECT_FALSE(applicationPaletteIsDark());
+    settle();
+    EXPECT_FALSE(paletteIsDark(window.palette()));
 }
 
 TEST_F(ThemeManagerTest, FollowingTheSystemAgainClearsThePinAndTracksPaletteChanges)
