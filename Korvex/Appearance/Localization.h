@@ -62,7 +62,8 @@ public:
     // non-editable combo boxes, tab texts and horizontal header texts; the content of
     // editable fields is never touched, and a text is set only when it changes.
     static void localize(QWidget* view);
-    // Editable plain and rich text editors of a tree lay out left to right.
+    // Editable text views of a tree (the program's own and Qt's plain and rich text
+    // editors) lay out left to right.
     static void enforceEditorLTR(QWidget* view);
 
     // Replaces the system's preferred-language list (none: the real one again).

@@ -1,5 +1,7 @@
 #include "LocalizationTestSupport.h"
 
+#include <Platform/Text/TextView.h>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -157,7 +159,13 @@ TEST_F(LocalizationWidgetTest, EditableTextEditorsLayOutLeftToRight)
     editable->document()->setDefaultTextOption(rtl);
     readOnly->document()->setDefaultTextOption(rtl);
 
+    auto* textView = new Platform::TextView(&root);
+    auto* readOnlyView = new Platform::TextView(&root);
+    readOnlyView->setEditable(false);
+
     Localization::enforceEditorLTR(&root);
+    EXPECT_EQ(textView->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(readOnlyView->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(editable->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(editable->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
     EXPECT_EQ(editable->document()->defaultTextOption().alignment(), Qt::AlignLeft);

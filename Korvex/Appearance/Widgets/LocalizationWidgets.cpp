@@ -4,6 +4,8 @@
 
 #include <Korvex/Appearance/Localization.h>
 
+#include <Platform/Text/TextView.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -159,6 +161,10 @@ void Localization::enforceEditorLTR(QWidget* view)
         editor->setLayoutDirection(Qt::LeftToRight);
         makeLeftToRight(editor->document());
     }
+    // The program's own text view lays out left to right only; it just must not
+    // inherit a right-to-left direction for its scrolling and carets.
+    if (auto* textView = qobject_cast<Platform::TextView*>(view); textView && textView->isEditable())
+        textView->setLayoutDirection(Qt::LeftToRight);
     if (auto* editor = qobject_cast<QTextEdit*>(view); editor && !editor->isReadOnly()) {
         editor->setLayoutDirection(Qt::LeftToRight);
         editor->setAlignment(Qt::AlignLeft);
