@@ -12,7 +12,7 @@ QString describeFailure(UErrorCode status, const UParseError& where)
     QString detail = QString::fromLatin1(u_errorName(status));
     if (where.offset >= 0)
         detail += QStringLiteral(" @%1").arg(where.offset);
-    return Localization::string(QStringLiteral("無效的正規表示式：%1")).arg(detail);
+    return Localization::string(QStringLiteral("無效的正規表示式：%@")).replace(QStringLiteral("%@"), detail);
 }
 
 // How many find advances pass between two questions to the cancellation test.
