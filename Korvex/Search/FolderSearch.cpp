@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -43,7 +44,9 @@ std::vector<FolderSearchResult> FolderSearch::find(const QUrl& root, const QStri
         results.push_back(FolderSearchResult{url, entry.name, relative});
         return qsizetype(results.size()) >= limit ? DirectoryWalker::Step::stop : DirectoryWalker::Step::enter;
     });
-    QCollator collator;
+    // The C locale has no collation rules (and no numeric mode): fall back to English.
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(results.begin(), results.end(), [&](const FolderSearchResult& a, const FolderSearchResult& b) {

@@ -107,7 +107,7 @@ ReplaceJournal::Finish ReplaceJournal::finish()
         if (item.isDir() && !item.isSymLink()) {
             // Backups without a manifest may be the only copy of what a failed run
             // overwrote: they stay until someone removes them by hand.
-            if (!QFileInfo::exists(path + u'/' + manifestName) && holdsBackups(path))
+            if (!QFileInfo(path + u'/' + manifestName).isFile() && holdsBackups(path))
                 continue;
             QDir(path).removeRecursively();
         } else {

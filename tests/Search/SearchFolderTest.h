@@ -31,6 +31,8 @@ protected:
     QString outside(const QString& name) const { return m_folder.filePath(name); }
 
     void write(const QString& relative, const QByteArray& bytes) const { writeAt(path(relative), bytes); }
+
+public:
     static void writeAt(const QString& filePath, const QByteArray& bytes)
     {
         QDir().mkpath(QFileInfo(filePath).absolutePath());
@@ -38,6 +40,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(filePath);
         file.write(bytes);
     }
+
+protected:
     void makeFolder(const QString& relative) const { QDir().mkpath(path(relative)); }
     QByteArray read(const QString& relative) const { return readAt(path(relative)); }
     static QByteArray readAt(const QString& filePath)
