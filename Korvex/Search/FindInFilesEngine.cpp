@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -144,8 +145,20 @@ Collected collectFiles(const Run& run, const FindInFilesOptions& options, const 
 // pick, so such a file (most source files) skips the detection.
 bool isPlainASCII(const QByteArray& bytes)
 {
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](quint64 v) { return ((v - ones) & ~v & highs) != 0; };
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if ((word & highs) || hasZeroByte(word) || hasZeroByte(word ^ (ones * 0x1B)))
+            return false;
+    }
+    for (; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
         if (b >= 0x80 || b == 0 || b == 0x1B)
             return false;
     }

@@ -131,9 +131,15 @@ LiteralMatcher::LiteralMatcher(QStringView query, bool caseSensitive)
     if (m_folded.empty())
         return;
     m_first = m_folded.front();
-    m_firstAlternative = m_first;
-    if (!caseSensitive && m_first >= u'a' && m_first <= u'z')
-        m_firstAlternative = char16_t(m_first - u'a' + u'A');
+    const auto alternative = [caseSensitive](char16_t unit) {
+        return !caseSensitive && unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
+    };
+    m_firstAlternative = alternative(m_first);
+    if (m_folded.size() >= 2 && m_first < 0x80 && m_folded[1] < 0x80) {
+        m_filterSecond = true;
+        m_second = m_folded[1];
+        m_secondAlternative = alternative(m_second);
+    }
     (void)FoldTable::shared();
 }
 
@@ -163,12 +169,24 @@ qsizetype LiteralMatcher::nextCandidate(const char16_t* data, qsizetype from, qs
     const __m128i alternative = _mm_set1_epi16(short(m_firstAlternative));
     const __m128i highBits = _mm_set1_epi16(short(0xFF80));
     const __m128i zero = _mm_setzero_si128();
-    while (i + 8 <= end) {
+    const __m128i second = _mm_set1_epi16(short(m_second));
+    const __m128i secondAlternative = _mm_set1_epi16(short(m_secondAlternative));
+    const __m128i all = _mm_set1_epi16(-1);
+    // The second unit is read one further, so the block needs one unit more.
+    const qsizetype reach = m_filterSecond ? 9 : 8;
+    while (i + reach <= end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), zero);
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, alternative));
-        // Interesting: an ASCII unit equal to the first one, or any non-ASCII unit.
-        const int mask = _mm_movemask_epi8(_mm_or_si128(hit, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))));
+        const __m128i nonASCII = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, highBits), zero), all);
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, alternative));
+        if (m_filterSecond) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+            const __m128i wNonASCII = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(w, highBits), zero), all);
+            const __m128i next = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, second), _mm_cmpeq_epi16(w, secondAlternative)),
+                                              wNonASCII);
+            hit = _mm_and_si128(hit, next);
+        }
+        // Interesting: the query's start in ASCII, or any non-ASCII unit.
+        const int mask = _mm_movemask_epi8(_mm_or_si128(hit, nonASCII));
         if (mask == 0) {
             i += 8;
             continue;

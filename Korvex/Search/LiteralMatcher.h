@@ -39,4 +39,9 @@ private:
     bool m_caseSensitive = true;
     char16_t m_first = 0;
     char16_t m_firstAlternative = 0;  // the upper-case ASCII form in caseless mode
+    // When the first two folded units are ASCII, a candidate must also show the
+    // second one (or a non-ASCII unit) right after the first.
+    bool m_filterSecond = false;
+    char16_t m_second = 0;
+    char16_t m_secondAlternative = 0;
 };
