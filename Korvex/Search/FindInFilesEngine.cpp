@@ -170,10 +170,13 @@ bool isPlainASCII(const QByteArray& bytes)
 std::optional<QString> readSearchText(const QString& path)
 {
     const auto bytes = RegularFile::read(path);
-    if (!bytes || !Document::looksLikeText(*bytes))
+    if (!bytes)
         return std::nullopt;
+    // Without a NUL the bytes count as text anyway.
     if (isPlainASCII(*bytes))
         return QString::fromLatin1(*bytes);
+    if (!Document::looksLikeText(*bytes))
+        return std::nullopt;
     return TextEncoding::detectAndDecode(*bytes).text;
 }
 

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -161,10 +161,52 @@ bool LiteralMatcher::canStartAt(const char16_t* data, qsizetype at, qsizetype en
     return !f.empty() && f.front() == m_first;
 }
 
+#if defined(__x86_64__)
+// Sixteen units at a time where the processor has AVX2: returns the start of the
+// first block that holds something to look at (or where blocks run out).
+__attribute__((target("avx2"))) qsizetype LiteralMatcher::skipWide(const char16_t* data, qsizetype from,
+                                                                   qsizetype end) const
+{
+    const __m256i first = _mm256_set1_epi16(short(m_first));
+    const __m256i alternative = _mm256_set1_epi16(short(m_firstAlternative));
+    const __m256i second = _mm256_set1_epi16(short(m_second));
+    const __m256i secondAlternative = _mm256_set1_epi16(short(m_secondAlternative));
+    const __m256i highBits = _mm256_set1_epi16(short(0xFF80));
+    const __m256i zero = _mm256_setzero_si256();
+    const qsizetype reach = m_filterSecond ? 17 : 16;
+    qsizetype i = from;
+    while (i + reach <= end) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(v, highBits), zero);
+        __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi16(v, first), _mm256_cmpeq_epi16(v, alternative));
+        if (m_filterSecond) {
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
+            const __m256i wASCII = _mm256_cmpeq_epi16(_mm256_and_si256(w, highBits), zero);
+            const __m256i next = _mm256_or_si256(_mm256_cmpeq_epi16(w, second), _mm256_cmpeq_epi16(w, secondAlternative));
+            hit = _mm256_and_si256(hit, _mm256_or_si256(next, _mm256_xor_si256(wASCII, _mm256_set1_epi16(-1))));
+        }
+        // Quiet block: every unit ASCII and no start of the query.
+        if (_mm256_movemask_epi8(_mm256_andnot_si256(hit, ascii)) == -1)
+            i += 16;
+        else
+            break;
+    }
+    return i;
+}
+#else
+qsizetype LiteralMatcher::skipWide(const char16_t*, qsizetype from, qsizetype) const
+{
+    return from;
+}
+#endif
+
 qsizetype LiteralMatcher::nextCandidate(const char16_t* data, qsizetype from, qsizetype end, qsizetype rangeStart) const
 {
     qsizetype i = from;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        i = skipWide(data, i, end);
     const __m128i first = _mm_set1_epi16(short(m_first));
     const __m128i alternative = _mm_set1_epi16(short(m_firstAlternative));
     const __m128i highBits = _mm_set1_epi16(short(0xFF80));

@@ -33,6 +33,7 @@ public:
 private:
     std::optional<qsizetype> matchLength(QStringView text, qsizetype start, Platform::TextRange bounds) const;
     qsizetype nextCandidate(const char16_t* data, qsizetype from, qsizetype end, qsizetype rangeStart) const;
+    qsizetype skipWide(const char16_t* data, qsizetype from, qsizetype end) const;
     bool canStartAt(const char16_t* data, qsizetype at, qsizetype end, qsizetype rangeStart) const;
 
     std::u16string m_folded;
