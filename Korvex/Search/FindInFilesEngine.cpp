@@ -97,9 +97,64 @@ struct Collected {
     bool cancelled = false;
 };
 
+// The walk's files in walk order. Whether the document model opens a file is
+// decided for batches of files at once on the pool (it may look at the file's
+// first bytes), then the batch is taken in walk order, so the limits fall
+// exactly where a one-by-one walk would put them.
+class FileCollector {
+public:
+    explicit FileCollector(Collected& collected) : m_collected(collected) {}
+
+    // Returns false once the file limit is reached.
+    bool addCandidate(Candidate candidate)
+    {
+        m_pending.push_back(Pending{std::move(candidate), false});
+        return m_pending.size() < kBatch || flush();
+    }
+    bool addLargeFile()
+    {
+        m_pending.push_back(Pending{{}, true});
+        return m_pending.size() < kBatch || flush();
+    }
+
+    bool flush()
+    {
+        std::vector<char> opens(m_pending.size(), 0);
+        Platform::Dispatch::concurrentPerform(m_pending.size(), [&](size_t i) {
+            if (!m_pending[i].large)
+                opens[i] = Document::canOpen(m_pending[i].candidate.url);
+        });
+        for (std::size_t i = 0; i < m_pending.size() && !m_full; ++i) {
+            if (m_pending[i].large) {
+                ++m_collected.skippedLargeFiles;
+                m_collected.truncated = true;
+            } else if (opens[i]) {
+                m_collected.files.push_back(std::move(m_pending[i].candidate));
+                if (qsizetype(m_collected.files.size()) >= FindInFilesEngine::maximumFiles) {
+                    m_collected.truncated = true;
+                    m_full = true;
+                }
+            }
+        }
+        m_pending.clear();
+        return !m_full;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 512;
+    struct Pending {
+        Candidate candidate;
+        bool large = false;
+    };
+    Collected& m_collected;
+    std::vector<Pending> m_pending;
+    bool m_full = false;
+};
+
 Collected collectFiles(const Run& run, const FindInFilesOptions& options, const SearchCancellation* cancellation)
 {
     Collected collected;
+    FileCollector collector(collected);
     const GitIgnoreMatcher gitignore(run.root, options.useGitIgnore);
     const QString prefix = run.rootPath.endsWith(u'/') ? run.rootPath : run.rootPath + u'/';
     DirectoryWalker::walk(run.rootPath, DirectoryWalker::Options{!options.hiddenFiles, true},
@@ -123,21 +178,12 @@ Collected collectFiles(const Run& run, const FindInFilesOptions& options, const 
             return DirectoryWalker::Step::skip;
         if (!passesGlobs(relative, run.include, run.exclude))
             return DirectoryWalker::Step::skip;
-        if (entry.size && *entry.size > FindInFilesEngine::maximumFileSize) {
-            ++collected.skippedLargeFiles;
-            collected.truncated = true;
-            return DirectoryWalker::Step::skip;
-        }
-        const QUrl url = QUrl::fromLocalFile(entry.path);
-        if (!Document::canOpen(url))
-            return DirectoryWalker::Step::skip;
-        collected.files.push_back(Candidate{url, entry.path, relative});
-        if (qsizetype(collected.files.size()) >= FindInFilesEngine::maximumFiles) {
-            collected.truncated = true;
-            return DirectoryWalker::Step::stop;
-        }
-        return DirectoryWalker::Step::enter;
+        const bool goOn = entry.size && *entry.size > FindInFilesEngine::maximumFileSize
+                              ? collector.addLargeFile()
+                              : collector.addCandidate(Candidate{QUrl::fromLocalFile(entry.path), entry.path, relative});
+        return goOn ? DirectoryWalker::Step::enter : DirectoryWalker::Step::stop;
     });
+    collector.flush();
     return collected;
 }
 
