@@ -5,6 +5,8 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+#include <optional>
+
 namespace {
 
 QString describeFailure(UErrorCode status, const UParseError& where)
@@ -19,6 +21,23 @@ QString describeFailure(UErrorCode status, const UParseError& where)
 constexpr unsigned kProgressInterval = 1u << 16;
 
 } // namespace
+
+QString CompiledRegex::requiredPrefix(QStringView pattern)
+{
+    if (pattern.contains(u'|') || pattern.contains(QStringView(u"(?")))
+        return QString();
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+    qsizetype run = 0;
+    while (run < pattern.size() && !special.contains(pattern[run]))
+        ++run;
+    // A quantifier after the run may make its last character optional.
+    if (run < pattern.size() && run > 0 && QStringView(u"?*{").contains(pattern[run]))
+        --run;
+    // A lone surrogate half cannot stand alone in the prefix.
+    if (run > 0 && pattern[run - 1].isHighSurrogate())
+        --run;
+    return pattern.left(run).toString();
+}
 
 std::expected<CompiledRegex, QString> CompiledRegex::compile(QStringView pattern, bool caseSensitive, bool multiLine)
 {
@@ -41,6 +60,21 @@ std::expected<CompiledRegex, QString> CompiledRegex::compile(QStringView pattern
     return regex;
 }
 
+
+std::expected<CompiledRegex, QString> CompiledRegex::compileCached(QStringView pattern, bool caseSensitive,
+                                                                   bool multiLine)
+{
+    struct Entry {
+        QString pattern;
+        bool caseSensitive = false;
+        bool multiLine = false;
+        std::expected<CompiledRegex, QString> result;
+    };
+    thread_local std::optional<Entry> last;
+    if (!last || last->pattern != pattern || last->caseSensitive != caseSensitive || last->multiLine != multiLine)
+        last = Entry{pattern.toString(), caseSensitive, multiLine, compile(pattern, caseSensitive, multiLine)};
+    return last->result;
+}
 
 RegexMatches::RegexMatches(const CompiledRegex& regex, QStringView text, Platform::TextRange bounds,
                            std::function<bool()> isCancelled)

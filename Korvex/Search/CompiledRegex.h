@@ -25,8 +25,17 @@ class CompiledRegex {
 public:
     // The compiled expression, or the text that describes why it does not compile.
     static std::expected<CompiledRegex, QString> compile(QStringView pattern, bool caseSensitive, bool multiLine);
+    // The same, remembering the last answer on this thread, for callers that run
+    // one expression over many texts.
+    static std::expected<CompiledRegex, QString> compileCached(QStringView pattern, bool caseSensitive, bool multiLine);
 
     int groupCount() const { return m_groupCount; }
+
+    // Text that every match of a case-sensitive pattern begins with, when the
+    // pattern says so plainly: its leading run of ordinary characters, in a
+    // pattern without alternation or inline options. A text that does not hold it
+    // has no match, so searches skip the expression there. Empty when unknown.
+    static QString requiredPrefix(QStringView pattern);
     const icu::RegexPattern& pattern() const { return *m_pattern; }
 
 private:

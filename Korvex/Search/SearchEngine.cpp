@@ -104,10 +104,16 @@ FindOutcome SearchEngine::find(QStringView text, QStringView query, const FindOp
         return findLiteral(text, query, options, *range, limit, isCancelled);
 
     FindOutcome outcome;
-    const auto regex = CompiledRegex::compile(query, options.caseSensitive, options.multiLine);
+    const auto regex = CompiledRegex::compileCached(query, options.caseSensitive, options.multiLine);
     if (!regex) {
         outcome.error = regex.error();
         return outcome;
+    }
+    // Nothing can match where the expression's fixed beginning never occurs.
+    if (options.caseSensitive) {
+        const QString prefix = CompiledRegex::requiredPrefix(query);
+        if (prefix.size() >= 2 && !text.mid(range->location, range->length).contains(prefix))
+            return outcome;
     }
     RegexMatches matches(*regex, text, *range, isCancelled);
     while (matches.next()) {
@@ -147,7 +153,7 @@ SearchEngine::ReplaceAllResult SearchEngine::replaceAll(QStringView text, QStrin
     std::vector<Pair> pairs;
     bool overLimit = false;
     if (options.regex) {
-        const auto regex = CompiledRegex::compile(query, options.caseSensitive, options.multiLine);
+        const auto regex = CompiledRegex::compileCached(query, options.caseSensitive, options.multiLine);
         if (!regex)
             return ReplaceAllResult{std::nullopt, 0, regex.error()};
         const int groupCount = regex->groupCount();

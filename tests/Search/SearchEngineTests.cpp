@@ -1,10 +1,13 @@
 #include "SearchTestSupport.h"
 
+#include <Korvex/Search/CompiledRegex.h>
 #include <Korvex/Search/LineIndex.h>
 #include <Korvex/Search/SearchCancellation.h>
 #include <Korvex/Search/SearchEngine.h>
 
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 #include <atomic>
 
@@ -245,6 +248,53 @@ TEST(SearchEngineTests, LineIndexFindsLines)
     EXPECT_EQ(index.line(2), 1);
     EXPECT_EQ(index.line(5), 2);
     EXPECT_EQ(index.line(99), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Every match of the expression as ICU reports it, without any shortcut.
+std::vector<TextRange> icuMatches(const QString& text, const QString& pattern, bool multiLine)
+{
+    std::vector<TextRange> out;
+    const auto regex = CompiledRegex::compile(pattern, true, multiLine);
+    if (!regex)
+        return out;
+    RegexMatches matches(*regex, text, TextRange{0, text.size()});
+    while (matches.next()) {
+        if (matches.range().length > 0)
+            out.push_back(matches.range());
+    }
+    return out;
+}
+
+TEST(SearchEngineTests, RequiredPrefixShortcutAgreesWithICU)
+{
+    const struct {
+        QString pattern;
+        QString prefix;
+    } prefixes[] = {
+        {"needle_\\w+", "needle_"}, {"abc?d", "ab"},   {"abc*", "ab"},     {"abc{2}", "ab"},
+        {"abc+", "abc"},            {"a|needle", ""},  {"(?i)needle", ""}, {"[n]eedle", ""},
+        {"ne.dle", "ne"},           {"日本語\\d", "日本語"}, {"\\Qa|b\\E", ""},  {"x(?:y)z", ""},
+    };
+    for (const auto& p : prefixes)
+        EXPECT_EQ(CompiledRegex::requiredPrefix(p.pattern), p.prefix) << p.pattern.toStdString();
+
+    const QStringList texts{"needle_one needle_two", "no match here", "NEEDLE_x", "abd abcd abccd",
+                            "needle\u0301_x", "日本語1 日本語x", "ne\ndle neXdle", ""};
+    const QStringList patterns{"needle_\\w+", "abc?d", "abc*d", "ab(c)+d", "日本語\\d", "ne.dle", "needle", "^needle"};
+    for (const QString& pattern : patterns) {
+        for (const QString& text : texts) {
+            for (const bool multiLine : {false, true}) {
+                SCOPED_TRACE(pattern.toStdString() + " in " + text.toStdString());
+                const FindOptions o{true, true, false, multiLine, std::nullopt};
+                EXPECT_EQ(SearchEngine::find(text, pattern, o, SearchEngine::noLimit).ranges,
+                          icuMatches(text, pattern, multiLine));
+            }
+        }
+    }
 }
 
 } // namespace
