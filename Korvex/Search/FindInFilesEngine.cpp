@@ -19,8 +19,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -191,18 +194,20 @@ Collected collectFiles(const Run& run, const FindInFilesOptions& options, const 
 // pick, so such a file (most source files) skips the detection.
 bool isPlainASCII(const QByteArray& bytes)
 {
-    constexpr quint64 ones = 0x0101010101010101ull;
-    constexpr quint64 highs = 0x8080808080808080ull;
-    const auto hasZeroByte = [](quint64 v) { return ((v - ones) & ~v & highs) != 0; };
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        if ((word & highs) || hasZeroByte(word) || hasZeroByte(word ^ (ones * 0x1B)))
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i escape = _mm_set1_epi8(0x1B);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, escape));
+        // The sign bit is set for bytes >= 0x80.
+        if (_mm_movemask_epi8(_mm_or_si128(v, special)) != 0)
             return false;
     }
+#endif
     for (; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if (b >= 0x80 || b == 0 || b == 0x1B)

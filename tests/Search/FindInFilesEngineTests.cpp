@@ -1,6 +1,7 @@
 #include "SearchFolderTest.h"
 #include "SearchTestSupport.h"
 
+#include <Korvex/Documents/TextEncoding.h>
 #include <Korvex/Search/FindInFilesEngine.h>
 #include <Korvex/Search/SearchCancellation.h>
 #include <Korvex/Search/SearchEngine.h>
@@ -204,6 +205,24 @@ TEST(FindInFilesPathTests, RelativePaths)
     for (const auto& c : cases)
         EXPECT_EQ(FindInFilesEngine::relativePath(QUrl::fromLocalFile(c.path), QUrl::fromLocalFile(c.root)), c.expected)
             << c.path.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FindInFilesEngineTests, EachFileIsReadInItsOwnEncoding)
+{
+    const QString chinese = QStringLiteral("這是一段繁體中文的說明文字，用來測試編碼的偵測。").repeated(4);
+    const QString japanese = QStringLiteral("日本語のテキストです。文字コードの判定を確かめます。").repeated(4);
+    write(QStringLiteral("utf8.txt"), QByteArray("0123456789abcdef ") + chinese.toUtf8());
+    write(QStringLiteral("big5.txt"), *TextEncoding::big5().encode(chinese));
+    write(QStringLiteral("jis.txt"), QByteArray("0123456789abcdef ") + *TextEncoding::iso2022JP().encode(japanese));
+    write(QStringLiteral("nul.txt"), QByteArray("0123456789abcdef 繁體\0\0\0\0\0\0\0\0\0\0\0\0", 35));
+    EXPECT_EQ(paths(FindInFilesEngine::search(root(), searchFor(QStringLiteral("繁體中文")), {})),
+              (QStringList{"big5.txt", "utf8.txt"}));
+    EXPECT_EQ(paths(FindInFilesEngine::search(root(), searchFor(QStringLiteral("文字コード")), {})),
+              QStringList{"jis.txt"});
 }
 
 } // namespace
