@@ -58,7 +58,9 @@ TEST_F(ReplaceInFilesTests, RoundTripKeepsEncodingsMarksAndLineEnds)
 {
     const QByteArray bom("\xEF\xBB\xBF");
     const QByteArray utf8 = bom + "needle\r\nneedle needle\r\n";
-    const QByteArray big5 = *TextEncoding::big5().encode(QStringLiteral("中文 needle 測試\n"));
+    // Long enough for the charset guess to be sure of Big5.
+    const QString chinese = QStringLiteral("這是一段繁體中文的說明文字，用來測試編碼的偵測。").repeated(4);
+    const QByteArray big5 = *TextEncoding::big5().encode(chinese + QStringLiteral(" needle\n"));
     write(QStringLiteral("a.txt"), utf8);
     write(QStringLiteral("b.txt"), big5);
     write(QStringLiteral("c.txt"), "no match");
@@ -70,7 +72,7 @@ TEST_F(ReplaceInFilesTests, RoundTripKeepsEncodingsMarksAndLineEnds)
     EXPECT_EQ(result.replacements, 5);
     EXPECT_EQ(read(QStringLiteral("a.txt")), bom + QStringLiteral("繁體\r\n繁體 繁體\r\n").toUtf8());
     EXPECT_EQ(TextEncoding::detect(read(QStringLiteral("b.txt"))), TextEncoding::big5());
-    EXPECT_EQ(TextEncoding::big5().decode(read(QStringLiteral("b.txt"))), QStringLiteral("中文 繁體 測試\n"));
+    EXPECT_EQ(TextEncoding::big5().decode(read(QStringLiteral("b.txt"))), chinese + QStringLiteral(" 繁體\n"));
     ASSERT_TRUE(result.journalDirectory.has_value());
     EXPECT_EQ(filesIn(*result.journalDirectory), (QStringList{"0000.dat", "0001.dat", "0002.dat", "manifest.json"}));
     EXPECT_EQ(QFileInfo(*result.journalDirectory).fileName(),
