@@ -191,11 +191,14 @@ Collected collectFiles(const Run& run, const FindInFilesOptions& options, const 
 }
 
 // Plain ASCII without NUL or ESC reads the same in every encoding detection can
-// pick, so such a file (most source files) skips the detection.
-bool isPlainASCII(const QByteArray& bytes)
+// pick, and without a NUL it counts as text: such bytes (most source files) are
+// widened in one pass, checked as they go. None when the bytes are anything else.
+std::optional<QString> plainASCIIText(const QByteArray& bytes)
 {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
+    QString text(size, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
     qsizetype i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -205,15 +208,18 @@ bool isPlainASCII(const QByteArray& bytes)
         const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, escape));
         // The sign bit is set for bytes >= 0x80.
         if (_mm_movemask_epi8(_mm_or_si128(v, special)) != 0)
-            return false;
+            return std::nullopt;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
     }
 #endif
     for (; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if (b >= 0x80 || b == 0 || b == 0x1B)
-            return false;
+            return std::nullopt;
+        out[i] = b;
     }
-    return true;
+    return text;
 }
 
 // The text of a file as the search sees it; none for unreadable, binary-looking
@@ -223,9 +229,8 @@ std::optional<QString> readSearchText(const QString& path)
     const auto bytes = RegularFile::read(path);
     if (!bytes)
         return std::nullopt;
-    // Without a NUL the bytes count as text anyway.
-    if (isPlainASCII(*bytes))
-        return QString::fromLatin1(*bytes);
+    if (auto text = plainASCIIText(*bytes))
+        return text;
     if (!Document::looksLikeText(*bytes))
         return std::nullopt;
     return TextEncoding::detectAndDecode(*bytes).text;
