@@ -7,6 +7,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -135,6 +136,7 @@ LiteralMatcher::LiteralMatcher(QStringView query, bool caseSensitive)
         return !caseSensitive && unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
     };
     m_firstAlternative = alternative(m_first);
+    m_asciiQuery = std::all_of(m_folded.begin(), m_folded.end(), [](char16_t unit) { return unit < 0x80; });
     if (m_folded.size() >= 2 && m_first < 0x80 && m_folded[1] < 0x80) {
         m_filterSecond = true;
         m_second = m_folded[1];
@@ -255,6 +257,26 @@ std::optional<qsizetype> LiteralMatcher::matchLength(QStringView text, qsizetype
     const char16_t* data = text.utf16();
     const qsizetype end = bounds.end();
     const std::size_t total = m_folded.size();
+    if (m_asciiQuery && start + qsizetype(total) <= end) {
+        // ASCII text against an ASCII query: every unit is its own segment until
+        // a non-ASCII unit shows up, so compare directly and look only at the end.
+        std::size_t k = 0;
+        for (; k < total; ++k) {
+            char16_t unit = data[start + qsizetype(k)];
+            if (unit >= 0x80)
+                break;
+            if (!m_caseSensitive && unit >= u'A' && unit <= u'Z')
+                unit = char16_t(unit - u'A' + u'a');
+            if (unit != m_folded[k])
+                return std::nullopt;
+        }
+        if (k == total) {
+            const qsizetype after = start + qsizetype(total);
+            if (after == end || boundaryBefore(table, data, after, end))
+                return qsizetype(total);
+            return std::nullopt;
+        }
+    }
     std::size_t matched = 0;
     qsizetype at = start;
     while (at < end) {

@@ -43,6 +43,7 @@ private:
     // When the first two folded units are ASCII, a candidate must also show the
     // second one (or a non-ASCII unit) right after the first.
     bool m_filterSecond = false;
+    bool m_asciiQuery = false;  // every folded unit is ASCII
     char16_t m_second = 0;
     char16_t m_secondAlternative = 0;
 };
