@@ -1,0 +1,56 @@
+#pragma once
+
+#include "IcuRegex.h"
+
+#include <Platform/Text/Storage/TextRange.h>
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <tree_sitter/api.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A tree-sitter query compiled for one grammar, with the predicates that the C
+// library leaves to its caller: "#eq?", "#not-eq?", "#match?", "#not-match?",
+// "#any-of?", "#not-any-of?", "#lua-match?" and "#not-lua-match?". Every other
+// predicate or directive never restricts a match. A pattern that does not
+// compile as a regular expression makes the whole query unusable.
+//
+// Texts are UTF-16 and handed to tree-sitter as UTF-16LE, so a capture's
+// UTF-16 offset is its byte offset halved. A compiled query is immutable and
+// may run on several threads at once.
+class TreeSitterQuery {
+public:
+    static std::expected<std::shared_ptr<const TreeSitterQuery>, QString> compile(const TSLanguage* language,
+                                                                                   const QString& source);
+    ~TreeSitterQuery();
+    TreeSitterQuery(const TreeSitterQuery&) = delete;
+    TreeSitterQuery& operator=(const TreeSitterQuery&) = delete;
+
+    struct Capture {
+        Platform::TextRange range;
+        const QString* name;        // joined name, e.g. "keyword.return"
+        const QStringList* parts;   // the name split at "."
+    };
+
+    // Every match under `node` that satisfies its predicates against `text`, in
+    // the order the query cursor yields them, with its captures in order, until
+    // `visit` returns false.
+    void forEachMatch(TSNode node, QStringView text,
+                      const std::function<bool(const std::vector<Capture>&)>& visit) const;
+
+private:
+    struct Predicate;
+    TreeSitterQuery() = default;
+    bool satisfies(const TSQueryMatch& match, QStringView text) const;
+
+    TSQuery* m_query = nullptr;
+    std::vector<QString> m_captureNames;
+    std::vector<QStringList> m_captureParts;
+    std::vector<std::vector<Predicate>> m_predicates; // per pattern
+};
