@@ -255,15 +255,17 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
         stage.reserve(2048);
         const auto room = static_cast<size_t>(std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0));
         if (room > 0) {
-            (*highlights)->forEachMatch(root, text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
-                for (const auto& capture : captures) {
-                    if (capture.range.isEmpty())
-                        continue;
-                    if (auto token = tokenName(*capture.name)) {
-                        stage.push_back({capture.range, std::move(*token)});
-                        if (stage.size() >= room)
-                            return false;
-                    }
+            // By capture position rather than by match: the query texts put
+            // general patterns first and expect a later pattern to win on the
+            // same node, which match order would undo whenever the later
+            // pattern's match starts at an enclosing node.
+            (*highlights)->forEachCapture(root, text, [&](const TreeSitterQuery::Capture& capture) {
+                if (capture.range.isEmpty())
+                    return true;
+                if (auto token = tokenName(*capture.name)) {
+                    stage.push_back({capture.range, std::move(*token)});
+                    if (stage.size() >= room)
+                        return false;
                 }
                 return true;
             });

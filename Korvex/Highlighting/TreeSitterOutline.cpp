@@ -115,12 +115,8 @@ int TreeSitterHighlighter::queryTokenCount(const QString& text, const QString& e
         return -1;
     constexpr int cap = 200'000;
     int count = 0;
-    (*highlights)->forEachMatch(parsed.root(), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
-        for (const auto& capture : captures) {
-            if (!capture.range.isEmpty() && tokenName(*capture.name) && ++count >= cap)
-                return false;
-        }
-        return true;
+    (*highlights)->forEachCapture(parsed.root(), text, [&](const TreeSitterQuery::Capture& capture) {
+        return !(!capture.range.isEmpty() && tokenName(*capture.name) && ++count >= cap);
     });
     return count;
 }

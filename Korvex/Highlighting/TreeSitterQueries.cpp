@@ -58,7 +58,9 @@ const QHash<QString, QString>& TreeSitterQueries::highlights()
         OWN("yaml", "highlights"),
         OWN("html", "highlights"),
         OWN("xml", "highlights"),
-        OWN("scss", "highlights"),
+        // The SCSS text only adds to the CSS one (property names, selectors and
+        // values come from the CSS text).
+        {"scss", {"css/highlights.scm", "scss/highlights.scm"}},
         OWN("toml", "highlights"),
         OWN("markdown", "highlights"),
         {"objc", {"c/highlights.scm", "objc/highlights.scm"}},

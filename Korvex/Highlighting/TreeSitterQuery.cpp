@@ -215,3 +215,27 @@ void TreeSitterQuery::forEachMatch(TSNode node, QStringView text,
     }
     ts_query_cursor_delete(cursor);
 }
+
+void TreeSitterQuery::forEachCapture(TSNode node, QStringView text, const std::function<bool(const Capture&)>& visit) const
+{
+    if (ts_node_is_null(node))
+        return;
+    TSQueryCursor* cursor = ts_query_cursor_new();
+    ts_query_cursor_exec(cursor, m_query, node);
+    TSQueryMatch match;
+    uint32_t captureIndex = 0;
+    while (ts_query_cursor_next_capture(cursor, &match, &captureIndex)) {
+        if (!satisfies(match, text)) {
+            ts_query_cursor_remove_match(cursor, match.id);
+            continue;
+        }
+        const TSQueryCapture& captured = match.captures[captureIndex];
+        const uint32_t start = ts_node_start_byte(captured.node) / 2;
+        const uint32_t end = ts_node_end_byte(captured.node) / 2;
+        const Capture capture{{start, static_cast<qsizetype>(end) - start}, &m_captureNames[captured.index],
+                              &m_captureParts[captured.index]};
+        if (!visit(capture))
+            break;
+    }
+    ts_query_cursor_delete(cursor);
+}

@@ -44,6 +44,12 @@ public:
     void forEachMatch(TSNode node, QStringView text,
                       const std::function<bool(const std::vector<Capture>&)>& visit) const;
 
+    // Every capture under `node` of a match that satisfies its predicates, by
+    // position in the text; captures of one node come in pattern order, so a
+    // later pattern's capture follows an earlier one's. Stops when `visit`
+    // returns false.
+    void forEachCapture(TSNode node, QStringView text, const std::function<bool(const Capture&)>& visit) const;
+
 private:
     struct Predicate;
     TreeSitterQuery() = default;

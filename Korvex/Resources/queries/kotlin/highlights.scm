@@ -100,12 +100,6 @@
 
 (float_literal) @number.float
 
-[
-  "true"
-  "false"
-] @boolean
-
-"null" @constant.builtin
 
 (this_expression) @variable.builtin
 
