@@ -150,7 +150,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GrammarPack{"libtree-sitter-objc.so", "tree_sitter_objc",
                                 "@interface A : NSObject\n- (void)run;\n@end\n", "translation_unit"},
                     GrammarPack{"libtree-sitter-c_sharp.so", "tree_sitter_c_sharp",
-                                "class A { void F() { var x = 1; } }\n", "compilation_unit"}),
+                                "class A { void F() { var x = 1; } }\n", "compilation_unit"},
+                    GrammarPack{"libtree-sitter-bash.so", "tree_sitter_bash", "f() { echo \"$1\"; }\n", "program"},
+                    GrammarPack{"libtree-sitter-kotlin.so", "tree_sitter_kotlin", "fun main() { println(1) }\n",
+                                "source_file"},
+                    GrammarPack{"libtree-sitter-php.so", "tree_sitter_php", "<?php\nfunction f($a) { return $a; }\n",
+                                "program"},
+                    GrammarPack{"libtree-sitter-ruby.so", "tree_sitter_ruby", "def f(a)\n  a + 1\nend\n", "program"},
+                    GrammarPack{"libtree-sitter-rust.so", "tree_sitter_rust", "fn main() { let x = 1; }\n",
+                                "source_file"},
+                    GrammarPack{"libtree-sitter-scala.so", "tree_sitter_scala", "object A { def f(x: Int) = x }\n",
+                                "compilation_unit"},
+                    GrammarPack{"libtree-sitter-sql.so", "tree_sitter_sql", "SELECT a FROM t WHERE b = 1;\n",
+                                "program"}),
     [](const testing::TestParamInfo<GrammarPack>& info) {
         std::string name = info.param.entry;
         return name.substr(std::strlen("tree_sitter_"));
