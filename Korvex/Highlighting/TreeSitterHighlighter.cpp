@@ -254,6 +254,10 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
         std::vector<TreeSitterToken> stage;
         stage.reserve(2048);
         const auto room = static_cast<size_t>(std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0));
+        // The capture-to-token rule once per capture name, not per capture.
+        std::vector<std::optional<QString>> tokenNames;
+        for (uint32_t i = 0; i < (*highlights)->captureCount(); ++i)
+            tokenNames.push_back(tokenName((*highlights)->captureName(i)));
         if (room > 0) {
             // By capture position rather than by match: the query texts put
             // general patterns first and expect a later pattern to win on the
@@ -262,8 +266,8 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
             (*highlights)->forEachCapture(root, text, [&](const TreeSitterQuery::Capture& capture) {
                 if (capture.range.isEmpty())
                     return true;
-                if (auto token = tokenName(*capture.name)) {
-                    stage.push_back({capture.range, std::move(*token)});
+                if (const auto& token = tokenNames[capture.index]) {
+                    stage.push_back({capture.range, *token});
                     if (stage.size() >= room)
                         return false;
                 }

@@ -208,7 +208,8 @@ void TreeSitterQuery::forEachMatch(TSNode node, QStringView text,
             const uint32_t start = ts_node_start_byte(captured) / 2;
             const uint32_t end = ts_node_end_byte(captured) / 2;
             const uint32_t index = match.captures[c].index;
-            captures.push_back({{start, static_cast<qsizetype>(end) - start}, &m_captureNames[index], &m_captureParts[index]});
+            captures.push_back(
+                {{start, static_cast<qsizetype>(end) - start}, index, &m_captureNames[index], &m_captureParts[index]});
         }
         if (!visit(captures))
             break;
@@ -232,8 +233,8 @@ void TreeSitterQuery::forEachCapture(TSNode node, QStringView text, const std::f
         const TSQueryCapture& captured = match.captures[captureIndex];
         const uint32_t start = ts_node_start_byte(captured.node) / 2;
         const uint32_t end = ts_node_end_byte(captured.node) / 2;
-        const Capture capture{{start, static_cast<qsizetype>(end) - start}, &m_captureNames[captured.index],
-                              &m_captureParts[captured.index]};
+        const Capture capture{{start, static_cast<qsizetype>(end) - start}, captured.index,
+                              &m_captureNames[captured.index], &m_captureParts[captured.index]};
         if (!visit(capture))
             break;
     }

@@ -29,11 +29,14 @@ public:
     static std::expected<std::shared_ptr<const TreeSitterQuery>, QString> compile(const TSLanguage* language,
                                                                                    const QString& source);
     ~TreeSitterQuery();
+    uint32_t captureCount() const { return static_cast<uint32_t>(m_captureNames.size()); }
+    const QString& captureName(uint32_t index) const { return m_captureNames[index]; }
     TreeSitterQuery(const TreeSitterQuery&) = delete;
     TreeSitterQuery& operator=(const TreeSitterQuery&) = delete;
 
     struct Capture {
         Platform::TextRange range;
+        uint32_t index;             // of the capture name, below captureCount()
         const QString* name;        // joined name, e.g. "keyword.return"
         const QStringList* parts;   // the name split at "."
     };
