@@ -4,6 +4,7 @@
 #include "TreeSitterSupport.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace TreeSitterSupport;
 
@@ -33,25 +34,43 @@ FreshParse freshParse(const QString& text, const QString& extension)
     return result;
 }
 
+// A fresh parse and the compiled query of `kind` for it; none when there is no
+// grammar or query, the parser refuses the grammar, the parse gives no tree or
+// the query does not compile.
+struct QueriedParse {
+    FreshParse parsed;
+    std::shared_ptr<const TreeSitterQuery> query;
+};
+
+std::optional<QueriedParse> parseForQuery(QueryKind kind, const QString& text, const QString& extension)
+{
+    const auto id = TreeSitterHighlighter::languageID(extension);
+    if (!id || !TreeSitterHighlighter::language(extension) || !hasQuery(kind, *id))
+        return std::nullopt;
+    QueriedParse result{freshParse(text, extension), nullptr};
+    if (!result.parsed.ok())
+        return std::nullopt;
+    auto compiled = query(kind, *id, result.parsed.grammar);
+    if (!compiled)
+        return std::nullopt;
+    result.query = std::move(*compiled);
+    return result;
+}
+
 } // namespace
 
 std::vector<Platform::TextRange> TreeSitterHighlighter::foldRanges(const QString& text, const QString& extension) const
 {
     std::vector<Platform::TextRange> ranges;
-    const auto id = languageID(extension);
-    if (!id || !language(extension) || !hasQuery(QueryKind::Folds, *id))
-        return ranges;
-    const FreshParse parsed = freshParse(text, extension);
-    if (!parsed.ok())
-        return ranges;
-    const auto folds = query(QueryKind::Folds, *id, parsed.grammar);
+    const auto folds = parseForQuery(QueryKind::Folds, text, extension);
     if (!folds)
         return ranges;
-    (*folds)->forEachMatch(parsed.root(), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
+    std::set<std::pair<qsizetype, qsizetype>> seen;
+    folds->query->forEachMatch(folds->parsed.root(), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
         for (const auto& capture : captures) {
             if (capture.range.isEmpty() || !capture.parts->contains(QLatin1String("fold")))
                 continue;
-            if (std::find(ranges.begin(), ranges.end(), capture.range) == ranges.end())
+            if (seen.emplace(capture.range.location, capture.range.length).second)
                 ranges.push_back(capture.range);
         }
         return true;
@@ -65,16 +84,10 @@ std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const 
                                                                            const QString& extension) const
 {
     std::vector<Symbol> symbols;
-    const auto id = languageID(extension);
-    if (!id || !language(extension) || !hasQuery(QueryKind::Tags, *id))
-        return symbols;
-    const FreshParse parsed = freshParse(text, extension);
-    if (!parsed.ok())
-        return symbols;
-    const auto tags = query(QueryKind::Tags, *id, parsed.grammar);
+    const auto tags = parseForQuery(QueryKind::Tags, text, extension);
     if (!tags)
         return symbols;
-    (*tags)->forEachMatch(parsed.root(), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
+    tags->query->forEachMatch(tags->parsed.root(), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
         const TreeSitterQuery::Capture* name = nullptr;
         const TreeSitterQuery::Capture* definition = nullptr;
         for (const auto& capture : captures) {
@@ -104,18 +117,12 @@ std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const 
 
 int TreeSitterHighlighter::queryTokenCount(const QString& text, const QString& extension) const
 {
-    const auto id = languageID(extension);
-    if (!id || !language(extension) || !hasQuery(QueryKind::Highlights, *id))
-        return -1;
-    const FreshParse parsed = freshParse(text, extension);
-    if (!parsed.ok())
-        return -1;
-    const auto highlights = query(QueryKind::Highlights, *id, parsed.grammar);
+    const auto highlights = parseForQuery(QueryKind::Highlights, text, extension);
     if (!highlights)
         return -1;
     constexpr int cap = 200'000;
     int count = 0;
-    (*highlights)->forEachCapture(parsed.root(), text, [&](const TreeSitterQuery::Capture& capture) {
+    highlights->query->forEachCapture(highlights->parsed.root(), text, [&](const TreeSitterQuery::Capture& capture) {
         return !(!capture.range.isEmpty() && tokenName(*capture.name) && ++count >= cap);
     });
     return count;
