@@ -4,6 +4,7 @@
 #include "TreeSitterSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace TreeSitterSupport;
 
@@ -12,6 +13,7 @@ struct TreeSitterHighlighter::Session {
     Tree tree;
     QString text;
     QString languageID;
+    std::shared_ptr<const Stages> stages; // of `text`, once a call has produced them
 };
 
 TreeSitterHighlighter& TreeSitterHighlighter::shared()
@@ -160,7 +162,7 @@ ColorRuns TreeSitterHighlighter::colorRuns(const std::vector<TreeSitterToken>& t
 
 std::vector<TreeSitterToken> TreeSitterHighlighter::localTokens(const QString& text, const TSLanguage* language,
                                                                 const TSTree* tree, const QString& languageID,
-                                                                qsizetype limit)
+                                                                qsizetype limit, std::optional<Platform::TextRange> within)
 {
     std::vector<TreeSitterToken> tokens;
     if (limit <= 0)
@@ -181,8 +183,263 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::localTokens(const QString& t
                 return false;
         }
         return true;
-    });
+    }, within);
     return tokens;
+}
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(const QString& text, const TSLanguage* language,
+                                                                    const TSTree* tree, const QString& languageID,
+                                                                    qsizetype room,
+                                                                    std::optional<Platform::TextRange> within)
+{
+    std::vector<TreeSitterToken> stage;
+    const auto highlights = query(QueryKind::Highlights, languageID, language);
+    if (!highlights || room <= 0)
+        return stage;
+    stage.reserve(2048);
+    // The capture-to-token rule once per capture name, not per capture.
+    std::vector<std::optional<QString>> tokenNames;
+    for (uint32_t i = 0; i < (*highlights)->captureCount(); ++i)
+        tokenNames.push_back(tokenName((*highlights)->captureName(i)));
+    // By capture position rather than by match: the query texts put general
+    // patterns first and expect a later pattern to win on the same node, which
+    // match order would undo whenever the later pattern's match starts at an
+    // enclosing node.
+    (*highlights)->forEachCapture(ts_tree_root_node(tree), text, [&](const TreeSitterQuery::Capture& capture) {
+        if (capture.range.isEmpty())
+            return true;
+        if (const auto& token = tokenNames[capture.index]) {
+            stage.push_back({capture.range, *token});
+            if (static_cast<qsizetype>(stage.size()) >= room)
+                return false;
+        }
+        return true;
+    }, within);
+    return stage;
+}
+
+// The locals and highlights stages of one text, kept with a session so that
+// the next call can reuse what an edit did not touch.
+struct TreeSitterHighlighter::Stages {
+    std::vector<TreeSitterToken> locals;
+    std::vector<TreeSitterToken> highlights;
+    qsizetype limit = 0;
+    // Whether a stage holds every token or stopped at its limit; a stopped
+    // highlights stage is still a prefix of the full list, in capture order.
+    bool localsComplete = false;
+    bool highlightsComplete = false;
+};
+
+// How the session's previous text became this one: the edit and the ranges
+// whose syntax changed (UTF-16 units of the new text). No edit: the same text.
+struct TreeSitterHighlighter::Reuse {
+    std::optional<TSInputEdit> edit;
+    std::vector<Platform::TextRange> changed;
+};
+
+TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(const QString& text, const TSLanguage* language,
+                                                                const TSTree* tree, const QString& languageID,
+                                                                qsizetype limit)
+{
+    Stages stages;
+    stages.limit = limit;
+    stages.locals = localTokens(text, language, tree, languageID, limit);
+    const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
+    stages.highlights = highlightTokens(text, language, tree, languageID, room);
+    stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
+    stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+    return stages;
+}
+
+namespace {
+
+using Platform::TextRange;
+
+// Where a previous token lies against the re-queried region: before it,
+// inside it (replaced), after it; or across a boundary, which the region's
+// alignment to top-level nodes should rule out.
+enum class Side { Before, Inside, After, Across };
+
+Side sideOf(TextRange token, TextRange region)
+{
+    if (token.end() <= region.location)
+        return Side::Before;
+    if (token.location >= region.end())
+        return Side::After;
+    if (token.location >= region.location && token.end() <= region.end())
+        return Side::Inside;
+    return Side::Across;
+}
+
+// Splices one stage: the previous tokens before and after `region` (moved by
+// the edit) around `fresh`, the tokens re-queried inside it. None when the
+// previous stage is not ordered as [before, inside, after] or a token crosses
+// the region's bounds. `reachedRegion` tells whether the previous tokens went
+// on into the region or past it (a stopped list that ends before the region
+// leaves a gap).
+std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterToken>& previous,
+                                                   std::vector<TreeSitterToken> fresh, const TSInputEdit& edit,
+                                                   TextRange region, bool& reachedRegion)
+{
+    reachedRegion = false;
+    const qsizetype start = edit.start_byte / 2;
+    const qsizetype oldEnd = edit.old_end_byte / 2;
+    const qsizetype delta = qsizetype(edit.new_end_byte / 2) - oldEnd;
+    for (const auto& token : fresh) {
+        if (sideOf(token.range, region) != Side::Inside)
+            return std::nullopt;
+    }
+    std::vector<TreeSitterToken> out;
+    out.reserve(previous.size() + fresh.size());
+    int phase = 0; // 0 before, 2 after
+    bool freshAdded = false;
+    for (const auto& token : previous) {
+        TreeSitterToken moved = token;
+        if (token.range.end() <= start)
+            ;
+        else if (token.range.location >= oldEnd && !(token.range.location == start && oldEnd == start))
+            moved.range.location += delta;
+        else {
+            reachedRegion = true;
+            continue; // touched by the edit: inside the region, re-queried
+        }
+        const Side side = sideOf(moved.range, region);
+        if (side != Side::Before)
+            reachedRegion = true;
+        if (side == Side::Across)
+            return std::nullopt;
+        if (side == Side::Inside) {
+            if (phase == 2)
+                return std::nullopt;
+            phase = 1;
+            continue;
+        }
+        const int tokenPhase = side == Side::Before ? 0 : 2;
+        if (tokenPhase < phase)
+            return std::nullopt;
+        if (tokenPhase == 2 && !freshAdded) {
+            out.insert(out.end(), fresh.begin(), fresh.end());
+            freshAdded = true;
+        }
+        phase = tokenPhase;
+        out.push_back(std::move(moved));
+    }
+    if (!freshAdded)
+        out.insert(out.end(), fresh.begin(), fresh.end());
+    return out;
+}
+
+// The region to re-query: the edit, the changed ranges and every previous
+// token the edit touched, widened to whole top-level nodes and one more on
+// each side, so that no match that could have changed crosses its bounds.
+std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength, const TSInputEdit& edit,
+                                       const std::vector<TextRange>& changed,
+                                       const std::vector<const std::vector<TreeSitterToken>*>& previous)
+{
+    const qsizetype start = edit.start_byte / 2;
+    const qsizetype oldEnd = edit.old_end_byte / 2;
+    const qsizetype newEnd = edit.new_end_byte / 2;
+    const qsizetype delta = newEnd - oldEnd;
+    qsizetype lo = start;
+    qsizetype hi = newEnd;
+    for (const TextRange range : changed) {
+        lo = std::min(lo, range.location);
+        hi = std::max(hi, range.end());
+    }
+    for (const auto* tokens : previous) {
+        for (const auto& token : *tokens) {
+            const bool before = token.range.end() <= start;
+            const bool after = token.range.location >= oldEnd && !(token.range.location == start && oldEnd == start);
+            if (before || after)
+                continue;
+            lo = std::min(lo, token.range.location);
+            hi = std::max(hi, token.range.end() + delta);
+        }
+    }
+    // The top-level children meeting [lo, hi], and one more on each side; a
+    // cursor walks them in one pass (asking the root for its i-th child would
+    // walk from the first child every time).
+    const TSNode root = ts_tree_root_node(tree);
+    TSTreeCursor cursor = ts_tree_cursor_new(root);
+    if (!ts_tree_cursor_goto_first_child(&cursor)) {
+        ts_tree_cursor_delete(&cursor);
+        return std::nullopt;
+    }
+    using Child = std::pair<uint32_t, TextRange>; // index among the top-level children, extent
+    std::optional<Child> before, first, last;
+    bool stopped = false;
+    uint32_t index = 0;
+    do {
+        const TSNode node = ts_tree_cursor_current_node(&cursor);
+        const Child child{index, TextRange::fromBounds(ts_node_start_byte(node) / 2, ts_node_end_byte(node) / 2)};
+        if (child.second.end() >= lo && child.second.location <= hi) {
+            if (!first)
+                first = before.value_or(child);
+            last = child;
+        } else if (first || child.second.location > hi) {
+            // The neighbour after the children meeting the range (or, when the
+            // range lies between two children, the one after it).
+            if (!first)
+                first = before.value_or(child);
+            last = child;
+            stopped = true;
+            break;
+        }
+        before = child;
+        ++index;
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    const bool lastIsLastChild = !stopped || !ts_tree_cursor_goto_next_sibling(&cursor);
+    ts_tree_cursor_delete(&cursor);
+    if (!first) // past the last child
+        first = last = before;
+    lo = first->first == 0 ? 0 : std::min(lo, first->second.location);
+    hi = lastIsLastChild ? textLength : std::max(hi, last->second.end());
+    // Re-querying most of the text gains nothing over a full pass.
+    if (hi - lo > textLength / 2)
+        return std::nullopt;
+    return TextRange::fromBounds(lo, hi);
+}
+
+} // namespace
+
+std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages(
+    const QString& text, const TSLanguage* language, const TSTree* tree, const QString& languageID, qsizetype limit,
+    const Stages& previous, const Reuse& reuse)
+{
+    if (previous.limit != limit || !previous.localsComplete)
+        return std::nullopt;
+    if (!reuse.edit)
+        return previous; // the same text
+    const auto region = requeryRegion(tree, text.size(), *reuse.edit, reuse.changed,
+                                      {&previous.locals, &previous.highlights});
+    if (!region)
+        return std::nullopt;
+    Stages stages;
+    stages.limit = limit;
+    // The previous locals are complete, so the splice is the whole new list.
+    bool reachedRegion = false;
+    auto locals = splice(previous.locals, localTokens(text, language, tree, languageID, limit, region), *reuse.edit,
+                         *region, reachedRegion);
+    if (!locals)
+        return std::nullopt;
+    stages.localsComplete = static_cast<qsizetype>(locals->size()) < limit;
+    if (!stages.localsComplete)
+        locals->resize(static_cast<size_t>(limit));
+    const qsizetype room = limit - static_cast<qsizetype>(locals->size());
+    // A splice of a stopped highlights stage is a prefix of the new list: enough
+    // when it fills the room, else the tokens past the old stop are missing.
+    auto highlights = splice(previous.highlights, highlightTokens(text, language, tree, languageID, room, region),
+                             *reuse.edit, *region, reachedRegion);
+    if (!highlights || (!previous.highlightsComplete && !reachedRegion))
+        return std::nullopt;
+    stages.highlightsComplete = static_cast<qsizetype>(highlights->size()) < room;
+    if (stages.highlightsComplete && !previous.highlightsComplete)
+        return std::nullopt;
+    if (!stages.highlightsComplete)
+        highlights->resize(static_cast<size_t>(room));
+    stages.locals = std::move(*locals);
+    stages.highlights = std::move(*highlights);
+    return stages;
 }
 
 std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& text, const QString& extension,
@@ -202,6 +459,8 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     // under the lock, so a later call with the same session can edit the
     // session's tree while this one is still querying.
     Tree tree;
+    std::shared_ptr<const Stages> previous;
+    std::optional<Reuse> reuse;
     if (!sessionID) {
         tree = parse(parser.get(), text);
     } else {
@@ -209,12 +468,26 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
         const auto existing = m_sessions.value(*sessionID);
         if (existing && existing->languageID == *id) {
             touchSessionLocked(*sessionID);
-            if (existing->text != text) {
+            if (existing->text == text) {
+                previous = existing->stages;
+                reuse = Reuse{};
+            } else {
                 Tree next;
-                if (const auto edit = inputEdit(existing->text, text)) {
+                const auto edit = inputEdit(existing->text, text);
+                if (edit) {
                     ts_tree_edit(existing->tree.get(), &*edit);
                     next = parse(parser.get(), text, existing->tree.get());
                     ++m_sessionParses;
+                    if (next) {
+                        Reuse changes{edit, {}};
+                        uint32_t count = 0;
+                        TSRange* ranges = ts_tree_get_changed_ranges(existing->tree.get(), next.get(), &count);
+                        for (uint32_t i = 0; i < count; ++i)
+                            changes.changed.push_back(TextRange::fromBounds(ranges[i].start_byte / 2, ranges[i].end_byte / 2));
+                        std::free(ranges);
+                        previous = existing->stages;
+                        reuse = std::move(changes);
+                    }
                 }
                 if (!next) {
                     next = parse(parser.get(), text);
@@ -223,6 +496,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
                 if (next)
                     existing->tree = std::move(next);
                 existing->text = text;
+                existing->stages.reset();
             }
             tree.reset(ts_tree_copy(existing->tree.get()));
         } else {
@@ -240,43 +514,30 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
             touchSessionLocked(*sessionID);
         }
     }
-    if (!tree)
-        return result;
-    const TSNode root = ts_tree_root_node(tree.get());
-    if (ts_node_is_null(root))
+    if (!tree || ts_node_is_null(ts_tree_root_node(tree.get())))
         return result;
 
-    result.reserve(4096);
-    auto locals = localTokens(text, grammar, tree.get(), *id, limit);
-    result.insert(result.end(), locals.begin(), locals.end());
+    std::optional<Stages> stages;
+    if (previous && reuse) {
+        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse);
+        if (stages)
+            ++m_reusedResults;
+    }
+    if (!stages)
+        stages = fullStages(text, grammar, tree.get(), *id, limit);
 
-    if (const auto highlights = query(QueryKind::Highlights, *id, grammar)) {
-        std::vector<TreeSitterToken> stage;
-        stage.reserve(2048);
-        const auto room = static_cast<size_t>(std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0));
-        // The capture-to-token rule once per capture name, not per capture.
-        std::vector<std::optional<QString>> tokenNames;
-        for (uint32_t i = 0; i < (*highlights)->captureCount(); ++i)
-            tokenNames.push_back(tokenName((*highlights)->captureName(i)));
-        if (room > 0) {
-            // By capture position rather than by match: the query texts put
-            // general patterns first and expect a later pattern to win on the
-            // same node, which match order would undo whenever the later
-            // pattern's match starts at an enclosing node.
-            (*highlights)->forEachCapture(root, text, [&](const TreeSitterQuery::Capture& capture) {
-                if (capture.range.isEmpty())
-                    return true;
-                if (const auto& token = tokenNames[capture.index]) {
-                    stage.push_back({capture.range, *token});
-                    if (stage.size() >= room)
-                        return false;
-                }
-                return true;
-            });
-        }
-        result.insert(result.end(), stage.begin(), stage.end());
-        if (static_cast<qsizetype>(result.size()) > limit)
-            result.resize(static_cast<size_t>(limit));
+    result.reserve(std::max<size_t>(4096, stages->locals.size() + stages->highlights.size()));
+    result.insert(result.end(), stages->locals.begin(), stages->locals.end());
+    result.insert(result.end(), stages->highlights.begin(), stages->highlights.end());
+    if (static_cast<qsizetype>(result.size()) > limit)
+        result.resize(static_cast<size_t>(limit));
+
+    if (sessionID) {
+        // Kept only while the session still describes this very text.
+        std::lock_guard lock(m_sessionLock);
+        const auto session = m_sessions.value(*sessionID);
+        if (session && session->languageID == *id && session->text == text)
+            session->stages = std::make_shared<const Stages>(std::move(*stages));
     }
 
     const qsizetype remaining = std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0);

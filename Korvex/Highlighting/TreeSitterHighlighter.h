@@ -12,6 +12,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,18 +97,33 @@ public:
     QStringList sessionOrderForTesting() const;
     // Full and incremental parses made for sessions since the start.
     int sessionParseCountForTesting() const;
+    // Calls whose tokens were spliced from the session's previous result.
+    int reusedResultCountForTesting() const { return m_reusedResults.load(); }
 
 private:
     struct Session;
+    struct Stages;
+    struct Reuse;
     TreeSitterHighlighter();
     ~TreeSitterHighlighter();
     void touchSessionLocked(const QString& sessionID);
+    // With `within`, only the tokens of matches meeting that range.
     static std::vector<TreeSitterToken> localTokens(const QString& text, const TSLanguage* language, const TSTree* tree,
-                                                    const QString& languageID, qsizetype limit);
+                                                    const QString& languageID, qsizetype limit,
+                                                    std::optional<Platform::TextRange> within = std::nullopt);
+    static std::vector<TreeSitterToken> highlightTokens(const QString& text, const TSLanguage* language,
+                                                        const TSTree* tree, const QString& languageID, qsizetype room,
+                                                        std::optional<Platform::TextRange> within = std::nullopt);
+    static Stages fullStages(const QString& text, const TSLanguage* language, const TSTree* tree, const QString& languageID,
+                             qsizetype limit);
+    static std::optional<Stages> reusedStages(const QString& text, const TSLanguage* language, const TSTree* tree,
+                                              const QString& languageID, qsizetype limit, const Stages& previous,
+                                              const Reuse& reuse);
 
     mutable std::mutex m_sessionLock;
     QHash<QString, std::shared_ptr<Session>> m_sessions;
     QStringList m_sessionOrder;
     int m_sessionParses = 0;
+    std::atomic<int> m_reusedResults = 0;
     static constexpr int maxSessions = 2;
 };

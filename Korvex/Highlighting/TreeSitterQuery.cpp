@@ -191,11 +191,14 @@ bool TreeSitterQuery::satisfies(const TSQueryMatch& match, QStringView text) con
 }
 
 void TreeSitterQuery::forEachMatch(TSNode node, QStringView text,
-                                   const std::function<bool(const std::vector<Capture>&)>& visit) const
+                                   const std::function<bool(const std::vector<Capture>&)>& visit,
+                                   std::optional<Platform::TextRange> within) const
 {
     if (ts_node_is_null(node))
         return;
     TSQueryCursor* cursor = ts_query_cursor_new();
+    if (within)
+        ts_query_cursor_set_byte_range(cursor, uint32_t(within->location * 2), uint32_t(within->end() * 2));
     ts_query_cursor_exec(cursor, m_query, node);
     TSQueryMatch match;
     std::vector<Capture> captures;
@@ -217,11 +220,14 @@ void TreeSitterQuery::forEachMatch(TSNode node, QStringView text,
     ts_query_cursor_delete(cursor);
 }
 
-void TreeSitterQuery::forEachCapture(TSNode node, QStringView text, const std::function<bool(const Capture&)>& visit) const
+void TreeSitterQuery::forEachCapture(TSNode node, QStringView text, const std::function<bool(const Capture&)>& visit,
+                                     std::optional<Platform::TextRange> within) const
 {
     if (ts_node_is_null(node))
         return;
     TSQueryCursor* cursor = ts_query_cursor_new();
+    if (within)
+        ts_query_cursor_set_byte_range(cursor, uint32_t(within->location * 2), uint32_t(within->end() * 2));
     ts_query_cursor_exec(cursor, m_query, node);
     TSQueryMatch match;
     uint32_t captureIndex = 0;

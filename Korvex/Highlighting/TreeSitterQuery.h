@@ -13,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A tree-sitter query compiled for one grammar, with the predicates that the C
@@ -44,14 +45,17 @@ public:
     // Every match under `node` that satisfies its predicates against `text`, in
     // the order the query cursor yields them, with its captures in order, until
     // `visit` returns false.
+    // With `within`, only matches with a node meeting that range of the text.
     void forEachMatch(TSNode node, QStringView text,
-                      const std::function<bool(const std::vector<Capture>&)>& visit) const;
+                      const std::function<bool(const std::vector<Capture>&)>& visit,
+                      std::optional<Platform::TextRange> within = std::nullopt) const;
 
     // Every capture under `node` of a match that satisfies its predicates, by
     // position in the text; captures of one node come in pattern order, so a
     // later pattern's capture follows an earlier one's. Stops when `visit`
     // returns false.
-    void forEachCapture(TSNode node, QStringView text, const std::function<bool(const Capture&)>& visit) const;
+    void forEachCapture(TSNode node, QStringView text, const std::function<bool(const Capture&)>& visit,
+                        std::optional<Platform::TextRange> within = std::nullopt) const;
 
 private:
     struct Predicate;

@@ -6,7 +6,14 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <random>
 #include <thread>
+
+// Readable failures: "12+3 keyword".
+void PrintTo(const TreeSitterToken& token, std::ostream* out)
+{
+    *out << token.range.location << "+" << token.range.length << " " << token.token.toStdString();
+}
 
 namespace {
 
@@ -169,6 +176,60 @@ TEST(Sessions, SameTextParsesOnceAndEditsMatchAFreshParse)
     const auto edited = highlighter().highlight(after, "py", id, 10'000);
     EXPECT_EQ(edited, highlighter().highlight(after, "py", std::nullopt, 10'000));
     highlighter().clearSession(id);
+}
+
+// Edits re-query only the top-level nodes around them and keep the other
+// tokens of the session's previous result; whatever the edit, the answer must
+// equal a fresh highlight of the new text.
+TEST(Sessions, RandomEditsGiveTheTokensOfAFreshParse)
+{
+    struct Language {
+        const char* extension;
+        QString text;
+    };
+    QString cpp, python, js;
+    for (int i = 0; i < 40; ++i) {
+        cpp += QStringLiteral("// note %1\nint f%1(int a) {\n  if (a > %1) { return a * 2; }\n  const char* s = \"x%1\";\n  return 0;\n}\n\n").arg(i);
+        python += QStringLiteral("class C%1(Base):\n    def run(self, v=%1):\n        return f\"{v}\" + 'x'  # c\n\n").arg(i);
+        js += QStringLiteral("function g%1(a, b) { const t = `v${a}`; return a + %1; }\n/* c */\n").arg(i);
+    }
+    const Language languages[] = {{"cpp", cpp}, {"py", python}, {"js", js}, {"json", "{\"a\": [1, 2, {\"b\": null}]}\n"}};
+    const QString alphabet = QStringLiteral("a1 \n\"'{}()/*#;:=-`$");
+    std::mt19937 random(11);
+    for (const auto& language : languages) {
+        const QString id = uniqueSession();
+        QString text = language.text;
+        // JavaScript runs with a limit that stops its highlights stage halfway
+        // through the text, so that stopped lists are spliced too.
+        const qsizetype limit = QLatin1String(language.extension) == QLatin1String("js")
+            ? qsizetype(highlighter().highlight(text, "js", std::nullopt, 200'000).size() / 2)
+            : 200'000;
+        highlighter().highlight(text, language.extension, id, limit);
+        const int reusedBefore = highlighter().reusedResultCountForTesting();
+        for (int step = 0; step < 150; ++step) {
+            const auto at = qsizetype(random() % (text.size() + 1));
+            if (random() % 3 == 0 && at < text.size())
+                text.remove(at, qsizetype(1 + random() % 3));
+            else
+                text.insert(at, alphabet[qsizetype(random() % alphabet.size())]);
+            const auto incremental = highlighter().highlight(text, language.extension, id, limit);
+            const auto fresh = highlighter().highlight(text, language.extension, std::nullopt, limit);
+            if (incremental != fresh) {
+                size_t first = 0;
+                while (first < std::min(incremental.size(), fresh.size()) && incremental[first] == fresh[first])
+                    ++first;
+                FAIL() << language.extension << " step " << step << ": sizes " << incremental.size() << " and "
+                       << fresh.size() << ", first difference at " << first << ": "
+                       << testing::PrintToString(incremental.size() > first ? incremental[first] : TreeSitterToken{})
+                       << " vs " << testing::PrintToString(fresh.size() > first ? fresh[first] : TreeSitterToken{});
+            }
+        }
+        // Most edits stay inside one top-level node (the JSON document is one);
+        // with the stopped JavaScript list, only those before the stop count.
+        if (QLatin1String(language.extension) != QLatin1String("json"))
+            EXPECT_GT(highlighter().reusedResultCountForTesting() - reusedBefore, 40) << language.extension;
+        highlighter().clearSession(id);
+    }
 }
 
 TEST(Sessions, AtMostTwoAreKeptLeastRecentlyUsedFirst)
