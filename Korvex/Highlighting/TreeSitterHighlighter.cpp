@@ -54,8 +54,18 @@ std::optional<TSInputEdit> TreeSitterHighlighter::inputEdit(QStringView oldText,
     edit.old_end_byte = static_cast<uint32_t>(oldEnd * 2);
     edit.new_end_byte = static_cast<uint32_t>(newEnd * 2);
     edit.start_point = point(prefix, oldText);
-    edit.old_end_point = point(oldEnd, oldText);
-    edit.new_end_point = point(newEnd, newText);
+    // The end points count line feeds from the start point on, not from the
+    // text's start again: the texts share everything before it.
+    const auto endPoint = [&edit, prefix](qsizetype offset, QStringView text) {
+        const QStringView span = text.sliced(prefix, offset - prefix);
+        const qsizetype breaks = span.count(QLatin1Char('\n'));
+        if (breaks == 0)
+            return TSPoint{edit.start_point.row, static_cast<uint32_t>(edit.start_point.column + span.size())};
+        return TSPoint{static_cast<uint32_t>(edit.start_point.row + breaks),
+                       static_cast<uint32_t>(span.size() - (span.lastIndexOf(QLatin1Char('\n')) + 1))};
+    };
+    edit.old_end_point = endPoint(oldEnd, oldText);
+    edit.new_end_point = endPoint(newEnd, newText);
     return edit;
 }
 
@@ -94,32 +104,34 @@ std::optional<QString> TreeSitterHighlighter::tokenName(const QString& captureNa
 {
     struct Test {
         std::initializer_list<const char*> contains;
-        const char* token;
+        QString token;
     };
+    // Literal token names: copying them touches no reference count, which
+    // matters for lists of 200,000 tokens.
     static const Test tests[] = {
-        {{"escape"}, "escape"},
-        {{"comment"}, "comment"},
-        {{"string"}, "string"},
-        {{"regex"}, "regex"},
-        {{"number", "integer", "float"}, "number"},
-        {{"parameter", "label"}, "parameter"},
-        {{"property", "field"}, "property"},
-        {{"function", "method", "macro"}, "function"},
-        {{"constructor", "type"}, "type"},
-        {{"constant", "boolean"}, "constant"},
-        {{"keyword"}, "keyword"},
-        {{"operator"}, "operator"},
-        {{"attribute", "decorator", "annotation"}, "decorator"},
-        {{"namespace", "module"}, "module"},
-        {{"tag"}, "tag"},
-        {{"preproc"}, "preprocessor"},
-        {{"punctuation"}, "punctuation"},
-        {{"variable"}, "variable"},
+        {{"escape"}, QStringLiteral("escape")},
+        {{"comment"}, QStringLiteral("comment")},
+        {{"string"}, QStringLiteral("string")},
+        {{"regex"}, QStringLiteral("regex")},
+        {{"number", "integer", "float"}, QStringLiteral("number")},
+        {{"parameter", "label"}, QStringLiteral("parameter")},
+        {{"property", "field"}, QStringLiteral("property")},
+        {{"function", "method", "macro"}, QStringLiteral("function")},
+        {{"constructor", "type"}, QStringLiteral("type")},
+        {{"constant", "boolean"}, QStringLiteral("constant")},
+        {{"keyword"}, QStringLiteral("keyword")},
+        {{"operator"}, QStringLiteral("operator")},
+        {{"attribute", "decorator", "annotation"}, QStringLiteral("decorator")},
+        {{"namespace", "module"}, QStringLiteral("module")},
+        {{"tag"}, QStringLiteral("tag")},
+        {{"preproc"}, QStringLiteral("preprocessor")},
+        {{"punctuation"}, QStringLiteral("punctuation")},
+        {{"variable"}, QStringLiteral("variable")},
     };
     for (const Test& test : tests) {
         for (const char* part : test.contains) {
             if (captureName.contains(QLatin1String(part)))
-                return QLatin1String(test.token);
+                return test.token;
         }
     }
     return std::nullopt;

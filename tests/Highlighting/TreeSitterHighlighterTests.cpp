@@ -111,9 +111,25 @@ TEST(InputEdit, FindsTheChangedSpanFromBothEnds)
     }
     EXPECT_FALSE(TreeSitterHighlighter::inputEdit(u"same", u"same").has_value());
 
-    const auto edit = TreeSitterHighlighter::inputEdit(u"ab\ncd", u"ab\nXd");
-    EXPECT_EQ(edit->start_point.row, 1u);
-    EXPECT_EQ(edit->start_point.column, 0u);
+    // Points: rows are line feeds before the offset, columns UTF-16 units after the last one.
+    const struct {
+        const char16_t* before;
+        const char16_t* after;
+        TSPoint start, oldEnd, newEnd;
+    } points[] = {
+        {u"ab\ncd", u"ab\nXd", {1, 0}, {1, 1}, {1, 1}},
+        {u"a\nbc", u"a\nb\n\nc", {1, 1}, {1, 1}, {3, 0}},
+        {u"x\ny\nz", u"xz", {0, 1}, {2, 0}, {0, 1}},
+    };
+    for (const auto& p : points) {
+        const auto e = TreeSitterHighlighter::inputEdit(QStringView(p.before), QStringView(p.after));
+        ASSERT_TRUE(e.has_value());
+        for (const auto& [got, want] : {std::pair{e->start_point, p.start}, std::pair{e->old_end_point, p.oldEnd},
+                                        std::pair{e->new_end_point, p.newEnd}}) {
+            EXPECT_EQ(got.row, want.row);
+            EXPECT_EQ(got.column, want.column);
+        }
+    }
     const TSPoint past = TreeSitterHighlighter::point(99, u"a\n\u00e9z");
     EXPECT_EQ(past.row, 1u);
     EXPECT_EQ(past.column, 2u); // columns count UTF-16 units
