@@ -341,43 +341,18 @@ std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterT
     return out;
 }
 
-// The region to re-query: the edit, the changed ranges and every previous
-// token the edit touched, widened to whole top-level nodes and one more on
-// each side, so that no match that could have changed crosses its bounds.
-std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength, const TSInputEdit& edit,
-                                       const std::vector<TextRange>& changed,
-                                       const std::vector<const std::vector<TreeSitterToken>*>& previous)
+// The children of `level` meeting [lo, hi] and one more on each side, as one
+// span; the first and last child stretch to the level's own bounds. A cursor
+// walks the children in one pass (asking for the i-th child would walk from
+// the first child every time).
+std::optional<TextRange> childrenAround(TSNode level, TextRange levelExtent, qsizetype lo, qsizetype hi)
 {
-    const qsizetype start = edit.start_byte / 2;
-    const qsizetype oldEnd = edit.old_end_byte / 2;
-    const qsizetype newEnd = edit.new_end_byte / 2;
-    const qsizetype delta = newEnd - oldEnd;
-    qsizetype lo = start;
-    qsizetype hi = newEnd;
-    for (const TextRange range : changed) {
-        lo = std::min(lo, range.location);
-        hi = std::max(hi, range.end());
-    }
-    for (const auto* tokens : previous) {
-        for (const auto& token : *tokens) {
-            const bool before = token.range.end() <= start;
-            const bool after = token.range.location >= oldEnd && !(token.range.location == start && oldEnd == start);
-            if (before || after)
-                continue;
-            lo = std::min(lo, token.range.location);
-            hi = std::max(hi, token.range.end() + delta);
-        }
-    }
-    // The top-level children meeting [lo, hi], and one more on each side; a
-    // cursor walks them in one pass (asking the root for its i-th child would
-    // walk from the first child every time).
-    const TSNode root = ts_tree_root_node(tree);
-    TSTreeCursor cursor = ts_tree_cursor_new(root);
+    TSTreeCursor cursor = ts_tree_cursor_new(level);
     if (!ts_tree_cursor_goto_first_child(&cursor)) {
         ts_tree_cursor_delete(&cursor);
         return std::nullopt;
     }
-    using Child = std::pair<uint32_t, TextRange>; // index among the top-level children, extent
+    using Child = std::pair<uint32_t, TextRange>; // index among the children, extent
     std::optional<Child> before, first, last;
     bool stopped = false;
     uint32_t index = 0;
@@ -404,12 +379,60 @@ std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength,
     ts_tree_cursor_delete(&cursor);
     if (!first) // past the last child
         first = last = before;
-    lo = first->first == 0 ? 0 : std::min(lo, first->second.location);
-    hi = lastIsLastChild ? textLength : std::max(hi, last->second.end());
-    // Re-querying most of the text gains nothing over a full pass.
-    if (hi - lo > textLength / 2)
-        return std::nullopt;
-    return TextRange::fromBounds(lo, hi);
+    const qsizetype from = first->first == 0 ? levelExtent.location : first->second.location;
+    const qsizetype to = lastIsLastChild ? levelExtent.end() : last->second.end();
+    return TextRange::fromBounds(from, to);
+}
+
+// The region to re-query: the edit, the changed ranges and every previous
+// token the edit touched, widened to whole nodes of one level and one more on
+// each side, so that no match that could have changed crosses its bounds.
+std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength, const TSInputEdit& edit,
+                                       const std::vector<TextRange>& changed,
+                                       const std::vector<const std::vector<TreeSitterToken>*>& previous)
+{
+    const qsizetype start = edit.start_byte / 2;
+    const qsizetype oldEnd = edit.old_end_byte / 2;
+    const qsizetype newEnd = edit.new_end_byte / 2;
+    const qsizetype delta = newEnd - oldEnd;
+    qsizetype lo = start;
+    qsizetype hi = newEnd;
+    for (const TextRange range : changed) {
+        lo = std::min(lo, range.location);
+        hi = std::max(hi, range.end());
+    }
+    for (const auto* tokens : previous) {
+        for (const auto& token : *tokens) {
+            const bool before = token.range.end() <= start;
+            const bool after = token.range.location >= oldEnd && !(token.range.location == start && oldEnd == start);
+            if (before || after)
+                continue;
+            lo = std::min(lo, token.range.location);
+            hi = std::max(hi, token.range.end() + delta);
+        }
+    }
+    // Whole nodes of one level: at first the root's children; while that would
+    // re-query most of the text and a single child holds the whole range (a
+    // JSON document's one array), that child's children instead.
+    TSNode level = ts_tree_root_node(tree);
+    TextRange levelExtent{0, textLength};
+    for (;;) {
+        const auto span = childrenAround(level, levelExtent, lo, hi);
+        if (!span)
+            return std::nullopt;
+        // Re-querying most of the text gains nothing over a full pass.
+        if (span->length <= textLength / 2)
+            return TextRange::fromBounds(std::min(lo, span->location), std::max(hi, span->end()));
+        const TSNode holder = ts_node_first_child_for_byte(level, uint32_t(lo * 2));
+        if (ts_node_is_null(holder) || ts_node_child_count(holder) == 0)
+            return std::nullopt;
+        const TextRange holderExtent =
+            TextRange::fromBounds(ts_node_start_byte(holder) / 2, ts_node_end_byte(holder) / 2);
+        if (holderExtent.location > lo || holderExtent.end() < hi)
+            return std::nullopt;
+        level = holder;
+        levelExtent = holderExtent;
+    }
 }
 
 } // namespace

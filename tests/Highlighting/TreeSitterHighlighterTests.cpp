@@ -203,13 +203,14 @@ TEST(Sessions, RandomEditsGiveTheTokensOfAFreshParse)
         const char* extension;
         QString text;
     };
-    QString cpp, python, js;
+    QString cpp, python, js, json = QStringLiteral("[\n");
     for (int i = 0; i < 40; ++i) {
+        json += QStringLiteral("  {\"id\": %1, \"name\": \"n%1\", \"tags\": [true, null, 1.5]},\n").arg(i);
         cpp += QStringLiteral("// note %1\nint f%1(int a) {\n  if (a > %1) { return a * 2; }\n  const char* s = \"x%1\";\n  return 0;\n}\n\n").arg(i);
         python += QStringLiteral("class C%1(Base):\n    def run(self, v=%1):\n        return f\"{v}\" + 'x'  # c\n\n").arg(i);
         js += QStringLiteral("function g%1(a, b) { const t = `v${a}`; return a + %1; }\n/* c */\n").arg(i);
     }
-    const Language languages[] = {{"cpp", cpp}, {"py", python}, {"js", js}, {"json", "{\"a\": [1, 2, {\"b\": null}]}\n"}};
+    const Language languages[] = {{"cpp", cpp}, {"py", python}, {"js", js}, {"json", json + QStringLiteral("  {}\n]\n")}};
     const QString alphabet = QStringLiteral("a1 \n\"'{}()/*#;:=-`$");
     std::mt19937 random(11);
     for (const auto& language : languages) {
@@ -240,10 +241,9 @@ TEST(Sessions, RandomEditsGiveTheTokensOfAFreshParse)
                        << " vs " << testing::PrintToString(fresh.size() > first ? fresh[first] : TreeSitterToken{});
             }
         }
-        // Most edits stay inside one top-level node (the JSON document is one);
-        // with the stopped JavaScript list, only those before the stop count.
-        if (QLatin1String(language.extension) != QLatin1String("json"))
-            EXPECT_GT(highlighter().reusedResultCountForTesting() - reusedBefore, 40) << language.extension;
+        // Most edits stay inside a few nodes of one level; with the stopped
+        // JavaScript list, only those before the stop count.
+        EXPECT_GT(highlighter().reusedResultCountForTesting() - reusedBefore, 40) << language.extension;
         highlighter().clearSession(id);
     }
 }
