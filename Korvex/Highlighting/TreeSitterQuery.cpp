@@ -190,19 +190,27 @@ bool TreeSitterQuery::satisfies(const TSQueryMatch& match, QStringView text) con
     return true;
 }
 
+TreeSitterQuery::Cursor TreeSitterQuery::start(TSNode node, std::optional<Platform::TextRange> within) const
+{
+    if (ts_node_is_null(node))
+        return nullptr;
+    Cursor cursor(ts_query_cursor_new());
+    if (within)
+        ts_query_cursor_set_byte_range(cursor.get(), uint32_t(within->location * 2), uint32_t(within->end() * 2));
+    ts_query_cursor_exec(cursor.get(), m_query, node);
+    return cursor;
+}
+
 void TreeSitterQuery::forEachMatch(TSNode node, QStringView text,
                                    const std::function<bool(const std::vector<Capture>&)>& visit,
                                    std::optional<Platform::TextRange> within) const
 {
-    if (ts_node_is_null(node))
+    const Cursor cursor = start(node, within);
+    if (!cursor)
         return;
-    TSQueryCursor* cursor = ts_query_cursor_new();
-    if (within)
-        ts_query_cursor_set_byte_range(cursor, uint32_t(within->location * 2), uint32_t(within->end() * 2));
-    ts_query_cursor_exec(cursor, m_query, node);
     TSQueryMatch match;
     std::vector<Capture> captures;
-    while (ts_query_cursor_next_match(cursor, &match)) {
+    while (ts_query_cursor_next_match(cursor.get(), &match)) {
         if (!satisfies(match, text))
             continue;
         captures.clear();
@@ -217,23 +225,19 @@ void TreeSitterQuery::forEachMatch(TSNode node, QStringView text,
         if (!visit(captures))
             break;
     }
-    ts_query_cursor_delete(cursor);
 }
 
 void TreeSitterQuery::forEachCapture(TSNode node, QStringView text, const std::function<bool(const Capture&)>& visit,
                                      std::optional<Platform::TextRange> within) const
 {
-    if (ts_node_is_null(node))
+    const Cursor cursor = start(node, within);
+    if (!cursor)
         return;
-    TSQueryCursor* cursor = ts_query_cursor_new();
-    if (within)
-        ts_query_cursor_set_byte_range(cursor, uint32_t(within->location * 2), uint32_t(within->end() * 2));
-    ts_query_cursor_exec(cursor, m_query, node);
     TSQueryMatch match;
     uint32_t captureIndex = 0;
-    while (ts_query_cursor_next_capture(cursor, &match, &captureIndex)) {
+    while (ts_query_cursor_next_capture(cursor.get(), &match, &captureIndex)) {
         if (!satisfies(match, text)) {
-            ts_query_cursor_remove_match(cursor, match.id);
+            ts_query_cursor_remove_match(cursor.get(), match.id);
             continue;
         }
         const TSQueryCapture& captured = match.captures[captureIndex];
@@ -244,5 +248,4 @@ void TreeSitterQuery::forEachCapture(TSNode node, QStringView text, const std::f
         if (!visit(capture))
             break;
     }
-    ts_query_cursor_delete(cursor);
 }

@@ -59,7 +59,14 @@ public:
 
 private:
     struct Predicate;
+    struct CursorDeleter {
+        void operator()(TSQueryCursor* cursor) const { ts_query_cursor_delete(cursor); }
+    };
+    using Cursor = std::unique_ptr<TSQueryCursor, CursorDeleter>;
     TreeSitterQuery() = default;
+    // A cursor running the query under `node` (within the range when given);
+    // null for a null node.
+    Cursor start(TSNode node, std::optional<Platform::TextRange> within) const;
     bool satisfies(const TSQueryMatch& match, QStringView text) const;
 
     TSQuery* m_query = nullptr;
