@@ -635,8 +635,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::injectionTokens(const QStrin
     if (limit < 1)
         return tokens;
     std::vector<Block> blocks;
-    const auto addMatches = [&](const QString& pattern, const char* blockExtension, int group) {
-        const auto regex = IcuRegex::compile(pattern, IcuRegex::CaseInsensitive | IcuRegex::DotMatchesLineBreaks);
+    const auto addMatches = [&](const std::optional<IcuRegex>& regex, const char* blockExtension, int group) {
         if (!regex)
             return;
         regex->forEachMatch(text, [&](const IcuRegex::Match& match) {
@@ -650,12 +649,16 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::injectionTokens(const QStrin
         });
     };
     if (extension == QLatin1String("html") || extension == QLatin1String("htm") || extension == QLatin1String("xhtml")) {
-        addMatches(QStringLiteral("<style[^>]*>([\\s\\S]*?)</style>"), "css", 1);
-        addMatches(QStringLiteral("<script[^>]*>([\\s\\S]*?)</script>"), "js", 1);
+        static const auto style = IcuRegex::compile(QStringLiteral("<style[^>]*>([\\s\\S]*?)</style>"),
+                                                    IcuRegex::CaseInsensitive | IcuRegex::DotMatchesLineBreaks);
+        static const auto script = IcuRegex::compile(QStringLiteral("<script[^>]*>([\\s\\S]*?)</script>"),
+                                                     IcuRegex::CaseInsensitive | IcuRegex::DotMatchesLineBreaks);
+        addMatches(style, "css", 1);
+        addMatches(script, "js", 1);
     } else if (extension == QLatin1String("md") || extension == QLatin1String("markdown")
                || extension == QLatin1String("mdown") || extension == QLatin1String("mkd")) {
-        const auto regex = IcuRegex::compile(QStringLiteral("```([A-Za-z0-9_+-]*)\\n([\\s\\S]*?)```"),
-                                             IcuRegex::DotMatchesLineBreaks);
+        static const auto regex = IcuRegex::compile(QStringLiteral("```([A-Za-z0-9_+-]*)\\n([\\s\\S]*?)```"),
+                                                    IcuRegex::DotMatchesLineBreaks);
         if (regex) {
             regex->forEachMatch(text, [&](const IcuRegex::Match& match) {
                 const auto word = match.range(1);
