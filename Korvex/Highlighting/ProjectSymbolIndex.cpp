@@ -79,6 +79,12 @@ void ProjectSymbolIndex::setClockForTesting(std::function<qint64()> clock)
     clockOverride = std::move(clock);
 }
 
+void ProjectSymbolIndex::clearCache()
+{
+    std::lock_guard lock(cacheLock);
+    cache.clear();
+}
+
 QUrl ProjectSymbolIndex::root(const QUrl& fileURL)
 {
     const QString fileFolder = QFileInfo(fileURL.toLocalFile()).absolutePath();

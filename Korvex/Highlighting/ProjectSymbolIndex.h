@@ -38,6 +38,10 @@ public:
     // younger than 30 s is returned as it is, whatever the limit.
     static std::vector<Symbol> symbols(const QUrl& rootURL, int limit);
 
+    // Forgets every cached list, so that the next call walks its root again
+    // (for callers that have just changed project files).
+    static void clearCache();
+
     static std::vector<TreeSitterHighlighter::Symbol> fallbackSymbols(const QString& text);
     static std::vector<qsizetype> lineStarts(const QString& text);
 

@@ -112,6 +112,10 @@ TEST_F(ProjectFolder, CachesARootForThirtySeconds)
     EXPECT_EQ(namesAndLines(1).size(), 1u); // cached, whatever the limit
     m_now += 1;
     EXPECT_EQ(namesAndLines().size(), 2u);
+
+    write("c.py", "def third(): pass\n");
+    ProjectSymbolIndex::clearCache();
+    EXPECT_EQ(namesAndLines().size(), 3u); // walked again at once
 }
 
 TEST_F(ProjectFolder, StopsAtTheFileLimit)
