@@ -10,19 +10,19 @@ DynamicGrammarLoader& DynamicGrammarLoader::shared()
     return loader;
 }
 
-const TSLanguage* DynamicGrammarLoader::language(const QString& languageID, const QString& path, const QString& symbol)
+const TSLanguage* DynamicGrammarLoader::language(const QString& languageID, const QUrl& url, const QString& symbol)
 {
     {
         std::lock_guard lock(m_lock);
         if (const auto it = m_languages.constFind(languageID); it != m_languages.constEnd())
             return *it;
     }
-    return load(languageID, path, symbol);
+    return load(languageID, url, symbol);
 }
 
-const TSLanguage* DynamicGrammarLoader::reload(const QString& languageID, const QString& path, const QString& symbol)
+const TSLanguage* DynamicGrammarLoader::reload(const QString& languageID, const QUrl& url, const QString& symbol)
 {
-    return load(languageID, path, symbol);
+    return load(languageID, url, symbol);
 }
 
 QStringList DynamicGrammarLoader::loadedLanguageIDs() const
@@ -31,11 +31,13 @@ QStringList DynamicGrammarLoader::loadedLanguageIDs() const
     return m_languages.keys();
 }
 
-const TSLanguage* DynamicGrammarLoader::load(const QString& languageID, const QString& path, const QString& symbol)
+const TSLanguage* DynamicGrammarLoader::load(const QString& languageID, const QUrl& url, const QString& symbol)
 {
     // Bind everything now and keep the pack's symbols (its own copy of the
     // runtime among them) out of later symbol resolution.
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!url.isLocalFile())
+        return nullptr;
+    void* handle = dlopen(QFile::encodeName(url.toLocalFile()).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return nullptr;
     using Entry = const TSLanguage* (*)();

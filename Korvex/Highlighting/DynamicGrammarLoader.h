@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 
@@ -17,19 +18,19 @@ class DynamicGrammarLoader {
 public:
     static DynamicGrammarLoader& shared();
 
-    // The kept grammar of the identifier, else the one loaded from `path`
+    // The kept grammar of the identifier, else the one loaded from the file `url`
     // through `symbol`; null when loading fails (nothing is kept then). The
     // path and symbol of a later call for a kept identifier are not compared.
-    const TSLanguage* language(const QString& languageID, const QString& path, const QString& symbol);
+    const TSLanguage* language(const QString& languageID, const QUrl& url, const QString& symbol);
     // Loads even when a grammar is kept and replaces it on success; on failure
     // the kept one stays.
-    const TSLanguage* reload(const QString& languageID, const QString& path, const QString& symbol);
+    const TSLanguage* reload(const QString& languageID, const QUrl& url, const QString& symbol);
 
     // Identifiers with a kept grammar, sorted.
     QStringList loadedLanguageIDs() const;
 
 private:
-    const TSLanguage* load(const QString& languageID, const QString& path, const QString& symbol);
+    const TSLanguage* load(const QString& languageID, const QUrl& url, const QString& symbol);
 
     mutable std::mutex m_lock;
     QMap<QString, void*> m_handles;

@@ -30,7 +30,7 @@ GrammarCatalog& GrammarCatalog::shared()
 }
 
 GrammarCatalog::GrammarCatalog(std::optional<GrammarManifest> manifest, QString packDirectory)
-    : m_manifest(std::move(manifest)), m_bundledPackPaths(discoverBundledPacks(m_manifest, packDirectory))
+    : m_manifest(std::move(manifest)), m_bundledPackURLs(discoverBundledPacks(m_manifest, packDirectory))
 {
 }
 
@@ -40,21 +40,21 @@ QString GrammarCatalog::bundledPackDirectory()
     return QFileInfo::exists(directory) ? directory : QString();
 }
 
-QMap<QString, QString> GrammarCatalog::discoverBundledPacks(const std::optional<GrammarManifest>& manifest,
+QMap<QString, QUrl> GrammarCatalog::discoverBundledPacks(const std::optional<GrammarManifest>& manifest,
                                                              const QString& directory)
 {
-    QMap<QString, QString> paths;
+    QMap<QString, QUrl> urls;
     if (!manifest || directory.isEmpty())
-        return paths;
+        return urls;
     for (auto it = manifest->languages.cbegin(); it != manifest->languages.cend(); ++it) {
         const QString name = it->file.section(QLatin1Char('/'), -1);
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         const QString path = QDir(directory).filePath(name);
         if (QFileInfo::exists(path))
-            paths.insert(it.key(), path);
+            urls.insert(it.key(), QUrl::fromLocalFile(path));
     }
-    return paths;
+    return urls;
 }
 
 bool GrammarCatalog::hasBundledPacks() const
@@ -62,7 +62,7 @@ bool GrammarCatalog::hasBundledPacks() const
     if (!m_manifest || m_manifest->languages.isEmpty())
         return false;
     for (auto it = m_manifest->languages.cbegin(); it != m_manifest->languages.cend(); ++it) {
-        if (!m_bundledPackPaths.contains(it.key()))
+        if (!m_bundledPackURLs.contains(it.key()))
             return false;
     }
     return true;

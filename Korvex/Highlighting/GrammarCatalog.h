@@ -23,11 +23,11 @@ public:
     const std::optional<GrammarManifest>& manifest() const { return m_manifest; }
     // Language identifier → pack file found in the pack folder, looked for under
     // the bare file name of its entry, whatever folders the entry names.
-    const QMap<QString, QString>& bundledPackPaths() const { return m_bundledPackPaths; }
+    const QMap<QString, QUrl>& bundledPackURLs() const { return m_bundledPackURLs; }
     // Every listed language has its pack in the folder (false for no manifest or
     // an empty list).
     bool hasBundledPacks() const;
-    bool isBundled(const QString& languageID) const { return m_bundledPackPaths.contains(languageID); }
+    bool isBundled(const QString& languageID) const { return m_bundledPackURLs.contains(languageID); }
     std::optional<GrammarPackEntry> entry(const QString& languageID) const;
 
     // Base URL of pack downloads: $KORVEX_GRAMMAR_BASE_URL when set (even
@@ -38,9 +38,9 @@ public:
     static QString bundledPackDirectory();
 
 private:
-    static QMap<QString, QString> discoverBundledPacks(const std::optional<GrammarManifest>& manifest,
+    static QMap<QString, QUrl> discoverBundledPacks(const std::optional<GrammarManifest>& manifest,
                                                         const QString& directory);
 
     std::optional<GrammarManifest> m_manifest;
-    QMap<QString, QString> m_bundledPackPaths;
+    QMap<QString, QUrl> m_bundledPackURLs;
 };

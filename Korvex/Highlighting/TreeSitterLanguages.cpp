@@ -113,10 +113,10 @@ TreeSitterHighlighter::PackSource TreeSitterHighlighter::bundledPackSource()
     source.language = [](const QString& id) -> const TSLanguage* {
         const auto& catalog = GrammarCatalog::shared();
         const auto entry = catalog.entry(id);
-        const auto path = catalog.bundledPackPaths().value(id);
-        if (!entry || path.isEmpty())
+        const QUrl url = catalog.bundledPackURLs().value(id);
+        if (!entry || url.isEmpty())
             return nullptr;
-        return DynamicGrammarLoader::shared().language(id, path, entry->symbol);
+        return DynamicGrammarLoader::shared().language(id, url, entry->symbol);
     };
     source.isInstalled = [](const QString& id) { return GrammarCatalog::shared().isBundled(id); };
     return source;

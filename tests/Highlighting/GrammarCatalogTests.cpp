@@ -78,6 +78,7 @@ TEST_F(PackFolder, FindsPacksByTheirBareFileName)
     EXPECT_FALSE(catalog.isBundled("lang4"));
     EXPECT_FALSE(catalog.hasBundledPacks());
     EXPECT_EQ(catalog.entry("lang1")->file, "present.so");
+    EXPECT_EQ(catalog.bundledPackURLs().value("lang1"), QUrl::fromLocalFile(m_dir.filePath("present.so")));
     EXPECT_FALSE(catalog.entry("nothing").has_value());
 
     EXPECT_TRUE(GrammarCatalog(manifest({"present.so"}), m_dir.path()).hasBundledPacks());
@@ -85,7 +86,7 @@ TEST_F(PackFolder, FindsPacksByTheirBareFileName)
     const GrammarCatalog none(std::nullopt, m_dir.path());
     EXPECT_FALSE(none.hasBundledPacks());
     EXPECT_FALSE(none.entry("lang0").has_value());
-    EXPECT_TRUE(GrammarCatalog(manifest({"present.so"}), QString()).bundledPackPaths().isEmpty());
+    EXPECT_TRUE(GrammarCatalog(manifest({"present.so"}), QString()).bundledPackURLs().isEmpty());
 }
 
 TEST(GrammarCatalogBaseURL, EnvironmentThenSettingThenManifest)
@@ -121,12 +122,12 @@ TEST(GrammarLoader, LoadsKeepsAndReloadsPacks)
 {
     auto& loader = DynamicGrammarLoader::shared();
     const auto& catalog = GrammarCatalog::shared();
-    const QString sql = catalog.bundledPackPaths().value("sql");
-    const QString ruby = catalog.bundledPackPaths().value("ruby");
+    const QUrl sql = catalog.bundledPackURLs().value("sql");
+    const QUrl ruby = catalog.bundledPackURLs().value("ruby");
     ASSERT_FALSE(sql.isEmpty());
 
     // Failures keep nothing.
-    EXPECT_EQ(loader.language("test-missing", "/nonexistent/libnothing.so", "tree_sitter_sql"), nullptr);
+    EXPECT_EQ(loader.language("test-missing", QUrl::fromLocalFile("/nonexistent/libnothing.so"), "tree_sitter_sql"), nullptr);
     EXPECT_EQ(loader.language("test-nosymbol", sql, "tree_sitter_nothing"), nullptr);
     EXPECT_FALSE(loader.loadedLanguageIDs().contains("test-missing"));
     EXPECT_FALSE(loader.loadedLanguageIDs().contains("test-nosymbol"));
@@ -138,7 +139,7 @@ TEST(GrammarLoader, LoadsKeepsAndReloadsPacks)
     EXPECT_EQ(loader.language("test-sql", ruby, "tree_sitter_ruby"), first);
     // Reloading the same path gives the same table; a failed reload keeps it.
     EXPECT_EQ(loader.reload("test-sql", sql, "tree_sitter_sql"), first);
-    EXPECT_EQ(loader.reload("test-sql", "/nonexistent/x.so", "tree_sitter_sql"), nullptr);
+    EXPECT_EQ(loader.reload("test-sql", QUrl::fromLocalFile("/nonexistent/x.so"), "tree_sitter_sql"), nullptr);
     EXPECT_EQ(loader.language("test-sql", sql, "tree_sitter_sql"), first);
     // A reload from another pack replaces the kept grammar.
     const TSLanguage* replaced = loader.reload("test-sql", ruby, "tree_sitter_ruby");
