@@ -23,11 +23,13 @@
 // language of a file extension, tokens (with code embedded in HTML and
 // Markdown), fold ranges, outline symbols and diagnostics for the self-tests.
 //
-// Parse sessions keep the last tree and text of up to two owners (an editor
-// tab, a compare side) so that re-highlighting after an edit parses
-// incrementally. Calls may come from any thread; calls with one session
-// identifier may even overlap, because the query stages run on a copy of the
-// session's tree taken under the session lock.
+// Parse sessions keep the last tree, text and tokens of up to two owners (an
+// editor tab, a compare side): after an edit the text is parsed incrementally
+// and only the nodes around the edit are queried again, the other tokens are
+// kept; the answer is always what a fresh highlight of the text gives. Calls
+// may come from any thread; calls with one session identifier may even
+// overlap, because the query stages run on a copy of the session's tree taken
+// under the session lock.
 class TreeSitterHighlighter {
 public:
     static TreeSitterHighlighter& shared();
