@@ -283,6 +283,19 @@ Side sideOf(TextRange token, TextRange region)
     return Side::Across;
 }
 
+// A previous token's range in the new text; none when the edit touched it (it
+// overlaps the replaced text, or text was inserted at its start or inside it).
+std::optional<TextRange> movedByEdit(TextRange range, const TSInputEdit& edit)
+{
+    const qsizetype start = edit.start_byte / 2;
+    const qsizetype oldEnd = edit.old_end_byte / 2;
+    if (range.end() <= start)
+        return range;
+    if (range.location >= oldEnd && !(range.location == start && oldEnd == start))
+        return TextRange{range.location + qsizetype(edit.new_end_byte / 2) - oldEnd, range.length};
+    return std::nullopt;
+}
+
 // Splices one stage: the previous tokens before and after `region` (moved by
 // the edit) around `fresh`, the tokens re-queried inside it. None when the
 // previous stage is not ordered as [before, inside, after] or a token crosses
@@ -294,9 +307,6 @@ std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterT
                                                    TextRange region, bool& reachedRegion)
 {
     reachedRegion = false;
-    const qsizetype start = edit.start_byte / 2;
-    const qsizetype oldEnd = edit.old_end_byte / 2;
-    const qsizetype delta = qsizetype(edit.new_end_byte / 2) - oldEnd;
     for (const auto& token : fresh) {
         if (sideOf(token.range, region) != Side::Inside)
             return std::nullopt;
@@ -306,15 +316,12 @@ std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterT
     int phase = 0; // 0 before, 2 after
     bool freshAdded = false;
     for (const auto& token : previous) {
-        TreeSitterToken moved = token;
-        if (token.range.end() <= start)
-            ;
-        else if (token.range.location >= oldEnd && !(token.range.location == start && oldEnd == start))
-            moved.range.location += delta;
-        else {
+        const auto range = movedByEdit(token.range, edit);
+        if (!range) {
             reachedRegion = true;
             continue; // touched by the edit: inside the region, re-queried
         }
+        const TreeSitterToken moved{*range, token.token};
         const Side side = sideOf(moved.range, region);
         if (side != Side::Before)
             reachedRegion = true;
@@ -334,7 +341,7 @@ std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterT
             freshAdded = true;
         }
         phase = tokenPhase;
-        out.push_back(std::move(moved));
+        out.push_back(moved);
     }
     if (!freshAdded)
         out.insert(out.end(), fresh.begin(), fresh.end());
@@ -379,6 +386,8 @@ std::optional<TextRange> childrenAround(TSNode level, TextRange levelExtent, qsi
     ts_tree_cursor_delete(&cursor);
     if (!first) // past the last child
         first = last = before;
+    if (!first || !last)
+        return std::nullopt;
     const qsizetype from = first->first == 0 ? levelExtent.location : first->second.location;
     const qsizetype to = lastIsLastChild ? levelExtent.end() : last->second.end();
     return TextRange::fromBounds(from, to);
@@ -403,9 +412,7 @@ std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength,
     }
     for (const auto* tokens : previous) {
         for (const auto& token : *tokens) {
-            const bool before = token.range.end() <= start;
-            const bool after = token.range.location >= oldEnd && !(token.range.location == start && oldEnd == start);
-            if (before || after)
+            if (movedByEdit(token.range, edit))
                 continue;
             lo = std::min(lo, token.range.location);
             hi = std::max(hi, token.range.end() + delta);
