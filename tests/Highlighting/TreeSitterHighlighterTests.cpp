@@ -194,10 +194,27 @@ TEST(Sessions, SameTextParsesOnceAndEditsMatchAFreshParse)
     highlighter().clearSession(id);
 }
 
-// Edits re-query only the top-level nodes around them and keep the other
-// tokens of the session's previous result; whatever the edit, the answer must
-// equal a fresh highlight of the new text.
-TEST(Sessions, RandomEditsGiveTheTokensOfAFreshParse)
+// The first `count` tokens of a list, as a call with that limit would return.
+Tokens firstTokens(Tokens tokens, qsizetype count)
+{
+    tokens.resize(std::min<size_t>(tokens.size(), size_t(count)));
+    return tokens;
+}
+
+QString firstDifference(const Tokens& a, const Tokens& b)
+{
+    size_t i = 0;
+    while (i < std::min(a.size(), b.size()) && a[i] == b[i])
+        ++i;
+    return QStringLiteral("sizes %1 and %2, first difference at %3").arg(a.size()).arg(b.size()).arg(i);
+}
+
+// Edits re-query only the nodes around them and keep the session's other
+// tokens. Whatever the edit, the answer must equal a full query of the same
+// (incrementally parsed) tree and, while the text parses without errors, a
+// fresh highlight of the text. (With errors, tree-sitter's recovery may build
+// a different tree incrementally than from scratch.)
+TEST(Sessions, RandomEditsGiveTheTokensOfAFullQuery)
 {
     struct Language {
         const char* extension;
@@ -212,39 +229,45 @@ TEST(Sessions, RandomEditsGiveTheTokensOfAFreshParse)
     }
     const Language languages[] = {{"cpp", cpp}, {"py", python}, {"js", js}, {"json", json + QStringLiteral("  {}\n]\n")}};
     const QString alphabet = QStringLiteral("a1 \n\"'{}()/*#;:=-`$");
-    std::mt19937 random(11);
-    for (const auto& language : languages) {
-        const QString id = uniqueSession();
-        QString text = language.text;
-        // JavaScript runs with a limit that stops its highlights stage halfway
-        // through the text, so that stopped lists are spliced too.
-        const qsizetype limit = QLatin1String(language.extension) == QLatin1String("js")
-            ? qsizetype(highlighter().highlight(text, "js", std::nullopt, 200'000).size() / 2)
-            : 200'000;
-        highlighter().highlight(text, language.extension, id, limit);
-        const int reusedBefore = highlighter().reusedResultCountForTesting();
-        for (int step = 0; step < 150; ++step) {
-            const auto at = qsizetype(random() % (text.size() + 1));
-            if (random() % 3 == 0 && at < text.size())
-                text.remove(at, qsizetype(1 + random() % 3));
-            else
-                text.insert(at, alphabet[qsizetype(random() % alphabet.size())]);
-            const auto incremental = highlighter().highlight(text, language.extension, id, limit);
-            const auto fresh = highlighter().highlight(text, language.extension, std::nullopt, limit);
-            if (incremental != fresh) {
-                size_t first = 0;
-                while (first < std::min(incremental.size(), fresh.size()) && incremental[first] == fresh[first])
-                    ++first;
-                FAIL() << language.extension << " step " << step << ": sizes " << incremental.size() << " and "
-                       << fresh.size() << ", first difference at " << first << ": "
-                       << testing::PrintToString(incremental.size() > first ? incremental[first] : TreeSitterToken{})
-                       << " vs " << testing::PrintToString(fresh.size() > first ? fresh[first] : TreeSitterToken{});
+    for (const unsigned seed : {11u, 4u}) {
+        std::mt19937 random(seed);
+        for (const auto& language : languages) {
+            const QString id = uniqueSession();
+            QString text = language.text;
+            // JavaScript runs with a limit that stops its highlights stage
+            // halfway through the text, so that stopped lists are spliced too.
+            const qsizetype limit = QLatin1String(language.extension) == QLatin1String("js")
+                ? qsizetype(highlighter().highlight(text, "js", std::nullopt, 200'000).size() / 2)
+                : 200'000;
+            highlighter().highlight(text, language.extension, id, limit);
+            int spliced = 0;
+            for (int step = 0; step < 150; ++step) {
+                const auto at = qsizetype(random() % (text.size() + 1));
+                if (random() % 3 == 0 && at < text.size())
+                    text.remove(at, qsizetype(1 + random() % 3));
+                else
+                    text.insert(at, alphabet[qsizetype(random() % alphabet.size())]);
+                const int reusedBefore = highlighter().reusedResultCountForTesting();
+                const auto incremental = highlighter().highlight(text, language.extension, id, limit);
+                spliced += highlighter().reusedResultCountForTesting() - reusedBefore;
+                // Another limit makes the same session query its whole tree;
+                // the call after it restores the kept tokens for this limit.
+                const auto full = firstTokens(highlighter().highlight(text, language.extension, id, limit + 1), limit);
+                highlighter().highlight(text, language.extension, id, limit);
+                ASSERT_TRUE(incremental == full) << language.extension << " seed " << seed << " step " << step << ": "
+                                                 << firstDifference(incremental, full).toStdString();
+                const QString tree = highlighter().parseDescription(text, language.extension);
+                if (!tree.contains(QLatin1String("ERROR")) && !tree.contains(QLatin1String("MISSING"))) {
+                    const auto fresh = highlighter().highlight(text, language.extension, std::nullopt, limit);
+                    ASSERT_TRUE(incremental == fresh) << language.extension << " seed " << seed << " step " << step
+                                                      << ": " << firstDifference(incremental, fresh).toStdString();
+                }
             }
+            // Most edits stay inside a few nodes of one level; with the stopped
+            // JavaScript list, only those before the stop count.
+            EXPECT_GT(spliced, 40) << language.extension << " seed " << seed;
+            highlighter().clearSession(id);
         }
-        // Most edits stay inside a few nodes of one level; with the stopped
-        // JavaScript list, only those before the stop count.
-        EXPECT_GT(highlighter().reusedResultCountForTesting() - reusedBefore, 40) << language.extension;
-        highlighter().clearSession(id);
     }
 }
 
