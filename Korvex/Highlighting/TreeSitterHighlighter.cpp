@@ -4,6 +4,7 @@
 #include "TreeSitterSupport.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 
 using namespace TreeSitterSupport;
@@ -39,12 +40,12 @@ TSPoint TreeSitterHighlighter::point(qsizetype offset, QStringView text)
 std::optional<TSInputEdit> TreeSitterHighlighter::inputEdit(QStringView oldText, QStringView newText)
 {
     const qsizetype n = std::min(oldText.size(), newText.size());
-    qsizetype prefix = 0;
-    while (prefix < n && oldText[prefix] == newText[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < n - prefix && oldText[oldText.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
-        ++suffix;
+    const char16_t* oldUnits = oldText.utf16();
+    const char16_t* newUnits = newText.utf16();
+    const qsizetype prefix = std::mismatch(oldUnits, oldUnits + n, newUnits).first - oldUnits;
+    const auto oldTail = std::make_reverse_iterator(oldUnits + oldText.size());
+    const auto newTail = std::make_reverse_iterator(newUnits + newText.size());
+    const qsizetype suffix = std::mismatch(oldTail, oldTail + (n - prefix), newTail).first - oldTail;
     const qsizetype oldEnd = oldText.size() - suffix;
     const qsizetype newEnd = newText.size() - suffix;
     if (oldEnd == prefix && newEnd == prefix)
@@ -578,7 +579,8 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
         // Kept only while the session still describes this very text.
         std::lock_guard lock(m_sessionLock);
         const auto session = m_sessions.value(*sessionID);
-        if (session && session->languageID == *id && session->text == text)
+        if (session && session->languageID == *id
+            && (session->text.constData() == text.constData() || session->text == text))
             session->stages = std::make_shared<const Stages>(std::move(*stages));
     }
 
