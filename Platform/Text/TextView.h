@@ -56,6 +56,9 @@ public:
     // ---- text
     void setTextStorage(std::shared_ptr<TextStorage> storage);
     const std::shared_ptr<TextStorage>& textStorage() const { return m_storage; }
+    // The whole text as one string: a copy the storage builds on demand and keeps
+    // until the next edit. Read lines, substrings or chunks of textStorage()
+    // where that is enough.
     const QString& string() const { return m_storage->text(); }
     // Replaces the whole text without undo (the selection goes to the start).
     // Move the text in: a copy the caller keeps is copied again by the storage.
