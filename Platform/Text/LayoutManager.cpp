@@ -207,10 +207,9 @@ void LayoutManager::textDidChange(const TextChange& change)
 
     std::vector<LineHeightIndex::Line> lines;
     lines.reserve(std::size_t(change.insertedLineBreaks + 1));
-    for (qsizetype line = first; line <= first + change.insertedLineBreaks; ++line) {
-        const qsizetype length = m_storage->lineContentRange(line).length;
+    // One pass over the inserted lines' text, however many there are.
+    for (qsizetype length : m_storage->snapshot().lineContentLengths(first, first + change.insertedLineBreaks))
         lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
-    }
     m_heights->replaceLines(first, change.removedLineBreaks + 1, lines);
     if (keptLongLine)
         m_heights->setRows(first, qint32(std::min<qint64>(m_cache.at(first)->rows(), 1 << 30)));

@@ -30,6 +30,13 @@ void expectSnapshotHolds(const TextSnapshot& snapshot, const QString& expected, 
     });
     ASSERT_EQ(chunked, expected);
     ASSERT_EQ(snapshot.lineCount(), expected.count(u'\n') + 1);
+    const QStringList lines = expected.split(u'\n');
+    const qsizetype firstLine = random.bounded(qint64(lines.size()));
+    const qsizetype lastLine = firstLine + random.bounded(qint64(lines.size() - firstLine));
+    const std::vector<qsizetype> lengths = snapshot.lineContentLengths(firstLine, lastLine);
+    ASSERT_EQ(qsizetype(lengths.size()), lastLine - firstLine + 1);
+    for (qsizetype line = firstLine; line <= lastLine; ++line)
+        ASSERT_EQ(lengths[std::size_t(line - firstLine)], lines[line].size()) << "line " << line;
     for (int probe = 0; probe < 20 && !expected.isEmpty(); ++probe) {
         const qsizetype offset = random.bounded(qint64(expected.size()));
         ASSERT_EQ(snapshot.characterAt(offset), expected[offset]);
