@@ -207,9 +207,18 @@ void LayoutManager::textDidChange(const TextChange& change)
 
     std::vector<LineHeightIndex::Line> lines;
     lines.reserve(std::size_t(change.insertedLineBreaks + 1));
-    // One pass over the inserted lines' text, however many there are.
-    for (qsizetype length : m_storage->snapshot().lineContentLengths(first, first + change.insertedLineBreaks))
-        lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+    // A few lines are looked up (O(log n) each, whatever their length); many
+    // are measured in one pass over the text that was inserted with them.
+    const qsizetype last = first + change.insertedLineBreaks;
+    if (change.insertedLineBreaks < 64) {
+        for (qsizetype line = first; line <= last; ++line) {
+            const qsizetype length = m_storage->lineContentRange(line).length;
+            lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+        }
+    } else {
+        for (qsizetype length : m_storage->snapshot().lineContentLengths(first, last))
+            lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+    }
     m_heights->replaceLines(first, change.removedLineBreaks + 1, lines);
     if (keptLongLine)
         m_heights->setRows(first, qint32(std::min<qint64>(m_cache.at(first)->rows(), 1 << 30)));
