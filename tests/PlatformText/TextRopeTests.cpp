@@ -145,3 +145,16 @@ TEST(TextRope, SurrogatePairsStayWholeInChunksBuiltFromText)
         EXPECT_FALSE(chunk.text.back().isHighSurrogate());
     }
 }
+
+// A snapshot held by a reader shares the text with the storage: an edit copies
+// the chunk it touches, never the rest.
+TEST(TextRope, AnEditWithASnapshotHeldCopiesOnlyTheChunkItTouches)
+{
+    TextStorage storage(QStringLiteral("shared text\n").repeated(100'000));
+    const TextSnapshot held = storage.snapshot();
+    storage.replace(TextRange{600'000, 0}, QStringLiteral("typed"));
+    const TextRope& now = storage.snapshot().rope();
+    for (const qsizetype offset : {qsizetype(0), qsizetype(300'000), qsizetype(1'100'000)})
+        EXPECT_EQ(now.chunkAt(offset).text.data(), held.rope().chunkAt(offset).text.data()) << offset;
+    EXPECT_NE(now.chunkAt(600'000).text.data(), held.rope().chunkAt(600'000).text.data());
+}
