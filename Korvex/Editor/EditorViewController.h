@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -26,7 +27,6 @@ class EditorScroller;
 class EditorTabStrip;
 class EditorTextView;
 class FileSystemWatcher;
-class QTimer;
 class StatusBarTextView;
 class TextEncoding;
 

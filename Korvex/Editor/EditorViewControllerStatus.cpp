@@ -150,7 +150,8 @@ void EditorViewController::selectionDidChange()
 {
     if (!m_textView)
         return;
-    if (m_document) {
+    // A text swap resets the view's selection; that is not the document's.
+    if (m_document && !isApplyingText) {
         m_document->selectedRange = m_textView->selectedRange();
         m_document->cursorPosition = m_document->selectedRange.location;
     }
