@@ -10,9 +10,9 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Hex/HexViewerWindowController.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
 
@@ -83,7 +83,6 @@ AppDelegate::~AppDelegate()
         EditorShell::openDocument = {};
         EditorShell::openInNewWindow = {};
         EditorShell::newDocumentWindow = {};
-        EditorShell::noteRecentDocument = {};
         EditorShell::forgetDiagnostics = {};
     }
     // Windows are top-level widgets without a parent; the delegate that tracks them
@@ -104,7 +103,6 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openDocument = [this](const QUrl& url) { openDocument(url); };
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
-    EditorShell::noteRecentDocument = [](const QUrl& url) { RecentItemsManager::shared().add(url); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
 }
 
@@ -261,6 +259,12 @@ void AppDelegate::openDocument(const QUrl& url)
         return;
     }
     // A file already shown is brought forward.
+    for (HexViewerWindowController* viewer : std::as_const(hexViewerControllers)) {
+        if (viewer->fileURL() == url) {
+            openHexViewer(url);
+            return;
+        }
+    }
     for (DocumentWindow* window : std::as_const(windowControllers)) {
         for (const auto& document : window->editor().windowDocuments()) {
             if (document->fileURL && QFileInfo(document->fileURL->toLocalFile()) == info) {
@@ -315,15 +319,6 @@ bool AppDelegate::confirmFileSize(const QFileInfo& file)
     alert.addButton(Localization::string(QStringLiteral("開啟")));
     alert.addButton(Localization::string(QStringLiteral("取消")), true);
     return alert.runModal() == Platform::Alert::firstButtonReturn;
-}
-
-void AppDelegate::showUnsupportedFileAlert(const QUrl& url)
-{
-    // Offering the hex viewer comes with the hex viewer bridge.
-    Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("無法開啟「%@」")).replace(QStringLiteral("%@"), url.fileName());
-    alert.addButton(Localization::string(QStringLiteral("取消")), true);
-    alert.runModal();
 }
 
 void AppDelegate::runOpenPanel()

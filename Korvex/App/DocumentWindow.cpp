@@ -3,6 +3,7 @@
 #include "Localization.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
@@ -18,7 +19,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     EditorRootView* content = m_editor->view();
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
-    m_editor->setDocument(std::make_shared<Document>());
+    m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
     resize(1000, 700);
 }

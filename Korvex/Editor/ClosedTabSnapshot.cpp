@@ -1,6 +1,7 @@
 #include "ClosedTabSnapshot.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ std::optional<ClosedTabSnapshot> ClosedTabSnapshot::of(const Document& document)
 
 Platform::Result<std::shared_ptr<Document>> ClosedTabSnapshot::makeDocument() const
 {
-    auto document = std::make_shared<Document>();
+    auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
     if (content) {
         document->fileURL = fileURL;
         document->untitledName = untitledName;

@@ -17,8 +17,6 @@ struct EditorShell {
     static inline std::function<void(const QUrl& url)> showUnsupportedFileAlert;
     // Refills the recent-documents menu and the dock menu after a save.
     static inline std::function<void()> refreshRecentMenus;
-    // Makes a file the most recent document (open and save paths).
-    static inline std::function<void(const QUrl& url)> noteRecentDocument;
     // Drops the shell's stored diagnostics of a file.
     static inline std::function<void(const QUrl& url)> forgetDiagnostics;
     // A new document window (a new tab without a tab strip).

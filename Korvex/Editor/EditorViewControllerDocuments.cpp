@@ -8,6 +8,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Documents/DocumentError.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Platform/Foundation/Dispatch.h>
@@ -134,13 +135,12 @@ void EditorViewController::openDocumentInTab(const QUrl& url)
         openDocument(url);
         return;
     }
-    auto document = std::make_shared<Document>();
+    auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
     if (auto read = document->read(url); !read) {
         showError(read.error());
         return;
     }
-    if (EditorShell::noteRecentDocument)
-        EditorShell::noteRecentDocument(url);
+    DocumentDefaults::noteRecentDocument(*document);
     tabBarController->addTab(document, true, true);
 }
 
@@ -157,13 +157,12 @@ void EditorViewController::openDocument(const QUrl& url)
     // Unsaved edits are never read over: another file goes beside them.
     if (m_document->isModified && m_document->fileURL != url) {
         if (tabBarController) {
-            auto document = std::make_shared<Document>();
+            auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
             if (auto read = document->read(url); !read) {
                 showError(read.error());
                 return;
             }
-            if (EditorShell::noteRecentDocument)
-                EditorShell::noteRecentDocument(url);
+            DocumentDefaults::noteRecentDocument(*document);
             tabBarController->addTab(document, true, true);
         } else if (EditorShell::openInNewWindow) {
             EditorShell::openInNewWindow(url);
@@ -175,8 +174,7 @@ void EditorViewController::openDocument(const QUrl& url)
         showError(read.error());
         return;
     }
-    if (EditorShell::noteRecentDocument)
-        EditorShell::noteRecentDocument(url);
+    DocumentDefaults::noteRecentDocument(*m_document);
     m_document->selectedRange = {};
     m_document->cursorPosition = 0;
     m_document->scrollPosition = {};
@@ -224,7 +222,7 @@ void EditorViewController::newTabAction()
             EditorShell::newDocumentWindow();
         return;
     }
-    tabBarController->addTab(std::make_shared<Document>(), true, true);
+    tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
 }
 
 void EditorViewController::ensureInitialTab()

@@ -10,6 +10,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Documents/SessionFileStore.h>
@@ -41,8 +42,7 @@ bool EditorViewController::writeDocument(const std::shared_ptr<Document>& docume
             showError(written.error());
         return false;
     }
-    if (EditorShell::noteRecentDocument)
-        EditorShell::noteRecentDocument(url);
+    DocumentDefaults::noteRecentDocument(*document);
     return true;
 }
 
@@ -90,8 +90,7 @@ void EditorViewController::saveAs()
                              return;
                          }
                          SecurityScopedBookmarks::shared().activate(url);
-                         if (EditorShell::noteRecentDocument)
-                             EditorShell::noteRecentDocument(url);
+                         DocumentDefaults::noteRecentDocument(*document);
                          document->hasExternalChange = false;
                          RecoveryStore::remove(document->tabID);
                          if (EditorShell::refreshRecentMenus)

@@ -5,6 +5,7 @@
 #include "RunnerOutput.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/UndoManager.h>
@@ -171,11 +172,11 @@ void SelfTestRunner::testUndoLimitSetting()
     const QJsonValue saved = defaults.object(key);
 
     defaults.setInteger(key, 0);
-    auto first = std::make_shared<Document>();
+    auto first = std::make_shared<Document>(DocumentDefaults::undoLimit());
     check(first->undoManager().levelsOfUndo() == 0, QStringLiteral("Undo limit defaults to unlimited"));
 
     defaults.setInteger(key, 3);
-    auto second = std::make_shared<Document>();
+    auto second = std::make_shared<Document>(DocumentDefaults::undoLimit());
     check(second->undoManager().levelsOfUndo() == 3, QStringLiteral("New documents use the undo limit"),
           [&] { return QStringLiteral("levels=%1").arg(second->undoManager().levelsOfUndo()); });
 

@@ -177,7 +177,6 @@ void SelfTestRunner::testGitIgnoreAndGlobs() { skipUntilBuilt(QStringLiteral("Gi
 void SelfTestRunner::testFindInFilesEngine() { skipUntilBuilt(QStringLiteral("Find in files engine")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
 void SelfTestRunner::testReplaceJournal() { skipUntilBuilt(QStringLiteral("Replace journal")); }
-void SelfTestRunner::testHexViewer() { skipUntilBuilt(QStringLiteral("Hex viewer")); }
 void SelfTestRunner::testCompare() { skipUntilBuilt(QStringLiteral("Compare")); }
 void SelfTestRunner::testCompareEdgeCases() { skipUntilBuilt(QStringLiteral("Compare edge cases")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
