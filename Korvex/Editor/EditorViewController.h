@@ -27,6 +27,7 @@ class EditorScroller;
 class EditorTabStrip;
 class EditorTextView;
 class FileSystemWatcher;
+class QKeyEvent;
 class StatusBarTextView;
 class TextEncoding;
 
@@ -153,6 +154,9 @@ public:
     void updateStatusBar();
     void updateWindowTitle();
     void focusEditorIfNeeded();
+    // A key press the window's focused view did not take: without Ctrl, Alt or Meta
+    // it is typed into the text view (true: consumed); otherwise it is left alone.
+    bool handleUnfocusedKeyDown(QKeyEvent* event);
     void textDidChange();
     void selectionDidChange();
     bool handleEditorLink(const QUrl& url);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QUrlQuery>
 
@@ -113,6 +114,21 @@ void EditorViewController::focusEditorIfNeeded()
         && (focused == m_textView || qobject_cast<Platform::TextView*>(focused) || qobject_cast<QLineEdit*>(focused)))
         return;
     m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+bool EditorViewController::handleUnfocusedKeyDown(QKeyEvent* event)
+{
+    if (!isKeyWindow() || !m_textView)
+        return false;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == m_textView || qobject_cast<Platform::TextView*>(focused) || qobject_cast<QLineEdit*>(focused))
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    m_textView->setFocus(Qt::OtherFocusReason);
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+    QApplication::sendEvent(m_textView, &copy);
+    return true;
 }
 
 void EditorViewController::textDidChange()

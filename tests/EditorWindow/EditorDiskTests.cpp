@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QKeyEvent>
 #include <QTest>
 
 namespace {
@@ -171,6 +172,27 @@ TEST_F(EditorInWindowTest, AnOutsideChangeToAModifiedDocumentAsksWithThreeAnswer
         EXPECT_EQ(document->isModified, c.modified);
         EXPECT_EQ(document->hasExternalChange, c.flagged);
     }
+}
+
+TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
+{
+    showText(QString());
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    other->setFocus();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_TRUE(editor->handleUnfocusedKeyDown(&letter));
+    EXPECT_EQ(view().string(), QStringLiteral("a"));
+    EXPECT_TRUE(view().hasFocus());
+
+    other->setFocus();
+    QKeyEvent command(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, QStringLiteral("b"));
+    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&command));
+    EXPECT_EQ(view().string(), QStringLiteral("a"));
+    // The text view's own keys are its own.
+    view().setFocus();
+    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&letter));
 }
 
 TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
