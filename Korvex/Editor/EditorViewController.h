@@ -247,6 +247,12 @@ private:
     void resetFindState() {}
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorViewController::*job)());
     void installDocumentUndoManager();
+    // Puts new text into the view without undo and without edit dispatch.
+    void swapText(const std::function<void()>& swap);
+    // The shown document's whole text was read again: show it from its start.
+    void showDocumentReadAgain();
+    // A new tab for a file, read first; an unreadable file adds nothing.
+    void addTabReadFrom(const QUrl& url);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
     void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);

@@ -135,6 +135,11 @@ void EditorViewController::openDocumentInTab(const QUrl& url)
         openDocument(url);
         return;
     }
+    addTabReadFrom(url);
+}
+
+void EditorViewController::addTabReadFrom(const QUrl& url)
+{
     auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
     if (auto read = document->read(url); !read) {
         showError(read.error());
@@ -156,15 +161,9 @@ void EditorViewController::openDocument(const QUrl& url)
         return;
     // Unsaved edits are never read over: another file goes beside them.
     if (m_document->isModified && m_document->fileURL != url) {
-        if (tabBarController) {
-            auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
-            if (auto read = document->read(url); !read) {
-                showError(read.error());
-                return;
-            }
-            DocumentDefaults::noteRecentDocument(*document);
-            tabBarController->addTab(document, true, true);
-        } else if (EditorShell::openInNewWindow) {
+        if (tabBarController)
+            addTabReadFrom(url);
+        else if (EditorShell::openInNewWindow) {
             EditorShell::openInNewWindow(url);
         }
         return;
@@ -175,6 +174,11 @@ void EditorViewController::openDocument(const QUrl& url)
         return;
     }
     DocumentDefaults::noteRecentDocument(*m_document);
+    showDocumentReadAgain();
+}
+
+void EditorViewController::showDocumentReadAgain()
+{
     m_document->selectedRange = {};
     m_document->cursorPosition = 0;
     m_document->scrollPosition = {};
@@ -206,13 +210,8 @@ void EditorViewController::menuReloadDocument()
         showError(read.error());
         return;
     }
-    isProgrammaticUpdate = true;
-    cachedDocumentHeight = 0;
-    if (m_textView)
-        m_textView->setSelectedRange({});
-    m_document->selectedRange = {};
-    documentDidChange();
-    isProgrammaticUpdate = false;
+    DocumentDefaults::noteRecentDocument(*m_document);
+    showDocumentReadAgain();
 }
 
 void EditorViewController::newTabAction()

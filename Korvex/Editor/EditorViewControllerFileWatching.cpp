@@ -7,6 +7,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
 #include <Platform/UI/Alert.h>
 
 #include <QFileInfo>
@@ -181,14 +182,6 @@ void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)
         showError(reload.error());
         return;
     }
-    isProgrammaticUpdate = true;
-    cachedDocumentHeight = 0;
-    if (m_textView)
-        m_textView->setSelectedRange({});
-    m_textScrollOffset = 0;
-    isProgrammaticUpdate = false;
-    updateWindowTitle();
-    syncTab(*m_document);
-    layoutBareEditor(false);
-    updateStatusBar();
+    DocumentDefaults::noteRecentDocument(*m_document);
+    showDocumentReadAgain();
 }

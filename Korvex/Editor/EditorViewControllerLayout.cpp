@@ -156,28 +156,24 @@ void EditorViewController::applyEditorText(const QString& text)
 {
     if (!m_textView || m_textView->string() == text)
         return;
-    cachedDocumentHeight = 0;
-    foldsActive = false;
-    m_textView->isFoldedDisplay = false;
-    m_textView->clearExtraCursors();
-    isApplyingText = true;
-    m_textView->setString(text);
-    isApplyingText = false;
-    m_textView->rebuildLineStarts();
-    refreshBookmarkHighlights();
-    scheduleSyntaxHighlight();
+    swapText([this, &text] { m_textView->setString(text); });
 }
 
 void EditorViewController::applyEditorStorage(const std::shared_ptr<Platform::TextStorage>& storage)
 {
     if (!m_textView || m_textView->textStorage() == storage)
         return;
+    swapText([this, &storage] { m_textView->setTextStorage(storage); });
+}
+
+void EditorViewController::swapText(const std::function<void()>& swap)
+{
     cachedDocumentHeight = 0;
     foldsActive = false;
     m_textView->isFoldedDisplay = false;
     m_textView->clearExtraCursors();
     isApplyingText = true;
-    m_textView->setTextStorage(storage);
+    swap();
     isApplyingText = false;
     m_textView->rebuildLineStarts();
     refreshBookmarkHighlights();
