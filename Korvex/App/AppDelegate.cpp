@@ -314,7 +314,7 @@ bool AppDelegate::confirmFileSize(const QFileInfo& file)
     if (file.size() <= askedSize)
         return true;
     Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("要開啟大型檔案「%@」嗎？")).replace(QStringLiteral("%@"), file.fileName());
+    alert.messageText = Localization::format(QStringLiteral("要開啟大型檔案「%@」嗎？"), {file.fileName()});
     alert.informativeText = Localization::string(QStringLiteral("開啟大型檔案可能需要一些時間。"));
     alert.addButton(Localization::string(QStringLiteral("開啟")));
     alert.addButton(Localization::string(QStringLiteral("取消")), true);

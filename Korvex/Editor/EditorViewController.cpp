@@ -8,6 +8,8 @@
 #include "FileSystemWatcher.h"
 #include "StatusBarTextView.h"
 
+#include <Korvex/Appearance/AppearanceNotifications.h>
+#include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Platform/Foundation/NotificationCenter.h>
@@ -121,7 +123,7 @@ void EditorViewController::buildUI()
         updateStatusBar();
     }
     setupBindings();
-    applyTheme(resolvedEditorThemeColors());
+    applyTheme(resolvedEditorTheme());
     scheduleSyntaxHighlight();
     updateMarkdownPreview();
 
@@ -214,7 +216,7 @@ void EditorViewController::configureTextView()
     m_textView->setFont(editorFont(stored > 0 ? stored : 13));
     updateParagraphStyle();
     m_textView->setEditable(true);
-    applyTheme(resolvedEditorThemeColors());
+    applyTheme(resolvedEditorTheme());
 }
 
 void EditorViewController::setupLineNumbers()
@@ -230,14 +232,14 @@ void EditorViewController::setupBindings()
 {
     auto& center = Platform::NotificationCenter::defaultCenter();
     QPointer<EditorViewController> self(this);
-    center.addObserver(QStringLiteral("ThemeDidChange"), this, [self](const Platform::Notification&) {
+    center.addObserver(AppearanceNotifications::themeDidChange, this, [self](const Platform::Notification&) {
         if (!self)
             return;
-        self->applyTheme(resolvedEditorThemeColors());
+        self->applyTheme(resolvedEditorTheme());
         self->scheduleSyntaxHighlight();
         self->updateMarkdownPreview();
     });
-    center.addObserver(QStringLiteral("EditorPreferencesDidChange"), this, [self](const Platform::Notification&) {
+    center.addObserver(AppearanceNotifications::editorPreferencesDidChange, this, [self](const Platform::Notification&) {
         if (self)
             self->applyPreferences();
     });
@@ -356,8 +358,10 @@ void EditorViewController::viewDidAppear()
         layoutBareEditor(false);
         return;
     }
-    if (QWidget* top = window())
+    if (QWidget* top = window()) {
         top->setLayoutDirection(Qt::LeftToRight);
+        Localization::enforceEditorLTR(top);
+    }
     startAutoSaveIfNeeded();
     startFileWatcherIfNeeded();
     if (m_textView)

@@ -22,6 +22,7 @@
 #include <optional>
 
 class Document;
+struct EditorTheme;
 class EditorRootView;
 class EditorScroller;
 class EditorTabStrip;
@@ -205,10 +206,10 @@ public:
     bool transientCachesEmptyForTesting() const;
 
     // ---- theme
-    // Pushes a theme's colour map into the views of the window.
-    void applyTheme(const QHash<QString, QString>& colors);
-    // The colour map of the theme in force.
-    static QHash<QString, QString> resolvedEditorThemeColors();
+    // Pushes a theme's colours into the views of the window.
+    void applyTheme(const EditorTheme& theme);
+    // The editor theme in force.
+    static const EditorTheme& resolvedEditorTheme();
 
     // ---- EditorScrollDelegate
     // The vertical offset of the text in points, and the horizontal one while lines do not wrap.

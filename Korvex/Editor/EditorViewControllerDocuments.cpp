@@ -198,7 +198,7 @@ void EditorViewController::menuReloadDocument()
         return;
     if (m_document->isModified) {
         Platform::Alert alert;
-        alert.messageText = Localization::string(QStringLiteral("要重新載入「%1」嗎？")).arg(m_document->displayName());
+        alert.messageText = Localization::format(QStringLiteral("要重新載入「%@」嗎？"), {m_document->displayName()});
         alert.informativeText = Localization::string(QStringLiteral("重新載入會捨棄尚未儲存的變更。"));
         alert.addButton(Localization::string(QStringLiteral("重新載入")));
         alert.addButton(Localization::string(QStringLiteral("取消")), true);

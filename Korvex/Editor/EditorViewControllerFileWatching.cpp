@@ -132,7 +132,7 @@ void EditorViewController::resolveExternalChangeIfNeeded(const std::shared_ptr<D
     suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(1);
 
     Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("「%@」已在磁碟上被修改")).replace(QStringLiteral("%@"), document->displayName());
+    alert.messageText = Localization::format(QStringLiteral("「%@」已在磁碟上被修改"), {document->displayName()});
     alert.informativeText = Localization::string(
         QStringLiteral("這個檔案在你編輯期間被其他程式修改。要重新載入磁碟上的版本，還是保留目前未儲存的內容？"));
     alert.addButton(Localization::string(QStringLiteral("重新載入")));
