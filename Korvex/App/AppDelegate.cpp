@@ -83,6 +83,8 @@ AppDelegate::~AppDelegate()
         EditorShell::openDocument = {};
         EditorShell::openInNewWindow = {};
         EditorShell::newDocumentWindow = {};
+        EditorShell::showUnsupportedFileAlert = {};
+        EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
     }
     // Windows are top-level widgets without a parent; the delegate that tracks them
@@ -103,6 +105,8 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openDocument = [this](const QUrl& url) { openDocument(url); };
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
+    EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
+    EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
 }
 
@@ -291,6 +295,21 @@ void AppDelegate::openDocument(const QUrl& url)
         return;
     }
     openInNewWindow(url);
+}
+
+void AppDelegate::openFile(const QString& path, int line)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    openDocument(url);
+    const QFileInfo info(path);
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        const auto& shown = window->editor().document();
+        if (shown && shown->fileURL && QFileInfo(shown->fileURL->toLocalFile()) == info) {
+            window->editor().goToLine(line);
+            window->focusEditor();
+            return;
+        }
+    }
 }
 
 void AppDelegate::openInNewWindow(const QUrl& url)

@@ -168,6 +168,42 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     }
 }
 
+TEST_F(EditorWindowTest, PreferencesAndZoomKeepTheirLimits)
+{
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    defaults.setInteger(QStringLiteral("EditorTabWidth"), 40);
+    editor->applyPreferences();
+    EXPECT_EQ(defaults.integer(QStringLiteral("EditorTabWidth")), 16);
+    EXPECT_EQ(view().tabWidth(), 16);
+
+    defaults.setDouble(QStringLiteral("EditorFontSize"), 72);
+    editor->zoomInAction();
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("EditorFontSize")), 72);
+    defaults.removeObject(QStringLiteral("EditorFontSize"));
+    editor->zoomOutAction();
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("EditorFontSize")), 12);
+    defaults.setDouble(QStringLiteral("EditorFontSize"), 9);
+    editor->zoomOutAction();
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("EditorFontSize")), 9);
+}
+
+TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
+{
+    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
+    EditorViewController pane;
+    pane.isPaneMode = true;
+    pane.view();
+    EXPECT_EQ(pane.statusBarTextView, nullptr);
+    EXPECT_FALSE(pane.isStatusBarVisible);
+    EXPECT_FALSE(pane.isMinimapVisible);
+    EXPECT_FALSE(pane.sidebarIsVisible);
+
+    EditorTextView* built = editor->editorTextView();
+    editor->buildUI();
+    EXPECT_EQ(editor->editorTextView(), built);
+    EXPECT_EQ(editor->view()->findChildren<EditorTextView*>().size(), 1);
+}
+
 TEST_F(EditorWindowTest, EditorLinksOpenThroughTheShellWithALine)
 {
     QStringList opened;
