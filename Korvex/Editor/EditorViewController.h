@@ -3,6 +3,8 @@
 #include "ClosedTabSnapshot.h"
 #include "EditorScrollDelegate.h"
 
+#include <Platform/Text/Storage/TextRange.h>
+
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QDateTime>
@@ -144,6 +146,8 @@ public:
     void scrollerChanged();
     void ensureCaretVisible();
     QRectF caretViewRect(qsizetype offset);
+    // The visible characters, widened by `expandedBy` on both sides within the text.
+    Platform::TextRange editorVisibleCharacterRange(qsizetype expandedBy);
     // Replaces the text of the view without undo.
     void applyEditorText(const QString& text);
     // Shows a storage (a document's) in the view, without undo.

@@ -152,6 +152,13 @@ QRectF EditorViewController::caretViewRect(qsizetype offset)
     return m_textView->caretRectForOffset(clamped);
 }
 
+Platform::TextRange EditorViewController::editorVisibleCharacterRange(qsizetype expandedBy)
+{
+    if (!m_textView || m_textView->textStorage()->isEmpty())
+        return {};
+    return m_textView->visibleCharacterRange(expandedBy);
+}
+
 void EditorViewController::applyEditorText(const QString& text)
 {
     if (!m_textView || m_textView->string() == text)

@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/ChromeBackgroundView.h>
 #include <Korvex/Editor/EditorLayoutMetrics.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
@@ -118,6 +119,29 @@ TEST_F(EditorWindowTest, ACaretBelowTheViewScrollsItsLineTwelvePointsAboveTheBot
     view().setSelectedRange({line200, 0});
     const QRectF caret = view().layoutManager().caretRect(line200);
     EXPECT_NEAR(editor->textScrollOffset() + view().height() - caret.bottom(), 12, 0.5);
+}
+
+TEST_F(EditorWindowTest, TheVisibleRangeIsWidenedWithinTheText)
+{
+    EXPECT_EQ(editor->editorVisibleCharacterRange(10), Platform::TextRange{});
+    showText(numberedLines(400));
+    editor->layoutBareEditor(false);
+    const Platform::TextRange visible = editor->editorVisibleCharacterRange(0);
+    EXPECT_EQ(visible.location, 0);
+    EXPECT_GT(visible.length, 0);
+    EXPECT_LT(visible.end(), view().string().size());
+    const Platform::TextRange widened = editor->editorVisibleCharacterRange(50);
+    EXPECT_EQ(widened, (Platform::TextRange{0, visible.length + 50}));
+}
+
+TEST(ChromeBackgroundViewTest, FillsWithItsColour)
+{
+    ChromeBackgroundView view;
+    view.resize(20, 10);
+    view.fillColor = QColor(10, 200, 30);
+    const QImage image = view.grab().toImage();
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(10, 200, 30));
+    EXPECT_TRUE(view.testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
 } // namespace
