@@ -6,6 +6,7 @@
 #include <Platform/Text/Storage/TextRange.h>
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/Result.h>
 
 #include <QDateTime>
 #include <QHash>
@@ -254,8 +255,9 @@ private:
     void installDocumentUndoManager();
     // Puts new text into the view without undo and without edit dispatch.
     void swapText(const std::function<void()>& swap);
-    // The shown document's whole text was read again: show it from its start.
-    void showDocumentReadAgain();
+    // After the shown document's whole text was read again: its error shown, or the
+    // text shown from its start.
+    void showDocumentReadAgain(const Platform::Result<void>& read);
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);

@@ -168,17 +168,16 @@ void EditorViewController::openDocument(const QUrl& url)
         }
         return;
     }
-    const auto read = m_document->read(url);
+    showDocumentReadAgain(m_document->read(url));
+}
+
+void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& read)
+{
     if (!read) {
         showError(read.error());
         return;
     }
     DocumentDefaults::noteRecentDocument(*m_document);
-    showDocumentReadAgain();
-}
-
-void EditorViewController::showDocumentReadAgain()
-{
     m_document->selectedRange = {};
     m_document->cursorPosition = 0;
     m_document->scrollPosition = {};
@@ -205,13 +204,7 @@ void EditorViewController::menuReloadDocument()
         if (alert.runModal() != Platform::Alert::firstButtonReturn)
             return;
     }
-    const auto read = m_document->read(*m_document->fileURL);
-    if (!read) {
-        showError(read.error());
-        return;
-    }
-    DocumentDefaults::noteRecentDocument(*m_document);
-    showDocumentReadAgain();
+    showDocumentReadAgain(m_document->read(*m_document->fileURL));
 }
 
 void EditorViewController::newTabAction()

@@ -7,7 +7,6 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Documents/DocumentDefaults.h>
 #include <Platform/UI/Alert.h>
 
 #include <QFileInfo>
@@ -178,10 +177,5 @@ void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)
 {
     if (!m_document || !m_document->fileURL || !m_document->fileURL->isLocalFile())
         return;
-    if (auto reload = m_document->reload(*m_document->fileURL, encoding); !reload) {
-        showError(reload.error());
-        return;
-    }
-    DocumentDefaults::noteRecentDocument(*m_document);
-    showDocumentReadAgain();
+    showDocumentReadAgain(m_document->reload(*m_document->fileURL, encoding));
 }
