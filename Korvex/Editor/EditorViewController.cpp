@@ -59,6 +59,16 @@ EditorViewController::~EditorViewController()
     if (fileWatchFallbackTimer)
         delete fileWatchFallbackTimer.data();
     fileWatchers.clear();
+    // The views may outlive this controller (their window deletes them): nothing
+    // they report may reach it any more.
+    if (m_textView) {
+        m_textView->onTextDidChange = {};
+        m_textView->onSelectionDidChange = {};
+        m_textView->onDocumentSizeChanged = {};
+        m_textView->setScrollDelegate(nullptr);
+    }
+    if (editorScroller)
+        editorScroller->action = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
     if (m_view && !m_view->parentWidget())
         delete m_view.data();

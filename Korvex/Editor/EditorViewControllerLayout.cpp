@@ -49,8 +49,13 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
     const QRectF primary(S, B, P, E);
-    if (statusBarTextView)
+    if (statusBarTextView) {
+        const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
+        // The right text's tab stop is measured from the bar's width.
+        if (statusBarTextView->width() != barWidth)
+            updateStatusBar();
+    }
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);

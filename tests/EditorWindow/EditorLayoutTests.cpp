@@ -6,6 +6,8 @@
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/StatusBarTextView.h>
 
+#include <QFontMetricsF>
+
 namespace {
 
 QString numberedLines(int count)
@@ -79,6 +81,15 @@ TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
     EXPECT_EQ(view().geometry(), QRect(0, 66, 786, 600 - 66 - 22));
     EXPECT_EQ(editor->editorScroller->geometry(), QRect(786, 66, 14, 600 - 66 - 22));
     EXPECT_EQ(editor->statusBarTextView->geometry(), QRect(0, 578, 800, 22));
+    // The right part of the status line ends 20 points short of the bar, at any width.
+    for (const int width : {800, 1200}) {
+        root.resize(width, 600);
+        editor->layoutBareEditor(false);
+        const QFontMetricsF metrics(editor->statusBarTextView->textFont);
+        const QString right = editor->statusBarTextView->string().section(u'\t', 1);
+        EXPECT_NEAR(editor->statusBarTextView->tabStop() + StatusBarTextView::horizontalInset + metrics.horizontalAdvance(right),
+                    width - 20, 1) << width;
+    }
 
     // A window shorter than its chrome still keeps 100 points below it, less the status bar.
     root.resize(300, 120);
