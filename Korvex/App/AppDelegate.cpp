@@ -84,6 +84,7 @@ AppDelegate::~AppDelegate()
         EditorShell::openInNewWindow = {};
         EditorShell::newDocumentWindow = {};
         EditorShell::showUnsupportedFileAlert = {};
+        EditorShell::refreshRecentMenus = {};
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
     }
@@ -106,6 +107,7 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
     EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
+    EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
 }

@@ -237,6 +237,7 @@ public:
     void scheduleOutlineUpdate() {}
     void requestOutlineUpdate() {}
     void requestLSPHints() {}
+    void requestAutoCompletions() {}
     void refreshFindResults() {}
     void refreshBookmarkHighlights();
     void clearTreeSitterTokens() {}
