@@ -6,6 +6,7 @@
 #include <memory>
 
 class Document;
+class QWidget;
 
 // What the editor needs of its window's tab strip. The tab strip owns the tab
 // model; the editor shows the selected tab's document. A window without a tab
@@ -24,6 +25,18 @@ public:
     virtual void syncTab(const Document& document) = 0;
     // Removes every tab without asking.
     virtual void clearTabs() = 0;
+    // The strip's view; the editor places it below the toolbar.
+    virtual QWidget* view() = 0;
     // Whether the strip is shown (it takes 36 points of height then).
     virtual bool isViewShown() const = 0;
+    // The document of the selected tab; none without a selection.
+    virtual std::shared_ptr<Document> selectedDocument() const = 0;
+    // Selects the first tab holding this very document object; nothing when none does.
+    virtual void selectTab(const Document& document) = 0;
+    // Closes the first tab holding this very document object, with the usual
+    // questions; true when that tab is gone afterwards.
+    virtual bool closeTab(const Document& document) = 0;
+    // Removes the strip's only tab when it is selected, untitled, empty and not
+    // modified, without asking or remembering it, so that a reopened tab replaces it.
+    virtual void removeEmptyTabForReopening() = 0;
 };
