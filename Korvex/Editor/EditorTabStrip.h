@@ -25,18 +25,21 @@ public:
     virtual void syncTab(const Document& document) = 0;
     // Removes every tab without asking.
     virtual void clearTabs() = 0;
-    // The strip's view; the editor places it below the toolbar.
-    virtual QWidget* view() = 0;
+    // The strip's view; the editor places it below the toolbar. None: nothing to place.
+    virtual QWidget* view() { return nullptr; }
     // Whether the strip is shown (it takes 36 points of height then).
     virtual bool isViewShown() const = 0;
+
+    // The operations below serve the close and reopen commands; a strip that
+    // keeps no selection or refuses nothing may leave them as they are.
     // The document of the selected tab; none without a selection.
-    virtual std::shared_ptr<Document> selectedDocument() const = 0;
+    virtual std::shared_ptr<Document> selectedDocument() const { return nullptr; }
     // Selects the first tab holding this very document object; nothing when none does.
-    virtual void selectTab(const Document& document) = 0;
+    virtual void selectTab(const Document&) {}
     // Closes the first tab holding this very document object, with the usual
     // questions; true when that tab is gone afterwards.
-    virtual bool closeTab(const Document& document) = 0;
+    virtual bool closeTab(const Document&) { return false; }
     // Removes the strip's only tab when it is selected, untitled, empty and not
     // modified, without asking or remembering it, so that a reopened tab replaces it.
-    virtual void removeEmptyTabForReopening() = 0;
+    virtual void removeEmptyTabForReopening() {}
 };
