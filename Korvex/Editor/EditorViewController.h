@@ -116,6 +116,9 @@ public:
     bool isPromptingExternalChange = false;
     QDateTime suppressExternalCheckUntil;  // invalid: the distant past
     Platform::Dispatch::WorkItemPtr findWorkItem;
+    // The in-document searches run here ("Korvex.find"); its thread starts with the first search.
+    const std::unique_ptr<Platform::Dispatch::SerialQueue> findQueue =
+        std::make_unique<Platform::Dispatch::SerialQueue>(QStringLiteral("Korvex.find"));
     Platform::Dispatch::WorkItemPtr lspHintsWorkItem;
     Platform::Dispatch::WorkItemPtr outlineWorkItem;
     Platform::Dispatch::WorkItemPtr autoCompletionWorkItem;

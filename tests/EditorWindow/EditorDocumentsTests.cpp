@@ -3,6 +3,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 
+#include <QLineEdit>
 #include <QMimeData>
 
 namespace {
@@ -48,6 +49,29 @@ TEST_F(EditorWindowTest, GoingToALineLandsAtTheStartOfThatLineOrTheLast)
         view().setSelectedRange({2, 0});
         editor->goToLine(c.line);
         EXPECT_EQ(view().selectedRange(), (Platform::TextRange{c.caret, 0})) << c.text << " line " << c.line;
+    }
+}
+
+TEST_F(EditorWindowTest, TheGoToLineDialogTakesOnlyWholeNumbers)
+{
+    const struct {
+        const char* typed;
+        int button;
+        qsizetype caret;
+    } cases[] = {{"3", Platform::Alert::firstButtonReturn, 4},  {"+3", Platform::Alert::firstButtonReturn, 4},
+                 {" 3", Platform::Alert::firstButtonReturn, 2}, {"3a", Platform::Alert::firstButtonReturn, 2},
+                 {"", Platform::Alert::firstButtonReturn, 2},   {"-1", Platform::Alert::firstButtonReturn, 2},
+                 {"3", Platform::Alert::secondButtonReturn, 2}};
+    showText(QStringLiteral("a\nb\nc\nd"));
+    for (const auto& c : cases) {
+        view().setSelectedRange({2, 0});
+        Platform::Alert::answerHookForTesting = [&c](const Platform::Alert& alert) {
+            if (auto* field = qobject_cast<QLineEdit*>(alert.accessoryView.data()))
+                field->setText(QString::fromLatin1(c.typed));
+            return c.button;
+        };
+        editor->goToLine();
+        EXPECT_EQ(view().selectedRange().location, c.caret) << "typed \"" << c.typed << "\"";
     }
 }
 
