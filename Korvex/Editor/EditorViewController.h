@@ -36,6 +36,7 @@ class StatusBarTextView;
 class TextEncoding;
 
 namespace Platform {
+class Alert;
 struct Error;
 class TextStorage;
 class UndoManager;
@@ -267,6 +268,9 @@ private:
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
     void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);
+    // Asks modally to this window alone when it is shown, else to the application;
+    // returns the answer either way.
+    int ask(Platform::Alert& alert);
     QWidget* window() const;
     bool isKeyWindow() const;
     void syncTab(const Document& document);

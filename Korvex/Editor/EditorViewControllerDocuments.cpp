@@ -14,6 +14,7 @@
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/UI/Alert.h>
 
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -201,7 +202,7 @@ void EditorViewController::menuReloadDocument()
         alert.informativeText = Localization::string(QStringLiteral("重新載入會捨棄尚未儲存的變更。"));
         alert.addButton(Localization::string(QStringLiteral("重新載入")));
         alert.addButton(Localization::string(QStringLiteral("取消")), true);
-        if (alert.runModal() != Platform::Alert::firstButtonReturn)
+        if (ask(alert) != Platform::Alert::firstButtonReturn)
             return;
     }
     showDocumentReadAgain(m_document->read(*m_document->fileURL));
@@ -293,6 +294,22 @@ void EditorViewController::goToLine()
     const qlonglong line = text.toLongLong(&ok);
     if (ok)
         goToLine(line);
+}
+
+int EditorViewController::ask(Platform::Alert& alert)
+{
+    QWidget* top = window();
+    if (!top || top == m_view || !top->isVisible())
+        return alert.runModal();
+    std::optional<int> answer;
+    QEventLoop loop;
+    alert.beginSheet(top, [&answer, &loop](int response) {
+        answer = response;
+        loop.quit();
+    });
+    if (!answer)
+        loop.exec();
+    return answer.value_or(Platform::Alert::abortResponse);
 }
 
 void EditorViewController::showError(const Platform::Error& error)
