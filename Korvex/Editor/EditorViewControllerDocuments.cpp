@@ -198,8 +198,8 @@ void EditorViewController::menuReloadDocument()
         return;
     if (m_document->isModified) {
         Platform::Alert alert;
-        alert.messageText = Localization::format(QStringLiteral("要重新載入「%@」嗎？"), {m_document->displayName()});
-        alert.informativeText = Localization::string(QStringLiteral("重新載入會捨棄尚未儲存的變更。"));
+        alert.messageText = Localization::string(QStringLiteral("重新載入目前檔案"));
+        alert.informativeText = Localization::string(QStringLiteral("如果不儲存，你的變更將會遺失。"));
         alert.addButton(Localization::string(QStringLiteral("重新載入")));
         alert.addButton(Localization::string(QStringLiteral("取消")), true);
         if (ask(alert) != Platform::Alert::firstButtonReturn)
