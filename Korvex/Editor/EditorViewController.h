@@ -263,6 +263,9 @@ private:
     // After the shown document's whole text was read again: its error shown, or the
     // text shown from its start.
     void showDocumentReadAgain(const Platform::Result<void>& read);
+    // Grants access to a file and tells whether the editor opens it (the shell
+    // offers the hex viewer for one it does not).
+    bool grantAndCheck(const QUrl& url);
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
