@@ -327,7 +327,8 @@ bool AppDelegate::confirmFileSize(const QFileInfo& file)
     if (file.size() > refusedSize) {
         Platform::Alert alert;
         alert.messageText = Localization::string(QStringLiteral("檔案過大"));
-        alert.informativeText = file.fileName();
+        alert.informativeText = Localization::format(QStringLiteral("「%@」約 %.0f MB，超過目前支援的 250 MB 上限。"),
+                                                     {file.fileName(), double(file.size()) / (1024 * 1024)});
         alert.addButton(Localization::string(QStringLiteral("好")));
         alert.runModal();
         return false;
@@ -335,8 +336,9 @@ bool AppDelegate::confirmFileSize(const QFileInfo& file)
     if (file.size() <= askedSize)
         return true;
     Platform::Alert alert;
-    alert.messageText = Localization::format(QStringLiteral("要開啟大型檔案「%@」嗎？"), {file.fileName()});
-    alert.informativeText = Localization::string(QStringLiteral("開啟大型檔案可能需要一些時間。"));
+    alert.messageText = Localization::format(QStringLiteral("「%@」是 %.1f MB"),
+                                             {file.fileName(), double(file.size()) / (1024 * 1024)});
+    alert.informativeText = Localization::string(QStringLiteral("檔案較大，開啟與編輯可能需要一些時間。要繼續嗎？"));
     alert.addButton(Localization::string(QStringLiteral("開啟")));
     alert.addButton(Localization::string(QStringLiteral("取消")), true);
     return alert.runModal() == Platform::Alert::firstButtonReturn;

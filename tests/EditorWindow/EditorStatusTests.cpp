@@ -56,6 +56,17 @@ TEST(StatusLineTest, SegmentsAppearInOrderOnlyUnderTheirConditions)
     EXPECT_EQ(StatusLine::tabStop(1000, 100), 880);
 }
 
+TEST_F(EditorWindowTest, StatusSegmentsAreTranslatedWithTheirSeparator)
+{
+    Platform::UserDefaults::standard().setString(QStringLiteral("AppLanguage"), QStringLiteral("english"));
+    StatusLine::Inputs inputs;
+    inputs.caret = {2, 3};
+    inputs.selectionLength = 4;
+    inputs.isModified = true;
+    EXPECT_EQ(StatusLine::leftText(inputs), QStringLiteral("Line 2, Column 3   ·   4 selected   ·   ● Unsaved"));
+    Platform::UserDefaults::standard().removeObject(QStringLiteral("AppLanguage"));
+}
+
 TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModifiedMark)
 {
     showText(QStringLiteral("one\ntwo\nthree\n"));
