@@ -1,0 +1,282 @@
+#include "SequenceDiff.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+namespace SequenceDiff {
+
+namespace {
+
+// A half-open slice of one of the two sequences.
+struct Slice {
+    const qint64* data;
+    qsizetype lo;
+    qsizetype hi;
+
+    qsizetype size() const { return hi - lo; }
+    qint64 operator[](qsizetype i) const { return data[lo + i]; }
+};
+
+void emitDeletes(qsizetype from, qsizetype to, std::vector<EditOp>& out)
+{
+    for (qsizetype i = from; i < to; ++i)
+        out.push_back(EditOp::deletion(i));
+}
+
+void emitInserts(qsizetype from, qsizetype to, std::vector<EditOp>& out)
+{
+    for (qsizetype j = from; j < to; ++j)
+        out.push_back(EditOp::insert(j));
+}
+
+// Exact longest common subsequence over a full table of suffix lengths.
+void lcs(Slice a, Slice b, std::vector<EditOp>& out)
+{
+    const qsizetype m = a.size();
+    const qsizetype n = b.size();
+    if (m == 0 || n == 0) {
+        emitDeletes(a.lo, a.hi, out);
+        emitInserts(b.lo, b.hi, out);
+        return;
+    }
+    const qsizetype width = n + 1;
+    std::vector<std::int32_t> table(std::size_t((m + 1) * width), 0);
+    for (qsizetype i = m - 1; i >= 0; --i) {
+        std::int32_t* row = table.data() + i * width;
+        const std::int32_t* below = row + width;
+        const qint64 ai = a[i];
+        for (qsizetype j = n - 1; j >= 0; --j)
+            row[j] = ai == b[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+    }
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < m && j < n) {
+        if (a[i] == b[j]) {
+            out.push_back(EditOp::equal(a.lo + i, b.lo + j));
+            ++i;
+            ++j;
+        } else if (table[std::size_t((i + 1) * width + j)] < table[std::size_t(i * width + j + 1)]) {
+            out.push_back(EditOp::insert(b.lo + j));
+            ++j;
+        } else {
+            out.push_back(EditOp::deletion(a.lo + i));
+            ++i;
+        }
+    }
+    emitDeletes(a.lo + i, a.hi, out);
+    emitInserts(b.lo + j, b.hi, out);
+}
+
+// Each left element takes the earliest equal right element after the last
+// match. Linear, valid, not necessarily longest.
+void greedy(Slice a, Slice b, std::vector<EditOp>& out)
+{
+    struct Occurrences {
+        std::vector<qsizetype> positions;
+        std::size_t cursor = 0;
+    };
+    std::unordered_map<qint64, Occurrences> occurrences;
+    occurrences.reserve(std::size_t(b.size()));
+    for (qsizetype j = 0; j < b.size(); ++j)
+        occurrences[b[j]].positions.push_back(j);
+
+    qsizetype next = 0;  // first right index not yet emitted
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto found = occurrences.find(a[i]);
+        if (found == occurrences.end()) {
+            out.push_back(EditOp::deletion(a.lo + i));
+            continue;
+        }
+        Occurrences& list = found->second;
+        while (list.cursor < list.positions.size() && list.positions[list.cursor] < next)
+            ++list.cursor;
+        if (list.cursor == list.positions.size()) {
+            out.push_back(EditOp::deletion(a.lo + i));
+            continue;
+        }
+        const qsizetype w = list.positions[list.cursor++];
+        emitInserts(b.lo + next, b.lo + w, out);
+        out.push_back(EditOp::equal(a.lo + i, b.lo + w));
+        next = w + 1;
+    }
+    emitInserts(b.lo + next, b.hi, out);
+}
+
+// Myers' O((M + N) D) diff in linear space: the middle snake splits a problem
+// into two halves, recursively, until the halves are trivial. A shared work
+// budget bounds the search; a part that runs out goes to the greedy matcher.
+class MiddleSnakeDiff {
+public:
+    MiddleSnakeDiff(const qint64* a, const qint64* b, qint64 budget, std::vector<EditOp>& out)
+        : m_a(a), m_b(b), m_budget(budget), m_out(out)
+    {
+    }
+
+    void run(qsizetype aLo, qsizetype aHi, qsizetype bLo, qsizetype bHi)
+    {
+        while (aLo < aHi && bLo < bHi && m_a[aLo] == m_b[bLo]) {
+            m_out.push_back(EditOp::equal(aLo, bLo));
+            ++aLo;
+            ++bLo;
+        }
+        qsizetype suffix = 0;
+        while (aHi - suffix > aLo && bHi - suffix > bLo && m_a[aHi - 1 - suffix] == m_b[bHi - 1 - suffix])
+            ++suffix;
+        const qsizetype aEnd = aHi - suffix;
+        const qsizetype bEnd = bHi - suffix;
+
+        if (aLo == aEnd || bLo == bEnd) {
+            emitDeletes(aLo, aEnd, m_out);
+            emitInserts(bLo, bEnd, m_out);
+        } else if (qsizetype x, y; split(aLo, aEnd, bLo, bEnd, x, y)) {
+            run(aLo, x, bLo, y);
+            run(x, aEnd, y, bEnd);
+        } else {
+            greedy(Slice{m_a, aLo, aEnd}, Slice{m_b, bLo, bEnd}, m_out);
+        }
+        for (qsizetype k = 0; k < suffix; ++k)
+            m_out.push_back(EditOp::equal(aEnd + k, bEnd + k));
+    }
+
+private:
+    // Finds a point (x, y) on an optimal path through the box, searching from
+    // both corners at once; false when the budget ran out first (or, for
+    // inputs without any common element, when the whole box is the answer).
+    bool split(qsizetype aLo, qsizetype aHi, qsizetype bLo, qsizetype bHi, qsizetype& splitX, qsizetype& splitY)
+    {
+        const qsizetype n1 = aHi - aLo;
+        const qsizetype n2 = bHi - bLo;
+        const qsizetype maxD = (n1 + n2 + 1) / 2;
+        const qsizetype offset = maxD;
+        const qsizetype length = 2 * maxD + 2;
+        m_forward.assign(std::size_t(length), -1);
+        m_backward.assign(std::size_t(length), -1);
+        m_forward[std::size_t(offset + 1)] = 0;
+        m_backward[std::size_t(offset + 1)] = 0;
+        const qsizetype delta = n1 - n2;
+        const bool front = (delta & 1) != 0;
+        qsizetype k1start = 0, k1end = 0, k2start = 0, k2end = 0;
+        const qint64* a = m_a + aLo;
+        const qint64* b = m_b + bLo;
+
+        for (qsizetype d = 0; d < maxD; ++d) {
+            m_budget -= 2 * d + 2;
+            if (m_budget < 0)
+                return false;
+            for (qsizetype k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+                const qsizetype k1Offset = offset + k1;
+                qsizetype x1;
+                if (k1 == -d || (k1 != d && m_forward[std::size_t(k1Offset - 1)] < m_forward[std::size_t(k1Offset + 1)]))
+                    x1 = m_forward[std::size_t(k1Offset + 1)];
+                else
+                    x1 = m_forward[std::size_t(k1Offset - 1)] + 1;
+                qsizetype y1 = x1 - k1;
+                const qsizetype x1Start = x1;
+                while (x1 < n1 && y1 < n2 && a[x1] == b[y1]) {
+                    ++x1;
+                    ++y1;
+                }
+                m_budget -= x1 - x1Start;
+                m_forward[std::size_t(k1Offset)] = x1;
+                if (x1 > n1) {
+                    k1end += 2;
+                } else if (y1 > n2) {
+                    k1start += 2;
+                } else if (front) {
+                    const qsizetype k2Offset = offset + delta - k1;
+                    if (k2Offset >= 0 && k2Offset < length && m_backward[std::size_t(k2Offset)] != -1
+                        && x1 >= n1 - m_backward[std::size_t(k2Offset)]) {
+                        splitX = aLo + x1;
+                        splitY = bLo + y1;
+                        return true;
+                    }
+                }
+            }
+            for (qsizetype k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+                const qsizetype k2Offset = offset + k2;
+                qsizetype x2;
+                if (k2 == -d || (k2 != d && m_backward[std::size_t(k2Offset - 1)] < m_backward[std::size_t(k2Offset + 1)]))
+                    x2 = m_backward[std::size_t(k2Offset + 1)];
+                else
+                    x2 = m_backward[std::size_t(k2Offset - 1)] + 1;
+                qsizetype y2 = x2 - k2;
+                const qsizetype x2Start = x2;
+                while (x2 < n1 && y2 < n2 && a[n1 - x2 - 1] == b[n2 - y2 - 1]) {
+                    ++x2;
+                    ++y2;
+                }
+                m_budget -= x2 - x2Start;
+                m_backward[std::size_t(k2Offset)] = x2;
+                if (x2 > n1) {
+                    k2end += 2;
+                } else if (y2 > n2) {
+                    k2start += 2;
+                } else if (!front) {
+                    const qsizetype k1Offset = offset + delta - k2;
+                    if (k1Offset >= 0 && k1Offset < length && m_forward[std::size_t(k1Offset)] != -1) {
+                        const qsizetype x1 = m_forward[std::size_t(k1Offset)];
+                        const qsizetype y1 = offset + x1 - k1Offset;
+                        if (x1 >= n1 - x2) {
+                            splitX = aLo + x1;
+                            splitY = bLo + y1;
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    const qint64* m_a;
+    const qint64* m_b;
+    qint64 m_budget;
+    std::vector<EditOp>& m_out;
+    std::vector<qsizetype> m_forward;
+    std::vector<qsizetype> m_backward;
+};
+
+} // namespace
+
+std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>& b, const Limits& limits)
+{
+    const qsizetype sizeA = qsizetype(a.size());
+    const qsizetype sizeB = qsizetype(b.size());
+    std::vector<EditOp> out;
+    if (sizeA == 0 || sizeB == 0) {
+        emitDeletes(0, sizeA, out);
+        emitInserts(0, sizeB, out);
+        return out;
+    }
+    out.reserve(std::size_t(std::max(sizeA, sizeB)));
+
+    qsizetype prefix = 0;
+    while (prefix < sizeA && prefix < sizeB && a[std::size_t(prefix)] == b[std::size_t(prefix)])
+        ++prefix;
+    const qsizetype m = sizeA - prefix;
+    const qsizetype n = sizeB - prefix;
+    // Only a problem too big for the table loses its suffix: a smaller one is
+    // aligned whole by the table's own tie-break, tail included.
+    qsizetype suffix = 0;
+    if (m >= 1 && n >= 1 && qint64(m) * qint64(n) > limits.cellLimit) {
+        while (suffix < std::min(m, n) && a[std::size_t(sizeA - 1 - suffix)] == b[std::size_t(sizeB - 1 - suffix)])
+            ++suffix;
+    }
+
+    for (qsizetype k = 0; k < prefix; ++k)
+        out.push_back(EditOp::equal(k, k));
+    const Slice middleA{a.data(), prefix, sizeA - suffix};
+    const Slice middleB{b.data(), prefix, sizeB - suffix};
+    if (qint64(middleA.size()) * qint64(middleB.size()) > limits.cellLimit) {
+        MiddleSnakeDiff exact(a.data(), b.data(), limits.workBound, out);
+        exact.run(middleA.lo, middleA.hi, middleB.lo, middleB.hi);
+    } else {
+        lcs(middleA, middleB, out);
+    }
+    for (qsizetype k = 0; k < suffix; ++k)
+        out.push_back(EditOp::equal(sizeA - suffix + k, sizeB - suffix + k));
+    return out;
+}
+
+} // namespace SequenceDiff
