@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace SequenceDiff {
@@ -30,7 +32,91 @@ void emitInserts(qsizetype from, qsizetype to, std::vector<EditOp>& out)
         out.push_back(EditOp::insert(j));
 }
 
-// Exact longest common subsequence over a full table of suffix lengths.
+// The number of deletions plus insertions of a shortest edit script (Myers'
+// forward search), or none once it would exceed `limit`.
+std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
+{
+    const qsizetype m = a.size();
+    const qsizetype n = b.size();
+    const qsizetype offset = limit + 1;
+    std::vector<qsizetype> furthest(std::size_t(2 * limit + 3), 0);  // furthest x on diagonal x - y
+    for (qsizetype d = 0; d <= limit; ++d) {
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x;
+            if (k == -d || (k != d && furthest[std::size_t(offset + k - 1)] < furthest[std::size_t(offset + k + 1)]))
+                x = furthest[std::size_t(offset + k + 1)];
+            else
+                x = furthest[std::size_t(offset + k - 1)] + 1;
+            qsizetype y = x - k;
+            while (x < m && y < n && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            furthest[std::size_t(offset + k)] = x;
+            if (x >= m && y >= n)
+                return d;
+        }
+    }
+    return std::nullopt;
+}
+
+// Suffix lengths L[i][j]: the longest common subsequence of a[i...] and
+// b[j...], filled from the bottom right. The last row and column are 0.
+//
+// A banded table holds only the diagonals i - j in [low, high] (other cells
+// count as unreachable, except the last row and column, which are 0 wherever
+// they lie); it never allocates more cells than the whole table would.
+class SuffixTable {
+public:
+    SuffixTable(Slice a, Slice b, qsizetype low, qsizetype high)
+        : m_m(a.size()), m_n(b.size()), m_banded(high - low + 1 < b.size() + 1)
+    {
+        // Whole table: the same layout with one column per element of b.
+        m_high = m_banded ? high : 0;
+        m_width = m_banded ? high - low + 1 : m_n + 1;
+        m_cells.assign(std::size_t((m_m + 1) * m_width), 0);
+        for (qsizetype i = m_m - 1; i >= 0; --i) {
+            const qint64 ai = a[i];
+            const qsizetype jFirst = m_banded ? std::max<qsizetype>(0, i - high) : 0;
+            const qsizetype jLast = m_banded ? std::min<qsizetype>(m_n - 1, i - low) : m_n - 1;
+            for (qsizetype j = jLast; j >= jFirst; --j)
+                m_cells[index(i, j)] = ai == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        }
+    }
+
+    std::int32_t at(qsizetype i, qsizetype j) const
+    {
+        if (i >= m_m || j >= m_n)
+            return 0;
+        if (m_banded) {
+            const qsizetype column = j - i + m_high;
+            if (column < 0 || column >= m_width)
+                return std::numeric_limits<std::int32_t>::min() / 2;
+        }
+        return m_cells[index(i, j)];
+    }
+
+private:
+    std::size_t index(qsizetype i, qsizetype j) const
+    {
+        return std::size_t(i * m_width + (m_banded ? j - i + m_high : j));
+    }
+
+    qsizetype m_m;
+    qsizetype m_n;
+    bool m_banded;
+    qsizetype m_high = 0;
+    qsizetype m_width = 0;
+    std::vector<std::int32_t> m_cells;
+};
+
+// Exact longest common subsequence: the walk from the top left takes a match
+// whenever the elements are equal, else moves where the longer suffix
+// subsequence lies, deleting on a tie. Only the diagonals that can matter are
+// filled: every cell of an optimal path lies within D of the main diagonal
+// (D = the shortest edit script's length), and every optimal path from a
+// neighbour of such a cell within D + 2, so the values the walk reads are the
+// whole table's values, at a fraction of its cost when the texts are close.
 void lcs(Slice a, Slice b, std::vector<EditOp>& out)
 {
     const qsizetype m = a.size();
@@ -40,15 +126,16 @@ void lcs(Slice a, Slice b, std::vector<EditOp>& out)
         emitInserts(b.lo, b.hi, out);
         return;
     }
-    const qsizetype width = n + 1;
-    std::vector<std::int32_t> table(std::size_t((m + 1) * width), 0);
-    for (qsizetype i = m - 1; i >= 0; --i) {
-        std::int32_t* row = table.data() + i * width;
-        const std::int32_t* below = row + width;
-        const qint64 ai = a[i];
-        for (qsizetype j = n - 1; j >= 0; --j)
-            row[j] = ai == b[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+    qsizetype low = -n;
+    qsizetype high = m;
+    // A band of 2D + 5 diagonals only pays while it is narrower than a row.
+    if (const qsizetype useful = (n - 5) / 2; useful >= 0) {
+        if (const auto distance = editDistance(a, b, useful)) {
+            low = -*distance - 2;
+            high = *distance + 2;
+        }
     }
+    const SuffixTable table(a, b, low, high);
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < m && j < n) {
@@ -56,7 +143,7 @@ void lcs(Slice a, Slice b, std::vector<EditOp>& out)
             out.push_back(EditOp::equal(a.lo + i, b.lo + j));
             ++i;
             ++j;
-        } else if (table[std::size_t((i + 1) * width + j)] < table[std::size_t(i * width + j + 1)]) {
+        } else if (table.at(i + 1, j) < table.at(i, j + 1)) {
             out.push_back(EditOp::insert(b.lo + j));
             ++j;
         } else {

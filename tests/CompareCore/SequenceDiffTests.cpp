@@ -55,7 +55,78 @@ std::vector<qint64> concat(std::vector<qint64> a, const std::vector<qint64>& b)
     return a;
 }
 
+// The table walk written out in full, as the reference for problems within
+// the cell limit: a whole (m + 1) x (n + 1) table of suffix lengths.
+Ops referenceWalk(const std::vector<qint64>& a, const std::vector<qint64>& b)
+{
+    const std::size_t m = a.size();
+    const std::size_t n = b.size();
+    std::vector<std::vector<int>> table(m + 1, std::vector<int>(n + 1, 0));
+    for (std::size_t i = m; i-- > 0;) {
+        for (std::size_t j = n; j-- > 0;)
+            table[i][j] = a[i] == b[j] ? table[i + 1][j + 1] + 1 : std::max(table[i + 1][j], table[i][j + 1]);
+    }
+    Ops ops;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < m && j < n) {
+        if (a[i] == b[j])
+            ops.push_back(eq(qsizetype(i++), qsizetype(j++)));
+        else if (table[i + 1][j] < table[i][j + 1])
+            ops.push_back(ins(qsizetype(j++)));
+        else
+            ops.push_back(del(qsizetype(i++)));
+    }
+    for (; i < m; ++i)
+        ops.push_back(del(qsizetype(i)));
+    for (; j < n; ++j)
+        ops.push_back(ins(qsizetype(j)));
+    return ops;
+}
+
 } // namespace
+
+TEST(SequenceDiff, WithinTheCellLimitEveryStepIsTheTableWalks)
+{
+    // Near-equal sequences over a small alphabet (many repeated elements, many
+    // ties) and unrelated ones: the table is filled only where it matters when
+    // the sequences are close, and the walk must not notice.
+    QRandomGenerator random(77);
+    for (int round = 0; round < 200; ++round) {
+        const qint64 alphabet = 1 + random.bounded(6);
+        std::vector<qint64> a(std::size_t(random.bounded(400)));
+        for (auto& value : a)
+            value = random.bounded(alphabet);
+        std::vector<qint64> b = a;
+        const int edits = round % 4 == 0 ? 200 : random.bounded(12);
+        for (int e = 0; e < edits; ++e) {
+            const auto at = b.begin() + random.bounded(qint64(b.size()) + 1);
+            switch (random.bounded(3)) {
+            case 0: b.insert(at, random.bounded(alphabet + 2)); break;
+            case 1: if (at != b.end()) b.erase(at); break;
+            default: if (at != b.end()) *at = random.bounded(alphabet + 2); break;
+            }
+        }
+        const Ops expected = [&] {
+            // The prefix is matched first, then the rest is walked as a whole.
+            std::size_t prefix = 0;
+            while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
+                ++prefix;
+            Ops ops;
+            for (std::size_t k = 0; k < prefix; ++k)
+                ops.push_back(eq(qsizetype(k), qsizetype(k)));
+            for (EditOp op : referenceWalk({a.begin() + qsizetype(prefix), a.end()}, {b.begin() + qsizetype(prefix), b.end()})) {
+                if (op.left >= 0)
+                    op.left += qsizetype(prefix);
+                if (op.right >= 0)
+                    op.right += qsizetype(prefix);
+                ops.push_back(op);
+            }
+            return ops;
+        }();
+        ASSERT_EQ(SequenceDiff::diff(a, b), expected) << "round " << round;
+    }
+}
 
 TEST(SequenceDiff, SmallProblemsFollowTheTableWalkAndItsTieBreak)
 {
