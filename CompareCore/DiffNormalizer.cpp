@@ -17,6 +17,7 @@ QStringList splitLines(const QString& text)
         normalized.replace(u'\r', u'\n');
     }
     lines = normalized.split(u'\n');
+    // The piece after a final line feed is empty and makes no line.
     if (normalized.endsWith(u'\n'))
         lines.removeLast();
     return lines;
@@ -60,28 +61,28 @@ std::vector<Character> characters(QStringView line, bool ascii)
     return result;
 }
 
-QString removingAllWhiteSpace(QStringView line, bool ascii)
+void removeAllWhiteSpace(QStringView line, bool ascii, QString& key)
 {
-    QString key;
-    key.reserve(line.size());
     if (ascii) {
+        key.resize(line.size());
+        QChar* out = key.data();
         for (QChar c : line) {
-            if (!UnicodeText::isWhiteSpace(c.unicode()))
-                key.append(c);
+            const char16_t unit = c.unicode();
+            // White_Space in ASCII: tab to carriage return, and space.
+            if (unit != u' ' && (unit < 0x09 || unit > 0x0D))
+                *out++ = c;
         }
-        return key;
+        key.truncate(out - key.constData());
+        return;
     }
     for (const Character& c : characters(line, ascii)) {
         if (!c.whiteSpace)
             key.append(line.sliced(c.start, c.end - c.start));
     }
-    return key;
 }
 
-QString collapsingWhiteSpace(QStringView line, bool ascii)
+void collapseWhiteSpace(QStringView line, bool ascii, QString& key)
 {
-    QString key;
-    key.reserve(line.size());
     bool pendingSpace = false;
     for (const Character& c : characters(line, ascii)) {
         if (c.whiteSpace) {
@@ -93,7 +94,6 @@ QString collapsingWhiteSpace(QStringView line, bool ascii)
         pendingSpace = false;
         key.append(line.sliced(c.start, c.end - c.start));
     }
-    return key;
 }
 
 // Trimming looks at scalars, not composed characters: a space that carries a
@@ -129,15 +129,15 @@ void lowerAscii(QString& text)
 
 } // namespace
 
-QString comparisonKey(QStringView line, const DiffOptions& options)
+void comparisonKey(QStringView line, const DiffOptions& options, QString& key)
 {
     const bool ascii = UnicodeText::isAscii(line);
-    QString key;
+    key.resize(0);
     switch (options.whitespace) {
-    case WhitespaceMode::none: key = line.toString(); break;
-    case WhitespaceMode::all: key = removingAllWhiteSpace(line, ascii); break;
-    case WhitespaceMode::leadingTrailing: key = trimmingSpacesAndTabs(line).toString(); break;
-    case WhitespaceMode::amount: key = collapsingWhiteSpace(line, ascii); break;
+    case WhitespaceMode::none: key.append(line); break;
+    case WhitespaceMode::all: removeAllWhiteSpace(line, ascii, key); break;
+    case WhitespaceMode::leadingTrailing: key.append(trimmingSpacesAndTabs(line)); break;
+    case WhitespaceMode::amount: collapseWhiteSpace(line, ascii, key); break;
     }
     if (options.ignoreCase) {
         if (ascii)
@@ -145,7 +145,15 @@ QString comparisonKey(QStringView line, const DiffOptions& options)
         else
             key = key.toLower();
     }
-    return ascii ? key : UnicodeText::canonicalKey(std::move(key));
+    if (!ascii)
+        key = UnicodeText::canonicalKey(std::move(key));
+}
+
+QString comparisonKey(QStringView line, const DiffOptions& options)
+{
+    QString key;
+    comparisonKey(line, options, key);
+    return key;
 }
 
 } // namespace DiffNormalizer

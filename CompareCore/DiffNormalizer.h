@@ -29,4 +29,8 @@ QString joinLines(const QStringList& lines, const QString& lineEnding, bool trai
 //  - amount: the runs between White_Space characters joined by one space.
 QString comparisonKey(QStringView line, const DiffOptions& options);
 
+// The same key written into `key`, reusing its storage: the form the engine
+// uses once per line.
+void comparisonKey(QStringView line, const DiffOptions& options, QString& key);
+
 } // namespace DiffNormalizer

@@ -1,9 +1,9 @@
 #include "IntralineDiff.h"
 
+#include "KeyTable.h"
 #include "SequenceDiff.h"
 #include "UnicodeText.h"
 
-#include <unordered_map>
 
 #include <algorithm>
 
@@ -101,15 +101,14 @@ std::vector<IntralineSpan> spans(QStringView left, QStringView right, qsizetype 
 
     // Token texts become identifiers in first-seen order, left first; texts
     // that are canonically equivalent share one.
-    std::unordered_map<QString, qint64, UnicodeText::KeyHash> identifiers;
-    identifiers.reserve(leftTokens.size() + rightTokens.size());
+    KeyTable identifiers(left.size() + right.size());
     const auto identify = [&identifiers](QStringView line, const std::vector<Token>& tokens) {
+        const bool ascii = UnicodeText::isAscii(line);
         std::vector<qint64> ids;
         ids.reserve(tokens.size());
         for (const Token& token : tokens) {
-            const QString key = UnicodeText::canonicalKey(line.sliced(token.location, token.length).toString());
-            const auto inserted = identifiers.try_emplace(key, qint64(identifiers.size()));
-            ids.push_back(inserted.first->second);
+            const QStringView text = line.sliced(token.location, token.length);
+            ids.push_back(ascii ? identifiers.intern(text) : identifiers.intern(UnicodeText::canonicalKey(text.toString())));
         }
         return ids;
     };

@@ -237,10 +237,26 @@ private:
         const qsizetype maxD = (n1 + n2 + 1) / 2;
         const qsizetype offset = maxD;
         const qsizetype length = 2 * maxD + 2;
-        m_forward.assign(std::size_t(length), -1);
-        m_backward.assign(std::size_t(length), -1);
-        m_forward[std::size_t(offset + 1)] = 0;
-        m_backward[std::size_t(offset + 1)] = 0;
+        // The furthest-reaching arrays are shared by every call; only the
+        // diagonals a call has reached hold its values, and a diagonal outside
+        // that window reads as unreached (-1), so no call clears more than it
+        // touches.
+        if (qsizetype(m_forward.size()) < length) {
+            m_forward.resize(std::size_t(length));
+            m_backward.resize(std::size_t(length));
+        }
+        qsizetype* forward = m_forward.data();
+        qsizetype* backward = m_backward.data();
+        qsizetype reached = 1;  // diagonals -reached ... reached are initialised
+        for (qsizetype k = -1; k <= 1; ++k) {
+            forward[offset + k] = -1;
+            backward[offset + k] = -1;
+        }
+        forward[offset + 1] = 0;
+        backward[offset + 1] = 0;
+        const auto within = [&reached, length, offset](qsizetype diagonal) {
+            return diagonal >= -reached && diagonal <= reached && offset + diagonal >= 0 && offset + diagonal < length;
+        };
         const qsizetype delta = n1 - n2;
         const bool front = (delta & 1) != 0;
         qsizetype k1start = 0, k1end = 0, k2start = 0, k2end = 0;
@@ -251,13 +267,18 @@ private:
             m_budget -= 2 * d + 2;
             if (m_budget < 0)
                 return false;
+            if (d + 1 > reached && offset + d + 1 < length) {
+                reached = d + 1;
+                forward[offset - reached] = forward[offset + reached] = -1;
+                backward[offset - reached] = backward[offset + reached] = -1;
+            }
             for (qsizetype k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
                 const qsizetype k1Offset = offset + k1;
                 qsizetype x1;
-                if (k1 == -d || (k1 != d && m_forward[std::size_t(k1Offset - 1)] < m_forward[std::size_t(k1Offset + 1)]))
-                    x1 = m_forward[std::size_t(k1Offset + 1)];
+                if (k1 == -d || (k1 != d && forward[k1Offset - 1] < forward[k1Offset + 1]))
+                    x1 = forward[k1Offset + 1];
                 else
-                    x1 = m_forward[std::size_t(k1Offset - 1)] + 1;
+                    x1 = forward[k1Offset - 1] + 1;
                 qsizetype y1 = x1 - k1;
                 const qsizetype x1Start = x1;
                 while (x1 < n1 && y1 < n2 && a[x1] == b[y1]) {
@@ -265,15 +286,14 @@ private:
                     ++y1;
                 }
                 m_budget -= x1 - x1Start;
-                m_forward[std::size_t(k1Offset)] = x1;
+                forward[k1Offset] = x1;
                 if (x1 > n1) {
                     k1end += 2;
                 } else if (y1 > n2) {
                     k1start += 2;
                 } else if (front) {
-                    const qsizetype k2Offset = offset + delta - k1;
-                    if (k2Offset >= 0 && k2Offset < length && m_backward[std::size_t(k2Offset)] != -1
-                        && x1 >= n1 - m_backward[std::size_t(k2Offset)]) {
+                    const qsizetype k2 = delta - k1;
+                    if (within(k2) && backward[offset + k2] != -1 && x1 >= n1 - backward[offset + k2]) {
                         splitX = aLo + x1;
                         splitY = bLo + y1;
                         return true;
@@ -283,10 +303,10 @@ private:
             for (qsizetype k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
                 const qsizetype k2Offset = offset + k2;
                 qsizetype x2;
-                if (k2 == -d || (k2 != d && m_backward[std::size_t(k2Offset - 1)] < m_backward[std::size_t(k2Offset + 1)]))
-                    x2 = m_backward[std::size_t(k2Offset + 1)];
+                if (k2 == -d || (k2 != d && backward[k2Offset - 1] < backward[k2Offset + 1]))
+                    x2 = backward[k2Offset + 1];
                 else
-                    x2 = m_backward[std::size_t(k2Offset - 1)] + 1;
+                    x2 = backward[k2Offset - 1] + 1;
                 qsizetype y2 = x2 - k2;
                 const qsizetype x2Start = x2;
                 while (x2 < n1 && y2 < n2 && a[n1 - x2 - 1] == b[n2 - y2 - 1]) {
@@ -294,16 +314,16 @@ private:
                     ++y2;
                 }
                 m_budget -= x2 - x2Start;
-                m_backward[std::size_t(k2Offset)] = x2;
+                backward[k2Offset] = x2;
                 if (x2 > n1) {
                     k2end += 2;
                 } else if (y2 > n2) {
                     k2start += 2;
                 } else if (!front) {
-                    const qsizetype k1Offset = offset + delta - k2;
-                    if (k1Offset >= 0 && k1Offset < length && m_forward[std::size_t(k1Offset)] != -1) {
-                        const qsizetype x1 = m_forward[std::size_t(k1Offset)];
-                        const qsizetype y1 = offset + x1 - k1Offset;
+                    const qsizetype k1 = delta - k2;
+                    if (within(k1) && forward[offset + k1] != -1) {
+                        const qsizetype x1 = forward[offset + k1];
+                        const qsizetype y1 = x1 - k1;
                         if (x1 >= n1 - x2) {
                             splitX = aLo + x1;
                             splitY = bLo + y1;
@@ -323,6 +343,85 @@ private:
     std::vector<qsizetype> m_forward;
     std::vector<qsizetype> m_backward;
 };
+
+// Past the cell limit: elements that occur nowhere in the other slice can
+// never be matched, so they are set aside first (as GNU diff does) and the
+// exact search runs on what is left; a minimal script of the rest is minimal
+// for the whole. With scattered edits most changed lines are such elements,
+// which shrinks the search's D to almost nothing. The matches found are then
+// mapped back and the elements between them deleted and inserted in order.
+void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector<EditOp>& out)
+{
+    qint64 low = std::numeric_limits<qint64>::max();
+    qint64 high = std::numeric_limits<qint64>::min();
+    for (Slice slice : {middleA, middleB}) {
+        for (qsizetype i = 0; i < slice.size(); ++i) {
+            low = std::min(low, slice[i]);
+            high = std::max(high, slice[i]);
+        }
+    }
+    // Dense values (line identifiers) get a flag table, others a hash set.
+    const qsizetype total = middleA.size() + middleB.size();
+    const bool dense = high - low <= 4 * qint64(total);
+    std::vector<quint8> seen;
+    std::unordered_map<qint64, quint8> seenSparse;
+    if (dense)
+        seen.assign(std::size_t(high - low + 1), 0);
+    const auto mark = [&](qint64 value, quint8 side) {
+        if (dense)
+            seen[std::size_t(value - low)] |= side;
+        else
+            seenSparse[value] |= side;
+    };
+    const auto onBothSides = [&](qint64 value) {
+        if (dense)
+            return seen[std::size_t(value - low)] == 3;
+        const auto found = seenSparse.find(value);
+        return found != seenSparse.end() && found->second == 3;
+    };
+    for (qsizetype i = 0; i < middleA.size(); ++i)
+        mark(middleA[i], 1);
+    for (qsizetype j = 0; j < middleB.size(); ++j)
+        mark(middleB[j], 2);
+
+    std::vector<qint64> keptA;
+    std::vector<qint64> keptB;
+    std::vector<qsizetype> originA;
+    std::vector<qsizetype> originB;
+    for (qsizetype i = 0; i < middleA.size(); ++i) {
+        if (onBothSides(middleA[i])) {
+            keptA.push_back(middleA[i]);
+            originA.push_back(middleA.lo + i);
+        }
+    }
+    for (qsizetype j = 0; j < middleB.size(); ++j) {
+        if (onBothSides(middleB[j])) {
+            keptB.push_back(middleB[j]);
+            originB.push_back(middleB.lo + j);
+        }
+    }
+
+    std::vector<EditOp> reduced;
+    reduced.reserve(std::max(keptA.size(), keptB.size()));
+    MiddleSnakeDiff exact(keptA.data(), keptB.data(), workBound, reduced);
+    exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
+
+    qsizetype nextA = middleA.lo;
+    qsizetype nextB = middleB.lo;
+    for (const EditOp& op : reduced) {
+        if (op.kind != EditOp::Kind::equal)
+            continue;
+        const qsizetype i = originA[std::size_t(op.left)];
+        const qsizetype j = originB[std::size_t(op.right)];
+        emitDeletes(nextA, i, out);
+        emitInserts(nextB, j, out);
+        out.push_back(EditOp::equal(i, j));
+        nextA = i + 1;
+        nextB = j + 1;
+    }
+    emitDeletes(nextA, middleA.hi, out);
+    emitInserts(nextB, middleB.hi, out);
+}
 
 } // namespace
 
@@ -356,8 +455,7 @@ std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>
     const Slice middleA{a.data(), prefix, sizeA - suffix};
     const Slice middleB{b.data(), prefix, sizeB - suffix};
     if (qint64(middleA.size()) * qint64(middleB.size()) > limits.cellLimit) {
-        MiddleSnakeDiff exact(a.data(), b.data(), limits.workBound, out);
-        exact.run(middleA.lo, middleA.hi, middleB.lo, middleB.hi);
+        linearSpaceDiff(middleA, middleB, limits.workBound, out);
     } else {
         lcs(middleA, middleB, out);
     }

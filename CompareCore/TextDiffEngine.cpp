@@ -3,39 +3,41 @@
 #include "DiffNormalizer.h"
 #include "IntralineDiff.h"
 #include "SequenceDiff.h"
-#include "UnicodeText.h"
+#include "KeyTable.h"
 
-#include <unordered_map>
 
 #include <algorithm>
 
 namespace {
 
 // Every distinct key gets an identifier in first-seen order, left lines first,
-// so lines are compared as integers from here on.
-class LineIdentifiers {
-public:
-    LineIdentifiers(qsizetype expectedKeys, const DiffOptions& options) : m_options(options)
-    {
-        m_table.reserve(std::size_t(expectedKeys));
-    }
-
-    std::vector<qint64> identify(const QStringList& lines)
-    {
-        std::vector<qint64> ids;
-        ids.reserve(std::size_t(lines.size()));
-        for (const QString& line : lines) {
-            const auto inserted =
-                m_table.try_emplace(DiffNormalizer::comparisonKey(line, m_options), qint64(m_table.size()));
-            ids.push_back(inserted.first->second);
+// so lines are compared as integers from here on. Keys are made a small batch
+// ahead of their lookups so that the table's cache misses overlap.
+void identify(const QStringList& lines, const DiffOptions& options, KeyTable& table, std::vector<qint64>& ids)
+{
+    constexpr qsizetype batch = 16;
+    QString keys[batch];
+    quint32 hashes[batch];
+    ids.reserve(std::size_t(lines.size()));
+    for (qsizetype first = 0; first < lines.size(); first += batch) {
+        const qsizetype count = std::min(batch, lines.size() - first);
+        for (qsizetype k = 0; k < count; ++k) {
+            DiffNormalizer::comparisonKey(lines[first + k], options, keys[k]);
+            hashes[k] = KeyTable::hash(keys[k]);
+            table.prefetch(hashes[k]);
         }
-        return ids;
+        for (qsizetype k = 0; k < count; ++k)
+            ids.push_back(table.intern(keys[k], hashes[k]));
     }
+}
 
-private:
-    const DiffOptions& m_options;
-    std::unordered_map<QString, qint64, UnicodeText::KeyHash> m_table;
-};
+qsizetype totalLength(const QStringList& lines)
+{
+    qsizetype total = 0;
+    for (const QString& line : lines)
+        total += line.size();
+    return total;
+}
 
 std::vector<DiffRow> makeRows(const std::vector<EditOp>& script)
 {
@@ -171,9 +173,11 @@ DiffStats makeStats(const std::vector<DiffRow>& rows)
 DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
                                 const DiffOptions& options) const
 {
-    LineIdentifiers identifiers(leftLines.size() + rightLines.size(), options);
-    const std::vector<qint64> leftIds = identifiers.identify(leftLines);
-    const std::vector<qint64> rightIds = identifiers.identify(rightLines);
+    KeyTable table(totalLength(leftLines) + totalLength(rightLines));
+    std::vector<qint64> leftIds;
+    std::vector<qint64> rightIds;
+    identify(leftLines, options, table, leftIds);
+    identify(rightLines, options, table, rightIds);
 
     DiffResult result;
     result.rows = makeRows(SequenceDiff::diff(leftIds, rightIds));

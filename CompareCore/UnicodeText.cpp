@@ -9,11 +9,11 @@ namespace UnicodeText {
 
 bool isAscii(QStringView text)
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    // Branch-free over the whole text so the compiler can vectorise it.
+    char16_t any = 0;
+    for (QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
 }
 
 bool isWhiteSpace(char32_t scalar)

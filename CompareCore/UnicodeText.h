@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-#include <QHashFunctions>
 
 #include <vector>
 
@@ -32,10 +31,5 @@ std::vector<qsizetype> composedSequenceEnds(QStringView text);
 QString canonicalKey(QString text);
 
 bool canonicallyEqual(QStringView a, QStringView b);
-
-// Hashes keys for the identifier tables of the engine.
-struct KeyHash {
-    std::size_t operator()(const QString& key) const noexcept { return qHash(key); }
-};
 
 } // namespace UnicodeText

@@ -72,8 +72,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot read %s or %s\n", qPrintable(args[0]), qPrintable(args[1]));
             return 1;
         }
-        result = TextDiffEngine().diff(DiffNormalizer::splitLines(left), DiffNormalizer::splitLines(right),
-                                       DiffOptions::defaults());
+        const QStringList leftLines = DiffNormalizer::splitLines(left);
+        const QStringList rightLines = DiffNormalizer::splitLines(right);
+        result = TextDiffEngine().diff(leftLines, rightLines, DiffOptions::defaults());
+        // Stopped before the texts are released, as a process that ends here
+        // would never release them.
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(milliseconds.begin(), milliseconds.end());

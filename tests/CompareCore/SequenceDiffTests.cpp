@@ -205,10 +205,13 @@ TEST(SequenceDiff, RandomInputsGiveValidScriptsOfTheSameLengthOnBothStrategies)
         const qsizetype alphabet = 1 + random.bounded(8);
         std::vector<qint64> a(std::size_t(random.bounded(60)));
         std::vector<qint64> b(std::size_t(random.bounded(60)));
+        // Every other round spreads the values far apart, as arbitrary
+        // integers rather than line identifiers would be.
+        const qint64 spread = round % 2 == 0 ? 1 : 1'000'000'007;
         for (auto& value : a)
-            value = random.bounded(qint64(alphabet));
+            value = random.bounded(qint64(alphabet)) * spread;
         for (auto& value : b)
-            value = random.bounded(qint64(alphabet));
+            value = (random.bounded(qint64(alphabet) + 2) - 1) * spread;
         const Ops table = SequenceDiff::diff(a, b, tableOnly);
         const Ops linear = SequenceDiff::diff(a, b, linearOnly);
         ASSERT_NO_FATAL_FAILURE(expectValidScript(a, b, table));
