@@ -101,7 +101,7 @@ std::vector<IntralineSpan> spans(QStringView left, QStringView right, qsizetype 
 
     // Token texts become identifiers in first-seen order, left first; texts
     // that are canonically equivalent share one.
-    KeyTable identifiers(left.size() + right.size());
+    KeyTable identifiers(left.size() + right.size(), qsizetype(leftTokens.size() + rightTokens.size()));
     const auto identify = [&identifiers](QStringView line, const std::vector<Token>& tokens) {
         const bool ascii = UnicodeText::isAscii(line);
         std::vector<qint64> ids;

@@ -1,18 +1,39 @@
 #include "KeyTable.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
-KeyTable::KeyTable(qsizetype expectedUnits)
+KeyTable::KeyTable(qsizetype expectedUnits, qsizetype expectedKeys)
 {
-    m_slots.resize(1024);
+    m_slots.resize(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2));
     m_arena.reserve(std::size_t(std::max<qsizetype>(expectedUnits, 0)));
 }
 
+// A multiply-and-rotate hash over eight bytes at a time: keys are hashed once
+// each and only ever compared within one table, so speed matters more than
+// resistance to crafted collisions (a collision costs one extra comparison).
 quint32 KeyTable::hash(QStringView key)
 {
-    return quint32(qHash(key));
+    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
+    std::size_t remaining = std::size_t(key.size()) * sizeof(char16_t);
+    quint64 h = remaining * multiplier;
+    while (remaining >= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        h = std::rotl((h ^ word) * multiplier, 29);
+        bytes += 8;
+        remaining -= 8;
+    }
+    if (remaining > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, remaining);
+        h = std::rotl((h ^ word) * multiplier, 29);
+    }
+    h ^= h >> 32;
+    h *= multiplier;
+    return quint32(h >> 32);
 }
 
 void KeyTable::prefetch(quint32 hash) const

@@ -14,8 +14,9 @@
 class KeyTable {
 public:
     // `expectedUnits`: the total length of the keys that may be added, so the
-    // arena is allocated once.
-    explicit KeyTable(qsizetype expectedUnits = 0);
+    // arena is allocated once; `expectedKeys`: how many keys to make room for
+    // before the table first grows.
+    explicit KeyTable(qsizetype expectedUnits = 0, qsizetype expectedKeys = 512);
 
     static quint32 hash(QStringView key);
     void prefetch(quint32 hash) const;

@@ -63,24 +63,44 @@ std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
 // Suffix lengths L[i][j]: the longest common subsequence of a[i...] and
 // b[j...], filled from the bottom right. The last row and column are 0.
 //
-// A banded table holds only the diagonals i - j in [low, high] (other cells
-// count as unreachable, except the last row and column, which are 0 wherever
-// they lie); it never allocates more cells than the whole table would.
+// A banded table holds only the diagonals i - j in [low, high]; each of its
+// rows has one padding cell on either side that reads as unreachable, so the
+// fill needs no bounds checks. It never holds more cells than the whole table.
 class SuffixTable {
 public:
     SuffixTable(Slice a, Slice b, qsizetype low, qsizetype high)
         : m_m(a.size()), m_n(b.size()), m_banded(high - low + 1 < b.size() + 1)
     {
-        // Whole table: the same layout with one column per element of b.
-        m_high = m_banded ? high : 0;
-        m_width = m_banded ? high - low + 1 : m_n + 1;
-        m_cells.assign(std::size_t((m_m + 1) * m_width), 0);
-        for (qsizetype i = m_m - 1; i >= 0; --i) {
-            const qint64 ai = a[i];
-            const qsizetype jFirst = m_banded ? std::max<qsizetype>(0, i - high) : 0;
-            const qsizetype jLast = m_banded ? std::min<qsizetype>(m_n - 1, i - low) : m_n - 1;
-            for (qsizetype j = jLast; j >= jFirst; --j)
-                m_cells[index(i, j)] = ai == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        if (m_banded) {
+            m_high = high;
+            m_width = high - low + 1;
+            m_stride = m_width + 2;
+            m_cells.assign(std::size_t((m_m + 1) * m_stride), 0);
+            for (qsizetype i = 0; i <= m_m; ++i)
+                m_cells[std::size_t(i * m_stride)] = m_cells[std::size_t(i * m_stride + m_stride - 1)] = unreachable;
+            std::int32_t* cells = m_cells.data();
+            for (qsizetype i = m_m - 1; i >= 0; --i) {
+                const qint64 ai = a[i];
+                const qsizetype jFirst = std::max<qsizetype>(0, i - high);
+                const qsizetype jLast = std::min<qsizetype>(m_n - 1, i - low);
+                // Below is one row further, below-right the same column there,
+                // below-left one column less; right is the next column here.
+                for (qsizetype j = jLast, index = i * m_stride + (jLast - i + high) + 1; j >= jFirst; --j, --index) {
+                    cells[index] = ai == b[j] ? cells[index + m_stride] + 1
+                                              : std::max(cells[index + m_stride - 1], cells[index + 1]);
+                }
+            }
+        } else {
+            m_stride = m_n + 1;
+            m_cells.assign(std::size_t((m_m + 1) * m_stride), 0);
+            std::int32_t* cells = m_cells.data();
+            for (qsizetype i = m_m - 1; i >= 0; --i) {
+                const qint64 ai = a[i];
+                std::int32_t* row = cells + i * m_stride;
+                const std::int32_t* below = row + m_stride;
+                for (qsizetype j = m_n - 1; j >= 0; --j)
+                    row[j] = ai == b[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+            }
         }
     }
 
@@ -88,25 +108,23 @@ public:
     {
         if (i >= m_m || j >= m_n)
             return 0;
-        if (m_banded) {
-            const qsizetype column = j - i + m_high;
-            if (column < 0 || column >= m_width)
-                return std::numeric_limits<std::int32_t>::min() / 2;
-        }
-        return m_cells[index(i, j)];
+        if (!m_banded)
+            return m_cells[std::size_t(i * m_stride + j)];
+        const qsizetype column = j - i + m_high;
+        if (column < 0 || column >= m_width)
+            return unreachable;
+        return m_cells[std::size_t(i * m_stride + column + 1)];
     }
 
 private:
-    std::size_t index(qsizetype i, qsizetype j) const
-    {
-        return std::size_t(i * m_width + (m_banded ? j - i + m_high : j));
-    }
+    static constexpr std::int32_t unreachable = std::numeric_limits<std::int32_t>::min() / 2;
 
     qsizetype m_m;
     qsizetype m_n;
     bool m_banded;
     qsizetype m_high = 0;
     qsizetype m_width = 0;
+    qsizetype m_stride = 0;
     std::vector<std::int32_t> m_cells;
 };
 

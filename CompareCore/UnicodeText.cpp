@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
@@ -9,11 +11,19 @@ namespace UnicodeText {
 
 bool isAscii(QStringView text)
 {
-    // Branch-free over the whole text so the compiler can vectorise it.
-    char16_t any = 0;
-    for (QChar c : text)
-        any |= c.unicode();
-    return any < 0x80;
+    // Four units at a time: every line of a comparison passes through here.
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= units[i];
+    return (any & 0xFF80FF80FF80FF80ull) == 0;
 }
 
 bool isWhiteSpace(char32_t scalar)
