@@ -21,6 +21,24 @@ qsizetype lineIndex(qsizetype position, const std::vector<UnitRange>& ranges, qs
     return std::max<qsizetype>(qsizetype(after - ranges.begin()) - 1, 0);
 }
 
+// Replaces list[from ..< to] by `with`, in place where the counts allow, so
+// typing inside one line of a long file neither copies nor shifts the others.
+void replaceRange(QStringList& list, qsizetype from, qsizetype to, const QStringList& with)
+{
+    const qsizetype removed = to - from;
+    const qsizetype common = std::min(removed, with.size());
+    for (qsizetype i = 0; i < common; ++i)
+        list[from + i] = with[i];
+    if (removed > with.size()) {
+        list.remove(from + common, removed - common);
+    } else if (with.size() - common <= 8) {
+        for (qsizetype i = common; i < with.size(); ++i)
+            list.insert(from + i, with[i]);
+    } else {
+        list = list.first(from + common) + with.sliced(common) + list.sliced(to);
+    }
+}
+
 } // namespace
 
 CompareDocument::InferredEdit CompareDocument::inferEdit(const QString& oldText, const QString& newText)
@@ -120,11 +138,10 @@ bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedR
     const qsizetype lineCount = m_sourceLines.size();
     if (removed > 0) {
         const qsizetype from = std::min(insertAt, lineCount);
-        const qsizetype to = std::min(insertAt + removed, lineCount);
-        m_sourceLines = m_sourceLines.first(from) + replacement + m_sourceLines.sliced(to);
+        replaceRange(m_sourceLines, from, std::min(insertAt + removed, lineCount), replacement);
     } else if (added > 0) {
         const qsizetype at = std::min(insertAt, lineCount);
-        m_sourceLines = m_sourceLines.first(at) + replacement + m_sourceLines.sliced(at);
+        replaceRange(m_sourceLines, at, at, replacement);
     }
 
     RowMap segmentMap;
@@ -132,14 +149,20 @@ bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedR
     qsizetype next = insertAt;
     for (Entry entry : entries)
         segmentMap.push_back(entry == Entry::filler ? std::nullopt : std::optional<qsizetype>(next++));
-    for (auto it = m_rowMap.begin() + last + 1; it != m_rowMap.end(); ++it) {
-        if (*it)
-            **it += added - removed;
+    if (added != removed) {
+        for (auto it = m_rowMap.begin() + last + 1; it != m_rowMap.end(); ++it) {
+            if (*it)
+                **it += added - removed;
+        }
     }
-    m_rowMap.erase(m_rowMap.begin() + first, m_rowMap.begin() + last + 1);
-    m_rowMap.insert(m_rowMap.begin() + first, segmentMap.begin(), segmentMap.end());
-
-    m_displayLines = m_displayLines.first(first) + segmentLines + m_displayLines.sliced(last + 1);
+    const auto replaced = std::ptrdiff_t(last + 1 - first);
+    if (replaced == std::ptrdiff_t(segmentMap.size())) {
+        std::copy(segmentMap.begin(), segmentMap.end(), m_rowMap.begin() + first);
+    } else {
+        m_rowMap.erase(m_rowMap.begin() + first, m_rowMap.begin() + last + 1);
+        m_rowMap.insert(m_rowMap.begin() + first, segmentMap.begin(), segmentMap.end());
+    }
+    replaceRange(m_displayLines, first, last + 1, segmentLines);
 
     std::vector<UnitRange> segmentRanges;
     segmentRanges.reserve(std::size_t(segmentLines.size()));
@@ -153,8 +176,12 @@ bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedR
         for (auto it = m_lineRanges.begin() + last + 1; it != m_lineRanges.end(); ++it)
             it->location += shift;
     }
-    m_lineRanges.erase(m_lineRanges.begin() + first, m_lineRanges.begin() + last + 1);
-    m_lineRanges.insert(m_lineRanges.begin() + first, segmentRanges.begin(), segmentRanges.end());
+    if (replaced == std::ptrdiff_t(segmentRanges.size())) {
+        std::copy(segmentRanges.begin(), segmentRanges.end(), m_lineRanges.begin() + first);
+    } else {
+        m_lineRanges.erase(m_lineRanges.begin() + first, m_lineRanges.begin() + last + 1);
+        m_lineRanges.insert(m_lineRanges.begin() + first, segmentRanges.begin(), segmentRanges.end());
+    }
 
     m_displayText = text;
     m_isModified = true;

@@ -138,14 +138,15 @@ TEST(CompareDocumentEditing, RandomEditsKeepDisplayRowMapAndSourceInStep)
 {
     QRandomGenerator random(9);
     const QString pieces[] = {QStringLiteral("a"), QStringLiteral("bc"), QStringLiteral("\n"), QStringLiteral("\n\n"),
-                              QStringLiteral("x\ny"), QStringLiteral("\u2028"), QString()};
+                              QStringLiteral("x\ny"), QStringLiteral("\u2028"), QString(),
+                              QStringLiteral("p\n").repeated(12)};
     for (int round = 0; round < 40; ++round) {
         CompareDocument document;
         show(document, {"one", nullptr, "two", nullptr, nullptr, "three", nullptr});
         for (int step = 0; step < 60; ++step) {
             const QString before = document.displayText();
             const qsizetype at = random.bounded(before.size() + 1);
-            const qsizetype removed = random.bounded(std::min<qsizetype>(before.size() - at, 4) + 1);
+            const qsizetype removed = random.bounded(std::min<qsizetype>(before.size() - at, 30) + 1);
             const QString inserted = pieces[random.bounded(int(std::size(pieces)))];
             QString expected = before;
             expected.replace(at, removed, inserted);
