@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -259,12 +260,15 @@ private:
         // diagonals a call has reached hold its values, and a diagonal outside
         // that window reads as unreached (-1), so no call clears more than it
         // touches.
-        if (qsizetype(m_forward.size()) < length) {
-            m_forward.resize(std::size_t(length));
-            m_backward.resize(std::size_t(length));
+        if (m_capacity < length) {
+            // Left uninitialised: a long comparison with few differences
+            // touches only a sliver of them.
+            m_forward.reset(new qsizetype[std::size_t(length)]);
+            m_backward.reset(new qsizetype[std::size_t(length)]);
+            m_capacity = length;
         }
-        qsizetype* forward = m_forward.data();
-        qsizetype* backward = m_backward.data();
+        qsizetype* forward = m_forward.get();
+        qsizetype* backward = m_backward.get();
         qsizetype reached = 1;  // diagonals -reached ... reached are initialised
         for (qsizetype k = -1; k <= 1; ++k) {
             forward[offset + k] = -1;
@@ -358,8 +362,9 @@ private:
     const qint64* m_b;
     qint64 m_budget;
     std::vector<EditOp>& m_out;
-    std::vector<qsizetype> m_forward;
-    std::vector<qsizetype> m_backward;
+    std::unique_ptr<qsizetype[]> m_forward;
+    std::unique_ptr<qsizetype[]> m_backward;
+    qsizetype m_capacity = 0;
 };
 
 // Past the cell limit: elements that occur nowhere in the other slice can
@@ -406,6 +411,10 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
     std::vector<qint64> keptB;
     std::vector<qsizetype> originA;
     std::vector<qsizetype> originB;
+    keptA.reserve(std::size_t(middleA.size()));
+    keptB.reserve(std::size_t(middleB.size()));
+    originA.reserve(std::size_t(middleA.size()));
+    originB.reserve(std::size_t(middleB.size()));
     for (qsizetype i = 0; i < middleA.size(); ++i) {
         if (onBothSides(middleA[i])) {
             keptA.push_back(middleA[i]);
