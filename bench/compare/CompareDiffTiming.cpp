@@ -3,8 +3,11 @@
 //   CompareDiffTiming --write-pairs DIR   writes NAME.left and NAME.right files
 //   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
 //                                         two files RUNS times (default 15) and
-//                                         prints the median in milliseconds and
-//                                         the row statistics
+//                                         prints the median in milliseconds of
+//                                         the whole (files to rows), of the diff
+//                                         alone (lines to rows, what every
+//                                         re-diff of the compare window costs)
+//                                         and the row statistics
 #include "ComparePairs.h"
 
 #include <CompareCore/DiffNormalizer.h>
@@ -60,6 +63,7 @@ int main(int argc, char** argv)
     }
     const int runs = args.size() == 3 ? std::max(1, args[2].toInt()) : 15;
     std::vector<double> milliseconds;
+    std::vector<double> diffMilliseconds;
     DiffResult result;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -74,14 +78,18 @@ int main(int argc, char** argv)
         }
         const QStringList leftLines = DiffNormalizer::splitLines(left);
         const QStringList rightLines = DiffNormalizer::splitLines(right);
+        const qint64 diffStart = timer.nsecsElapsed();
         result = TextDiffEngine().diff(leftLines, rightLines, DiffOptions::defaults());
+        diffMilliseconds.push_back(double(timer.nsecsElapsed() - diffStart) / 1e6);
         // Stopped before the texts are released, as a process that ends here
         // would never release them.
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(milliseconds.begin(), milliseconds.end());
-    std::printf("%.3f ms  rows %zu  hunks %zu  removals %lld  insertions %lld  changes %lld\n",
-                milliseconds[milliseconds.size() / 2], result.rows.size(), result.hunks.size(),
+    std::sort(diffMilliseconds.begin(), diffMilliseconds.end());
+    std::printf("%.3f %.3f ms  rows %zu  hunks %zu  removals %lld  insertions %lld  changes %lld\n",
+                milliseconds[milliseconds.size() / 2], diffMilliseconds[diffMilliseconds.size() / 2],
+                result.rows.size(), result.hunks.size(),
                 static_cast<long long>(result.stats.removals), static_cast<long long>(result.stats.insertions),
                 static_cast<long long>(result.stats.changes));
     return 0;
