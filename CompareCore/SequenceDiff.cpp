@@ -246,6 +246,24 @@ public:
     }
 
 private:
+    // One step of a search frontier (indexed by diagonal k = x - y, from
+    // either corner): the furthest x on diagonal k with d differences, taken
+    // from the better neighbour and then along the run of equal elements.
+    template <typename Same>
+    qsizetype advance(qsizetype* frontier, qsizetype k, qsizetype d, qsizetype n1, qsizetype n2, Same same)
+    {
+        qsizetype x = k == -d || (k != d && frontier[k - 1] < frontier[k + 1]) ? frontier[k + 1] : frontier[k - 1] + 1;
+        qsizetype y = x - k;
+        const qsizetype start = x;
+        while (x < n1 && y < n2 && same(x, y)) {
+            ++x;
+            ++y;
+        }
+        m_budget -= x - start;
+        frontier[k] = x;
+        return x;
+    }
+
     // Finds a point (x, y) on an optimal path through the box, searching from
     // both corners at once; false when the budget ran out first (or, for
     // inputs without any common element, when the whole box is the answer).
@@ -295,20 +313,9 @@ private:
                 backward[offset - reached] = backward[offset + reached] = -1;
             }
             for (qsizetype k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-                const qsizetype k1Offset = offset + k1;
-                qsizetype x1;
-                if (k1 == -d || (k1 != d && forward[k1Offset - 1] < forward[k1Offset + 1]))
-                    x1 = forward[k1Offset + 1];
-                else
-                    x1 = forward[k1Offset - 1] + 1;
-                qsizetype y1 = x1 - k1;
-                const qsizetype x1Start = x1;
-                while (x1 < n1 && y1 < n2 && a[x1] == b[y1]) {
-                    ++x1;
-                    ++y1;
-                }
-                m_budget -= x1 - x1Start;
-                forward[k1Offset] = x1;
+                const qsizetype x1 = advance(forward + offset, k1, d, n1, n2,
+                                             [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; });
+                const qsizetype y1 = x1 - k1;
                 if (x1 > n1) {
                     k1end += 2;
                 } else if (y1 > n2) {
@@ -323,20 +330,10 @@ private:
                 }
             }
             for (qsizetype k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-                const qsizetype k2Offset = offset + k2;
-                qsizetype x2;
-                if (k2 == -d || (k2 != d && backward[k2Offset - 1] < backward[k2Offset + 1]))
-                    x2 = backward[k2Offset + 1];
-                else
-                    x2 = backward[k2Offset - 1] + 1;
-                qsizetype y2 = x2 - k2;
-                const qsizetype x2Start = x2;
-                while (x2 < n1 && y2 < n2 && a[n1 - x2 - 1] == b[n2 - y2 - 1]) {
-                    ++x2;
-                    ++y2;
-                }
-                m_budget -= x2 - x2Start;
-                backward[k2Offset] = x2;
+                const qsizetype x2 = advance(backward + offset, k2, d, n1, n2, [a, b, n1, n2](qsizetype x, qsizetype y) {
+                    return a[n1 - x - 1] == b[n2 - y - 1];
+                });
+                const qsizetype y2 = x2 - k2;
                 if (x2 > n1) {
                     k2end += 2;
                 } else if (y2 > n2) {
