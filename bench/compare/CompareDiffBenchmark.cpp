@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QRandomGenerator>
+
 namespace {
 
 const ComparePair& pairOf(int lineCount)
@@ -29,18 +31,20 @@ void BM_CompareScatteredEdits(benchmark::State& state)
 }
 BENCHMARK(BM_CompareScatteredEdits)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// Two texts with nothing in common: the exact search gives up within its work
-// bound and the greedy matcher finishes.
-void BM_CompareUnrelatedTexts(benchmark::State& state)
+// The same lines in a shuffled order: nearly every line has partners, the
+// shortest edit script is long, and the exact search gives up within its work
+// bound so the greedy matcher finishes.
+void BM_CompareShuffledLines(benchmark::State& state)
 {
     const int lineCount = int(state.range(0));
     const QStringList left = DiffNormalizer::splitLines(makeComparePair(QStringLiteral("a"), lineCount, 1).left);
-    QStringList right = DiffNormalizer::splitLines(makeComparePair(QStringLiteral("b"), lineCount, 2).left);
-    for (QString& line : right)
-        line.prepend(u'#');
+    QStringList right = left;
+    QRandomGenerator random(5);
+    for (qsizetype i = right.size() - 1; i > 0; --i)
+        right.swapItemsAt(i, random.bounded(i + 1));
     for (auto _ : state)
         benchmark::DoNotOptimize(TextDiffEngine().diff(left, right, DiffOptions::defaults()));
 }
-BENCHMARK(BM_CompareUnrelatedTexts)->Arg(2001)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareShuffledLines)->Arg(2001)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
