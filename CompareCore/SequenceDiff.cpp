@@ -33,28 +33,38 @@ void emitInserts(qsizetype from, qsizetype to, std::vector<EditOp>& out)
         out.push_back(EditOp::insert(j));
 }
 
+// One step of a Myers search frontier (furthest x per diagonal k = x - y,
+// searching from either corner): the furthest x on diagonal k with d
+// differences, taken from the better neighbour and then along the run of equal
+// elements, which is added to `work`.
+template <typename Same>
+qsizetype advance(qsizetype* frontier, qsizetype k, qsizetype d, qsizetype n1, qsizetype n2, Same same, qint64& work)
+{
+    qsizetype x = k == -d || (k != d && frontier[k - 1] < frontier[k + 1]) ? frontier[k + 1] : frontier[k - 1] + 1;
+    qsizetype y = x - k;
+    const qsizetype start = x;
+    while (x < n1 && y < n2 && same(x, y)) {
+        ++x;
+        ++y;
+    }
+    work += x - start;
+    frontier[k] = x;
+    return x;
+}
+
 // The number of deletions plus insertions of a shortest edit script (Myers'
 // forward search), or none once it would exceed `limit`.
 std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
 {
     const qsizetype m = a.size();
     const qsizetype n = b.size();
-    const qsizetype offset = limit + 1;
-    std::vector<qsizetype> furthest(std::size_t(2 * limit + 3), 0);  // furthest x on diagonal x - y
+    std::vector<qsizetype> furthest(std::size_t(2 * limit + 3), 0);
+    qsizetype* frontier = furthest.data() + limit + 1;
+    qint64 work = 0;
     for (qsizetype d = 0; d <= limit; ++d) {
         for (qsizetype k = -d; k <= d; k += 2) {
-            qsizetype x;
-            if (k == -d || (k != d && furthest[std::size_t(offset + k - 1)] < furthest[std::size_t(offset + k + 1)]))
-                x = furthest[std::size_t(offset + k + 1)];
-            else
-                x = furthest[std::size_t(offset + k - 1)] + 1;
-            qsizetype y = x - k;
-            while (x < m && y < n && a[x] == b[y]) {
-                ++x;
-                ++y;
-            }
-            furthest[std::size_t(offset + k)] = x;
-            if (x >= m && y >= n)
+            const qsizetype x = advance(frontier, k, d, m, n, [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; }, work);
+            if (x >= m && x - k >= n)
                 return d;
         }
     }
@@ -246,24 +256,6 @@ public:
     }
 
 private:
-    // One step of a search frontier (indexed by diagonal k = x - y, from
-    // either corner): the furthest x on diagonal k with d differences, taken
-    // from the better neighbour and then along the run of equal elements.
-    template <typename Same>
-    qsizetype advance(qsizetype* frontier, qsizetype k, qsizetype d, qsizetype n1, qsizetype n2, Same same)
-    {
-        qsizetype x = k == -d || (k != d && frontier[k - 1] < frontier[k + 1]) ? frontier[k + 1] : frontier[k - 1] + 1;
-        qsizetype y = x - k;
-        const qsizetype start = x;
-        while (x < n1 && y < n2 && same(x, y)) {
-            ++x;
-            ++y;
-        }
-        m_budget -= x - start;
-        frontier[k] = x;
-        return x;
-    }
-
     // Finds a point (x, y) on an optimal path through the box, searching from
     // both corners at once; false when the budget ran out first (or, for
     // inputs without any common element, when the whole box is the answer).
@@ -304,8 +296,8 @@ private:
         const qint64* b = m_b + bLo;
 
         for (qsizetype d = 0; d < maxD; ++d) {
-            m_budget -= 2 * d + 2;
-            if (m_budget < 0)
+            m_spent += 2 * d + 2;
+            if (m_spent > m_budget)
                 return false;
             if (d + 1 > reached && offset + d + 1 < length) {
                 reached = d + 1;
@@ -313,8 +305,8 @@ private:
                 backward[offset - reached] = backward[offset + reached] = -1;
             }
             for (qsizetype k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-                const qsizetype x1 = advance(forward + offset, k1, d, n1, n2,
-                                             [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; });
+                const qsizetype x1 = advance(
+                    forward + offset, k1, d, n1, n2, [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; }, m_spent);
                 const qsizetype y1 = x1 - k1;
                 if (x1 > n1) {
                     k1end += 2;
@@ -330,9 +322,9 @@ private:
                 }
             }
             for (qsizetype k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-                const qsizetype x2 = advance(backward + offset, k2, d, n1, n2, [a, b, n1, n2](qsizetype x, qsizetype y) {
-                    return a[n1 - x - 1] == b[n2 - y - 1];
-                });
+                const qsizetype x2 = advance(
+                    backward + offset, k2, d, n1, n2,
+                    [a, b, n1, n2](qsizetype x, qsizetype y) { return a[n1 - x - 1] == b[n2 - y - 1]; }, m_spent);
                 const qsizetype y2 = x2 - k2;
                 if (x2 > n1) {
                     k2end += 2;
@@ -358,6 +350,7 @@ private:
     const qint64* m_a;
     const qint64* m_b;
     qint64 m_budget;
+    qint64 m_spent = 0;  // diagonals tried plus elements matched, by every call
     std::vector<EditOp>& m_out;
     std::unique_ptr<qsizetype[]> m_forward;
     std::unique_ptr<qsizetype[]> m_backward;

@@ -23,7 +23,7 @@ struct Limits {
     qint64 cellLimit = 4'000'000;
     // Steps of the exact linear-space search (diagonals tried plus elements
     // matched) before the rest of the problem goes to the greedy matcher.
-    qint64 workBound = 64'000'000;
+    qint64 workBound = 16'000'000;
 };
 
 std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>& b, const Limits& limits = {});
