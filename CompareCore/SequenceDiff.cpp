@@ -141,11 +141,13 @@ private:
 
 // Exact longest common subsequence: the walk from the top left takes a match
 // whenever the elements are equal, else moves where the longer suffix
-// subsequence lies, deleting on a tie. Only the diagonals that can matter are
-// filled: every cell of an optimal path lies within D of the main diagonal
-// (D = the shortest edit script's length), and every optimal path from a
-// neighbour of such a cell within D + 2, so the values the walk reads are the
-// whole table's values, at a fraction of its cost when the texts are close.
+// subsequence lies, deleting on a tie. Only the diagonals k = i - j that can
+// matter are filled. With D the shortest edit script's length and δ = m - n, a
+// cell on an optimal path costs at least |k| before it and |k - δ| after it, so
+// (δ - D) / 2 <= k <= (δ + D) / 2; a neighbour of such a cell costs at most one
+// more to finish, which keeps every optimal path from it within one more
+// diagonal on either side. So the values the walk reads are the whole table's
+// values, at a fraction of its cost when the texts are close.
 void lcs(Slice a, Slice b, std::vector<EditOp>& out)
 {
     const qsizetype m = a.size();
@@ -157,11 +159,12 @@ void lcs(Slice a, Slice b, std::vector<EditOp>& out)
     }
     qsizetype low = -n;
     qsizetype high = m;
-    // A band of 2D + 5 diagonals only pays while it is narrower than a row.
-    if (const qsizetype useful = (n - 5) / 2; useful >= 0) {
+    // A band of D + 3 diagonals only pays while it is narrower than a row.
+    if (const qsizetype useful = n - 3; useful >= 0) {
         if (const auto distance = editDistance(a, b, useful)) {
-            low = -*distance - 2;
-            high = *distance + 2;
+            // D and m - n have the same parity, so both halves are whole.
+            low = (m - n - *distance) / 2 - 1;
+            high = (m - n + *distance) / 2 + 1;
         }
     }
     const SuffixTable table(a, b, low, high);
