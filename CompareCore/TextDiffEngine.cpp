@@ -2,9 +2,8 @@
 
 #include "DiffNormalizer.h"
 #include "IntralineDiff.h"
-#include "SequenceDiff.h"
 #include "KeyTable.h"
-
+#include "SequenceDiff.h"
 
 #include <algorithm>
 
