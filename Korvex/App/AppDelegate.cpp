@@ -8,7 +8,11 @@
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QMenu>
 #include <QWindow>
@@ -231,6 +235,10 @@ void AppDelegate::openDocument(const QUrl& url)
     // shows a blank document meanwhile.
     qInfo("Korvex open request: %s", qPrintable(url.toString()));
     m_openRequests.append(url);
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile() && !Document::canOpen(url)) {
+        showUnsupportedFileAlert(url);
+        return;
+    }
     createNewDocumentWindow();
 }
 
@@ -299,9 +307,11 @@ void AppDelegate::reloadPreferencesThemes()
     // Filled by the preferences work (the open preferences window reloads its themes).
 }
 
-void AppDelegate::localizeWindow(QWidget* /*window*/)
+void AppDelegate::localizeWindow(QWidget* window)
 {
-    // Filled by the localization work (content, title and editable text direction).
+    Localization::localize(window);
+    window->setWindowTitle(Localization::staticText(window->windowTitle()));
+    Localization::enforceEditorLTR(window);
 }
 
 // MARK: Observers

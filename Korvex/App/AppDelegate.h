@@ -88,6 +88,13 @@ public:
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
 
+    // Hex viewers: one window per file, brought forward when asked for again.
+    void openHexViewer(const QUrl& url);
+    // Lets the user pick a file to open in a hex viewer.
+    void openHexFromMenu();
+    // Tells the user a file is not text and offers the hex viewer for it.
+    void showUnsupportedFileAlert(const QUrl& url);
+
     // Windows and menus.
     DocumentWindow* createNewDocumentWindow();
     void updateDockMenu();
