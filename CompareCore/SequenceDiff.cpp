@@ -60,10 +60,11 @@ std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
     const qsizetype n = b.size();
     std::vector<qsizetype> furthest(std::size_t(2 * limit + 3), 0);
     qsizetype* frontier = furthest.data() + limit + 1;
+    const auto same = [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; };
     qint64 work = 0;
     for (qsizetype d = 0; d <= limit; ++d) {
         for (qsizetype k = -d; k <= d; k += 2) {
-            const qsizetype x = advance(frontier, k, d, m, n, [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; }, work);
+            const qsizetype x = advance(frontier, k, d, m, n, same, work);
             if (x >= m && x - k >= n)
                 return d;
         }
