@@ -81,7 +81,7 @@ std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
 class SuffixTable {
 public:
     SuffixTable(Slice a, Slice b, qsizetype low, qsizetype high)
-        : m_m(a.size()), m_n(b.size()), m_banded(high - low + 1 < b.size() + 1)
+        : m_m(a.size()), m_n(b.size()), m_banded(high - low + 3 <= b.size() + 1)
     {
         if (m_banded) {
             m_high = high;
@@ -160,8 +160,9 @@ void lcs(Slice a, Slice b, std::vector<EditOp>& out)
     }
     qsizetype low = -n;
     qsizetype high = m;
-    // A band of D + 3 diagonals only pays while it is narrower than a row.
-    if (const qsizetype useful = n - 3; useful >= 0) {
+    // A band of D + 3 diagonals (plus two padding cells) only pays while it is
+    // narrower than a row.
+    if (const qsizetype useful = n - 5; useful >= 0) {
         if (const auto distance = editDistance(a, b, useful)) {
             // D and m - n have the same parity, so both halves are whole.
             low = (m - n - *distance) / 2 - 1;
