@@ -177,14 +177,10 @@ void SelfTestRunner::testGitIgnoreAndGlobs() { skipUntilBuilt(QStringLiteral("Gi
 void SelfTestRunner::testFindInFilesEngine() { skipUntilBuilt(QStringLiteral("Find in files engine")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
 void SelfTestRunner::testReplaceJournal() { skipUntilBuilt(QStringLiteral("Replace journal")); }
-void SelfTestRunner::testLargePasteUndoAndCaret() { skipUntilBuilt(QStringLiteral("Large paste undo and caret")); }
-void SelfTestRunner::testLineNumbersAcrossEdits() { skipUntilBuilt(QStringLiteral("Line numbers across edits")); }
-void SelfTestRunner::testEditorScroller() { skipUntilBuilt(QStringLiteral("Editor scroller")); }
 void SelfTestRunner::testCompare() { skipUntilBuilt(QStringLiteral("Compare")); }
 void SelfTestRunner::testCompareEdgeCases() { skipUntilBuilt(QStringLiteral("Compare edge cases")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
-void SelfTestRunner::testUndoLimitSetting() { skipUntilBuilt(QStringLiteral("Undo limit setting")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
 void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
 void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
