@@ -4,6 +4,13 @@
 
 #include <QResizeEvent>
 
+namespace {
+
+// Kept on the child itself, so it goes with the child.
+constexpr char frameProperty[] = "korvexBottomLeftFrame";
+
+} // namespace
+
 FramedContentView::FramedContentView(QWidget* parent)
     : QWidget(parent)
 {
@@ -13,25 +20,24 @@ void FramedContentView::place(QWidget* child, const QRectF& bottomLeftFrame)
 {
     if (child->parentWidget() != this)
         child->setParent(this);
-    if (!m_frames.contains(child))
-        connect(child, &QObject::destroyed, this, [this, child] { m_frames.remove(child); });
-    m_frames.insert(child, bottomLeftFrame);
+    child->setProperty(frameProperty, bottomLeftFrame);
     applyFrame(child, bottomLeftFrame);
     child->show();
 }
 
 QRectF FramedContentView::frameOf(const QWidget* child) const
 {
-    return m_frames.value(child);
+    return child->parentWidget() == this ? child->property(frameProperty).toRectF() : QRectF();
 }
 
 void FramedContentView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    for (auto it = m_frames.cbegin(); it != m_frames.cend(); ++it) {
-        auto* child = const_cast<QWidget*>(it.key());
-        if (child->parentWidget() == this)
-            applyFrame(child, it.value());
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        const QVariant frame = child->property(frameProperty);
+        if (frame.isValid())
+            applyFrame(child, frame.toRectF());
     }
 }
 

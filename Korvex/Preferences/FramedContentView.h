@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QHash>
-#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -25,6 +23,4 @@ protected:
 
 private:
     void applyFrame(QWidget* child, const QRectF& bottomLeftFrame) const;
-
-    QHash<const QWidget*, QRectF> m_frames;
 };

@@ -224,7 +224,11 @@ void PreferencesWindowController::buildUI()
     content.place(fontFamilyPopup, {160, 330, 220, 26});
 
     content.place(makeLabel(QStringLiteral("字型大小")), {20, 290, 130, 18});
-    fontSlider->setDoubleRange(9, 48);
+    {
+        // Setting the range may move the value; that is no user's change.
+        const QSignalBlocker blocker(fontSlider);
+        fontSlider->setDoubleRange(9, 48);
+    }
     content.place(fontSlider, {160, 288, 160, 22});
     content.place(fontSizeLabel, {330, 290, 60, 18});
 
