@@ -85,6 +85,8 @@ AppDelegate::~AppDelegate()
         EditorShell::openDocument = {};
         EditorShell::openInNewWindow = {};
         EditorShell::newDocumentWindow = {};
+        EditorShell::showUnsupportedFileAlert = {};
+        EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
@@ -110,6 +112,8 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openDocument = [this](const QUrl& url) { openDocument(url); };
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
+    EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
+    EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     installPreferencesHooks();
 }
@@ -301,6 +305,21 @@ void AppDelegate::openDocument(const QUrl& url)
     openInNewWindow(url);
 }
 
+void AppDelegate::openFile(const QString& path, int line)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    openDocument(url);
+    const QFileInfo info(path);
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        const auto& shown = window->editor().document();
+        if (shown && shown->fileURL && QFileInfo(shown->fileURL->toLocalFile()) == info) {
+            window->editor().goToLine(line);
+            window->focusEditor();
+            return;
+        }
+    }
+}
+
 void AppDelegate::openInNewWindow(const QUrl& url)
 {
     DocumentWindow* window = createNewDocumentWindow();
@@ -322,7 +341,7 @@ bool AppDelegate::confirmFileSize(const QFileInfo& file)
     if (file.size() <= askedSize)
         return true;
     Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("要開啟大型檔案「%@」嗎？")).replace(QStringLiteral("%@"), file.fileName());
+    alert.messageText = Localization::format(QStringLiteral("要開啟大型檔案「%@」嗎？"), {file.fileName()});
     alert.informativeText = Localization::string(QStringLiteral("開啟大型檔案可能需要一些時間。"));
     alert.addButton(Localization::string(QStringLiteral("開啟")));
     alert.addButton(Localization::string(QStringLiteral("取消")), true);

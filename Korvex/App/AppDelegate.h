@@ -87,6 +87,8 @@ public:
     // A "korvex:" link handed to the application.
     void handleGetURLEvent(const QString& urlString);
     void openDocument(const QUrl& url);
+    // Opens a file (through openDocument) and puts the caret at a 1-based line.
+    void openFile(const QString& path, int line);
     // A new document window whose editor loads the file.
     void openInNewWindow(const QUrl& url);
     // Everything openDocument() was asked to open, in order.

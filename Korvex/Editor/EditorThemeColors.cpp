@@ -1,39 +1,18 @@
 #include "EditorThemeColors.h"
 
+#include <Korvex/Appearance/HexColor.h>
+
 #include <QGuiApplication>
 #include <QPalette>
 
-#include <optional>
 
-std::optional<QColor> EditorThemeColors::colorFromHex(const QString& hex)
-{
-    const QString text = hex.trimmed();
-    if (!text.startsWith(u'#'))
-        return std::nullopt;
-    const QStringView digits = QStringView(text).mid(1);
-    bool ok = false;
-    const uint value = digits.toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    switch (digits.size()) {
-    case 3:
-        return QColor(((value >> 8) & 0xF) * 17, ((value >> 4) & 0xF) * 17, (value & 0xF) * 17);
-    case 6:
-        return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-    case 8:
-        return QColor((value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-    default:
-        return std::nullopt;
-    }
-}
-
-QColor EditorThemeColors::role(const QHash<QString, QString>& colors, const QString& key, const QString& fallbackText,
+QColor EditorThemeColors::role(const QMap<QString, QString>& colors, const QString& key, const QString& fallbackText,
                                const QColor& platform)
 {
     return colorFromHex(colors.value(key, fallbackText)).value_or(platform);
 }
 
-EditorThemeColors EditorThemeColors::resolve(const QHash<QString, QString>& colors)
+EditorThemeColors EditorThemeColors::resolve(const QMap<QString, QString>& colors)
 {
     const QPalette palette = QGuiApplication::palette();
     EditorThemeColors resolved;

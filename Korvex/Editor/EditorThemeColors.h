@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QHash>
+#include <QMap>
 #include <QString>
-
-#include <optional>
 
 // The colours an editor window takes from a theme's colour map. A missing key
 // gives the role's default text; a text that is no colour gives the platform's
@@ -19,10 +17,8 @@ struct EditorThemeColors {
     QColor bracketMatch;
     QColor sidebarBackground;
 
-    static EditorThemeColors resolve(const QHash<QString, QString>& colors);
-    // "#rgb", "#rrggbb" or "#rrggbbaa"; none for anything else.
-    static std::optional<QColor> colorFromHex(const QString& hex);
+    static EditorThemeColors resolve(const QMap<QString, QString>& colors);
     // One role: the key's text (or `fallbackText`) as a colour, else `platform`.
-    static QColor role(const QHash<QString, QString>& colors, const QString& key, const QString& fallbackText,
+    static QColor role(const QMap<QString, QString>& colors, const QString& key, const QString& fallbackText,
                        const QColor& platform);
 };

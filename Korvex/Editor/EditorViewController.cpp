@@ -8,6 +8,8 @@
 #include "FileSystemWatcher.h"
 #include "StatusBarTextView.h"
 
+#include <Korvex/Appearance/AppearanceNotifications.h>
+#include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Platform/Foundation/NotificationCenter.h>
@@ -57,6 +59,16 @@ EditorViewController::~EditorViewController()
     if (fileWatchFallbackTimer)
         delete fileWatchFallbackTimer.data();
     fileWatchers.clear();
+    // The views may outlive this controller (their window deletes them): nothing
+    // they report may reach it any more.
+    if (m_textView) {
+        m_textView->onTextDidChange = {};
+        m_textView->onSelectionDidChange = {};
+        m_textView->onDocumentSizeChanged = {};
+        m_textView->setScrollDelegate(nullptr);
+    }
+    if (editorScroller)
+        editorScroller->action = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
     if (m_view && !m_view->parentWidget())
         delete m_view.data();
@@ -121,7 +133,7 @@ void EditorViewController::buildUI()
         updateStatusBar();
     }
     setupBindings();
-    applyTheme(resolvedEditorThemeColors());
+    applyTheme(resolvedEditorTheme());
     scheduleSyntaxHighlight();
     updateMarkdownPreview();
 
@@ -214,7 +226,7 @@ void EditorViewController::configureTextView()
     m_textView->setFont(editorFont(stored > 0 ? stored : 13));
     updateParagraphStyle();
     m_textView->setEditable(true);
-    applyTheme(resolvedEditorThemeColors());
+    applyTheme(resolvedEditorTheme());
 }
 
 void EditorViewController::setupLineNumbers()
@@ -230,14 +242,14 @@ void EditorViewController::setupBindings()
 {
     auto& center = Platform::NotificationCenter::defaultCenter();
     QPointer<EditorViewController> self(this);
-    center.addObserver(QStringLiteral("ThemeDidChange"), this, [self](const Platform::Notification&) {
+    center.addObserver(AppearanceNotifications::themeDidChange, this, [self](const Platform::Notification&) {
         if (!self)
             return;
-        self->applyTheme(resolvedEditorThemeColors());
+        self->applyTheme(resolvedEditorTheme());
         self->scheduleSyntaxHighlight();
         self->updateMarkdownPreview();
     });
-    center.addObserver(QStringLiteral("EditorPreferencesDidChange"), this, [self](const Platform::Notification&) {
+    center.addObserver(AppearanceNotifications::editorPreferencesDidChange, this, [self](const Platform::Notification&) {
         if (self)
             self->applyPreferences();
     });
@@ -356,8 +368,10 @@ void EditorViewController::viewDidAppear()
         layoutBareEditor(false);
         return;
     }
-    if (QWidget* top = window())
+    if (QWidget* top = window()) {
         top->setLayoutDirection(Qt::LeftToRight);
+        Localization::enforceEditorLTR(top);
+    }
     startAutoSaveIfNeeded();
     startFileWatcherIfNeeded();
     if (m_textView)

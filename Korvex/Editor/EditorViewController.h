@@ -3,7 +3,10 @@
 #include "ClosedTabSnapshot.h"
 #include "EditorScrollDelegate.h"
 
+#include <Platform/Text/Storage/TextRange.h>
+
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/Result.h>
 
 #include <QDateTime>
 #include <QHash>
@@ -22,6 +25,7 @@
 #include <optional>
 
 class Document;
+struct EditorTheme;
 class EditorRootView;
 class EditorScroller;
 class EditorTabStrip;
@@ -143,6 +147,8 @@ public:
     void scrollerChanged();
     void ensureCaretVisible();
     QRectF caretViewRect(qsizetype offset);
+    // The visible characters, widened by `expandedBy` on both sides within the text.
+    Platform::TextRange editorVisibleCharacterRange(qsizetype expandedBy);
     // Replaces the text of the view without undo.
     void applyEditorText(const QString& text);
     // Shows a storage (a document's) in the view, without undo.
@@ -205,10 +211,10 @@ public:
     bool transientCachesEmptyForTesting() const;
 
     // ---- theme
-    // Pushes a theme's colour map into the views of the window.
-    void applyTheme(const QHash<QString, QString>& colors);
-    // The colour map of the theme in force.
-    static QHash<QString, QString> resolvedEditorThemeColors();
+    // Pushes a theme's colours into the views of the window.
+    void applyTheme(const EditorTheme& theme);
+    // The editor theme in force.
+    static const EditorTheme& resolvedEditorTheme();
 
     // ---- EditorScrollDelegate
     // The vertical offset of the text in points, and the horizontal one while lines do not wrap.
@@ -249,8 +255,9 @@ private:
     void installDocumentUndoManager();
     // Puts new text into the view without undo and without edit dispatch.
     void swapText(const std::function<void()>& swap);
-    // The shown document's whole text was read again: show it from its start.
-    void showDocumentReadAgain();
+    // After the shown document's whole text was read again: its error shown, or the
+    // text shown from its start.
+    void showDocumentReadAgain(const Platform::Result<void>& read);
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);

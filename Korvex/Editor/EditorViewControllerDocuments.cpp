@@ -168,17 +168,16 @@ void EditorViewController::openDocument(const QUrl& url)
         }
         return;
     }
-    const auto read = m_document->read(url);
+    showDocumentReadAgain(m_document->read(url));
+}
+
+void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& read)
+{
     if (!read) {
         showError(read.error());
         return;
     }
     DocumentDefaults::noteRecentDocument(*m_document);
-    showDocumentReadAgain();
-}
-
-void EditorViewController::showDocumentReadAgain()
-{
     m_document->selectedRange = {};
     m_document->cursorPosition = 0;
     m_document->scrollPosition = {};
@@ -198,20 +197,14 @@ void EditorViewController::menuReloadDocument()
         return;
     if (m_document->isModified) {
         Platform::Alert alert;
-        alert.messageText = Localization::string(QStringLiteral("要重新載入「%1」嗎？")).arg(m_document->displayName());
+        alert.messageText = Localization::format(QStringLiteral("要重新載入「%@」嗎？"), {m_document->displayName()});
         alert.informativeText = Localization::string(QStringLiteral("重新載入會捨棄尚未儲存的變更。"));
         alert.addButton(Localization::string(QStringLiteral("重新載入")));
         alert.addButton(Localization::string(QStringLiteral("取消")), true);
         if (alert.runModal() != Platform::Alert::firstButtonReturn)
             return;
     }
-    const auto read = m_document->read(*m_document->fileURL);
-    if (!read) {
-        showError(read.error());
-        return;
-    }
-    DocumentDefaults::noteRecentDocument(*m_document);
-    showDocumentReadAgain();
+    showDocumentReadAgain(m_document->read(*m_document->fileURL));
 }
 
 void EditorViewController::newTabAction()

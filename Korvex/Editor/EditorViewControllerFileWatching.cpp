@@ -7,7 +7,6 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Documents/DocumentDefaults.h>
 #include <Platform/UI/Alert.h>
 
 #include <QFileInfo>
@@ -132,7 +131,7 @@ void EditorViewController::resolveExternalChangeIfNeeded(const std::shared_ptr<D
     suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(1);
 
     Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("「%@」已在磁碟上被修改")).replace(QStringLiteral("%@"), document->displayName());
+    alert.messageText = Localization::format(QStringLiteral("「%@」已在磁碟上被修改"), {document->displayName()});
     alert.informativeText = Localization::string(
         QStringLiteral("這個檔案在你編輯期間被其他程式修改。要重新載入磁碟上的版本，還是保留目前未儲存的內容？"));
     alert.addButton(Localization::string(QStringLiteral("重新載入")));
@@ -178,10 +177,5 @@ void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)
 {
     if (!m_document || !m_document->fileURL || !m_document->fileURL->isLocalFile())
         return;
-    if (auto reload = m_document->reload(*m_document->fileURL, encoding); !reload) {
-        showError(reload.error());
-        return;
-    }
-    DocumentDefaults::noteRecentDocument(*m_document);
-    showDocumentReadAgain();
+    showDocumentReadAgain(m_document->reload(*m_document->fileURL, encoding));
 }

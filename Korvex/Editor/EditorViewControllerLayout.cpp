@@ -49,8 +49,13 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
     const QRectF primary(S, B, P, E);
-    if (statusBarTextView)
+    if (statusBarTextView) {
+        const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
+        // The right text's tab stop is measured from the bar's width.
+        if (statusBarTextView->width() != barWidth)
+            updateStatusBar();
+    }
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);
@@ -150,6 +155,13 @@ QRectF EditorViewController::caretViewRect(qsizetype offset)
         return {};
     const qsizetype clamped = std::clamp<qsizetype>(offset, 0, m_textView->textStorage()->length());
     return m_textView->caretRectForOffset(clamped);
+}
+
+Platform::TextRange EditorViewController::editorVisibleCharacterRange(qsizetype expandedBy)
+{
+    if (!m_textView || m_textView->textStorage()->isEmpty())
+        return {};
+    return m_textView->visibleCharacterRange(expandedBy);
 }
 
 void EditorViewController::applyEditorText(const QString& text)

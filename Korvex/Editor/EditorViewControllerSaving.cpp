@@ -144,7 +144,7 @@ bool EditorViewController::confirmClose(const Document& document)
     if (!document.isModified)
         return true;
     Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("要儲存「%@」的變更嗎？")).replace(QStringLiteral("%@"), document.displayName());
+    alert.messageText = Localization::format(QStringLiteral("要儲存「%@」的變更嗎？"), {document.displayName()});
     alert.informativeText = Localization::string(QStringLiteral("如果不儲存，你的變更將會遺失。"));
     alert.addButton(Localization::string(QStringLiteral("儲存")));
     alert.addButton(Localization::string(QStringLiteral("不儲存")));

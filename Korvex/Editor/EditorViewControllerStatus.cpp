@@ -10,6 +10,7 @@
 #include "StatusBarTextView.h"
 #include "StatusLine.h"
 
+#include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 
@@ -24,7 +25,7 @@ void EditorViewController::updateStatusBar()
 {
     if (!statusBarTextView)
         return;
-    const QHash<QString, QString> colors = resolvedEditorThemeColors();
+    const QMap<QString, QString>& colors = resolvedEditorTheme().colors;
     const QPalette palette = QApplication::palette();
     statusBarTextView->backgroundColor = EditorThemeColors::role(colors, QStringLiteral("lineNumberBackground"),
                                                                  QStringLiteral("#f6f8fa"), palette.color(QPalette::Window));
@@ -109,6 +110,7 @@ void EditorViewController::focusEditorIfNeeded()
     if (isPaneMode || !top || !m_textView)
         return;
     top->setLayoutDirection(Qt::LeftToRight);
+    Localization::enforceEditorLTR(top);
     QWidget* focused = QApplication::focusWidget();
     if (focused && focused->window() == top
         && (focused == m_textView || qobject_cast<Platform::TextView*>(focused) || qobject_cast<QLineEdit*>(focused)))

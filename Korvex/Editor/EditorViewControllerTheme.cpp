@@ -6,18 +6,19 @@
 #include "EditorTextView.h"
 #include "EditorThemeColors.h"
 
-QHash<QString, QString> EditorViewController::resolvedEditorThemeColors()
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/ThemeManager.h>
+
+const EditorTheme& EditorViewController::resolvedEditorTheme()
 {
-    // The theme manager supplies the resolved editor theme when it lands; an
-    // empty map gives every role its default colour.
-    return {};
+    return ThemeManager::shared().resolvedEditorTheme();
 }
 
-void EditorViewController::applyTheme(const QHash<QString, QString>& colors)
+void EditorViewController::applyTheme(const EditorTheme& theme)
 {
     if (!m_textView)
         return;
-    const EditorThemeColors resolved = EditorThemeColors::resolve(colors);
+    const EditorThemeColors resolved = EditorThemeColors::resolve(theme.colors);
     EditorTextView& view = *m_textView;
     view.setBackgroundColor(resolved.background);
     // The text colour is a drawing colour here, not an attribute over every

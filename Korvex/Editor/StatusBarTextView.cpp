@@ -12,7 +12,8 @@ StatusBarTextView::StatusBarTextView(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     textFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    textFont.setPixelSize(11);
+    // 10.5 points; a point is a device-independent pixel.
+    textFont.setPointSizeF(10.5 * 72.0 / 96.0);
 }
 
 QString StatusBarTextView::string() const

@@ -16,6 +16,8 @@ public:
     QString string() const;
     void setContent(const QString& left, const QString& right, qreal tabStop);
     void clear();
+    // Where the right text starts, from the text inset.
+    qreal tabStop() const { return m_tabStop; }
 
     QColor backgroundColor;
     QColor primaryColor;

@@ -14,29 +14,17 @@ CaretPosition caretPosition(const Platform::TextStorage& storage, qsizetype offs
     return {line + 1, caret - storage.lineStart(line) + 1};
 }
 
-QString formatted(const QString& format, std::initializer_list<qint64> numbers)
-{
-    QString result;
-    auto next = numbers.begin();
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format.at(i) == u'%' && i + 1 < format.size() && format.at(i + 1) == u'd' && next != numbers.end()) {
-            result += QString::number(*next++);
-            ++i;
-        } else {
-            result += format.at(i);
-        }
-    }
-    return result;
-}
-
 QString leftText(const Inputs& inputs)
 {
     const auto tr = [](const char16_t* text) { return Localization::string(QString::fromUtf16(text)); };
-    QString text = formatted(tr(u"行 %d，欄 %d"), {inputs.caret.line, inputs.caret.column});
+    const auto formatted = [](const char16_t* text, const QVariantList& values) {
+        return Localization::format(QString::fromUtf16(text), values);
+    };
+    QString text = formatted(u"行 %d，欄 %d", {inputs.caret.line, inputs.caret.column});
     if (inputs.selectionLength > 0)
-        text += separator + formatted(tr(u"已選 %d 字元"), {inputs.selectionLength});
+        text += separator + formatted(u"已選 %d 字元", {inputs.selectionLength});
     if (inputs.extraCarets > 0)
-        text += separator + formatted(tr(u"%d 個游標"), {inputs.extraCarets + 1});
+        text += separator + formatted(u"%d 個游標", {inputs.extraCarets + 1});
     if (inputs.foldsActive)
         text += separator + tr(u"已折疊");
     if (inputs.isSplit)
@@ -44,7 +32,7 @@ QString leftText(const Inputs& inputs)
     if (inputs.languageClientAttached)
         text += separator + (inputs.languageTokensEmpty ? QStringLiteral("LSP\u2026") : QStringLiteral("LSP"));
     if (inputs.diagnostics > 0)
-        text += separator + formatted(tr(u"%d 診斷"), {inputs.diagnostics});
+        text += separator + formatted(u"%d 診斷", {inputs.diagnostics});
     if (inputs.isModified)
         text += separator + tr(u"● 未儲存");
     if (inputs.hasLanguage && inputs.grammar == GrammarState::downloading)

@@ -45,7 +45,4 @@ QString rightText(const QString& encodingName, LineEnding lineEnding, const QStr
 // Where the right text starts: 20 points short of the bar's end, never before 80.
 qreal tabStop(qreal barWidth, qreal rightTextWidth);
 
-// Fills each "%d" of a translated format with the next number, in order.
-QString formatted(const QString& format, std::initializer_list<qint64> numbers);
-
 } // namespace StatusLine

@@ -10,7 +10,6 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/StatusBarTextView.h>
-#include <Korvex/Editor/StatusLine.h>
 
 #include <QLayout>
 #include <QMainWindow>
@@ -114,7 +113,7 @@ public:
     }
     static QString expectedStatus(qsizetype line)
     {
-        return StatusLine::formatted(Localization::string(QStringLiteral("行 %d，欄 %d")), {line, 1});
+        return Localization::format(QStringLiteral("行 %d，欄 %d"), {line, 1});
     }
     bool statusShows(qsizetype line, QString& seen)
     {

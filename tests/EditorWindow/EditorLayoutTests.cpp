@@ -1,9 +1,12 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/ChromeBackgroundView.h>
 #include <Korvex/Editor/EditorLayoutMetrics.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+
+#include <QFontMetricsF>
 
 namespace {
 
@@ -78,6 +81,15 @@ TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
     EXPECT_EQ(view().geometry(), QRect(0, 66, 786, 600 - 66 - 22));
     EXPECT_EQ(editor->editorScroller->geometry(), QRect(786, 66, 14, 600 - 66 - 22));
     EXPECT_EQ(editor->statusBarTextView->geometry(), QRect(0, 578, 800, 22));
+    // The right part of the status line ends 20 points short of the bar, at any width.
+    for (const int width : {800, 1200}) {
+        root.resize(width, 600);
+        editor->layoutBareEditor(false);
+        const QFontMetricsF metrics(editor->statusBarTextView->textFont);
+        const QString right = editor->statusBarTextView->string().section(u'\t', 1);
+        EXPECT_NEAR(editor->statusBarTextView->tabStop() + StatusBarTextView::horizontalInset + metrics.horizontalAdvance(right),
+                    width - 20, 1) << width;
+    }
 
     // A window shorter than its chrome still keeps 100 points below it, less the status bar.
     root.resize(300, 120);
@@ -118,6 +130,29 @@ TEST_F(EditorWindowTest, ACaretBelowTheViewScrollsItsLineTwelvePointsAboveTheBot
     view().setSelectedRange({line200, 0});
     const QRectF caret = view().layoutManager().caretRect(line200);
     EXPECT_NEAR(editor->textScrollOffset() + view().height() - caret.bottom(), 12, 0.5);
+}
+
+TEST_F(EditorWindowTest, TheVisibleRangeIsWidenedWithinTheText)
+{
+    EXPECT_EQ(editor->editorVisibleCharacterRange(10), Platform::TextRange{});
+    showText(numberedLines(400));
+    editor->layoutBareEditor(false);
+    const Platform::TextRange visible = editor->editorVisibleCharacterRange(0);
+    EXPECT_EQ(visible.location, 0);
+    EXPECT_GT(visible.length, 0);
+    EXPECT_LT(visible.end(), view().string().size());
+    const Platform::TextRange widened = editor->editorVisibleCharacterRange(50);
+    EXPECT_EQ(widened, (Platform::TextRange{0, visible.length + 50}));
+}
+
+TEST(ChromeBackgroundViewTest, FillsWithItsColour)
+{
+    ChromeBackgroundView view;
+    view.resize(20, 10);
+    view.fillColor = QColor(10, 200, 30);
+    const QImage image = view.grab().toImage();
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(10, 200, 30));
+    EXPECT_TRUE(view.testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
 } // namespace

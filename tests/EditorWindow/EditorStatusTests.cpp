@@ -1,5 +1,7 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorThemeColors.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -96,18 +98,12 @@ TEST(EditorThemeColorsTest, MissingKeysGiveDefaultsAndInvalidTextsThePlatformCol
     EXPECT_EQ(defaults.caret, QColor(0, 0, 0));
     EXPECT_EQ(defaults.selection, QColor(0xa8, 0xd0, 0xff));
     EXPECT_EQ(defaults.lineNumber, QColor(0x6e, 0x77, 0x81));
+    EXPECT_EQ(defaults.invisibles, QColor(0xc8, 0xc8, 0xc8));
+    EXPECT_EQ(defaults.bracketMatch, QColor(0x88, 0x88, 0x88));
     EXPECT_EQ(defaults.sidebarBackground, QColor(0xf6, 0xf8, 0xfa));
 
     const EditorThemeColors broken = EditorThemeColors::resolve({{QStringLiteral("background"), QStringLiteral("blue")}});
     EXPECT_EQ(broken.background, QGuiApplication::palette().color(QPalette::Base));
-
-    const struct {
-        const char* text;
-        std::optional<QColor> color;
-    } hexes[] = {{"#fff", QColor(255, 255, 255)}, {"#102030", QColor(16, 32, 48)}, {"#10203080", QColor(16, 32, 48, 128)},
-                 {"102030", std::nullopt}, {"#12345", std::nullopt}, {"#zzzzzz", std::nullopt}, {"", std::nullopt}};
-    for (const auto& c : hexes)
-        EXPECT_EQ(EditorThemeColors::colorFromHex(QString::fromLatin1(c.text)), c.color) << c.text;
 }
 
 TEST_F(EditorWindowTest, ATextOfAnyLengthTakesTheThemesTextColour)
@@ -116,10 +112,39 @@ TEST_F(EditorWindowTest, ATextOfAnyLengthTakesTheThemesTextColour)
     while (text.size() <= 1000000)
         text += QStringLiteral("0123456789abcdefghi\n");
     showText(text);
-    editor->applyTheme({{QStringLiteral("foreground"), QStringLiteral("#ff0000")},
-                        {QStringLiteral("background"), QStringLiteral("#101010")}});
+    EditorTheme dark;
+    dark.colors = {{QStringLiteral("foreground"), QStringLiteral("#ff0000")},
+                   {QStringLiteral("background"), QStringLiteral("#101010")}};
+    editor->applyTheme(dark);
     EXPECT_EQ(view().textColor(), QColor(255, 0, 0));
     EXPECT_EQ(view().backgroundColor(), QColor(16, 16, 16));
+}
+
+TEST_F(EditorWindowTest, AThemeChangeRecoloursTheWindowAndReappliesTheEditorSettings)
+{
+    showText(QStringLiteral("text"));
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    defaults.setInteger(QStringLiteral("EditorTabWidth"), 0);
+    defaults.setString(QStringLiteral("AutoIndent"), QStringLiteral("yes"));
+    defaults.setBool(QStringLiteral("SoftTabs"), false);
+    view().autoIndentEnabled = false;
+
+    ThemeManager::shared().setEditorTheme(EditorTheme::defaultDark());
+    const EditorThemeColors dark = EditorThemeColors::resolve(EditorTheme::defaultDark().colors);
+    EXPECT_EQ(view().backgroundColor(), dark.background);
+    EXPECT_EQ(view().textColor(), dark.text);
+    EXPECT_EQ(view().lineNumberColor(), dark.lineNumber);
+    EXPECT_EQ(editor->view()->palette().color(QPalette::Window), dark.background);
+    EXPECT_EQ(view().tabWidth(), 4);
+    EXPECT_TRUE(view().autoIndentEnabled) << "a stored value that is no bool reads as on";
+    EXPECT_FALSE(view().useSoftTabs);
+    EXPECT_FALSE(view().showsInvisibles);
+    ThemeManager::shared().useSystemEditorTheme();
+
+    // A controller whose view was never built is left alone.
+    EditorViewController bare;
+    bare.applyTheme(EditorTheme::defaultDark());
+    EXPECT_FALSE(bare.isViewLoaded());
 }
 
 TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
@@ -141,6 +166,42 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
         defaults.set(QStringLiteral("ShowStatusBar"), c.stored);
         EXPECT_EQ(EditorViewController().isStatusBarVisible, c.visible);
     }
+}
+
+TEST_F(EditorWindowTest, PreferencesAndZoomKeepTheirLimits)
+{
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    defaults.setInteger(QStringLiteral("EditorTabWidth"), 40);
+    editor->applyPreferences();
+    EXPECT_EQ(defaults.integer(QStringLiteral("EditorTabWidth")), 16);
+    EXPECT_EQ(view().tabWidth(), 16);
+
+    defaults.setDouble(QStringLiteral("EditorFontSize"), 72);
+    editor->zoomInAction();
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("EditorFontSize")), 72);
+    defaults.removeObject(QStringLiteral("EditorFontSize"));
+    editor->zoomOutAction();
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("EditorFontSize")), 12);
+    defaults.setDouble(QStringLiteral("EditorFontSize"), 9);
+    editor->zoomOutAction();
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("EditorFontSize")), 9);
+}
+
+TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
+{
+    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
+    EditorViewController pane;
+    pane.isPaneMode = true;
+    pane.view();
+    EXPECT_EQ(pane.statusBarTextView, nullptr);
+    EXPECT_FALSE(pane.isStatusBarVisible);
+    EXPECT_FALSE(pane.isMinimapVisible);
+    EXPECT_FALSE(pane.sidebarIsVisible);
+
+    EditorTextView* built = editor->editorTextView();
+    editor->buildUI();
+    EXPECT_EQ(editor->editorTextView(), built);
+    EXPECT_EQ(editor->view()->findChildren<EditorTextView*>().size(), 1);
 }
 
 TEST_F(EditorWindowTest, EditorLinksOpenThroughTheShellWithALine)
