@@ -28,6 +28,24 @@ constexpr int windowWidth = 1100;
 constexpr int windowHeight = 560;
 constexpr int rowsPerColumn = 12;
 
+// The editor's order: surfaces and the common tokens first, then the editor's own
+// marks, then the rarer tokens.
+QStringList editorKeyOrder()
+{
+    static constexpr const char* keys[] = {
+        "background", "foreground", "comment", "keyword", "controlKeyword", "string",
+        "number", "type", "function", "variable", "constant", "operator",
+        "selection", "currentLine", "lineNumber", "lineNumberBackground", "cursor", "invisibles",
+        "guide", "bracketMatch", "findMatch", "findMatchCurrent", "error", "warning",
+        "tag", "attribute", "property", "parameter", "namespace", "decorator",
+        "preprocessor", "punctuation", "regex", "escape", "info",
+    };
+    QStringList order;
+    for (const char* key : keys)
+        order.append(QString::fromLatin1(key));
+    return order;
+}
+
 QPointer<ThemeEditorWindowController>& sharedController()
 {
     static QPointer<ThemeEditorWindowController> controller;
@@ -62,7 +80,7 @@ ThemeEditorWindowController& ThemeEditorWindowController::shared()
 }
 
 ThemeEditorWindowController::ThemeEditorWindowController()
-    : tokenOrder(EditorTheme::colorKeys())
+    : tokenOrder(editorKeyOrder())
     , nameField(new QLineEdit)
     , darkCheckbox(new QCheckBox(Localization::string(QStringLiteral("深色主題"))))
     , m_window(std::make_unique<QDialog>())

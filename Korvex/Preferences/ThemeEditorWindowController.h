@@ -33,7 +33,7 @@ public:
     // Reloads the theme in force and shows the window, key and in front.
     void open();
 
-    // The colour keys in grid order.
+    // The colour keys in grid order (column by column).
     const QStringList tokenOrder;
     QMap<QString, ColorWell*> wells;
     QLineEdit* const nameField;
