@@ -80,6 +80,12 @@ TEST_F(PreferencesWindowTest, FirstStartShowsTheRegisteredDefaults)
     EXPECT_FALSE(prefs.minimapCheckbox->isChecked());
     EXPECT_EQ(prefs.undoLimitPopup->currentText(), QStringLiteral("無限"));
     EXPECT_EQ(preferencePosts, 0);  // showing values writes nothing
+
+    prefs.showWindow();
+    settle();
+    EXPECT_EQ(prefs.fontSizeLabel->text(), QStringLiteral("13 pt"));
+    EXPECT_EQ(preferencePosts, 0);
+    EXPECT_FALSE(settings().hasStoredValue(QStringLiteral("EditorFontSize")));
 }
 
 TEST_F(PreferencesWindowTest, ControlsAreLaidOutFromTheBottomLeft)
