@@ -374,8 +374,10 @@ void PreferencesWindowController::languageChanged()
 void PreferencesWindowController::editorThemeChanged()
 {
     const int index = editorThemePopup->currentIndex();
+    if (index < 0)
+        return;  // no selection
     ThemeManager& themes = ThemeManager::shared();
-    if (index < 1) {
+    if (index == 0) {
         themes.useSystemEditorTheme();
         return;
     }
@@ -388,6 +390,8 @@ void PreferencesWindowController::editorThemeChanged()
 void PreferencesWindowController::fontFamilyChanged()
 {
     const int index = fontFamilyPopup->currentIndex();
+    if (index < 0)
+        return;  // no selection
     const QString family = index > 0 ? fontFamilyPopup->itemData(index).toString() : QString();
     settings().setString(QStringLiteral("EditorFontName"), family);
     postEditorPreferencesDidChange();

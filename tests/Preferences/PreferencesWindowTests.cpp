@@ -161,6 +161,14 @@ TEST_F(PreferencesWindowTest, UndoLimitReachesTheShellAndPopUpsWithoutSelectionC
     prefs.undoLimitChanged();
     prefs.languagePopup->setCurrentIndex(-1);
     prefs.languageChanged();
+    ThemeManager::shared().setEditorTheme(EditorTheme::nord());
+    prefs.editorThemePopup->setCurrentIndex(-1);
+    prefs.editorThemeChanged();
+    EXPECT_EQ(ThemeManager::shared().editorTheme(), EditorTheme::nord());
+    EXPECT_TRUE(settings().hasStoredValue(QStringLiteral("EditorTheme")));
+    prefs.fontFamilyPopup->setCurrentIndex(-1);
+    prefs.fontFamilyChanged();
+    EXPECT_FALSE(settings().hasStoredValue(QStringLiteral("EditorFontName")));
     EXPECT_EQ(undoLimitsApplied.size(), 2);
     EXPECT_EQ(languageChanges, 0);
     EXPECT_EQ(settings().integer(QStringLiteral("UndoLimit")), 0);
