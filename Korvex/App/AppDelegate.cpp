@@ -86,6 +86,7 @@ AppDelegate::~AppDelegate()
         EditorShell::openInNewWindow = {};
         EditorShell::newDocumentWindow = {};
         EditorShell::showUnsupportedFileAlert = {};
+        EditorShell::refreshRecentMenus = {};
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         PreferencesShell::owner = nullptr;
@@ -113,6 +114,7 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
     EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
+    EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     installPreferencesHooks();
@@ -333,7 +335,8 @@ bool AppDelegate::confirmFileSize(const QFileInfo& file)
     if (file.size() > refusedSize) {
         Platform::Alert alert;
         alert.messageText = Localization::string(QStringLiteral("檔案過大"));
-        alert.informativeText = file.fileName();
+        alert.informativeText = Localization::format(QStringLiteral("「%@」約 %.0f MB，超過目前支援的 250 MB 上限。"),
+                                                     {file.fileName(), double(file.size()) / (1024 * 1024)});
         alert.addButton(Localization::string(QStringLiteral("好")));
         alert.runModal();
         return false;
@@ -341,8 +344,9 @@ bool AppDelegate::confirmFileSize(const QFileInfo& file)
     if (file.size() <= askedSize)
         return true;
     Platform::Alert alert;
-    alert.messageText = Localization::format(QStringLiteral("要開啟大型檔案「%@」嗎？"), {file.fileName()});
-    alert.informativeText = Localization::string(QStringLiteral("開啟大型檔案可能需要一些時間。"));
+    alert.messageText = Localization::format(QStringLiteral("「%@」是 %.1f MB"),
+                                             {file.fileName(), double(file.size()) / (1024 * 1024)});
+    alert.informativeText = Localization::string(QStringLiteral("檔案較大，開啟與編輯可能需要一些時間。要繼續嗎？"));
     alert.addButton(Localization::string(QStringLiteral("開啟")));
     alert.addButton(Localization::string(QStringLiteral("取消")), true);
     return alert.runModal() == Platform::Alert::firstButtonReturn;

@@ -36,6 +36,7 @@ class StatusBarTextView;
 class TextEncoding;
 
 namespace Platform {
+class Alert;
 struct Error;
 class TextStorage;
 class UndoManager;
@@ -116,6 +117,9 @@ public:
     bool isPromptingExternalChange = false;
     QDateTime suppressExternalCheckUntil;  // invalid: the distant past
     Platform::Dispatch::WorkItemPtr findWorkItem;
+    // The in-document searches run here ("Korvex.find"); its thread starts with the first search.
+    const std::unique_ptr<Platform::Dispatch::SerialQueue> findQueue =
+        std::make_unique<Platform::Dispatch::SerialQueue>(QStringLiteral("Korvex.find"));
     Platform::Dispatch::WorkItemPtr lspHintsWorkItem;
     Platform::Dispatch::WorkItemPtr outlineWorkItem;
     Platform::Dispatch::WorkItemPtr autoCompletionWorkItem;
@@ -237,6 +241,7 @@ public:
     void scheduleOutlineUpdate() {}
     void requestOutlineUpdate() {}
     void requestLSPHints() {}
+    void requestAutoCompletions() {}
     void refreshFindResults() {}
     void refreshBookmarkHighlights();
     void clearTreeSitterTokens() {}
@@ -258,11 +263,17 @@ private:
     // After the shown document's whole text was read again: its error shown, or the
     // text shown from its start.
     void showDocumentReadAgain(const Platform::Result<void>& read);
+    // Grants access to a file and tells whether the editor opens it (the shell
+    // offers the hex viewer for one it does not).
+    bool grantAndCheck(const QUrl& url);
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
     void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);
+    // Asks modally to this window alone when it is shown, else to the application;
+    // returns the answer either way.
+    int ask(Platform::Alert& alert);
     QWidget* window() const;
     bool isKeyWindow() const;
     void syncTab(const Document& document);

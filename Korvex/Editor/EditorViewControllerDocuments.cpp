@@ -14,6 +14,7 @@
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/UI/Alert.h>
 
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -115,14 +116,20 @@ void EditorViewController::documentDidChange()
     autoOpenMarkdownPreviewIfNeeded();
 }
 
-void EditorViewController::openDocumentInTab(const QUrl& url)
+bool EditorViewController::grantAndCheck(const QUrl& url)
 {
     SecurityScopedBookmarks::shared().activate(url);
-    if (!Document::canOpen(url)) {
-        if (EditorShell::showUnsupportedFileAlert)
-            EditorShell::showUnsupportedFileAlert(url);
+    if (Document::canOpen(url))
+        return true;
+    if (EditorShell::showUnsupportedFileAlert)
+        EditorShell::showUnsupportedFileAlert(url);
+    return false;
+}
+
+void EditorViewController::openDocumentInTab(const QUrl& url)
+{
+    if (!grantAndCheck(url))
         return;
-    }
     if (!tabBarController) {
         openDocument(url);
         return;
@@ -151,12 +158,8 @@ void EditorViewController::addTabReadFrom(const QUrl& url)
 
 void EditorViewController::openDocument(const QUrl& url)
 {
-    SecurityScopedBookmarks::shared().activate(url);
-    if (!Document::canOpen(url)) {
-        if (EditorShell::showUnsupportedFileAlert)
-            EditorShell::showUnsupportedFileAlert(url);
+    if (!grantAndCheck(url))
         return;
-    }
     if (!m_document)
         return;
     // Unsaved edits are never read over: another file goes beside them.
@@ -197,11 +200,11 @@ void EditorViewController::menuReloadDocument()
         return;
     if (m_document->isModified) {
         Platform::Alert alert;
-        alert.messageText = Localization::format(QStringLiteral("要重新載入「%@」嗎？"), {m_document->displayName()});
-        alert.informativeText = Localization::string(QStringLiteral("重新載入會捨棄尚未儲存的變更。"));
+        alert.messageText = Localization::string(QStringLiteral("重新載入目前檔案"));
+        alert.informativeText = Localization::string(QStringLiteral("如果不儲存，你的變更將會遺失。"));
         alert.addButton(Localization::string(QStringLiteral("重新載入")));
         alert.addButton(Localization::string(QStringLiteral("取消")), true);
-        if (alert.runModal() != Platform::Alert::firstButtonReturn)
+        if (ask(alert) != Platform::Alert::firstButtonReturn)
             return;
     }
     showDocumentReadAgain(m_document->read(*m_document->fileURL));
@@ -293,6 +296,22 @@ void EditorViewController::goToLine()
     const qlonglong line = text.toLongLong(&ok);
     if (ok)
         goToLine(line);
+}
+
+int EditorViewController::ask(Platform::Alert& alert)
+{
+    QWidget* top = window();
+    if (!top || top == m_view || !top->isVisible())
+        return alert.runModal();
+    std::optional<int> answer;
+    QEventLoop loop;
+    alert.beginSheet(top, [&answer, &loop](int response) {
+        answer = response;
+        loop.quit();
+    });
+    if (!answer)
+        loop.exec();
+    return answer.value_or(Platform::Alert::abortResponse);
 }
 
 void EditorViewController::showError(const Platform::Error& error)

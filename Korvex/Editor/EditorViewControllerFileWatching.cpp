@@ -137,7 +137,7 @@ void EditorViewController::resolveExternalChangeIfNeeded(const std::shared_ptr<D
     alert.addButton(Localization::string(QStringLiteral("重新載入")));
     alert.addButton(Localization::string(QStringLiteral("保留我的版本")));
     alert.addButton(Localization::string(QStringLiteral("稍後決定")), true);
-    const int response = alert.runModal();
+    const int response = ask(alert);
     if (response == Platform::Alert::firstButtonReturn) {
         reloadSilently(document, document->lastKnownModificationDate.value_or(QDateTime::currentDateTime()));
     } else if (response == Platform::Alert::secondButtonReturn) {

@@ -151,7 +151,7 @@ bool EditorViewController::confirmClose(const Document& document)
     alert.addButton(Localization::string(QStringLiteral("取消")), true);
     // The modal run returns to an event loop that may have closed other
     // windows; only the documents of this window are asked about here.
-    switch (alert.runModal()) {
+    switch (ask(alert)) {
     case Platform::Alert::firstButtonReturn:
         for (const std::shared_ptr<Document>& candidate : windowDocuments()) {
             if (candidate.get() == &document)

@@ -154,6 +154,13 @@ void EditorViewController::textDidChange()
     rearm(outlineWorkItem, 0.4, &EditorViewController::requestOutlineUpdate);
     if (!isPaneMode)
         applyLSPDiagnostics();
+    if (m_textView) {
+        // A full stop right before the caret asks for completions a moment later.
+        const Platform::TextRange selection = m_textView->selectedRange();
+        if (selection.isEmpty() && selection.location > 0
+            && m_textView->textStorage()->characterAt(selection.location - 1) == u'.')
+            rearm(autoCompletionWorkItem, 0.25, &EditorViewController::requestAutoCompletions);
+    }
     updateWindowTitle();
     updateStatusBar();
     layoutBareEditor(false);

@@ -16,25 +16,26 @@ CaretPosition caretPosition(const Platform::TextStorage& storage, qsizetype offs
 
 QString leftText(const Inputs& inputs)
 {
+    // The segments are translated with their separator, as the tables hold them.
     const auto tr = [](const char16_t* text) { return Localization::string(QString::fromUtf16(text)); };
     const auto formatted = [](const char16_t* text, const QVariantList& values) {
         return Localization::format(QString::fromUtf16(text), values);
     };
     QString text = formatted(u"行 %d，欄 %d", {inputs.caret.line, inputs.caret.column});
     if (inputs.selectionLength > 0)
-        text += separator + formatted(u"已選 %d 字元", {inputs.selectionLength});
+        text += formatted(u"   ·   已選 %d 字元", {inputs.selectionLength});
     if (inputs.extraCarets > 0)
-        text += separator + formatted(u"%d 個游標", {inputs.extraCarets + 1});
+        text += formatted(u"   ·   %d 個游標", {inputs.extraCarets + 1});
     if (inputs.foldsActive)
-        text += separator + tr(u"已折疊");
+        text += tr(u"   ·   已折疊");
     if (inputs.isSplit)
-        text += separator + tr(u"分割");
+        text += tr(u"   ·   分割");
     if (inputs.languageClientAttached)
         text += separator + (inputs.languageTokensEmpty ? QStringLiteral("LSP\u2026") : QStringLiteral("LSP"));
     if (inputs.diagnostics > 0)
-        text += separator + formatted(u"%d 診斷", {inputs.diagnostics});
+        text += formatted(u"   ·   %d 診斷", {inputs.diagnostics});
     if (inputs.isModified)
-        text += separator + tr(u"● 未儲存");
+        text += tr(u"   ·   ● 未儲存");
     if (inputs.hasLanguage && inputs.grammar == GrammarState::downloading)
         text += separator + tr(u"語法下載中…");
     if (inputs.hasLanguage && inputs.grammar == GrammarState::failed)

@@ -10,6 +10,8 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/UI/Alert.h>
 
+#include <bench/support/ResidentMemory.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,15 +31,6 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 // 100 MB of source-like ASCII lines, written once per run into the temporary folder.

@@ -3,6 +3,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 
+#include <QLineEdit>
 #include <QMimeData>
 
 namespace {
@@ -51,6 +52,29 @@ TEST_F(EditorWindowTest, GoingToALineLandsAtTheStartOfThatLineOrTheLast)
     }
 }
 
+TEST_F(EditorWindowTest, TheGoToLineDialogTakesOnlyWholeNumbers)
+{
+    const struct {
+        const char* typed;
+        int button;
+        qsizetype caret;
+    } cases[] = {{"3", Platform::Alert::firstButtonReturn, 4},  {"+3", Platform::Alert::firstButtonReturn, 4},
+                 {" 3", Platform::Alert::firstButtonReturn, 2}, {"3a", Platform::Alert::firstButtonReturn, 2},
+                 {"", Platform::Alert::firstButtonReturn, 2},   {"-1", Platform::Alert::firstButtonReturn, 2},
+                 {"3", Platform::Alert::secondButtonReturn, 2}};
+    showText(QStringLiteral("a\nb\nc\nd"));
+    for (const auto& c : cases) {
+        view().setSelectedRange({2, 0});
+        Platform::Alert::answerHookForTesting = [&c](const Platform::Alert& alert) {
+            if (auto* field = qobject_cast<QLineEdit*>(alert.accessoryView.data()))
+                field->setText(QString::fromLatin1(c.typed));
+            return c.button;
+        };
+        editor->goToLine();
+        EXPECT_EQ(view().selectedRange().location, c.caret) << "typed \"" << c.typed << "\"";
+    }
+}
+
 TEST_F(EditorWindowTest, TheDocumentAndTheViewShareOneStorage)
 {
     auto document = showText(QStringLiteral("abc"));
@@ -81,6 +105,20 @@ TEST_F(EditorWindowTest, OpeningAFileNeverReadsOverUnsavedEdits)
     EXPECT_EQ(document->content(), QStringLiteral("edit second\n"));
     EXPECT_TRUE(document->isModified);
     EXPECT_EQ(openedInNewWindow, QList<QUrl>{first});
+}
+
+TEST_F(EditorWindowTest, AFileThatIsNotTextGoesToTheShellAndIsNotRead)
+{
+    QList<QUrl> refused;
+    EditorShell::showUnsupportedFileAlert = [&refused](const QUrl& url) { refused.append(url); };
+    auto document = showText(QStringLiteral("kept"));
+    const QUrl binary = writeFile(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    editor->openDocument(binary);
+    editor->openDocumentInTab(binary);
+    EXPECT_EQ(refused, (QList<QUrl>{binary, binary}));
+    EXPECT_EQ(document->content(), QStringLiteral("kept"));
+    EXPECT_FALSE(document->fileURL.has_value());
+    EditorShell::showUnsupportedFileAlert = {};
 }
 
 TEST_F(EditorWindowTest, ReloadingAModifiedDocumentAsksFirst)

@@ -132,6 +132,44 @@ TEST_F(EditorWindowTest, ACaretBelowTheViewScrollsItsLineTwelvePointsAboveTheBot
     EXPECT_NEAR(editor->textScrollOffset() + view().height() - caret.bottom(), 12, 0.5);
 }
 
+TEST_F(EditorWindowTest, UnwrappedLinesScrollSidewaysTenPointsPastTheWidestLine)
+{
+    Platform::UserDefaults::standard().setBool(QStringLiteral("WordWrap"), false);
+    editor->applyPreferences();
+    showText(QString(3000, u'w') + QStringLiteral("\nshort\n"));
+    editor->setHorizontalOffset(1e9);
+    editor->layoutBareEditor(false);
+    const double widest = view().layoutManager().contentWidth();
+    EXPECT_NEAR(editor->horizontalOffset(), widest - view().width() + 10, 0.5);
+    EXPECT_DOUBLE_EQ(view().horizontalOffset(), editor->horizontalOffset());
+
+    Platform::UserDefaults::standard().setBool(QStringLiteral("WordWrap"), true);
+    editor->applyPreferences();
+    EXPECT_DOUBLE_EQ(editor->horizontalOffset(), 0);
+}
+
+TEST_F(EditorWindowTest, OnlyATextLongerThanAMillionUnitsGetsAnEstimatedHeight)
+{
+    const QString line = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz012345678\n");
+    QString text;
+    while (text.size() + line.size() <= 1000000)
+        text += line;
+    text += QString(1000000 - text.size(), u'x');
+    ASSERT_EQ(text.size(), 1000000);
+    for (const bool longer : {false, true}) {
+        showText(longer ? text + u'y' : text);
+        editor->layoutBareEditor(false);
+        const Platform::TextStorage& storage = *view().textStorage();
+        const QFontMetricsF metrics(view().font());
+        const double estimate = EditorLayoutMetrics::estimatedDocumentHeight(
+            storage.lineCount(), storage.length(), metrics.height(), metrics.maxWidth(), std::max(view().width() - 8.0, 80.0));
+        if (longer)
+            EXPECT_DOUBLE_EQ(editor->cachedDocumentHeight, estimate);
+        else
+            EXPECT_DOUBLE_EQ(editor->cachedDocumentHeight, view().layoutManager().documentHeight() + 20);
+    }
+}
+
 TEST_F(EditorWindowTest, TheVisibleRangeIsWidenedWithinTheText)
 {
     EXPECT_EQ(editor->editorVisibleCharacterRange(10), Platform::TextRange{});

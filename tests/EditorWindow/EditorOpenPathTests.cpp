@@ -69,7 +69,7 @@ TEST_F(OpenPathTest, VeryLargeFilesAreRefusedAndLargeOnesAskFirst)
     alertsShown.clear();
     alertAnswers = {Platform::Alert::secondButtonReturn};
     delegate->openDocument(sparseTextFile(QStringLiteral("large.txt"), 31457281));
-    EXPECT_EQ(alertsShown, QStringList{"要開啟大型檔案「large.txt」嗎？"});
+    EXPECT_EQ(alertsShown, QStringList{"「large.txt」是 30.0 MB"});
     EXPECT_EQ(shownFiles(), QStringList{"-"});
 }
 

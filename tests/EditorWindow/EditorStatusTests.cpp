@@ -56,6 +56,17 @@ TEST(StatusLineTest, SegmentsAppearInOrderOnlyUnderTheirConditions)
     EXPECT_EQ(StatusLine::tabStop(1000, 100), 880);
 }
 
+TEST_F(EditorWindowTest, StatusSegmentsAreTranslatedWithTheirSeparator)
+{
+    Platform::UserDefaults::standard().setString(QStringLiteral("AppLanguage"), QStringLiteral("english"));
+    StatusLine::Inputs inputs;
+    inputs.caret = {2, 3};
+    inputs.selectionLength = 4;
+    inputs.isModified = true;
+    EXPECT_EQ(StatusLine::leftText(inputs), QStringLiteral("Line 2, Column 3   ·   4 selected   ·   ● Unsaved"));
+    Platform::UserDefaults::standard().removeObject(QStringLiteral("AppLanguage"));
+}
+
 TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModifiedMark)
 {
     showText(QStringLiteral("one\ntwo\nthree\n"));
@@ -77,6 +88,17 @@ TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModif
     EXPECT_TRUE(status().contains(QStringLiteral("● 未儲存")));
     EXPECT_TRUE(editor->view()->window()->windowTitle().endsWith(QStringLiteral(" \u2022")));
     EXPECT_TRUE(status().endsWith(QStringLiteral("UTF-8   ·   LF   ·   Plain Text"))) << qPrintable(status());
+}
+
+TEST_F(EditorWindowTest, OnlyAFullStopBeforeTheCaretSchedulesCompletions)
+{
+    showText(QStringLiteral("value"));
+    view().setSelectedRange({5, 0});
+    type(QStringLiteral("x"));
+    EXPECT_FALSE(editor->autoCompletionWorkItem);
+    type(QStringLiteral("."));
+    ASSERT_TRUE(editor->autoCompletionWorkItem);
+    EXPECT_FALSE(editor->autoCompletionWorkItem->isCancelled());
 }
 
 TEST_F(EditorWindowTest, TheLanguageSegmentComesFromTheFileOrTheUntitledName)

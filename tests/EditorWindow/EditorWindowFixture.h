@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tests/Documents/DocumentsTestSupport.h>
+
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
@@ -26,12 +28,11 @@
 // for files, settings, recovery copies and sidecars, and every question the
 // editor may ask answered by the test: `alertAnswers` in order (cancel once
 // they run out), `saveAnswers` for save panels (cancel once they run out).
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public DocumentsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        Platform::UserDefaults::setStandardFileOverride(path(QStringLiteral("settings.json")));
+        DocumentsTest::SetUp();
         // As the application registers it.
         Platform::UserDefaults::standard().registerDefaults({{QStringLiteral("AutoSaveInterval"), 30}});
         RecoveryStore::overrideDirectory = QUrl::fromLocalFile(path(QStringLiteral("Recovery")));
@@ -67,21 +68,6 @@ protected:
         SessionFileStore::overrideDirectory.reset();
     }
 
-    QString path(const QString& name) const { return folder.filePath(name); }
-    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
-    QUrl writeFile(const QString& name, const QByteArray& bytes) const
-    {
-        QDir().mkpath(QFileInfo(path(name)).absolutePath());
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return url(name);
-    }
-    QByteArray readFile(const QString& name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     QString recoveryCopy(const QUuid& tabID) const
     {
         QFile file(path(QStringLiteral("Recovery/") + tabID.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt")));
@@ -119,7 +105,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-    QTemporaryDir folder;
     std::unique_ptr<EditorViewController> editor;
     QList<int> alertAnswers;
     QStringList alertsShown;
