@@ -12,6 +12,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/ChromeBackgroundView.h>
+#include <Korvex/Editor/SystemColors.h>
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QEvent>
@@ -126,7 +127,7 @@ void TabBarController::viewDidLayout()
     const int collectionLeft = m_sidebarButton->geometry().right() + 1 + collectionGap;
     m_collectionView->setGeometry(collectionLeft, 0, std::max(m_splitButton->x() - collectionLeft, 0), stripHeight);
 
-    const QColor secondary = TabStripColors::secondaryLabelColor(dark);
+    const QColor secondary = SystemColors::secondaryLabel();
     m_splitButton->setTint(secondary);
     m_sidebarButton->setTint(secondary);
     m_stripLine->update();

@@ -6,6 +6,7 @@
 #include "TabStripColors.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/SystemColors.h>
 
 #include <QApplication>
 #include <QDrag>
@@ -120,8 +121,8 @@ void TabCollectionViewItem::updateSelectionAppearance()
                      selected ? TabStripColors::activeTextColor(dark) : TabStripColors::inactiveTextColor(dark));
     m_titleLabel->setPalette(palette);
     m_titleLabel->setFont(titleFont(selected));
-    const QColor iconColor = selected ? TabStripColors::activeIconColor(dark) : TabStripColors::secondaryLabelColor(dark);
-    m_pinButton->setTint(m_item && m_item->isPinned ? TabStripColors::orange(dark) : iconColor);
+    const QColor iconColor = selected ? TabStripColors::activeIconColor(dark) : SystemColors::secondaryLabel();
+    m_pinButton->setTint(m_item && m_item->isPinned ? SystemColors::orange() : iconColor);
     m_closeButton->setTint(iconColor);
     update();
 }

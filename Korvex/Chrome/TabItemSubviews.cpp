@@ -1,6 +1,6 @@
 #include "TabItemSubviews.h"
 
-#include "TabStripColors.h"
+#include <Korvex/Editor/SystemColors.h>
 
 #include <QPainter>
 
@@ -40,6 +40,6 @@ void DirtyDotView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(TabStripColors::orange(TabStripColors::isDark(this)));
+    painter.setBrush(SystemColors::orange());
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

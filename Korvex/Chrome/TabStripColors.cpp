@@ -1,5 +1,7 @@
 #include "TabStripColors.h"
 
+#include <Korvex/Editor/SystemColors.h>
+
 #include <QPalette>
 #include <QWidget>
 
@@ -28,11 +30,9 @@ QColor chromeColor(bool dark) { return grey(dark ? 0.1 : 0.9); }
 QColor pillColor(bool dark) { return dark ? grey(0.2) : QColor(Qt::white); }
 QColor stripLineColor(bool dark) { return grey(dark ? 0.2 : 0.72); }
 QColor activeTextColor(bool dark) { return dark ? QColor(Qt::white) : label(false, 0.85); }
-QColor inactiveTextColor(bool dark) { return dark ? secondaryLabelColor(true) : label(false, 0.85); }
+QColor inactiveTextColor(bool dark) { return dark ? SystemColors::secondaryLabel() : label(false, 0.85); }
 QColor activeIconColor(bool dark) { return activeTextColor(dark); }
 QColor activeBorderColor(bool dark) { return dark ? QColor(Qt::transparent) : grey(0.72); }
-QColor separatorColor(bool dark) { return label(dark, dark ? 0.1 : 0.1); }
-QColor secondaryLabelColor(bool dark) { return label(dark, dark ? 0.55 : 0.5); }
-QColor orange(bool dark) { return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00); }
+QColor separatorColor(bool dark) { return label(dark, 0.1); }
 
 } // namespace TabStripColors

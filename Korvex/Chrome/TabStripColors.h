@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// The strip's colours, decided per appearance each time a view paints, so a
+// The strip's own colours (the system orange and secondary label colours are
+// SystemColors'), decided per appearance each time a view paints, so a
 // change between light and dark needs no rebuilt view. Dark: the widget's
 // window colour is dark.
 namespace TabStripColors {
@@ -20,7 +21,5 @@ QColor activeIconColor(bool dark);
 QColor activeBorderColor(bool dark);
 // The line between two unselected tabs.
 QColor separatorColor(bool dark);
-QColor secondaryLabelColor(bool dark);
-QColor orange(bool dark);
 
 } // namespace TabStripColors

@@ -6,6 +6,7 @@
 #include <Korvex/Chrome/TabCollectionViewItem.h>
 #include <Korvex/Chrome/TabStripColors.h>
 #include <Korvex/Chrome/TabStripLineView.h>
+#include <Korvex/Editor/SystemColors.h>
 
 #include <QApplication>
 #include <QDropEvent>
@@ -120,7 +121,7 @@ TEST(TabStripLayout, AModifiedTabShowsItsDotAndAPinnedTabItsOrangePin)
 
     tab.isDirty = false;
     tab.isPinned = true;
-    const QColor orange = TabStripColors::orange(TabStripColors::isDark(&item));
+    const QColor orange = SystemColors::orange();
     for (const bool selected : {false, true}) {
         item.configure(tab);
         item.setSelected(selected);
