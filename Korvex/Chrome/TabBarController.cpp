@@ -2,7 +2,6 @@
 #include "TabBarController.h"
 
 #include "NewTabTemplates.h"
-#include "NonFocusingCollectionView.h"
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
@@ -83,6 +82,8 @@ void TabBarController::userSelectedTab(qsizetype index)
     selectedTabIndex = index;
     if (m_collectionView)
         m_collectionView->setSelectedIndex(index);
+    if (m_stripLine)
+        m_stripLine->update();
     if (delegate)
         delegate->tabBarDidSelectTab(*this, dataSource.items[index]);
 }
