@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DiffOptions.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Turns texts into lines and lines into the keys under which they are compared.
+// Stateless; callable from any thread.
+namespace DiffNormalizer {
+
+// The lines of a text without their endings. CR LF and lone CR count as line
+// feeds; a final line ending does not start another line, so "a\nb" and
+// "a\nb\n" both give a, b, and "\n" gives one empty line. An empty text has no
+// lines.
+QStringList splitLines(const QString& text);
+
+// The lines joined with `lineEnding`, plus one more when `trailingNewline`;
+// no lines give the empty text.
+QString joinLines(const QStringList& lines, const QString& lineEnding, bool trailingNewline);
+
+// The key of a line: whitespace handled by `options.whitespace`, then lower-cased
+// when `options.ignoreCase`. Keys of canonically equivalent lines are equal
+// (they are composed to NFC), so a precomposed and a decomposed accent match.
+//  - none: the line as it is.
+//  - all: every character whose first scalar is White_Space is removed.
+//  - leadingTrailing: tab and space separators (Zs) trimmed from both ends only.
+//  - amount: the runs between White_Space characters joined by one space.
+QString comparisonKey(QStringView line, const DiffOptions& options);
+
+// The same key written into `key`, reusing its storage: the form the engine
+// uses once per line.
+void comparisonKey(QStringView line, const DiffOptions& options, QString& key);
+
+} // namespace DiffNormalizer
