@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringView>
+#include <Platform/Text/Storage/TextRope.h>
 
 #include <optional>
 
@@ -15,6 +15,14 @@ struct Pair {
     friend bool operator==(const Pair&, const Pair&) = default;
 };
 
-std::optional<Pair> atCaret(QStringView text, qsizetype caret);
+std::optional<Pair> atCaret(const Platform::TextRope& text, qsizetype caret);
+
+// The same search looking at most `limit` characters past the bracket;
+// `complete` false: the scan stopped at the limit and the answer is unknown.
+struct Search {
+    std::optional<Pair> pair;
+    bool complete = true;
+};
+Search atCaretWithin(const Platform::TextRope& text, qsizetype caret, qsizetype limit);
 
 } // namespace BracketPair

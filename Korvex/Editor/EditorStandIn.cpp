@@ -5,6 +5,8 @@
 
 #include <Localization.h>
 
+#include <Platform/Text/FontSize.h>
+
 #include <QFontDatabase>
 
 namespace {
@@ -68,7 +70,7 @@ EditorTextView* makeStandInEditorTextView(QWidget* parent)
     auto* view = new EditorTextView(parent);
     view->setAccessibleName(Localization::string(QStringLiteral("編輯器")));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(13);
+    Platform::setFontSize(font, 13);
     view->setFont(font);
     view->showsLineNumbers = true;
     view->setTextContainerInset(QSizeF(50, 4));

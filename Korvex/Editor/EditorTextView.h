@@ -3,6 +3,7 @@
 #include "ColumnSelection.h"
 #include "DecorationLabel.h"
 #include "LanguageServiceValues.h"
+#include "MultiSelection.h"
 
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
@@ -67,9 +68,11 @@ public:
     EditorScrollDelegate* scrollDelegate() const;
 
     // ---- extra carets and selections
-    const std::vector<qsizetype>& extraCursors() const { return m_extraCursors; }
-    const std::vector<Platform::TextRange>& extraSelections() const { return m_extraSelections; }
-    bool hasExtraCursors() const { return !m_extraCursors.empty() || !m_extraSelections.empty(); }
+    // The storage moves them with every edit, whoever makes it.
+    std::vector<qsizetype> extraCursors() const;          // sorted, each once
+    std::vector<Platform::TextRange> extraSelections() const; // the non-empty ones
+    bool hasExtraCursors() const;
+    MultiSelection multiSelection() const;
     void addCursor(bool above);
     void clearExtraCursors();
     void setExtraCursorsForTesting(std::vector<qsizetype> offsets);
@@ -95,7 +98,12 @@ public:
     std::vector<qsizetype> lineStarts() const;
     qsizetype lineIndex(qsizetype offset) const;
     void rebuildLineStarts();
+    // Places the labels; first widens the left inset when the numbers of this
+    // text (six digits and more too) would not fit in it.
     void updateLineNumberLabels();
+    // The left inset the line numbers need: the widest number, bookmark mark
+    // included, plus the label margins.
+    qreal lineNumberGutterWidth() const;
     DecorationLabel& label(qsizetype index);
     const std::vector<DecorationLabel>& numberLabels() const { return m_numberLabels; }
     std::vector<qsizetype> visibleLineNumbersForTesting() const;
@@ -135,6 +143,9 @@ public:
     void removeExtraSelectionHighlights();
 
 protected:
+    // The folded display closes the edit gate; a refused edit asks to unfold.
+    bool isEditGateOpen() const override;
+    void editRefusedByGate() override;
     void didChangeText() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
@@ -161,18 +172,17 @@ private:
     void initialise();
     bool insertMarkdownListContinuation();
     void indentSelectedLines(bool outdent);
-    std::vector<Platform::TextRange> allEditRanges() const;
     void insertAtAllRanges(const QString& text);
     void editAtAllRanges(MultiEdit kind, const QString& text);
     void setExtraCursors(std::vector<qsizetype> cursors);
-    void connectStorageForExtraCursors();
-    void extraCursorsFollow(const Platform::TextChange& change);
+    void setExtraSelections(const std::vector<Platform::TextRange>& selections);
     std::optional<CharacterPosition> characterPosition(QPointF viewPoint);
     void applyColumnSelections(ColumnSelection::LineColumn from, ColumnSelection::LineColumn to);
     std::optional<int> codeLensTagAt(QPointF viewPoint) const;
     Platform::TextRange visibleLineCharacters();
     // Place the labels without asking for a repaint (also used while painting).
     void placeLineNumberLabels();
+    void fitGutterToLineNumbers();
     void placeHintLabels();
     void refreshLabelsIfStale();
     bool hasMiddleDotGlyph() const;
@@ -183,12 +193,10 @@ private:
     mutable Platform::UndoManager m_fallbackUndoManager;
     QPointer<QObject> m_scrollDelegate;
 
-    std::vector<qsizetype> m_extraCursors;
-    std::vector<Platform::TextRange> m_extraSelections;
+    std::vector<Platform::MovingPosition> m_extraCursorMarks;
+    std::vector<Platform::MovingRange> m_extraSelectionMarks;
     std::optional<ColumnSelection::LineColumn> m_columnDragAnchor;
     bool m_editingAllRanges = false;
-    QPointer<Platform::TextStorage> m_followedStorage;
-    QMetaObject::Connection m_followConnection;
 
     mutable std::optional<QFont> m_middleDotFont;
     mutable bool m_fontHasMiddleDot = false;

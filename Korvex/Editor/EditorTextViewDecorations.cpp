@@ -10,28 +10,39 @@
 #include "SystemColors.h"
 #include "WhitespaceRuns.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
+#include <Platform/Text/FontSize.h>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
 #include <QResizeEvent>
 
+#include <cmath>
+
 using Platform::TextRange;
 
 namespace {
 
 constexpr int maximumNumberLabels = 300;
+// Left of the number 4, right of it 6, inside the inset.
+constexpr qreal lineNumberMargins = 10;
 constexpr int maximumHintViews = 200;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
 const QString bookmarkPrefix = QStringLiteral("● ");
 constexpr QChar middleDot(0x00B7);
+// How far the bracket pass looks on the interface thread before it hands the
+// search to a background snapshot.
+constexpr qsizetype bracketScanOnTheSpot = 200'000;
 
 QFont hintFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10.5);
+    Platform::setFontSize(font, 10.5);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -39,7 +50,7 @@ QFont hintFont()
 QFont codeLensFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(10);
+    Platform::setFontSize(font, 10);
     return font;
 }
 
@@ -95,8 +106,31 @@ TextRange EditorTextView::visibleLineCharacters()
 
 void EditorTextView::updateLineNumberLabels()
 {
+    fitGutterToLineNumbers();
     placeLineNumberLabels();
     update();
+}
+
+qreal EditorTextView::lineNumberGutterWidth() const
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    const qsizetype lines = storage ? storage->lineCount() : 1;
+    // Every digit as wide as the widest one, so the gutter does not jitter.
+    const QFontMetricsF metrics(numberFont);
+    qreal digit = 0;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
+    const qreal mark = bookmarkedLines.isEmpty() ? 0 : metrics.horizontalAdvance(bookmarkPrefix);
+    return std::ceil(mark + digit * qreal(QString::number(lines).size())) + lineNumberMargins;
+}
+
+void EditorTextView::fitGutterToLineNumbers()
+{
+    if (!showsLineNumbers)
+        return;
+    const qreal needed = lineNumberGutterWidth();
+    if (textContainerInset().width() < needed)
+        setTextContainerInset(QSizeF(needed, textContainerInset().height()));
 }
 
 void EditorTextView::placeLineNumberLabels()
@@ -108,7 +142,7 @@ void EditorTextView::placeLineNumberLabels()
         const TextRange visible = visibleLineCharacters();
         const qsizetype lastCharacter = qMin(storage->length(), visible.end() + 1);
         const QPointF origin = textContainerOrigin();
-        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - 10, 10);
+        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - lineNumberMargins, 10);
         for (qsizetype line = lineIndex(visible.location);
              line < storage->lineCount() && used < maximumNumberLabels; ++line) {
             if (storage->lineStart(line) > lastCharacter)
@@ -324,39 +358,46 @@ void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
     const QFontMetricsF metrics(font());
     const qreal dotShift = (metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(middleDot)) / 2;
     const QString dot(middleDot);
-    const QString& text = storage->text();
+    Platform::TextRope::CharacterReader text = storage->characterReader();
     const qreal rowHeight = layout.rowHeight();
     painter.setFont(font());
     painter.setPen(invisibleColor);
     const qsizetype lastLine = layout.lineForY(container.bottom());
     for (qsizetype line = layout.lineForY(container.top()); line <= lastLine; ++line) {
-        const QTextLayout* lineLayout = layout.layoutForLine(line);
         const TextRange content = storage->lineContentRange(line);
         // A preedit shown in the line shifts the layout's positions after it.
         qsizetype preeditColumn = -1;
         const qsizetype preeditLength = layout.preeditText().size();
         if (layout.hasPreedit() && layout.preeditOffset() >= content.location && layout.preeditOffset() <= content.end())
             preeditColumn = layout.preeditOffset() - content.location;
-        const qreal lineTop = layout.yForLine(line);
-        const int firstRow = qMax(0, int((container.top() - lineTop) / rowHeight));
-        const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - lineTop) / rowHeight));
-        for (int index = firstRow; index <= lastRow; ++index) {
-            const QTextLine row = lineLayout->lineAt(index);
-            const int from = qMax(row.textStart(), row.xToCursor(container.left()) - 1);
-            const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(container.right()) + 1);
-            for (int position = from; position < to; ++position) {
-                qsizetype column = position;
-                if (preeditColumn >= 0 && position >= preeditColumn) {
-                    if (position < preeditColumn + preeditLength)
+        // Only the laid-out parts in sight: a long line is never walked whole.
+        for (const Platform::LayoutManager::LinePart& part : layout.linePartsInRect(line, container)) {
+            const QTextLayout* lineLayout = part.layout;
+            const qreal partTop = part.origin.y();
+            const int firstRow = qMax(0, int((container.top() - partTop) / rowHeight));
+            const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - partTop) / rowHeight));
+            for (int index = firstRow; index <= lastRow; ++index) {
+                const QTextLine row = lineLayout->lineAt(index);
+                const qreal left = container.left() - part.origin.x();
+                const qreal right = container.right() - part.origin.x();
+                const int from = qMax(row.textStart(), row.xToCursor(left) - 1);
+                const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(right) + 1);
+                for (int position = from; position < to; ++position) {
+                    qsizetype column = part.startColumn + position;
+                    if (preeditColumn >= 0 && column >= preeditColumn) {
+                        if (column < preeditColumn + preeditLength)
+                            continue;
+                        column -= preeditLength;
+                    }
+                    if (column >= content.length)
+                        break;
+                    const QChar c = text.at(content.location + column);
+                    if (c != u' ' && c != QChar(0x00A0))
                         continue;
-                    column -= preeditLength;
+                    const QPointF baseline(part.origin.x() + row.cursorToX(position) + dotShift,
+                                           partTop + index * rowHeight + layout.baselineOffset());
+                    painter.drawText(baseline + origin, dot);
                 }
-                const QChar c = text.at(content.location + column);
-                if (c != u' ' && c != QChar(0x00A0))
-                    continue;
-                const QPointF baseline(row.cursorToX(position) + dotShift,
-                                       lineTop + index * rowHeight + layout.baselineOffset());
-                painter.drawText(baseline + origin, dot);
             }
         }
     }
@@ -381,7 +422,9 @@ void EditorTextView::applyInvisibleColors()
     const TextRange scan = storage->length() <= invisiblesWholeTextLimit
                                ? TextRange{0, storage->length()}
                                : visibleCharacterRange(invisibleColourMargin);
-    for (const WhitespaceRuns::Run& run : WhitespaceRuns::inRange(storage->text(), scan)) {
+    const QString scanned = storage->substring(scan);
+    for (WhitespaceRuns::Run run : WhitespaceRuns::inRange(scanned, TextRange{0, scanned.size()})) {
+        run.range.location += scan.location;
         Platform::OverlayStyle style;
         style.foreground = invisibleColor;
         // Tabs show as an underline under their run.
@@ -426,8 +469,27 @@ void EditorTextView::applyBracketHighlight()
     }
     if (storage->isEmpty() || !selectedRange().isEmpty())
         return;
-    if (const auto pair = BracketPair::atCaret(storage->text(), insertionPoint()))
-        highlightBracketPair(pair->opening, pair->closing);
+    const Platform::TextSnapshot snapshot = storage->snapshot();
+    const qsizetype caret = insertionPoint();
+    const BracketPair::Search near = BracketPair::atCaretWithin(snapshot.rope(), caret, bracketScanOnTheSpot);
+    if (near.complete) {
+        if (near.pair)
+            highlightBracketPair(near.pair->opening, near.pair->closing);
+        return;
+    }
+    // A partner farther away (or none: an unmatched bracket in a big text) is
+    // looked for on the snapshot off the interface thread; the answer counts
+    // only if neither the text nor the caret moved meanwhile.
+    Platform::Dispatch::globalAsync([snapshot, caret, storage, view = QPointer<EditorTextView>(this)] {
+        const std::optional<BracketPair::Pair> pair = BracketPair::atCaret(snapshot.rope(), caret);
+        if (!pair)
+            return;
+        Platform::Dispatch::mainAsync([pair, caret, storage, revision = snapshot.revision(), view] {
+            if (view && view->textStorage().get() == storage && storage->revision() == revision
+                && view->selectedRange() == TextRange{caret, 0})
+                view->highlightBracketPair(pair->opening, pair->closing);
+        });
+    });
 }
 
 void EditorTextView::highlightBracketPair(qsizetype opening, qsizetype closing)
@@ -453,11 +515,12 @@ void EditorTextView::paintExtraSelectionHighlights()
     if (!storage)
         return;
     removeExtraSelectionHighlights();
-    if (m_extraSelections.empty())
+    const std::vector<TextRange> selections = extraSelections();
+    if (selections.empty())
         return;
     Platform::OverlayStyle style;
     style.background = selectionColor().isValid() ? selectionColor() : SystemColors::selectedTextBackground();
-    for (const TextRange& range : m_extraSelections) {
+    for (const TextRange& range : selections) {
         if (range.isValid() && range.end() <= storage->length())
             layoutManager().addOverlay(EditorOverlayLayer::extraSelections, range, style);
     }

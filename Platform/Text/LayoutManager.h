@@ -84,8 +84,19 @@ public:
     void ensureLayoutForRect(const QRectF& rect);
     void ensureLayoutForLines(qsizetype first, qsizetype last);
     // The laid-out line (laid out now when needed). Valid until the next edit or
-    // setting change; its positions include a preedit shown in that line.
+    // setting change; its positions include a preedit shown in that line. A
+    // line longer than a few thousand units is laid out in parts: this is only
+    // its first (or, unwrapped, its current window); use linePartsInRect.
     const QTextLayout* layoutForLine(qsizetype line);
+    // The laid-out parts of a line that cross `rect` (container coordinates):
+    // each holds the line's columns from `startColumn` and is drawn with its
+    // origin at `origin`. A line of ordinary length is one part.
+    struct LinePart {
+        const QTextLayout* layout = nullptr;
+        qsizetype startColumn = 0;
+        QPointF origin;
+    };
+    std::vector<LinePart> linePartsInRect(qsizetype line, const QRectF& rect);
 
     // ---- positions
     qsizetype characterIndexForPoint(QPointF point);
@@ -141,14 +152,21 @@ public:
 
 private:
     struct LineLayout;
+    struct PartLayout;
     LineLayout& layoutLine(qsizetype line);
+    void layOutPart(qsizetype line, LineLayout& entry, PartLayout& part);
+    // The part of a line holding a column / a row of the line / an x (laid out
+    // now when needed; an unwrapped long line's window moves there).
+    PartLayout& partForColumn(qsizetype line, LineLayout& entry, qsizetype column);
+    PartLayout& partForRow(qsizetype line, LineLayout& entry, qint64 row);
+    PartLayout& partForX(qsizetype line, LineLayout& entry, qreal x);
+    void placeWindow(qsizetype line, LineLayout& entry, qsizetype fromColumn);
+    qreal xForColumn(qsizetype line, LineLayout& entry, qsizetype column);
+    std::vector<PartLayout*> partsCrossing(qsizetype line, LineLayout& entry, const QRectF& rect);
     void rebuildMetrics();
     void resetLines();
     int estimatedRows(qsizetype lineLength) const;
     void trimCache(qsizetype keepFirst, qsizetype keepLast);
-    qsizetype layoutPosition(qsizetype line, qsizetype column) const;
-    qsizetype textPosition(qsizetype line, qsizetype layoutColumn) const;
-    void refreshLongestLine() const;
 
     std::shared_ptr<TextStorage> m_storage;
     QFont m_font;
@@ -165,8 +183,6 @@ private:
     std::map<qsizetype, std::unique_ptr<LineLayout>> m_cache;
     quint64 m_useClock = 0;
 
-    mutable qsizetype m_longestLineLength = 0;
-    mutable bool m_longestLineStale = true;
     qreal m_widestLaidOut = 0;
 
     qsizetype m_preeditOffset = -1;

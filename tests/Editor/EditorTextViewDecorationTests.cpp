@@ -230,6 +230,24 @@ TEST_F(EditorTextViewDecorations, BracketPairAtTheCaret)
     EXPECT_TRUE(none.empty());
 }
 
+// A partner far away is found off the interface thread and still underlined,
+// unless the caret moved on before the answer came.
+TEST_F(EditorTextViewDecorations, AFarBracketPartnerArrivesLaterForTheCaretItWasFoundFor)
+{
+    const QString filler = QStringLiteral("xxxx\n").repeated(200'000);
+    setText(QStringLiteral("(") + filler + QStringLiteral(")"), 1);
+    view->applyBracketHighlight();
+    const std::vector<TextRange> expected{{0, 1}, {1'000'001, 1}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->lastBracketRanges() == expected; }, 5000));
+
+    view->setSelectedRange(TextRange{1, 0});
+    view->applyBracketHighlight();
+    view->setSelectedRange(TextRange{3, 0}); // moved before the answer
+    QTest::qWait(300);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->lastBracketRanges().empty());
+}
+
 TEST_F(EditorTextViewDecorations, ExtraSelectionBackgroundsMakeNoUndoSteps)
 {
     setText(QStringLiteral("abcdef\nabcdef\nabcdef"));
@@ -312,4 +330,28 @@ TEST_F(EditorTextViewDecorations, InvisiblesKeepTheWordWrap)
     EXPECT_EQ(rowStarts(), plain);
     for (std::size_t i = 1; i < plain.size(); ++i)
         EXPECT_EQ(line.at(plain[i] - 1), u' ') << "row " << i << " starts mid-word";
+}
+
+// Numbers of six and seven digits widen the gutter instead of losing their
+// first digits, and the 10-point number font is 10 pixels high.
+TEST_F(EditorTextViewDecorations, TheGutterWidensForSixAndSevenDigitNumbers)
+{
+    EXPECT_EQ(QFontInfo(view->numberFont).pixelSize(), 10);
+    for (const qsizetype lines : {qsizetype(123'456), qsizetype(1'234'567)}) {
+        setText(QStringLiteral("x\n").repeated(lines - 1) + QStringLiteral("x"));
+        showLineNumbers();
+        view->bookmarkedLines = {lines};
+        view->setContentOffset(view->layoutManager().yForLine(lines - 1) - 100);
+        view->updateLineNumberLabels();
+        const QFontMetricsF metrics(view->numberFont);
+        bool lastShown = false;
+        for (const DecorationLabel& label : view->numberLabels()) {
+            if (label.hidden)
+                continue;
+            EXPECT_LE(metrics.horizontalAdvance(label.text), label.frame.width()) << label.text.toStdString();
+            EXPECT_LE(label.frame.right(), view->textContainerInset().width());
+            lastShown = lastShown || label.text.endsWith(QString::number(lines));
+        }
+        EXPECT_TRUE(lastShown) << lines;
+    }
 }
