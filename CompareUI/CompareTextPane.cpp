@@ -154,6 +154,7 @@ void CompareTextPane::clear()
         const QScopedValueRollback programmatic(m_isProgrammatic, true);
         m_codeView->setString(QString());
     }
+    noteShownDisplay();
     m_lineNumberView->numbers = {std::nullopt};
     m_lineNumberView->backgrounds.clear();
     m_lineNumberView->hunkBars.clear();
@@ -171,6 +172,7 @@ bool CompareTextPane::syncFromDocument(bool replaceText)
 {
     if (replaceText && m_codeView->string() != m_document.displayText())
         installText(m_document.displayText(), cursorSourcePosition());
+    noteShownDisplay();
     m_cachedContentWidth = 0;
     std::vector<std::optional<qsizetype>> numbers;
     numbers.reserve(m_document.rowMap().size());
@@ -194,6 +196,7 @@ void CompareTextPane::installText(const QString& text, const std::optional<Sourc
         m_codeView->setString(text);
         applyTextAttributes();
     }
+    noteShownDisplay();
     // The content is measured again for the new text before the visible area
     // is put back, so that it is not clamped to the old text's size.
     m_cachedContentWidth = 0;
@@ -204,9 +207,20 @@ void CompareTextPane::installText(const QString& text, const std::optional<Sourc
         scrollDidChange();
 }
 
+void CompareTextPane::noteShownDisplay()
+{
+    m_shownRowMap = m_document.rowMap();
+    m_shownLineRanges = m_document.lineRanges();
+}
+
+UnitRange CompareTextPane::shownRow(qsizetype row) const
+{
+    return row >= 0 && row < qsizetype(m_shownLineRanges.size()) ? m_shownLineRanges[std::size_t(row)] : UnitRange{};
+}
+
 qsizetype CompareTextPane::rowIndex(qsizetype forPosition) const
 {
-    const auto& ranges = m_document.lineRanges();
+    const auto& ranges = m_shownLineRanges;
     if (ranges.empty())
         return 0;
     if (forPosition >= m_codeView->textStorage()->length())
@@ -222,9 +236,8 @@ CompareTextPane::SourceCursor CompareTextPane::cursorSourcePosition() const
 {
     const qsizetype caret = std::min(m_codeView->selectedRange().location, m_codeView->textStorage()->length());
     const qsizetype row = rowIndex(caret);
-    const auto& ranges = m_document.lineRanges();
-    const qsizetype start = row < qsizetype(ranges.size()) ? ranges[std::size_t(row)].location : 0;
-    return SourceCursor{m_document.sourceLine(row), row, std::max<qsizetype>(caret - start, 0),
+    const auto source = row < qsizetype(m_shownRowMap.size()) ? m_shownRowMap[std::size_t(row)] : std::nullopt;
+    return SourceCursor{source, row, std::max<qsizetype>(caret - shownRow(row).location, 0),
                         m_codeView->contentOffset()};
 }
 

@@ -103,8 +103,10 @@ public:
     // something else, keeping the caret on its source line and the visible area
     // where it was. Always true.
     bool syncFromDocument(bool replaceText);
+    // Read against the rows the view shows, which may be older than the
+    // document's until the next synchronise.
     SourceCursor cursorSourcePosition() const;
-    // The display row holding a text position (the last row at or past the end).
+    // The shown row holding a text position (the last row at or past the end).
     qsizetype rowIndex(qsizetype forPosition) const;
 
     // ---- colouring
@@ -206,6 +208,8 @@ private:
     void applyTextAttributes();
     void installText(const QString& text, const std::optional<SourceCursor>& restoreCursor);
     void applyCursor(const SourceCursor& cursor);
+    void noteShownDisplay();
+    UnitRange shownRow(qsizetype row) const;
     void updateDocumentSize();
     qreal measureContentWidth() const;
     QSizeF viewportSize() const;
@@ -249,6 +253,11 @@ private:
     bool m_isSyncingScroll = false;
     qreal m_cachedContentWidth = 0;
     QSizeF m_contentSize;
+    // The row map and row ranges of the text the view shows. A new diff changes
+    // the document before the pane installs its text; the caret is read
+    // against these so that it keeps its source line across the change.
+    CompareDocument::RowMap m_shownRowMap{std::nullopt};
+    std::vector<UnitRange> m_shownLineRanges{UnitRange{0, 0}};
     std::optional<Platform::TextChange> m_lastChange;
     Platform::Dispatch::WorkItemPtr m_burstTimer;
 };

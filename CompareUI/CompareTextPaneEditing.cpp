@@ -117,10 +117,8 @@ CompareTextPane::LineColumn CompareTextPane::currentLineColumn() const
 {
     const qsizetype caret = std::min(m_codeView->selectedRange().location, m_codeView->textStorage()->length());
     const qsizetype row = rowIndex(caret);
-    const auto& ranges = m_document.lineRanges();
-    const qsizetype start = row < qsizetype(ranges.size()) ? ranges[std::size_t(row)].location : 0;
-    const auto source = m_document.sourceLine(row);
-    return LineColumn{source ? *source + 1 : row + 1, std::max<qsizetype>(caret - start, 0) + 1};
+    const auto source = row < qsizetype(m_shownRowMap.size()) ? m_shownRowMap[std::size_t(row)] : std::nullopt;
+    return LineColumn{source ? *source + 1 : row + 1, std::max<qsizetype>(caret - shownRow(row).location, 0) + 1};
 }
 
 Platform::TextRange CompareTextPane::currentSelection() const
