@@ -1,5 +1,6 @@
 #include "ComparePaneFixture.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 
 using Numbers = std::vector<std::optional<qsizetype>>;
@@ -162,4 +163,47 @@ TEST_F(ComparePaneFixture, ContentSizeFollowsRowsAndTheLongestLines)
     right->load(compareFile(QString()));
     EXPECT_GE(right->contentSizeForTesting().height(), 36);
     EXPECT_GE(right->contentSizeForTesting().height(), right->codeView()->height());
+}
+
+TEST_F(ComparePaneFixture, FocusIsReportedOnceWhenTheCodeViewTakesIt)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    // Coming to the front again gives the focus back without a report.
+    leftDelegate.calls.clear();
+    rightDelegate.calls.clear();
+    right->focus();
+    left->focus();
+    EXPECT_TRUE(left->codeView()->hasFocus());
+    EXPECT_EQ(leftDelegate.count("focus"), 1);
+    left->focus();  // already focused
+    EXPECT_EQ(leftDelegate.count("focus"), 1);
+    right->focus();
+    EXPECT_EQ(rightDelegate.count("focus"), 2);
+    EXPECT_EQ(leftDelegate.count("focus"), 1);
+
+    // A pane outside a shown window takes no focus and reports none.
+    CompareTextPane hidden(DiffSide::left, theme);
+    RecordingDelegate delegate;
+    hidden.setDelegate(&delegate);
+    hidden.focus();
+    EXPECT_EQ(delegate.count("focus"), 0);
+}
+
+TEST_F(ComparePaneFixture, ThemeIsAppliedToTheViewAndItsColumnAtOnce)
+{
+    compare(QStringLiteral("a\nb"), QStringLiteral("a\nc"));
+    const CompareTheme dark = CompareTheme::dark();
+    left->setTheme(dark);
+    EXPECT_TRUE(left->theme().isDark);
+    EXPECT_EQ(left->codeView()->backgroundColor(), dark.editorBackground);
+    EXPECT_EQ(left->codeView()->textColor(), dark.editorText);
+    EXPECT_EQ(left->codeView()->insertionPointColor(), dark.textPrimary);
+    EXPECT_EQ(left->codeView()->selectionColor(), dark.selectionBackground);
+    EXPECT_EQ(left->lineNumberView()->theme.lineNumberText, dark.lineNumberText);
+    EXPECT_EQ(left->rowColorsForTesting()[1], dark.changeBackground);
+    EXPECT_EQ(left->codeView()->layoutManager().rowHeight(), 20);
+    // The other pane keeps its own copy.
+    EXPECT_FALSE(right->theme().isDark);
+    EXPECT_EQ(right->rowColorsForTesting()[1], theme.changeBackground);
 }
