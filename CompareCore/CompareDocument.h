@@ -137,6 +137,17 @@ private:
         qint64 version = 0;
     };
 
+    // The rows a display edit replaces and the stretch of the new text that
+    // replaces them.
+    struct EditedRows {
+        qsizetype first = 0;
+        qsizetype last = 0;
+        qsizetype segmentStart = 0;
+        qsizetype segmentEnd = 0;
+        bool matchesTail = true;
+    };
+
+    std::optional<EditedRows> locateEdit(const QString& text, UnitRange editedRange, qsizetype changeInLength) const;
     Snapshot snapshot() const;
     void pushUndo(Snapshot snapshot);
     bool takeStep(std::vector<Snapshot>& from, std::vector<Snapshot>& to);

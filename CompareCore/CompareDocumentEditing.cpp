@@ -54,25 +54,13 @@ CompareDocument::InferredEdit CompareDocument::inferEdit(const QString& oldText,
     return InferredEdit{UnitRange{prefix, newText.size() - prefix - suffix}, newText.size() - oldText.size()};
 }
 
-bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedRange, qsizetype changeInLength)
+std::optional<CompareDocument::EditedRows> CompareDocument::locateEdit(const QString& text, UnitRange editedRange,
+                                                                     qsizetype changeInLength) const
 {
-    const QString text = normalizeNewlines(newText);
-    if (text == m_displayText)
-        return false;
     const qsizetype newLength = text.size();
     const qsizetype oldLength = m_displayText.size();
-
-    // A range that names no place, or that describes a different text than the
-    // one kept (carriage returns were folded, or the lengths do not add up),
-    // cannot be trusted: the edit is recovered from the two texts instead.
-    if (editedRange.location == UnitRange::notFound || editedRange.location > newLength || text.size() != newText.size()
-        || newLength - oldLength != changeInLength) {
-        const InferredEdit inferred = inferEdit(m_displayText, text);
-        editedRange = inferred.range;
-        changeInLength = inferred.changeInLength;
-    }
     if (editedRange.location < 0 || editedRange.location > newLength)
-        return false;
+        return std::nullopt;
 
     // Where the edit lay in the old text, and which rows it touched.
     const qsizetype replacedLength = editedRange.length - changeInLength;
@@ -89,22 +77,54 @@ bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedR
             last = lineIndex(end - 1, m_lineRanges, oldLength);
     }
     if (first < 0 || last < first || last >= rowCount)
-        return false;
+        return std::nullopt;
 
     // The new text of those rows: from the first row's start to the end of the
     // row that holds the edit's end. Only "\n" separates display rows, so a line
     // or paragraph separator inside a row stays part of it.
-    const qsizetype segmentStart = m_lineRanges[std::size_t(first)].location;
+    EditedRows rows{first, last, m_lineRanges[std::size_t(first)].location, newLength};
     const qsizetype editEnd = std::min(editedRange.location + editedRange.length, newLength);
-    qsizetype segmentEnd = newLength;
     if (newLength == 0) {
-        segmentEnd = 0;
+        rows.segmentEnd = 0;
     } else if (editEnd < newLength) {
         const qsizetype lineFeed = text.indexOf(u'\n', editEnd);
-        segmentEnd = lineFeed < 0 ? newLength : lineFeed;
+        rows.segmentEnd = lineFeed < 0 ? newLength : lineFeed;
     }
-    if (segmentEnd < segmentStart)
+    if (rows.segmentEnd < rows.segmentStart)
+        return std::nullopt;
+    // What follows the segment must be what followed the last row; when the
+    // lengths already disagree, the reported range did not describe the edit.
+    rows.matchesTail = newLength - rows.segmentEnd == oldLength - m_lineRanges[std::size_t(last)].end();
+    return rows;
+}
+
+bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedRange, qsizetype changeInLength)
+{
+    const QString text = normalizeNewlines(newText);
+    if (text == m_displayText)
         return false;
+
+    // A range that names no place, or that describes a different text than the
+    // one kept (carriage returns were folded, the lengths do not add up, or the
+    // rows it names do not end where the old ones did), cannot be trusted: the
+    // edit is recovered from the two texts instead.
+    const bool trusted = editedRange.location != UnitRange::notFound && editedRange.location <= text.size()
+                         && editedRange.length >= 0 && text.size() == newText.size()
+                         && text.size() - m_displayText.size() == changeInLength;
+    std::optional<EditedRows> rows;
+    if (trusted)
+        rows = locateEdit(text, editedRange, changeInLength);
+    if (!trusted || (rows && !rows->matchesTail)) {
+        const InferredEdit inferred = inferEdit(m_displayText, text);
+        rows = locateEdit(text, inferred.range, inferred.changeInLength);
+    }
+    if (!rows || !rows->matchesTail)
+        return false;
+    const qsizetype first = rows->first;
+    const qsizetype last = rows->last;
+    const qsizetype segmentStart = rows->segmentStart;
+    const qsizetype segmentEnd = rows->segmentEnd;
+    const qsizetype rowCount = qsizetype(m_rowMap.size());
     const QStringList segmentLines = splitDisplayLines(text.sliced(segmentStart, segmentEnd - segmentStart));
 
     // Each segment line keeps the source line its row showed, stays a filler

@@ -36,23 +36,17 @@ QString joinLines(const QStringList& lines, const QString& lineEnding, bool trai
 namespace {
 
 // The line cut into its characters (composed sequences), each marked as
-// whitespace by its first scalar. ASCII lines skip the segmentation: every unit
-// is a character of its own (CR LF, the only exception, is whitespace either way).
+// whitespace by its first scalar.
 struct Character {
     qsizetype start;
     qsizetype end;
     bool whiteSpace;
 };
 
-std::vector<Character> characters(QStringView line, bool ascii)
+std::vector<Character> characters(QStringView line)
 {
     std::vector<Character> result;
     result.reserve(std::size_t(line.size()));
-    if (ascii) {
-        for (qsizetype i = 0; i < line.size(); ++i)
-            result.push_back({i, i + 1, UnicodeText::isWhiteSpace(line[i].unicode())});
-        return result;
-    }
     qsizetype start = 0;
     for (qsizetype end : UnicodeText::composedSequenceEnds(line)) {
         result.push_back({start, end, UnicodeText::isWhiteSpace(UnicodeText::scalarAt(line, start))});
@@ -61,30 +55,18 @@ std::vector<Character> characters(QStringView line, bool ascii)
     return result;
 }
 
-void removeAllWhiteSpace(QStringView line, bool ascii, QString& key)
+void removeAllWhiteSpace(QStringView line, QString& key)
 {
-    if (ascii) {
-        key.resize(line.size());
-        QChar* out = key.data();
-        for (QChar c : line) {
-            const char16_t unit = c.unicode();
-            // White_Space in ASCII: tab to carriage return, and space.
-            if (unit != u' ' && (unit < 0x09 || unit > 0x0D))
-                *out++ = c;
-        }
-        key.truncate(out - key.constData());
-        return;
-    }
-    for (const Character& c : characters(line, ascii)) {
+    for (const Character& c : characters(line)) {
         if (!c.whiteSpace)
             key.append(line.sliced(c.start, c.end - c.start));
     }
 }
 
-void collapseWhiteSpace(QStringView line, bool ascii, QString& key)
+void collapseWhiteSpace(QStringView line, QString& key)
 {
     bool pendingSpace = false;
-    for (const Character& c : characters(line, ascii)) {
+    for (const Character& c : characters(line)) {
         if (c.whiteSpace) {
             pendingSpace = !key.isEmpty();
             continue;
@@ -119,41 +101,97 @@ QStringView trimmingSpacesAndTabs(QStringView line)
     return line.sliced(start, end - start);
 }
 
-void lowerAscii(QString& text)
+// White_Space in ASCII: tab to carriage return, and space.
+constexpr bool isAsciiWhiteSpace(char16_t unit)
 {
-    for (QChar& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
+    return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+}
+
+constexpr char16_t lowerAscii(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
 }
 
 } // namespace
 
-void comparisonKey(QStringView line, const DiffOptions& options, QString& key)
-{
-    const bool ascii = UnicodeText::isAscii(line);
-    key.resize(0);
-    switch (options.whitespace) {
-    case WhitespaceMode::none: key.append(line); break;
-    case WhitespaceMode::all: removeAllWhiteSpace(line, ascii, key); break;
-    case WhitespaceMode::leadingTrailing: key.append(trimmingSpacesAndTabs(line)); break;
-    case WhitespaceMode::amount: collapseWhiteSpace(line, ascii, key); break;
-    }
-    if (options.ignoreCase) {
-        if (ascii)
-            lowerAscii(key);
-        else
-            key = key.toLower();
-    }
-    if (!ascii)
-        key = UnicodeText::canonicalKey(std::move(key));
-}
-
 QString comparisonKey(QStringView line, const DiffOptions& options)
 {
-    QString key;
-    comparisonKey(line, options, key);
-    return key;
+    return KeyBuilder(options).key(line).toString();
+}
+
+QStringView KeyBuilder::key(QStringView line)
+{
+    if (UnicodeText::isAscii(line))
+        return asciiKey(line);
+    m_text.resize(0);
+    switch (m_options.whitespace) {
+    case WhitespaceMode::none: m_text.append(line); break;
+    case WhitespaceMode::all: removeAllWhiteSpace(line, m_text); break;
+    case WhitespaceMode::leadingTrailing: m_text.append(trimmingSpacesAndTabs(line)); break;
+    case WhitespaceMode::amount: collapseWhiteSpace(line, m_text); break;
+    }
+    if (m_options.ignoreCase)
+        m_text = m_text.toLower();
+    m_text = UnicodeText::canonicalKey(std::move(m_text));
+    return m_text;
+}
+
+// ASCII lines need neither segmentation nor composition, and every key is at
+// most as long as its line; a key that is a stretch of the line is that stretch.
+QStringView KeyBuilder::asciiKey(QStringView line)
+{
+    const char16_t* units = line.utf16();
+    const bool lower = m_options.ignoreCase;
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    switch (m_options.whitespace) {
+    case WhitespaceMode::none:
+        break;
+    case WhitespaceMode::leadingTrailing:
+        while (start < end && (units[start] == u' ' || units[start] == u'\t'))
+            ++start;
+        while (end > start && (units[end - 1] == u' ' || units[end - 1] == u'\t'))
+            --end;
+        break;
+    case WhitespaceMode::all: {
+        char16_t* out = buffer(line.size());
+        qsizetype length = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (!isAsciiWhiteSpace(units[i]))
+                out[length++] = lower ? lowerAscii(units[i]) : units[i];
+        }
+        return QStringView(out, length);
+    }
+    case WhitespaceMode::amount: {
+        char16_t* out = buffer(line.size());
+        qsizetype length = 0;
+        bool pendingSpace = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (isAsciiWhiteSpace(units[i])) {
+                pendingSpace = length > 0;
+                continue;
+            }
+            if (pendingSpace)
+                out[length++] = u' ';
+            pendingSpace = false;
+            out[length++] = lower ? lowerAscii(units[i]) : units[i];
+        }
+        return QStringView(out, length);
+    }
+    }
+    if (!lower)
+        return line.sliced(start, end - start);
+    char16_t* out = buffer(end - start);
+    for (qsizetype i = start; i < end; ++i)
+        out[i - start] = lowerAscii(units[i]);
+    return QStringView(out, end - start);
+}
+
+char16_t* KeyBuilder::buffer(qsizetype size)
+{
+    if (qsizetype(m_buffer.size()) < size)
+        m_buffer.resize(std::size_t(size));
+    return m_buffer.data();
 }
 
 } // namespace DiffNormalizer

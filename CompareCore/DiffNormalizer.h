@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 // Turns texts into lines and lines into the keys under which they are compared.
 // Stateless; callable from any thread.
 namespace DiffNormalizer {
@@ -29,8 +31,22 @@ QString joinLines(const QStringList& lines, const QString& lineEnding, bool trai
 //  - amount: the runs between White_Space characters joined by one space.
 QString comparisonKey(QStringView line, const DiffOptions& options);
 
-// The same key written into `key`, reusing its storage: the form the engine
-// uses once per line.
-void comparisonKey(QStringView line, const DiffOptions& options, QString& key);
+// Makes the same keys one line after another without allocating for each, the
+// way the engine needs them. A returned key is a view into the line or into the
+// builder, valid until the builder's next call or until the line changes.
+class KeyBuilder {
+public:
+    explicit KeyBuilder(const DiffOptions& options) : m_options(options) {}
+
+    QStringView key(QStringView line);
+
+private:
+    QStringView asciiKey(QStringView line);
+    char16_t* buffer(qsizetype size);
+
+    DiffOptions m_options;
+    std::vector<char16_t> m_buffer;  // ASCII keys; grows to the longest line seen
+    QString m_text;                  // keys of other lines
+};
 
 } // namespace DiffNormalizer

@@ -108,7 +108,8 @@ std::vector<IntralineSpan> spans(QStringView left, QStringView right, qsizetype 
         ids.reserve(tokens.size());
         for (const Token& token : tokens) {
             const QStringView text = line.sliced(token.location, token.length);
-            ids.push_back(ascii ? identifiers.intern(text) : identifiers.intern(UnicodeText::canonicalKey(text.toString())));
+            ids.push_back(ascii ? identifiers.intern(text)
+                                : identifiers.intern(UnicodeText::canonicalKey(text.toString())));
         }
         return ids;
     };

@@ -10,29 +10,46 @@ KeyTable::KeyTable(qsizetype expectedUnits, qsizetype expectedKeys)
     m_arena.reserve(std::size_t(std::max<qsizetype>(expectedUnits, 0)));
 }
 
-// A multiply-and-rotate hash over eight bytes at a time: keys are hashed once
-// each and only ever compared within one table, so speed matters more than
-// resistance to crafted collisions (a collision costs one extra comparison).
+// A multiply-and-rotate hash over sixteen bytes at a time in two independent
+// lanes (so the multiplications overlap): keys are hashed once each and only
+// ever compared within one table, so speed matters more than resistance to
+// crafted collisions (a collision costs one extra comparison).
 quint32 KeyTable::hash(QStringView key)
 {
-    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+    constexpr quint64 first = 0x9E3779B97F4A7C15ull;
+    constexpr quint64 second = 0xC2B2AE3D27D4EB4Full;
     const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
     std::size_t remaining = std::size_t(key.size()) * sizeof(char16_t);
-    quint64 h = remaining * multiplier;
-    while (remaining >= 8) {
+    quint64 lane1 = remaining * first;
+    quint64 lane2 = ~remaining * second;
+    const auto mix = [](quint64 lane, quint64 word, quint64 multiplier) {
+        return std::rotl((lane ^ word) * multiplier, 29);
+    };
+    while (remaining >= 16) {
+        quint64 word1;
+        quint64 word2;
+        std::memcpy(&word1, bytes, 8);
+        std::memcpy(&word2, bytes + 8, 8);
+        lane1 = mix(lane1, word1, first);
+        lane2 = mix(lane2, word2, second);
+        bytes += 16;
+        remaining -= 16;
+    }
+    if (remaining >= 8) {
         quint64 word;
         std::memcpy(&word, bytes, 8);
-        h = std::rotl((h ^ word) * multiplier, 29);
+        lane1 = mix(lane1, word, first);
         bytes += 8;
         remaining -= 8;
     }
     if (remaining > 0) {
         quint64 word = 0;
         std::memcpy(&word, bytes, remaining);
-        h = std::rotl((h ^ word) * multiplier, 29);
+        lane2 = mix(lane2, word, second);
     }
+    quint64 h = lane1 ^ std::rotl(lane2, 31);
     h ^= h >> 32;
-    h *= multiplier;
+    h *= first;
     return quint32(h >> 32);
 }
 

@@ -60,10 +60,11 @@ std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
     const qsizetype n = b.size();
     std::vector<qsizetype> furthest(std::size_t(2 * limit + 3), 0);
     qsizetype* frontier = furthest.data() + limit + 1;
+    const auto same = [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; };
     qint64 work = 0;
     for (qsizetype d = 0; d <= limit; ++d) {
         for (qsizetype k = -d; k <= d; k += 2) {
-            const qsizetype x = advance(frontier, k, d, m, n, [a, b](qsizetype x, qsizetype y) { return a[x] == b[y]; }, work);
+            const qsizetype x = advance(frontier, k, d, m, n, same, work);
             if (x >= m && x - k >= n)
                 return d;
         }
@@ -80,7 +81,7 @@ std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
 class SuffixTable {
 public:
     SuffixTable(Slice a, Slice b, qsizetype low, qsizetype high)
-        : m_m(a.size()), m_n(b.size()), m_banded(high - low + 1 < b.size() + 1)
+        : m_m(a.size()), m_n(b.size()), m_banded(high - low + 3 <= b.size() + 1)
     {
         if (m_banded) {
             m_high = high;
@@ -141,11 +142,13 @@ private:
 
 // Exact longest common subsequence: the walk from the top left takes a match
 // whenever the elements are equal, else moves where the longer suffix
-// subsequence lies, deleting on a tie. Only the diagonals that can matter are
-// filled: every cell of an optimal path lies within D of the main diagonal
-// (D = the shortest edit script's length), and every optimal path from a
-// neighbour of such a cell within D + 2, so the values the walk reads are the
-// whole table's values, at a fraction of its cost when the texts are close.
+// subsequence lies, deleting on a tie. Only the diagonals k = i - j that can
+// matter are filled. With D the shortest edit script's length and δ = m - n, a
+// cell on an optimal path costs at least |k| before it and |k - δ| after it, so
+// (δ - D) / 2 <= k <= (δ + D) / 2; a neighbour of such a cell costs at most one
+// more to finish, which keeps every optimal path from it within one more
+// diagonal on either side. So the values the walk reads are the whole table's
+// values, at a fraction of its cost when the texts are close.
 void lcs(Slice a, Slice b, std::vector<EditOp>& out)
 {
     const qsizetype m = a.size();
@@ -157,11 +160,13 @@ void lcs(Slice a, Slice b, std::vector<EditOp>& out)
     }
     qsizetype low = -n;
     qsizetype high = m;
-    // A band of 2D + 5 diagonals only pays while it is narrower than a row.
-    if (const qsizetype useful = (n - 5) / 2; useful >= 0) {
+    // A band of D + 3 diagonals (plus two padding cells) only pays while it is
+    // narrower than a row.
+    if (const qsizetype useful = n - 5; useful >= 0) {
         if (const auto distance = editDistance(a, b, useful)) {
-            low = -*distance - 2;
-            high = *distance + 2;
+            // D and m - n have the same parity, so both halves are whole.
+            low = (m - n - *distance) / 2 - 1;
+            high = (m - n + *distance) / 2 + 1;
         }
     }
     const SuffixTable table(a, b, low, high);

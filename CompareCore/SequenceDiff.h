@@ -13,7 +13,8 @@
 // and, on a tie, a deletion before an insertion, so between two matches all
 // deletions come before all insertions. A larger problem also loses its common
 // suffix; its middle is aligned by a linear-space exact diff (Myers' middle
-// snake), and only a part whose search would exceed `workBound` steps falls back
+// snake, after setting aside the elements that have no equal on the other
+// side), and only a part whose search would exceed `workBound` steps falls back
 // to a linear greedy matcher that pairs each left element with the earliest
 // equal right element after the last match. So the table never holds more than
 // `cellLimit` cells and very long, very different inputs still finish quickly.

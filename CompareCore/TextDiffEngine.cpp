@@ -2,9 +2,8 @@
 
 #include "DiffNormalizer.h"
 #include "IntralineDiff.h"
-#include "SequenceDiff.h"
 #include "KeyTable.h"
-
+#include "SequenceDiff.h"
 
 #include <algorithm>
 
@@ -16,13 +15,14 @@ namespace {
 void identify(const QStringList& lines, const DiffOptions& options, KeyTable& table, std::vector<qint64>& ids)
 {
     constexpr qsizetype batch = 16;
-    QString keys[batch];
+    std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
+    QStringView keys[batch];
     quint32 hashes[batch];
     ids.reserve(std::size_t(lines.size()));
     for (qsizetype first = 0; first < lines.size(); first += batch) {
         const qsizetype count = std::min(batch, lines.size() - first);
         for (qsizetype k = 0; k < count; ++k) {
-            DiffNormalizer::comparisonKey(lines[first + k], options, keys[k]);
+            keys[k] = builders[std::size_t(k)].key(lines[first + k]);
             hashes[k] = KeyTable::hash(keys[k]);
             table.prefetch(hashes[k]);
         }

@@ -43,7 +43,8 @@ bool isSpaceOrTab(char32_t scalar)
 bool isAlphanumeric(char32_t scalar)
 {
     if (scalar < 0x80)
-        return (scalar >= u'0' && scalar <= u'9') || (scalar >= u'a' && scalar <= u'z') || (scalar >= u'A' && scalar <= u'Z');
+        return (scalar >= u'0' && scalar <= u'9') || (scalar >= u'a' && scalar <= u'z')
+               || (scalar >= u'A' && scalar <= u'Z');
     return (U_GET_GC_MASK(UChar32(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 

@@ -3,11 +3,14 @@
 //   CompareDiffTiming --write-pairs DIR   writes NAME.left and NAME.right files
 //   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
 //                                         two files RUNS times (default 15) and
-//                                         prints the median in milliseconds of
-//                                         the whole (files to rows), of the diff
-//                                         alone (lines to rows, what every
-//                                         re-diff of the compare window costs)
-//                                         and the row statistics
+//                                         prints the median CPU time (user and
+//                                         system) in milliseconds of the whole
+//                                         (files to rows), of the diff alone
+//                                         (lines to rows, what every re-diff of
+//                                         the compare window costs) and the row
+//                                         statistics
+// CPU time rather than wall time, so that other work on the machine disturbs
+// the figures as little as it disturbs the other tools' (see compare-with-tools).
 #include "ComparePairs.h"
 
 #include <CompareCore/DiffNormalizer.h>
@@ -15,14 +18,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 bool writeFile(const QString& path, const QString& text)
 {
@@ -66,8 +76,7 @@ int main(int argc, char** argv)
     std::vector<double> diffMilliseconds;
     DiffResult result;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = cpuMilliseconds();
         bool leftOk = false;
         bool rightOk = false;
         const QString left = readFile(args[0], leftOk);
@@ -78,12 +87,12 @@ int main(int argc, char** argv)
         }
         const QStringList leftLines = DiffNormalizer::splitLines(left);
         const QStringList rightLines = DiffNormalizer::splitLines(right);
-        const qint64 diffStart = timer.nsecsElapsed();
+        const double diffStart = cpuMilliseconds();
         result = TextDiffEngine().diff(leftLines, rightLines, DiffOptions::defaults());
-        diffMilliseconds.push_back(double(timer.nsecsElapsed() - diffStart) / 1e6);
+        diffMilliseconds.push_back(cpuMilliseconds() - diffStart);
         // Stopped before the texts are released, as a process that ends here
         // would never release them.
-        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+        milliseconds.push_back(cpuMilliseconds() - start);
     }
     std::sort(milliseconds.begin(), milliseconds.end());
     std::sort(diffMilliseconds.begin(), diffMilliseconds.end());

@@ -132,6 +132,20 @@ TEST(CompareDocumentEditing, UnchangedTextIsRefusedAndUnknownRangesAreInferred)
     expectConsistent(pasted);
 
     EXPECT_FALSE(document.applyDisplayEdit(QStringLiteral("zz"), UnitRange{-1, 2}, -3));
+
+    // Ranges that cannot describe the change: a row before the real one (the
+    // text after the named rows would not line up) and a negative length.
+    const struct {
+        const char* name;
+        UnitRange range;
+    } untrusted[] = {{"wrong row", {0, 1}}, {"negative length", {4, -3}}};
+    for (const auto& c : untrusted) {
+        CompareDocument shifted;
+        show(shifted, {"ab", "cd", "ef"});
+        EXPECT_TRUE(shifted.applyDisplayEdit(QStringLiteral("ab\ncXd\nef"), c.range, 1)) << c.name;
+        EXPECT_EQ(shifted.sourceLines(), strings({"ab", "cXd", "ef"})) << c.name;
+        expectConsistent(shifted);
+    }
 }
 
 TEST(CompareDocumentEditing, RandomEditsKeepDisplayRowMapAndSourceInStep)

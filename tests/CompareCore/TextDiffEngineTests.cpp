@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 
 namespace {
@@ -108,6 +110,38 @@ TEST(TextDiffEngine, RowsHunksAndStatisticsOfSmallComparisons)
         EXPECT_EQ(result.leftLineCount, c.left.size());
         EXPECT_EQ(result.rightLineCount, c.right.size());
         expectWellFormed(result);
+    }
+}
+
+TEST(TextDiffEngine, RandomComparisonsAreWellFormedOnBothSidesOfTheCellLimit)
+{
+    // Few distinct lines, so many ties; sizes up to 2,400 lines so that some
+    // middles exceed 4,000,000 cells and take the linear-space search.
+    QRandomGenerator random(31);
+    const QStringList vocabulary = lines({"{", "}", "", "return 0;", "  x += 1;", "a", "b", "c"});
+    for (int round = 0; round < 24; ++round) {
+        const int size = round % 3 == 0 ? 2400 : random.bounded(60);
+        QStringList left;
+        for (int i = 0; i < size; ++i)
+            left.append(vocabulary[random.bounded(vocabulary.size())]);
+        QStringList right = left;
+        for (int e = random.bounded(40); e > 0 && !right.isEmpty(); --e) {
+            const qsizetype at = random.bounded(right.size());
+            if (random.bounded(2))
+                right.removeAt(at);
+            else
+                right.insert(at, QStringLiteral("new %1").arg(e));
+        }
+        const DiffResult result = TextDiffEngine().diff(left, right, DiffOptions::defaults());
+        ASSERT_NO_FATAL_FAILURE(expectWellFormed(result)) << "round " << round;
+        qsizetype inHunks = 0;
+        for (const DiffHunk& hunk : result.hunks) {
+            inHunks += hunk.rowRange.count();
+            if (hunk.rowRange.upperBound < qsizetype(result.rows.size())) {
+                EXPECT_EQ(result.rows[std::size_t(hunk.rowRange.upperBound)].kind, DiffKind::equal);
+            }
+        }
+        EXPECT_EQ(inHunks, result.stats.differences());
     }
 }
 
