@@ -72,6 +72,7 @@ bool isModifierKey(int key)
 EditorTextView::EditorTextView(QWidget* parent)
     : Platform::TextView(parent)
     , numberFont(makeNumberFont())
+    , m_gutter(numberFont)
 {
     initialise();
 }
@@ -79,6 +80,7 @@ EditorTextView::EditorTextView(QWidget* parent)
 EditorTextView::EditorTextView(std::shared_ptr<Platform::TextStorage> storage, QWidget* parent)
     : Platform::TextView(std::move(storage), parent)
     , numberFont(makeNumberFont())
+    , m_gutter(numberFont)
 {
     initialise();
 }
@@ -89,7 +91,6 @@ void EditorTextView::initialise()
 {
     bracketColor = SystemColors::blue();
     invisibleColor = SystemColors::tertiaryLabel();
-    m_lineNumberColor = SystemColors::secondaryLabel();
     // Option-hover needs moves without a button held.
     setMouseTracking(true);
 }
@@ -123,6 +124,28 @@ void EditorTextView::setScrollDelegate(QObject* controller)
 EditorScrollDelegate* EditorTextView::scrollDelegate() const
 {
     return dynamic_cast<EditorScrollDelegate*>(m_scrollDelegate.data());
+}
+
+EditorViewSettings EditorTextView::settings() const
+{
+    EditorViewSettings current = m_settings;
+    current.tabWidth = tabWidth();
+    return current;
+}
+
+void EditorTextView::setSettings(const EditorViewSettings& settings)
+{
+    const EditorViewSettings before = m_settings;
+    m_settings = settings;
+    if (settings.wordWrap != before.wordWrap)
+        setWordWrap(settings.wordWrap);
+    if (settings.tabWidth != tabWidth())
+        setTabWidth(settings.tabWidth);
+    if (settings.showsInvisibles != before.showsInvisibles)
+        invalidateInvisibleGlyphs();
+    if (settings.showsLineNumbers || before.showsLineNumbers)
+        updateLineNumberLabels();
+    update();
 }
 
 bool EditorTextView::isEditGateOpen() const

@@ -2,7 +2,10 @@
 
 #include "ColumnSelection.h"
 #include "DecorationLabel.h"
-#include "LanguageServiceValues.h"
+#include "EditorViewSettings.h"
+#include "InlineNotes.h"
+#include "InvisiblesPainter.h"
+#include "LineNumberGutter.h"
 #include "MultiSelection.h"
 
 #include <Platform/Foundation/UndoManager.h>
@@ -28,6 +31,9 @@ class EditorScrollDelegate;
 class EditorTextView : public Platform::TextView {
     Q_OBJECT
 
+    // First, so that the field names below can refer into it.
+    EditorViewSettings m_settings;
+
 public:
     explicit EditorTextView(QWidget* parent = nullptr);
     explicit EditorTextView(std::shared_ptr<Platform::TextStorage> storage, QWidget* parent = nullptr);
@@ -41,11 +47,16 @@ public:
     Platform::UndoManager& fallbackUndoManager() { return m_fallbackUndoManager; }
     Platform::UndoManager* undoManager() const override;
 
-    // ---- editing settings
-    bool wordWrapEnabled = true;
-    bool autoIndentEnabled = true;
-    bool useSoftTabs = true;
-    bool markdownEditingEnabled = false;
+    // ---- settings: one value with one setter, which applies what changed
+    // (wrapping, tab width, line numbers, invisibles) and repaints.
+    EditorViewSettings settings() const;
+    void setSettings(const EditorViewSettings& settings);
+    // The fields by their earlier names, for callers not yet on setSettings:
+    // writing one changes the setting without applying it.
+    bool& wordWrapEnabled = m_settings.wordWrap;
+    bool& autoIndentEnabled = m_settings.autoIndent;
+    bool& useSoftTabs = m_settings.softTabs;
+    bool& markdownEditingEnabled = m_settings.markdownEditing;
     // Keys are withheld while the view shows the folded rendering of a document.
     bool isFoldedDisplay = false;
 
@@ -53,7 +64,6 @@ public:
     std::function<void()> onUnfoldRequest;
     std::function<void(qsizetype offset)> onCommandClick;
     std::function<void(qsizetype offset, QPointF point)> onHoverRequest;
-    std::function<void(const LSPCodeLens& lens)> onCodeLens;
     std::function<void()> onExtraCursorsChanged;
     // Each dropped file or folder, in order.
     std::function<void(const QUrl& url)> onOpenDocument;
@@ -88,10 +98,10 @@ public:
     void scrollRectToVisible(const QRectF& rect) override;
 
     // ---- line numbers
-    bool showsLineNumbers = false;
+    bool& showsLineNumbers = m_settings.showsLineNumbers;
     QSet<qsizetype> bookmarkedLines; // 1-based
     const QFont numberFont;
-    QColor lineNumberColor() const { return m_lineNumberColor; }
+    QColor lineNumberColor() const { return m_gutter.numberColor(); }
     void setLineNumberColor(const QColor& color);
     // The start of every line, read from the text storage's line index, which
     // every edit keeps exact.
@@ -105,26 +115,27 @@ public:
     // included, plus the label margins.
     qreal lineNumberGutterWidth() const;
     DecorationLabel& label(qsizetype index);
-    const std::vector<DecorationLabel>& numberLabels() const { return m_numberLabels; }
+    const std::vector<DecorationLabel>& numberLabels() const { return m_gutter.labels(); }
     std::vector<qsizetype> visibleLineNumbersForTesting() const;
     using Platform::TextView::visibleCharacterRange;
     Platform::TextRange visibleCharacterRange(qsizetype expandedBy);
 
-    // ---- inlay hints and code lenses
-    std::vector<LSPInlayHint> inlayHints;
-    std::vector<LSPCodeLens> codeLenses;
+    // ---- inline notes: hints and lens buttons
+    // The provider is not owned and must outlive the view or be reset first.
+    void setInlineNoteProvider(InlineNoteProvider* provider);
+    InlineNoteProvider* inlineNoteProvider() const { return m_inlineNotes; }
     struct HintLabel {
         enum class Kind { InlayHint, CodeLens };
         Kind kind = Kind::InlayHint;
         DecorationLabel label;
-        int tag = 0; // code lenses: index of the first lens with the same range
+        int tag = 0; // lenses: index of the first lens with the same range
     };
     const std::vector<HintLabel>& hintLabels() const { return m_hintLabels; }
     void updateHintLabels();
     void codeLensPressed(int tag);
 
     // ---- invisibles
-    bool showsInvisibles = false;
+    bool& showsInvisibles = m_settings.showsInvisibles;
     QColor invisibleColor;
     std::vector<Platform::TextRange> lastInvisibleRanges() const;
     std::vector<Platform::TextRange> lastInvisibleTabRanges() const;
@@ -185,7 +196,6 @@ private:
     void fitGutterToLineNumbers();
     void placeHintLabels();
     void refreshLabelsIfStale();
-    bool hasMiddleDotGlyph() const;
     void drawInvisibleDots(QPainter& painter, const QRectF& rect);
     std::vector<Platform::TextRange> overlayRanges(int layer, bool withUnderlineOnly = false) const;
 
@@ -198,11 +208,11 @@ private:
     std::optional<ColumnSelection::LineColumn> m_columnDragAnchor;
     bool m_editingAllRanges = false;
 
-    mutable std::optional<QFont> m_middleDotFont;
-    mutable bool m_fontHasMiddleDot = false;
-    QColor m_lineNumberColor;
-    std::vector<DecorationLabel> m_numberLabels;
+    InvisiblesPainter m_invisibles;
+    LineNumberGutter m_gutter;
     std::vector<HintLabel> m_hintLabels;
+    InlineNoteProvider* m_inlineNotes = nullptr;
+    std::vector<InlineLens> m_shownLenses; // as placed, for the presses
     // What the labels were last placed for, so painting can tell they are stale.
     struct LabelState {
         quint64 revision = 0;

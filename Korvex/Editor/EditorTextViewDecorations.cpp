@@ -7,8 +7,8 @@
 
 #include "BracketPair.h"
 #include "EditorOverlayLayer.h"
+#include "InvisiblesPainter.h"
 #include "SystemColors.h"
-#include "WhitespaceRuns.h"
 
 #include <Platform/Foundation/Dispatch.h>
 
@@ -17,7 +17,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRawFont>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -26,15 +25,10 @@ using Platform::TextRange;
 
 namespace {
 
-constexpr int maximumNumberLabels = 300;
-// Left of the number 4, right of it 6, inside the inset.
-constexpr qreal lineNumberMargins = 10;
 constexpr int maximumHintViews = 200;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
-const QString bookmarkPrefix = QStringLiteral("● ");
-constexpr QChar middleDot(0x00B7);
 // How far the bracket pass looks on the interface thread before it hands the
 // search to a background snapshot.
 constexpr qsizetype bracketScanOnTheSpot = 200'000;
@@ -114,14 +108,7 @@ void EditorTextView::updateLineNumberLabels()
 qreal EditorTextView::lineNumberGutterWidth() const
 {
     const Platform::TextStorage* storage = textStorage().get();
-    const qsizetype lines = storage ? storage->lineCount() : 1;
-    // Every digit as wide as the widest one, so the gutter does not jitter.
-    const QFontMetricsF metrics(numberFont);
-    qreal digit = 0;
-    for (char16_t c = u'0'; c <= u'9'; ++c)
-        digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
-    const qreal mark = bookmarkedLines.isEmpty() ? 0 : metrics.horizontalAdvance(bookmarkPrefix);
-    return std::ceil(mark + digit * qreal(QString::number(lines).size())) + lineNumberMargins;
+    return m_gutter.widthFor(storage ? storage->lineCount() : 1, !bookmarkedLines.isEmpty());
 }
 
 void EditorTextView::fitGutterToLineNumbers()
@@ -137,71 +124,29 @@ void EditorTextView::placeLineNumberLabels()
 {
     m_numberLabelState = labelState();
     const Platform::TextStorage* storage = textStorage().get();
-    qsizetype used = 0;
-    if (showsLineNumbers && storage) {
-        const TextRange visible = visibleLineCharacters();
-        const qsizetype lastCharacter = qMin(storage->length(), visible.end() + 1);
-        const QPointF origin = textContainerOrigin();
-        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - lineNumberMargins, 10);
-        for (qsizetype line = lineIndex(visible.location);
-             line < storage->lineCount() && used < maximumNumberLabels; ++line) {
-            if (storage->lineStart(line) > lastCharacter)
-                break;
-            const QRectF lineRect = layoutManager().lineRect(line);
-            const qreal y = lineRect.top() + origin.y();
-            if (y > height())
-                break;
-            if (y + lineRect.height() < 0)
-                continue;
-            const qsizetype number = line + 1;
-            const bool bookmarked = bookmarkedLines.contains(number);
-            DecorationLabel& numberLabel = label(used++);
-            numberLabel.text = (bookmarked ? bookmarkPrefix : QString()) + QString::number(number);
-            numberLabel.textColor = bookmarked ? SystemColors::orange() : m_lineNumberColor;
-            // The number sits in the first row of its line.
-            numberLabel.frame = QRectF(4, y, labelWidth, qMax<qreal>(layoutManager().rowHeight(), 10));
-            numberLabel.hidden = false;
-        }
+    if (!showsLineNumbers || !storage) {
+        m_gutter.hideAll();
+        return;
     }
-    for (std::size_t i = std::size_t(used); i < m_numberLabels.size(); ++i)
-        m_numberLabels[i].hidden = true;
+    const TextRange visible = visibleLineCharacters();
+    m_gutter.place(*storage, layoutManager(), lineIndex(visible.location), textContainerOrigin(), height(),
+                   textContainerInset().width(), bookmarkedLines);
 }
 
 DecorationLabel& EditorTextView::label(qsizetype index)
 {
-    while (qsizetype(m_numberLabels.size()) <= index) {
-        DecorationLabel created;
-        created.font = numberFont;
-        created.textColor = m_lineNumberColor;
-        created.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        created.hidden = true;
-        m_numberLabels.push_back(created);
-    }
-    return m_numberLabels[std::size_t(index)];
+    return m_gutter.label(index);
 }
 
 void EditorTextView::setLineNumberColor(const QColor& color)
 {
-    m_lineNumberColor = color;
-    for (DecorationLabel& numberLabel : m_numberLabels) {
-        if (!numberLabel.text.startsWith(bookmarkPrefix))
-            numberLabel.textColor = color;
-    }
+    m_gutter.setNumberColor(color);
     update();
 }
 
 std::vector<qsizetype> EditorTextView::visibleLineNumbersForTesting() const
 {
-    std::vector<qsizetype> numbers;
-    for (const DecorationLabel& numberLabel : m_numberLabels) {
-        if (numberLabel.hidden)
-            continue;
-        QString text = numberLabel.text;
-        if (text.startsWith(bookmarkPrefix))
-            text.remove(0, bookmarkPrefix.size());
-        numbers.push_back(text.trimmed().toLongLong());
-    }
-    return numbers;
+    return m_gutter.shownNumbers();
 }
 
 TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
@@ -218,6 +163,12 @@ TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
 
 // ---- inlay hints and code lenses
 
+void EditorTextView::setInlineNoteProvider(InlineNoteProvider* provider)
+{
+    m_inlineNotes = provider;
+    updateHintLabels();
+}
+
 void EditorTextView::updateHintLabels()
 {
     placeHintLabels();
@@ -228,8 +179,14 @@ void EditorTextView::placeHintLabels()
 {
     m_hintLabelState = labelState();
     m_hintLabels.clear();
+    m_shownLenses.clear();
     const Platform::TextStorage* storage = textStorage().get();
-    if (!storage || storage->isEmpty() || (inlayHints.empty() && codeLenses.empty()))
+    if (!storage || storage->isEmpty() || !m_inlineNotes)
+        return;
+    const std::vector<InlineHint> inlayHints = m_inlineNotes->inlineHints();
+    m_shownLenses = m_inlineNotes->inlineLenses();
+    const std::vector<InlineLens>& codeLenses = m_shownLenses;
+    if (inlayHints.empty() && codeLenses.empty())
         return;
 
     const TextRange visible = visibleLineCharacters();
@@ -240,7 +197,7 @@ void EditorTextView::placeHintLabels()
     const QFont inlayFont = hintFont();
     QColor hintBackground = SystemColors::secondaryLabel();
     hintBackground.setAlphaF(0.1f);
-    for (const LSPInlayHint& hint : inlayHints) {
+    for (const InlineHint& hint : inlayHints) {
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
         const bool nothingLaidOut = visible.end() == 0;
@@ -262,12 +219,12 @@ void EditorTextView::placeHintLabels()
     }
 
     const QFont lensFont = codeLensFont();
-    for (const LSPCodeLens& lens : codeLenses) {
+    for (const InlineLens& lens : codeLenses) {
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
         const qsizetype anchor = qBound<qsizetype>(0, lens.range.location, lastAnchor);
         const QRectF glyph = layoutManager().caretRect(anchor);
-        const QString title = lens.command ? lens.command->title : QStringLiteral("⋯");
+        const QString title = lens.title.value_or(QStringLiteral("⋯"));
         const QSizeF fitted = DecorationLabel::fittedSize(title, lensFont);
         HintLabel view;
         view.kind = HintLabel::Kind::CodeLens;
@@ -279,7 +236,7 @@ void EditorTextView::placeHintLabels()
                                   qMax<qreal>(fitted.height(), 13));
         view.label.hidden = false;
         const auto first = std::find_if(codeLenses.begin(), codeLenses.end(),
-                                         [&](const LSPCodeLens& other) { return other.range == lens.range; });
+                                         [&](const InlineLens& other) { return other.range == lens.range; });
         view.tag = first == codeLenses.end() ? 0 : int(first - codeLenses.begin());
         m_hintLabels.push_back(view);
     }
@@ -287,10 +244,9 @@ void EditorTextView::placeHintLabels()
 
 void EditorTextView::codeLensPressed(int tag)
 {
-    if (tag < 0 || std::size_t(tag) >= codeLenses.size())
+    if (tag < 0 || std::size_t(tag) >= m_shownLenses.size() || !m_inlineNotes)
         return;
-    if (onCodeLens)
-        onCodeLens(codeLenses[std::size_t(tag)]);
+    m_inlineNotes->lensPressed(std::size_t(tag));
 }
 
 std::optional<int> EditorTextView::codeLensTagAt(QPointF viewPoint) const
@@ -307,7 +263,7 @@ void EditorTextView::refreshLabelsIfStale()
     const LabelState now = labelState();
     if (showsLineNumbers && !(m_numberLabelState == now))
         placeLineNumberLabels();
-    if ((!inlayHints.empty() || !codeLenses.empty()) && !(m_hintLabelState == now))
+    if (m_inlineNotes && !(m_hintLabelState == now))
         placeHintLabels();
 }
 
@@ -316,7 +272,7 @@ void EditorTextView::drawOverlay(QPainter& painter, const QRectF& rect)
     Platform::TextView::drawOverlay(painter, rect);
     drawInvisibleDots(painter, rect);
     refreshLabelsIfStale();
-    for (const DecorationLabel& numberLabel : m_numberLabels) {
+    for (const DecorationLabel& numberLabel : m_gutter.labels()) {
         if (!numberLabel.hidden && numberLabel.frame.intersects(rect))
             numberLabel.draw(painter);
     }
@@ -335,72 +291,14 @@ void EditorTextView::resizeEvent(QResizeEvent* event)
 
 // ---- invisibles
 
-bool EditorTextView::hasMiddleDotGlyph() const
-{
-    if (!m_middleDotFont || !(*m_middleDotFont == font())) {
-        m_middleDotFont = font();
-        m_fontHasMiddleDot = QRawFont::fromFont(font()).supportsCharacter(middleDot);
-    }
-    return m_fontHasMiddleDot;
-}
-
-// Spaces and no-break spaces show as middle dots painted over them: the text
-// is laid out with its real characters, so a wrapped line still breaks at its
-// spaces. Only the rows being painted are looked at, whatever the text length.
 void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
 {
     const Platform::TextStorage* storage = textStorage().get();
-    if (!showsInvisibles || !storage || storage->isEmpty() || !hasMiddleDotGlyph())
+    if (!showsInvisibles || !storage)
         return;
-    Platform::LayoutManager& layout = layoutManager();
     const QPointF origin = textContainerOrigin();
-    const QRectF container = rect.translated(-origin);
-    const QFontMetricsF metrics(font());
-    const qreal dotShift = (metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(middleDot)) / 2;
-    const QString dot(middleDot);
-    Platform::TextRope::CharacterReader text = storage->characterReader();
-    const qreal rowHeight = layout.rowHeight();
-    painter.setFont(font());
-    painter.setPen(invisibleColor);
-    const qsizetype lastLine = layout.lineForY(container.bottom());
-    for (qsizetype line = layout.lineForY(container.top()); line <= lastLine; ++line) {
-        const TextRange content = storage->lineContentRange(line);
-        // A preedit shown in the line shifts the layout's positions after it.
-        qsizetype preeditColumn = -1;
-        const qsizetype preeditLength = layout.preeditText().size();
-        if (layout.hasPreedit() && layout.preeditOffset() >= content.location && layout.preeditOffset() <= content.end())
-            preeditColumn = layout.preeditOffset() - content.location;
-        // Only the laid-out parts in sight: a long line is never walked whole.
-        for (const Platform::LayoutManager::LinePart& part : layout.linePartsInRect(line, container)) {
-            const QTextLayout* lineLayout = part.layout;
-            const qreal partTop = part.origin.y();
-            const int firstRow = qMax(0, int((container.top() - partTop) / rowHeight));
-            const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - partTop) / rowHeight));
-            for (int index = firstRow; index <= lastRow; ++index) {
-                const QTextLine row = lineLayout->lineAt(index);
-                const qreal left = container.left() - part.origin.x();
-                const qreal right = container.right() - part.origin.x();
-                const int from = qMax(row.textStart(), row.xToCursor(left) - 1);
-                const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(right) + 1);
-                for (int position = from; position < to; ++position) {
-                    qsizetype column = part.startColumn + position;
-                    if (preeditColumn >= 0 && column >= preeditColumn) {
-                        if (column < preeditColumn + preeditLength)
-                            continue;
-                        column -= preeditLength;
-                    }
-                    if (column >= content.length)
-                        break;
-                    const QChar c = text.at(content.location + column);
-                    if (c != u' ' && c != QChar(0x00A0))
-                        continue;
-                    const QPointF baseline(part.origin.x() + row.cursorToX(position) + dotShift,
-                                           partTop + index * rowHeight + layout.baselineOffset());
-                    painter.drawText(baseline + origin, dot);
-                }
-            }
-        }
-    }
+    m_invisibles.paintDots(painter, layoutManager(), *storage, rect.translated(-origin), origin, font(),
+                           invisibleColor);
 }
 
 void EditorTextView::invalidateInvisibleGlyphs()
@@ -422,18 +320,7 @@ void EditorTextView::applyInvisibleColors()
     const TextRange scan = storage->length() <= invisiblesWholeTextLimit
                                ? TextRange{0, storage->length()}
                                : visibleCharacterRange(invisibleColourMargin);
-    const QString scanned = storage->substring(scan);
-    for (WhitespaceRuns::Run run : WhitespaceRuns::inRange(scanned, TextRange{0, scanned.size()})) {
-        run.range.location += scan.location;
-        Platform::OverlayStyle style;
-        style.foreground = invisibleColor;
-        // Tabs show as an underline under their run.
-        if (run.containsTab) {
-            style.underline = Platform::UnderlineStyle::Single;
-            style.underlineColor = invisibleColor;
-        }
-        layoutManager().addOverlay(EditorOverlayLayer::invisibles, run.range, style);
-    }
+    InvisiblesPainter::colourRuns(layoutManager(), *storage, scan, invisibleColor, EditorOverlayLayer::invisibles);
 }
 
 std::vector<TextRange> EditorTextView::overlayRanges(int layer, bool withUnderlineOnly) const

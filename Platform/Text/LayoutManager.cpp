@@ -5,9 +5,6 @@
 #include "Storage/TextStorage.h"
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTextOption>
 #include <QtMath>
 
@@ -528,6 +525,7 @@ void LayoutManager::ensureLayoutForRect(const QRectF& rect)
         if (entry.windowed || entry.parts.size() > 1)
             partsCrossing(line, entry, rect);
     }
+    trimCache(first, last);
 }
 
 const QTextLayout* LayoutManager::layoutForLine(qsizetype line)
@@ -542,7 +540,9 @@ std::vector<LayoutManager::LinePart> LayoutManager::linePartsInRect(qsizetype li
     const qreal top = yForLine(line);
     std::vector<LinePart> parts;
     for (LineLayout::Part* part : partsCrossing(line, entry, rect))
-        parts.push_back(LinePart{part->layout.get(), part->start, QPointF(part->x, top + qreal(part->firstRow) * m_rowHeight)});
+        parts.push_back(LinePart{part->layout.get(), part->start, part->length, part->end() == entry.lineLength,
+                                 QPointF(part->x, top + qreal(part->firstRow) * m_rowHeight), part->preeditColumn,
+                                 part->preeditLength});
     return parts;
 }
 
@@ -824,122 +824,6 @@ void LayoutManager::clearPreedit()
     m_preeditOffset = -1;
     m_preeditText.clear();
     m_preeditFormats.clear();
-}
-
-// ---------------------------------------------------------------- drawing
-
-namespace {
-
-void drawUnderline(QPainter& painter, const QRectF& rowRect, qreal baseline, UnderlineStyle style, const QColor& color)
-{
-    const qreal y = rowRect.top() + baseline + 2;
-    QPen pen(color);
-    switch (style) {
-    case UnderlineStyle::None:
-        return;
-    case UnderlineStyle::Single:
-        pen.setWidthF(1);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(rowRect.left(), y + 0.5), QPointF(rowRect.right(), y + 0.5));
-        return;
-    case UnderlineStyle::Thick:
-        pen.setWidthF(2);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(rowRect.left(), y + 1), QPointF(rowRect.right(), y + 1));
-        return;
-    case UnderlineStyle::Wave: {
-        pen.setWidthF(1);
-        painter.setPen(pen);
-        QPainterPath path(QPointF(rowRect.left(), y + 1));
-        const qreal step = 2;
-        bool up = true;
-        for (qreal x = rowRect.left() + step; x <= rowRect.right() + step; x += step, up = !up)
-            path.lineTo(std::min(x, rowRect.right()), up ? y - 1 : y + 1);
-        painter.drawPath(path);
-        return;
-    }
-    }
-}
-
-} // namespace
-
-void LayoutManager::draw(QPainter& painter, QPointF origin, const QRectF& rect, const DrawContext& context)
-{
-    if (m_storage->lineCount() == 0)
-        return;
-    const qsizetype first = lineForY(rect.top());
-    ensureLayoutForRect(rect);
-    const qsizetype last = lineForY(rect.bottom());
-
-    painter.save();
-    painter.translate(origin);
-    for (qsizetype line = first; line <= last; ++line) {
-        LineLayout& entry = layoutLine(line);
-        const TextRange lineRange = m_storage->lineRange(line);
-        const TextRange content = m_storage->lineContentRange(line);
-        const qreal top = yForLine(line);
-        const std::vector<LineLayout::Part*> parts = partsCrossing(line, entry, rect);
-        // Only the shown parts of a long line are painted.
-        const TextRange shown = TextRange::fromBounds(content.location + parts.front()->start,
-                                                      parts.back()->end() == entry.lineLength
-                                                          ? lineRange.end()
-                                                          : content.location + parts.back()->end());
-
-        // Backgrounds: overlays, then the selection.
-        std::vector<std::pair<TextRange, OverlayStyle>> foregrounds;
-        std::vector<std::pair<TextRange, OverlayStyle>> underlines;
-        m_overlays->forEachIn(shown, [&](int, const Overlay& overlay) {
-            const TextRange part = overlay.range.intersected(shown);
-            if (overlay.style.background.isValid()) {
-                for (const QRectF& r : rectsForRange(part))
-                    painter.fillRect(r, overlay.style.background);
-            }
-            if (overlay.style.foreground.isValid())
-                foregrounds.emplace_back(part, overlay.style);
-            if (overlay.style.underline != UnderlineStyle::None)
-                underlines.emplace_back(part, overlay.style);
-        });
-        for (const TextRange& selection : context.selections) {
-            if (selection.isEmpty() || !selection.intersects(lineRange))
-                continue;
-            const TextRange part = selection.intersected(lineRange);
-            QList<QRectF> rects = rectsForRange(part);
-            // A selected line feed fills the rest of its row.
-            if (part.end() > content.end() && !rects.isEmpty())
-                rects.back().setRight(std::max(rects.back().right(), rect.right()));
-            for (const QRectF& r : rects)
-                painter.fillRect(r.intersected(rect.adjusted(-1, -1, 1, 1)), context.selectionColor);
-        }
-
-        // Text, with overlay colours as draw-time formats (no new shaping).
-        painter.setPen(context.textColor);
-        for (LineLayout::Part* part : parts) {
-            QList<QTextLayout::FormatRange> formats;
-            for (const auto& [range, style] : foregrounds) {
-                const qsizetype from = std::max(range.location - content.location, part->start);
-                const qsizetype to = std::min(range.end() - content.location, part->end());
-                if (to <= from)
-                    continue;
-                QTextLayout::FormatRange format;
-                format.start = part->toLayout(from);
-                format.length = part->toLayout(to) - format.start;
-                format.format.setForeground(style.foreground);
-                formats.append(format);
-            }
-            // The clip, in painter coordinates, keeps a long wrapped part to its visible rows.
-            part->layout->draw(&painter, QPointF(part->x, top + qreal(part->firstRow) * m_rowHeight), formats, rect);
-        }
-
-        for (const auto& [part, style] : underlines) {
-            const QColor color = style.underlineColor.isValid() ? style.underlineColor
-                                 : style.foreground.isValid()   ? style.foreground
-                                                                : context.textColor;
-            for (const QRectF& r : rectsForRange(part))
-                drawUnderline(painter, r, m_baseline, style.underline, color);
-        }
-    }
-    painter.restore();
-    trimCache(first, last);
 }
 
 } // namespace Platform

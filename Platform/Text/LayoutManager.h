@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
 
 namespace Platform {
 
@@ -94,7 +93,19 @@ public:
     struct LinePart {
         const QTextLayout* layout = nullptr;
         qsizetype startColumn = 0;
+        qsizetype length = 0;
+        bool endsLine = true; // the part reaches the end of its line
         QPointF origin;
+        qsizetype preeditColumn = -1; // a preedit shown in the part, counted from startColumn
+        qsizetype preeditLength = 0;
+        // A column of the line as a position in `layout`.
+        int toLayout(qsizetype column) const
+        {
+            qsizetype position = column - startColumn;
+            if (preeditColumn >= 0 && position >= preeditColumn)
+                position += preeditLength;
+            return int(position);
+        }
     };
     std::vector<LinePart> linePartsInRect(qsizetype line, const QRectF& rect);
 
@@ -136,16 +147,8 @@ public:
     qsizetype preeditOffset() const { return m_preeditOffset; }
     const QString& preeditText() const { return m_preeditText; }
 
-    // ---- drawing
-    struct DrawContext {
-        QColor textColor;
-        QColor selectionColor;
-        QList<TextRange> selections;
-    };
-    // Draws the lines crossing `rect` (container coordinates) with the container
-    // origin at `origin` in painter coordinates: overlay backgrounds, selection,
-    // text with overlay colours and underlines, the preedit.
-    void draw(QPainter& painter, QPointF origin, const QRectF& rect, const DrawContext& context);
+    // The overlays of every layer, for the painter.
+    const OverlayLayers& overlayLayers() const { return *m_overlays; }
 
     // Lines whose QTextLayout is currently kept (tests and benchmarks).
     qsizetype cachedLayoutCountForTesting() const { return qsizetype(m_cache.size()); }

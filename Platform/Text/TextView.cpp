@@ -1,6 +1,7 @@
 #include "TextView.h"
 
 #include "Storage/UndoableEdit.h"
+#include "TextPainter.h"
 #include "TextViewAccessible.h"
 
 #include <Platform/Foundation/UndoManager.h>
@@ -515,8 +516,7 @@ void TextView::paintEvent(QPaintEvent* event)
     painter.restore();
 
     const QPointF origin = textContainerOrigin();
-    LayoutManager::DrawContext context{m_textColor, m_selectionColor, {m_selection}};
-    m_layout.draw(painter, origin, rect.translated(-origin), context);
+    TextPainter::draw(m_layout, painter, origin, rect.translated(-origin), {m_textColor, m_selectionColor, {m_selection}});
 
     if (hasFocus() && m_caretOn && m_selection.isEmpty() && m_editable) {
         if (m_layout.hasPreedit())

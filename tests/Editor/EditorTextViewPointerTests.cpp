@@ -272,8 +272,9 @@ TEST_F(EditorTextViewPointer, TheFoldedDisplayClosesTheEditGateOnEveryPath)
             continue;
         }
         EXPECT_EQ(text().toStdString(), before.toStdString()) << path.name;
-        if (std::string(path.name) != "drop") // a refused drop is only not accepted
+        if (std::string(path.name) != "drop") { // a refused drop is only not accepted
             EXPECT_EQ(unfoldRequests, 1) << path.name;
+        }
         view->isFoldedDisplay = false;
         view->onUnfoldRequest = nullptr;
     }

@@ -1,4 +1,5 @@
 #include <Platform/Text/LayoutManager.h>
+#include <Platform/Text/TextPainter.h>
 #include <Platform/Text/Storage/TextStorage.h>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST(LayoutManager, UnwrappedLinesAreOneRowEachWithoutLayingThemOut)
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     const QRectF screen(0, 150000 * row, 800, 600);
-    layout.draw(painter, QPointF(0, -screen.top()), screen, {Qt::black, Qt::cyan, {}});
+    Platform::TextPainter::draw(layout, painter, QPointF(0, -screen.top()), screen, {Qt::black, Qt::cyan, {}});
     EXPECT_GT(layout.cachedLayoutCountForTesting(), 0);
     EXPECT_LT(layout.cachedLayoutCountForTesting(), 100);
     EXPECT_TRUE(layout.isLaidOut(150010));
@@ -249,7 +250,7 @@ TEST(LongLineLayout, UnwrappedLineIsLaidOutOnlyAroundWhatIsAsked)
     QImage image(600, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    layout.draw(painter, -shown.topLeft(), shown, {Qt::black, Qt::blue, {TextRange{lineStart + 899'990, 20}}});
+    Platform::TextPainter::draw(layout, painter, -shown.topLeft(), shown, {Qt::black, Qt::blue, {TextRange{lineStart + 899'990, 20}}});
     painter.end();
     // The selection's background and the text's glyphs both show there.
     int blue = 0;
