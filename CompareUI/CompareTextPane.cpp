@@ -104,10 +104,16 @@ void CompareTextPane::setTheme(const CompareTheme& theme)
 
 void CompareTextPane::applyTheme()
 {
+    // The scrollers sit on the editor background, in the palette's lightness.
     QPalette palette = m_corner->palette();
     palette.setColor(QPalette::Window, m_theme.editorBackground);
+    palette.setColor(QPalette::Base, m_theme.editorBackground);
+    palette.setColor(QPalette::Button, m_theme.isDark ? m_theme.separator : m_theme.lineNumberBackground);
+    palette.setColor(QPalette::Mid, m_theme.separator);
     m_corner->setPalette(palette);
     m_corner->setAutoFillBackground(true);
+    m_verticalScroller->setPalette(palette);
+    m_horizontalScroller->setPalette(palette);
     applyTextAttributes();
     m_cachedContentWidth = 0;
     m_lineNumberView->theme = m_theme;
@@ -301,6 +307,11 @@ void CompareTextPane::updateDocumentSize()
     if (std::abs(size.width() - m_contentSize.width()) > 1 || std::abs(size.height() - m_contentSize.height()) > 1)
         m_contentSize = size;
     updateScrollers();
+    // Content that shrank under the visible area pulls it back inside.
+    const qreal maxX = std::max<qreal>(0, m_contentSize.width() - visible.width());
+    const qreal maxY = std::max<qreal>(0, m_contentSize.height() - visible.height());
+    if (m_codeView->horizontalOffset() > maxX || m_codeView->contentOffset() > maxY)
+        scrollClipTo(QPointF(m_codeView->horizontalOffset(), m_codeView->contentOffset()));
 }
 
 void CompareTextPane::updateScrollers()

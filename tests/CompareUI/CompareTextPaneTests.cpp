@@ -207,3 +207,13 @@ TEST_F(ComparePaneFixture, ThemeIsAppliedToTheViewAndItsColumnAtOnce)
     EXPECT_FALSE(right->theme().isDark);
     EXPECT_EQ(right->rowColorsForTesting()[1], theme.changeBackground);
 }
+
+TEST_F(ComparePaneFixture, ShorterContentPullsTheVisibleAreaBackInside)
+{
+    compare(numberedLines(200), numberedLines(200));
+    left->setScrollOffset(2000);
+    ASSERT_EQ(left->scrollOffset(), 2000);
+    left->clear();
+    EXPECT_EQ(left->scrollOffset(), 0);
+    EXPECT_EQ(left->lineNumberView()->scrollOffset, 0);
+}
