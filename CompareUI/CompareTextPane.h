@@ -226,7 +226,7 @@ private:
 
     void scheduleBurstEnd();
     void cancelBurstEnd();
-    void afterUndoOrRedo(bool redo);
+    void undoOrRedo(bool redo);
     void selectSearchMatch(qsizetype index, bool scroll);
 
     const DiffSide m_side;

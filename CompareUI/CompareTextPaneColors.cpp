@@ -38,32 +38,31 @@ RowColors rowColors(const CompareTheme& theme, DiffKind kind, DiffSide side, boo
     return {};
 }
 
-QColor strongColor(const CompareTheme& theme, DiffKind kind)
+// The colour of a kind among three: insert, delete, and change (replace and,
+// should one come, equal).
+QColor byKind(DiffKind kind, const QColor& insert, const QColor& remove, const QColor& change)
 {
     switch (kind) {
     case DiffKind::insert:
-        return theme.insertStrongBackground;
+        return insert;
     case DiffKind::delete_:
-        return theme.deleteStrongBackground;
+        return remove;
     case DiffKind::equal:
     case DiffKind::replace:
         break;
     }
-    return theme.changeStrongBackground;
+    return change;
+}
+
+QColor strongColor(const CompareTheme& theme, DiffKind kind)
+{
+    return byKind(kind, theme.insertStrongBackground, theme.deleteStrongBackground, theme.changeStrongBackground);
 }
 
 QColor intralineColor(const CompareTheme& theme, DiffKind kind)
 {
-    switch (kind) {
-    case DiffKind::insert:
-        return theme.insertIntralineBackground;
-    case DiffKind::delete_:
-        return theme.deleteIntralineBackground;
-    case DiffKind::equal:
-    case DiffKind::replace:
-        break;
-    }
-    return theme.changeIntralineBackground;
+    return byKind(kind, theme.insertIntralineBackground, theme.deleteIntralineBackground,
+                  theme.changeIntralineBackground);
 }
 
 } // namespace

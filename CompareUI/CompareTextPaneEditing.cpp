@@ -78,28 +78,23 @@ void CompareTextPane::cancelBurstEnd()
 
 void CompareTextPane::commandUndo()
 {
-    cancelBurstEnd();
-    m_document.endEditBurst();
-    if (!m_document.undo()) {
-        QApplication::beep();
-        return;
-    }
-    afterUndoOrRedo(false);
+    undoOrRedo(false);
 }
 
 void CompareTextPane::commandRedo()
 {
+    undoOrRedo(true);
+}
+
+void CompareTextPane::undoOrRedo(bool redo)
+{
+    // An open burst closes now, so that it is the step undone.
     cancelBurstEnd();
     m_document.endEditBurst();
-    if (!m_document.redo()) {
+    if (!(redo ? m_document.redo() : m_document.undo())) {
         QApplication::beep();
         return;
     }
-    afterUndoOrRedo(true);
-}
-
-void CompareTextPane::afterUndoOrRedo(bool redo)
-{
     m_searchMatches.clear();
     m_searchIndex = 0;
     refreshTemporaryHighlights();

@@ -140,8 +140,9 @@ TEST_F(ComparePaneFixture, SearchFindsLiteralTextAndWholeAsciiWords)
         EXPECT_EQ(left->searchMatches(), c.matches);
         EXPECT_EQ(result.count, qsizetype(c.matches.size()));
         EXPECT_EQ(result.index, c.matches.empty() ? 0 : 1);
-        if (!c.matches.empty())
+        if (!c.matches.empty()) {
             EXPECT_EQ(left->codeView()->selectedRange(), c.matches.front());
+        }
     }
 }
 
