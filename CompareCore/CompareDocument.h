@@ -90,15 +90,19 @@ public:
     std::optional<UnitRange> displayCharacterRange(qsizetype forRow) const;
 
     // Maps a change the pane made to its text onto the source lines. `newText`
-    // is the pane's whole text, `editedRange` the changed range in it and
-    // `changeInLength` the change of the text's length; a location of
-    // UnitRange::notFound (or past the new text) is recovered by comparing old
-    // and new text. True when the document changed; false leaves it as it was
-    // and the pane should show displayText again.
+    // is the pane's whole text, `editedRange` the range of it that changed (as
+    // the text storage reports it; a wider range is fine) and `changeInLength`
+    // the change of the text's length. A range that cannot describe the change
+    // (UnitRange::notFound, past the text, a negative length, lengths that do
+    // not add up, carriage returns folded away, rows that would not line up
+    // with the text after them) is recovered by comparing old and new text.
+    // True when the document changed; false leaves it as it was and the pane
+    // should show displayText again.
     bool applyDisplayEdit(const QString& newText, UnitRange editedRange, qsizetype changeInLength);
 
-    // Replaces source lines (clamped to the lines there are) as one undo step
-    // and shows the sides in plain source order until the next diff.
+    // Replaces source lines (clamped to the lines there are) by `lines`, which
+    // hold no line breaks, as one undo step, and shows the side in plain source
+    // order until the next diff.
     void replaceSourceLines(IndexRange range, const QStringList& lines);
 
     // The pane opens a burst before a change and closes it after a pause; a

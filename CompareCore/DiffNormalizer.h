@@ -9,7 +9,8 @@
 #include <vector>
 
 // Turns texts into lines and lines into the keys under which they are compared.
-// Stateless; callable from any thread.
+// The functions are stateless and callable from any thread; a KeyBuilder
+// belongs to one caller at a time.
 namespace DiffNormalizer {
 
 // The lines of a text without their endings. CR LF and lone CR count as line

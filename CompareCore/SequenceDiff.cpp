@@ -424,7 +424,7 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
     }
 
     std::vector<EditOp> reduced;
-    reduced.reserve(std::max(keptA.size(), keptB.size()));
+    reduced.reserve(keptA.size() + keptB.size());
     MiddleSnakeDiff exact(keptA.data(), keptB.data(), workBound, reduced);
     exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
 
@@ -457,7 +457,9 @@ std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>
         emitInserts(0, sizeB, out);
         return out;
     }
-    out.reserve(std::size_t(std::max(sizeA, sizeB)));
+    // Room for the longest possible script, so that it is never moved while
+    // it grows; pages that stay unused are never touched.
+    out.reserve(std::size_t(sizeA + sizeB));
 
     qsizetype prefix = 0;
     while (prefix < sizeA && prefix < sizeB && a[std::size_t(prefix)] == b[std::size_t(prefix)])

@@ -153,7 +153,7 @@ TEST(CompareDocumentEditing, RandomEditsKeepDisplayRowMapAndSourceInStep)
     QRandomGenerator random(9);
     const QString pieces[] = {QStringLiteral("a"), QStringLiteral("bc"), QStringLiteral("\n"), QStringLiteral("\n\n"),
                               QStringLiteral("x\ny"), QStringLiteral("\u2028"), QString(),
-                              QStringLiteral("p\n").repeated(12)};
+                              QStringLiteral("p\n").repeated(12), QStringLiteral("e\u0301\U0001F600\u0085")};
     for (int round = 0; round < 40; ++round) {
         CompareDocument document;
         show(document, {"one", nullptr, "two", nullptr, nullptr, "three", nullptr});

@@ -118,7 +118,8 @@ TEST(TextDiffEngine, RandomComparisonsAreWellFormedOnBothSidesOfTheCellLimit)
     // Few distinct lines, so many ties; sizes up to 2,400 lines so that some
     // middles exceed 4,000,000 cells and take the linear-space search.
     QRandomGenerator random(31);
-    const QStringList vocabulary = lines({"{", "}", "", "return 0;", "  x += 1;", "a", "b", "c"});
+    const QStringList vocabulary = lines({"{", "}", "", "return 0;", "  x += 1;", "a", "b", "c", "caf\u00e9 \U0001F600",
+                                          "cafe\u0301\u00A0\U0001F600"});
     for (int round = 0; round < 24; ++round) {
         const int size = round % 3 == 0 ? 2400 : random.bounded(60);
         QStringList left;
