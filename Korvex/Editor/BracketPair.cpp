@@ -23,8 +23,10 @@ bool isOpening(QChar c) { return c == u'(' || c == u'[' || c == u'{'; }
 
 // A bracket at `at` and its partner within `limit` characters; incomplete
 // when the limit stopped the scan.
-Search pairFrom(const Platform::TextRope& rope, qsizetype at, qsizetype limit)
+Search pairFrom(const Platform::TextRope& rope, qsizetype at, qsizetype limit, const std::function<bool()>& cancelled)
 {
+    // How many characters pass between two questions to `cancelled`.
+    constexpr qsizetype cancelCheckInterval = 1 << 16;
     if (at < 0 || at >= rope.length())
         return {};
     Platform::TextRope::CharacterReader text(rope);
@@ -36,6 +38,8 @@ Search pairFrom(const Platform::TextRope& rope, qsizetype at, qsizetype limit)
     if (isOpening(bracket)) {
         const qsizetype end = limit < 0 ? rope.length() : std::min(rope.length(), at + 1 + limit);
         for (qsizetype i = at + 1; i < end; ++i) {
+            if (cancelled && (i - at) % cancelCheckInterval == 0 && cancelled())
+                return {std::nullopt, false};
             const QChar c = text.at(i);
             if (c == bracket)
                 ++depth;
@@ -46,6 +50,8 @@ Search pairFrom(const Platform::TextRope& rope, qsizetype at, qsizetype limit)
     }
     const qsizetype stop = limit < 0 ? 0 : std::max<qsizetype>(0, at - limit);
     for (qsizetype i = at - 1; i >= stop; --i) {
+        if (cancelled && (at - i) % cancelCheckInterval == 0 && cancelled())
+            return {std::nullopt, false};
         const QChar c = text.at(i);
         if (c == bracket)
             ++depth;
@@ -57,18 +63,27 @@ Search pairFrom(const Platform::TextRope& rope, qsizetype at, qsizetype limit)
 
 } // namespace
 
-Search atCaretWithin(const Platform::TextRope& text, qsizetype caret, qsizetype limit)
+namespace {
+
+Search search(const Platform::TextRope& text, qsizetype caret, qsizetype limit, const std::function<bool()>& cancelled)
 {
     const qsizetype location = qMin(caret, text.length());
-    const Search before = pairFrom(text, location - 1, limit);
+    const Search before = pairFrom(text, location - 1, limit, cancelled);
     if (before.pair || !before.complete)
         return before;
-    return pairFrom(text, location, limit);
+    return pairFrom(text, location, limit, cancelled);
 }
 
-std::optional<Pair> atCaret(const Platform::TextRope& text, qsizetype caret)
+} // namespace
+
+Search atCaretWithin(const Platform::TextRope& text, qsizetype caret, qsizetype limit)
 {
-    return atCaretWithin(text, caret, -1).pair;
+    return search(text, caret, limit, {});
+}
+
+std::optional<Pair> atCaret(const Platform::TextRope& text, qsizetype caret, const std::function<bool()>& cancelled)
+{
+    return search(text, caret, -1, cancelled).pair;
 }
 
 } // namespace BracketPair

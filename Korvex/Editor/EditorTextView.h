@@ -17,7 +17,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -209,6 +211,8 @@ private:
     bool m_editingAllRanges = false;
 
     InvisiblesPainter m_invisibles;
+    // Counts the bracket passes; a background search stops once it is not the latest.
+    std::shared_ptr<std::atomic<quint64>> m_bracketSearch = std::make_shared<std::atomic<quint64>>(0);
     LineNumberGutter m_gutter;
     std::vector<HintLabel> m_hintLabels;
     InlineNoteProvider* m_inlineNotes = nullptr;

@@ -317,10 +317,27 @@ void EditorTextView::applyInvisibleColors()
     update();
     if (!showsInvisibles)
         return;
-    const TextRange scan = storage->length() <= invisiblesWholeTextLimit
-                               ? TextRange{0, storage->length()}
-                               : visibleCharacterRange(invisibleColourMargin);
-    InvisiblesPainter::colourRuns(layoutManager(), *storage, scan, invisibleColor, EditorOverlayLayer::invisibles);
+    std::vector<TextRange> scans{TextRange{0, storage->length()}};
+    if (storage->length() > invisiblesWholeTextLimit) {
+        scans = {visibleCharacterRange(invisibleColourMargin)};
+        // A long line in sight: only the columns shown of each line, with the margin.
+        if (scans.front().length > invisiblesWholeTextLimit) {
+            scans.clear();
+            const QPointF origin = textContainerOrigin();
+            const QRectF container = QRectF(rect()).translated(-origin);
+            Platform::LayoutManager& layout = layoutManager();
+            for (qsizetype line = layout.lineForY(container.top()); line <= layout.lineForY(container.bottom()); ++line) {
+                const QRectF lineRect = layout.lineRect(line);
+                const qreal top = qMax(lineRect.top(), container.top()) + 1;
+                const qreal bottom = qMin(lineRect.bottom(), container.bottom()) - 1;
+                const qsizetype from = layout.characterIndexForPoint(QPointF(container.left(), top));
+                const qsizetype to = layout.characterIndexForPoint(QPointF(container.right(), bottom));
+                scans.push_back(TextRange::fromBounds(from - invisibleColourMargin, to + invisibleColourMargin)
+                                    .intersected(storage->lineRange(line)));
+            }
+        }
+    }
+    InvisiblesPainter::colourRuns(layoutManager(), *storage, scans, invisibleColor, EditorOverlayLayer::invisibles);
 }
 
 std::vector<TextRange> EditorTextView::overlayRanges(int layer, bool withUnderlineOnly) const
@@ -347,6 +364,8 @@ std::vector<TextRange> EditorTextView::lastInvisibleTabRanges() const
 
 void EditorTextView::applyBracketHighlight()
 {
+    // Every pass makes a search still running for an earlier one give up.
+    const quint64 generation = ++*m_bracketSearch;
     const Platform::TextStorage* storage = textStorage().get();
     if (!storage)
         return;
@@ -367,8 +386,10 @@ void EditorTextView::applyBracketHighlight()
     // A partner farther away (or none: an unmatched bracket in a big text) is
     // looked for on the snapshot off the interface thread; the answer counts
     // only if neither the text nor the caret moved meanwhile.
-    Platform::Dispatch::globalAsync([snapshot, caret, storage, view = QPointer<EditorTextView>(this)] {
-        const std::optional<BracketPair::Pair> pair = BracketPair::atCaret(snapshot.rope(), caret);
+    Platform::Dispatch::globalAsync([snapshot, caret, storage, generation, latest = m_bracketSearch,
+                                     view = QPointer<EditorTextView>(this)] {
+        const std::optional<BracketPair::Pair> pair = BracketPair::atCaret(
+            snapshot.rope(), caret, [&] { return latest->load(std::memory_order_relaxed) != generation; });
         if (!pair)
             return;
         Platform::Dispatch::mainAsync([pair, caret, storage, revision = snapshot.revision(), view] {

@@ -81,20 +81,22 @@ void InvisiblesPainter::paintDots(QPainter& painter, Platform::LayoutManager& la
 }
 
 void InvisiblesPainter::colourRuns(Platform::LayoutManager& layout, const Platform::TextStorage& storage,
-                                   TextRange scan, const QColor& color, int layer)
+                                   const std::vector<TextRange>& scans, const QColor& color, int layer)
 {
     layout.clearOverlays(layer);
-    scan = scan.clampedTo(storage.length());
-    const QString scanned = storage.substring(scan);
-    for (WhitespaceRuns::Run run : WhitespaceRuns::inRange(scanned, TextRange{0, scanned.size()})) {
-        run.range.location += scan.location;
-        Platform::OverlayStyle style;
-        style.foreground = color;
-        // Tabs show as an underline under their run.
-        if (run.containsTab) {
-            style.underline = Platform::UnderlineStyle::Single;
-            style.underlineColor = color;
+    for (TextRange scan : scans) {
+        scan = scan.clampedTo(storage.length());
+        const QString scanned = storage.substring(scan);
+        for (WhitespaceRuns::Run run : WhitespaceRuns::inRange(scanned, TextRange{0, scanned.size()})) {
+            run.range.location += scan.location;
+            Platform::OverlayStyle style;
+            style.foreground = color;
+            // Tabs show as an underline under their run.
+            if (run.containsTab) {
+                style.underline = Platform::UnderlineStyle::Single;
+                style.underlineColor = color;
+            }
+            layout.addOverlay(layer, run.range, style);
         }
-        layout.addOverlay(layer, run.range, style);
     }
 }

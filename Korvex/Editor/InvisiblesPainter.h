@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -30,9 +31,10 @@ public:
     void paintDots(QPainter& painter, Platform::LayoutManager& layout, const Platform::TextStorage& storage,
                    const QRectF& containerRect, QPointF origin, const QFont& font, const QColor& color);
 
-    // Replaces the overlays of `layer` with the whitespace runs inside `scan`.
+    // Replaces the overlays of `layer` with the whitespace runs inside the
+    // scanned ranges (ascending, not overlapping).
     static void colourRuns(Platform::LayoutManager& layout, const Platform::TextStorage& storage,
-                           Platform::TextRange scan, const QColor& color, int layer);
+                           const std::vector<Platform::TextRange>& scans, const QColor& color, int layer);
 
 private:
     std::optional<QFont> m_checkedFont;

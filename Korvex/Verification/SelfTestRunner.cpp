@@ -3,6 +3,8 @@
 #include "IsolatedSettings.h"
 #include "RunnerOutput.h"
 
+#include <Korvex/Highlighting/DynamicGrammarLoader.h>
+
 #include <QStringView>
 #include <QtGlobal>
 
@@ -15,10 +17,10 @@ namespace {
 // The grammar manager's download switch; the grammar work supplies the manager.
 void disableGrammarDownloads() {}
 
-// Identifiers of the grammar packs the loader holds; the grammar work supplies the loader.
+// Identifiers of the grammar packs the loader holds.
 QStringList loadedGrammarPacks()
 {
-    return {};
+    return DynamicGrammarLoader::shared().loadedLanguageIDs();
 }
 
 std::optional<QString> environmentValue(const char* name)

@@ -140,43 +140,44 @@ qsizetype LineHeightIndex::longestLineLength() const
     return longestOf(m_root);
 }
 
-qint32 LineHeightIndex::rows(qsizetype line) const
+LineHeightIndex::Node* LineHeightIndex::blockHolding(qsizetype line, std::size_t& index,
+                                                    std::vector<Node*>* path) const
 {
-    const Node* node = m_root.get();
+    Node* node = m_root.get();
     while (node) {
         ++m_work;
+        if (path)
+            path->push_back(node);
         const qsizetype leftLines = linesOf(node->left);
         if (line < leftLines) {
             node = node->left.get();
         } else if (line < leftLines + qsizetype(node->block.size())) {
-            return node->block[std::size_t(line - leftLines)].rows;
+            index = std::size_t(line - leftLines);
+            return node;
         } else {
             line -= leftLines + qsizetype(node->block.size());
             node = node->right.get();
         }
     }
-    return 1;
+    return nullptr;
+}
+
+qint32 LineHeightIndex::rows(qsizetype line) const
+{
+    std::size_t index = 0;
+    const Node* node = blockHolding(line, index, nullptr);
+    return node ? node->block[index].rows : 1;
 }
 
 void LineHeightIndex::setRows(qsizetype line, qint32 rows)
 {
     std::vector<Node*> path;
-    Node* node = m_root.get();
-    while (node) {
-        ++m_work;
-        path.push_back(node);
-        const qsizetype leftLines = linesOf(node->left);
-        if (line < leftLines) {
-            node = node->left.get();
-        } else if (line < leftLines + qsizetype(node->block.size())) {
-            node->block[std::size_t(line - leftLines)].rows = rows;
-            summariseBlock(*node, m_work);
-            break;
-        } else {
-            line -= leftLines + qsizetype(node->block.size());
-            node = node->right.get();
-        }
-    }
+    std::size_t index = 0;
+    Node* node = blockHolding(line, index, &path);
+    if (!node)
+        return;
+    node->block[index].rows = rows;
+    summariseBlock(*node, m_work);
     for (auto it = path.rbegin(); it != path.rend(); ++it)
         summarise(**it);
 }

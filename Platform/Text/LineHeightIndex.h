@@ -45,6 +45,9 @@ public:
 
 private:
     quint32 nextPriority();
+    // The node whose block holds `line` and the line's index in that block;
+    // the nodes passed on the way are appended to `path` when one is given.
+    Node* blockHolding(qsizetype line, std::size_t& index, std::vector<Node*>* path) const;
 
     std::unique_ptr<Node> m_root;
     quint32 m_seed = 0x9E3779B9u;

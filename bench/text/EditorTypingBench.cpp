@@ -11,10 +11,11 @@
 #include <EditorStandIn.h>
 #include <EditorTextView.h>
 
+#include "TextBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,41 +25,13 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 using Platform::TextRange;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString generatedSource(qsizetype lines)
-{
-    static const char* const templates[] = {
-        "int value%1 = compute(%1, \"text\");",
-        "    if (value%1 > limit) {",
-        "        result.push_back(std::make_pair(value%1, name%1));  // keep the pair",
-        "    }",
-        "",
-        "static const char* label%1 = \"some label for item %1\";",
-        "for (std::size_t i = 0; i < items.size(); ++i) total += items[i] * %1;",
-        "    return value%1;",
-    };
-    QString text;
-    text.reserve(lines * 44);
-    for (qsizetype line = 0; line < lines; ++line) {
-        const QString pattern = QString::fromLatin1(templates[line % std::size(templates)]);
-        text += pattern.contains(u'%') ? pattern.arg(line) : pattern;
-        text += u'\n';
-    }
-    return text;
-}
+using namespace TextBench;
 
 const QString& source(qsizetype lines)
 {
@@ -81,15 +54,6 @@ QString singleLine()
         text += piece;
     text.truncate(20'000'000);
     return text;
-}
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 struct Row {

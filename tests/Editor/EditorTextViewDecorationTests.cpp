@@ -205,6 +205,18 @@ TEST_F(EditorTextViewDecorations, InvisiblesOfAHugeTextStayNearTheVisibleLines)
     EXPECT_LE(runs.back().end(), visible.end() + 4000);
 }
 
+// One minified line of two million units: only the columns in sight are looked at.
+TEST_F(EditorTextViewDecorations, InvisiblesOfAHugeLineStayNearTheShownColumns)
+{
+    setText(QStringLiteral("a = b; ").repeated(300'000));
+    view->setWordWrap(false);
+    view->showsInvisibles = true;
+    view->applyInvisibleColors();
+    const std::vector<TextRange> runs = view->lastInvisibleRanges();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_LE(runs.back().end(), 20'000);
+}
+
 TEST_F(EditorTextViewDecorations, BracketPairAtTheCaret)
 {
     const struct {
