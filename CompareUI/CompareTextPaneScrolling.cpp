@@ -77,12 +77,14 @@ void CompareTextPane::codeViewScrollRectToVisible(const QRectF& rect)
     const QSizeF visible = viewportSize();
     qreal x = m_codeView->horizontalOffset();
     qreal y = m_codeView->contentOffset();
+    // A target within the inset of an edge takes the inset along, so that the
+    // start of a line is shown with its margin.
     if (target.top() < y)
-        y = target.top();
+        y = target.top() <= verticalInset ? 0 : target.top();
     else if (target.bottom() > y + visible.height())
         y = std::min(target.top(), target.bottom() - visible.height());
     if (target.left() < x)
-        x = target.left();
+        x = target.left() <= horizontalInset ? 0 : target.left();
     else if (target.right() > x + visible.width())
         x = std::min(target.left(), target.right() - visible.width());
     scrollClipTo(QPointF(x, y));

@@ -178,3 +178,19 @@ TEST_F(ComparePaneFixture, FindingWrapsAndMarksTheCurrentMatch)
     left->findPrevious();
     EXPECT_EQ(left->searchIndex(), 0);
 }
+
+TEST_F(ComparePaneFixture, TheCaretIsKeptInViewWithTheLineStartsMargin)
+{
+    const QString wide(400, QLatin1Char('w'));
+    compare(wide + QStringLiteral("\n") + numberedLines(100), QStringLiteral("x"));
+    left->moveCursor(0, 0, false);
+    left->codeView()->moveToEndOfParagraph();  // the caret follows to the wide line's end
+    EXPECT_GT(left->codeView()->horizontalOffset(), 0);
+    left->moveCursor(0, 0, true);
+    EXPECT_EQ(left->codeView()->horizontalOffset(), 0);
+
+    left->moveCursor(100, 0, true);
+    EXPECT_TRUE(left->visibleRowRange().contains(100));
+    left->moveCursor(0, 0, true);
+    EXPECT_EQ(left->scrollOffset(), 0);
+}
