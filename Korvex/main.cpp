@@ -8,6 +8,8 @@
 
 #include "SingleInstance.h"
 
+#include <Korvex/Appearance/ThemeManager.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QUrl>
@@ -16,9 +18,11 @@
 
 namespace {
 
-// Reading "ThemeMode" and the editor themes into the shared theme state; filled by
-// the appearance work.
-void loadThemeState() {}
+// Reading "ThemeMode" and the editor themes into the shared theme state.
+void loadThemeState()
+{
+    ThemeManager::shared().load();
+}
 
 [[noreturn]] void exitWithVerdict(bool passed)
 {

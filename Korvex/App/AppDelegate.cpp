@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 
 #include <QApplication>
@@ -306,9 +307,11 @@ void AppDelegate::reloadPreferencesThemes()
     // Filled by the preferences work (the open preferences window reloads its themes).
 }
 
-void AppDelegate::localizeWindow(QWidget* /*window*/)
+void AppDelegate::localizeWindow(QWidget* window)
 {
-    // Filled by the localization work (content, title and editable text direction).
+    Localization::localize(window);
+    window->setWindowTitle(Localization::staticText(window->windowTitle()));
+    Localization::enforceEditorLTR(window);
 }
 
 // MARK: Observers

@@ -1,25 +1,20 @@
 #include "Document.h"
 
 #include "DocumentError.h"
-#include "RecentItemsManager.h"
 #include "RegularFile.h"
 #include "TextFileReader.h"
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
-#include <Platform/Foundation/UserDefaults.h>
 
-#include <limits>
-
-Document::Document()
+Document::Document(int undoLimit)
 {
-    const qint64 limit = Platform::UserDefaults::standard().integer(QStringLiteral("UndoLimit"));
-    m_undoManager.setLevelsOfUndo(limit < 1 ? 0 : int(std::min<qint64>(limit, std::numeric_limits<int>::max())));
+    m_undoManager.setLevelsOfUndo(undoLimit < 1 ? 0 : undoLimit);
 }
 
-Platform::Result<std::shared_ptr<Document>> Document::contentsOf(const QUrl& url)
+Platform::Result<std::shared_ptr<Document>> Document::contentsOf(const QUrl& url, int undoLimit)
 {
-    auto document = std::make_shared<Document>();
+    auto document = std::make_shared<Document>(undoLimit);
     if (auto result = document->read(url); !result)
         return std::unexpected(result.error());
     return document;
@@ -34,35 +29,29 @@ QString Document::displayName() const
 
 Platform::Result<void> Document::read(const QUrl& from)
 {
-    const QString path = from.toLocalFile();
-    // The encoding is taken only together with the text it decoded: a file that
-    // fails leaves the document exactly as it was.
-    auto file = TextFileReader::read(path);
-    if (!file)
-        return std::unexpected(file.error());
-    encoding = std::move(file->encoding);
-    lineEnding = file->lineEnding;
-    setContent(std::move(file->text));
-    selectedRange = {};
-    cursorPosition = 0;
-    adoptFile(from, path);
-    m_undoManager.removeAllActions();
-    RecentItemsManager::shared().add(from);
-    return Platform::ok();
+    return take(TextFileReader::read(from.toLocalFile()), from, Caret::reset);
 }
 
 Platform::Result<void> Document::reload(const QUrl& from, const TextEncoding& usingEncoding)
 {
-    const QString path = from.toLocalFile();
-    auto file = TextFileReader::read(path, usingEncoding);
+    return take(TextFileReader::read(from.toLocalFile(), usingEncoding), from, Caret::kept);
+}
+
+Platform::Result<void> Document::take(Platform::Result<TextFile> file, const QUrl& from, Caret caret)
+{
+    // The encoding is taken only together with the text it decoded: a file that
+    // fails leaves the document exactly as it was.
     if (!file)
         return std::unexpected(file.error());
     encoding = std::move(file->encoding);
     lineEnding = file->lineEnding;
     setContent(std::move(file->text));
-    adoptFile(from, path);
+    if (caret == Caret::reset) {
+        selectedRange = {};
+        cursorPosition = 0;
+    }
+    adoptFile(from, from.toLocalFile());
     m_undoManager.removeAllActions();
-    RecentItemsManager::shared().add(from);
     return Platform::ok();
 }
 
@@ -78,7 +67,6 @@ Platform::Result<void> Document::write(const QUrl& to)
     if (auto written = Platform::writeFileAtomically(path, *body); !written)
         return std::unexpected(written.error());
     adoptFile(to, path);
-    RecentItemsManager::shared().add(to);
     return Platform::ok();
 }
 

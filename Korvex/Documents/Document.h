@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentFileTypes.h"
 #include "LineEnding.h"
 #include "TextEncoding.h"
 #include <Platform/Text/Storage/TextRange.h>
@@ -20,21 +21,27 @@
 #include <memory>
 #include <optional>
 
+struct TextFile;
+
 // The one model object of an open text: its characters (always with LF line ends),
 // the file they belong to with that file's encoding and line ending, the editor
 // state kept for it, its own undo history and its tab identity. Shared by the tab,
 // the editor and any pane that shows it (std::shared_ptr); main thread only.
 //
 // Files are read, re-read and written only through read(), reload() and write().
+// The model has no side effects beyond the file it writes: it reads no settings
+// and keeps no recent items (the application passes in the undo limit and calls
+// DocumentDefaults::noteRecentDocument after a successful file operation).
 class Document {
 public:
-    // An untitled document. The undo limit comes from "UndoLimit" (below 1: unlimited).
-    Document();
+    // An untitled document whose undo history keeps at most `undoLimit` levels
+    // (below 1: unlimited).
+    explicit Document(int undoLimit = 0);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
     // A new document filled by read(from); fails with read()'s error.
-    static Platform::Result<std::shared_ptr<Document>> contentsOf(const QUrl& url);
+    static Platform::Result<std::shared_ptr<Document>> contentsOf(const QUrl& url, int undoLimit = 0);
 
     // The whole text, kept in the text storage that the views showing this
     // document share. setContent() replaces all of it (CR LF and CR become LF).
@@ -71,21 +78,21 @@ public:
     // atomically; refuses (and writes nothing) when a character would be lost.
     Platform::Result<void> write(const QUrl& to);
 
-    // Whether bytes in memory can be shown as text (no state; any thread).
-    static bool looksLikeText(QByteArrayView data);
-    // The same decision on at most the first 8,192 bytes of a regular file.
-    static bool looksLikeTextFile(const QUrl& url);
-    // Whether the editor opens the file: by extension, MIME type, then first bytes.
-    static bool canOpen(const QUrl& url);
-    // What open panels offer: MIME type names, and the name filters they stand for.
-    static QStringList openPanelContentTypes();
-    static QStringList openPanelNameFilters();
-
-    static const QSet<QString>& textExtensions();
-    static const QSet<QString>& binaryExtensions();
-    static const QSet<QString>& ambiguousExtensions();
+    // The decisions of DocumentFileTypes, under the names callers know.
+    static bool looksLikeText(QByteArrayView data) { return DocumentFileTypes::looksLikeText(data); }
+    static bool looksLikeTextFile(const QUrl& url) { return DocumentFileTypes::looksLikeTextFile(url); }
+    static bool canOpen(const QUrl& url) { return DocumentFileTypes::canOpen(url); }
+    static QStringList openPanelContentTypes() { return DocumentFileTypes::openPanelContentTypes(); }
+    static QStringList openPanelNameFilters() { return DocumentFileTypes::openPanelNameFilters(); }
+    static const QSet<QString>& textExtensions() { return DocumentFileTypes::textExtensions(); }
+    static const QSet<QString>& binaryExtensions() { return DocumentFileTypes::binaryExtensions(); }
+    static const QSet<QString>& ambiguousExtensions() { return DocumentFileTypes::ambiguousExtensions(); }
 
 private:
+    enum class Caret { reset, kept };
+    // The one body of read() and reload(): takes the file's text, encoding and
+    // line ending, or changes nothing when reading failed.
+    Platform::Result<void> take(Platform::Result<TextFile> file, const QUrl& from, Caret caret);
     void adoptFile(const QUrl& url, const QString& path);
 
     std::shared_ptr<Platform::TextStorage> m_textStorage = std::make_shared<Platform::TextStorage>();

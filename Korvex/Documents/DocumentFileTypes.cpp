@@ -1,6 +1,4 @@
-// The text-or-binary decision and the file types the editor opens.
-
-#include "Document.h"
+#include "DocumentFileTypes.h"
 
 #include "ByteStatistics.h"
 #include "RegularFile.h"
@@ -122,25 +120,27 @@ bool isTextKind(const QMimeType& type)
 
 } // namespace
 
-const QSet<QString>& Document::textExtensions()
+namespace DocumentFileTypes {
+
+const QSet<QString>& textExtensions()
 {
     static const QSet<QString> set = makeSet(kTextExtensions);
     return set;
 }
 
-const QSet<QString>& Document::binaryExtensions()
+const QSet<QString>& binaryExtensions()
 {
     static const QSet<QString> set = makeSet(kBinaryExtensions);
     return set;
 }
 
-const QSet<QString>& Document::ambiguousExtensions()
+const QSet<QString>& ambiguousExtensions()
 {
     static const QSet<QString> set = makeSet(kAmbiguousExtensions);
     return set;
 }
 
-bool Document::looksLikeText(QByteArrayView data)
+bool looksLikeText(QByteArrayView data)
 {
     if (data.isEmpty())
         return true;
@@ -170,7 +170,7 @@ bool Document::looksLikeText(QByteArrayView data)
     return statistics.fewEnoughControlBytes();
 }
 
-bool Document::looksLikeTextFile(const QUrl& url)
+bool looksLikeTextFile(const QUrl& url)
 {
     if (!url.isLocalFile())
         return false;
@@ -183,7 +183,7 @@ bool Document::looksLikeTextFile(const QUrl& url)
     return looksLikeText(sample ? *sample : QByteArray());
 }
 
-bool Document::canOpen(const QUrl& url)
+bool canOpen(const QUrl& url)
 {
     if (!url.isLocalFile())
         return false;
@@ -210,7 +210,7 @@ bool Document::canOpen(const QUrl& url)
     return looksLikeTextFile(url);
 }
 
-QStringList Document::openPanelContentTypes()
+QStringList openPanelContentTypes()
 {
     const QMimeDatabase database;
     QStringList types;
@@ -227,19 +227,15 @@ QStringList Document::openPanelContentTypes()
     return types;
 }
 
-QStringList Document::openPanelNameFilters()
+QStringList openPanelNameFilters()
 {
-    const QMimeDatabase database;
+    // Only our own list: the shared MIME database would add every pattern of the
+    // type it guesses for an extension (".pm" brings in a desktop-publishing type).
     QStringList patterns;
-    const auto append = [&](const QString& pattern) {
-        if (!patterns.contains(pattern))
-            patterns.append(pattern);
-    };
-    for (const QString& name : openPanelContentTypes()) {
-        for (const QString& pattern : database.mimeTypeForName(name).globPatterns())
-            append(pattern);
-    }
+    patterns.reserve(qsizetype(kTextExtensions.size()));
     for (const char* extension : kTextExtensions)
-        append(QStringLiteral("*.") + QLatin1String(extension));
+        patterns.append(QStringLiteral("*.") + QLatin1String(extension));
     return patterns;
 }
+
+} // namespace DocumentFileTypes

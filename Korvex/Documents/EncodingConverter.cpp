@@ -8,6 +8,7 @@
 
 #include <Platform/Foundation/Dispatch.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -98,15 +99,34 @@ namespace {
 
 enum class Conversion { done, invalid, noRoom };
 
+// ICU refuses a call whose input or output exceeds 2^30 units or 2^31 bytes, and
+// says so with the error it uses for bad input; larger texts go through in pieces
+// (the converter keeps any state and partial character between them).
+std::atomic<qsizetype> g_pieceSize = qsizetype(1) << 28;
+
 // Converts until the bytes or the room run out; `bytes` is left holding what was
 // not converted.
 Conversion toUnicode(UConverter* converter, QByteArrayView& bytes, QChar* out, qsizetype room, qsizetype& written)
 {
+    const qsizetype pieceSize = g_pieceSize.load(std::memory_order_relaxed);
     const char* source = bytes.data();
-    auto* target = reinterpret_cast<UChar*>(out);
+    const char* const sourceEnd = bytes.data() + bytes.size();
+    auto* const begin = reinterpret_cast<UChar*>(out);
+    auto* target = begin;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, target + room, &source, bytes.data() + bytes.size(), nullptr, true, &status);
-    written = target - reinterpret_cast<UChar*>(out);
+    for (;;) {
+        const char* sourceLimit = sourceEnd - source > pieceSize ? source + pieceSize : sourceEnd;
+        UChar* const roomEnd = begin + room;
+        UChar* const targetLimit = roomEnd - target > pieceSize ? target + pieceSize : roomEnd;
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, targetLimit, &source, sourceLimit, nullptr, sourceLimit == sourceEnd,
+                       &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && targetLimit < roomEnd)
+            continue;  // only this piece's window is full
+        if (U_FAILURE(status) || (source == sourceEnd && status != U_BUFFER_OVERFLOW_ERROR))
+            break;
+    }
+    written = target - begin;
     bytes = bytes.sliced(source - bytes.data());
     if (status == U_BUFFER_OVERFLOW_ERROR)
         return Conversion::noRoom;
@@ -193,27 +213,38 @@ std::optional<QByteArray> encode(const char* converterName, QStringView text)
     ConverterHandle converter = openConverter(converterName);
     if (!converter)
         return std::nullopt;
+    const qsizetype pieceSize = g_pieceSize.load(std::memory_order_relaxed);
     QByteArray bytes(text.size() * 2 + 16, Qt::Uninitialized);
     const auto* source = reinterpret_cast<const UChar*>(text.utf16());
-    const UChar* sourceEnd = source + text.size();
+    const UChar* const sourceEnd = source + text.size();
     qsizetype written = 0;
     for (;;) {
-        char* begin = bytes.data();
+        char* const begin = bytes.data();
         char* target = begin + written;
+        char* const roomEnd = begin + bytes.size();
+        char* const targetLimit = roomEnd - target > pieceSize ? target + pieceSize : roomEnd;
+        const UChar* const sourceLimit = sourceEnd - source > pieceSize ? source + pieceSize : sourceEnd;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter.get(), &target, begin + bytes.size(), &source, sourceEnd, nullptr, true,
-                         &status);
+        ucnv_fromUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr,
+                         sourceLimit == sourceEnd, &status);
         written = target - begin;
         if (status == U_BUFFER_OVERFLOW_ERROR) {
-            bytes.resize(bytes.size() * 2);
+            if (targetLimit == roomEnd)
+                bytes.resize(bytes.size() * 2);
             continue;
         }
         if (U_FAILURE(status))
             return std::nullopt;
-        break;
+        if (source == sourceEnd && sourceLimit == sourceEnd)
+            break;
     }
     bytes.truncate(written);
     return bytes;
+}
+
+void setPieceSizeForTesting(qsizetype units)
+{
+    g_pieceSize.store(units > 0 ? units : qsizetype(1) << 28, std::memory_order_relaxed);
 }
 
 } // namespace EncodingConverter

@@ -31,4 +31,9 @@ std::optional<QString> decode(const char* converterName, QByteArrayView bytes,
                               bool lineFeedIsAlwaysACharacter = false);
 std::optional<QByteArray> encode(const char* converterName, QStringView text);
 
+// The largest input or output, in bytes or units, that one converter call is
+// given (2^28 unless set; 0 restores that). Texts of any size are converted in
+// pieces of this size, which tests make small.
+void setPieceSizeForTesting(qsizetype units);
+
 } // namespace EncodingConverter

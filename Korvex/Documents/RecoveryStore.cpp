@@ -36,12 +36,14 @@ QList<RecoveryStore::Entry> RecoveryStore::entries()
         qint64 time;
     };
     QList<Found> found;
-    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+    // A link could show a file from anywhere as a recovered document (and have
+    // the launch delete the link); only the folder's own files count.
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
         const auto tabID = tabIDFromFileName(name);
         if (!tabID)
             continue;
         const QString path = folder.filePath(name);
-        const auto bytes = RegularFile::read(path);
+        const auto bytes = RegularFile::read(path, -1, RegularFile::Links::refuse);
         if (!bytes)
             continue;
         auto text = EncodingConverter::decodeUtf8(*bytes);

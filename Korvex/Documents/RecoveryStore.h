@@ -28,7 +28,8 @@ public:
     // Writes the text atomically; failures are not reported.
     static void write(const QString& text, const QUuid& tabID);
     // Every readable "<UUID>.txt" holding valid UTF-8, oldest first (equal dates in
-    // name order). Nothing is deleted; skipped files stay.
+    // name order); symbolic links are skipped, never followed. Nothing is deleted;
+    // skipped files stay.
     static QList<Entry> entries();
     static void remove(const QUuid& tabID);
     // Deletes the folder with everything in it.

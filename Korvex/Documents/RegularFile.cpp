@@ -15,11 +15,12 @@ std::unexpected<Platform::Error> RegularFile::errnoFailure(int code, const QStri
                              QStringLiteral("“%1”: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
 }
 
-Platform::Result<RegularFile> RegularFile::open(const QString& path)
+Platform::Result<RegularFile> RegularFile::open(const QString& path, Links links)
 {
     // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; the type
     // is then checked on the opened descriptor, so nothing can be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0)
         return errnoFailure(errno, path);
     RegularFile file(fd, 0, path);
@@ -32,9 +33,9 @@ Platform::Result<RegularFile> RegularFile::open(const QString& path)
     return file;
 }
 
-Platform::Result<QByteArray> RegularFile::read(const QString& path, qint64 maxBytes)
+Platform::Result<QByteArray> RegularFile::read(const QString& path, qint64 maxBytes, Links links)
 {
-    auto file = open(path);
+    auto file = open(path, links);
     if (!file)
         return std::unexpected(file.error());
     return file->readAll(maxBytes);

@@ -15,11 +15,15 @@ class RegularFile {
 public:
     static inline const QString errorDomain = QStringLiteral("POSIX");
 
-    static Platform::Result<RegularFile> open(const QString& path);
+    // Whether a symbolic link as the last part of the path is followed; a refused
+    // link fails with ELOOP.
+    enum class Links { follow, refuse };
+
+    static Platform::Result<RegularFile> open(const QString& path, Links links = Links::follow);
     // The error for an errno value, worded like the ones this class returns.
     static std::unexpected<Platform::Error> errnoFailure(int code, const QString& path);
     // The whole file, or at most its first maxBytes when maxBytes is not negative.
-    static Platform::Result<QByteArray> read(const QString& path, qint64 maxBytes = -1);
+    static Platform::Result<QByteArray> read(const QString& path, qint64 maxBytes = -1, Links links = Links::follow);
 
     // The content modification time in nanoseconds since the epoch; none when the
     // file system cannot say.

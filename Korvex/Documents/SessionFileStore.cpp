@@ -35,7 +35,8 @@ void SessionFileStore::cleanup(const QSet<QUuid>& keeping)
     const QDir folder(directory().toLocalFile());
     if (!folder.exists())
         return;
-    // Hidden files count too; folders are never deleted.
+    // Hidden files count too; folders are never deleted. A link is removed as the
+    // link it is, never followed: whatever it points to outside stays.
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const auto tabID = tabIDFromFileName(name);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -41,41 +42,111 @@ struct Codec {
     // encodings they are no text: they appear when Windows-1252 quotes and dashes
     // are read as EUC, which would let that fallback step succeed wrongly.
     bool rejectsC1Controls = false;
+    // A JIS X 0208 table whose converter knows only the Windows forms of the
+    // characters in kJisVariants.
+    bool hasJisVariants = false;
 };
 
 const Codec kCodecs[] = {
-    {4, 0x08000100, "UTF-8", "UTF-8", {"UTF-8"}},
-    {10, 0x00000100, "UTF-16", "UTF-16BE", {}},
-    {0x94000100, 0x14000100, "UTF-16LE", "UTF-16LE", {"UTF-16LE"}},
-    {0x90000100, 0x10000100, "UTF-16BE", "UTF-16BE", {"UTF-16BE"}},
-    {0x8C000100, 0x0C000100, "UTF-32", "UTF-32BE", {}},
-    {0x98000100, 0x18000100, "UTF-32BE", "UTF-32BE", {"UTF-32BE"}},
-    {0x9C000100, 0x1C000100, "UTF-32LE", "UTF-32LE", {"UTF-32LE"}},
-    {0x80000A03, 0x0A03, "windows-950-2000", "windows-950-2000", {"Big5"}, true, true},
-    {0x80000632, 0x0632, "gb18030", "gb18030", {"GB18030"}, true},
-    {0x80000A01, 0x0A01, "ibm-943_P15A-2003", "ibm-943_P15A-2003", {"Shift_JIS"}, true, false, true},
-    {3, 0x0920, "euc-jp-2007", "euc-jp-2007", {"EUC-JP"}, true, false, false, true},
-    {21, 0x0820, "ISO-2022-JP", "ISO-2022-JP", {"ISO-2022-JP"}},
+    {.nsEncoding = 4, .cfEncoding = 0x08000100, .whole = "UTF-8", .body = "UTF-8", .detectorNames = {"UTF-8"}},
+    {.nsEncoding = 10, .cfEncoding = 0x00000100, .whole = "UTF-16", .body = "UTF-16BE", .detectorNames = {}},
+    {.nsEncoding = 0x94000100, .cfEncoding = 0x14000100, .whole = "UTF-16LE", .body = "UTF-16LE",
+     .detectorNames = {"UTF-16LE"}},
+    {.nsEncoding = 0x90000100, .cfEncoding = 0x10000100, .whole = "UTF-16BE", .body = "UTF-16BE",
+     .detectorNames = {"UTF-16BE"}},
+    {.nsEncoding = 0x8C000100, .cfEncoding = 0x0C000100, .whole = "UTF-32", .body = "UTF-32BE", .detectorNames = {}},
+    {.nsEncoding = 0x98000100, .cfEncoding = 0x18000100, .whole = "UTF-32BE", .body = "UTF-32BE",
+     .detectorNames = {"UTF-32BE"}},
+    {.nsEncoding = 0x9C000100, .cfEncoding = 0x1C000100, .whole = "UTF-32LE", .body = "UTF-32LE",
+     .detectorNames = {"UTF-32LE"}},
+    {.nsEncoding = 0x80000A03, .cfEncoding = 0x0A03, .whole = "windows-950-2000", .body = "windows-950-2000",
+     .detectorNames = {"Big5"}, .lineFeedIsAlwaysACharacter = true, .rejectsSingleBytes80FF = true},
+    {.nsEncoding = 0x80000632, .cfEncoding = 0x0632, .whole = "gb18030", .body = "gb18030",
+     .detectorNames = {"GB18030"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000A01, .cfEncoding = 0x0A01, .whole = "ibm-943_P15A-2003", .body = "ibm-943_P15A-2003",
+     .detectorNames = {"Shift_JIS"}, .lineFeedIsAlwaysACharacter = true, .rotatesControls = true,
+     .hasJisVariants = true},
+    {.nsEncoding = 3, .cfEncoding = 0x0920, .whole = "euc-jp-2007", .body = "euc-jp-2007", .detectorNames = {"EUC-JP"},
+     .lineFeedIsAlwaysACharacter = true, .rejectsC1Controls = true, .hasJisVariants = true},
+    {.nsEncoding = 21, .cfEncoding = 0x0820, .whole = "ISO-2022-JP", .body = "ISO-2022-JP",
+     .detectorNames = {"ISO-2022-JP"}, .hasJisVariants = true},
     // Text without bytes 0x80-0x9F reads the same in both; the menu offers 1252.
-    {12, 0x0500, "windows-1252", "windows-1252", {"windows-1252", "ISO-8859-1"}, true},
-    {0x80000940, 0x0940, "EUC-KR", "EUC-KR", {"EUC-KR"}, true, false, false, true},
+    {.nsEncoding = 12, .cfEncoding = 0x0500, .whole = "windows-1252", .body = "windows-1252",
+     .detectorNames = {"windows-1252", "ISO-8859-1"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000940, .cfEncoding = 0x0940, .whole = "EUC-KR", .body = "EUC-KR",
+     .detectorNames = {"EUC-KR", "UHC"},
+     .lineFeedIsAlwaysACharacter = true, .rejectsC1Controls = true},
     // Guesses outside the menu list become "Auto-detected" encodings.
-    {9, 0x0202, "ISO-8859-2", "ISO-8859-2", {"ISO-8859-2"}, true},
-    {0x80000205, 0x0205, "ISO-8859-5", "ISO-8859-5", {"ISO-8859-5"}, true},
-    {0x80000206, 0x0206, "ISO-8859-6", "ISO-8859-6", {"ISO-8859-6"}, true},
-    {0x80000207, 0x0207, "ISO-8859-7", "ISO-8859-7", {"ISO-8859-7"}, true},
-    {0x80000208, 0x0208, "ISO-8859-8", "ISO-8859-8", {"ISO-8859-8", "ISO-8859-8-I"}, true},
-    {0x80000209, 0x0209, "ISO-8859-9", "ISO-8859-9", {"ISO-8859-9"}, true},
-    {15, 0x0501, "windows-1250", "windows-1250", {"windows-1250"}, true},
-    {11, 0x0502, "windows-1251", "windows-1251", {"windows-1251"}, true},
-    {13, 0x0503, "windows-1253", "windows-1253", {"windows-1253"}, true},
-    {14, 0x0504, "windows-1254", "windows-1254", {"windows-1254"}, true},
-    {0x80000505, 0x0505, "windows-1255", "windows-1255", {"windows-1255"}, true},
-    {0x80000506, 0x0506, "windows-1256", "windows-1256", {"windows-1256"}, true},
-    {0x80000A02, 0x0A02, "KOI8-R", "KOI8-R", {"KOI8-R"}, true},
-    {0x80000840, 0x0840, "ISO-2022-KR", "ISO-2022-KR", {"ISO-2022-KR"}, false, false, true},
-    {0x80000830, 0x0830, "ISO-2022-CN", "ISO-2022-CN", {"ISO-2022-CN"}},
+    {.nsEncoding = 9, .cfEncoding = 0x0202, .whole = "ISO-8859-2", .body = "ISO-8859-2",
+     .detectorNames = {"ISO-8859-2"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000205, .cfEncoding = 0x0205, .whole = "ISO-8859-5", .body = "ISO-8859-5",
+     .detectorNames = {"ISO-8859-5"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000206, .cfEncoding = 0x0206, .whole = "ISO-8859-6", .body = "ISO-8859-6",
+     .detectorNames = {"ISO-8859-6"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000207, .cfEncoding = 0x0207, .whole = "ISO-8859-7", .body = "ISO-8859-7",
+     .detectorNames = {"ISO-8859-7"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000208, .cfEncoding = 0x0208, .whole = "ISO-8859-8", .body = "ISO-8859-8",
+     .detectorNames = {"ISO-8859-8", "ISO-8859-8-I"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000209, .cfEncoding = 0x0209, .whole = "ISO-8859-9", .body = "ISO-8859-9",
+     .detectorNames = {"ISO-8859-9"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 15, .cfEncoding = 0x0501, .whole = "windows-1250", .body = "windows-1250",
+     .detectorNames = {"windows-1250"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 11, .cfEncoding = 0x0502, .whole = "windows-1251", .body = "windows-1251",
+     .detectorNames = {"windows-1251"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 13, .cfEncoding = 0x0503, .whole = "windows-1253", .body = "windows-1253",
+     .detectorNames = {"windows-1253"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 14, .cfEncoding = 0x0504, .whole = "windows-1254", .body = "windows-1254",
+     .detectorNames = {"windows-1254"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000505, .cfEncoding = 0x0505, .whole = "windows-1255", .body = "windows-1255",
+     .detectorNames = {"windows-1255"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000506, .cfEncoding = 0x0506, .whole = "windows-1256", .body = "windows-1256",
+     .detectorNames = {"windows-1256"}, .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000A02, .cfEncoding = 0x0A02, .whole = "KOI8-R", .body = "KOI8-R", .detectorNames = {"KOI8-R"},
+     .lineFeedIsAlwaysACharacter = true},
+    {.nsEncoding = 0x80000840, .cfEncoding = 0x0840, .whole = "ISO-2022-KR", .body = "ISO-2022-KR",
+     .detectorNames = {"ISO-2022-KR"}, .rotatesControls = true},
+    {.nsEncoding = 0x80000830, .cfEncoding = 0x0830, .whole = "ISO-2022-CN", .body = "ISO-2022-CN",
+     .detectorNames = {"ISO-2022-CN"}},
 };
+
+// Several JIS X 0208 codes have two readings in Unicode: the one of the JIS tables,
+// which Linux input methods type (first), and the one of Windows code page 932
+// (second). Text is read with the first; either is written to the same code.
+constexpr std::pair<char16_t, char16_t> kJisVariants[] = {
+    {0x301C, 0xFF5E},  // wave dash
+    {0x2212, 0xFF0D},  // minus sign
+    {0x2014, 0x2015},  // em dash
+    {0x2016, 0x2225},  // double vertical line
+    {0x00A2, 0xFFE0},  // cent sign
+    {0x00A3, 0xFFE1},  // pound sign
+    {0x00AC, 0xFFE2},  // not sign
+};
+
+enum class JisForm { jis, windows };
+
+// Replaces every character of kJisVariants by its form `to`.
+void convertJisVariants(QString& text, JisForm to)
+{
+    for (QChar& c : text) {
+        for (const auto& [jis, windows] : kJisVariants) {
+            if (c.unicode() == (to == JisForm::jis ? windows : jis)) {
+                c = QChar(to == JisForm::jis ? jis : windows);
+                break;
+            }
+        }
+    }
+}
+
+bool hasJisVariant(QStringView text, JisForm form)
+{
+    for (const QChar c : text) {
+        for (const auto& [jis, windows] : kJisVariants) {
+            if (c.unicode() == (form == JisForm::jis ? jis : windows))
+                return true;
+        }
+    }
+    return false;
+}
 
 const Codec* codecForNumber(quint64 nsEncoding)
 {
@@ -90,7 +161,7 @@ const Codec* codecForDetectorName(const QByteArray& name)
 {
     for (const Codec& codec : kCodecs) {
         for (const char* detectorName : codec.detectorNames) {
-            if (detectorName && name == detectorName)
+            if (detectorName && name.compare(detectorName, Qt::CaseInsensitive) == 0)
                 return &codec;
         }
     }
@@ -166,6 +237,8 @@ std::optional<QString> decodeWith(const Codec& codec, const char* converter, QBy
         return std::nullopt;
     if (text && codec.rotatesControls && needsControlRotation(*text))
         undoControlRotation(*text, true);
+    if (text && codec.hasJisVariants && hasJisVariant(*text, JisForm::windows))
+        convertJisVariants(*text, JisForm::jis);
     return text;
 }
 
@@ -201,8 +274,16 @@ std::optional<TextEncoding::Detection> guess(QByteArrayView data, GuessScope sco
         if (!codec || !guessAllowed(*codec, scope))
             continue;
         const TextEncoding encoding = encodingForCodec(*codec);
-        if (auto text = encoding.decode(data))
-            return TextEncoding::Detection{encoding, std::move(text)};
+        auto text = encoding.decode(data);
+        if (!text)
+            continue;
+        // A short Western text often fits several Latin tables ("café" is the
+        // same in ISO-8859-2); the one in the menu is taken when it reads the same.
+        if (encoding.name == QLatin1String("Auto-detected")) {
+            if (TextEncoding::windows1252().decode(data) == text)
+                return TextEncoding::Detection{TextEncoding::windows1252(), std::move(text)};
+        }
+        return TextEncoding::Detection{encoding, std::move(text)};
     }
     return std::nullopt;
 }
@@ -315,21 +396,36 @@ std::optional<QByteArray> TextEncoding::encode(QStringView text) const
         return std::nullopt;
     if (std::strcmp(codec->body, "UTF-8") == 0)
         return EncodingConverter::encodeUtf8(text);
-    QString rotated;
+    // What the converter is given: the controls it swaps swapped ahead, and the
+    // Windows forms of the JIS characters it lacks.
+    QString prepared;
     if (codec->rotatesControls && needsControlRotation(text)) {
-        rotated = text.toString();
-        undoControlRotation(rotated, false);
+        prepared = text.toString();
+        undoControlRotation(prepared, false);
     }
-    auto bytes = EncodingConverter::encode(codec->body, rotated.isNull() ? text : QStringView(rotated));
+    if (codec->hasJisVariants && hasJisVariant(text, JisForm::jis)) {
+        if (prepared.isNull())
+            prepared = text.toString();
+        convertJisVariants(prepared, JisForm::windows);
+    }
+    auto bytes = EncodingConverter::encode(codec->body, prepared.isNull() ? text : QStringView(prepared));
     if (!bytes)
         return std::nullopt;
     // Fallback mappings are off, so only round-trip mappings should be used; reading
     // the bytes back proves it for the table-driven and stateful converters, whose
-    // tables we do not control.
+    // tables we do not control. Both forms of a JIS character read back as one.
     if (!QByteArrayView(codec->body).startsWith("UTF-")) {
         const auto back = decodeWith(*codec, codec->body, *bytes);
-        if (!back || *back != text)
+        if (!back)
             return std::nullopt;
+        if (codec->hasJisVariants && hasJisVariant(text, JisForm::windows)) {
+            QString expected = text.toString();
+            convertJisVariants(expected, JisForm::jis);
+            if (*back != expected)
+                return std::nullopt;
+        } else if (*back != text) {
+            return std::nullopt;
+        }
     }
     return bytes;
 }

@@ -1,8 +1,8 @@
 #include "TextFileReader.h"
 
 #include "ByteStatistics.h"
-#include "Document.h"
 #include "DocumentError.h"
+#include "DocumentFileTypes.h"
 #include "EncodingConverter.h"
 #include "RegularFile.h"
 
@@ -146,7 +146,7 @@ Platform::Result<TextFile> readDetecting(const QString& path)
     auto bytes = RegularFile::read(path);
     if (!bytes)
         return std::unexpected(bytes.error());
-    if (!Document::looksLikeText(*bytes))
+    if (!DocumentFileTypes::looksLikeText(*bytes))
         return std::unexpected(DocumentError::notText());
     auto detection = TextEncoding::detectAndDecode(*bytes);
     if (!detection.text)
@@ -161,7 +161,7 @@ Platform::Result<TextFile> readWith(const QString& path, const TextEncoding& enc
     if (!bytes)
         return std::unexpected(bytes.error());
     std::optional<QString> text;
-    if (Document::looksLikeText(*bytes))
+    if (DocumentFileTypes::looksLikeText(*bytes))
         text = encoding.decode(*bytes);
     if (!text)
         return std::unexpected(DocumentError::cannotDecode(encoding));

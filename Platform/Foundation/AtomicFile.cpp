@@ -78,10 +78,8 @@ Result<QString> resolveSymlinks(const QString& path)
     return errnoFailure(ELOOP, QStringLiteral("Cannot resolve the link"), path);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeAll(int fd, const char* data, qsizetype left)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0) {
@@ -95,15 +93,20 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    return writeAll(fd, bytes.constData(), bytes.size());
+}
+
 // Opens a fresh file next to the target. New files get 0666 minus the umask,
 // like any other file the user creates.
-int createTemporary(const QString& directory, QString& tempPath)
+int createTemporary(const QString& directory, QString& tempPath, const QString& prefix = QStringLiteral(".korvex-save-"),
+                    mode_t mode = 0666)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = directory + QStringLiteral("/.korvex-save-")
-            + QString::number(QRandomGenerator::global()->generate64(), 36);
+        tempPath = directory + u'/' + prefix + QString::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::open(QFile::encodeName(tempPath).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -120,6 +123,117 @@ void syncDirectory(const QString& directory)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Whether the user may change the file. Root passes every permission check, but
+// a file without any write bit was protected on purpose and is refused to root
+// as well, the way the kernel refuses to execute a file without execute bits.
+bool mayWrite(const QByteArray& nativePath, const struct stat& existing)
+{
+    if (::geteuid() == 0)
+        return (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    // Other failures (a read-only file system) are left for the write to report.
+    return ::faccessat(AT_FDCWD, nativePath.constData(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+// Gives the fresh file the owner, group and mode of the one it replaces, as far
+// as the user may; false when the result would differ in any of them (then the
+// rename would change who owns the file or who may read it).
+bool takeIdentity(int fd, const struct stat& existing)
+{
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0)
+        return false;
+    // The owner comes first because changing it clears set-id bits that the mode
+    // then restores.
+    if (mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid) {
+        (void)::fchown(fd, mine.st_uid == existing.st_uid ? uid_t(-1) : existing.st_uid,
+                       mine.st_gid == existing.st_gid ? gid_t(-1) : existing.st_gid);
+    }
+    if (::fchmod(fd, existing.st_mode & 07777) != 0 || ::fstat(fd, &mine) != 0)
+        return false;
+    return mine.st_uid == existing.st_uid && mine.st_gid == existing.st_gid
+        && (mine.st_mode & 07777) == (existing.st_mode & 07777);
+}
+
+// Replaces everything in `to` by everything in `from`.
+bool copyContents(int from, int to)
+{
+    if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0)
+        return false;
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    off_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), size_t(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!writeAll(to, buffer.constData(), got))
+            return false;
+        total += got;
+    }
+    return ::ftruncate(to, total) == 0 && ::fsync(to) == 0;
+}
+
+// A copy of the old contents that only the user can read: next to the file when
+// the folder allows it, else in the temporary folder. -1 when neither works.
+int createBackup(const QString& directory, int source, QString& backupPath)
+{
+    for (const QString& folder : {directory, QDir::tempPath()}) {
+        const int fd = createTemporary(folder, backupPath, QStringLiteral(".korvex-backup-"), 0600);
+        if (fd < 0)
+            continue;
+        if (copyContents(source, fd))
+            return fd;
+        const int code = errno;
+        ::close(fd);
+        ::unlink(QFile::encodeName(backupPath).constData());
+        errno = code;
+        return -1;
+    }
+    return -1;
+}
+
+// Writes over the file itself, so that it keeps its owner, group, mode, links and
+// inode. The old contents are copied aside first; a write that fails halfway puts
+// them back, and the copy is removed whenever the file holds either the old or
+// the new bytes in full.
+Result<void> writeInPlace(const QString& target, const QString& path, const QByteArray& bytes)
+{
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    const int fd = ::open(nativeTarget.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errnoFailure(errno, QStringLiteral("Cannot write"), path);
+    QString backupPath;
+    const int backup = createBackup(folderAndName(target).first, fd, backupPath);
+    if (backup < 0) {
+        const int code = errno;
+        ::close(fd);
+        return errnoFailure(code, QStringLiteral("Cannot keep a copy of"), path);
+    }
+    const QByteArray nativeBackup = QFile::encodeName(backupPath);
+
+    int code = 0;
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(fd, bytes) || ::ftruncate(fd, off_t(bytes.size())) != 0
+        || ::fsync(fd) != 0)
+        code = errno;
+    const bool restored = code == 0 || copyContents(backup, fd);
+    ::close(fd);
+    ::close(backup);
+    if (restored)
+        ::unlink(nativeBackup.constData());
+    if (code == 0)
+        return ok();
+    if (!restored) {
+        return failure(kDomain, code,
+                       QStringLiteral("Cannot write “%1”: %2. Its previous contents are kept in “%3”.")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(code)), backupPath));
+    }
+    return errnoFailure(code, QStringLiteral("Cannot write"), path);
 }
 
 } // namespace
@@ -143,28 +257,33 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes)
     if (exists && !S_ISREG(existing.st_mode))
         return failure(kDomain, EISDIR,
                        QStringLiteral("Cannot write “%1”: it is not a regular file").arg(path));
+    if (exists && !mayWrite(nativeTarget, existing))
+        return errnoFailure(EACCES, QStringLiteral("Cannot write"), path);
 
     QString tempPath;
     const int fd = createTemporary(directory, tempPath);
-    if (fd < 0)
+    if (fd < 0) {
+        // A folder the user may not add to can still hold a file the user may
+        // change: that file is written where it is.
+        if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+            return writeInPlace(target, path, bytes);
         return errnoFailure(errno, QStringLiteral("Cannot write"), path);
+    }
 
     const QByteArray nativeTemp = QFile::encodeName(tempPath);
-    auto abandon = [&](int code, const QString& what) {
+    auto discardTemporary = [&] {
         ::close(fd);
         ::unlink(nativeTemp.constData());
+    };
+    auto abandon = [&](int code, const QString& what) {
+        discardTemporary();
         return errnoFailure(code, what, path);
     };
 
-    if (exists) {
-        // Keep what the user set on the file. Changing the owner only works for
-        // root and is only attempted when it differs; it comes first because it
-        // clears set-id bits that the mode then restores.
-        struct stat mine {};
-        if (::fstat(fd, &mine) == 0 && (mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid))
-            (void)::fchown(fd, existing.st_uid, existing.st_gid);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            return abandon(errno, QStringLiteral("Cannot keep the permissions of"));
+    if (exists && !takeIdentity(fd, existing)) {
+        // The renamed file would belong to someone else or lose its mode.
+        discardTemporary();
+        return writeInPlace(target, path, bytes);
     }
     if (!writeAll(fd, bytes))
         return abandon(errno, QStringLiteral("Cannot write"));
@@ -178,6 +297,9 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes)
     if (::rename(nativeTemp.constData(), nativeTarget.constData()) != 0) {
         const int code = errno;
         ::unlink(nativeTemp.constData());
+        // A sticky folder lets only the owner replace a file.
+        if (exists && (code == EPERM || code == EACCES))
+            return writeInPlace(target, path, bytes);
         return errnoFailure(code, QStringLiteral("Cannot replace"), path);
     }
     syncDirectory(directory);

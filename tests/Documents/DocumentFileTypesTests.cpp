@@ -142,10 +142,14 @@ TEST_F(DocumentFileTypesTest, OpenPanelTypes)
     EXPECT_TRUE(types.contains(QStringLiteral("text/markdown")));
     EXPECT_EQ(QSet<QString>(types.begin(), types.end()).size(), types.size());
 
+    // Exactly our own text extensions: no pattern that the shared MIME database
+    // files under the same type for an unrelated program (".pm", ".ts", ".m").
     const QStringList filters = Document::openPanelNameFilters();
-    EXPECT_TRUE(filters.contains(QStringLiteral("*.txt")));
-    EXPECT_TRUE(filters.contains(QStringLiteral("*.gitignore")));
-    EXPECT_EQ(QSet<QString>(filters.begin(), filters.end()).size(), filters.size());
+    QSet<QString> expected;
+    for (const QString& extension : Document::textExtensions())
+        expected.insert(QStringLiteral("*.") + extension);
+    EXPECT_EQ(QSet<QString>(filters.begin(), filters.end()), expected);
+    EXPECT_EQ(filters.size(), expected.size());
 }
 
 } // namespace

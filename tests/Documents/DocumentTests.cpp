@@ -1,6 +1,7 @@
 #include "DocumentsTestSupport.h"
 
 #include <Document.h>
+#include <DocumentDefaults.h>
 #include <DocumentError.h>
 #include <RecentItemsManager.h>
 
@@ -62,7 +63,6 @@ TEST_F(DocumentTest, ReadResetsCaretAndHistoryAndRemembersTheFile)
     EXPECT_FALSE(document.undoManager().canUndo());
     EXPECT_EQ(document.lastKnownModificationDate, QFileInfo(path("notes.txt")).lastModified());
     EXPECT_EQ(document.displayName(), QStringLiteral("notes.txt"));
-    EXPECT_EQ(RecentItemsManager::shared().recentDocumentURLs(), QList<QUrl>{file});
 }
 
 TEST_F(DocumentTest, FailedReadsLeaveTheDocumentAsItWas)
@@ -181,6 +181,23 @@ TEST_F(DocumentTest, LossyWriteIsRefusedAndTheFileUntouched)
     EXPECT_EQ(document.fileURL, file);
 }
 
+// A file the user protected is not replaced: the permission error comes back as
+// the file system gives it, and the document stays modified.
+TEST_F(DocumentTest, WriteToAProtectedFileFailsWithThePermissionError)
+{
+    const QUrl file = writeFile(QStringLiteral("protected.txt"), "original\n");
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("protected.txt")), QFile::ReadOwner | QFile::ReadGroup));
+    Document document;
+    ASSERT_TRUE(document.read(file));
+    document.setContent(QStringLiteral("edited\n"));
+    document.isModified = true;
+    const auto result = document.write(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, EACCES);
+    EXPECT_TRUE(document.isModified);
+    EXPECT_EQ(readFile(QStringLiteral("protected.txt")), "original\n");
+}
+
 TEST_F(DocumentTest, WriteToANewFileMakesItTheDocumentsFile)
 {
     Document document;
@@ -196,10 +213,27 @@ TEST_F(DocumentTest, WriteToANewFileMakesItTheDocumentsFile)
     EXPECT_TRUE(document.lastKnownModificationDate);
     EXPECT_EQ(document.cursorPosition, 3);
     EXPECT_TRUE(document.undoManager().canUndo());
-    EXPECT_EQ(RecentItemsManager::shared().recentDocumentURLs().value(0), target);
 }
 
-TEST_F(DocumentTest, UndoLimitFromSettings)
+// The model keeps no recent items itself; the application's paths note each
+// successful read, reload and write, and untitled documents are never noted.
+TEST_F(DocumentTest, RecentItemsAreNotedByTheCallerOnly)
+{
+    const QUrl first = writeFile(QStringLiteral("first.txt"), "one\n");
+    const QUrl second = url(QStringLiteral("second.txt"));
+    Document document;
+    DocumentDefaults::noteRecentDocument(document);
+    ASSERT_TRUE(document.read(first));
+    ASSERT_TRUE(document.reload(first, TextEncoding::utf8()));
+    ASSERT_TRUE(document.write(second));
+    EXPECT_TRUE(RecentItemsManager::shared().recentDocumentURLs().isEmpty());
+
+    DocumentDefaults::noteRecentDocument(**Document::contentsOf(first));
+    DocumentDefaults::noteRecentDocument(document);
+    EXPECT_EQ(RecentItemsManager::shared().recentDocumentURLs(), (QList<QUrl>{second, first}));
+}
+
+TEST_F(DocumentTest, UndoLimitIsPassedInAndReadFromSettingsByTheApplication)
 {
     struct Case {
         std::optional<qint64> stored;
@@ -210,8 +244,15 @@ TEST_F(DocumentTest, UndoLimitFromSettings)
             defaults().setInteger(QStringLiteral("UndoLimit"), *c.stored);
         else
             defaults().removeObject(QStringLiteral("UndoLimit"));
-        EXPECT_EQ(Document().undoManager().levelsOfUndo(), c.levels);
+        EXPECT_EQ(DocumentDefaults::undoLimit(), c.levels);
+        EXPECT_EQ(Document(DocumentDefaults::undoLimit()).undoManager().levelsOfUndo(), c.levels);
     }
+    // The model itself reads no setting.
+    defaults().setInteger(QStringLiteral("UndoLimit"), 25);
+    EXPECT_EQ(Document().undoManager().levelsOfUndo(), 0);
+    EXPECT_EQ(Document(-3).undoManager().levelsOfUndo(), 0);
+    const QUrl file = writeFile(QStringLiteral("limited.txt"), "x");
+    EXPECT_EQ((*Document::contentsOf(file, 7))->undoManager().levelsOfUndo(), 7);
 }
 
 TEST_F(DocumentTest, UntitledNames)

@@ -128,6 +128,10 @@ TEST_F(SessionStoresTest, AFailedSaveLogsOneLineAndKeepsTheOldFile)
 
 TEST_F(SessionStoresTest, AnUndecodableSessionFileIsKeptAsideBeforeTheNextSave)
 {
+    const auto keptCopies = [&] {
+        return QDir(path(QStringLiteral("Session")))
+            .entryList({QStringLiteral("session.json.*.bad")}, QDir::Files | QDir::Hidden, QDir::Name);
+    };
     for (const char* fixtureName : {"sessions/not-json.json", "sessions/bad-tab-id.json"}) {
         SCOPED_TRACE(fixtureName);
         QDir(path(QString())).mkpath(QStringLiteral("Session"));
@@ -137,13 +141,27 @@ TEST_F(SessionStoresTest, AnUndecodableSessionFileIsKeptAsideBeforeTheNextSave)
 
         const SessionState session = oneWindow();
         ASSERT_TRUE(SessionStore::save(session));
-        EXPECT_EQ(readFile(QStringLiteral("Session/session.json.bad")), old);
+        ASSERT_FALSE(keptCopies().isEmpty());
+        EXPECT_EQ(readFile(QStringLiteral("Session/") + keptCopies().last()), old);
         EXPECT_EQ(SessionStore::load(), session);
     }
-    // A good file is simply replaced; the kept copy stays as it was.
-    const QByteArray kept = readFile(QStringLiteral("Session/session.json.bad"));
+    // The second bad file did not replace the first.
+    ASSERT_EQ(keptCopies().size(), 2);
+    EXPECT_EQ(readFile(QStringLiteral("Session/") + keptCopies().first()), fixture("sessions/not-json.json"));
+
+    // A good file is simply replaced; the kept copies stay as they were.
     ASSERT_TRUE(SessionStore::save(oneWindow()));
-    EXPECT_EQ(readFile(QStringLiteral("Session/session.json.bad")), kept);
+    EXPECT_EQ(keptCopies().size(), 2);
+
+    // Past five, the oldest go.
+    for (int i = 0; i < 6; ++i) {
+        writeFile(QStringLiteral("Session/session.json"), "broken " + QByteArray::number(i));
+        ASSERT_TRUE(SessionStore::save(oneWindow()));
+    }
+    const QStringList copies = keptCopies();
+    ASSERT_EQ(copies.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(readFile(QStringLiteral("Session/") + copies[i]), "broken " + QByteArray::number(i + 1));
 }
 
 TEST_F(SessionStoresTest, SidecarsAndCleanup)
@@ -233,6 +251,29 @@ TEST_F(SessionStoresTest, RecoveryEntriesOldestFirstSkippingJunk)
     RecoveryStore::write(QStringLiteral("again"), newer);
     ASSERT_EQ(RecoveryStore::entries().size(), 1);
     EXPECT_EQ(RecoveryStore::entries()[0].content, QStringLiteral("again"));
+}
+
+// A link in the recovery or session folder is never followed out of it: it shows
+// no outside file as a recovered document, and cleaning up removes the link only.
+TEST_F(SessionStoresTest, LinksInTheStoreFoldersAreNotFollowed)
+{
+    writeFile(QStringLiteral("outside.txt"), "private text outside");
+    QDir(path(QString())).mkpath(QStringLiteral("Autosave"));
+    QDir(path(QString())).mkpath(QStringLiteral("Session"));
+    const QUuid linked = QUuid::createUuid();
+    const QUuid real = QUuid::createUuid();
+    const QString linkName = uuidText(linked) + QStringLiteral(".txt");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.txt")), path(QStringLiteral("Autosave/")) + linkName));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.txt")), path(QStringLiteral("Session/")) + linkName));
+    RecoveryStore::write(QStringLiteral("mine"), real);
+
+    const auto entries = RecoveryStore::entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].tabID, real);
+
+    SessionFileStore::cleanup({});
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("Session/")) + linkName).isSymLink());
+    EXPECT_EQ(readFile(QStringLiteral("outside.txt")), "private text outside");
 }
 
 } // namespace

@@ -304,4 +304,76 @@ TEST_F(TextEncodingTest, EqualityHashingAndJson)
     }
 }
 
+// Linux input methods type the JIS readings of these characters; Windows files
+// hold the code page 932 readings. Both are written to the JIS codes, which read
+// back as the JIS readings, and the Windows extensions keep their codes.
+TEST_F(TextEncodingTest, JapaneseEncodingsKeepWhatInputMethodsType)
+{
+    const QString typed = QStringLiteral("〜−—‖¢£¬");
+    const QString windowsForms = QStringLiteral("～－―∥￠￡￢");
+    struct Case {
+        const TextEncoding& encoding;
+        QByteArray jisCodes;
+        QByteArray extensions;  // ① ㈱ (NEC row 13), then the IBM ⅰ 纊 where the encoding has them
+        QString extensionText;
+    };
+    const Case cases[] = {
+        {TextEncoding::shiftJIS(), bytes({0x81, 0x60, 0x81, 0x7C, 0x81, 0x5C, 0x81, 0x61, 0x81, 0x91, 0x81, 0x92, 0x81, 0xCA}),
+         bytes({0x87, 0x40, 0x87, 0x8A, 0xFA, 0x40, 0xFA, 0x5C}), QStringLiteral("①㈱ⅰ纊")},
+        {TextEncoding::eucJP(), bytes({0xA1, 0xC1, 0xA1, 0xDD, 0xA1, 0xBD, 0xA1, 0xC2, 0xA1, 0xF1, 0xA1, 0xF2, 0xA2, 0xCC}),
+         bytes({0xAD, 0xA1, 0xAD, 0xEA, 0xFC, 0xF1, 0xF9, 0xA1}), QStringLiteral("①㈱ⅰ纊")},
+        {TextEncoding::iso2022JP(),
+         QByteArray("\x1B$B!A!]!=!B!q!r\"L\x1B(B"), QByteArray("\x1B$B-!-j\x1B(B"), QStringLiteral("①㈱")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.encoding.name));
+        EXPECT_EQ(c.encoding.encode(typed), c.jisCodes);
+        EXPECT_EQ(c.encoding.encode(windowsForms), c.jisCodes);
+        EXPECT_EQ(c.encoding.decode(c.jisCodes), typed);
+        EXPECT_EQ(c.encoding.decode(c.extensions), c.extensionText);
+        EXPECT_EQ(c.encoding.encode(c.extensionText), c.extensions);
+    }
+
+    // Through a document: what was typed is saved and comes back as typed.
+    Document document;
+    document.encoding = TextEncoding::shiftJIS();
+    document.setContent(QStringLiteral("価格〜１００円−割引\n"));
+    ASSERT_TRUE(document.write(url(QStringLiteral("typed.txt"))));
+    ASSERT_TRUE(document.reload(url(QStringLiteral("typed.txt")), TextEncoding::shiftJIS()));
+    EXPECT_EQ(document.content(), QStringLiteral("価格〜１００円−割引\n"));
+}
+
+// Texts beyond what one converter call takes are converted in pieces; with tiny
+// pieces every multi-byte sequence, escape sequence and surrogate pair is cut
+// somewhere, and the results must not change.
+TEST_F(TextEncodingTest, ConversionInPiecesGivesTheSameResult)
+{
+    struct RestorePieceSize {
+        ~RestorePieceSize() { EncodingConverter::setPieceSizeForTesting(0); }
+    } restore;
+    for (const TextEncoding& encoding : TextEncoding::all()) {
+        SCOPED_TRACE(qPrintable(encoding.menuTitle()));
+        QString sample = sampleFor(encoding);
+        if (!encoding.bom && sample.startsWith(QChar(0xFEFF)))
+            sample.remove(0, 1);
+        EncodingConverter::setPieceSizeForTesting(0);
+        const auto whole = encoding.encode(sample);
+        ASSERT_TRUE(whole);
+        // As written to a file: the mark, then the body; and a file whose last
+        // character is cut in half.
+        const QByteArray file = encoding.bom.value_or(QByteArray()) + *whole;
+        const QByteArray cut = encoding.bom.value_or(QByteArray()) + encoding.encode(sample.trimmed())->chopped(1);
+        for (const qsizetype pieceSize : {1, 3, 7}) {
+            EncodingConverter::setPieceSizeForTesting(pieceSize);
+            EXPECT_EQ(encoding.encode(sample), whole) << pieceSize;
+            EXPECT_EQ(encoding.decode(file), sample) << pieceSize;
+            // A sequence cut off at the very end still fails, piece by piece too.
+            if (sample.trimmed().back().unicode() >= 0x80 && encoding != TextEncoding::windows1252()
+                && encoding != TextEncoding::iso2022JP()) {
+                EXPECT_FALSE(encoding.decode(cut)) << pieceSize;
+            }
+        }
+    }
+}
+
 } // namespace

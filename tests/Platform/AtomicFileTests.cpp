@@ -8,8 +8,14 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Platform::writeFileAtomically;
 
@@ -36,6 +42,13 @@ protected:
         struct stat st {};
         ::stat(QFile::encodeName(p).constData(), &st);
         return st.st_mode & 07777;
+    }
+    static bool setMode(const QString& p, mode_t m) { return ::chmod(QFile::encodeName(p).constData(), m) == 0; }
+    static struct stat status(const QString& p)
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(p).constData(), &st);
+        return st;
     }
     QStringList entries() const
     {
@@ -157,6 +170,160 @@ TEST_F(AtomicFileTest, FailedWriteKeepsOldBytesAndRemovesTemporary)
     EXPECT_TRUE(result.error().description.contains(path("doc.txt")));
     EXPECT_EQ(read(path("doc.txt")), "the old bytes");
     EXPECT_EQ(entries(), QStringList{"doc.txt"});
+}
+
+// A protected file is refused as it is, for root too: nothing is written and
+// nothing is left behind.
+TEST_F(AtomicFileTest, ReadOnlyFileIsRefusedWithThePermissionError)
+{
+    put(path("locked.txt"), "keep me");
+    ASSERT_TRUE(setMode(path("locked.txt"), 0444));
+    const auto result = writeFileAtomically(path("locked.txt"), "overwritten");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, EACCES);
+    EXPECT_TRUE(result.error().description.contains(path("locked.txt")));
+    EXPECT_EQ(read(path("locked.txt")), "keep me");
+    EXPECT_EQ(mode(path("locked.txt")), mode_t(0444));
+    EXPECT_EQ(entries(), QStringList{"locked.txt"});
+}
+
+// Runs `body` in a child process as the user "nobody" in the group "nogroup" (or
+// its number), so that files owned by root belong to another user. The child's
+// exit status is the answer; none when privileges cannot be dropped here.
+std::optional<int> asAnotherUser(const std::function<int()>& body)
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0)
+        return std::nullopt;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 100)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+gid_t groupOfNobody()
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    return nobody ? nobody->pw_gid : gid_t(-1);
+}
+
+// Files of another user that the saving user may change through the group: the
+// rename would hand the file to the saving user (or is forbidden in a sticky
+// folder), so the file is written in place and keeps its owner, group and mode.
+TEST_F(AtomicFileTest, FileOfAnotherUserKeepsItsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to create files of another user and to drop to that user";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+    } cases[] = {
+        {"writable folder", 0777},
+        {"sticky folder", 01777},
+        {"folder the user cannot add to", 0755},
+    };
+    const gid_t group = groupOfNobody();
+    ASSERT_TRUE(setMode(dir.path(), 0755));
+    // The scratch folder lives under $TMPDIR, which may be closed to other users.
+    const QByteArray scratch = QFile::encodeName(dir.path());
+    const auto reachable = asAnotherUser([&] { return ::access(scratch.constData(), X_OK) == 0 ? 0 : 1; });
+    if (!reachable || *reachable != 0)
+        GTEST_SKIP() << "the user nobody cannot reach the temporary folder here";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(setMode(folder, c.folderMode));
+        const QString file = folder + QStringLiteral("/shared.txt");
+        put(file, "old shared text");
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, group), 0);
+        ASSERT_TRUE(setMode(file, 0664));
+        const ino_t inode = status(file).st_ino;
+
+        const auto exit = asAnotherUser([&] { return writeFileAtomically(file, "new shared text") ? 0 : 1; });
+        if (!exit)
+            GTEST_SKIP() << "cannot drop privileges to the user nobody here";
+        EXPECT_EQ(*exit, 0);
+        EXPECT_EQ(read(file), "new shared text");
+        const struct stat after = status(file);
+        EXPECT_EQ(after.st_uid, uid_t(0));
+        EXPECT_EQ(after.st_gid, group);
+        EXPECT_EQ(after.st_mode & 07777, mode_t(0664));
+        EXPECT_EQ(after.st_ino, inode);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"shared.txt"});
+    }
+}
+
+// The same user without the right to add files to the folder: the file itself is
+// still the user's to change.
+TEST_F(AtomicFileTest, FileInAFolderTheUserCannotAddToIsWrittenInPlace)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+    put(path("closed/notes.txt"), "before");
+    ASSERT_TRUE(setMode(path("closed/notes.txt"), 0640));
+    ASSERT_TRUE(setMode(path("closed"), 0555));
+    const auto result = writeFileAtomically(path("closed/notes.txt"), "after, and longer than before");
+    ASSERT_TRUE(setMode(path("closed"), 0755));
+    ASSERT_TRUE(result) << qPrintable(result.error().description);
+    EXPECT_EQ(read(path("closed/notes.txt")), "after, and longer than before");
+    EXPECT_EQ(mode(path("closed/notes.txt")), mode_t(0640));
+    EXPECT_EQ(QDir(path("closed")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"notes.txt"});
+}
+
+// An in-place write that fails halfway puts the old bytes back and leaves no copy.
+TEST_F(AtomicFileTest, FailedInPlaceWriteRestoresTheOldBytes)
+{
+    const gid_t group = groupOfNobody();
+    const auto writeOverLimit = [](const QString& file) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited {};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        return writeFileAtomically(file, QByteArray(64 * 1024, 'n')) ? 0 : 1;
+    };
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(setMode(dir.path(), 0777));
+        put(path("shared.txt"), "the old shared bytes");
+        ASSERT_EQ(::chown(QFile::encodeName(path("shared.txt")).constData(), 0, group), 0);
+        ASSERT_TRUE(setMode(path("shared.txt"), 0664));
+        const auto exit = asAnotherUser([&] { return writeOverLimit(path("shared.txt")); });
+        if (!exit)
+            GTEST_SKIP() << "cannot drop privileges to the user nobody here";
+        EXPECT_EQ(*exit, 1);
+        EXPECT_EQ(read(path("shared.txt")), "the old shared bytes");
+        EXPECT_EQ(entries(), QStringList{"shared.txt"});
+        return;
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+    put(path("closed/doc.txt"), "the old bytes");
+    ASSERT_TRUE(setMode(path("closed"), 0555));
+    // In a child, so that the limit and the signal setting end with it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(writeOverLimit(path("closed/doc.txt")));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(setMode(path("closed"), 0755));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read(path("closed/doc.txt")), "the old bytes");
+    EXPECT_EQ(QDir(path("closed")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"doc.txt"});
 }
 
 } // namespace
