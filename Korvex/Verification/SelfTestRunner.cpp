@@ -3,6 +3,8 @@
 #include "IsolatedSettings.h"
 #include "RunnerOutput.h"
 
+#include <Korvex/Highlighting/DynamicGrammarLoader.h>
+
 #include <QStringView>
 #include <QtGlobal>
 
@@ -15,10 +17,10 @@ namespace {
 // The grammar manager's download switch; the grammar work supplies the manager.
 void disableGrammarDownloads() {}
 
-// Identifiers of the grammar packs the loader holds; the grammar work supplies the loader.
+// Identifiers of the grammar packs the loader holds.
 QStringList loadedGrammarPacks()
 {
-    return {};
+    return DynamicGrammarLoader::shared().loadedLanguageIDs();
 }
 
 std::optional<QString> environmentValue(const char* name)
@@ -172,10 +174,7 @@ void SelfTestRunner::testSearchEngine() { skipUntilBuilt(QStringLiteral("Search 
 void SelfTestRunner::testSearchReturnKeys() { skipUntilBuilt(QStringLiteral("Search return keys")); }
 void SelfTestRunner::testFindHistory() { skipUntilBuilt(QStringLiteral("Find history")); }
 void SelfTestRunner::testFindAllRows() { skipUntilBuilt(QStringLiteral("Find All rows")); }
-void SelfTestRunner::testGitIgnoreAndGlobs() { skipUntilBuilt(QStringLiteral("Gitignore and globs")); }
-void SelfTestRunner::testFindInFilesEngine() { skipUntilBuilt(QStringLiteral("Find in files engine")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
-void SelfTestRunner::testReplaceJournal() { skipUntilBuilt(QStringLiteral("Replace journal")); }
 void SelfTestRunner::testLargePasteUndoAndCaret() { skipUntilBuilt(QStringLiteral("Large paste undo and caret")); }
 void SelfTestRunner::testLineNumbersAcrossEdits() { skipUntilBuilt(QStringLiteral("Line numbers across edits")); }
 void SelfTestRunner::testEditorScroller() { skipUntilBuilt(QStringLiteral("Editor scroller")); }
