@@ -170,20 +170,15 @@ void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reop
 void SelfTestRunner::testReleaseFeatureExtras() { skipUntilBuilt(QStringLiteral("Release feature extras")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testDiagnosticsContext() { skipUntilBuilt(QStringLiteral("Diagnostics context")); }
 void SelfTestRunner::testSearchEngine() { skipUntilBuilt(QStringLiteral("Search engine")); }
 void SelfTestRunner::testSearchReturnKeys() { skipUntilBuilt(QStringLiteral("Search return keys")); }
 void SelfTestRunner::testFindHistory() { skipUntilBuilt(QStringLiteral("Find history")); }
 void SelfTestRunner::testFindAllRows() { skipUntilBuilt(QStringLiteral("Find All rows")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
-void SelfTestRunner::testLargePasteUndoAndCaret() { skipUntilBuilt(QStringLiteral("Large paste undo and caret")); }
-void SelfTestRunner::testLineNumbersAcrossEdits() { skipUntilBuilt(QStringLiteral("Line numbers across edits")); }
-void SelfTestRunner::testEditorScroller() { skipUntilBuilt(QStringLiteral("Editor scroller")); }
 void SelfTestRunner::testCompare() { skipUntilBuilt(QStringLiteral("Compare")); }
 void SelfTestRunner::testCompareEdgeCases() { skipUntilBuilt(QStringLiteral("Compare edge cases")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
-void SelfTestRunner::testUndoLimitSetting() { skipUntilBuilt(QStringLiteral("Undo limit setting")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
 void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
 void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
@@ -193,8 +188,6 @@ void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral
 void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
 void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
 void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
-void SelfTestRunner::testCompilerDiagnostics() { skipUntilBuilt(QStringLiteral("Compiler diagnostics")); }
-void SelfTestRunner::testWorkspaceEdits() { skipUntilBuilt(QStringLiteral("Workspace edits")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
 void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sidebar panels")); }
 void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }

@@ -210,7 +210,12 @@ std::optional<TextChange> TextView::replaceCharactersKeepingSelection(TextRange 
 void TextView::selectRestoredText(const TextChange& change)
 {
     const TextRange inserted = change.insertedRange();
-    setSelection(inserted, inserted.location, true);
+    // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
+    const UndoManager* manager = undoManager();
+    if (manager && manager->isRedoing())
+        setSelection(TextRange{inserted.end(), 0}, inserted.end(), true);
+    else
+        setSelection(inserted, inserted.location, true);
     restartCaretBlink();
     didChangeText();
     scrollRangeToVisible(m_selection);

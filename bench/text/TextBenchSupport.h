@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QFile>
-#include <QList>
+#include <bench/support/ResidentMemory.h>
+
 #include <QString>
 
 #include <chrono>
 #include <iterator>
-#include <unistd.h>
 
 // What the text benchmarks share: a clock in milliseconds, generated source,
 // and the resident size of the process.
@@ -45,13 +44,6 @@ inline QString generatedSource(qsizetype lines, qsizetype units = 0)
     return text;
 }
 
-inline double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
+using ::residentMegabytes;
 
 } // namespace TextBench
