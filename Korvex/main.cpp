@@ -41,6 +41,10 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
         qWarning("Korvex: could not listen for later launches; they will start their own instance");
     instance.onArguments = [&delegate](const QStringList& forwarded) { delegate.handleForwardedArguments(forwarded); };
 
+    // The quit path ends the loop itself, without closing the windows: they stay
+    // in the session just written.
+    delegate.endEventLoop = [] { QCoreApplication::exit(EXIT_SUCCESS); };
+    delegate.installQuitSources();
     delegate.applicationWillFinishLaunching();
     delegate.openItemsFromArguments(arguments);
     delegate.applicationDidFinishLaunching();
