@@ -8,6 +8,8 @@
 
 #include "SingleInstance.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
 #include <Korvex/Appearance/ThemeManager.h>
 
 #include <QApplication>
@@ -48,6 +50,9 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
     delegate.applicationWillFinishLaunching();
     delegate.openItemsFromArguments(arguments);
     delegate.applicationDidFinishLaunching();
+    // The recovery test drives the built program: it types, then kills it.
+    if (const QString typed = qEnvironmentVariable("KORVEX_TYPE_FOR_TESTING"); !typed.isEmpty())
+        Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, typed] { delegate.typeIntoWindowsForTesting(typed); });
     application.exec();
     return EXIT_SUCCESS;
 }

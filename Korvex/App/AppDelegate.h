@@ -104,6 +104,8 @@ public:
     void openFolderFromMenu();
     // The size questions: true when the user chose to open.
     bool showFileTooLargeAlert(const QUrl& url, qint64 size, bool canContinue);
+    // Types text into every document window's editor, key by key.
+    void typeIntoWindowsForTesting(const QString& text);
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
 
