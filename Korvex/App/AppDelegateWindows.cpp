@@ -54,10 +54,9 @@ DocumentWindow* AppDelegate::createNewDocumentWindow()
 
 EditorViewController* AppDelegate::editorForNewTab() const
 {
-    for (QWidget* candidate : {QApplication::activeWindow(), QApplication::activeWindow()}) {
-        if (DocumentWindow* window = documentWindowOf(candidate); window && window->editor().tabBarController)
-            return &window->editor();
-    }
+    // The key window is also the main one here.
+    if (DocumentWindow* key = documentWindowOf(QApplication::activeWindow()); key && key->editor().tabBarController)
+        return &key->editor();
     for (auto it = windowControllers.crbegin(); it != windowControllers.crend(); ++it) {
         if ((*it)->editor().tabBarController)
             return &(*it)->editor();
@@ -69,7 +68,6 @@ EditorViewController* AppDelegate::activeEditorViewController() const
 {
     if (DocumentWindow* key = documentWindowOf(QApplication::activeWindow()))
         return &key->editor();
-    const QWindowList windows = QGuiApplication::topLevelWindows();
     for (DocumentWindow* window : windowControllers) {
         if (window->isVisible() && !window->isMinimized())
             return &window->editor();
@@ -149,8 +147,8 @@ void AppDelegate::saveAllDocuments()
         return;
     // Reporting nothing would let the user believe everything is on disk.
     Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("無法儲存"));
-    alert.informativeText = failed.join(u'\n');
+    alert.messageText = Localization::string(QStringLiteral("全部儲存"));
+    alert.informativeText = Localization::string(QStringLiteral("部分檔案發生錯誤：")) + u'\n' + failed.join(u'\n');
     alert.addButton(Localization::string(QStringLiteral("好")));
     alert.runModal();
 }
