@@ -171,7 +171,13 @@ private:
     void reloadPreferencesThemes();
     void localizeWindow(QWidget* window);
     void rememberWorkspace(const QUrl& url);
-    // Whether a file passes the size limits (asking when it must).
+    // The window showing a file (in any tab) brought forward with that tab
+    // selected; its editor, or none when no window has the file.
+    EditorViewController* showOpenDocument(const QUrl& url);
+    // Whether a file may open as text: one a hex viewer shows comes forward
+    // there, one that is not text gets the hex-viewer offer, a large one is
+    // refused or asked about.
+    bool passesOpenChecks(const QUrl& url);
     bool passesSizeLimits(const QUrl& url);
     // Saves the session once after the current event, however often it is asked.
     void scheduleSessionSave();

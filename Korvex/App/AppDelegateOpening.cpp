@@ -133,30 +133,12 @@ void AppDelegate::openDocument(const QUrl& given)
         openFolder(url);
         return;
     }
-    for (HexViewerWindowController* viewer : std::as_const(hexViewerControllers)) {
-        if (normalizedFileURL(viewer->fileURL()) == url) {
-            openHexViewer(url);
-            return;
-        }
-    }
-    if (!Document::canOpen(url)) {
-        showUnsupportedFileAlert(url);
-        return;
-    }
-    if (!passesSizeLimits(url))
+    if (!passesOpenChecks(url))
         return;
     // A file open anywhere, shown or in a background tab, comes forward: never a second copy.
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
-        EditorViewController& editor = window->editor();
-        for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
-            if (sameFile(document->fileURL, url)) {
-                bringForward(window);
-                if (editor.tabBarController)
-                    editor.tabBarController->selectTab(*document->fileURL);
-                editor.focusEditorIfNeeded();
-                return;
-            }
-        }
+    if (EditorViewController* editor = showOpenDocument(url)) {
+        editor->focusEditorIfNeeded();
+        return;
     }
     const QJsonValue inTabs = Platform::UserDefaults::standard().object(QStringLiteral("OpenFilesInTabs"));
     EditorViewController* target = nullptr;
@@ -190,26 +172,14 @@ void AppDelegate::openFolder(const QUrl& url)
 void AppDelegate::openFile(const QString& path, int line)
 {
     const QUrl url = normalizedFileURL(QUrl::fromLocalFile(path));
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
-        EditorViewController& editor = window->editor();
-        for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
-            if (!sameFile(document->fileURL, url))
-                continue;
-            bringForward(window);
-            if (document != editor.document() && editor.tabBarController)
-                editor.tabBarController->selectTab(*document->fileURL);
-            editor.goToLine(line);
-            editor.focusEditorIfNeeded();
-            return;
-        }
-    }
-    // Links in documents and the preview are outside input like any other file:
-    // the same text check and size limits as the open path.
-    if (!Document::canOpen(url)) {
-        showUnsupportedFileAlert(url);
+    if (EditorViewController* editor = showOpenDocument(url)) {
+        editor->goToLine(line);
+        editor->focusEditorIfNeeded();
         return;
     }
-    if (!passesSizeLimits(url))
+    // Links in documents and the preview are outside input like any other file:
+    // the same checks as the open path.
+    if (!passesOpenChecks(url))
         return;
     DocumentWindow* window = createDocumentWindowController();
     window->editor().openDocument(url);
@@ -228,6 +198,37 @@ void AppDelegate::openInNewWindow(const QUrl& url)
     DocumentWindow* window = createDocumentWindowController();
     window->editor().openDocument(url);
     showDocumentWindow(window);
+}
+
+EditorViewController* AppDelegate::showOpenDocument(const QUrl& url)
+{
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        EditorViewController& editor = window->editor();
+        for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
+            if (!sameFile(document->fileURL, url))
+                continue;
+            bringForward(window);
+            if (document != editor.document() && editor.tabBarController)
+                editor.tabBarController->selectTab(*document->fileURL);
+            return &editor;
+        }
+    }
+    return nullptr;
+}
+
+bool AppDelegate::passesOpenChecks(const QUrl& url)
+{
+    for (HexViewerWindowController* viewer : std::as_const(hexViewerControllers)) {
+        if (normalizedFileURL(viewer->fileURL()) == url) {
+            openHexViewer(url);
+            return false;
+        }
+    }
+    if (!Document::canOpen(url)) {
+        showUnsupportedFileAlert(url);
+        return false;
+    }
+    return passesSizeLimits(url);
 }
 
 bool AppDelegate::passesSizeLimits(const QUrl& url)
