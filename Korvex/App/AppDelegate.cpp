@@ -13,6 +13,7 @@
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
+#include <Korvex/Preferences/PreferencesShell.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
 
@@ -88,6 +89,11 @@ AppDelegate::~AppDelegate()
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         EditorShell::autosaveDidRun = {};
+        PreferencesShell::owner = nullptr;
+        PreferencesShell::languageDidChange = {};
+        PreferencesShell::applyUndoLimitToOpenDocuments = {};
+        PreferencesShell::exportEditorTheme = {};
+        PreferencesShell::refillEditorThemeMenu = {};
     }
     // Windows are top-level widgets without a parent; the delegate that tracks them
     // takes them along.
@@ -112,6 +118,7 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    installPreferencesHooks();
 }
 
 QMenu* AppDelegate::dockMenu()
@@ -254,12 +261,6 @@ void AppDelegate::updateDockMenu()
     // Filled by the dock-menu work.
 }
 
-void AppDelegate::populateEditorThemeMenu(QMenu* menu)
-{
-    // Filling the theme items comes with the appearance work.
-    editorThemeMenu = menu;
-}
-
 void AppDelegate::installKeyMonitor()
 {
     // Filled by the key-monitor work.
@@ -273,11 +274,6 @@ void AppDelegate::setupMenuBarExtra()
 void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& /*arguments*/)
 {
     // Filled by the compare bridge.
-}
-
-void AppDelegate::reloadPreferencesThemes()
-{
-    // Filled by the preferences work (the open preferences window reloads its themes).
 }
 
 void AppDelegate::localizeWindow(QWidget* window)
@@ -300,8 +296,7 @@ void AppDelegate::windowDidBecomeKey(QWindow* window)
 
 void AppDelegate::themeDidChange()
 {
-    if (!editorThemeMenu)
-        return;
-    populateEditorThemeMenu(editorThemeMenu);
+    if (editorThemeMenu)
+        populateEditorThemeMenu(editorThemeMenu);
     reloadPreferencesThemes();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QFileInfo;
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -136,9 +137,22 @@ public:
     void saveAllDocuments();
     // The key window's document beside it in a second window.
     void openCurrentInSplitWindow();
-    void applyUndoLimitToOpenDocuments(int limit);
     void updateDockMenu();
     void populateEditorThemeMenu(QMenu* menu);
+
+    // Preferences and themes (AppDelegatePreferences.cpp).
+    // Shows the preferences window, made on first use and kept for the run.
+    void openPreferences();
+    // Brings the menus, window titles and window contents into the interface language.
+    void languageDidChange();
+    // Sets the undo limit (below 1: unlimited) of every document of every window.
+    void applyUndoLimitToOpenDocuments(int limit);
+    // The chosen theme-menu item: its theme, or following the system.
+    void selectEditorTheme(QAction* sender);
+    void openThemeEditor();
+    void importEditorTheme();
+    // Exports the editor theme in force.
+    void exportEditorTheme();
 
     // Session, recovery and quit.
     void restoreSession();
@@ -169,6 +183,7 @@ private:
     void setupMenuBarExtra();
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
     void reloadPreferencesThemes();
+    void installPreferencesHooks();
     void localizeWindow(QWidget* window);
     void rememberWorkspace(const QUrl& url);
     // The window showing a file (in any tab) brought forward with that tab

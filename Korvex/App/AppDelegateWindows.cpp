@@ -9,12 +9,12 @@
 #include <Korvex/Documents/DocumentError.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Platform/Foundation/UndoManager.h>
 #include <Platform/UI/Alert.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 namespace {
@@ -32,6 +32,9 @@ DocumentWindow* AppDelegate::createDocumentWindowController()
     window->onClose = [this](DocumentWindow* closed) { closeWindowController(closed); };
     window->onShouldClose = [this](DocumentWindow* closing) { return windowShouldClose(closing); };
     window->onOpenRequest = [this] { openDocumentFromMenu(); };
+    // The preferences command's key until the main menu carries it.
+    auto* preferencesShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
+    connect(preferencesShortcut, &QShortcut::activated, this, &AppDelegate::openPreferences);
     return window;
 }
 
@@ -183,13 +186,4 @@ void AppDelegate::openCurrentInSplitWindow()
     source->setGeometry(visible.left(), sourceFrame.top(), width, sourceFrame.height());
     added->setGeometry(visible.left() + width + offset, sourceFrame.top(), width, sourceFrame.height());
     updateDockMenu();
-}
-
-void AppDelegate::applyUndoLimitToOpenDocuments(int limit)
-{
-    const int levels = limit < 1 ? 0 : limit;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
-        for (const std::shared_ptr<Document>& document : window->editor().windowDocuments())
-            document->undoManager().setLevelsOfUndo(levels);
-    }
 }

@@ -36,12 +36,9 @@ void EditorViewController::releaseTransientDocumentCaches()
     m_textScrollOffset = 0;
     m_horizontalOffset = 0;
     cachedDocumentHeight = 0;
-    if (m_textView) {
-        m_textView->inlayHints.clear();
-        m_textView->updateHintLabels();
-        m_textView->codeLenses.clear();
-        m_textView->updateHintLabels();
-    }
+    // The hints and lenses belong to the language state of the closed documents.
+    if (m_textView)
+        m_textView->setInlineNoteProvider(nullptr);
 }
 
 void EditorViewController::compactEditorStorageAfterClosingAll()
