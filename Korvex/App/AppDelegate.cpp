@@ -11,6 +11,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
 #include <Korvex/Preferences/PreferencesShell.h>
@@ -213,7 +214,8 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
     if (arguments.contains(QStringLiteral("--new-window"))) {
         createNewDocumentWindow();
     } else if (arguments.contains(QStringLiteral("--new-tab"))) {
-        if (EditorViewController* editor = activeEditorViewController())
+        EditorViewController* editor = activeEditorViewController();
+        if (editor && editor->tabBarController)
             editor->newTabAction();
         else
             createNewDocumentWindow();
