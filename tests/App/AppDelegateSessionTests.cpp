@@ -175,6 +175,19 @@ TEST_F(SessionTest, RecoveryCopiesBecomeNewModifiedDocumentsAndAreReplacedBefore
     EXPECT_TRUE(alerts.empty());
 }
 
+// Recovery takes files from the recovery folder itself: a link placed there is not
+// followed, and whatever it points to is never opened as a lost text.
+TEST_F(SessionTest, ALinkInTheRecoveryFolderIsNotRecovered)
+{
+    writeFile("private.txt", "outside the recovery folder");
+    QDir().mkpath(path("Autosave"));
+    ASSERT_TRUE(QFile::link(path("private.txt"), path("Autosave/" + tabFileName(QUuid::createUuid()))));
+    AppDelegate& launched = launch();
+    ASSERT_EQ(launched.windowControllers.size(), 1);
+    EXPECT_TRUE(launched.reusableLaunchEditor() != nullptr);
+    EXPECT_TRUE(alerts.empty());
+}
+
 TEST_F(SessionTest, QuittingAsksInWindowOrderAndCancelStopsEverything)
 {
     AppDelegate& launched = launch();

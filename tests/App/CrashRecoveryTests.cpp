@@ -52,6 +52,15 @@ public:
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
+    // SIGTERM, then the exit code once the program ended by itself; none when it did not.
+    std::optional<int> terminate()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(60000) || m_process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return m_process.exitCode();
+    }
+
 private:
     QProcess m_process;
 };
@@ -152,6 +161,33 @@ TEST(CrashRecoveryTest, EveryTypedByteIsBackAfterSIGKILL)
     EXPECT_EQ(files, QStringList({filePath}));
     EXPECT_EQ(untitledTexts, QStringList({typed})) << "the untitled text is back exactly once";
     EXPECT_EQ(readAll(filePath), (typed + "saved line\n").toUtf8());
+}
+
+// SIGTERM takes the quit path: with nothing unsaved it asks nothing, writes the
+// session and ends normally.
+TEST(CrashRecoveryTest, SIGTERMQuitsThroughTheQuitPath)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString home = folder.path();
+    for (const char* sub : {"config", "data", "run", "work"})
+        ASSERT_TRUE(QDir(home).mkpath(sub));
+    QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString filePath = home + "/work/kept.txt";
+    {
+        QFile file(filePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+    }
+    ProgramRun run(home, {filePath});
+    // The launch has begun (its quit sources are in place) once the settings are written.
+    ASSERT_TRUE(eventually([&] { return QFile::exists(home + "/config/Korvex/settings.json"); }));
+    EXPECT_EQ(run.terminate(), 0);
+    const std::optional<SessionState> session = sessionIn(home);
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->windows.size(), 1);
+    ASSERT_EQ(session->windows.first().documents.size(), 1);
+    EXPECT_EQ(session->windows.first().documents.first().fileURL, QUrl::fromLocalFile(filePath));
 }
 
 } // namespace
