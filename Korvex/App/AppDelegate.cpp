@@ -195,6 +195,12 @@ bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/)
 
 void AppDelegate::activateMainWindow()
 {
+    // A question that is open stays in front of the windows it is about.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     QWidget* window = pickWindow(canBecomeKey);
     if (!window)
         return;

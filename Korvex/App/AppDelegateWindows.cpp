@@ -32,9 +32,11 @@ DocumentWindow* AppDelegate::createDocumentWindowController()
     window->onClose = [this](DocumentWindow* closed) { closeWindowController(closed); };
     window->onShouldClose = [this](DocumentWindow* closing) { return windowShouldClose(closing); };
     window->onOpenRequest = [this] { openDocumentFromMenu(); };
-    // The preferences command's key until the main menu carries it.
+    // The preferences and quit commands' keys until the main menu carries them.
     auto* preferencesShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
     connect(preferencesShortcut, &QShortcut::activated, this, &AppDelegate::openPreferences);
+    auto* quitShortcut = new QShortcut(QKeySequence::Quit, window);
+    connect(quitShortcut, &QShortcut::activated, this, &AppDelegate::terminate);
     return window;
 }
 
