@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -90,34 +91,43 @@ std::optional<SessionState> sessionIn(const QString& home)
     return decoded ? std::optional(*decoded) : std::nullopt;
 }
 
-TEST(CrashRecoveryTest, EveryTypedByteIsBackAfterSIGKILL)
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString home = folder.path();
-    for (const char* sub : {"config/Korvex", "data/Korvex/Session", "run", "work"})
-        ASSERT_TRUE(QDir(home).mkpath(sub));
-    QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A scratch home: settings, data and runtime folders of the program's own.
+class CrashRecoveryTest : public testing::Test {
+protected:
+    void SetUp() override
     {
-        QFile settings(home + "/config/Korvex/settings.json");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"AutoSaveInterval": 2})");
+        ASSERT_TRUE(m_folder.isValid());
+        home = m_folder.path();
+        for (const char* sub : {"config/Korvex", "data/Korvex/Session", "run"})
+            ASSERT_TRUE(QDir(home).mkpath(sub));
+        QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    const QString filePath = home + "/work/notes.txt";
-    {
-        QFile file(filePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("saved line\n");
-    }
+
+    QString home;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+TEST_F(CrashRecoveryTest, EveryTypedByteIsBackAfterSIGKILL)
+{
+    ASSERT_TRUE(writeFile(home + "/config/Korvex/settings.json", R"({"AutoSaveInterval": 2})"));
+    const QString filePath = home + "/files/notes.txt";
+    ASSERT_TRUE(writeFile(filePath, "saved line\n"));
     // The last run left one window with a blank untitled document.
     {
         SessionState last;
         last.windows = {SessionState::WindowState{}};
         last.windows[0].documents = {DocumentState{}};
         last.windows[0].documents[0].content = QString();
-        QFile session(home + "/data/Korvex/Session/session.json");
-        ASSERT_TRUE(session.open(QIODevice::WriteOnly));
-        session.write(*last.encode());
+        ASSERT_TRUE(writeFile(home + "/data/Korvex/Session/session.json", *last.encode()));
     }
     const QString typed = QStringLiteral("typed but never saved 42 ");
 
@@ -165,20 +175,10 @@ TEST(CrashRecoveryTest, EveryTypedByteIsBackAfterSIGKILL)
 
 // SIGTERM takes the quit path: with nothing unsaved it asks nothing, writes the
 // session and ends normally.
-TEST(CrashRecoveryTest, SIGTERMQuitsThroughTheQuitPath)
+TEST_F(CrashRecoveryTest, SIGTERMQuitsThroughTheQuitPath)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString home = folder.path();
-    for (const char* sub : {"config", "data", "run", "work"})
-        ASSERT_TRUE(QDir(home).mkpath(sub));
-    QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString filePath = home + "/work/kept.txt";
-    {
-        QFile file(filePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("kept\n");
-    }
+    const QString filePath = home + "/files/kept.txt";
+    ASSERT_TRUE(writeFile(filePath, "kept\n"));
     ProgramRun run(home, {filePath});
     // The launch has begun (its quit sources are in place) once the settings are written.
     ASSERT_TRUE(eventually([&] { return QFile::exists(home + "/config/Korvex/settings.json"); }));
