@@ -193,10 +193,12 @@ TEST_F(OpeningTest, SaveAllNamesTheFilesItCouldNotWriteInOneAlert)
     const QUrl lost = writeFile("gone/lost.txt", "old");
     launched.openDocument(good);
     launched.openDocument(lost);
-    DocumentWindow* untitled = launched.createNewDocumentWindow();
+    launched.createNewDocumentWindow();
     for (DocumentWindow* window : launched.windowControllers) {
-        window->editor().document()->setContent("new");
-        window->editor().document()->isModified = true;
+        for (const auto& document : window->editor().windowDocuments()) {
+            document->setContent("new");
+            document->isModified = true;
+        }
     }
     QDir(path("gone")).removeRecursively();
 
@@ -206,8 +208,8 @@ TEST_F(OpeningTest, SaveAllNamesTheFilesItCouldNotWriteInOneAlert)
     EXPECT_TRUE(alerts.front().informative.contains("lost.txt"));
     EXPECT_FALSE(alerts.front().informative.contains("good.txt"));
     for (DocumentWindow* window : launched.windowControllers) {
-        const auto& document = window->editor().document();
-        EXPECT_EQ(document->isModified, window == untitled || document->fileURL == lost);
+        for (const auto& document : window->editor().windowDocuments())
+            EXPECT_EQ(document->isModified, !document->fileURL || document->fileURL == lost) << qPrintable(document->displayName());
     }
 }
 

@@ -142,6 +142,9 @@ TEST_F(SessionTest, RecoveryCopiesBecomeNewModifiedDocumentsAndAreReplacedBefore
     QSet<QUuid> ids;
     for (DocumentWindow* window : launched.windowControllers) {
         for (const auto& document : window->editor().windowDocuments()) {
+            // With a tab strip the launch window's blank tab stays beside the recovered ones.
+            if (document->content().isEmpty() && !document->isModified)
+                continue;
             texts.append(document->content());
             ids.insert(document->tabID);
             EXPECT_TRUE(document->isModified);
@@ -168,8 +171,12 @@ TEST_F(SessionTest, RecoveryCopiesBecomeNewModifiedDocumentsAndAreReplacedBefore
     alerts.clear();
     AppDelegate& again = launch();
     QStringList restored;
-    for (DocumentWindow* window : again.windowControllers)
-        restored.append(shown(window)->content());
+    for (DocumentWindow* window : again.windowControllers) {
+        for (const auto& document : window->editor().windowDocuments()) {
+            if (!document->content().isEmpty())
+                restored.append(document->content());
+        }
+    }
     restored.sort();
     EXPECT_EQ(restored, texts) << "restored once, from the session; the copies add no duplicates";
     EXPECT_TRUE(alerts.empty());

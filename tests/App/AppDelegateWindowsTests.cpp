@@ -53,7 +53,12 @@ TEST_F(WindowsTest, TheSideBySideWindowCopiesAnUntitledTextButReadsAFileFromDisk
 
     const QUrl file = writeFile("disk.txt", "saved text");
     launched.openDocument(file);
-    DocumentWindow* fileWindow = launched.windowControllers.last();
+    DocumentWindow* fileWindow = nullptr;
+    for (DocumentWindow* window : launched.windowControllers) {
+        if (window->editor().document()->fileURL == file)
+            fileWindow = window;
+    }
+    ASSERT_TRUE(fileWindow);
     fileWindow->editor().document()->setContent("unsaved edit");
     fileWindow->activateWindow();
     MemoryAuditRunner::pump(0.05);
@@ -64,18 +69,25 @@ TEST_F(WindowsTest, TheSideBySideWindowCopiesAnUntitledTextButReadsAFileFromDisk
 TEST_F(WindowsTest, TheDesktopActionsAndLinksOfALaterLaunch)
 {
     AppDelegate& launched = launch();
+    const auto documentCount = [&launched] {
+        qsizetype count = 0;
+        for (DocumentWindow* window : launched.windowControllers)
+            count += window->editor().windowDocuments().size();
+        return count;
+    };
     launched.handleForwardedArguments({"/usr/bin/korvex", "--new-window"});
     EXPECT_EQ(launched.windowControllers.size(), 2);
-    // Without a tab strip a new tab is a new window.
+    // A new tab, or a new window where windows have no tabs.
     launched.handleForwardedArguments({"/usr/bin/korvex", "--new-tab"});
-    EXPECT_EQ(launched.windowControllers.size(), 3);
+    EXPECT_EQ(documentCount(), 3);
 
     const QUrl file = writeFile("linked.txt", "one\ntwo\nthree\n");
     launched.handleForwardedArguments({"/usr/bin/korvex", "korvex://open?path=" + file.toLocalFile() + "&line=2"});
     MemoryAuditRunner::pump(0.1);
-    ASSERT_EQ(launched.windowControllers.size(), 4);
-    EditorViewController& editor = launched.windowControllers.last()->editor();
-    EXPECT_EQ(editor.document()->fileURL, file);
+    bool shown = false;
+    for (DocumentWindow* window : launched.windowControllers)
+        shown = shown || window->editor().document()->fileURL == file;
+    EXPECT_TRUE(shown);
     EXPECT_FALSE(launched.externalOpenReceived) << "a link is not an outside open request";
 }
 
