@@ -203,5 +203,6 @@ private:
     std::unique_ptr<QMenu> m_dockMenu;
     QList<QUrl> m_openRequests;
     bool m_isTerminating = false;
+    bool m_isAskingToTerminate = false;
     bool m_sessionSaveScheduled = false;
 };

@@ -65,12 +65,12 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::terminate()
 {
-    static bool asking = false;
-    if (m_isTerminating || asking)
+    // A second request while the questions are open (another SIGTERM) waits for their answer.
+    if (m_isTerminating || m_isAskingToTerminate)
         return;
-    asking = true;
+    m_isAskingToTerminate = true;
     const bool goOn = applicationShouldTerminate();
-    asking = false;
+    m_isAskingToTerminate = false;
     if (!goOn)
         return;
     m_isTerminating = true;
