@@ -216,9 +216,10 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
 {
     const bool opened = openItemsFromArguments(arguments);
     openCompareFromCommandLineIfRequested(arguments);
-    // The desktop entry's actions.
+    // The desktop entry's actions; with files, "--new-window" was the open-in-new-window service.
     if (arguments.contains(QStringLiteral("--new-window"))) {
-        createNewDocumentWindow();
+        if (!opened)
+            createNewDocumentWindow();
     } else if (arguments.contains(QStringLiteral("--new-tab"))) {
         EditorViewController* editor = activeEditorViewController();
         if (editor && editor->tabBarController)
@@ -239,10 +240,12 @@ bool AppDelegate::openItemsFromArguments(const QStringList& arguments)
     const QString workingDirectory = QDir::currentPath();
     // Files and folders next to each other form one open request; a link between
     // them is its own, so everything opens in command-line order.
+    // "--new-window" with files is the service that opens them in a new window.
+    const bool newWindow = arguments.contains(QStringLiteral("--new-window"));
     QList<QUrl> documents;
-    const auto flushDocuments = [this, &documents] {
+    const auto flushDocuments = [this, &documents, newWindow] {
         if (!documents.isEmpty())
-            applicationOpenURLs(std::exchange(documents, {}));
+            openExternalURLs(std::exchange(documents, {}), newWindow);
     };
     for (const QString& item : items) {
         const QUrl url = LaunchArguments::urlForItem(item, workingDirectory);

@@ -89,6 +89,14 @@ TEST_F(WindowsTest, TheDesktopActionsAndLinksOfALaterLaunch)
         shown = shown || window->editor().document()->fileURL == file;
     EXPECT_TRUE(shown);
     EXPECT_FALSE(launched.externalOpenReceived) << "a link is not an outside open request";
+
+    // Files with "--new-window" come as the open-in-new-window service: a window of their own.
+    const qsizetype windows = launched.windowControllers.size();
+    const QUrl other = writeFile("other/b.txt", "b");
+    launched.handleForwardedArguments({"/usr/bin/korvex", "--new-window", other.toLocalFile()});
+    EXPECT_GT(launched.windowControllers.size(), windows);
+    EXPECT_TRUE(launched.externalOpenReceived);
+    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("other")));
 }
 
 TEST_F(WindowsTest, TheNewWindowServiceWithNoWindowMakesTwoWindowsOnTheWorkspace)
