@@ -68,11 +68,20 @@ void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool newWindow)
     for (const QUrl& url : urls)
         (isDirectory(url) ? folders : files).append(url);
 
-    const QUrl workspace = !folders.isEmpty()
-        ? folders.first()
-        : QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath());
-    currentWorkspaceURL = workspace;
-    rememberWorkspace(workspace);
+    // The first folder, else the first file's folder; a link that is no file names none.
+    std::optional<QUrl> workspace;
+    if (!folders.isEmpty())
+        workspace = folders.first();
+    else if (files.first().isLocalFile())
+        workspace = QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath());
+    if (workspace) {
+        currentWorkspaceURL = *workspace;
+        rememberWorkspace(*workspace);
+    }
+    const auto showWorkspaceIn = [this, &workspace](EditorViewController& editor) {
+        if (workspace)
+            applyWorkspace(*workspace, editor, true);
+    };
 
     EditorViewController* launchEditor = newWindow ? nullptr : reusableLaunchEditor();
     if (!folders.isEmpty()) {
@@ -88,14 +97,14 @@ void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool newWindow)
             applyWorkspace(folder, createNewDocumentWindow()->editor(), true);
         }
     } else if (launchEditor) {
-        applyWorkspace(workspace, *launchEditor, true);
+        showWorkspaceIn(*launchEditor);
     } else {
         if (!activeEditorViewController())
-            applyWorkspace(workspace, createNewDocumentWindow()->editor(), true);
+            showWorkspaceIn(createNewDocumentWindow()->editor());
         if (newWindow)
-            applyWorkspace(workspace, createNewDocumentWindow()->editor(), true);
+            showWorkspaceIn(createNewDocumentWindow()->editor());
         else if (EditorViewController* active = activeEditorViewController())
-            applyWorkspace(workspace, *active, true);
+            showWorkspaceIn(*active);
     }
     for (const QUrl& file : std::as_const(files))
         openDocument(file);
