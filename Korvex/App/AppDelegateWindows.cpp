@@ -98,12 +98,7 @@ bool AppDelegate::windowShouldClose(DocumentWindow* window)
     // The quit already asked about everything.
     if (m_isTerminating)
         return true;
-    EditorViewController& editor = window->editor();
-    for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
-        if (document->isModified && !editor.confirmClose(*document))
-            return false;
-    }
-    return true;
+    return window->windowShouldClose();
 }
 
 void AppDelegate::closeWindowController(DocumentWindow* window)
