@@ -18,6 +18,8 @@
 #include <Platform/UI/Alert.h>
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 #include <QSet>
 
@@ -37,6 +39,13 @@ std::optional<SessionState> savedSession()
     return std::nullopt;
 }
 
+bool isOnSomeScreen(const QRect& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&frame](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
+}
+
 } // namespace
 
 void AppDelegate::restoreSession()
@@ -46,7 +55,8 @@ void AppDelegate::restoreSession()
         return;
     for (const SessionState::WindowState& state : session->windows) {
         DocumentWindow* window = createDocumentWindowController();
-        if (state.frame.isValid())
+        // A frame on a screen that is gone keeps the centred place instead.
+        if (state.frame.isValid() && isOnSomeScreen(state.frame.toRect()))
             window->setGeometry(state.frame.toRect());
         window->setPinned(state.isPinned);
         window->editor().applySession(state);

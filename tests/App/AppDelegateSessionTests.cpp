@@ -4,7 +4,9 @@
 #include <Korvex/Documents/UUIDText.h>
 #include <Korvex/Editor/EditorViewController.h>
 
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 
 namespace {
@@ -80,6 +82,22 @@ TEST_F(SessionTest, TheSettingsCopyStandsInForADamagedSessionFile)
     ASSERT_EQ(keptAside.size(), 1);
     EXPECT_EQ(readFile(path("Session/" + keptAside.first())), damaged);
     EXPECT_TRUE(SessionStore::load().has_value());
+}
+
+TEST_F(SessionTest, AWindowSavedOnAScreenThatIsGoneComesBackOnScreen)
+{
+    SessionState session;
+    SessionState::WindowState away;
+    away.frame = QRectF(50000, 50000, 700, 500);
+    SessionState::WindowState here;
+    here.frame = QRectF(10, 20, 700, 500);
+    session.windows = {away, here};
+    ASSERT_TRUE(SessionStore::save(session));
+    AppDelegate& launched = launch();
+    ASSERT_EQ(launched.windowControllers.size(), 2);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(launched.windowControllers.first()->geometry()));
+    EXPECT_EQ(launched.windowControllers.last()->geometry(), QRect(10, 20, 700, 500));
 }
 
 TEST_F(SessionTest, NothingUsableStartsWithOneBlankWindow)
