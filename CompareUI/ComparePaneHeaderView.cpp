@@ -146,6 +146,10 @@ void ComparePaneHeaderView::layoutContents()
     const int pathStart = textStart + nameWidth + gap;
     m_pathLabel->setGeometry(pathStart, centred(pathHeight), pathWidth, pathHeight);
     m_modifiedDot->move(pathStart + pathWidth + gap, centred(dotSide));
+    // A hidden header gets its resize events only when shown; shorten the
+    // texts now so that they are right from the first frame.
+    m_nameLabel->setFullText(m_nameLabel->fullText());
+    m_pathLabel->setFullText(m_pathLabel->fullText());
 }
 
 void ComparePaneHeaderView::paintEvent(QPaintEvent*)
