@@ -3,6 +3,7 @@
 #include <CompareUI/CompareToolbarView.h>
 #include <CompareUI/DefaultCompareLocalization.h>
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
