@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QFileInfo;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -85,6 +86,10 @@ public:
     // A "korvex:" link handed to the application.
     void handleGetURLEvent(const QString& urlString);
     void openDocument(const QUrl& url);
+    // Opens a file (through openDocument) and puts the caret at a 1-based line.
+    void openFile(const QString& path, int line);
+    // A new document window whose editor loads the file.
+    void openInNewWindow(const QUrl& url);
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
 
@@ -101,6 +106,9 @@ public:
     void populateEditorThemeMenu(QMenu* menu);
 
 private:
+    // Refuses files above 250 MB and asks before opening one above 30 MB.
+    bool confirmFileSize(const QFileInfo& file);
+    void runOpenPanel();
     void restoreSession();
     void installKeyMonitor();
     void setupMenuBarExtra();

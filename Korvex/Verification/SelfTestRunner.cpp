@@ -176,14 +176,10 @@ void SelfTestRunner::testSearchReturnKeys() { skipUntilBuilt(QStringLiteral("Sea
 void SelfTestRunner::testFindHistory() { skipUntilBuilt(QStringLiteral("Find history")); }
 void SelfTestRunner::testFindAllRows() { skipUntilBuilt(QStringLiteral("Find All rows")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
-void SelfTestRunner::testLargePasteUndoAndCaret() { skipUntilBuilt(QStringLiteral("Large paste undo and caret")); }
-void SelfTestRunner::testLineNumbersAcrossEdits() { skipUntilBuilt(QStringLiteral("Line numbers across edits")); }
-void SelfTestRunner::testEditorScroller() { skipUntilBuilt(QStringLiteral("Editor scroller")); }
 void SelfTestRunner::testCompare() { skipUntilBuilt(QStringLiteral("Compare")); }
 void SelfTestRunner::testCompareEdgeCases() { skipUntilBuilt(QStringLiteral("Compare edge cases")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
-void SelfTestRunner::testUndoLimitSetting() { skipUntilBuilt(QStringLiteral("Undo limit setting")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
 void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
 void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }

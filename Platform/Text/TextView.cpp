@@ -167,7 +167,8 @@ void TextView::registerUndo(UndoManager* manager, const std::shared_ptr<TextStor
             return;
         // Undo runs even where the view would refuse an edit: history must come back.
         if (weakView && weakView->m_storage == storage) {
-            weakView->performReplacement(range, replacement, manager, UndoCoalescing::None, true);
+            // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
+            weakView->performReplacement(range, replacement, manager, UndoCoalescing::None, !manager->isRedoing());
             weakView->scrollRangeToVisible(weakView->selectedRange());
             return;
         }

@@ -84,6 +84,8 @@ public:
     // Clamped to the text; the caret goes to the range's end.
     void setSelectedRange(TextRange range);
     qsizetype insertionPoint() const { return m_selection.end(); }
+    // The moving end of the selection (the caret end), which a controller keeps in view.
+    qsizetype selectionHead() const { return m_anchor == m_selection.location ? m_selection.end() : m_selection.location; }
     // Called after every change of the selection.
     virtual void didChangeSelection() {}
 
@@ -248,8 +250,6 @@ private:
     static void registerUndo(UndoManager* manager, const std::shared_ptr<TextStorage>& storage, TextView* view,
                              TextRange range, const QString& replacement, UndoCoalescing coalescing);
     void setSelection(TextRange range, qsizetype anchor, bool fromEdit);
-    // The moving end of the selection (the caret end).
-    qsizetype selectionHead() const { return m_anchor == m_selection.location ? m_selection.end() : m_selection.location; }
     void moveCaret(qsizetype offset, bool extend);
     void moveVertically(int rows, bool extend);
     qsizetype wordBoundary(qsizetype offset, bool forward) const;

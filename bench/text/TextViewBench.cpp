@@ -6,6 +6,8 @@
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
 
+#include <bench/support/ResidentMemory.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -61,15 +63,6 @@ const QString& source200k()
 {
     static const QString text = generatedSource(200000);
     return text;
-}
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 void report(benchmark::State& state, std::vector<double> samples)
