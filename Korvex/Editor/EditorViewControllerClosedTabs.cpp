@@ -37,9 +37,6 @@ void EditorViewController::releaseTransientDocumentCaches()
     m_horizontalOffset = 0;
     cachedDocumentHeight = 0;
     if (m_textView) {
-        m_textView->inlayHints.clear();
-        m_textView->updateHintLabels();
-        m_textView->codeLenses.clear();
         m_textView->updateHintLabels();
     }
 }
