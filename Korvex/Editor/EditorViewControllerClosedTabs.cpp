@@ -25,7 +25,7 @@ std::optional<ClosedTabSnapshot> EditorViewController::popClosedTab()
 
 void EditorViewController::releaseTransientDocumentCaches()
 {
-    for (Platform::Dispatch::WorkItemPtr* item : {&lspHintsWorkItem, &outlineWorkItem, &findWorkItem}) {
+    for (Platform::Dispatch::WorkItemPtr* item : {&lspHintsWorkItem, &outlineWorkItem, &findWorkItem, &highlightWorkItem}) {
         if (*item)
             (*item)->cancel();
         item->reset();
