@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bench/support/ResidentMemory.h>
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -45,13 +47,6 @@ inline QString generatedSource(qsizetype lines, qsizetype units = 0)
     return text;
 }
 
-inline double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
+using ::residentMegabytes;
 
 } // namespace TextBench

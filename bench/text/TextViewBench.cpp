@@ -6,7 +6,6 @@
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
 
-#include <bench/support/ResidentMemory.h>
 #include "TextBenchSupport.h"
 
 #include <benchmark/benchmark.h>
