@@ -280,6 +280,9 @@ private:
     void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
     TextIdentity treeSitterText;
     bool m_grammarStatusObserved = false;
+    // The storages last coloured by each layer: a new one is coloured without the typing delay.
+    const void* m_colouredStorage = nullptr;
+    const void* m_parsedStorage = nullptr;
 
     void loadView();
     void setupTextView();

@@ -80,7 +80,9 @@ void EditorViewController::scheduleSyntaxHighlight()
         highlightWorkItem->cancel();
     if (!m_textView || !m_textView->textStorage() || m_textView->textStorage()->isEmpty())
         return;
-    rearm(highlightWorkItem, regexDelay, &EditorViewController::applySyntaxHighlight);
+    // The delay gathers keystrokes; a text not coloured yet has none to wait for.
+    const bool uncoloured = m_colouredStorage != m_textView->textStorage().get();
+    rearm(highlightWorkItem, uncoloured ? 0 : regexDelay, &EditorViewController::applySyntaxHighlight);
     requestTreeSitterHighlight();
 }
 
@@ -120,6 +122,7 @@ void EditorViewController::paintSyntaxPass(const std::optional<SyntaxHighlighter
 {
     if (pass)
         HighlightOverlayWriter::write(m_textView->layoutManager(), EditorOverlayLayer::syntax, pass->runs, pass->range);
+    m_colouredStorage = m_textView->textStorage().get();
     ++syntaxPassesPaintedForTesting;
     m_textView->applyInvisibleColors();
     applyTreeSitterTokens();
@@ -162,7 +165,8 @@ void EditorViewController::requestTreeSitterHighlight()
             });
         });
     treeSitterWorkItem = parse;
-    Platform::Dispatch::mainAsyncAfter(treeSitterDelay, [parse] {
+    const bool parsedBefore = m_parsedStorage == m_textView->textStorage().get();
+    Platform::Dispatch::mainAsyncAfter(parsedBefore ? treeSitterDelay : 0, [parse] {
         if (!parse->isCancelled())
             Platform::Dispatch::globalAsync(parse);
     });
@@ -176,6 +180,7 @@ void EditorViewController::treeSitterResultArrived(std::vector<TreeSitterToken> 
         return;
     }
     treeSitterTokens = std::move(tokens);
+    m_parsedStorage = m_textView->textStorage().get();
     applyTreeSitterTokens();
 }
 

@@ -2,7 +2,8 @@
 // same editor with highlighting off, in a 200,000-line C++ file and a 1 MB
 // JSON file: median and worst of typing plus one paint, the longest main-thread
 // turn spent on what the background passes bring back between keystrokes, and
-// the time from showing the file to its first full colouring. Prints one table.
+// the time from showing the file to its first colours on screen and to its
+// tree-sitter colours. Prints one table.
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -44,7 +45,7 @@ QString json(qsizetype units)
 
 struct Row {
     std::string name;
-    double median = 0, worst = 0, turn = 0, coloured = -1;
+    double median = 0, worst = 0, turn = 0, coloured = -1, parsed = -1;
 };
 std::vector<Row>& table()
 {
@@ -77,12 +78,15 @@ void run(benchmark::State& state, const std::string& name, const QString& text, 
         const auto opened = Clock::now();
         editor.setDocument(document);
         if (highlighting) {
-            const bool treeSitter = text.size() <= 1'500'000;
-            while (millisecondsSince(opened) < 20'000
-                   && !(editor.syntaxPassesPaintedForTesting > 0
-                        && (!treeSitter || (!editor.treeSitterParsing && !editor.treeSitterTokens.empty()))))
+            // First colours on screen: the regular-expression layer over the visible range.
+            while (millisecondsSince(opened) < 20'000 && editor.syntaxPassesPaintedForTesting == 0)
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
             row.coloured = millisecondsSince(opened);
+            if (text.size() <= 1'500'000) {
+                while (millisecondsSince(opened) < 20'000 && (editor.treeSitterParsing || editor.treeSitterTokens.empty()))
+                    QApplication::processEvents(QEventLoop::AllEvents, 1);
+                row.parsed = millisecondsSince(opened);
+            }
         }
 
         EditorTextView* view = editor.editorTextView();
@@ -134,10 +138,12 @@ void printTable(benchmark::State& state)
 {
     for (auto _ : state) {
     }
-    std::printf("\n%-40s %10s %10s %14s %14s\n", "case", "median ms", "worst ms", "longest turn", "coloured ms");
+    const auto cell = [](double value) { return value < 0 ? QByteArray("-") : QByteArray::number(value, 'f', 1); };
+    std::printf("\n%-40s %10s %10s %14s %12s %14s\n", "case", "median ms", "worst ms", "longest turn", "coloured ms",
+                "tree-sitter ms");
     for (const Row& row : table())
-        std::printf("%-40s %10.2f %10.2f %14.2f %14s\n", row.name.c_str(), row.median, row.worst, row.turn,
-                    row.coloured < 0 ? "-" : QByteArray::number(row.coloured, 'f', 1).constData());
+        std::printf("%-40s %10.2f %10.2f %14.2f %12s %14s\n", row.name.c_str(), row.median, row.worst, row.turn,
+                    cell(row.coloured).constData(), cell(row.parsed).constData());
 }
 
 BENCHMARK(cppOff)->Iterations(1)->Unit(benchmark::kMillisecond);
