@@ -13,6 +13,7 @@
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
+#include <Korvex/Preferences/PreferencesShell.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
 
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QShortcut>
 #include <QWindow>
 
 #include <utility>
@@ -87,6 +89,11 @@ AppDelegate::~AppDelegate()
         EditorShell::refreshRecentMenus = {};
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
+        PreferencesShell::owner = nullptr;
+        PreferencesShell::languageDidChange = {};
+        PreferencesShell::applyUndoLimitToOpenDocuments = {};
+        PreferencesShell::exportEditorTheme = {};
+        PreferencesShell::refillEditorThemeMenu = {};
     }
     // Windows are top-level widgets without a parent; the delegate that tracks them
     // takes them along.
@@ -110,6 +117,7 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
+    installPreferencesHooks();
 }
 
 QMenu* AppDelegate::dockMenu()
@@ -361,6 +369,9 @@ DocumentWindow* AppDelegate::createNewDocumentWindow()
     auto* window = new DocumentWindow;
     window->onClose = [this](DocumentWindow* closed) { windowWillClose(closed); };
     window->onOpenRequest = [this] { runOpenPanel(); };
+    // The preferences command's key until the main menu carries it.
+    auto* preferencesShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
+    connect(preferencesShortcut, &QShortcut::activated, this, &AppDelegate::openPreferences);
     windowControllers.append(window);
     window->show();
     updateDockMenu();
@@ -378,12 +389,6 @@ void AppDelegate::windowWillClose(DocumentWindow* window)
 void AppDelegate::updateDockMenu()
 {
     // Filled by the dock-menu work.
-}
-
-void AppDelegate::populateEditorThemeMenu(QMenu* menu)
-{
-    // Filling the theme items comes with the appearance work.
-    editorThemeMenu = menu;
 }
 
 void AppDelegate::restoreSession()
@@ -416,11 +421,6 @@ void AppDelegate::scheduleStartupWorkspacePrompt()
     // Filled by the workspace work.
 }
 
-void AppDelegate::reloadPreferencesThemes()
-{
-    // Filled by the preferences work (the open preferences window reloads its themes).
-}
-
 void AppDelegate::localizeWindow(QWidget* window)
 {
     Localization::localize(window);
@@ -441,8 +441,7 @@ void AppDelegate::windowDidBecomeKey(QWindow* window)
 
 void AppDelegate::themeDidChange()
 {
-    if (!editorThemeMenu)
-        return;
-    populateEditorThemeMenu(editorThemeMenu);
+    if (editorThemeMenu)
+        populateEditorThemeMenu(editorThemeMenu);
     reloadPreferencesThemes();
 }

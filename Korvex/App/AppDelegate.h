@@ -12,6 +12,7 @@
 #include <optional>
 
 class QFileInfo;
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -105,6 +106,20 @@ public:
     void updateDockMenu();
     void populateEditorThemeMenu(QMenu* menu);
 
+    // Preferences and themes (AppDelegatePreferences.cpp).
+    // Shows the preferences window, made on first use and kept for the run.
+    void openPreferences();
+    // Brings the menus, window titles and window contents into the interface language.
+    void languageDidChange();
+    // Sets the undo limit (below 1: unlimited) of every document of every window.
+    void applyUndoLimitToOpenDocuments(int limit);
+    // The chosen theme-menu item: its theme, or following the system.
+    void selectEditorTheme(QAction* sender);
+    void openThemeEditor();
+    void importEditorTheme();
+    // Exports the editor theme in force.
+    void exportEditorTheme();
+
 private:
     // Refuses files above 250 MB and asks before opening one above 30 MB.
     bool confirmFileSize(const QFileInfo& file);
@@ -116,6 +131,7 @@ private:
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
     void scheduleStartupWorkspacePrompt();
     void reloadPreferencesThemes();
+    void installPreferencesHooks();
     void localizeWindow(QWidget* window);
 
     void windowDidBecomeKey(QWindow* window);

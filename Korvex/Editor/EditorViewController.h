@@ -210,6 +210,14 @@ public:
     void stopEditorWork();
 
     // ---- closed tabs and caches
+    // Closes the selected tab; with one tab (or none) the window is asked to
+    // close; from a pane editor, the pane's tab in the window's strip.
+    void closeCurrentTabAction();
+    // Brings back the newest closed tab at the end of the strip (or selects the
+    // file's open tab); beeps when there is nothing to bring back.
+    void reopenClosedTabAction();
+    // The clean-up after a tab left the strip.
+    void tabDidClose(const std::shared_ptr<Document>& document);
     void rememberClosedTab(const Document& document);
     // The newest snapshot, removed from the stack; none when it is empty.
     std::optional<ClosedTabSnapshot> popClosedTab();
@@ -297,6 +305,9 @@ private:
     // After the shown document's whole text was read again: its error shown, or the
     // text shown from its start.
     void showDocumentReadAgain(const Platform::Result<void>& read);
+    // Grants access to a file and tells whether the editor opens it (the shell
+    // offers the hex viewer for one it does not).
+    bool grantAndCheck(const QUrl& url);
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);

@@ -116,14 +116,20 @@ void EditorViewController::documentDidChange()
     autoOpenMarkdownPreviewIfNeeded();
 }
 
-void EditorViewController::openDocumentInTab(const QUrl& url)
+bool EditorViewController::grantAndCheck(const QUrl& url)
 {
     SecurityScopedBookmarks::shared().activate(url);
-    if (!Document::canOpen(url)) {
-        if (EditorShell::showUnsupportedFileAlert)
-            EditorShell::showUnsupportedFileAlert(url);
+    if (Document::canOpen(url))
+        return true;
+    if (EditorShell::showUnsupportedFileAlert)
+        EditorShell::showUnsupportedFileAlert(url);
+    return false;
+}
+
+void EditorViewController::openDocumentInTab(const QUrl& url)
+{
+    if (!grantAndCheck(url))
         return;
-    }
     if (!tabBarController) {
         openDocument(url);
         return;
@@ -152,12 +158,8 @@ void EditorViewController::addTabReadFrom(const QUrl& url)
 
 void EditorViewController::openDocument(const QUrl& url)
 {
-    SecurityScopedBookmarks::shared().activate(url);
-    if (!Document::canOpen(url)) {
-        if (EditorShell::showUnsupportedFileAlert)
-            EditorShell::showUnsupportedFileAlert(url);
+    if (!grantAndCheck(url))
         return;
-    }
     if (!m_document)
         return;
     // Unsaved edits are never read over: another file goes beside them.

@@ -194,7 +194,9 @@ void LayoutManager::textDidChange(const TextChange& change)
     const qsizetype lastRemoved = first + change.removedLineBreaks;
     const qsizetype lineDelta = change.lineDelta();
 
-    m_cache.erase(m_cache.lower_bound(first), m_cache.upper_bound(lastRemoved));
+    const bool keptLongLine = followEditInLongLine(change);
+    if (!keptLongLine)
+        m_cache.erase(m_cache.lower_bound(first), m_cache.upper_bound(lastRemoved));
     if (lineDelta != 0) {
         std::vector<std::pair<qsizetype, std::unique_ptr<LineLayout>>> moved;
         for (auto it = m_cache.upper_bound(lastRemoved); it != m_cache.end();)
@@ -210,10 +212,53 @@ void LayoutManager::textDidChange(const TextChange& change)
         lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
     }
     m_heights->replaceLines(first, change.removedLineBreaks + 1, lines);
+    if (keptLongLine)
+        m_heights->setRows(first, qint32(std::min<qint64>(m_cache.at(first)->rows(), 1 << 30)));
 
     m_overlays->textDidChange(change);
     if (m_preeditOffset >= 0)
         m_preeditOffset = change.mapOffset(m_preeditOffset);
+}
+
+bool LayoutManager::followEditInLongLine(const TextChange& change)
+{
+    // Typing in a long line: only the part holding the edit is laid out again,
+    // instead of cutting the whole line into parts anew.
+    if (change.removedLineBreaks != 0 || change.insertedLineBreaks != 0)
+        return false;
+    const auto found = m_cache.find(change.firstLine);
+    if (found == m_cache.end())
+        return false;
+    LineLayout& entry = *found->second;
+    if (!entry.windowed && entry.parts.size() < 2)
+        return false;
+    const qsizetype column = change.location - m_storage->lineStart(change.firstLine);
+    const qsizetype delta = change.delta();
+    if (entry.windowed) {
+        entry.lineLength += delta;
+        PartLayout& window = entry.parts.front();
+        window.layout.reset(); // placed again where it is next asked for
+        window.start = std::min(window.start, std::max<qsizetype>(0, entry.lineLength - longLinePart));
+        window.length = std::min(longLinePart, entry.lineLength - window.start);
+        return true;
+    }
+    const std::size_t index = entry.partIndexForColumn(column);
+    PartLayout& part = entry.parts[index];
+    const qsizetype length = part.length + delta;
+    if (column + change.removedLength > part.end() || length <= 0 || length > 2 * longLinePart)
+        return false;
+    entry.lineLength += delta;
+    part.length = length;
+    part.layout.reset();
+    part.rows = estimatedRows(length);
+    qint64 row = 0;
+    for (std::size_t i = 0; i < entry.parts.size(); ++i) {
+        if (i > index)
+            entry.parts[i].start += delta;
+        entry.parts[i].firstRow = row;
+        row += entry.parts[i].rows;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- lines

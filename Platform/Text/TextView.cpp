@@ -209,8 +209,8 @@ std::optional<TextChange> TextView::replaceCharactersKeepingSelection(TextRange 
 
 void TextView::selectRestoredText(const TextChange& change)
 {
-    // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
     const TextRange inserted = change.insertedRange();
+    // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
     const UndoManager* manager = undoManager();
     if (manager && manager->isRedoing())
         setSelection(TextRange{inserted.end(), 0}, inserted.end(), true);

@@ -107,6 +107,20 @@ TEST_F(EditorWindowTest, OpeningAFileNeverReadsOverUnsavedEdits)
     EXPECT_EQ(openedInNewWindow, QList<QUrl>{first});
 }
 
+TEST_F(EditorWindowTest, AFileThatIsNotTextGoesToTheShellAndIsNotRead)
+{
+    QList<QUrl> refused;
+    EditorShell::showUnsupportedFileAlert = [&refused](const QUrl& url) { refused.append(url); };
+    auto document = showText(QStringLiteral("kept"));
+    const QUrl binary = writeFile(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    editor->openDocument(binary);
+    editor->openDocumentInTab(binary);
+    EXPECT_EQ(refused, (QList<QUrl>{binary, binary}));
+    EXPECT_EQ(document->content(), QStringLiteral("kept"));
+    EXPECT_FALSE(document->fileURL.has_value());
+    EditorShell::showUnsupportedFileAlert = {};
+}
+
 TEST_F(EditorWindowTest, ReloadingAModifiedDocumentAsksFirst)
 {
     const QUrl file = writeFile(QStringLiteral("reload.txt"), "disk\n");
