@@ -264,6 +264,10 @@ public:
     void requestTreeSitterHighlight();
     void applyTreeSitterTokens();
     void clearTreeSitterTokens();
+    // Forgets the tree-sitter parse session of a closed tab (off the interface thread:
+    // forgetting waits for a running parse).
+    static void dropHighlightSession(const Document& document);
+    static QString highlightSessionID(const Document& document);
     // "HighlightingEnabled": only a stored false switches colouring off.
     static bool highlightingEnabled();
     // The tree-sitter layer's key: the file's extension (even empty), else the untitled name's.

@@ -62,6 +62,7 @@ void EditorViewController::reopenClosedTabAction()
 void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document)
 {
     rememberClosedTab(*document);
+    dropHighlightSession(*document);
     document->undoManager().removeAllActions();
     RecoveryStore::remove(document->tabID);
     SessionFileStore::removeSidecar(document->tabID);

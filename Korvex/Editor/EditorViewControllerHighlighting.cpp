@@ -150,7 +150,7 @@ void EditorViewController::requestTreeSitterHighlight()
         return;
     treeSitterParsing = true;
     const Platform::TextSnapshot snapshot = m_textView->textStorage()->snapshot();
-    const QString sessionID = m_document ? m_document->tabID.toString(QUuid::WithoutBraces).toUpper() : QString();
+    const QString sessionID = m_document ? highlightSessionID(*m_document) : QString();
     const qint64 generation = ++treeSitterGeneration;
     treeSitterText = shownTextIdentity();
     if (treeSitterWorkItem)
@@ -216,4 +216,15 @@ void EditorViewController::clearTreeSitterTokens()
     if (m_textView)
         m_textView->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
     treeSitterTokens.clear();
+}
+
+QString EditorViewController::highlightSessionID(const Document& document)
+{
+    return document.tabID.toString(QUuid::WithoutBraces).toUpper();
+}
+
+void EditorViewController::dropHighlightSession(const Document& document)
+{
+    Platform::Dispatch::globalAsync(
+        [sessionID = highlightSessionID(document)] { TreeSitterHighlighter::shared().clearSession(sessionID); });
 }

@@ -104,6 +104,16 @@ TEST_F(HighlightSchedulingTest, StaleResultsAreDroppedWhenTheTextOrTheDocumentCh
     EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
 }
 
+TEST_F(HighlightSchedulingTest, ClosingATabForgetsItsParseSession)
+{
+    const auto document = showFileWith("count.cpp", cppText);
+    ASSERT_TRUE(settle("cpp", 0));
+    const QString session = EditorViewController::highlightSessionID(*document);
+    ASSERT_TRUE(TreeSitterHighlighter::shared().sessionOrderForTesting().contains(session));
+    editor->tabDidClose(document);
+    EXPECT_TRUE(spinUntil([&] { return !TreeSitterHighlighter::shared().sessionOrderForTesting().contains(session); }));
+}
+
 TEST_F(HighlightSchedulingTest, OnlyAStoredFalseSwitchesHighlightingOff)
 {
     Platform::UserDefaults::standard().set(QStringLiteral("HighlightingEnabled"), QStringLiteral("no"));
