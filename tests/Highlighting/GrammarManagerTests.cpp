@@ -161,12 +161,19 @@ TEST_F(GrammarManagerTest, FailedPreparationsLeaveTheRegexLayer)
          [](GrammarManagerTest& t) { t.m_server.serve("/" + sqlFile, {t.m_pack.left(t.m_pack.size() / 3)}); },
          "sha mismatch expected=" + GrammarStore::sha256Hex(sqlPackBytes()) + " actual="},
         {"error page", [](GrammarManagerTest&) {}, "sha mismatch expected="},
-        {"server gone", [](GrammarManagerTest& t) { t.m_server.close(); }, "Connection refused"},
+        {"transfer beyond its time limit",
+         [](GrammarManagerTest& t) {
+             t.m_server.serve("/" + sqlFile, {t.m_pack, LoopbackServer::Mode::stall});
+             t.m_manager->transportForTesting().setTransferLimitForTesting(200);
+         },
+         "The request timed out."},
         {"plain HTTP outside tests",
          [](GrammarManagerTest& t) { t.m_manager->transportForTesting().allowPlainHTTPForTesting(false); },
          "Grammar downloads require HTTPS"},
         {"no digest in the bundled manifest", [](GrammarManagerTest& t) { t.makeManager(std::nullopt); },
          "manifest missing sha or base URL"},
+        // Last: the server stays closed.
+        {"server gone", [](GrammarManagerTest& t) { t.m_server.close(); }, "Connection refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
