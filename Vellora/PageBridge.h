@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+
+#include <functional>
+
+namespace Vellora {
+
+// The object the page reaches over the web channel. The page's
+// window.webkit.messageHandlers.<name>.postMessage(body) calls post(name, body);
+// the render script calls rendered() when math and diagrams are done.
+class PageBridge : public QObject {
+    Q_OBJECT
+public:
+    using MessageHandler = std::function<void(const QString& name, const QString& body)>;
+
+    explicit PageBridge(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
+    MessageHandler onMessage;         // only string bodies reach it
+    std::function<void()> onRendered;
+
+    Q_INVOKABLE void post(const QString& name, const QJsonValue& body)
+    {
+        if (body.isString() && onMessage)
+            onMessage(name, body.toString());
+    }
+    Q_INVOKABLE void rendered()
+    {
+        if (onRendered)
+            onRendered();
+    }
+};
+
+} // namespace Vellora
