@@ -45,6 +45,9 @@ QWebEngineProfile* previewProfile()
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        // Links with schemes the engine does not know (korvex) reach the pane's
+        // routing whether or not a user gesture started them; the routing decides.
+        settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
         return p;
     }();
     return profile;
@@ -70,7 +73,9 @@ QString bridgeScript()
   }
   window.webkit = window.webkit || {};
   window.webkit.messageHandlers = { mdChanged: handler('mdChanged'), mdClick: handler('mdClick') };
-  window.__korvexPreview = { rendered: function () { send(function (b) { b.rendered(); }); } };
+  window.__korvexPreview = {
+    rendered: function () { var page = window.__korvexDocument; send(function (b) { b.rendered(page); }); }
+  };
   window.addEventListener('error', function (event) { window.__korvexLastError = String(event.message); });
   function connect() {
     new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -121,7 +126,10 @@ MarkdownPreviewPane::MarkdownPreviewPane(const QString& html, const QUrl& baseUR
 
     m_bridge = new PageBridge(this);
     m_bridge->onMessage = [this](const QString& name, const QString& body) { receiveMessage(name, body); };
-    m_bridge->onRendered = [this] {
+    m_bridge->onRendered = [this](qint64 generation) {
+        // A late report of an older page says nothing about this one.
+        if (generation != m_renderGeneration)
+            return;
         m_rendered = true;
         runReadyWaiters();
     };
@@ -142,8 +150,13 @@ MarkdownPreviewPane::MarkdownPreviewPane(const QString& html, const QUrl& baseUR
 MarkdownPreviewPane::~MarkdownPreviewPane()
 {
     invalidate();
-    for (auto& waiter : std::exchange(m_readyWaiters, {}))
-        waiter(false);
+    // Whatever waits for the page fails now; a failed PDF may start the next one,
+    // which fails in turn.
+    m_loadQueued = true;
+    while (!m_readyWaiters.empty()) {
+        for (auto& waiter : std::exchange(m_readyWaiters, {}))
+            waiter(false);
+    }
     if (m_view) {
         m_page->setWebChannel(nullptr);
         delete m_view;
@@ -162,8 +175,12 @@ void MarkdownPreviewPane::installScripts(const PreviewResources& resources)
     scripts.insert(userScript(QStringLiteral("korvex-bridge"), bridgeScript(), QWebEngineScript::DocumentCreation));
     if (resources.katexScript)
         scripts.insert(userScript(QStringLiteral("katex"), *resources.katexScript));
+    // Mermaid draws on its own once the page has loaded unless told not to; only
+    // the render script may draw.
     if (resources.mermaidScript)
-        scripts.insert(userScript(QStringLiteral("mermaid"), *resources.mermaidScript));
+        scripts.insert(userScript(QStringLiteral("mermaid"),
+                                  *resources.mermaidScript
+                                      + QStringLiteral("\n;if (window.mermaid) mermaid.initialize({startOnLoad: false});")));
     m_hasRenderScript = resources.renderScript.has_value();
     if (resources.renderScript)
         scripts.insert(userScript(QStringLiteral("korvex-render"), *resources.renderScript));
@@ -177,9 +194,22 @@ void MarkdownPreviewPane::load(const QString& html, const QUrl& baseURL)
         if (m_renderGeneration != generation)
             return;
         m_loadQueued = false;
+        m_loaded = false;
+        m_rendered = false;
         m_baseURL = baseURL;
+        markDocument(generation);
         m_page->setHtml(html, baseURL);
     });
+}
+
+void MarkdownPreviewPane::markDocument(qint64 generation)
+{
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(QStringLiteral("korvex-document")))
+        scripts.remove(old);
+    scripts.insert(userScript(QStringLiteral("korvex-document"),
+                              QStringLiteral("window.__korvexDocument = %1;").arg(generation),
+                              QWebEngineScript::DocumentCreation));
 }
 
 void MarkdownPreviewPane::waitForNavigation(void* context, MarkdownPreviewUpdateCallback completion)
@@ -209,8 +239,10 @@ QUrl MarkdownPreviewPane::pageAddress() const
 
 bool MarkdownPreviewPane::routeNavigation(const QUrl& url, bool isLinkActivation)
 {
+    // A detached pane routes no links, and follows none either: following one
+    // would move the view or hand the address to the desktop.
     if (m_invalidated)
-        return true;
+        return !isLinkActivation;
     switch (decideLink(url, isLinkActivation, pageAddress())) {
     case LinkDecision::allow:
         return true;
@@ -263,13 +295,17 @@ void MarkdownPreviewPane::scrollToRatio(double ratio)
 void MarkdownPreviewPane::evaluateJavaScript(
     const QString& script, std::function<void(const QVariant&, const std::optional<QString>&)> completion)
 {
-    // The web view hands back no error, only an empty value; the page's error
-    // listener (installed with the bridge) records what the script threw. The
+    // The web view hands back no error, only an empty value. The script runs
+    // inside a try statement, whose completion value is the script's own, and
+    // what it throws is kept in the page; a script that does not even parse is
+    // caught by the page's error listener (installed with the bridge). The
     // three evaluations run in order in the page.
     m_page->runJavaScript(QStringLiteral("window.__korvexLastError = null;"));
     auto value = std::make_shared<QVariant>();
-    m_page->runJavaScript(script, [value](const QVariant& result) { *value = result; });
-    QPointer<MarkdownPreviewPane> self(this);
+    m_page->runJavaScript(QStringLiteral("try {\n") + script
+                              + QStringLiteral("\n} catch (korvexError) { window.__korvexLastError = "
+                                               "String(korvexError); undefined; }"),
+                          [value](const QVariant& result) { *value = result; });
     m_page->runJavaScript(QStringLiteral("window.__korvexLastError"),
                           [value, completion = std::move(completion)](const QVariant& error) {
                               if (error.typeId() == QMetaType::QString)
@@ -285,7 +321,6 @@ void MarkdownPreviewPane::invalidate()
         return;
     m_invalidated = true;
     m_page->triggerAction(QWebEnginePage::Stop);
-    m_page->setNavigationFilter({});
     m_bridge->onMessage = nullptr;
     m_updateCompletion = nullptr;
     m_updateCompletionContext = nullptr;
@@ -339,14 +374,32 @@ void MarkdownPreviewPane::runReadyWaiters()
 
 void MarkdownPreviewPane::createPDF(std::function<void(std::optional<QByteArray>)> completion)
 {
-    whenPageReady([this, completion = std::move(completion)](bool ready) {
+    // The web view makes one PDF at a time: later requests wait their turn.
+    m_pdfJobs.push_back(std::move(completion));
+    if (m_pdfJobs.size() == 1)
+        startNextPDF();
+}
+
+void MarkdownPreviewPane::startNextPDF()
+{
+    if (m_pdfJobs.empty())
+        return;
+    const auto finish = [this](std::optional<QByteArray> pdf) {
+        auto completion = std::move(m_pdfJobs.front());
+        m_pdfJobs.pop_front();
+        completion(std::move(pdf));
+        startNextPDF();
+    };
+    whenPageReady([this, finish](bool ready) {
         if (!ready) {
-            completion(std::nullopt);
+            finish(std::nullopt);
             return;
         }
+        QPointer<MarkdownPreviewPane> self(this);
         m_page->printToPdf(
-            [completion](const QByteArray& pdf) {
-                completion(pdf.isEmpty() ? std::nullopt : std::optional<QByteArray>(pdf));
+            [self, finish](const QByteArray& pdf) {
+                if (self)
+                    finish(pdf.isEmpty() ? std::nullopt : std::optional<QByteArray>(pdf));
             },
             pdfPageLayout());
     });
@@ -354,8 +407,8 @@ void MarkdownPreviewPane::createPDF(std::function<void(std::optional<QByteArray>
 
 void MarkdownPreviewPane::takeSnapshot(std::function<void(std::optional<QByteArray>)> completion)
 {
-    whenPageReady([this, completion = std::move(completion)](bool) {
-        if (!m_view || m_view->width() <= 0 || m_view->height() <= 0) {
+    whenPageReady([this, completion = std::move(completion)](bool ready) {
+        if (!ready || !m_view || m_view->width() <= 0 || m_view->height() <= 0) {
             completion(std::nullopt);
             return;
         }

@@ -10,12 +10,11 @@
 #include <QVariant>
 #include <QWebEngineView>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
 class QWebChannel;
-
-class QTimer;
 
 namespace Vellora {
 
@@ -76,6 +75,9 @@ private:
     bool pageReady() const;
     void runReadyWaiters();
     QUrl pageAddress() const;
+    // Tells the next document which load it is, so its render report can be matched.
+    void markDocument(qint64 generation);
+    void startNextPDF();
 
     int m_references = 2; // the caller's and the page registration's
     bool m_invalidated = false;
@@ -94,7 +96,7 @@ private:
     QWebChannel* m_channel = nullptr;
     PageBridge* m_bridge = nullptr;
     std::vector<std::function<void(bool)>> m_readyWaiters;
-    QTimer* m_readyTimeout = nullptr;
+    std::deque<std::function<void(std::optional<QByteArray>)>> m_pdfJobs;
 };
 
 } // namespace Vellora

@@ -9,7 +9,8 @@ namespace Vellora {
 
 // The object the page reaches over the web channel. The page's
 // window.webkit.messageHandlers.<name>.postMessage(body) calls post(name, body);
-// the render script calls rendered() when math and diagrams are done.
+// the render script calls rendered(document) when math and diagrams are done,
+// with the number the host gave that document.
 class PageBridge : public QObject {
     Q_OBJECT
 public:
@@ -21,17 +22,17 @@ public:
     }
 
     MessageHandler onMessage;         // only string bodies reach it
-    std::function<void()> onRendered;
+    std::function<void(qint64 document)> onRendered;
 
     Q_INVOKABLE void post(const QString& name, const QJsonValue& body)
     {
         if (body.isString() && onMessage)
             onMessage(name, body.toString());
     }
-    Q_INVOKABLE void rendered()
+    Q_INVOKABLE void rendered(double document)
     {
         if (onRendered)
-            onRendered();
+            onRendered(static_cast<qint64>(document));
     }
 };
 
