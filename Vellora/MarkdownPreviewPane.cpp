@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -31,6 +33,10 @@ namespace {
 
 // How long PDF, snapshot and print wait for the page and its render script.
 constexpr int pageReadyTimeoutMs = 30000;
+
+// Pages larger than this are shown from a file: an inline page travels as a
+// base64 data address, which the web view caps at 2 MB.
+constexpr qsizetype maxInlinePageBytes = 1500 * 1000;
 
 // One private profile for every pane: nothing is stored on disk, and pages get
 // no access to other local files or to the network beyond their own policy.
@@ -198,7 +204,7 @@ void MarkdownPreviewPane::load(const QString& html, const QUrl& baseURL)
         m_rendered = false;
         m_baseURL = baseURL;
         markDocument(generation);
-        m_page->setHtml(html, baseURL);
+        showPage(html, generation);
     });
 }
 
@@ -232,17 +238,69 @@ void MarkdownPreviewPane::loadFinished(bool ok)
     runReadyWaiters();
 }
 
-QUrl MarkdownPreviewPane::pageAddress() const
+void MarkdownPreviewPane::showPage(const QString& html, qint64 generation)
 {
-    return m_baseURL.isValid() && !m_baseURL.isEmpty() ? m_baseURL : m_page->url();
+    const QByteArray utf8 = html.toUtf8();
+    if (utf8.size() <= maxInlinePageBytes) {
+        m_pageFileURL.clear();
+        m_page->setHtml(html, m_baseURL);
+        return;
+    }
+    // The web view takes an inline page only up to a size its address can hold;
+    // a larger one goes through a file only this user can read, in a folder of
+    // the pane's own that goes with it.
+    if (!m_pageFolder)
+        m_pageFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/korvex-preview-XXXXXX"));
+    if (!m_pageFileURL.isEmpty())
+        QFile::remove(m_pageFileURL.toLocalFile());
+    const QString path = m_pageFolder->filePath(QStringLiteral("page-%1.html").arg(generation));
+    QFile file(path);
+    if (!m_pageFolder->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(utf8) != utf8.size() || !file.flush()) {
+        qWarning("preview: the page could not be written to %s", qPrintable(path));
+        m_pageFileURL.clear();
+        m_page->setHtml(html, m_baseURL);
+        return;
+    }
+    file.close();
+    m_pageFileURL = QUrl::fromLocalFile(path);
+    m_page->load(m_pageFileURL);
 }
 
-bool MarkdownPreviewPane::routeNavigation(const QUrl& url, bool isLinkActivation)
+QUrl MarkdownPreviewPane::pageAddress() const
+{
+    if (m_baseURL.isValid() && !m_baseURL.isEmpty())
+        return m_baseURL;
+    return m_pageFileURL.isEmpty() ? m_page->url() : m_pageFileURL;
+}
+
+QUrl MarkdownPreviewPane::addressInDocument(const QUrl& url) const
+{
+    // Links of a page shown from its file resolve against that file's folder;
+    // they mean the same path below the page's base URL.
+    if (m_pageFileURL.isEmpty() || !url.isLocalFile())
+        return url;
+    const QString folder = m_pageFileURL.adjusted(QUrl::RemoveFilename).path();
+    if (!url.path().startsWith(folder))
+        return url;
+    QUrl relative;
+    relative.setPath(url.path().mid(folder.size()));
+    if (relative.path() == m_pageFileURL.fileName())
+        relative.setPath(QString());
+    relative.setQuery(url.query());
+    relative.setFragment(url.fragment());
+    if (m_baseURL.isValid() && !m_baseURL.isEmpty())
+        return m_baseURL.resolved(relative);
+    return relative.path().isEmpty() ? url : relative;
+}
+
+bool MarkdownPreviewPane::routeNavigation(const QUrl& requested, bool isLinkActivation)
 {
     // A detached pane routes no links, and follows none either: following one
     // would move the view or hand the address to the desktop.
     if (m_invalidated)
         return !isLinkActivation;
+    const QUrl url = addressInDocument(requested);
     switch (decideLink(url, isLinkActivation, pageAddress())) {
     case LinkDecision::allow:
         return true;

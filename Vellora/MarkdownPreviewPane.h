@@ -12,8 +12,10 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QTemporaryDir;
 class QWebChannel;
 
 namespace Vellora {
@@ -66,7 +68,9 @@ public:
 
 private:
     void installScripts(const PreviewResources& resources);
-    bool routeNavigation(const QUrl& url, bool isLinkActivation);
+    bool routeNavigation(const QUrl& requested, bool isLinkActivation);
+    void showPage(const QString& html, qint64 generation);
+    QUrl addressInDocument(const QUrl& url) const;
     void receiveMessage(const QString& name, const QString& body);
     void loadFinished(bool ok);
     // Runs the work once the latest requested page has loaded and its render
@@ -88,6 +92,8 @@ private:
     bool m_hasRenderScript = false;
     bool m_editable = false;
     QUrl m_baseURL;
+    QUrl m_pageFileURL; // the file a large page is shown from; empty for an inline page
+    std::unique_ptr<QTemporaryDir> m_pageFolder;
     Callbacks m_callbacks;
     MarkdownPreviewUpdateCallback m_updateCompletion = nullptr;
     void* m_updateCompletionContext = nullptr;

@@ -279,6 +279,30 @@ TEST(VelloraPaneTests, FollowedLinksAreRoutedAndNeverMoveTheView)
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
 }
 
+TEST(VelloraPaneTests, PagesTooLargeForAnInlineLoadShowAndKeepTheirBaseURL)
+{
+    QString body = QStringLiteral("<a id=\"file\" href=\"other.md#part\">f</a> <a id=\"self\" href=\"doc.md\">d</a>"
+                                  "<p id=\"first\">first</p>");
+    const QString filler = QStringLiteral("<p>%1</p>").arg(QString(200, u'x'));
+    while (body.size() < 2'500'000)
+        body += filler;
+    body += QStringLiteral("<p id=\"last\">last</p>");
+    Pane pane(page(QStringLiteral("<p>small</p>")));
+    ASSERT_TRUE(pane.load(page(body), QStringLiteral("file:///notes/doc.md")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.getElementById('last').textContent")), QJsonValue(QStringLiteral("last")));
+
+    pane.value(QStringLiteral("document.getElementById('file').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/other.md#part"));
+    pane.value(QStringLiteral("document.getElementById('self').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, waitLimitMs));
+    EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/doc.md"));
+
+    // Back to a small page, shown inline again.
+    ASSERT_TRUE(pane.load(page(QStringLiteral("<p id=\"small\">small</p>"))));
+    EXPECT_EQ(pane.value(QStringLiteral("!!document.getElementById('small')")), QJsonValue(true));
+}
+
 TEST(VelloraPaneTests, LoadsRequestedInOneTurnCollapseIntoTheLast)
 {
     // window.name lives on across the loads of one view: each page appends its letter.
