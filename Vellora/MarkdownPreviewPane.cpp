@@ -35,8 +35,9 @@ namespace {
 constexpr int pageReadyTimeoutMs = 30000;
 
 // Pages larger than this are shown from a file: an inline page travels as a
-// base64 data address, which the web view caps at 2 MB.
-constexpr qsizetype maxInlinePageBytes = 1500 * 1000;
+// percent-encoded data address (up to three bytes per byte of markup), which
+// the web view caps at 2 MB.
+constexpr qsizetype maxInlinePageBytes = 600 * 1000;
 
 // One private profile for every pane: nothing is stored on disk, and pages get
 // no access to other local files or to the network beyond their own policy.

@@ -28,21 +28,25 @@ QString pageHead()
                           "pre{background:#f4f4f4;padding:8px}</style></head><body>");
 }
 
-// What the Markdown pipeline makes of about `markdownBytes` of Markdown: prose with
-// inline math, lists, tables and code blocks, one display formula per section and
-// one diagram.
-QString largePage(qsizetype markdownBytes)
+// What the Markdown pipeline makes of about `markdownBytes` of Markdown: prose,
+// lists, tables and code blocks, an inline and a display formula in every
+// `mathEvery`-th section, and one diagram.
+QString largePage(qsizetype markdownBytes, int mathEvery)
 {
     QString body;
     qsizetype markdown = 0;
     for (int section = 0; markdown < markdownBytes; ++section) {
         body += QStringLiteral("<h2 id=\"s%1\">Section %1</h2>").arg(section);
+        const bool math = section % mathEvery == 0;
         body += QStringLiteral("<p>Prose of section %1 with <strong>bold</strong> words, a <a href=\"#s0\">link</a> "
-                               "and the formula <span class=\"math-inline\" data-tex=\"x_%1^2+y^2\"></span> inline. "
+                               "and the formula %2 inline. "
                                "The quick brown fox jumps over the lazy dog, again and again, line after line.</p>")
-                    .arg(section);
-        body += QStringLiteral("<div class=\"math-display\" data-tex=\"\\sum_{k=1}^{%1} k = \\frac{n(n+1)}{2}\"></div>")
-                    .arg(section + 1);
+                    .arg(section)
+                    .arg(math ? QStringLiteral("<span class=\"math-inline\" data-tex=\"x_%1^2+y^2\"></span>").arg(section)
+                              : QStringLiteral("<em>x</em>"));
+        if (math)
+            body += QStringLiteral("<div class=\"math-display\" data-tex=\"\\sum_{k=1}^{%1} k = \\frac{n(n+1)}{2}\"></div>")
+                        .arg(section + 1);
         body += QStringLiteral("<ul><li>First item</li><li>Second item with <code>code</code></li>"
                                "<li>Third item</li></ul>");
         body += QStringLiteral("<table><tr><th>Name</th><th>Value</th><th>Note</th></tr>"
@@ -94,7 +98,7 @@ public:
     }
 
     // Milliseconds from the request to the finished event and to everything drawn.
-    std::pair<double, double> load(const QByteArray& html)
+    std::pair<double, double> load(const QByteArray& html, bool untilDrawn = true)
     {
         auto finished = std::make_shared<bool>(false);
         host.renderCompletion = [finished] { *finished = true; };
@@ -103,7 +107,8 @@ public:
         MarkdownKitLoader::api()->update(handle, html.constData(), nullptr, &host, markdownUpdateCallback);
         QTest::qWaitFor([&] { return *finished; }, waitLimitMs);
         const double finishedMs = clock.nsecsElapsed() / 1e6;
-        QTest::qWaitFor([&] { return drawn(); }, waitLimitMs);
+        if (untilDrawn)
+            QTest::qWaitFor([&] { return drawn(); }, waitLimitMs);
         return {finishedMs, clock.nsecsElapsed() / 1e6};
     }
 
@@ -111,8 +116,9 @@ public:
     {
         auto answer = std::make_shared<std::optional<bool>>();
         markdownEvaluate(handle,
-                         QStringLiteral("!!document.querySelector('.mermaid svg') && "
-                                        "!document.querySelector('.math-inline:not(:has(.katex))')"),
+                         QStringLiteral("!!document.querySelector('.mermaid svg') && Array.prototype.every.call("
+                                        "document.querySelectorAll('.math-inline,.math-display'), "
+                                        "function (e) { return !!e.querySelector('.katex'); })"),
                          [answer](Platform::Result<QJsonValue> result) {
                              *answer = result.has_value() && result->toBool();
                          });
@@ -129,11 +135,11 @@ public:
 
 void BM_LoadLargePage(benchmark::State& state)
 {
-    const QByteArray html = largePage(1024 * 1024).toUtf8();
+    const QByteArray html = largePage(1024 * 1024, int(state.range(0))).toUtf8();
     Preview preview;
     double finished = 0, drawn = 0;
     for (auto _ : state) {
-        preview.load(pageHead().toUtf8()); // start from another page each time
+        preview.load(pageHead().toUtf8(), false); // start from another page each time
         const auto [f, d] = preview.load(html);
         finished += f;
         drawn += d;
@@ -143,11 +149,12 @@ void BM_LoadLargePage(benchmark::State& state)
     state.counters["drawn_ms"] = drawn / state.iterations();
     state.counters["html_bytes"] = html.size();
 }
-BENCHMARK(BM_LoadLargePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument: formulas in every n-th section (1: about 3700 formulas, 20: about 190).
+BENCHMARK(BM_LoadLargePage)->Arg(1)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UpdateAfterOneCharacterEdit(benchmark::State& state)
 {
-    QString page = largePage(1024 * 1024);
+    QString page = largePage(1024 * 1024, int(state.range(0)));
     Preview preview;
     preview.load(page.toUtf8());
     const qsizetype at = page.indexOf(QStringLiteral("The quick brown fox"));
@@ -163,7 +170,7 @@ void BM_UpdateAfterOneCharacterEdit(benchmark::State& state)
     state.counters["finished_ms"] = finished / state.iterations();
     state.counters["drawn_ms"] = drawn / state.iterations();
 }
-BENCHMARK(BM_UpdateAfterOneCharacterEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateAfterOneCharacterEdit)->Arg(1)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 bool writeSnapshot(const QString& path)
 {

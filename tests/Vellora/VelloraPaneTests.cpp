@@ -284,7 +284,7 @@ TEST(VelloraPaneTests, PagesTooLargeForAnInlineLoadShowAndKeepTheirBaseURL)
     QString body = QStringLiteral("<a id=\"file\" href=\"other.md#part\">f</a> <a id=\"self\" href=\"doc.md\">d</a>"
                                   "<p id=\"first\">first</p>");
     const QString filler = QStringLiteral("<p>%1</p>").arg(QString(200, u'x'));
-    while (body.size() < 2'500'000)
+    while (body.size() < 800'000)
         body += filler;
     body += QStringLiteral("<p id=\"last\">last</p>");
     Pane pane(page(QStringLiteral("<p>small</p>")));
