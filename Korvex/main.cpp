@@ -8,6 +8,8 @@
 
 #include "SingleInstance.h"
 
+#include <Korvex/Appearance/ThemeManager.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QUrl>
@@ -16,9 +18,11 @@
 
 namespace {
 
-// Reading "ThemeMode" and the editor themes into the shared theme state; filled by
-// the appearance work.
-void loadThemeState() {}
+// Reading "ThemeMode" and the editor themes into the shared theme state.
+void loadThemeState()
+{
+    ThemeManager::shared().load();
+}
 
 [[noreturn]] void exitWithVerdict(bool passed)
 {
@@ -50,6 +54,11 @@ int main(int argc, char* argv[])
 {
     // Every preview pane shares one GL context; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The runners need no screen: without a display they draw offscreen instead
+    // of aborting at start.
+    if (LaunchMode::fromArguments(LaunchMode::argumentsOf(argc, argv)).isRunner() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+        && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvex"));
     QApplication::setApplicationName(QStringLiteral("Korvex"));

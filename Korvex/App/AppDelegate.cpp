@@ -8,12 +8,20 @@
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Hex/HexViewerWindowController.h>
+#include <Korvex/Preferences/PreferencesShell.h>
+#include <Platform/UI/Alert.h>
+#include <Platform/UI/OpenPanel.h>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QShortcut>
 #include <QWindow>
 
 #include <utility>
@@ -72,8 +80,21 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
-    if (sharedDelegate == this)
+    if (sharedDelegate == this) {
         sharedDelegate = nullptr;
+        EditorShell::openDocument = {};
+        EditorShell::openInNewWindow = {};
+        EditorShell::newDocumentWindow = {};
+        EditorShell::showUnsupportedFileAlert = {};
+        EditorShell::refreshRecentMenus = {};
+        EditorShell::openFile = {};
+        EditorShell::forgetDiagnostics = {};
+        PreferencesShell::owner = nullptr;
+        PreferencesShell::languageDidChange = {};
+        PreferencesShell::applyUndoLimitToOpenDocuments = {};
+        PreferencesShell::exportEditorTheme = {};
+        PreferencesShell::refillEditorThemeMenu = {};
+    }
     // Windows are top-level widgets without a parent; the delegate that tracks them
     // takes them along.
     const QList<DocumentWindow*> windows = std::exchange(windowControllers, {});
@@ -88,6 +109,15 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::becomeApplicationDelegate()
 {
     sharedDelegate = this;
+    // The editor reaches the shell only through these.
+    EditorShell::openDocument = [this](const QUrl& url) { openDocument(url); };
+    EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
+    EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
+    EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
+    EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
+    EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
+    EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
+    installPreferencesHooks();
 }
 
 QMenu* AppDelegate::dockMenu()
@@ -178,7 +208,8 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
 {
     const bool opened = openItemsFromArguments(arguments);
     openCompareFromCommandLineIfRequested(arguments);
-    if (!opened)
+    // A later launch always leaves a window, also when what it named could not open.
+    if (!opened || windowControllers.isEmpty())
         applicationShouldHandleReopen(!windowControllers.isEmpty());
     else
         activateMainWindow();
@@ -230,15 +261,105 @@ void AppDelegate::handleGetURLEvent(const QString& urlString)
 
 void AppDelegate::openDocument(const QUrl& url)
 {
-    // Reading the file into the window comes with the open-path work; the window
-    // shows a blank document meanwhile.
-    qInfo("Korvex open request: %s", qPrintable(url.toString()));
     m_openRequests.append(url);
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile() && !Document::canOpen(url)) {
+    if (!url.isLocalFile()) {
+        qInfo("Korvex open request: %s", qPrintable(url.toString()));
+        return;
+    }
+    const QFileInfo info(url.toLocalFile());
+    if (info.isDir()) {
+        // A folder becomes a window's workspace with the sidebar work.
+        qInfo("Korvex open request for a folder: %s", qPrintable(url.toString()));
+        return;
+    }
+    // A file already shown is brought forward.
+    for (HexViewerWindowController* viewer : std::as_const(hexViewerControllers)) {
+        if (viewer->fileURL() == url) {
+            openHexViewer(url);
+            return;
+        }
+    }
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        for (const auto& document : window->editor().windowDocuments()) {
+            if (document->fileURL && QFileInfo(document->fileURL->toLocalFile()) == info) {
+                window->raise();
+                window->activateWindow();
+                window->focusEditor();
+                return;
+            }
+        }
+    }
+    if (!Document::canOpen(url)) {
         showUnsupportedFileAlert(url);
         return;
     }
-    createNewDocumentWindow();
+    if (!confirmFileSize(info))
+        return;
+    DocumentWindow* target = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
+    if (!target && !windowControllers.isEmpty())
+        target = windowControllers.last();
+    const bool inTabs = Platform::UserDefaults::standard().boolValue(QStringLiteral("OpenFilesInTabs"));
+    // Without a tab strip a window takes the file only in place of its blank document.
+    if (target && (target->editor().showsOnlyBlankDocument() || (inTabs && target->editor().tabBarController))) {
+        target->editor().openDocumentInTab(url);
+        return;
+    }
+    openInNewWindow(url);
+}
+
+void AppDelegate::openFile(const QString& path, int line)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    openDocument(url);
+    const QFileInfo info(path);
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        const auto& shown = window->editor().document();
+        if (shown && shown->fileURL && QFileInfo(shown->fileURL->toLocalFile()) == info) {
+            window->editor().goToLine(line);
+            window->focusEditor();
+            return;
+        }
+    }
+}
+
+void AppDelegate::openInNewWindow(const QUrl& url)
+{
+    DocumentWindow* window = createNewDocumentWindow();
+    window->editor().openDocument(url);
+}
+
+bool AppDelegate::confirmFileSize(const QFileInfo& file)
+{
+    constexpr qint64 refusedSize = 262144000;
+    constexpr qint64 askedSize = 31457280;
+    if (file.size() > refusedSize) {
+        Platform::Alert alert;
+        alert.messageText = Localization::string(QStringLiteral("檔案過大"));
+        alert.informativeText = Localization::format(QStringLiteral("「%@」約 %.0f MB，超過目前支援的 250 MB 上限。"),
+                                                     {file.fileName(), double(file.size()) / (1024 * 1024)});
+        alert.addButton(Localization::string(QStringLiteral("好")));
+        alert.runModal();
+        return false;
+    }
+    if (file.size() <= askedSize)
+        return true;
+    Platform::Alert alert;
+    alert.messageText = Localization::format(QStringLiteral("「%@」是 %.1f MB"),
+                                             {file.fileName(), double(file.size()) / (1024 * 1024)});
+    alert.informativeText = Localization::string(QStringLiteral("檔案較大，開啟與編輯可能需要一些時間。要繼續嗎？"));
+    alert.addButton(Localization::string(QStringLiteral("開啟")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    return alert.runModal() == Platform::Alert::firstButtonReturn;
+}
+
+void AppDelegate::runOpenPanel()
+{
+    Platform::OpenPanel panel;
+    panel.allowsMultipleSelection = true;
+    if (panel.runModal() != Platform::ModalResponse::ok)
+        return;
+    for (const QUrl& url : panel.urls())
+        openDocument(url);
 }
 
 // MARK: Windows and menus
@@ -247,6 +368,10 @@ DocumentWindow* AppDelegate::createNewDocumentWindow()
 {
     auto* window = new DocumentWindow;
     window->onClose = [this](DocumentWindow* closed) { windowWillClose(closed); };
+    window->onOpenRequest = [this] { runOpenPanel(); };
+    // The preferences command's key until the main menu carries it.
+    auto* preferencesShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
+    connect(preferencesShortcut, &QShortcut::activated, this, &AppDelegate::openPreferences);
     windowControllers.append(window);
     window->show();
     updateDockMenu();
@@ -255,7 +380,8 @@ DocumentWindow* AppDelegate::createNewDocumentWindow()
 
 void AppDelegate::windowWillClose(DocumentWindow* window)
 {
-    // Saving the session and releasing the editor come with the window work.
+    // Saving the session comes with the session work.
+    window->editor().prepareForWindowClose();
     windowControllers.removeOne(window);
     window->deleteLater();
 }
@@ -263,12 +389,6 @@ void AppDelegate::windowWillClose(DocumentWindow* window)
 void AppDelegate::updateDockMenu()
 {
     // Filled by the dock-menu work.
-}
-
-void AppDelegate::populateEditorThemeMenu(QMenu* menu)
-{
-    // Filling the theme items comes with the appearance work.
-    editorThemeMenu = menu;
 }
 
 void AppDelegate::restoreSession()
@@ -301,14 +421,11 @@ void AppDelegate::scheduleStartupWorkspacePrompt()
     // Filled by the workspace work.
 }
 
-void AppDelegate::reloadPreferencesThemes()
+void AppDelegate::localizeWindow(QWidget* window)
 {
-    // Filled by the preferences work (the open preferences window reloads its themes).
-}
-
-void AppDelegate::localizeWindow(QWidget* /*window*/)
-{
-    // Filled by the localization work (content, title and editable text direction).
+    Localization::localize(window);
+    window->setWindowTitle(Localization::staticText(window->windowTitle()));
+    Localization::enforceEditorLTR(window);
 }
 
 // MARK: Observers
@@ -324,8 +441,7 @@ void AppDelegate::windowDidBecomeKey(QWindow* window)
 
 void AppDelegate::themeDidChange()
 {
-    if (!editorThemeMenu)
-        return;
-    populateEditorThemeMenu(editorThemeMenu);
+    if (editorThemeMenu)
+        populateEditorThemeMenu(editorThemeMenu);
     reloadPreferencesThemes();
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QFileInfo;
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -85,6 +87,10 @@ public:
     // A "korvex:" link handed to the application.
     void handleGetURLEvent(const QString& urlString);
     void openDocument(const QUrl& url);
+    // Opens a file (through openDocument) and puts the caret at a 1-based line.
+    void openFile(const QString& path, int line);
+    // A new document window whose editor loads the file.
+    void openInNewWindow(const QUrl& url);
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
 
@@ -100,7 +106,24 @@ public:
     void updateDockMenu();
     void populateEditorThemeMenu(QMenu* menu);
 
+    // Preferences and themes (AppDelegatePreferences.cpp).
+    // Shows the preferences window, made on first use and kept for the run.
+    void openPreferences();
+    // Brings the menus, window titles and window contents into the interface language.
+    void languageDidChange();
+    // Sets the undo limit (below 1: unlimited) of every document of every window.
+    void applyUndoLimitToOpenDocuments(int limit);
+    // The chosen theme-menu item: its theme, or following the system.
+    void selectEditorTheme(QAction* sender);
+    void openThemeEditor();
+    void importEditorTheme();
+    // Exports the editor theme in force.
+    void exportEditorTheme();
+
 private:
+    // Refuses files above 250 MB and asks before opening one above 30 MB.
+    bool confirmFileSize(const QFileInfo& file);
+    void runOpenPanel();
     void restoreSession();
     void installKeyMonitor();
     void setupMenuBarExtra();
@@ -108,6 +131,7 @@ private:
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
     void scheduleStartupWorkspacePrompt();
     void reloadPreferencesThemes();
+    void installPreferencesHooks();
     void localizeWindow(QWidget* window);
 
     void windowDidBecomeKey(QWindow* window);

@@ -1,34 +1,85 @@
 #include "DocumentWindow.h"
 
-#include "EditorStandIn.h"
-#include "EditorTextView.h"
 #include "Localization.h"
 
+#include <Korvex/Chrome/EditorTabBarSetup.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorViewController.h>
+
+#include <QAction>
 #include <QCloseEvent>
 
 DocumentWindow::DocumentWindow(QWidget* parent)
     : QMainWindow(parent)
+    , m_editor(std::make_unique<EditorViewController>())
 {
     setWindowTitle(Localization::string(QStringLiteral("未命名")));
-    setCentralWidget(makeContentView());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    EditorRootView* content = m_editor->view();
+    content->setObjectName(QStringLiteral("DocumentContentView"));
+    setCentralWidget(content);
+    setupTabBar(*m_editor);
+    m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
+    installShortcuts();
     resize(1000, 700);
 }
 
-QWidget* DocumentWindow::makeContentView()
+DocumentWindow::~DocumentWindow()
 {
-    QWidget* view = makeStandInEditorTextView();
-    view->setObjectName(QStringLiteral("DocumentContentView"));
-    return view;
+    // The root view is a child of this window and goes with it; the editor must
+    // not outlive the views it points to, nor they it.
+    delete takeCentralWidget();
+    m_editor.reset();
+}
+
+void DocumentWindow::installShortcuts()
+{
+    EditorViewController* editor = m_editor.get();
+    const auto add = [this](const QKeySequence& keys, std::function<void()> run) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        addAction(action);
+    };
+    add(QKeySequence::New, [editor] { editor->newTabAction(); });
+    add(QKeySequence::Open, [this] {
+        if (onOpenRequest)
+            onOpenRequest();
+    });
+    add(QKeySequence::Save, [editor] { editor->saveDocument(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [editor] { editor->saveDocumentAs(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_T), [editor] { editor->newTabAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), [editor] { editor->closeCurrentTabAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [editor] { editor->reopenClosedTabAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_L), [editor] { editor->goToLine(); });
+    add(QKeySequence::ZoomIn, [editor] { editor->zoomInAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [editor] { editor->zoomInAction(); });
+    add(QKeySequence::ZoomOut, [editor] { editor->zoomOutAction(); });
 }
 
 void DocumentWindow::focusEditor()
 {
-    if (QWidget* content = centralWidget())
-        content->setFocus(Qt::OtherFocusReason);
+    m_editor->focusEditorIfNeeded();
+}
+
+bool DocumentWindow::windowShouldClose()
+{
+    for (const std::shared_ptr<Document>& document : m_editor->windowDocuments()) {
+        if (document->isModified && !m_editor->confirmClose(*document))
+            return false;
+    }
+    return true;
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
+    if (!windowShouldClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && onClose)
         onClose(this);

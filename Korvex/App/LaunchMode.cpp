@@ -23,3 +23,11 @@ QString LaunchMode::defaultUIAuditFolder()
 {
     return QStringLiteral("/tmp/korvex-ui");
 }
+
+QStringList LaunchMode::argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}

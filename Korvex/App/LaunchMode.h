@@ -15,6 +15,8 @@ struct LaunchMode {
 
     // `arguments` is the whole list, the program path included.
     static LaunchMode fromArguments(const QStringList& arguments);
+    // The command line before the application object exists.
+    static QStringList argumentsOf(int argc, char** argv);
     // Where the UI audit writes when "--ui-audit" is the last argument.
     static QString defaultUIAuditFolder();
 

@@ -1,5 +1,7 @@
 #include "MainMenu.h"
 
+#include <Korvex/Appearance/Localization.h>
+
 #include <QPointer>
 
 namespace {
@@ -20,9 +22,9 @@ std::unique_ptr<QMenuBar> MainMenu::make(AppDelegate* /*delegate*/)
     return menu;
 }
 
-void MainMenu::localize(QMenuBar* /*menu*/)
+void MainMenu::localize(QMenuBar* menu)
 {
-    // Filled by the localization work (menu titles looked up and translated).
+    Localization::localize(menu);
 }
 
 void MainMenu::install(QMenuBar* menu)

@@ -164,8 +164,10 @@ bool looksLikeText(QByteArrayView data)
             if (bytes[i] == 0)
                 ++(i % 2 == 0 ? even : odd);
         }
+        // Executables and other binary formats are full of NULs at both offsets;
+        // UTF-16 has them at one offset only.
         const qsizetype threshold = sampleSize > 3 ? sampleSize / 4 : 1;
-        return even > threshold || odd > threshold;
+        return (even > threshold && odd <= threshold) || (odd > threshold && even <= threshold);
     }
     return statistics.fewEnoughControlBytes();
 }

@@ -3,6 +3,8 @@
 #include "IsolatedSettings.h"
 #include "RunnerOutput.h"
 
+#include <Korvex/Highlighting/DynamicGrammarLoader.h>
+
 #include <QStringView>
 #include <QtGlobal>
 
@@ -15,10 +17,10 @@ namespace {
 // The grammar manager's download switch; the grammar work supplies the manager.
 void disableGrammarDownloads() {}
 
-// Identifiers of the grammar packs the loader holds; the grammar work supplies the loader.
+// Identifiers of the grammar packs the loader holds.
 QStringList loadedGrammarPacks()
 {
-    return {};
+    return DynamicGrammarLoader::shared().loadedLanguageIDs();
 }
 
 std::optional<QString> environmentValue(const char* name)
@@ -168,23 +170,15 @@ void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reop
 void SelfTestRunner::testReleaseFeatureExtras() { skipUntilBuilt(QStringLiteral("Release feature extras")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testDiagnosticsContext() { skipUntilBuilt(QStringLiteral("Diagnostics context")); }
 void SelfTestRunner::testSearchEngine() { skipUntilBuilt(QStringLiteral("Search engine")); }
 void SelfTestRunner::testSearchReturnKeys() { skipUntilBuilt(QStringLiteral("Search return keys")); }
 void SelfTestRunner::testFindHistory() { skipUntilBuilt(QStringLiteral("Find history")); }
 void SelfTestRunner::testFindAllRows() { skipUntilBuilt(QStringLiteral("Find All rows")); }
-void SelfTestRunner::testGitIgnoreAndGlobs() { skipUntilBuilt(QStringLiteral("Gitignore and globs")); }
-void SelfTestRunner::testFindInFilesEngine() { skipUntilBuilt(QStringLiteral("Find in files engine")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
-void SelfTestRunner::testReplaceJournal() { skipUntilBuilt(QStringLiteral("Replace journal")); }
-void SelfTestRunner::testLargePasteUndoAndCaret() { skipUntilBuilt(QStringLiteral("Large paste undo and caret")); }
-void SelfTestRunner::testLineNumbersAcrossEdits() { skipUntilBuilt(QStringLiteral("Line numbers across edits")); }
-void SelfTestRunner::testEditorScroller() { skipUntilBuilt(QStringLiteral("Editor scroller")); }
 void SelfTestRunner::testCompare() { skipUntilBuilt(QStringLiteral("Compare")); }
 void SelfTestRunner::testCompareEdgeCases() { skipUntilBuilt(QStringLiteral("Compare edge cases")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
-void SelfTestRunner::testUndoLimitSetting() { skipUntilBuilt(QStringLiteral("Undo limit setting")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
 void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
 void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
@@ -194,8 +188,6 @@ void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral
 void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
 void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
 void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
-void SelfTestRunner::testCompilerDiagnostics() { skipUntilBuilt(QStringLiteral("Compiler diagnostics")); }
-void SelfTestRunner::testWorkspaceEdits() { skipUntilBuilt(QStringLiteral("Workspace edits")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
 void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sidebar panels")); }
 void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }

@@ -5,6 +5,8 @@
 
 #include "UserDefaults.h"
 
+#include <Platform/UI/Alert.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -21,6 +23,9 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         m_previousSettings = UserDefaults::standard().filePath();
         UserDefaults::setStandardFileOverride(m_folder.filePath("settings.json"));
+        // Files that do not exist are refused with an alert; it is answered, never shown.
+        m_previousAlertHook = Platform::Alert::answerHookForTesting;
+        Platform::Alert::answerHookForTesting = [](const Platform::Alert&) { return Platform::Alert::abortResponse; };
     }
 
     void TearDown() override
@@ -28,6 +33,7 @@ protected:
         m_delegate.reset();
         MemoryAuditRunner::pump(0.05);
         UserDefaults::setStandardFileOverride(m_previousSettings);
+        Platform::Alert::answerHookForTesting = m_previousAlertHook;
     }
 
     AppDelegate& launchedDelegate()
@@ -43,6 +49,7 @@ protected:
 
 private:
     QString m_previousSettings;
+    std::function<int(const Platform::Alert&)> m_previousAlertHook;
 };
 
 TEST_F(AppDelegateLaunchTest, PlainDelegateOwnsNoWindow)
@@ -104,7 +111,7 @@ TEST_F(AppDelegateLaunchTest, ForwardedFilesAndLinksReachTheOpenPath)
                                   QUrl("korvex://open?path=/home/u/a.c&line=4")};
     EXPECT_EQ(delegate.openRequestsForTesting(), expected);
     EXPECT_TRUE(delegate.externalOpenReceived);
-    EXPECT_GE(delegate.windowControllers.size(), 2);
+    EXPECT_GE(delegate.windowControllers.size(), 1);
 }
 
 // Whatever another local process sends, only the files and links it names reach

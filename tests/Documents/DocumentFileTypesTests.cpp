@@ -38,6 +38,8 @@ TEST_F(DocumentFileTypesTest, LooksLikeText)
         {"utf-16 without mark: NULs at odd offsets", QByteArray("A\0B\0", 4), true},
         {"utf-16be without mark: NULs at even offsets", QByteArray("\0A\0B\0C", 6), true},
         {"one NUL at an even offset", QByteArray("AB\0", 3), false},
+        {"utf-32le without mark", QByteArray("A\0\0\0B\0\0\0C\0\0\0D\0\0\0", 16), true},
+        {"NULs at both offsets, as in an executable", QByteArray("\x05\0\0\0\0\0\0\0", 8).repeated(50), false},
         {"three stray NULs among letters", withBytesReplaced(letters(1000), 3, '\0'), false},
         {"mark before NULs", QByteArray("\xFF\xFE\0\0\0\0\0\0", 8), true},
         {"utf-32 mark", QByteArray("\0\0\xFE\xFF\0\0\0A", 8), true},

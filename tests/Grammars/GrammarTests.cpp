@@ -1,5 +1,7 @@
 #include "ElfExports.h"
 
+#include <Korvex/Highlighting/LinkedGrammars.h>
+
 #include <gtest/gtest.h>
 #include <tree_sitter/api.h>
 
@@ -12,27 +14,6 @@
 #include <set>
 #include <string>
 
-extern "C" {
-const TSLanguage* tree_sitter_c();
-const TSLanguage* tree_sitter_cpp();
-const TSLanguage* tree_sitter_css();
-const TSLanguage* tree_sitter_go();
-const TSLanguage* tree_sitter_html();
-const TSLanguage* tree_sitter_java();
-const TSLanguage* tree_sitter_javascript();
-const TSLanguage* tree_sitter_json();
-const TSLanguage* tree_sitter_lua();
-const TSLanguage* tree_sitter_markdown();
-const TSLanguage* tree_sitter_python();
-const TSLanguage* tree_sitter_r();
-const TSLanguage* tree_sitter_scss();
-const TSLanguage* tree_sitter_swift();
-const TSLanguage* tree_sitter_toml();
-const TSLanguage* tree_sitter_typescript();
-const TSLanguage* tree_sitter_tsx();
-const TSLanguage* tree_sitter_xml();
-const TSLanguage* tree_sitter_yaml();
-}
 
 namespace {
 
@@ -150,7 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GrammarPack{"libtree-sitter-objc.so", "tree_sitter_objc",
                                 "@interface A : NSObject\n- (void)run;\n@end\n", "translation_unit"},
                     GrammarPack{"libtree-sitter-c_sharp.so", "tree_sitter_c_sharp",
-                                "class A { void F() { var x = 1; } }\n", "compilation_unit"}),
+                                "class A { void F() { var x = 1; } }\n", "compilation_unit"},
+                    GrammarPack{"libtree-sitter-bash.so", "tree_sitter_bash", "f() { echo \"$1\"; }\n", "program"},
+                    GrammarPack{"libtree-sitter-kotlin.so", "tree_sitter_kotlin", "fun main() { println(1) }\n",
+                                "source_file"},
+                    GrammarPack{"libtree-sitter-php.so", "tree_sitter_php", "<?php\nfunction f($a) { return $a; }\n",
+                                "program"},
+                    GrammarPack{"libtree-sitter-ruby.so", "tree_sitter_ruby", "def f(a)\n  a + 1\nend\n", "program"},
+                    GrammarPack{"libtree-sitter-rust.so", "tree_sitter_rust", "fn main() { let x = 1; }\n",
+                                "source_file"},
+                    GrammarPack{"libtree-sitter-scala.so", "tree_sitter_scala", "object A { def f(x: Int) = x }\n",
+                                "compilation_unit"},
+                    GrammarPack{"libtree-sitter-sql.so", "tree_sitter_sql", "SELECT a FROM t WHERE b = 1;\n",
+                                "program"}),
     [](const testing::TestParamInfo<GrammarPack>& info) {
         std::string name = info.param.entry;
         return name.substr(std::strlen("tree_sitter_"));

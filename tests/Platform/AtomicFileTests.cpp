@@ -236,6 +236,11 @@ TEST_F(AtomicFileTest, FileOfAnotherUserKeepsItsOwnerGroupAndMode)
     };
     const gid_t group = groupOfNobody();
     ASSERT_TRUE(setMode(dir.path(), 0755));
+    // The scratch folder lives under $TMPDIR, which may be closed to other users.
+    const QByteArray scratch = QFile::encodeName(dir.path());
+    const auto reachable = asAnotherUser([&] { return ::access(scratch.constData(), X_OK) == 0 ? 0 : 1; });
+    if (!reachable || *reachable != 0)
+        GTEST_SKIP() << "the user nobody cannot reach the temporary folder here";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = path(QString::fromLatin1(c.name).replace(u' ', u'-'));

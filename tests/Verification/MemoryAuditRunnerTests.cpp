@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -114,7 +116,17 @@ TEST(MemoryFixtureTest, FixturesDifferInEvery997thLine)
 TEST(MemoryAuditTest, RunMeasuresEditorCyclesAndCleansUp)
 {
     qputenv("KORVEX_MEMORY_LINES", "20");
-    const QStringList before = QDir::temp().entryList({"korvex-memory-*"}, QDir::Dirs);
+    // A temporary folder of its own: other runs on the machine make such folders too.
+    const QTemporaryDir privateTemp;
+    ASSERT_TRUE(privateTemp.isValid());
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+    const auto restoreTemp = qScopeGuard([&] {
+        if (savedTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+    });
     AppDelegate delegate;
 
     testing::internal::CaptureStdout();
@@ -134,7 +146,7 @@ TEST(MemoryAuditTest, RunMeasuresEditorCyclesAndCleansUp)
               1);
     EXPECT_EQ(lines.last(), "MEM PASS editor growth <= 32 MB");
     EXPECT_TRUE(delegate.windowControllers.isEmpty());
-    EXPECT_EQ(QDir::temp().entryList({"korvex-memory-*"}, QDir::Dirs), before);
+    EXPECT_TRUE(QDir(privateTemp.path()).entryList({"korvex-memory-*"}, QDir::Dirs).isEmpty());
 }
 
 TEST(MemoryAuditTest, ResidentSizeIsReadable)

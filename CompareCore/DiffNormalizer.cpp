@@ -1,0 +1,197 @@
+#include "DiffNormalizer.h"
+
+#include "UnicodeText.h"
+
+#include <vector>
+
+namespace DiffNormalizer {
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    QString normalized = text;
+    if (normalized.contains(u'\r')) {
+        normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        normalized.replace(u'\r', u'\n');
+    }
+    lines = normalized.split(u'\n');
+    // The piece after a final line feed is empty and makes no line.
+    if (normalized.endsWith(u'\n'))
+        lines.removeLast();
+    return lines;
+}
+
+QString joinLines(const QStringList& lines, const QString& lineEnding, bool trailingNewline)
+{
+    if (lines.isEmpty())
+        return {};
+    QString joined = lines.join(lineEnding);
+    if (trailingNewline)
+        joined += lineEnding;
+    return joined;
+}
+
+namespace {
+
+// The line cut into its characters (composed sequences), each marked as
+// whitespace by its first scalar.
+struct Character {
+    qsizetype start;
+    qsizetype end;
+    bool whiteSpace;
+};
+
+std::vector<Character> characters(QStringView line)
+{
+    std::vector<Character> result;
+    result.reserve(std::size_t(line.size()));
+    qsizetype start = 0;
+    for (qsizetype end : UnicodeText::composedSequenceEnds(line)) {
+        result.push_back({start, end, UnicodeText::isWhiteSpace(UnicodeText::scalarAt(line, start))});
+        start = end;
+    }
+    return result;
+}
+
+void removeAllWhiteSpace(QStringView line, QString& key)
+{
+    for (const Character& c : characters(line)) {
+        if (!c.whiteSpace)
+            key.append(line.sliced(c.start, c.end - c.start));
+    }
+}
+
+void collapseWhiteSpace(QStringView line, QString& key)
+{
+    bool pendingSpace = false;
+    for (const Character& c : characters(line)) {
+        if (c.whiteSpace) {
+            pendingSpace = !key.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            key.append(u' ');
+        pendingSpace = false;
+        key.append(line.sliced(c.start, c.end - c.start));
+    }
+}
+
+// Trimming looks at scalars, not composed characters: a space that carries a
+// combining mark is trimmed and the mark stays.
+QStringView trimmingSpacesAndTabs(QStringView line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end) {
+        const char32_t scalar = UnicodeText::scalarAt(line, start);
+        if (!UnicodeText::isSpaceOrTab(scalar))
+            break;
+        start += QChar::requiresSurrogates(scalar) ? 2 : 1;
+    }
+    while (end > start) {
+        qsizetype last = end - 1;
+        if (last > start && line[last].isLowSurrogate() && line[last - 1].isHighSurrogate())
+            --last;
+        if (!UnicodeText::isSpaceOrTab(UnicodeText::scalarAt(line, last)))
+            break;
+        end = last;
+    }
+    return line.sliced(start, end - start);
+}
+
+// White_Space in ASCII: tab to carriage return, and space.
+constexpr bool isAsciiWhiteSpace(char16_t unit)
+{
+    return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+}
+
+constexpr char16_t lowerAscii(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+}
+
+} // namespace
+
+QString comparisonKey(QStringView line, const DiffOptions& options)
+{
+    return KeyBuilder(options).key(line).toString();
+}
+
+QStringView KeyBuilder::key(QStringView line)
+{
+    if (UnicodeText::isAscii(line))
+        return asciiKey(line);
+    m_text.resize(0);
+    switch (m_options.whitespace) {
+    case WhitespaceMode::none: m_text.append(line); break;
+    case WhitespaceMode::all: removeAllWhiteSpace(line, m_text); break;
+    case WhitespaceMode::leadingTrailing: m_text.append(trimmingSpacesAndTabs(line)); break;
+    case WhitespaceMode::amount: collapseWhiteSpace(line, m_text); break;
+    }
+    if (m_options.ignoreCase)
+        m_text = m_text.toLower();
+    m_text = UnicodeText::canonicalKey(std::move(m_text));
+    return m_text;
+}
+
+// ASCII lines need neither segmentation nor composition, and every key is at
+// most as long as its line; a key that is a stretch of the line is that stretch.
+QStringView KeyBuilder::asciiKey(QStringView line)
+{
+    const char16_t* units = line.utf16();
+    const bool lower = m_options.ignoreCase;
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    switch (m_options.whitespace) {
+    case WhitespaceMode::none:
+        break;
+    case WhitespaceMode::leadingTrailing:
+        while (start < end && (units[start] == u' ' || units[start] == u'\t'))
+            ++start;
+        while (end > start && (units[end - 1] == u' ' || units[end - 1] == u'\t'))
+            --end;
+        break;
+    case WhitespaceMode::all: {
+        char16_t* out = buffer(line.size());
+        qsizetype length = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (!isAsciiWhiteSpace(units[i]))
+                out[length++] = lower ? lowerAscii(units[i]) : units[i];
+        }
+        return QStringView(out, length);
+    }
+    case WhitespaceMode::amount: {
+        char16_t* out = buffer(line.size());
+        qsizetype length = 0;
+        bool pendingSpace = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (isAsciiWhiteSpace(units[i])) {
+                pendingSpace = length > 0;
+                continue;
+            }
+            if (pendingSpace)
+                out[length++] = u' ';
+            pendingSpace = false;
+            out[length++] = lower ? lowerAscii(units[i]) : units[i];
+        }
+        return QStringView(out, length);
+    }
+    }
+    if (!lower)
+        return line.sliced(start, end - start);
+    char16_t* out = buffer(end - start);
+    for (qsizetype i = start; i < end; ++i)
+        out[i - start] = lowerAscii(units[i]);
+    return QStringView(out, end - start);
+}
+
+char16_t* KeyBuilder::buffer(qsizetype size)
+{
+    if (qsizetype(m_buffer.size()) < size)
+        m_buffer.resize(std::size_t(size));
+    return m_buffer.data();
+}
+
+} // namespace DiffNormalizer

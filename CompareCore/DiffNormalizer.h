@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DiffOptions.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+// Turns texts into lines and lines into the keys under which they are compared.
+// The functions are stateless and callable from any thread; a KeyBuilder
+// belongs to one caller at a time.
+namespace DiffNormalizer {
+
+// The lines of a text without their endings. CR LF and lone CR count as line
+// feeds; a final line ending does not start another line, so "a\nb" and
+// "a\nb\n" both give a, b, and "\n" gives one empty line. An empty text has no
+// lines.
+QStringList splitLines(const QString& text);
+
+// The lines joined with `lineEnding`, plus one more when `trailingNewline`;
+// no lines give the empty text.
+QString joinLines(const QStringList& lines, const QString& lineEnding, bool trailingNewline);
+
+// The key of a line: whitespace handled by `options.whitespace`, then lower-cased
+// when `options.ignoreCase`. Keys of canonically equivalent lines are equal
+// (they are composed to NFC), so a precomposed and a decomposed accent match.
+//  - none: the line as it is.
+//  - all: every character whose first scalar is White_Space is removed.
+//  - leadingTrailing: tab and space separators (Zs) trimmed from both ends only.
+//  - amount: the runs between White_Space characters joined by one space.
+QString comparisonKey(QStringView line, const DiffOptions& options);
+
+// Makes the same keys one line after another without allocating for each, the
+// way the engine needs them. A returned key is a view into the line or into the
+// builder, valid until the builder's next call or until the line changes.
+class KeyBuilder {
+public:
+    explicit KeyBuilder(const DiffOptions& options) : m_options(options) {}
+
+    QStringView key(QStringView line);
+
+private:
+    QStringView asciiKey(QStringView line);
+    char16_t* buffer(qsizetype size);
+
+    DiffOptions m_options;
+    std::vector<char16_t> m_buffer;  // ASCII keys; grows to the longest line seen
+    QString m_text;                  // keys of other lines
+};
+
+} // namespace DiffNormalizer

@@ -1,0 +1,97 @@
+#include "KeyTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+KeyTable::KeyTable(qsizetype expectedUnits, qsizetype expectedKeys)
+{
+    m_slots.resize(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2));
+    m_arena.reserve(std::size_t(std::max<qsizetype>(expectedUnits, 0)));
+}
+
+// A multiply-and-rotate hash over sixteen bytes at a time in two independent
+// lanes (so the multiplications overlap): keys are hashed once each and only
+// ever compared within one table, so speed matters more than resistance to
+// crafted collisions (a collision costs one extra comparison).
+quint32 KeyTable::hash(QStringView key)
+{
+    constexpr quint64 first = 0x9E3779B97F4A7C15ull;
+    constexpr quint64 second = 0xC2B2AE3D27D4EB4Full;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
+    std::size_t remaining = std::size_t(key.size()) * sizeof(char16_t);
+    quint64 lane1 = remaining * first;
+    quint64 lane2 = ~remaining * second;
+    const auto mix = [](quint64 lane, quint64 word, quint64 multiplier) {
+        return std::rotl((lane ^ word) * multiplier, 29);
+    };
+    while (remaining >= 16) {
+        quint64 word1;
+        quint64 word2;
+        std::memcpy(&word1, bytes, 8);
+        std::memcpy(&word2, bytes + 8, 8);
+        lane1 = mix(lane1, word1, first);
+        lane2 = mix(lane2, word2, second);
+        bytes += 16;
+        remaining -= 16;
+    }
+    if (remaining >= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        lane1 = mix(lane1, word, first);
+        bytes += 8;
+        remaining -= 8;
+    }
+    if (remaining > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, remaining);
+        lane2 = mix(lane2, word, second);
+    }
+    quint64 h = lane1 ^ std::rotl(lane2, 31);
+    h ^= h >> 32;
+    h *= first;
+    return quint32(h >> 32);
+}
+
+void KeyTable::prefetch(quint32 hash) const
+{
+    __builtin_prefetch(m_slots.data() + (hash & (m_slots.size() - 1)));
+}
+
+qint64 KeyTable::intern(QStringView key, quint32 hash)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+        Slot& slot = m_slots[index];
+        if (slot.id < 0) {
+            const auto id = qint32(m_keys.size());
+            slot = Slot{hash, id};
+            m_keys.push_back(Key{quint32(m_arena.size()), quint32(key.size())});
+            m_arena.insert(m_arena.end(), key.utf16(), key.utf16() + key.size());
+            if (m_keys.size() * 2 > m_slots.size())
+                grow();
+            return id;
+        }
+        if (slot.hash != hash)
+            continue;
+        const Key& known = m_keys[std::size_t(slot.id)];
+        if (qsizetype(known.length) == key.size()
+            && std::equal(key.utf16(), key.utf16() + key.size(), m_arena.data() + known.offset))
+            return slot.id;
+    }
+}
+
+void KeyTable::grow()
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(old.size() * 2, Slot{});
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.id < 0)
+            continue;
+        std::size_t index = slot.hash & mask;
+        while (m_slots[index].id >= 0)
+            index = (index + 1) & mask;
+        m_slots[index] = slot;
+    }
+}

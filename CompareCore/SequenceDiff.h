@@ -1,0 +1,32 @@
+#pragma once
+
+#include "EditOp.h"
+
+#include <vector>
+
+// The edit script between two sequences of integers (line or token
+// identifiers). Stateless; callable from any thread.
+//
+// Both sequences lose their common prefix first. A middle of at most
+// `cellLimit` cells (left length x right length) is aligned by a longest common
+// subsequence whose walk takes a match whenever the current elements are equal
+// and, on a tie, a deletion before an insertion, so between two matches all
+// deletions come before all insertions. A larger problem also loses its common
+// suffix; its middle is aligned by a linear-space exact diff (Myers' middle
+// snake, after setting aside the elements that have no equal on the other
+// side), and only a part whose search would exceed `workBound` steps falls back
+// to a linear greedy matcher that pairs each left element with the earliest
+// equal right element after the last match. So the table never holds more than
+// `cellLimit` cells and very long, very different inputs still finish quickly.
+namespace SequenceDiff {
+
+struct Limits {
+    qint64 cellLimit = 4'000'000;
+    // Steps of the exact linear-space search (diagonals tried plus elements
+    // matched) before the rest of the problem goes to the greedy matcher.
+    qint64 workBound = 16'000'000;
+};
+
+std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>& b, const Limits& limits = {});
+
+} // namespace SequenceDiff

@@ -1,0 +1,195 @@
+#include "TextDiffEngine.h"
+
+#include "DiffNormalizer.h"
+#include "IntralineDiff.h"
+#include "KeyTable.h"
+#include "SequenceDiff.h"
+
+#include <algorithm>
+
+namespace {
+
+// Every distinct key gets an identifier in first-seen order, left lines first,
+// so lines are compared as integers from here on. Keys are made a small batch
+// ahead of their lookups so that the table's cache misses overlap.
+void identify(const QStringList& lines, const DiffOptions& options, KeyTable& table, std::vector<qint64>& ids)
+{
+    constexpr qsizetype batch = 16;
+    std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
+    QStringView keys[batch];
+    quint32 hashes[batch];
+    ids.reserve(std::size_t(lines.size()));
+    for (qsizetype first = 0; first < lines.size(); first += batch) {
+        const qsizetype count = std::min(batch, lines.size() - first);
+        for (qsizetype k = 0; k < count; ++k) {
+            keys[k] = builders[std::size_t(k)].key(lines[first + k]);
+            hashes[k] = KeyTable::hash(keys[k]);
+            table.prefetch(hashes[k]);
+        }
+        for (qsizetype k = 0; k < count; ++k)
+            ids.push_back(table.intern(keys[k], hashes[k]));
+    }
+}
+
+qsizetype totalLength(const QStringList& lines)
+{
+    qsizetype total = 0;
+    for (const QString& line : lines)
+        total += line.size();
+    return total;
+}
+
+std::vector<DiffRow> makeRows(const std::vector<EditOp>& script)
+{
+    std::vector<DiffRow> rows;
+    rows.reserve(script.size());
+    std::vector<qsizetype> deletes;
+    std::vector<qsizetype> inserts;
+    const auto flush = [&] {
+        const std::size_t paired = std::min(deletes.size(), inserts.size());
+        for (std::size_t t = 0; t < paired; ++t)
+            rows.push_back(DiffRow{DiffKind::replace, deletes[t], inserts[t], std::nullopt});
+        for (std::size_t t = paired; t < deletes.size(); ++t)
+            rows.push_back(DiffRow{DiffKind::delete_, deletes[t], std::nullopt, std::nullopt});
+        for (std::size_t t = paired; t < inserts.size(); ++t)
+            rows.push_back(DiffRow{DiffKind::insert, std::nullopt, inserts[t], std::nullopt});
+        deletes.clear();
+        inserts.clear();
+    };
+    for (const EditOp& op : script) {
+        switch (op.kind) {
+        case EditOp::Kind::equal:
+            flush();
+            rows.push_back(DiffRow{DiffKind::equal, op.left, op.right, std::nullopt});
+            break;
+        case EditOp::Kind::delete_: deletes.push_back(op.left); break;
+        case EditOp::Kind::insert: inserts.push_back(op.right); break;
+        }
+    }
+    flush();
+    return rows;
+}
+
+// The lines one side of a run covers. A run without lines on that side gets an
+// empty range where its lines would go: at the next row's line on that side, or
+// at the side's end when nothing follows.
+IndexRange sideRange(const std::vector<DiffRow>& rows, std::size_t from, std::size_t to,
+                     std::optional<qsizetype> DiffRow::*line, qsizetype sideEnd)
+{
+    std::optional<qsizetype> low;
+    std::optional<qsizetype> high;
+    for (std::size_t r = from; r < to; ++r) {
+        if (const auto value = rows[r].*line) {
+            low = low ? std::min(*low, *value) : *value;
+            high = high ? std::max(*high, *value) : *value;
+        }
+    }
+    if (low)
+        return IndexRange{*low, *high + 1};
+    for (std::size_t r = to; r < rows.size(); ++r) {
+        if (const auto value = rows[r].*line)
+            return IndexRange{*value, *value};
+    }
+    return IndexRange{sideEnd, sideEnd};
+}
+
+std::vector<DiffHunk> groupHunks(std::vector<DiffRow>& rows)
+{
+    qsizetype leftEnd = 0;
+    qsizetype rightEnd = 0;
+    for (const DiffRow& row : rows) {
+        if (row.leftLine)
+            leftEnd = std::max(leftEnd, *row.leftLine + 1);
+        if (row.rightLine)
+            rightEnd = std::max(rightEnd, *row.rightLine + 1);
+    }
+    std::vector<DiffHunk> hunks;
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        if (rows[i].kind == DiffKind::equal) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < rows.size() && rows[j].kind != DiffKind::equal)
+            ++j;
+        const IndexRange left = sideRange(rows, i, j, &DiffRow::leftLine, leftEnd);
+        const IndexRange right = sideRange(rows, i, j, &DiffRow::rightLine, rightEnd);
+        const DiffKind kind = !left.isEmpty() && !right.isEmpty() ? DiffKind::replace
+                              : !left.isEmpty()                   ? DiffKind::delete_
+                                                                  : DiffKind::insert;
+        const qsizetype index = qsizetype(hunks.size());
+        hunks.push_back(DiffHunk{index, kind, IndexRange{qsizetype(i), qsizetype(j)}, left, right});
+        for (std::size_t r = i; r < j; ++r)
+            rows[r].hunkIndex = index;
+        i = j;
+    }
+    return hunks;
+}
+
+std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, const QStringList& leftLines,
+                                         const QStringList& rightLines, const DiffOptions& options)
+{
+    std::vector<IntralineSpan> spans;
+    if (!options.intralineEnabled)
+        return spans;
+    qint64 remaining = TextDiffEngine::intralineBudget;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const DiffRow& row = rows[r];
+        if (row.kind != DiffKind::replace || !row.leftLine || !row.rightLine)
+            continue;
+        if (*row.leftLine < 0 || *row.leftLine >= leftLines.size() || *row.rightLine < 0
+            || *row.rightLine >= rightLines.size())
+            continue;
+        const QString& left = leftLines[*row.leftLine];
+        const QString& right = rightLines[*row.rightLine];
+        const qint64 cost = left.size() + right.size();
+        if (cost > remaining)
+            break;
+        const std::vector<IntralineSpan> rowSpans =
+            IntralineDiff::spans(left, right, qsizetype(r), options.maxIntralineLength);
+        spans.insert(spans.end(), rowSpans.begin(), rowSpans.end());
+        remaining -= cost;
+    }
+    return spans;
+}
+
+DiffStats makeStats(const std::vector<DiffRow>& rows)
+{
+    DiffStats stats;
+    for (const DiffRow& row : rows) {
+        switch (row.kind) {
+        case DiffKind::equal: break;
+        case DiffKind::delete_: ++stats.removals; break;
+        case DiffKind::insert: ++stats.insertions; break;
+        case DiffKind::replace: ++stats.changes; break;
+        }
+    }
+    return stats;
+}
+
+} // namespace
+
+DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
+                                const DiffOptions& options) const
+{
+    KeyTable table(totalLength(leftLines) + totalLength(rightLines));
+    std::vector<qint64> leftIds;
+    std::vector<qint64> rightIds;
+    identify(leftLines, options, table, leftIds);
+    identify(rightLines, options, table, rightIds);
+
+    DiffResult result;
+    result.rows = makeRows(SequenceDiff::diff(leftIds, rightIds));
+    result.hunks = groupHunks(result.rows);
+    result.intraline = makeIntraline(result.rows, leftLines, rightLines, options);
+    result.stats = makeStats(result.rows);
+    result.leftLineCount = leftLines.size();
+    result.rightLineCount = rightLines.size();
+    return result;
+}
+
+DiffResult TextDiffEngine::diffTexts(const QString& left, const QString& right, const DiffOptions& options) const
+{
+    return diff(DiffNormalizer::splitLines(left), DiffNormalizer::splitLines(right), options);
+}

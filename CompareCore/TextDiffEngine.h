@@ -1,0 +1,24 @@
+#pragma once
+
+#include "DiffOptions.h"
+#include "DiffResult.h"
+
+#include <QString>
+#include <QStringList>
+
+// The entry of the compare engine: two sides' lines in, aligned rows, hunks,
+// changed spans and statistics out. An empty value without state; several calls
+// may run at once on different threads.
+struct TextDiffEngine {
+    // Changed spans are computed for at most this many UTF-16 units (left plus
+    // right line) per call; the first replace row that does not fit ends them.
+    static constexpr qint64 intralineBudget = 5 * 1'048'576;
+
+    // Lines are matched by their comparison keys (DiffNormalizer::comparisonKey).
+    // A run of removed and added lines between two matches is paired from the
+    // top into replace rows, then the surplus becomes delete or insert rows.
+    DiffResult diff(const QStringList& leftLines, const QStringList& rightLines, const DiffOptions& options) const;
+
+    // Splits both texts with DiffNormalizer::splitLines first.
+    DiffResult diffTexts(const QString& left, const QString& right, const DiffOptions& options) const;
+};

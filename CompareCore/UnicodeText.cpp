@@ -1,0 +1,134 @@
+#include "UnicodeText.h"
+
+#include <QTextBoundaryFinder>
+
+#include <cstring>
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+
+namespace UnicodeText {
+
+bool isAscii(QStringView text)
+{
+    // Four units at a time: every line of a comparison passes through here.
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= units[i];
+    return (any & 0xFF80FF80FF80FF80ull) == 0;
+}
+
+bool isWhiteSpace(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return scalar == u' ' || (scalar >= 0x09 && scalar <= 0x0D);
+    return u_isUWhiteSpace(UChar32(scalar));
+}
+
+bool isSpaceOrTab(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return scalar == u' ' || scalar == u'\t';
+    return u_charType(UChar32(scalar)) == U_SPACE_SEPARATOR;
+}
+
+bool isAlphanumeric(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return (scalar >= u'0' && scalar <= u'9') || (scalar >= u'a' && scalar <= u'z')
+               || (scalar >= u'A' && scalar <= u'Z');
+    return (U_GET_GC_MASK(UChar32(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+char32_t scalarAt(QStringView text, qsizetype position)
+{
+    const QChar first = text[position];
+    if (first.isHighSurrogate() && position + 1 < text.size() && text[position + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text[position + 1]);
+    return first.unicode();
+}
+
+std::vector<qsizetype> composedSequenceEnds(QStringView text)
+{
+    std::vector<qsizetype> ends;
+    if (text.isEmpty())
+        return ends;
+    if (isAscii(text)) {
+        ends.reserve(std::size_t(text.size()));
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            // CR LF is the one ASCII pair that forms a single sequence.
+            if (i < text.size() && text[i - 1] == u'\r' && text[i] == u'\n')
+                continue;
+            ends.push_back(i);
+        }
+        return ends;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
+        ends.push_back(next);
+    if (ends.empty() || ends.back() != text.size())
+        ends.push_back(text.size());
+    return ends;
+}
+
+namespace {
+
+const UNormalizer2* nfc()
+{
+    static const UNormalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2* normalizer = unorm2_getNFCInstance(&status);
+        return U_SUCCESS(status) ? normalizer : nullptr;
+    }();
+    return instance;
+}
+
+} // namespace
+
+QString canonicalKey(QString text)
+{
+    if (isAscii(text))
+        return text;
+    const UNormalizer2* normalizer = nfc();
+    if (!normalizer)
+        return text.normalized(QString::NormalizationForm_C);
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    UErrorCode status = U_ZERO_ERROR;
+    if (unorm2_isNormalized(normalizer, source, int32_t(text.size()), &status) && U_SUCCESS(status))
+        return text;
+    status = U_ZERO_ERROR;
+    // Composition never grows a text by more than a small factor; retry once
+    // with the exact size ICU asks for.
+    QString result(text.size() + 16, Qt::Uninitialized);
+    int32_t length = unorm2_normalize(normalizer, source, int32_t(text.size()),
+                                      reinterpret_cast<UChar*>(result.data()), int32_t(result.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        result.resize(length);
+        length = unorm2_normalize(normalizer, source, int32_t(text.size()),
+                                  reinterpret_cast<UChar*>(result.data()), int32_t(result.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return text;
+    result.resize(length);
+    return result;
+}
+
+bool canonicallyEqual(QStringView a, QStringView b)
+{
+    if (a == b)
+        return true;
+    if (isAscii(a) && isAscii(b))
+        return false;
+    return canonicalKey(a.toString()) == canonicalKey(b.toString());
+}
+
+} // namespace UnicodeText

@@ -1,0 +1,106 @@
+// The application delegate's preferences and theme commands: the preferences
+// window, the editor-theme menu, the theme editor and theme files.
+#include "AppDelegate.h"
+
+#include "DocumentWindow.h"
+#include "MainMenu.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Appearance/ThemeManager.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Preferences/PreferencesShell.h>
+#include <Korvex/Preferences/PreferencesWindowController.h>
+#include <Korvex/Preferences/ThemeEditorWindowController.h>
+#include <Korvex/Preferences/ThemeFileCommands.h>
+#include <Korvex/Preferences/ThemeMenu.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+void AppDelegate::installPreferencesHooks()
+{
+    PreferencesShell::owner = this;
+    PreferencesShell::languageDidChange = [this] { languageDidChange(); };
+    PreferencesShell::applyUndoLimitToOpenDocuments = [this](int limit) { applyUndoLimitToOpenDocuments(limit); };
+    PreferencesShell::exportEditorTheme = [this] { exportEditorTheme(); };
+    PreferencesShell::refillEditorThemeMenu = [this] {
+        if (editorThemeMenu)
+            populateEditorThemeMenu(editorThemeMenu);
+    };
+}
+
+void AppDelegate::openPreferences()
+{
+    if (!PreferencesWindowController::sharedInstance)
+        PreferencesWindowController::sharedInstance = new PreferencesWindowController(this);
+    PreferencesWindowController::sharedInstance->showWindow();
+}
+
+void AppDelegate::reloadPreferencesThemes()
+{
+    if (PreferencesWindowController::sharedInstance)
+        PreferencesWindowController::sharedInstance->reloadThemes();
+}
+
+void AppDelegate::languageDidChange()
+{
+    // Building a new main menu in the new language comes with the main-menu work;
+    // until then the installed one is translated again.
+    if (QMenuBar* menu = MainMenu::installed())
+        MainMenu::localize(menu);
+    for (DocumentWindow* window : std::as_const(windowControllers))
+        window->editor().updateStatusBar();
+    Localization::localize(dockMenu());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isWindow() && !qobject_cast<QMenu*>(window))
+            localizeWindow(window);
+    }
+}
+
+void AppDelegate::applyUndoLimitToOpenDocuments(int limit)
+{
+    for (DocumentWindow* window : std::as_const(windowControllers))
+        window->editor().applyUndoLimit(limit);
+}
+
+void AppDelegate::populateEditorThemeMenu(QMenu* menu)
+{
+    editorThemeMenu = menu;
+    if (!menu)
+        return;
+    ThemeMenu::populate(menu, {
+        .selectTheme = [this](QAction* item) { selectEditorTheme(item); },
+        .openThemeEditor = [this] { openThemeEditor(); },
+        .importTheme = [this] { importEditorTheme(); },
+        .exportTheme = [this] { exportEditorTheme(); },
+    });
+}
+
+void AppDelegate::selectEditorTheme(QAction* sender)
+{
+    if (const std::optional<EditorTheme> theme = ThemeMenu::themeOf(sender))
+        ThemeManager::shared().setEditorTheme(*theme);
+    else
+        ThemeManager::shared().useSystemEditorTheme();
+}
+
+void AppDelegate::openThemeEditor()
+{
+    ThemeEditorWindowController::shared().open();
+}
+
+void AppDelegate::importEditorTheme()
+{
+    if (!ThemeFileCommands::importTheme())
+        return;
+    if (editorThemeMenu)
+        populateEditorThemeMenu(editorThemeMenu);
+    reloadPreferencesThemes();
+}
+
+void AppDelegate::exportEditorTheme()
+{
+    ThemeFileCommands::exportThemeInForce();
+}

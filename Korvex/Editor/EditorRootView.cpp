@@ -1,0 +1,66 @@
+#include "EditorRootView.h"
+
+#include "EditorShell.h"
+#include "EditorViewController.h"
+
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/Geometry.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+EditorRootView::EditorRootView(EditorViewController* editor, QWidget* parent)
+    : QWidget(parent)
+    , editor(editor)
+{
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    setObjectName(QStringLiteral("EditorRootView"));
+}
+
+QRect EditorRootView::frameFromBottomLeft(const QRectF& frame) const
+{
+    return Platform::toTopLeftOrigin(frame, height()).toRect();
+}
+
+void EditorRootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (editor)
+        editor->viewDidLayout();
+}
+
+void EditorRootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared || !window()->isVisible())
+        return;
+    m_appeared = true;
+    Platform::Dispatch::mainAsync([self = QPointer<EditorRootView>(this)] {
+        if (self && self->editor)
+            self->editor->viewDidAppear();
+    });
+}
+
+void EditorRootView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void EditorRootView::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    for (const QUrl& url : urls) {
+        if (EditorShell::openDocument)
+            EditorShell::openDocument(url);
+    }
+}

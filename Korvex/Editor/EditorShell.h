@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// What the editor asks of the application shell, which installs these when it
+// starts. The editor library cannot see the shell; a hook that is not installed
+// does nothing. Main thread only.
+struct EditorShell {
+    // The application's single open path, once per URL, in order.
+    static inline std::function<void(const QUrl& url)> openDocument;
+    // Opens a file at a 1-based line (editor links).
+    static inline std::function<void(const QString& path, int line)> openFile;
+    // The alert for a file that is not text.
+    static inline std::function<void(const QUrl& url)> showUnsupportedFileAlert;
+    // Refills the recent-documents menu and the dock menu after a save.
+    static inline std::function<void()> refreshRecentMenus;
+    // Drops the shell's stored diagnostics of a file.
+    static inline std::function<void(const QUrl& url)> forgetDiagnostics;
+    // A new document window (a new tab without a tab strip).
+    static inline std::function<void()> newDocumentWindow;
+    // Opens a file in a new document window (a window without a tab strip never
+    // reads a file over its modified document).
+    static inline std::function<void(const QUrl& url)> openInNewWindow;
+};

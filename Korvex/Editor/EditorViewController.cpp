@@ -1,0 +1,400 @@
+#include "EditorViewController.h"
+
+#include "EditorRootView.h"
+#include "EditorScroller.h"
+#include "EditorSettings.h"
+#include "EditorShell.h"
+#include "EditorTabStrip.h"
+#include "EditorTextView.h"
+#include "FileSystemWatcher.h"
+#include "StatusBarTextView.h"
+
+#include <Korvex/Appearance/AppearanceNotifications.h>
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+#include <Platform/Foundation/NotificationCenter.h>
+#include <Platform/Foundation/UserDefaults.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+QFont editorFont(double size)
+{
+    const QString name = Platform::UserDefaults::standard().string(QStringLiteral("EditorFontName")).value_or(QString());
+    QFont font = !name.isEmpty() && QFontDatabase::families().contains(name)
+                     ? QFont(name)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setWeight(QFont::Normal);
+    // A point here is a device-independent pixel.
+    font.setPointSizeF(size * 72.0 / 96.0);
+    return font;
+}
+
+} // namespace
+
+EditorViewController::EditorViewController(QObject* parent)
+    : QObject(parent)
+{
+    const double sidebarWidth = EditorSettings::number(QStringLiteral("SidebarWidth"));
+    sidebarPreferredWidth = sidebarWidth > 0 ? std::clamp(sidebarWidth, 180.0, 500.0) : 250;
+    isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
+    showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
+    showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
+    isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+}
+
+EditorViewController::~EditorViewController()
+{
+    if (m_document && m_document->fileURL && EditorShell::forgetDiagnostics)
+        EditorShell::forgetDiagnostics(*m_document->fileURL);
+    if (autoSaveTimer)
+        delete autoSaveTimer.data();
+    if (fileWatchFallbackTimer)
+        delete fileWatchFallbackTimer.data();
+    fileWatchers.clear();
+    // The views may outlive this controller (their window deletes them): nothing
+    // they report may reach it any more.
+    if (m_textView) {
+        m_textView->onTextDidChange = {};
+        m_textView->onSelectionDidChange = {};
+        m_textView->onDocumentSizeChanged = {};
+        m_textView->setScrollDelegate(nullptr);
+    }
+    if (editorScroller)
+        editorScroller->action = {};
+    // The root view belongs to whoever embedded it; one never embedded goes with us.
+    if (m_view && !m_view->parentWidget())
+        delete m_view.data();
+}
+
+EditorRootView* EditorViewController::view()
+{
+    if (!m_view)
+        loadView();
+    return m_view;
+}
+
+void EditorViewController::loadView()
+{
+    m_view = new EditorRootView(this);
+    // A view that no window has sized yet still lays out (the built-in runners
+    // use editors without windows).
+    m_view->resize(900, 620);
+    buildUI();
+}
+
+bool EditorViewController::isViewLoaded() const
+{
+    return m_view != nullptr;
+}
+
+EditorTextView* EditorViewController::editorTextView() const
+{
+    return m_textView;
+}
+
+Platform::TextView* EditorViewController::textView() const
+{
+    return m_textView;
+}
+
+QWidget* EditorViewController::window() const
+{
+    return m_view ? m_view->window() : nullptr;
+}
+
+bool EditorViewController::isKeyWindow() const
+{
+    QWidget* top = window();
+    return top && top != m_view && QApplication::activeWindow() == top;
+}
+
+void EditorViewController::buildUI()
+{
+    if (isUIBuilt)
+        return;
+    isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
+    setupTextView();
+    setupLineNumbers();
+
+    if (!isPaneMode) {
+        // Sidebar, toolbar, minimap and tab strip come with the window chrome.
+        auto* statusBar = new StatusBarTextView(m_view);
+        statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
+        statusBar->setVisible(isStatusBarVisible);
+        statusBarTextView = statusBar;
+        updateStatusBar();
+    }
+    setupBindings();
+    applyTheme(resolvedEditorTheme());
+    scheduleSyntaxHighlight();
+    updateMarkdownPreview();
+
+    if (isPaneMode) {
+        isStatusBarVisible = false;
+        sidebarIsVisible = false;
+        isMinimapVisible = false;
+    }
+    isUIBuilt = true;
+    updateMarkdownUI();
+
+    if (m_document) {
+        applyEditorStorage(m_document->textStorage());
+        m_textView->setSelectedRange(m_document->selectedRange);
+        m_textScrollOffset = std::max<double>(0, m_document->scrollPosition.y());
+        layoutBareEditor(false);
+    }
+    updateWindowTitle();
+    ensureInitialTab();
+    layoutBareEditor(false);
+}
+
+void EditorViewController::setupTextView()
+{
+    if (!editorScroller) {
+        auto* scroller = new EditorScroller(m_view);
+        scroller->action = [self = QPointer<EditorViewController>(this)](EditorScroller*) {
+            if (self)
+                self->scrollerChanged();
+        };
+        editorScroller = scroller;
+    }
+    auto* view = new EditorTextView(m_view);
+    view->setObjectName(QStringLiteral("EditorTextView"));
+    view->setAccessibleName(Localization::string(QStringLiteral("編輯器")));
+    view->setGeometry(0, 0, 700, 600);
+    view->setScrollDelegate(this);
+    view->wordWrapEnabled = isWordWrapEnabled;
+    view->setWordWrap(isWordWrapEnabled);
+    view->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
+    const qint64 tabWidth = EditorSettings::integer(QStringLiteral("EditorTabWidth"));
+    view->setTabWidth(tabWidth >= 1 ? int(std::min<qint64>(tabWidth, 16)) : 4);
+    view->useSoftTabs = EditorSettings::storedBool(QStringLiteral("SoftTabs"), true);
+    view->show();
+    if (editorScroller)
+        editorScroller->raise();
+    m_textView = view;
+    configureTextView();
+
+    QPointer<EditorViewController> self(this);
+    view->onTextDidChange = [self] {
+        if (self)
+            self->textDidChange();
+    };
+    view->onSelectionDidChange = [self] {
+        if (self)
+            self->selectionDidChange();
+    };
+    view->onDocumentSizeChanged = [self] {
+        if (self && !self->isLayingOut)
+            self->layoutBareEditor(false);
+    };
+    view->onOpenDocument = [](const QUrl& url) {
+        if (EditorShell::openDocument)
+            EditorShell::openDocument(url);
+    };
+    // No language client is ever attached: a command-click only beeps; hover and
+    // code lenses have nothing to ask.
+    view->onCommandClick = [](qsizetype) { QApplication::beep(); };
+    installDocumentUndoManager();
+}
+
+void EditorViewController::installDocumentUndoManager()
+{
+    if (!m_textView)
+        return;
+    if (isPaneMode || !m_document) {
+        m_textView->setDocumentUndoManager({});
+        return;
+    }
+    m_textView->setDocumentUndoManager([weak = std::weak_ptr<Document>(m_document)]() -> Platform::UndoManager* {
+        const std::shared_ptr<Document> document = weak.lock();
+        return document ? &document->undoManager() : nullptr;
+    });
+}
+
+void EditorViewController::configureTextView()
+{
+    const double stored = EditorSettings::number(QStringLiteral("EditorFontSize"));
+    m_textView->setFont(editorFont(stored > 0 ? stored : 13));
+    updateParagraphStyle();
+    m_textView->setEditable(true);
+    applyTheme(resolvedEditorTheme());
+}
+
+void EditorViewController::setupLineNumbers()
+{
+    const bool shows = EditorSettings::storedBool(QStringLiteral("ShowLineNumbers"), true);
+    m_textView->showsLineNumbers = shows;
+    m_textView->setTextContainerInset(QSizeF(shows ? 50 : 5, 4));
+    m_textView->updateLineNumberLabels();
+    m_textView->rebuildLineStarts();
+}
+
+void EditorViewController::setupBindings()
+{
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    QPointer<EditorViewController> self(this);
+    center.addObserver(AppearanceNotifications::themeDidChange, this, [self](const Platform::Notification&) {
+        if (!self)
+            return;
+        self->applyTheme(resolvedEditorTheme());
+        self->scheduleSyntaxHighlight();
+        self->updateMarkdownPreview();
+    });
+    center.addObserver(AppearanceNotifications::editorPreferencesDidChange, this, [self](const Platform::Notification&) {
+        if (self)
+            self->applyPreferences();
+    });
+    center.addObserver(QStringLiteral("KorvexGrammarStatusChanged"), this, [self](const Platform::Notification&) {
+        // Re-highlighting after a grammar arrived comes with the highlighting work.
+        if (self)
+            self->updateStatusBar();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [self](QWindow* focused) {
+        if (!self || !focused || !self->m_view)
+            return;
+        QWidget* top = self->window();
+        if (!top || top == self->m_view || top->windowHandle() != focused)
+            return;
+        if (!self->isPaneMode)
+            self->focusEditorIfNeeded();
+        if (self->m_document)
+            self->resolveExternalChangeIfNeeded(self->m_document);
+        self->scheduleTextViewRebuild(0);
+    });
+}
+
+void EditorViewController::applyPreferences()
+{
+    isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
+    const double fontSize = EditorSettings::number(QStringLiteral("EditorFontSize"));
+    if (fontSize > 0)
+        updateFontSize(fontSize);
+    const qint64 tabWidth = EditorSettings::integer(QStringLiteral("EditorTabWidth"));
+    if (tabWidth > 0) {
+        Platform::UserDefaults::standard().setInteger(QStringLiteral("EditorTabWidth"), std::min<qint64>(tabWidth, 16));
+        updateParagraphStyle();
+    }
+    if (autoSaveTimer)
+        delete autoSaveTimer.data();
+    startAutoSaveIfNeeded();
+    if (m_textView) {
+        m_textView->wordWrapEnabled = isWordWrapEnabled;
+        m_textView->setWordWrap(isWordWrapEnabled);
+        m_textView->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
+        m_textView->useSoftTabs = EditorSettings::storedBool(QStringLiteral("SoftTabs"), true);
+        m_textView->setTabWidth(int(std::max<qint64>(EditorSettings::integer(QStringLiteral("EditorTabWidth")), 1)));
+        // The line-number, invisibles, minimap and status-bar toggles.
+        const bool lineNumbers = EditorSettings::storedBool(QStringLiteral("ShowLineNumbers"), true);
+        m_textView->showsLineNumbers = lineNumbers;
+        m_textView->setTextContainerInset(QSizeF(lineNumbers ? 50 : 5, 4));
+        m_textView->updateLineNumberLabels();
+        const bool invisibles = EditorSettings::plainBool(QStringLiteral("ShowInvisibles"));
+        if (m_textView->showsInvisibles != invisibles) {
+            m_textView->showsInvisibles = invisibles;
+            m_textView->invalidateInvisibleGlyphs();
+        }
+    }
+    isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    if (!isPaneMode) {
+        isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
+        if (statusBarTextView)
+            statusBarTextView->setVisible(isStatusBarVisible);
+    }
+    updateStatusBar();
+    layoutBareEditor(false);
+}
+
+void EditorViewController::updateParagraphStyle()
+{
+    if (!m_textView)
+        return;
+    const int tabWidth = EditorSettings::tabWidth();
+    m_textView->setLineHeightMultiple(1.35);
+    m_textView->setTabWidth(tabWidth);
+}
+
+void EditorViewController::updateFontSize(double size)
+{
+    const double clamped = std::clamp(size, 9.0, 72.0);
+    if (m_textView) {
+        m_textView->setFont(editorFont(clamped));
+        updateParagraphStyle();
+    }
+    Platform::UserDefaults::standard().setDouble(QStringLiteral("EditorFontSize"), clamped);
+    cachedDocumentHeight = 0;
+    layoutBareEditor(false);
+}
+
+void EditorViewController::zoomInAction()
+{
+    const double size = EditorSettings::number(QStringLiteral("EditorFontSize"));
+    updateFontSize(size > 0 ? size + 1 : 14);
+}
+
+void EditorViewController::zoomOutAction()
+{
+    const double size = EditorSettings::number(QStringLiteral("EditorFontSize"));
+    updateFontSize(size > 0 ? size - 1 : 12);
+}
+
+void EditorViewController::bringChromeToFront()
+{
+    if (statusBarTextView && !statusBarTextView->isHidden())
+        statusBarTextView->raise();
+    if (editorScroller)
+        editorScroller->raise();
+    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+        strip->raise();
+}
+
+void EditorViewController::viewDidLayout()
+{
+    if (!m_textView)
+        return;
+    layoutBareEditor(false);
+}
+
+void EditorViewController::viewDidAppear()
+{
+    if (isPaneMode) {
+        startFileWatcherIfNeeded();
+        layoutBareEditor(false);
+        return;
+    }
+    if (QWidget* top = window()) {
+        top->setLayoutDirection(Qt::LeftToRight);
+        Localization::enforceEditorLTR(top);
+    }
+    startAutoSaveIfNeeded();
+    startFileWatcherIfNeeded();
+    if (m_textView)
+        m_textView->setFocus(Qt::OtherFocusReason);
+    ensureInitialTab();
+    layoutBareEditor(false);
+    bringChromeToFront();
+    autoOpenMarkdownPreviewIfNeeded();
+    startLSPIfNeeded();
+    scheduleTextViewRebuild(0);
+}
+
+void EditorViewController::rearm(Platform::Dispatch::WorkItemPtr& item, double seconds,
+                                 void (EditorViewController::*job)())
+{
+    if (item)
+        item->cancel();
+    item = Platform::Dispatch::makeWorkItem([self = QPointer<EditorViewController>(this), job] {
+        if (self)
+            (self.data()->*job)();
+    });
+    Platform::Dispatch::mainAsyncAfter(seconds, item);
+}

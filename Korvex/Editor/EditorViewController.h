@@ -1,0 +1,296 @@
+#pragma once
+
+#include "ClosedTabSnapshot.h"
+#include "EditorScrollDelegate.h"
+
+#include <Platform/Text/Storage/TextRange.h>
+
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/Result.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class Document;
+struct EditorTheme;
+class EditorRootView;
+class EditorScroller;
+class EditorTabStrip;
+class EditorTextView;
+class FileSystemWatcher;
+class QKeyEvent;
+class StatusBarTextView;
+class TextEncoding;
+
+namespace Platform {
+class Alert;
+struct Error;
+class TextStorage;
+class UndoManager;
+}
+
+// The controller of one document window: it owns the window's editor text view,
+// the editor scroller and the status bar, shows one `Document` at a time, keeps
+// the scroll offsets itself (the text view is exactly as large as the visible
+// area and draws its text shifted), dispatches the work that follows each edit,
+// saves, autosaves and watches the files of its documents, and asks before a
+// modified document is closed. The document and the text view share one text
+// storage, so an edit never copies the text.
+//
+// Highlighting, the tab strip, the find bar, Markdown, the minimap, the split
+// editor and language services are other parts of the program; the calls that
+// reach them are kept here as named steps that do nothing until they exist.
+// Main thread only; deferred work holds the controller weakly.
+class EditorViewController : public QObject, public EditorScrollDelegate {
+    Q_OBJECT
+public:
+    explicit EditorViewController(QObject* parent = nullptr);
+    ~EditorViewController() override;
+
+    // ---- view tree
+    // The root view, built on first use (loadView + buildUI).
+    EditorRootView* view();
+    bool isViewLoaded() const;
+    void buildUI();
+    void applyPreferences();
+    void updateParagraphStyle();
+    void bringChromeToFront();
+    // The root view was resized.
+    void viewDidLayout();
+    // The root view was shown in its window for the first time.
+    void viewDidAppear();
+
+    // ---- fields
+    bool isPaneMode = false;
+    std::function<void()> paneModeOnStateChange;
+    std::function<bool(const Document&)> closeConfirmationHandlerForTesting;
+    static constexpr int maxClosedTabStack = 10;
+    QList<ClosedTabSnapshot> closedTabStack;  // oldest first
+
+    QPointer<EditorScroller> editorScroller;
+    bool isWordWrapEnabled = true;
+    // The main text view (also textView() of the scroll delegate).
+    EditorTextView* editorTextView() const;
+
+    EditorTabStrip* tabBarController = nullptr;  // owned by the window chrome
+    bool sidebarIsVisible = false;
+    double sidebarPreferredWidth = 250;
+    QPointer<StatusBarTextView> statusBarTextView;
+    bool isStatusBarVisible = true;
+    static constexpr double statusBarHeight = 22;
+    bool isMinimapVisible = false;
+    bool minimapCanDisplay = true;
+    bool foldsActive = false;
+    bool isSplitVisible = false;
+    double splitRatio = 0.5;
+    bool markdownPreviewOnly = false;
+    bool showInlayHints = true;
+    bool showCodeLens = true;
+    bool isRestoringSession = false;
+
+    bool isUIBuilt = false;
+    bool isApplyingText = false;
+    bool isProgrammaticUpdate = false;
+    bool didRebuildTextView = false;
+    bool isRebuildScheduled = false;
+    double cachedDocumentHeight = 0;
+    double configuredContainerWidth = 0;
+    bool isLayingOut = false;
+
+    QPointer<QTimer> autoSaveTimer;
+    QPointer<QTimer> fileWatchFallbackTimer;
+    std::map<QUuid, std::unique_ptr<FileSystemWatcher>> fileWatchers;
+    Platform::Dispatch::WorkItemPtr externalCheckWorkItem;
+    bool isPromptingExternalChange = false;
+    QDateTime suppressExternalCheckUntil;  // invalid: the distant past
+    Platform::Dispatch::WorkItemPtr findWorkItem;
+    // The in-document searches run here ("Korvex.find"); its thread starts with the first search.
+    const std::unique_ptr<Platform::Dispatch::SerialQueue> findQueue =
+        std::make_unique<Platform::Dispatch::SerialQueue>(QStringLiteral("Korvex.find"));
+    Platform::Dispatch::WorkItemPtr lspHintsWorkItem;
+    Platform::Dispatch::WorkItemPtr outlineWorkItem;
+    Platform::Dispatch::WorkItemPtr autoCompletionWorkItem;
+
+    // ---- the shown document
+    const std::shared_ptr<Document>& document() const { return m_document; }
+    // Showing another document object (or none) runs documentDidChange().
+    void setDocument(std::shared_ptr<Document> document);
+    // The documents of the window: the tab strip's, or the shown one alone.
+    QList<std::shared_ptr<Document>> windowDocuments() const;
+
+    void switchToDocument(const std::shared_ptr<Document>& document);
+    void documentDidChange();
+    void openDocumentInTab(const QUrl& url);
+    void openDocument(const QUrl& url);
+    void newTabAction();
+    void ensureInitialTab();
+    void displayGeneratedContent(const QString& text, const QString& name);
+    void applyUndoLimit(int levels);
+    Platform::UndoManager* currentUndoManager() const;
+    void goToLine(qsizetype line);
+    void goToLine();
+    // Whether the window shows only an untitled, unmodified, empty document.
+    bool showsOnlyBlankDocument() const;
+
+    // ---- layout and offset scrolling
+    void layoutBareEditor(bool recomputeHeight) override;
+    double chromeTopInset() const;
+    void scrollerChanged();
+    void ensureCaretVisible();
+    QRectF caretViewRect(qsizetype offset);
+    // The visible characters, widened by `expandedBy` on both sides within the text.
+    Platform::TextRange editorVisibleCharacterRange(qsizetype expandedBy);
+    // Replaces the text of the view without undo.
+    void applyEditorText(const QString& text);
+    // Shows a storage (a document's) in the view, without undo.
+    void applyEditorStorage(const std::shared_ptr<Platform::TextStorage>& storage);
+    void scheduleTextViewRebuild(int attempt);
+    void rebuildTextViewForDisplay();
+
+    // ---- status bar, title, focus, edit dispatch
+    void updateStatusBar();
+    void updateWindowTitle();
+    void focusEditorIfNeeded();
+    // A key press the window's focused view did not take: without Ctrl, Alt or Meta
+    // it is typed into the text view (true: consumed); otherwise it is left alone.
+    bool handleUnfocusedKeyDown(QKeyEvent* event);
+    void textDidChange();
+    void selectionDidChange();
+    bool handleEditorLink(const QUrl& url);
+    void zoomInAction();
+    void zoomOutAction();
+    void updateFontSize(double size);
+    static QString languageDisplayName(const QString& extension);
+    QString documentExtension() const;
+
+    // ---- autosave
+    void startAutoSaveIfNeeded();
+    void autoSaveTick();
+    // Seconds between passes; none when autosave in place is off ("AutoSaveInterval" 0 or less).
+    static std::optional<int> autoSaveInterval();
+    static constexpr int recoveryCopyInterval = 30;
+
+    // ---- changes on disk
+    void startFileWatcherIfNeeded();
+    void refreshFileWatchers(bool force);
+    void scheduleExternalCheck();
+    void checkForExternalChanges();
+    void resolveExternalChangeIfNeeded(const std::shared_ptr<Document>& document);
+    void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
+    void reloadActiveDocument(const TextEncoding& encoding);
+    void menuReloadDocument();
+    // Whether the file on disk is newer than the document last read or wrote it.
+    static bool fileChangedOnDisk(const Document& document);
+    // Stands for the platform's "the application is active"; tests pin it.
+    std::function<bool()> applicationIsActive;
+
+    // ---- saving and closing
+    void saveDocument();
+    void saveDocumentAs();
+    void saveAs();
+    bool persist(const std::shared_ptr<Document>& document);
+    bool confirmClose(const Document& document);
+    void prepareForWindowClose();
+    void stopEditorWork();
+
+    // ---- closed tabs and caches
+    // Closes the selected tab; with one tab (or none) the window is asked to
+    // close; from a pane editor, the pane's tab in the window's strip.
+    void closeCurrentTabAction();
+    // Brings back the newest closed tab at the end of the strip (or selects the
+    // file's open tab); beeps when there is nothing to bring back.
+    void reopenClosedTabAction();
+    // The clean-up after a tab left the strip.
+    void tabDidClose(const std::shared_ptr<Document>& document);
+    void rememberClosedTab(const Document& document);
+    // The newest snapshot, removed from the stack; none when it is empty.
+    std::optional<ClosedTabSnapshot> popClosedTab();
+    void releaseTransientDocumentCaches();
+    void compactEditorStorageAfterClosingAll();
+    bool transientCachesEmptyForTesting() const;
+
+    // ---- theme
+    // Pushes a theme's colours into the views of the window.
+    void applyTheme(const EditorTheme& theme);
+    // The editor theme in force.
+    static const EditorTheme& resolvedEditorTheme();
+
+    // ---- EditorScrollDelegate
+    // The vertical offset of the text in points, and the horizontal one while lines do not wrap.
+    double textScrollOffset() const override { return m_textScrollOffset; }
+    void setTextScrollOffset(double offset) override { m_textScrollOffset = offset; }
+    double horizontalOffset() const override { return m_horizontalOffset; }
+    void setHorizontalOffset(double offset) override { m_horizontalOffset = offset; }
+    Platform::TextView* textView() const override;
+    void setDocumentScrollPosition(QPointF position) override;
+    void scheduleSyntaxHighlight() override {}
+
+    // ---- seams of the parts that hook in later
+    void scheduleMarkdownPreviewUpdate() {}
+    void updateMarkdownUI() {}
+    void updateMarkdownPreview() {}
+    void autoOpenMarkdownPreviewIfNeeded() {}
+    void startLSPIfNeeded() {}
+    void applyLSPDiagnostics() {}
+    void refreshSidebarDiagnostics() {}
+    void scheduleOutlineUpdate() {}
+    void requestOutlineUpdate() {}
+    void requestLSPHints() {}
+    void requestAutoCompletions() {}
+    void refreshFindResults() {}
+    void refreshBookmarkHighlights();
+    void clearTreeSitterTokens() {}
+    void releaseMinimapImage() {}
+    void unfoldAllFolds() {}
+    bool isMarkdownDocument() const;
+
+private:
+    void loadView();
+    void setupTextView();
+    void configureTextView();
+    void setupLineNumbers();
+    void setupBindings();
+    void resetFindState() {}
+    void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorViewController::*job)());
+    void installDocumentUndoManager();
+    // Puts new text into the view without undo and without edit dispatch.
+    void swapText(const std::function<void()>& swap);
+    // After the shown document's whole text was read again: its error shown, or the
+    // text shown from its start.
+    void showDocumentReadAgain(const Platform::Result<void>& read);
+    // Grants access to a file and tells whether the editor opens it (the shell
+    // offers the hex viewer for one it does not).
+    bool grantAndCheck(const QUrl& url);
+    // A new tab for a file, read first; an unreadable file adds nothing.
+    void addTabReadFrom(const QUrl& url);
+    bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
+    void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
+    void showError(const Platform::Error& error);
+    // Asks modally to this window alone when it is shown, else to the application;
+    // returns the answer either way.
+    int ask(Platform::Alert& alert);
+    QWidget* window() const;
+    bool isKeyWindow() const;
+    void syncTab(const Document& document);
+
+    QPointer<EditorRootView> m_view;
+    QPointer<EditorTextView> m_textView;
+    double m_textScrollOffset = 0;
+    double m_horizontalOffset = 0;
+    std::shared_ptr<Document> m_document;
+    bool m_didAppear = false;
+    int m_recoveryTicks = 0;
+};

@@ -1,0 +1,320 @@
+// Which document the window shows, and how files come into it.
+#include "EditorViewController.h"
+
+#include "EditorRootView.h"
+#include "EditorShell.h"
+#include "EditorTabStrip.h"
+#include "EditorTextView.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Documents/DocumentError.h>
+#include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/UI/Alert.h>
+
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+void EditorViewController::setDocument(std::shared_ptr<Document> document)
+{
+    if (document == m_document)
+        return;
+    m_document = std::move(document);
+    isProgrammaticUpdate = true;
+    documentDidChange();
+    isProgrammaticUpdate = false;
+}
+
+QList<std::shared_ptr<Document>> EditorViewController::windowDocuments() const
+{
+    if (tabBarController)
+        return tabBarController->documents();
+    if (m_document)
+        return {m_document};
+    return {};
+}
+
+bool EditorViewController::showsOnlyBlankDocument() const
+{
+    const QList<std::shared_ptr<Document>> documents = windowDocuments();
+    return documents.size() <= 1 && m_document && !m_document->fileURL && !m_document->isModified
+        && m_document->content().isEmpty();
+}
+
+void EditorViewController::switchToDocument(const std::shared_ptr<Document>& document)
+{
+    if (document == m_document)
+        return;
+    const std::shared_ptr<Document> outgoing = m_document;
+    if (outgoing && m_textView) {
+        outgoing->selectedRange = m_textView->selectedRange();
+        outgoing->cursorPosition = outgoing->selectedRange.location;
+        outgoing->scrollPosition = QPointF(0, m_textScrollOffset);
+    }
+    setDocument(document);
+    if (m_textView)
+        m_textView->setEditable(true);
+    installDocumentUndoManager();
+
+    // Only the shown tab and the tab just left keep their undo histories.
+    if (tabBarController) {
+        for (const std::shared_ptr<Document>& tab : tabBarController->documents()) {
+            if (tab != document && tab != outgoing)
+                tab->undoManager().removeAllActions();
+        }
+    }
+    refreshFileWatchers(false);
+    updateMarkdownUI();
+    if (isMarkdownDocument())
+        applyLSPDiagnostics();
+    startLSPIfNeeded();
+    scheduleOutlineUpdate();
+    refreshSidebarDiagnostics();
+    autoOpenMarkdownPreviewIfNeeded();
+    if (document && document->hasExternalChange) {
+        Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
+            if (self)
+                self->resolveExternalChangeIfNeeded(document);
+        });
+    }
+    if (!isRestoringSession)
+        focusEditorIfNeeded();
+}
+
+void EditorViewController::documentDidChange()
+{
+    if (!m_view || !isUIBuilt)
+        return;
+    if (!m_document) {
+        applyEditorStorage(std::make_shared<Platform::TextStorage>());
+        return;
+    }
+    clearTreeSitterTokens();
+    resetFindState();
+    if (isProgrammaticUpdate) {
+        applyEditorStorage(m_document->textStorage());
+        m_textView->setSelectedRange(m_document->selectedRange);
+        m_textScrollOffset = std::max<double>(0, m_document->scrollPosition.y());
+        layoutBareEditor(false);
+    }
+    installDocumentUndoManager();
+    if (!m_document->fileURL && !m_document->isModified && m_document->content().isEmpty())
+        releaseMinimapImage();
+    updateWindowTitle();
+    updateStatusBar();
+    ensureInitialTab();
+    refreshFileWatchers(false);
+    updateMarkdownUI();
+    if (isMarkdownDocument())
+        applyLSPDiagnostics();
+    startLSPIfNeeded();
+    autoOpenMarkdownPreviewIfNeeded();
+}
+
+bool EditorViewController::grantAndCheck(const QUrl& url)
+{
+    SecurityScopedBookmarks::shared().activate(url);
+    if (Document::canOpen(url))
+        return true;
+    if (EditorShell::showUnsupportedFileAlert)
+        EditorShell::showUnsupportedFileAlert(url);
+    return false;
+}
+
+void EditorViewController::openDocumentInTab(const QUrl& url)
+{
+    if (!grantAndCheck(url))
+        return;
+    if (!tabBarController) {
+        openDocument(url);
+        return;
+    }
+    if (tabBarController->selectTab(url)) {
+        focusEditorIfNeeded();
+        return;
+    }
+    if (showsOnlyBlankDocument()) {
+        openDocument(url);
+        return;
+    }
+    addTabReadFrom(url);
+}
+
+void EditorViewController::addTabReadFrom(const QUrl& url)
+{
+    auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
+    if (auto read = document->read(url); !read) {
+        showError(read.error());
+        return;
+    }
+    DocumentDefaults::noteRecentDocument(*document);
+    tabBarController->addTab(document, true, true);
+}
+
+void EditorViewController::openDocument(const QUrl& url)
+{
+    if (!grantAndCheck(url))
+        return;
+    if (!m_document)
+        return;
+    // Unsaved edits are never read over: another file goes beside them.
+    if (m_document->isModified && m_document->fileURL != url) {
+        if (tabBarController)
+            addTabReadFrom(url);
+        else if (EditorShell::openInNewWindow) {
+            EditorShell::openInNewWindow(url);
+        }
+        return;
+    }
+    showDocumentReadAgain(m_document->read(url));
+}
+
+void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& read)
+{
+    if (!read) {
+        showError(read.error());
+        return;
+    }
+    DocumentDefaults::noteRecentDocument(*m_document);
+    m_document->selectedRange = {};
+    m_document->cursorPosition = 0;
+    m_document->scrollPosition = {};
+    isProgrammaticUpdate = true;
+    // The storage is the same object; its whole text changed.
+    cachedDocumentHeight = 0;
+    if (m_textView)
+        m_textView->setSelectedRange({});
+    m_textScrollOffset = 0;
+    documentDidChange();
+    isProgrammaticUpdate = false;
+}
+
+void EditorViewController::menuReloadDocument()
+{
+    if (!m_document || !m_document->fileURL)
+        return;
+    if (m_document->isModified) {
+        Platform::Alert alert;
+        alert.messageText = Localization::string(QStringLiteral("重新載入目前檔案"));
+        alert.informativeText = Localization::string(QStringLiteral("如果不儲存，你的變更將會遺失。"));
+        alert.addButton(Localization::string(QStringLiteral("重新載入")));
+        alert.addButton(Localization::string(QStringLiteral("取消")), true);
+        if (ask(alert) != Platform::Alert::firstButtonReturn)
+            return;
+    }
+    showDocumentReadAgain(m_document->read(*m_document->fileURL));
+}
+
+void EditorViewController::newTabAction()
+{
+    if (!tabBarController) {
+        if (EditorShell::newDocumentWindow)
+            EditorShell::newDocumentWindow();
+        return;
+    }
+    tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
+}
+
+void EditorViewController::ensureInitialTab()
+{
+    if (tabBarController && tabBarController->documents().isEmpty() && m_document)
+        tabBarController->addTab(m_document, false, true);
+}
+
+void EditorViewController::displayGeneratedContent(const QString& text, const QString& name)
+{
+    if (!m_document)
+        return;
+    m_document->fileURL.reset();
+    m_document->untitledName = name;
+    m_document->setContent(text);
+    m_document->isModified = false;
+    isProgrammaticUpdate = true;
+    applyEditorStorage(m_document->textStorage());
+    cachedDocumentHeight = 0;
+    if (m_textView)
+        m_textView->setSelectedRange({});
+    m_textScrollOffset = 0;
+    isProgrammaticUpdate = false;
+    updateWindowTitle();
+    ensureInitialTab();
+    layoutBareEditor(false);
+}
+
+void EditorViewController::applyUndoLimit(int levels)
+{
+    const int limit = levels < 1 ? 0 : levels;
+    for (const std::shared_ptr<Document>& document : windowDocuments())
+        document->undoManager().setLevelsOfUndo(limit);
+}
+
+Platform::UndoManager* EditorViewController::currentUndoManager() const
+{
+    if (m_document)
+        return &m_document->undoManager();
+    return m_textView ? m_textView->documentUndoManager() : nullptr;
+}
+
+void EditorViewController::goToLine(qsizetype line)
+{
+    if (!m_textView || line <= 0)
+        return;
+    const Platform::TextStorage& storage = *m_textView->textStorage();
+    const qsizetype target = storage.lineStart(std::min(line, storage.lineCount()) - 1);
+    m_textView->setSelectedRange(Platform::TextRange{target, 0});
+    ensureCaretVisible();
+    layoutBareEditor(false);
+    m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorViewController::goToLine()
+{
+    Platform::Alert alert;
+    alert.messageText = Localization::string(QStringLiteral("跳轉到行"));
+    alert.informativeText = Localization::string(QStringLiteral("請輸入行號"));
+    alert.addButton(Localization::string(QStringLiteral("跳轉")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    auto* field = new QLineEdit;
+    field->setFixedSize(200, 24);
+    field->setPlaceholderText(Localization::string(QStringLiteral("行號")));
+    alert.accessoryView = field;
+    alert.initialFirstResponder = field;
+    const int response = alert.runModal();
+    const QString text = field->text();
+    delete field;
+    if (response != Platform::Alert::firstButtonReturn)
+        return;
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(text).hasMatch())
+        return;
+    bool ok = false;
+    const qlonglong line = text.toLongLong(&ok);
+    if (ok)
+        goToLine(line);
+}
+
+int EditorViewController::ask(Platform::Alert& alert)
+{
+    QWidget* top = window();
+    if (!top || top == m_view || !top->isVisible())
+        return alert.runModal();
+    std::optional<int> answer;
+    QEventLoop loop;
+    alert.beginSheet(top, [&answer, &loop](int response) {
+        answer = response;
+        loop.quit();
+    });
+    if (!answer)
+        loop.exec();
+    return answer.value_or(Platform::Alert::abortResponse);
+}
+
+void EditorViewController::showError(const Platform::Error& error)
+{
+    Platform::Alert::forError(error).runModal();
+}

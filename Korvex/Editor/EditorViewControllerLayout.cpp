@@ -1,0 +1,223 @@
+// The editor area's frames and its offset scrolling.
+#include "EditorViewController.h"
+
+#include "EditorLayoutMetrics.h"
+#include "EditorRootView.h"
+#include "EditorScroller.h"
+#include "EditorTabStrip.h"
+#include "EditorTextView.h"
+#include "StatusBarTextView.h"
+
+#include <Korvex/Documents/Document.h>
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace EditorLayoutMetrics;
+
+double EditorViewController::chromeTopInset() const
+{
+    // The find bar is not built yet: it takes no height.
+    const double find = 0;
+    if (isPaneMode)
+        return find;
+    double inset = find;
+    inset += !tabBarController || tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
+                                                                  : flatToolbarHeight;
+    return inset;
+}
+
+void EditorViewController::layoutBareEditor(bool recomputeHeight)
+{
+    if (isLayingOut || !m_textView || !m_view)
+        return;
+    isLayingOut = true;
+    EditorTextView& view = *m_textView;
+    const double viewWidth = m_view->width();
+    const double viewHeight = m_view->height();
+
+    // Frames below have their origin at the bottom left of the root view.
+    const double S = sidebarIsVisible ? sidebarPreferredWidth : 0;
+    const double M = isMinimapVisible && minimapCanDisplay ? minimapWidth : 0;
+    const double T = viewHeight - chromeTopInset();
+    const double B = isStatusBarVisible ? statusBarHeight : 0;
+    const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
+    const double P = V;  // the split editor and the preview take no column yet
+    const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
+
+    const QRectF primary(S, B, P, E);
+    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+        strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
+    if (statusBarTextView) {
+        const int barWidth = statusBarTextView->width();
+        statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
+        // The right text's tab stop is measured from the bar's width.
+        if (statusBarTextView->width() != barWidth)
+            updateStatusBar();
+    }
+    const QRect textFrame = m_view->frameFromBottomLeft(primary);
+    if (view.geometry() != textFrame)
+        view.setGeometry(textFrame);
+    view.setVisible(true);
+    if (editorScroller) {
+        const QRectF scrollerFrame(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
+        editorScroller->setGeometry(m_view->frameFromBottomLeft(scrollerFrame));
+    }
+
+    // The text container.
+    const double L = std::max(view.width() - containerWidthLoss, smallestLayoutWidth);
+    const double C = isWordWrapEnabled ? L : unwrappedContainerWidth;
+    const bool widthChanged = std::abs(configuredContainerWidth - C) > 1;
+    if (widthChanged) {
+        view.setWordWrap(isWordWrapEnabled);
+        configuredContainerWidth = C;
+    }
+    if (isWordWrapEnabled)
+        m_horizontalOffset = 0;
+
+    // The scroll range.
+    const double visibleHeight = view.height();
+    const Platform::TextStorage& storage = *view.textStorage();
+    if (storage.length() > largeTextThreshold) {
+        if (recomputeHeight || cachedDocumentHeight == 0 || widthChanged) {
+            const QFontMetricsF metrics(view.font());
+            cachedDocumentHeight = estimatedDocumentHeight(storage.lineCount(), storage.length(), metrics.height(),
+                                                           metrics.maxWidth(), L);
+        }
+        view.ensureLayoutForRect(QRectF(0, m_textScrollOffset, L, std::max(visibleHeight, 1.0)));
+    } else {
+        cachedDocumentHeight = std::max(visibleHeight, view.layoutManager().documentHeight() + extraHeightBelowText);
+    }
+    if (!isWordWrapEnabled) {
+        const double widest = view.layoutManager().contentWidth();
+        m_horizontalOffset = std::clamp(m_horizontalOffset, 0.0,
+                                        std::max(widest - view.width() + horizontalOverscroll, 0.0));
+    }
+    const double Hd = std::max(visibleHeight, cachedDocumentHeight);
+    const double O = std::max(Hd - visibleHeight, 0.0);
+    m_textScrollOffset = std::clamp(m_textScrollOffset, 0.0, O);
+
+    view.wordWrapEnabled = isWordWrapEnabled;
+    view.setContentOffset(m_textScrollOffset);
+    view.setHorizontalOffset(m_horizontalOffset);
+    view.updateLineNumberLabels();
+    view.updateHintLabels();
+    view.update();
+
+    if (editorScroller) {
+        editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
+        editorScroller->setDoubleValue(O > 0 ? m_textScrollOffset / O : 0);
+        editorScroller->setEnabled(O > 0);
+        editorScroller->show();
+    }
+    isLayingOut = false;
+}
+
+void EditorViewController::scrollerChanged()
+{
+    if (!m_textView || !editorScroller)
+        return;
+    const double largest = std::max(cachedDocumentHeight - m_textView->height(), 0.0);
+    m_textScrollOffset = editorScroller->doubleValue() * largest;
+    layoutBareEditor(false);
+    scheduleSyntaxHighlight();
+}
+
+void EditorViewController::ensureCaretVisible()
+{
+    if (!m_textView)
+        return;
+    EditorTextView& view = *m_textView;
+    // The moving end of the selection, not the whole selection: a selection
+    // taller than the view must not make the view jump between its two ends.
+    const QRectF caret = view.layoutManager().caretRect(view.selectionHead());
+    const double height = view.height();
+    if (caret.top() < m_textScrollOffset)
+        m_textScrollOffset = std::max(caret.top() - caretMargin, 0.0);
+    else if (caret.bottom() > m_textScrollOffset + height)
+        m_textScrollOffset = caret.bottom() - height + caretMargin;
+    if (cachedDocumentHeight < caret.bottom() + extraHeightBelowText)
+        cachedDocumentHeight = caret.bottom() + 40;
+    if (!isWordWrapEnabled) {
+        const double width = view.width() - view.textContainerInset().width();
+        if (caret.left() < m_horizontalOffset)
+            m_horizontalOffset = std::max(caret.left() - caretMargin, 0.0);
+        else if (caret.right() > m_horizontalOffset + width)
+            m_horizontalOffset = caret.right() - width + caretMargin;
+    }
+    layoutBareEditor(false);
+}
+
+QRectF EditorViewController::caretViewRect(qsizetype offset)
+{
+    if (!m_textView)
+        return {};
+    const qsizetype clamped = std::clamp<qsizetype>(offset, 0, m_textView->textStorage()->length());
+    return m_textView->caretRectForOffset(clamped);
+}
+
+Platform::TextRange EditorViewController::editorVisibleCharacterRange(qsizetype expandedBy)
+{
+    if (!m_textView || m_textView->textStorage()->isEmpty())
+        return {};
+    return m_textView->visibleCharacterRange(expandedBy);
+}
+
+void EditorViewController::applyEditorText(const QString& text)
+{
+    if (!m_textView || m_textView->string() == text)
+        return;
+    swapText([this, &text] { m_textView->setString(text); });
+}
+
+void EditorViewController::applyEditorStorage(const std::shared_ptr<Platform::TextStorage>& storage)
+{
+    if (!m_textView || m_textView->textStorage() == storage)
+        return;
+    swapText([this, &storage] { m_textView->setTextStorage(storage); });
+}
+
+void EditorViewController::swapText(const std::function<void()>& swap)
+{
+    cachedDocumentHeight = 0;
+    foldsActive = false;
+    m_textView->isFoldedDisplay = false;
+    m_textView->clearExtraCursors();
+    isApplyingText = true;
+    swap();
+    isApplyingText = false;
+    m_textView->rebuildLineStarts();
+    refreshBookmarkHighlights();
+    scheduleSyntaxHighlight();
+}
+
+void EditorViewController::scheduleTextViewRebuild(int attempt)
+{
+    // The text view is not inside a scrolling clip view here, so there is
+    // nothing to rebuild once the window is key; the first request settles it.
+    if (didRebuildTextView || attempt >= 150 || isRebuildScheduled)
+        return;
+    didRebuildTextView = true;
+}
+
+void EditorViewController::rebuildTextViewForDisplay()
+{
+    // Lets go of a large storage the view may still reference once every
+    // document is gone: the view gets a fresh, empty one.
+    if (!m_textView || m_textView->textStorage()->length() > 0 || m_document)
+        return;
+    isApplyingText = true;
+    m_textView->setTextStorage(std::make_shared<Platform::TextStorage>());
+    isApplyingText = false;
+    cachedDocumentHeight = 0;
+    layoutBareEditor(false);
+}
+
+void EditorViewController::setDocumentScrollPosition(QPointF position)
+{
+    if (m_document)
+        m_document->scrollPosition = QPointF(0, position.y());
+}

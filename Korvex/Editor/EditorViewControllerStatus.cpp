@@ -1,0 +1,217 @@
+// The status line, the window title, keyboard focus and what follows each edit
+// and selection change.
+#include "EditorViewController.h"
+
+#include "EditorRootView.h"
+#include "EditorShell.h"
+#include "EditorTabStrip.h"
+#include "EditorTextView.h"
+#include "EditorThemeColors.h"
+#include "StatusBarTextView.h"
+#include "StatusLine.h"
+
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QUrlQuery>
+
+void EditorViewController::updateStatusBar()
+{
+    if (!statusBarTextView)
+        return;
+    const QMap<QString, QString>& colors = resolvedEditorTheme().colors;
+    const QPalette palette = QApplication::palette();
+    statusBarTextView->backgroundColor = EditorThemeColors::role(colors, QStringLiteral("lineNumberBackground"),
+                                                                 QStringLiteral("#f6f8fa"), palette.color(QPalette::Window));
+    statusBarTextView->secondaryColor = EditorThemeColors::role(colors, QStringLiteral("lineNumber"),
+                                                                QStringLiteral("#6e7781"), palette.color(QPalette::PlaceholderText));
+    statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
+                                                              QStringLiteral("#000000"), palette.color(QPalette::WindowText));
+    if (!m_document || !m_textView) {
+        statusBarTextView->clear();
+        return;
+    }
+    const Platform::TextRange selection = m_textView->selectedRange();
+    StatusLine::Inputs inputs;
+    inputs.caret = StatusLine::caretPosition(*m_textView->textStorage(), selection.location);
+    inputs.selectionLength = selection.length;
+    inputs.extraCarets = qsizetype(m_textView->extraCursors().size() + m_textView->extraSelections().size());
+    inputs.foldsActive = foldsActive;
+    inputs.isSplit = isSplitVisible;
+    inputs.isModified = m_document->isModified;
+    const QString extension = documentExtension();
+    const QString right = StatusLine::rightText(m_document->encoding.name, m_document->lineEnding,
+                                                languageDisplayName(extension));
+    const QFontMetricsF metrics(statusBarTextView->textFont);
+    // The tab stop is measured from the text inset, as the bar's text starts there.
+    const qreal stop = StatusLine::tabStop(statusBarTextView->width(), metrics.horizontalAdvance(right))
+                     - StatusBarTextView::horizontalInset;
+    statusBarTextView->setContent(StatusLine::leftText(inputs), right, stop);
+}
+
+QString EditorViewController::documentExtension() const
+{
+    if (!m_document)
+        return {};
+    QString extension;
+    if (m_document->fileURL)
+        extension = QFileInfo(m_document->fileURL->path()).suffix().toLower();
+    if (extension.isEmpty() && m_document->untitledName)
+        extension = QFileInfo(*m_document->untitledName).suffix().toLower();
+    return extension;
+}
+
+QString EditorViewController::languageDisplayName(const QString& extension)
+{
+    // The language services name the other languages when they arrive.
+    if (extension.isEmpty() || extension == u"txt" || extension == u"text")
+        return QStringLiteral("Plain Text");
+    return extension;
+}
+
+bool EditorViewController::isMarkdownDocument() const
+{
+    static const QStringList markdown{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("mdown"),
+                                      QStringLiteral("mkd")};
+    return m_document && markdown.contains(documentExtension());
+}
+
+void EditorViewController::syncTab(const Document& document)
+{
+    if (tabBarController)
+        tabBarController->syncTab(document);
+}
+
+void EditorViewController::updateWindowTitle()
+{
+    if (isPaneMode) {
+        if (paneModeOnStateChange)
+            paneModeOnStateChange();
+        return;
+    }
+    QWidget* top = window();
+    const QString title = !m_document ? Localization::string(QStringLiteral("Untitled"))
+                                      : m_document->displayName() + (m_document->isModified ? QStringLiteral(" \u2022") : QString());
+    if (top)
+        top->setWindowTitle(title);
+    if (m_document)
+        syncTab(*m_document);
+}
+
+void EditorViewController::focusEditorIfNeeded()
+{
+    QWidget* top = window();
+    if (isPaneMode || !top || !m_textView)
+        return;
+    top->setLayoutDirection(Qt::LeftToRight);
+    Localization::enforceEditorLTR(top);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() == top
+        && (focused == m_textView || qobject_cast<Platform::TextView*>(focused) || qobject_cast<QLineEdit*>(focused)))
+        return;
+    m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+bool EditorViewController::handleUnfocusedKeyDown(QKeyEvent* event)
+{
+    if (!isKeyWindow() || !m_textView)
+        return false;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == m_textView || qobject_cast<Platform::TextView*>(focused) || qobject_cast<QLineEdit*>(focused))
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    m_textView->setFocus(Qt::OtherFocusReason);
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+    QApplication::sendEvent(m_textView, &copy);
+    return true;
+}
+
+void EditorViewController::textDidChange()
+{
+    if (isApplyingText)
+        return;
+    if (foldsActive) {
+        unfoldAllFolds();
+        return;
+    }
+    // The document shares the view's storage: it already holds the new text.
+    if (m_document)
+        m_document->isModified = true;
+    refreshBookmarkHighlights();
+    scheduleSyntaxHighlight();
+    updateMarkdownUI();
+    scheduleMarkdownPreviewUpdate();
+    if (isMarkdownDocument())
+        applyLSPDiagnostics();
+    rearm(lspHintsWorkItem, 0.35, &EditorViewController::requestLSPHints);
+    rearm(outlineWorkItem, 0.4, &EditorViewController::requestOutlineUpdate);
+    if (!isPaneMode)
+        applyLSPDiagnostics();
+    if (m_textView) {
+        // A full stop right before the caret asks for completions a moment later.
+        const Platform::TextRange selection = m_textView->selectedRange();
+        if (selection.isEmpty() && selection.location > 0
+            && m_textView->textStorage()->characterAt(selection.location - 1) == u'.')
+            rearm(autoCompletionWorkItem, 0.25, &EditorViewController::requestAutoCompletions);
+    }
+    updateWindowTitle();
+    updateStatusBar();
+    layoutBareEditor(false);
+    ensureCaretVisible();
+    if (paneModeOnStateChange)
+        paneModeOnStateChange();
+    if (m_textView)
+        m_textView->breakUndoCoalescing();
+}
+
+void EditorViewController::selectionDidChange()
+{
+    if (!m_textView)
+        return;
+    // A text swap resets the view's selection; that is not the document's.
+    if (m_document && !isApplyingText) {
+        m_document->selectedRange = m_textView->selectedRange();
+        m_document->cursorPosition = m_document->selectedRange.location;
+    }
+    updateStatusBar();
+    if (isApplyingText || isProgrammaticUpdate)
+        return;
+    m_textView->applyBracketHighlight();
+    ensureCaretVisible();
+}
+
+bool EditorViewController::handleEditorLink(const QUrl& url)
+{
+    if (url.scheme() != u"korvex" || url.host() != u"open")
+        return false;
+    const QUrlQuery query(url);
+    const QString path = query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+    if (path.isEmpty())
+        return false;
+    bool ok = false;
+    const QString lineText = query.queryItemValue(QStringLiteral("line"));
+    int line = lineText.isEmpty() ? 1 : lineText.toInt(&ok);
+    if (!lineText.isEmpty() && !ok)
+        line = 1;
+    if (EditorShell::openFile)
+        EditorShell::openFile(path, line);
+    return true;
+}
+
+void EditorViewController::refreshBookmarkHighlights()
+{
+    if (!m_textView || !m_document)
+        return;
+    m_textView->bookmarkedLines.clear();
+    for (const qint64 line : std::as_const(m_document->bookmarks))
+        m_textView->bookmarkedLines.insert(line);
+    m_textView->updateLineNumberLabels();
+    m_textView->paintExtraSelectionHighlights();
+}

@@ -1,0 +1,206 @@
+#include "SyntaxHighlighter.h"
+
+#include <QPalette>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+QColor colorOrFallback(const ThemeColors& colors, const QString& key, const QColor& fallback)
+{
+    return ThemeColor::fromHex(ThemeColor::hexFor(colors, key)).value_or(fallback);
+}
+
+QColor defaultColor(const ThemeColors& colors)
+{
+    const auto it = colors.constFind(QStringLiteral("foreground"));
+    const QString hex = it != colors.constEnd() ? *it : QStringLiteral("#d4d4d4");
+    if (const auto color = ThemeColor::fromHex(hex))
+        return *color;
+    return QPalette().color(QPalette::Text);
+}
+
+void paintRule(const QString& text, Platform::TextRange range, const SyntaxHighlighter::Rule& rule,
+               const QColor& color, ColorRuns& runs)
+{
+    rule.regex.forEachMatch(text, range, [&](const IcuRegex::Match& match) {
+        const auto captured = match.range(rule.group);
+        if (captured.isValid() && !captured.isEmpty())
+            runs.push_back({captured, color});
+        return true;
+    });
+}
+
+struct DeclarationPattern {
+    const char16_t* pattern;
+    const char* token;
+    bool lineAnchored = false;
+};
+
+const std::vector<DeclarationPattern>& declarationPatterns(const QString& language)
+{
+    static const std::vector<DeclarationPattern> python = {
+        {uR"(\bdef\s+([A-Za-z_][A-Za-z0-9_]*))", "function"},
+        {uR"(\bclass\s+([A-Za-z_][A-Za-z0-9_]*))", "type"},
+        {uR"(^([A-Za-z_][A-Za-z0-9_]*)\s*=)", "variable", true},
+    };
+    static const std::vector<DeclarationPattern> ruby = {
+        {uR"(\bdef\s+(?:self\.)?([A-Za-z_][A-Za-z0-9_!?]*))", "function"},
+        {uR"(\b(?:class|module)\s+([A-Z][A-Za-z0-9_:]*))", "type"},
+        {uR"(\b([A-Za-z_][A-Za-z0-9_]*)\s*=)", "variable"},
+    };
+    static const std::vector<DeclarationPattern> php = {
+        {uR"(\bfunction\s+([A-Za-z_][A-Za-z0-9_]*))", "function"},
+        {uR"(\b(?:class|interface|trait)\s+([A-Za-z_][A-Za-z0-9_]*))", "type"},
+        {uR"(\$([A-Za-z_][A-Za-z0-9_]*))", "variable"},
+    };
+    static const std::vector<DeclarationPattern> lua = {
+        {uR"(\bfunction\s+([A-Za-z_][A-Za-z0-9_.]*))", "function"},
+        {uR"(\blocal\s+([A-Za-z_][A-Za-z0-9_]*))", "variable"},
+    };
+    static const std::vector<DeclarationPattern> r = {
+        {uR"(([A-Za-z_.][A-Za-z0-9_.]*)\s*<-\s*function)", "function"},
+        {uR"(^\s*([A-Za-z_.][A-Za-z0-9_.]*)\s*<-)", "variable", true},
+    };
+    static const std::vector<DeclarationPattern> go = {
+        {uR"(\bfunc\s+([A-Za-z_][A-Za-z0-9_]*))", "function"},
+        {uR"(\btype\s+([A-Za-z_][A-Za-z0-9_]*))", "type"},
+        {uR"(\b(?:var|const)\s+([A-Za-z_][A-Za-z0-9_]*))", "variable"},
+    };
+    static const std::vector<DeclarationPattern> rust = {
+        {uR"(\bfn\s+([A-Za-z_][A-Za-z0-9_]*))", "function"},
+        {uR"(\b(?:struct|enum|trait|type|mod)\s+([A-Za-z_][A-Za-z0-9_]*))", "type"},
+        {uR"(\blet\s+(?:mut\s+)?([A-Za-z_][A-Za-z0-9_]*))", "variable"},
+        {uR"(\bconst\s+([A-Za-z_][A-Za-z0-9_]*))", "constant"},
+    };
+    static const std::vector<DeclarationPattern> none;
+    static const std::vector<DeclarationPattern> generic = {
+        {uR"(\b(?:class|struct|enum|protocol|actor|extension|interface|trait|typealias|namespace|type)\s+([A-Za-z_][A-Za-z0-9_]*))",
+         "type"},
+        {uR"(\b(?:func|function|def|fun|fn)\s+([A-Za-z_][A-Za-z0-9_]*))", "function"},
+        {uR"(\b(?:let|var|const|val)\s+([A-Za-z_][A-Za-z0-9_]*))", "variable"},
+        {uR"(\bcase\s+([A-Za-z_][A-Za-z0-9_]*))", "constant"},
+    };
+    static const QHash<QString, const std::vector<DeclarationPattern>*> byKey = [] {
+        QHash<QString, const std::vector<DeclarationPattern>*> map;
+        for (const char* key : {"py", "pyw"})
+            map.insert(QLatin1String(key), &python);
+        for (const char* key : {"rb", "rake", "gemspec"})
+            map.insert(QLatin1String(key), &ruby);
+        for (const char* key : {"php", "phtml"})
+            map.insert(QLatin1String(key), &php);
+        map.insert(QStringLiteral("lua"), &lua);
+        map.insert(QStringLiteral("r"), &r);
+        map.insert(QStringLiteral("go"), &go);
+        map.insert(QStringLiteral("rs"), &rust);
+        for (const char* key : {"json", "jsonc", "json5", "html", "htm", "xhtml", "xml", "plist", "css", "scss", "sass",
+                                "less", "md", "markdown", "mdown", "mkd", "sh", "bash", "zsh", "fish", "sql"})
+            map.insert(QLatin1String(key), &none);
+        return map;
+    }();
+    return *byKey.value(language, &generic);
+}
+
+// Compiled declaration patterns, shared like the rule tables.
+const std::vector<std::pair<IcuRegex, QString>>& compiledDeclarations(const QString& language)
+{
+    static std::mutex mutex;
+    static std::map<const std::vector<DeclarationPattern>*, std::vector<std::pair<IcuRegex, QString>>> cache;
+    const auto* patterns = &declarationPatterns(language);
+    std::lock_guard lock(mutex);
+    auto it = cache.find(patterns);
+    if (it == cache.end()) {
+        std::vector<std::pair<IcuRegex, QString>> compiled;
+        for (const auto& p : *patterns) {
+            if (auto re = IcuRegex::compile(QString::fromUtf16(p.pattern),
+                                            p.lineAnchored ? IcuRegex::LineAnchors : IcuRegex::NoOptions))
+                compiled.emplace_back(std::move(*re), QLatin1String(p.token));
+        }
+        it = cache.emplace(patterns, std::move(compiled)).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
+const std::vector<SyntaxHighlighter::Rule>& SyntaxHighlighter::rules(const QString& language)
+{
+    // Tables are built once per key and never change, so a reference handed out
+    // stays valid while other keys are added (std::map never moves its nodes).
+    static std::mutex mutex;
+    static std::map<QString, std::vector<Rule>> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(language);
+    if (it == cache.end())
+        it = cache.emplace(language, buildRules(language)).first;
+    return it->second;
+}
+
+QHash<QString, QString> SyntaxHighlighter::semanticSymbols(const QString& text, const QString& language)
+{
+    QHash<QString, QString> names;
+    for (const auto& [regex, token] : compiledDeclarations(language)) {
+        regex.forEachMatch(text, [&](const IcuRegex::Match& match) {
+            const auto name = match.range(1);
+            if (name.isValid() && name.length >= 2)
+                names.insert(text.mid(name.location, name.length), token);
+            return true;
+        });
+    }
+    return names;
+}
+
+void SyntaxHighlighter::applySemanticSymbols(const QString& text, Platform::TextRange fullRange, const QString& language,
+                                             const ThemeColors& colors, const QColor& defaultColor, ColorRuns& runs)
+{
+    if (text.size() > semanticLimit)
+        return;
+    const auto names = semanticSymbols(text, language);
+    if (names.isEmpty())
+        return;
+    QMap<QString, QStringList> byToken;
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        byToken[it.value()].append(IcuRegex::escapedPattern(it.key()));
+    for (auto it = byToken.cbegin(); it != byToken.cend(); ++it) {
+        const auto regex = IcuRegex::compile(QStringLiteral("\\b(?:") + it.value().join(QLatin1Char('|')) + QStringLiteral(")\\b"));
+        if (!regex)
+            continue;
+        const QColor color = colorOrFallback(colors, it.key(), defaultColor);
+        regex->forEachMatch(text, fullRange, [&](const IcuRegex::Match& match) {
+            runs.push_back({match.range(), color});
+            return true;
+        });
+    }
+}
+
+std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlight(const QString& text, const QString& language,
+                                                                   const ThemeColors& colors,
+                                                                   std::optional<Platform::TextRange> range)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const Platform::TextRange whole{0, text.size()};
+    const Platform::TextRange passRange = range ? range->intersected(whole) : whole;
+    if (!passRange.isValid() || passRange.isEmpty() || (range && !range->intersects(whole)))
+        return std::nullopt;
+
+    Pass pass{passRange, {}};
+    const QColor fallback = defaultColor(colors);
+    pass.runs.push_back({passRange, fallback});
+
+    const auto& table = rules(language);
+    std::vector<const Rule*> late;
+    for (const Rule& rule : table) {
+        if (rule.token == QLatin1String("string") || rule.token == QLatin1String("comment")) {
+            late.push_back(&rule);
+            continue;
+        }
+        paintRule(text, passRange, rule, colorOrFallback(colors, rule.token, fallback), pass.runs);
+    }
+    if (!table.empty() && passRange.length <= semanticLimit)
+        applySemanticSymbols(text, passRange, language, colors, fallback, pass.runs);
+    for (const Rule* rule : late)
+        paintRule(text, passRange, *rule, colorOrFallback(colors, rule->token, fallback), pass.runs);
+    return pass;
+}

@@ -1,0 +1,701 @@
+#include "TreeSitterHighlighter.h"
+
+#include "IcuRegex.h"
+#include "TreeSitterSupport.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cstdlib>
+
+using namespace TreeSitterSupport;
+
+struct TreeSitterHighlighter::Session {
+    Parser parser;
+    Tree tree;
+    QString text;
+    QString languageID;
+    std::shared_ptr<const Stages> stages; // of `text`, once a call has produced them
+};
+
+TreeSitterHighlighter& TreeSitterHighlighter::shared()
+{
+    static TreeSitterHighlighter* highlighter = new TreeSitterHighlighter; // lives for the process
+    return *highlighter;
+}
+
+TreeSitterHighlighter::TreeSitterHighlighter() = default;
+TreeSitterHighlighter::~TreeSitterHighlighter() = default;
+
+// ---- edits
+
+TSPoint TreeSitterHighlighter::point(qsizetype offset, QStringView text)
+{
+    offset = std::clamp<qsizetype>(offset, 0, text.size());
+    const QStringView head = text.first(offset);
+    const qsizetype lastBreak = head.lastIndexOf(QLatin1Char('\n'));
+    return TSPoint{static_cast<uint32_t>(head.count(QLatin1Char('\n'))),
+                   static_cast<uint32_t>(offset - (lastBreak + 1))};
+}
+
+std::optional<TSInputEdit> TreeSitterHighlighter::inputEdit(QStringView oldText, QStringView newText)
+{
+    const qsizetype n = std::min(oldText.size(), newText.size());
+    const char16_t* oldUnits = oldText.utf16();
+    const char16_t* newUnits = newText.utf16();
+    const qsizetype prefix = std::mismatch(oldUnits, oldUnits + n, newUnits).first - oldUnits;
+    const auto oldTail = std::make_reverse_iterator(oldUnits + oldText.size());
+    const auto newTail = std::make_reverse_iterator(newUnits + newText.size());
+    const qsizetype suffix = std::mismatch(oldTail, oldTail + (n - prefix), newTail).first - oldTail;
+    const qsizetype oldEnd = oldText.size() - suffix;
+    const qsizetype newEnd = newText.size() - suffix;
+    if (oldEnd == prefix && newEnd == prefix)
+        return std::nullopt;
+    TSInputEdit edit{};
+    edit.start_byte = static_cast<uint32_t>(prefix * 2);
+    edit.old_end_byte = static_cast<uint32_t>(oldEnd * 2);
+    edit.new_end_byte = static_cast<uint32_t>(newEnd * 2);
+    edit.start_point = point(prefix, oldText);
+    // The end points count line feeds from the start point on, not from the
+    // text's start again: the texts share everything before it.
+    const auto endPoint = [&edit, prefix](qsizetype offset, QStringView text) {
+        const QStringView span = text.sliced(prefix, offset - prefix);
+        const qsizetype breaks = span.count(QLatin1Char('\n'));
+        if (breaks == 0)
+            return TSPoint{edit.start_point.row, static_cast<uint32_t>(edit.start_point.column + span.size())};
+        return TSPoint{static_cast<uint32_t>(edit.start_point.row + breaks),
+                       static_cast<uint32_t>(span.size() - (span.lastIndexOf(QLatin1Char('\n')) + 1))};
+    };
+    edit.old_end_point = endPoint(oldEnd, oldText);
+    edit.new_end_point = endPoint(newEnd, newText);
+    return edit;
+}
+
+// ---- sessions
+
+void TreeSitterHighlighter::touchSessionLocked(const QString& sessionID)
+{
+    m_sessionOrder.removeAll(sessionID);
+    m_sessionOrder.append(sessionID);
+    while (m_sessionOrder.size() > maxSessions)
+        m_sessions.remove(m_sessionOrder.takeFirst());
+}
+
+void TreeSitterHighlighter::clearSession(const QString& sessionID)
+{
+    std::lock_guard lock(m_sessionLock);
+    m_sessions.remove(sessionID);
+    m_sessionOrder.removeAll(sessionID);
+}
+
+QStringList TreeSitterHighlighter::sessionOrderForTesting() const
+{
+    std::lock_guard lock(m_sessionLock);
+    return m_sessionOrder;
+}
+
+int TreeSitterHighlighter::sessionParseCountForTesting() const
+{
+    std::lock_guard lock(m_sessionLock);
+    return m_sessionParses;
+}
+
+// ---- tokens
+
+std::optional<QString> TreeSitterHighlighter::tokenName(const QString& captureName)
+{
+    struct Test {
+        std::initializer_list<const char*> contains;
+        QString token;
+    };
+    // Literal token names: copying them touches no reference count, which
+    // matters for lists of 200,000 tokens.
+    static const Test tests[] = {
+        {{"escape"}, QStringLiteral("escape")},
+        {{"comment"}, QStringLiteral("comment")},
+        {{"string"}, QStringLiteral("string")},
+        {{"regex"}, QStringLiteral("regex")},
+        {{"number", "integer", "float"}, QStringLiteral("number")},
+        {{"parameter", "label"}, QStringLiteral("parameter")},
+        {{"property", "field"}, QStringLiteral("property")},
+        {{"function", "method", "macro"}, QStringLiteral("function")},
+        {{"constructor", "type"}, QStringLiteral("type")},
+        {{"constant", "boolean"}, QStringLiteral("constant")},
+        {{"keyword"}, QStringLiteral("keyword")},
+        {{"operator"}, QStringLiteral("operator")},
+        {{"attribute", "decorator", "annotation"}, QStringLiteral("decorator")},
+        {{"namespace", "module"}, QStringLiteral("module")},
+        {{"tag"}, QStringLiteral("tag")},
+        {{"preproc"}, QStringLiteral("preprocessor")},
+        {{"punctuation"}, QStringLiteral("punctuation")},
+        {{"variable"}, QStringLiteral("variable")},
+    };
+    for (const Test& test : tests) {
+        for (const char* part : test.contains) {
+            if (captureName.contains(QLatin1String(part)))
+                return test.token;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QColor> TreeSitterHighlighter::color(const QString& token, const ThemeColors& colors)
+{
+    static const QSet<QString> sameName = {
+        QStringLiteral("comment"),  QStringLiteral("string"),    QStringLiteral("number"),
+        QStringLiteral("keyword"),  QStringLiteral("type"),      QStringLiteral("function"),
+        QStringLiteral("variable"), QStringLiteral("constant"),  QStringLiteral("operator"),
+        QStringLiteral("property"), QStringLiteral("parameter"), QStringLiteral("decorator"),
+        QStringLiteral("preprocessor"), QStringLiteral("escape"), QStringLiteral("tag"),
+        QStringLiteral("attribute"), QStringLiteral("punctuation"), QStringLiteral("regex"),
+    };
+    QString key = QStringLiteral("foreground");
+    if (sameName.contains(token))
+        key = token;
+    else if (token == QLatin1String("namespace") || token == QLatin1String("module"))
+        key = QStringLiteral("namespace");
+    return ThemeColor::fromHex(ThemeColor::hexFor(colors, key));
+}
+
+ColorRuns TreeSitterHighlighter::colorRuns(const std::vector<TreeSitterToken>& tokens, qsizetype textLength,
+                                           Platform::TextRange window, const ThemeColors& colors)
+{
+    ColorRuns runs;
+    QHash<QString, std::optional<QColor>> byToken;
+    for (const TreeSitterToken& token : tokens) {
+        if (token.range.end() > textLength || !token.range.intersects(window))
+            continue;
+        auto it = byToken.find(token.token);
+        if (it == byToken.end())
+            it = byToken.insert(token.token, color(token.token, colors));
+        if (*it)
+            runs.push_back({token.range, **it});
+    }
+    return runs;
+}
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::localTokens(const QString& text, const TSLanguage* language,
+                                                                const TSTree* tree, const QString& languageID,
+                                                                qsizetype limit, std::optional<Platform::TextRange> within)
+{
+    std::vector<TreeSitterToken> tokens;
+    if (limit <= 0)
+        return tokens;
+    const auto locals = query(QueryKind::Locals, languageID, language);
+    if (!locals)
+        return tokens;
+    const QString parameter = QStringLiteral("parameter");
+    const QString variable = QStringLiteral("variable");
+    (*locals)->forEachMatch(ts_tree_root_node(tree), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
+        for (const auto& capture : captures) {
+            const QString& name = *capture.name;
+            if (capture.range.isEmpty()
+                || !(name.contains(QLatin1String("local.definition")) || name.contains(QLatin1String("local.reference"))))
+                continue;
+            tokens.push_back({capture.range, name.contains(parameter) ? parameter : variable});
+            if (static_cast<qsizetype>(tokens.size()) >= limit)
+                return false;
+        }
+        return true;
+    }, within);
+    return tokens;
+}
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(const QString& text, const TSLanguage* language,
+                                                                    const TSTree* tree, const QString& languageID,
+                                                                    qsizetype room,
+                                                                    std::optional<Platform::TextRange> within)
+{
+    std::vector<TreeSitterToken> stage;
+    const auto highlights = query(QueryKind::Highlights, languageID, language);
+    if (!highlights || room <= 0)
+        return stage;
+    stage.reserve(2048);
+    // The capture-to-token rule once per capture name, not per capture.
+    std::vector<std::optional<QString>> tokenNames;
+    for (uint32_t i = 0; i < (*highlights)->captureCount(); ++i)
+        tokenNames.push_back(tokenName((*highlights)->captureName(i)));
+    // By capture position rather than by match: the query texts put general
+    // patterns first and expect a later pattern to win on the same node, which
+    // match order would undo whenever the later pattern's match starts at an
+    // enclosing node.
+    (*highlights)->forEachCapture(ts_tree_root_node(tree), text, [&](const TreeSitterQuery::Capture& capture) {
+        if (capture.range.isEmpty())
+            return true;
+        if (const auto& token = tokenNames[capture.index]) {
+            stage.push_back({capture.range, *token});
+            if (static_cast<qsizetype>(stage.size()) >= room)
+                return false;
+        }
+        return true;
+    }, within);
+    return stage;
+}
+
+// The locals and highlights stages of one text, kept with a session so that
+// the next call can reuse what an edit did not touch.
+struct TreeSitterHighlighter::Stages {
+    std::vector<TreeSitterToken> locals;
+    std::vector<TreeSitterToken> highlights;
+    qsizetype limit = 0;
+    // Whether a stage holds every token or stopped at its limit; a stopped
+    // highlights stage is still a prefix of the full list, in capture order.
+    bool localsComplete = false;
+    bool highlightsComplete = false;
+};
+
+// How the session's previous text became this one: the edit and the ranges
+// whose syntax changed (UTF-16 units of the new text). No edit: the same text.
+struct TreeSitterHighlighter::Reuse {
+    std::optional<TSInputEdit> edit;
+    std::vector<Platform::TextRange> changed;
+};
+
+TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(const QString& text, const TSLanguage* language,
+                                                                const TSTree* tree, const QString& languageID,
+                                                                qsizetype limit)
+{
+    Stages stages;
+    stages.limit = limit;
+    stages.locals = localTokens(text, language, tree, languageID, limit);
+    const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
+    stages.highlights = highlightTokens(text, language, tree, languageID, room);
+    stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
+    stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+    return stages;
+}
+
+namespace {
+
+using Platform::TextRange;
+
+// Where a previous token lies against the re-queried region: before it,
+// inside it (replaced), after it; or across a boundary, which the region's
+// alignment to top-level nodes should rule out.
+enum class Side { Before, Inside, After, Across };
+
+Side sideOf(TextRange token, TextRange region)
+{
+    if (token.end() <= region.location)
+        return Side::Before;
+    if (token.location >= region.end())
+        return Side::After;
+    if (token.location >= region.location && token.end() <= region.end())
+        return Side::Inside;
+    return Side::Across;
+}
+
+// A previous token's range in the new text; none when the edit touched it (it
+// overlaps the replaced text, or text was inserted at its start or inside it).
+std::optional<TextRange> movedByEdit(TextRange range, const TSInputEdit& edit)
+{
+    const qsizetype start = edit.start_byte / 2;
+    const qsizetype oldEnd = edit.old_end_byte / 2;
+    if (range.end() <= start)
+        return range;
+    if (range.location >= oldEnd && !(range.location == start && oldEnd == start))
+        return TextRange{range.location + qsizetype(edit.new_end_byte / 2) - oldEnd, range.length};
+    return std::nullopt;
+}
+
+// Splices one stage: the previous tokens before and after `region` (moved by
+// the edit) around `fresh`, the tokens re-queried inside it. None when the
+// previous stage is not ordered as [before, inside, after] or a token crosses
+// the region's bounds. `reachedRegion` tells whether the previous tokens went
+// on into the region or past it (a stopped list that ends before the region
+// leaves a gap).
+std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterToken>& previous,
+                                                   std::vector<TreeSitterToken> fresh, const TSInputEdit& edit,
+                                                   TextRange region, bool& reachedRegion)
+{
+    reachedRegion = false;
+    for (const auto& token : fresh) {
+        if (sideOf(token.range, region) != Side::Inside)
+            return std::nullopt;
+    }
+    std::vector<TreeSitterToken> out;
+    out.reserve(previous.size() + fresh.size());
+    int phase = 0; // 0 before, 2 after
+    bool freshAdded = false;
+    for (const auto& token : previous) {
+        const auto range = movedByEdit(token.range, edit);
+        if (!range) {
+            reachedRegion = true;
+            continue; // touched by the edit: inside the region, re-queried
+        }
+        const TreeSitterToken moved{*range, token.token};
+        const Side side = sideOf(moved.range, region);
+        if (side != Side::Before)
+            reachedRegion = true;
+        if (side == Side::Across)
+            return std::nullopt;
+        if (side == Side::Inside) {
+            if (phase == 2)
+                return std::nullopt;
+            phase = 1;
+            continue;
+        }
+        const int tokenPhase = side == Side::Before ? 0 : 2;
+        if (tokenPhase < phase)
+            return std::nullopt;
+        if (tokenPhase == 2 && !freshAdded) {
+            out.insert(out.end(), fresh.begin(), fresh.end());
+            freshAdded = true;
+        }
+        phase = tokenPhase;
+        out.push_back(moved);
+    }
+    if (!freshAdded)
+        out.insert(out.end(), fresh.begin(), fresh.end());
+    return out;
+}
+
+// The children of `level` meeting [lo, hi] and one more on each side, as one
+// span; the first and last child stretch to the level's own bounds. A cursor
+// walks the children in one pass (asking for the i-th child would walk from
+// the first child every time).
+std::optional<TextRange> childrenAround(TSNode level, TextRange levelExtent, qsizetype lo, qsizetype hi)
+{
+    TSTreeCursor cursor = ts_tree_cursor_new(level);
+    if (!ts_tree_cursor_goto_first_child(&cursor)) {
+        ts_tree_cursor_delete(&cursor);
+        return std::nullopt;
+    }
+    using Child = std::pair<uint32_t, TextRange>; // index among the children, extent
+    std::optional<Child> before, first, last;
+    bool stopped = false;
+    uint32_t index = 0;
+    do {
+        const TSNode node = ts_tree_cursor_current_node(&cursor);
+        const Child child{index, TextRange::fromBounds(ts_node_start_byte(node) / 2, ts_node_end_byte(node) / 2)};
+        if (child.second.end() >= lo && child.second.location <= hi) {
+            if (!first)
+                first = before.value_or(child);
+            last = child;
+        } else if (first || child.second.location > hi) {
+            // The neighbour after the children meeting the range (or, when the
+            // range lies between two children, the one after it).
+            if (!first)
+                first = before.value_or(child);
+            last = child;
+            stopped = true;
+            break;
+        }
+        before = child;
+        ++index;
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    const bool lastIsLastChild = !stopped || !ts_tree_cursor_goto_next_sibling(&cursor);
+    ts_tree_cursor_delete(&cursor);
+    if (!first) // past the last child
+        first = last = before;
+    if (!first || !last)
+        return std::nullopt;
+    const qsizetype from = first->first == 0 ? levelExtent.location : first->second.location;
+    const qsizetype to = lastIsLastChild ? levelExtent.end() : last->second.end();
+    return TextRange::fromBounds(from, to);
+}
+
+// The region to re-query: the edit, the changed ranges and every previous
+// token the edit touched, widened to whole nodes of one level and one more on
+// each side, so that no match that could have changed crosses its bounds.
+std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength, const TSInputEdit& edit,
+                                       const std::vector<TextRange>& changed,
+                                       const std::vector<const std::vector<TreeSitterToken>*>& previous)
+{
+    const qsizetype start = edit.start_byte / 2;
+    const qsizetype oldEnd = edit.old_end_byte / 2;
+    const qsizetype newEnd = edit.new_end_byte / 2;
+    const qsizetype delta = newEnd - oldEnd;
+    qsizetype lo = start;
+    qsizetype hi = newEnd;
+    for (const TextRange range : changed) {
+        lo = std::min(lo, range.location);
+        hi = std::max(hi, range.end());
+    }
+    for (const auto* tokens : previous) {
+        for (const auto& token : *tokens) {
+            if (movedByEdit(token.range, edit))
+                continue;
+            lo = std::min(lo, token.range.location);
+            hi = std::max(hi, token.range.end() + delta);
+        }
+    }
+    // Whole nodes of one level: at first the root's children; while that would
+    // re-query most of the text and a single child holds the whole range (a
+    // JSON document's one array), that child's children instead.
+    TSNode level = ts_tree_root_node(tree);
+    TextRange levelExtent{0, textLength};
+    for (;;) {
+        const auto span = childrenAround(level, levelExtent, lo, hi);
+        if (!span)
+            return std::nullopt;
+        // Re-querying most of the text gains nothing over a full pass.
+        if (span->length <= textLength / 2)
+            return TextRange::fromBounds(std::min(lo, span->location), std::max(hi, span->end()));
+        const TSNode holder = ts_node_first_child_for_byte(level, uint32_t(lo * 2));
+        if (ts_node_is_null(holder) || ts_node_child_count(holder) == 0)
+            return std::nullopt;
+        const TextRange holderExtent =
+            TextRange::fromBounds(ts_node_start_byte(holder) / 2, ts_node_end_byte(holder) / 2);
+        if (holderExtent.location > lo || holderExtent.end() < hi)
+            return std::nullopt;
+        level = holder;
+        levelExtent = holderExtent;
+    }
+}
+
+} // namespace
+
+std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages(
+    const QString& text, const TSLanguage* language, const TSTree* tree, const QString& languageID, qsizetype limit,
+    const Stages& previous, const Reuse& reuse)
+{
+    if (previous.limit != limit || !previous.localsComplete)
+        return std::nullopt;
+    if (!reuse.edit)
+        return previous; // the same text
+    const auto region = requeryRegion(tree, text.size(), *reuse.edit, reuse.changed,
+                                      {&previous.locals, &previous.highlights});
+    if (!region)
+        return std::nullopt;
+    Stages stages;
+    stages.limit = limit;
+    // The previous locals are complete, so the splice is the whole new list.
+    bool reachedRegion = false;
+    auto locals = splice(previous.locals, localTokens(text, language, tree, languageID, limit, region), *reuse.edit,
+                         *region, reachedRegion);
+    if (!locals)
+        return std::nullopt;
+    stages.localsComplete = static_cast<qsizetype>(locals->size()) < limit;
+    if (!stages.localsComplete)
+        locals->resize(static_cast<size_t>(limit));
+    const qsizetype room = limit - static_cast<qsizetype>(locals->size());
+    // A splice of a stopped highlights stage is a prefix of the new list: enough
+    // when it fills the room, else the tokens past the old stop are missing.
+    auto highlights = splice(previous.highlights, highlightTokens(text, language, tree, languageID, room, region),
+                             *reuse.edit, *region, reachedRegion);
+    if (!highlights || (!previous.highlightsComplete && !reachedRegion))
+        return std::nullopt;
+    stages.highlightsComplete = static_cast<qsizetype>(highlights->size()) < room;
+    if (stages.highlightsComplete && !previous.highlightsComplete)
+        return std::nullopt;
+    if (!stages.highlightsComplete)
+        highlights->resize(static_cast<size_t>(room));
+    stages.locals = std::move(*locals);
+    stages.highlights = std::move(*highlights);
+    return stages;
+}
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& text, const QString& extension,
+                                                              const std::optional<QString>& sessionID, qsizetype limit)
+{
+    limit = std::max<qsizetype>(limit, 0);
+    std::vector<TreeSitterToken> result;
+    const auto id = languageID(extension);
+    const TSLanguage* grammar = language(extension);
+    if (!id || !grammar)
+        return result;
+    Parser parser = makeParser(grammar);
+    if (!parser)
+        return result;
+
+    // The query stages read a tree of their own: a copy of the session's, made
+    // under the lock, so a later call with the same session can edit the
+    // session's tree while this one is still querying.
+    Tree tree;
+    std::shared_ptr<const Stages> previous;
+    std::optional<Reuse> reuse;
+    if (!sessionID) {
+        tree = parse(parser.get(), text);
+    } else {
+        std::lock_guard lock(m_sessionLock);
+        const auto existing = m_sessions.value(*sessionID);
+        if (existing && existing->languageID == *id) {
+            touchSessionLocked(*sessionID);
+            if (existing->text == text) {
+                previous = existing->stages;
+                reuse = Reuse{};
+            } else {
+                Tree next;
+                const auto edit = inputEdit(existing->text, text);
+                if (edit) {
+                    ts_tree_edit(existing->tree.get(), &*edit);
+                    next = parse(parser.get(), text, existing->tree.get());
+                    ++m_sessionParses;
+                    if (next) {
+                        Reuse changes{edit, {}};
+                        uint32_t count = 0;
+                        TSRange* ranges = ts_tree_get_changed_ranges(existing->tree.get(), next.get(), &count);
+                        for (uint32_t i = 0; i < count; ++i)
+                            changes.changed.push_back(TextRange::fromBounds(ranges[i].start_byte / 2, ranges[i].end_byte / 2));
+                        std::free(ranges);
+                        previous = existing->stages;
+                        reuse = std::move(changes);
+                    }
+                }
+                if (!next) {
+                    next = parse(parser.get(), text);
+                    ++m_sessionParses;
+                }
+                if (next)
+                    existing->tree = std::move(next);
+                existing->text = text;
+                existing->stages.reset();
+            }
+            tree.reset(ts_tree_copy(existing->tree.get()));
+        } else {
+            Tree parsed = parse(parser.get(), text);
+            ++m_sessionParses;
+            if (!parsed)
+                return result;
+            tree.reset(ts_tree_copy(parsed.get()));
+            auto session = std::make_shared<Session>();
+            session->parser = std::move(parser);
+            session->tree = std::move(parsed);
+            session->text = text;
+            session->languageID = *id;
+            m_sessions.insert(*sessionID, std::move(session));
+            touchSessionLocked(*sessionID);
+        }
+    }
+    if (!tree || ts_node_is_null(ts_tree_root_node(tree.get())))
+        return result;
+
+    std::optional<Stages> stages;
+    if (previous && reuse) {
+        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse);
+        if (stages)
+            ++m_reusedResults;
+    }
+    if (!stages)
+        stages = fullStages(text, grammar, tree.get(), *id, limit);
+
+    result.reserve(std::max<size_t>(4096, stages->locals.size() + stages->highlights.size()));
+    result.insert(result.end(), stages->locals.begin(), stages->locals.end());
+    result.insert(result.end(), stages->highlights.begin(), stages->highlights.end());
+    if (static_cast<qsizetype>(result.size()) > limit)
+        result.resize(static_cast<size_t>(limit));
+
+    if (sessionID) {
+        // Kept only while the session still describes this very text.
+        std::lock_guard lock(m_sessionLock);
+        const auto session = m_sessions.value(*sessionID);
+        if (session && session->languageID == *id
+            && (session->text.constData() == text.constData() || session->text == text))
+            session->stages = std::make_shared<const Stages>(std::move(*stages));
+    }
+
+    const qsizetype remaining = std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0);
+    auto embedded = injectionTokens(text, extension, remaining);
+    result.insert(result.end(), embedded.begin(), embedded.end());
+    return result;
+}
+
+// ---- embedded code
+
+namespace {
+
+struct Block {
+    Platform::TextRange range;
+    QString extension;
+};
+
+QString fenceExtension(const QString& word)
+{
+    static const QHash<QString, QString> fences = [] {
+        QHash<QString, QString> map;
+        const auto add = [&map](std::initializer_list<const char*> words, const char* extension) {
+            for (const char* w : words)
+                map.insert(QLatin1String(w), QLatin1String(extension));
+        };
+        add({"js", "javascript", "jsx"}, "js");
+        add({"ts", "typescript", "tsx"}, "ts");
+        add({"py", "python"}, "py");
+        add({"swift"}, "swift");
+        add({"java"}, "java");
+        add({"kt", "kotlin"}, "kt");
+        add({"cs", "csharp"}, "cs");
+        add({"php"}, "php");
+        add({"lua"}, "lua");
+        add({"r"}, "r");
+        add({"rb", "ruby"}, "rb");
+        add({"go"}, "go");
+        add({"rs", "rust"}, "rs");
+        add({"c"}, "c");
+        add({"cpp", "c++"}, "cpp");
+        add({"sql"}, "sql");
+        add({"bash", "sh", "shell"}, "sh");
+        add({"json"}, "json");
+        add({"yaml", "yml"}, "yaml");
+        add({"html"}, "html");
+        add({"css"}, "css");
+        return map;
+    }();
+    return fences.value(word.toLower());
+}
+
+constexpr size_t blockLimit = 32;
+
+} // namespace
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::injectionTokens(const QString& text, const QString& extension,
+                                                                    qsizetype limit)
+{
+    std::vector<TreeSitterToken> tokens;
+    if (limit < 1)
+        return tokens;
+    std::vector<Block> blocks;
+    const auto addMatches = [&](const std::optional<IcuRegex>& regex, const char* blockExtension, int group) {
+        if (!regex)
+            return;
+        regex->forEachMatch(text, [&](const IcuRegex::Match& match) {
+            const auto range = match.range(group);
+            if (range.isValid() && !range.isEmpty()) {
+                blocks.push_back({range, QLatin1String(blockExtension)});
+                if (blocks.size() >= blockLimit)
+                    return false;
+            }
+            return true;
+        });
+    };
+    if (extension == QLatin1String("html") || extension == QLatin1String("htm") || extension == QLatin1String("xhtml")) {
+        static const auto style = IcuRegex::compile(QStringLiteral("<style[^>]*>([\\s\\S]*?)</style>"),
+                                                    IcuRegex::CaseInsensitive | IcuRegex::DotMatchesLineBreaks);
+        static const auto script = IcuRegex::compile(QStringLiteral("<script[^>]*>([\\s\\S]*?)</script>"),
+                                                     IcuRegex::CaseInsensitive | IcuRegex::DotMatchesLineBreaks);
+        addMatches(style, "css", 1);
+        addMatches(script, "js", 1);
+    } else if (extension == QLatin1String("md") || extension == QLatin1String("markdown")
+               || extension == QLatin1String("mdown") || extension == QLatin1String("mkd")) {
+        static const auto regex = IcuRegex::compile(QStringLiteral("```([A-Za-z0-9_+-]*)\\n([\\s\\S]*?)```"),
+                                                    IcuRegex::DotMatchesLineBreaks);
+        if (regex) {
+            regex->forEachMatch(text, [&](const IcuRegex::Match& match) {
+                const auto word = match.range(1);
+                const auto body = match.range(2);
+                if (!word.isValid() || !body.isValid() || body.isEmpty())
+                    return true;
+                const QString blockExtension = fenceExtension(text.mid(word.location, word.length));
+                if (!blockExtension.isEmpty())
+                    blocks.push_back({body, blockExtension});
+                return blocks.size() < blockLimit;
+            });
+        }
+    } else {
+        return tokens;
+    }
+
+    for (const Block& block : blocks) {
+        const qsizetype remaining = limit - static_cast<qsizetype>(tokens.size());
+        const auto inner = highlight(text.mid(block.range.location, block.range.length), block.extension, std::nullopt,
+                                     std::max<qsizetype>(remaining, 0));
+        for (const TreeSitterToken& token : inner) {
+            const Platform::TextRange shifted{token.range.location + block.range.location, token.range.length};
+            if (shifted.end() > text.size())
+                continue;
+            tokens.push_back({shifted, token.token});
+            if (static_cast<qsizetype>(tokens.size()) >= limit)
+                return tokens;
+        }
+    }
+    return tokens;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "ColorRun.h"
+#include "ThemeColors.h"
+#include "TreeSitterToken.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <tree_sitter/api.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The tree-sitter colouring layer and what else the syntax trees answer: the
+// language of a file extension, tokens (with code embedded in HTML and
+// Markdown), fold ranges, outline symbols and diagnostics for the self-tests.
+//
+// Parse sessions keep the last tree, text and tokens of up to two owners (an
+// editor tab, a compare side): after an edit the text is parsed incrementally
+// and only the nodes around the edit are queried again, the other tokens are
+// kept; the answer is always what a fresh highlight of the text gives. Calls
+// may come from any thread; calls with one session identifier may even
+// overlap, because the query stages run on a copy of the session's tree taken
+// under the session lock.
+class TreeSitterHighlighter {
+public:
+    static TreeSitterHighlighter& shared();
+
+    // ---- tokens
+    // Tokens of `text` in the language of `extension` (lower-cased by callers):
+    // locals first, then highlights in match order, then embedded code. At most
+    // `limit` tokens; every failure gives a shorter or empty list.
+    std::vector<TreeSitterToken> highlight(const QString& text, const QString& extension,
+                                           const std::optional<QString>& sessionID, qsizetype limit);
+    // Forgets a session; waits for a running parse of any session.
+    void clearSession(const QString& sessionID);
+
+    // The capture-to-token rule: an ordered substring test on the capture's
+    // joined name ("string.escape" → "escape", "constant.macro" → "function");
+    // none drops the capture.
+    static std::optional<QString> tokenName(const QString& captureName);
+    // The token-to-colour rule; none when the chosen hex text is not a colour.
+    static std::optional<QColor> color(const QString& token, const ThemeColors& colors);
+    // The colours of `tokens` for a text of `textLength` units: tokens that meet
+    // `window` with a positive length and end within the text, in order, each
+    // over its whole range; tokens without a colour are left out.
+    static ColorRuns colorRuns(const std::vector<TreeSitterToken>& tokens, qsizetype textLength,
+                               Platform::TextRange window, const ThemeColors& colors);
+
+    // ---- languages
+    static std::optional<QString> languageID(const QString& extension);
+    // The grammar of the extension's language: for a language the grammar
+    // manifest lists, whatever the pack source gives (never a linked grammar);
+    // otherwise the linked grammar, if any.
+    static const TSLanguage* language(const QString& extension);
+    static const QSet<QString>& supportedExtensions();
+    bool supportsSymbols(const QString& extension) const;
+
+    // Where grammars of manifest-listed languages come from. The default serves
+    // the packs bundled with the application through the grammar loader.
+    struct PackSource {
+        std::function<bool(const QString& languageID)> lists;
+        std::function<const TSLanguage*(const QString& languageID)> language;
+        std::function<bool(const QString& languageID)> isInstalled;
+    };
+    static void setPackSource(PackSource source);
+    static PackSource bundledPackSource();
+
+    // ---- folds, outline symbols, diagnostics (each parses afresh)
+    struct Symbol {
+        QString name;
+        Platform::TextRange range;
+        QString kind;
+
+        friend bool operator==(const Symbol&, const Symbol&) = default;
+    };
+    std::vector<Platform::TextRange> foldRanges(const QString& text, const QString& extension) const;
+    std::vector<Symbol> symbols(const QString& text, const QString& extension) const;
+    int queryTokenCount(const QString& text, const QString& extension) const;
+    std::optional<QString> highlightQueryError(const QString& extension) const;
+    int localTokenCount(const QString& text, const QString& extension) const;
+    QString parseDescription(const QString& text, const QString& extension) const;
+
+    static constexpr int symbolLimit = 2'000;
+
+    // ---- inner steps
+    static std::optional<TSInputEdit> inputEdit(QStringView oldText, QStringView newText);
+    static TSPoint point(qsizetype offset, QStringView text);
+    std::vector<TreeSitterToken> injectionTokens(const QString& text, const QString& extension, qsizetype limit);
+
+    QStringList sessionOrderForTesting() const;
+    // Full and incremental parses made for sessions since the start.
+    int sessionParseCountForTesting() const;
+    // Calls whose tokens were spliced from the session's previous result.
+    int reusedResultCountForTesting() const { return m_reusedResults.load(); }
+
+private:
+    struct Session;
+    struct Stages;
+    struct Reuse;
+    TreeSitterHighlighter();
+    ~TreeSitterHighlighter();
+    void touchSessionLocked(const QString& sessionID);
+    // With `within`, only the tokens of matches meeting that range.
+    static std::vector<TreeSitterToken> localTokens(const QString& text, const TSLanguage* language, const TSTree* tree,
+                                                    const QString& languageID, qsizetype limit,
+                                                    std::optional<Platform::TextRange> within = std::nullopt);
+    static std::vector<TreeSitterToken> highlightTokens(const QString& text, const TSLanguage* language,
+                                                        const TSTree* tree, const QString& languageID, qsizetype room,
+                                                        std::optional<Platform::TextRange> within = std::nullopt);
+    static Stages fullStages(const QString& text, const TSLanguage* language, const TSTree* tree, const QString& languageID,
+                             qsizetype limit);
+    static std::optional<Stages> reusedStages(const QString& text, const TSLanguage* language, const TSTree* tree,
+                                              const QString& languageID, qsizetype limit, const Stages& previous,
+                                              const Reuse& reuse);
+
+    mutable std::mutex m_sessionLock;
+    QHash<QString, std::shared_ptr<Session>> m_sessions;
+    QStringList m_sessionOrder;
+    int m_sessionParses = 0;
+    std::atomic<int> m_reusedResults = 0;
+    static constexpr int maxSessions = 2;
+};

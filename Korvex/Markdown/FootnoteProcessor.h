@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Footnotes: "[^id]" references and "[^id]: text" definition lines. The parser
+// does not know them, so definitions are taken out before parsing, references
+// become tokens, and the tokens become numbered links afterwards.
+class FootnoteProcessor {
+public:
+    struct Note {
+        QString identifier; // as written between "[^" and "]"
+        int number = 0;     // definition order, from 1
+        QString text;       // the rest of the definition line, trimmed
+        friend bool operator==(const Note&, const Note&) = default;
+    };
+
+    struct Extraction {
+        QString markdown;
+        QList<Note> notes;
+    };
+
+    // Definitions are found on every line, fenced code included; each leaves an
+    // empty line. A reference whose identifier has a definition becomes
+    // "KORVEXFNREF" + number + "TOKEN" of the first such note; others stay.
+    static Extraction extract(const QString& text);
+
+    // Tokens become superscript links and a numbered section of every note is
+    // appended. Both carry the note's identifier in data-footnote so the
+    // editable page can write the references and definitions back.
+    static QString inject(const QList<Note>& notes, const QString& html);
+
+    FootnoteProcessor() = delete;
+};

@@ -1,0 +1,122 @@
+#include "MarkdownPageRenderer.h"
+
+#include "FootnoteProcessor.h"
+#include "FrontMatterProcessor.h"
+#include "MarkdownEscapeRewriter.h"
+#include "MarkdownFormatter.h"
+#include "MarkdownHTMLRenderer.h"
+#include "MathProcessor.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace {
+
+QString resourceText(const char* name)
+{
+    QFile file(QStringLiteral(":/korvex/markdown/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("Markdown page resource %s is missing from the build", name);
+    return QString::fromUtf8(file.readAll());
+}
+
+QString freshNonce()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toBase64());
+}
+
+enum class Variant { preview, exported };
+
+QString assemble(const MarkdownRenderRequest& request, Variant variant)
+{
+    const QString nonce = request.nonce.isEmpty() ? freshNonce() : request.nonce;
+    const bool editable = variant == Variant::preview && request.editable;
+    const bool remote = variant == Variant::preview && request.allowRemoteImages;
+    QString page;
+    page += QStringLiteral("<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                           "<meta http-equiv=\"Content-Security-Policy\" content=\"");
+    page += MarkdownPageRenderer::contentSecurityPolicy(nonce, remote);
+    page += QStringLiteral("\">\n<style>\n");
+    page += MarkdownPageRenderer::baseStyleSheet();
+    if (variant == Variant::preview)
+        page += MarkdownHTMLRenderer::themeOverrideCSS(request.theme);
+    page += QStringLiteral("\n</style>\n</head>\n<body");
+    if (editable)
+        page += QStringLiteral(" contenteditable=\"true\"");
+    page += u'>';
+    page += MarkdownPageRenderer::renderBody(request);
+    page += QStringLiteral("</body>\n<script nonce=\"") + nonce + QStringLiteral("\">")
+        + MarkdownPageRenderer::clickScript() + QStringLiteral("</script>\n");
+    if (editable) {
+        page += QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">") + MarkdownPageRenderer::editableScript()
+            + QStringLiteral("</script>");
+    }
+    page += QStringLiteral("\n</html>");
+    return page;
+}
+
+} // namespace
+
+QString MarkdownPageRenderer::baseStyleSheet()
+{
+    static const QString css = resourceText("base.css");
+    return css;
+}
+
+QString MarkdownPageRenderer::clickScript()
+{
+    static const QString script = resourceText("click.js");
+    return script;
+}
+
+QString MarkdownPageRenderer::editableScript()
+{
+    static const QString script = resourceText("editable.js");
+    return script;
+}
+
+QString MarkdownPageRenderer::contentSecurityPolicy(const QString& nonce, bool allowRemoteImages)
+{
+    return QStringLiteral("default-src 'none'; script-src 'nonce-%1'; style-src 'unsafe-inline'; img-src data:%2; "
+                          "font-src data: file:; base-uri 'none'; form-action 'none'")
+        .arg(nonce, allowRemoteImages ? QStringLiteral(" http: https:") : QString());
+}
+
+QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request)
+{
+    const FrontMatterProcessor::Extraction frontMatter = FrontMatterProcessor::extract(request.markdown);
+    const MathProcessor::Extraction math = MathProcessor::extract(frontMatter.markdown);
+    const FootnoteProcessor::Extraction footnotes = FootnoteProcessor::extract(math.markdown);
+
+    const MarkdownEscapeRewriter rewriter{request.allowRawHTML, request.highlighter};
+    QString html = MarkdownFormatter::html(footnotes.markdown, rewriter);
+
+    html.replace(QStringLiteral("javascript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
+    html.replace(QStringLiteral("vbscript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
+    html = MarkdownHTMLRenderer::inlineLocalImages(html, request.baseFolder, request.allowRemoteImages);
+    html = MarkdownHTMLRenderer::injectTOC(html);
+    html = MathProcessor::inject(math.expressions, html);
+    html = FootnoteProcessor::inject(footnotes.notes, html);
+    if (!frontMatter.html.isEmpty())
+        html.prepend(frontMatter.html);
+    return html;
+}
+
+QString MarkdownPageRenderer::renderPage(const MarkdownRenderRequest& request)
+{
+    return assemble(request, Variant::preview);
+}
+
+QString MarkdownPageRenderer::renderExportPage(const QString& markdown, const std::optional<QString>& baseFolder,
+                                               const MarkdownCodeHighlighter& highlighter, const QString& nonce)
+{
+    MarkdownRenderRequest request;
+    request.markdown = markdown;
+    request.baseFolder = baseFolder;
+    request.highlighter = highlighter;
+    request.nonce = nonce;
+    return assemble(request, Variant::exported);
+}

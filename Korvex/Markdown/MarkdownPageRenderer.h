@@ -1,0 +1,55 @@
+#pragma once
+
+#include "MarkdownCodeHighlighter.h"
+#include "MarkdownPageTheme.h"
+
+#include <QString>
+
+#include <optional>
+
+// What one page is made from. Settings are read by the caller at the moment of
+// the render ("AllowRawMarkdownHTML", "AllowRemoteMarkdownImages", the resolved
+// editor theme).
+struct MarkdownRenderRequest {
+    QString markdown;
+    std::optional<QString> baseFolder; // the document's folder; none for a document without a file
+    bool editable = false;             // the page the user edits in place
+    bool allowRawHTML = false;
+    bool allowRemoteImages = false;
+    std::optional<MarkdownPageTheme> theme;
+    MarkdownCodeHighlighter highlighter; // empty: code blocks stay plain
+    QString nonce;                       // the page's script nonce; empty: a fresh random one
+};
+
+// Markdown text to the complete preview or export page. Stateless and free of
+// side effects (it only reads images inside the base folder), so a render job
+// may call it on any thread, several at once.
+//
+// The page: a fixed head with a Content-Security-Policy that lets only the
+// page's own nonce-carrying scripts run, the base style sheet and the theme
+// rules, the body, then the click script and, for an editable page, the
+// script that writes the edited page back as Markdown. The page's scripts
+// post "mdClick" (the clicked block's text) and "mdChanged" (the page as
+// Markdown) through window.webkit.messageHandlers. Scripts that the preview
+// library adds must carry the same nonce (read it from any page script's
+// nonce property) or be injected by the web view itself.
+class MarkdownPageRenderer {
+public:
+    static QString renderPage(const MarkdownRenderRequest& request);
+    // The HTML export: raw HTML and remote images off, no theme, not editable;
+    // the click script stays.
+    static QString renderExportPage(const QString& markdown, const std::optional<QString>& baseFolder,
+                                    const MarkdownCodeHighlighter& highlighter, const QString& nonce = {});
+
+    // The body alone, stages 1 to 12: front matter, math, footnotes, parsing,
+    // tree rewriting, formatting, script schemes, images, table of contents,
+    // then math, footnotes and the front-matter box put back.
+    static QString renderBody(const MarkdownRenderRequest& request);
+
+    static QString contentSecurityPolicy(const QString& nonce, bool allowRemoteImages);
+    static QString baseStyleSheet();
+    static QString clickScript();
+    static QString editableScript();
+
+    MarkdownPageRenderer() = delete;
+};

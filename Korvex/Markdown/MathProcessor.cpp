@@ -1,0 +1,71 @@
+#include "MathProcessor.h"
+
+#include "MarkdownEscape.h"
+#include "TextReplacements.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using Platform::TextRange;
+
+QList<TextRange> fencedCodeRanges(const QString& text)
+{
+    static const QRegularExpression fence(QStringLiteral("^```[^\\n]*\\n[\\s\\S]*?^```\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    QList<TextRange> ranges;
+    if (!fence.isValid())
+        return ranges;
+    for (auto it = fence.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        ranges.append(TextRange{match.capturedStart(), match.capturedLength()});
+    }
+    return ranges;
+}
+
+} // namespace
+
+MathProcessor::Extraction MathProcessor::extract(const QString& text)
+{
+    static const QRegularExpression formula(QStringLiteral("\\$\\$(.+?)\\$\\$|\\$(?!\\$)([^$\\n]+?)\\$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    if (!formula.isValid())
+        return {text, {}};
+    const QList<TextRange> protectedRanges = fencedCodeRanges(text);
+
+    Extraction result;
+    QList<TextReplacement> replacements;
+    qsizetype nextProtected = 0; // matches and fences both ascend, so one walk suffices
+    for (auto it = formula.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const TextRange range{match.capturedStart(), match.capturedLength()};
+        while (nextProtected < protectedRanges.size() && protectedRanges.at(nextProtected).end() <= range.location)
+            ++nextProtected;
+        if (nextProtected < protectedRanges.size() && protectedRanges.at(nextProtected).intersects(range))
+            continue;
+        const bool display = match.capturedStart(1) >= 0;
+        const QString tex = match.captured(display ? 1 : 2).trimmed();
+        if (tex.isEmpty())
+            continue;
+        Expression expression{QStringLiteral("KORVEXMATH%1TOKEN").arg(result.expressions.size()), tex, display};
+        replacements.append({range, expression.token});
+        result.expressions.append(std::move(expression));
+    }
+    result.markdown = applyTextReplacements(text, replacements);
+    return result;
+}
+
+QString MathProcessor::inject(const QList<Expression>& expressions, const QString& html)
+{
+    if (expressions.isEmpty())
+        return html;
+    return replaceNumberedPlaceholders(html, QStringLiteral("KORVEXMATH"), QStringLiteral("TOKEN"),
+                                       [&](qsizetype index) -> std::optional<QString> {
+        if (index >= expressions.size())
+            return std::nullopt;
+        const Expression& e = expressions.at(index);
+        const QString tex = markdownEscapeHTML(e.tex);
+        return e.display ? QStringLiteral("<div class=\"math-display\" data-tex=\"%1\">%1</div>").arg(tex)
+                         : QStringLiteral("<span class=\"math-inline\" data-tex=\"%1\">%1</span>").arg(tex);
+    });
+}

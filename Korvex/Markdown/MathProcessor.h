@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// TeX between dollar signs is taken out before parsing (the parser would read
+// its underscores and asterisks as emphasis) and put back as math elements
+// afterwards; the page's render script typesets those elements.
+class MathProcessor {
+public:
+    struct Expression {
+        QString token;        // "KORVEXMATH" + index + "TOKEN", index = position in the list
+        QString tex;          // trimmed, never empty
+        bool display = false; // the "$$" form
+        friend bool operator==(const Expression&, const Expression&) = default;
+    };
+
+    struct Extraction {
+        QString markdown;
+        QList<Expression> expressions;
+    };
+
+    // Every "$$…$$" (may span lines) and "$…$" (one line) outside ``` fenced code
+    // becomes its token; a span whose TeX is blank stays in the text.
+    static Extraction extract(const QString& text);
+
+    // Each token becomes <span class="math-inline" data-tex="…">…</span> or
+    // <div class="math-display" data-tex="…">…</div>, the TeX escaped in both.
+    static QString inject(const QList<Expression>& expressions, const QString& html);
+
+    MathProcessor() = delete;
+};

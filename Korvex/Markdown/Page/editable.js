@@ -1,0 +1,283 @@
+// The editable page: pastes arrive as plain text, and 250 ms after the last
+// input the whole page is written back as Markdown and posted to "mdChanged".
+// Blocks the pipeline made from special syntax carry their source (front
+// matter, math, diagrams, footnotes, embedded images) and come back as
+// written. When the page holds something the conversion cannot write back
+// (raw HTML), nothing is posted: a lossy conversion would overwrite the source.
+(function () {
+  var body = document.body;
+  if (!body) return;
+  body.setAttribute('contenteditable', 'true');
+
+  function Unconvertible() {}
+
+  function name(node) { return node.nodeName.toLowerCase(); }
+  function attr(node, key) {
+    var value = node.getAttribute(key);
+    return value === null || value === undefined ? '' : value;
+  }
+  function hasClass(node, cls) {
+    return (' ' + attr(node, 'class') + ' ').indexOf(' ' + cls + ' ') >= 0;
+  }
+  function repeat(text, count) {
+    var out = '';
+    for (var i = 0; i < count; i++) out += text;
+    return out;
+  }
+  function trim(text) { return text.replace(/^\s+|\s+$/g, ''); }
+  function dropFinalNewline(text) { return text.charAt(text.length - 1) === '\n' ? text.slice(0, -1) : text; }
+
+  // Text that must not be touched by the blank-line reduction (code, front
+  // matter) stands in the output as a marker until the end.
+  var verbatim = [];
+  function keep(text) {
+    verbatim.push(text);
+    return '\u0000' + (verbatim.length - 1) + '\u0000';
+  }
+  function expand(text) {
+    return text.replace(/\u0000(\d+)\u0000/g, function (_, index) { return verbatim[Number(index)]; });
+  }
+
+  function checkConvertible(node) {
+    if (node.nodeType === 1 && node.hasAttribute('data-raw')) throw new Unconvertible();
+  }
+
+  // The text of code as written: no backslash doubling, math by its TeX.
+  function codeText(node) {
+    var out = '';
+    var children = node.childNodes;
+    for (var i = 0; i < children.length; i++) {
+      var child = children[i];
+      if (child.nodeType === 3) out += child.nodeValue;
+      else if (child.nodeType === 1) {
+        checkConvertible(child);
+        if (hasClass(child, 'math-inline')) out += '$' + attr(child, 'data-tex') + '$';
+        else if (hasClass(child, 'math-display')) out += '$$' + attr(child, 'data-tex') + '$$';
+        else out += codeText(child);
+      }
+    }
+    return out;
+  }
+
+  function firstDescendant(node, tag) {
+    var children = node.childNodes;
+    for (var i = 0; i < children.length; i++) {
+      var child = children[i];
+      if (child.nodeType !== 1) continue;
+      if (name(child) === tag) return child;
+      var found = firstDescendant(child, tag);
+      if (found) return found;
+    }
+    return null;
+  }
+
+  function descendants(node, tag, out) {
+    var children = node.childNodes;
+    for (var i = 0; i < children.length; i++) {
+      var child = children[i];
+      if (child.nodeType !== 1) continue;
+      if (name(child) === tag) out.push(child);
+      descendants(child, tag, out);
+    }
+    return out;
+  }
+
+  function inlineChildren(node) {
+    var out = '';
+    for (var i = 0; i < node.childNodes.length; i++) out += inline(node.childNodes[i]);
+    return out;
+  }
+
+  function blockChildren(node) {
+    var out = '';
+    for (var i = 0; i < node.childNodes.length; i++) out += block(node.childNodes[i]);
+    return out;
+  }
+
+  // Elements the pipeline made from special syntax, the same in either form;
+  // null for every other node.
+  function special(node) {
+    var tag = name(node);
+    if (tag === 'span' && hasClass(node, 'math-inline')) return '$' + attr(node, 'data-tex') + '$';
+    if (tag === 'div' && hasClass(node, 'math-display')) return '$$' + attr(node, 'data-tex') + '$$';
+    if (tag === 'sup' && hasClass(node, 'footnote-ref')) {
+      if (!node.hasAttribute('data-footnote')) throw new Unconvertible();
+      return '[^' + attr(node, 'data-footnote') + ']';
+    }
+    return null;
+  }
+
+  function inlineCode(node) {
+    var text = codeText(node);
+    var longest = 0;
+    var runs = text.match(/`+/g) || [];
+    for (var i = 0; i < runs.length; i++) longest = Math.max(longest, runs[i].length);
+    var fence = repeat('`', longest + 1);
+    var pad = longest > 0 ? ' ' : '';
+    return fence + pad + text + pad + fence;
+  }
+
+  function inline(node) {
+    if (node.nodeType === 3) return node.nodeValue.replace(/\\/g, '\\\\');
+    if (node.nodeType !== 1) return '';
+    checkConvertible(node);
+    var known = special(node);
+    if (known !== null) return known;
+    switch (name(node)) {
+      case 'strong': case 'b': return '**' + inlineChildren(node) + '**';
+      case 'em': case 'i': return '*' + inlineChildren(node) + '*';
+      case 'del': case 's': return '~~' + inlineChildren(node) + '~~';
+      case 'code': return inlineCode(node);
+      case 'a': {
+        var title = attr(node, 'title');
+        return '[' + inlineChildren(node) + '](' + attr(node, 'href')
+          + (title ? ' "' + title.replace(/"/g, '\\"') + '"' : '') + ')';
+      }
+      case 'img':
+        return '![' + attr(node, 'alt') + '](' + (node.hasAttribute('data-source') ? attr(node, 'data-source') : attr(node, 'src')) + ')';
+      case 'br': return '  \n';
+      default: return inlineChildren(node);
+    }
+  }
+
+  var inlineTags = { strong: 1, b: 1, em: 1, i: 1, del: 1, s: 1, code: 1, a: 1, img: 1 };
+
+  // Lines after an item's first are indented by the width of its marker, the
+  // column its content starts at, so nested lists and code stay inside it.
+  function listItem(item, marker) {
+    var box = firstDescendant(item, 'input');
+    var check = '';
+    if (box && attr(box, 'type').toLowerCase() === 'checkbox') check = box.checked ? '[x] ' : '[ ] ';
+    var lines = trim(expand(blockChildren(item).replace(/\n{3,}/g, '\n\n'))).split('\n');
+    var pad = repeat(' ', marker.length);
+    for (var i = 1; i < lines.length; i++) if (lines[i] !== '') lines[i] = pad + lines[i];
+    return marker + check + lines.join('\n') + '\n';
+  }
+
+  function list(node) {
+    var ordered = name(node) === 'ol';
+    var number = ordered && node.hasAttribute('start') ? parseInt(attr(node, 'start'), 10) : 1;
+    if (isNaN(number)) number = 1;
+    var items = [];
+    var loose = false; // items holding paragraphs are written apart, so the list stays loose
+    for (var i = 0; i < node.childNodes.length; i++) {
+      var child = node.childNodes[i];
+      if (child.nodeType !== 1 || name(child) !== 'li') continue;
+      checkConvertible(child);
+      for (var c = 0; c < child.childNodes.length; c++) {
+        if (child.childNodes[c].nodeType === 1 && name(child.childNodes[c]) === 'p') loose = true;
+      }
+      items.push(listItem(child, ordered ? (number++) + '. ' : '- '));
+    }
+    return items.join(loose ? '\n' : '') + '\n';
+  }
+
+  function table(node) {
+    var rows = descendants(node, 'tr', []);
+    if (rows.length === 0) return '';
+    function cells(row) {
+      var out = [];
+      for (var i = 0; i < row.childNodes.length; i++) {
+        var cell = row.childNodes[i];
+        if (cell.nodeType !== 1) continue;
+        checkConvertible(cell);
+        out.push(cell);
+      }
+      return out;
+    }
+    function bar(row) {
+      var texts = cells(row).map(function (cell) { return trim(inlineChildren(cell)).replace(/\|/g, '\\|'); });
+      return '| ' + texts.join(' | ') + ' |';
+    }
+    var separator = cells(rows[0]).map(function (cell) {
+      var align = attr(cell, 'align');
+      return align === 'left' ? ':---' : align === 'right' ? '---:' : align === 'center' ? ':---:' : '---';
+    });
+    var out = bar(rows[0]) + '\n| ' + separator.join(' | ') + ' |\n';
+    for (var r = 1; r < rows.length; r++) out += bar(rows[r]) + '\n';
+    return out + '\n';
+  }
+
+  function footnotes(node) {
+    var out = '';
+    var items = descendants(node, 'li', []);
+    for (var i = 0; i < items.length; i++) {
+      var item = items[i];
+      if (!item.hasAttribute('data-footnote')) throw new Unconvertible();
+      var text = '';
+      for (var c = 0; c < item.childNodes.length; c++) {
+        var child = item.childNodes[c];
+        if (child.nodeType === 1 && name(child) === 'a' && attr(child, 'href').indexOf('#fnref-') === 0) continue;
+        text += child.textContent;
+      }
+      out += '[^' + attr(item, 'data-footnote') + ']: ' + trim(text) + '\n';
+    }
+    return out + '\n';
+  }
+
+  function block(node) {
+    if (node.nodeType === 3) return node.nodeValue;
+    if (node.nodeType !== 1) return '';
+    checkConvertible(node);
+    var tag = name(node);
+    var known = special(node);
+    if (known !== null) return tag === 'div' ? known + '\n\n' : known;
+    if (tag === 'div' && hasClass(node, 'mermaid') && node.hasAttribute('data-source'))
+      return keep('```mermaid\n' + dropFinalNewline(attr(node, 'data-source')) + '\n```') + '\n\n';
+    if (tag === 'details' && hasClass(node, 'frontmatter') && node.hasAttribute('data-source'))
+      return keep(attr(node, 'data-source')) + '\n\n';
+    if (tag === 'section' && hasClass(node, 'footnotes')) return footnotes(node);
+    if (inlineTags[tag]) return inline(node);
+    var level = /^h([1-6])$/.exec(tag);
+    if (level) return repeat('#', Number(level[1])) + ' ' + inlineChildren(node) + '\n\n';
+    switch (tag) {
+      case 'p': return inlineChildren(node) + '\n\n';
+      // The web view wraps a line typed outside any paragraph in a div: it is
+      // a block of its own, not the start of the next one.
+      case 'div': return blockChildren(node) + '\n\n';
+      case 'blockquote': {
+        var lines = trim(expand(blockChildren(node))).split('\n');
+        return lines.map(function (line) { return '> ' + line; }).join('\n') + '\n\n';
+      }
+      case 'pre': {
+        var code = firstDescendant(node, 'code') || node;
+        var match = /(?:^|\s)language-([A-Za-z0-9_+#-]+)/.exec(attr(code, 'class'));
+        return keep('```' + (match ? match[1] : '') + '\n' + dropFinalNewline(codeText(code)) + '\n```') + '\n\n';
+      }
+      case 'ul': case 'ol': return list(node);
+      case 'table': return table(node);
+      case 'nav': return '';
+      case 'hr': return '---\n\n';
+      case 'br': return '  \n';
+      default: return blockChildren(node);
+    }
+  }
+
+  function pageMarkdown() {
+    verbatim = [];
+    try {
+      var text = blockChildren(body).replace(/\n{3,}/g, '\n\n');
+      return expand(trim(text)) + '\n';
+    } catch (error) {
+      if (error instanceof Unconvertible) return null;
+      throw error;
+    }
+  }
+
+  body.addEventListener('paste', function (event) {
+    event.preventDefault();
+    var text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    document.execCommand('insertText', false, text);
+  });
+
+  var timer = null;
+  body.addEventListener('input', function () {
+    if (timer !== null) clearTimeout(timer);
+    timer = setTimeout(function () {
+      timer = null;
+      var markdown = pageMarkdown();
+      var handlers = window.webkit && window.webkit.messageHandlers;
+      if (markdown !== null && handlers && handlers.mdChanged) handlers.mdChanged.postMessage(markdown);
+    }, 250);
+  });
+})();

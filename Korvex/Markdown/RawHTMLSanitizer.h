@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Raw HTML written in a Markdown document, reduced to what the page can show
+// safely. The fragment is tokenized the way a browser reads it and written out
+// again from an allowlist: known formatting and structure tags keep only their
+// harmless attributes, link and image addresses keep only safe schemes (checked
+// after entity decoding, so "jav&#x61;script:" is caught), elements that run or
+// embed content (script, style, iframe, object, svg, …) are dropped with their
+// content, every other tag is dropped and its text kept. Comments,
+// declarations and unfinished tags disappear.
+//
+// Every element written out carries the attribute data-raw, which tells the
+// editable page that the block came from raw HTML it cannot write back.
+class RawHTMLSanitizer {
+public:
+    static QString sanitize(const QString& fragment);
+
+    // Whether an address may stand in a link (image = false) or an image source.
+    // Relative addresses are safe; absolute ones need http, https, mailto or
+    // korvex, and images may also be data:image/ addresses. The address is
+    // taken as decoded text.
+    static bool isSafeURL(const QString& address, bool image);
+
+    // Character references decoded as a browser decodes them in an attribute:
+    // numeric ones with or without ";", and the named ones that matter for
+    // addresses and text ("amp", "lt", "gt", "quot", "apos", "nbsp", "colon",
+    // "Tab", "NewLine", …). Unknown names stay as written.
+    static QString decodeEntities(const QString& text);
+
+    RawHTMLSanitizer() = delete;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+// The two file commands of the theme menu, with their panels and alerts. Both
+// change the theme state only through the theme manager. Main thread only.
+namespace ThemeFileCommands {
+
+// Asks where to save the theme in force (also a default theme while following the
+// system) and writes it there; a failed write is reported in an alert and leaves
+// any existing file as it was. Cancelling does nothing.
+void exportThemeInForce();
+
+// Asks for one theme file, saves its theme as a custom theme and chooses it. A file
+// that cannot be read or is no complete theme is reported in an alert and changes
+// nothing. True when a theme was imported.
+bool importTheme();
+
+} // namespace ThemeFileCommands

@@ -1,0 +1,5 @@
+[
+  (element)
+  (style_element)
+  (script_element)
+] @fold

@@ -1,0 +1,1 @@
+(element) @local.scope

@@ -1,0 +1,1 @@
+; inherits: php_only

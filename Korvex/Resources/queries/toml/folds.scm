@@ -1,0 +1,5 @@
+[
+  (table)
+  (array)
+  (table_array_element)
+] @fold

@@ -1,0 +1,148 @@
+#include "CompiledRegex.h"
+
+#include <Korvex/Appearance/Localization.h>
+
+#include <unicode/regex.h>
+#include <unicode/utext.h>
+
+#include <optional>
+
+namespace {
+
+QString describeFailure(UErrorCode status, const UParseError& where)
+{
+    QString detail = QString::fromLatin1(u_errorName(status));
+    if (where.offset >= 0)
+        detail += QStringLiteral(" @%1").arg(where.offset);
+    return Localization::string(QStringLiteral("無效的正規表示式：%@")).replace(QStringLiteral("%@"), detail);
+}
+
+// How many find advances pass between two questions to the cancellation test.
+constexpr unsigned kProgressInterval = 1u << 16;
+
+} // namespace
+
+QString CompiledRegex::requiredPrefix(QStringView pattern)
+{
+    if (pattern.contains(u'|') || pattern.contains(QStringView(u"(?")))
+        return QString();
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+    qsizetype run = 0;
+    while (run < pattern.size() && !special.contains(pattern[run]))
+        ++run;
+    // A quantifier after the run may make its last character optional.
+    if (run < pattern.size() && run > 0 && QStringView(u"?*{").contains(pattern[run]))
+        --run;
+    // A lone surrogate half cannot stand alone in the prefix.
+    if (run > 0 && pattern[run - 1].isHighSurrogate())
+        --run;
+    return pattern.left(run).toString();
+}
+
+std::expected<CompiledRegex, QString> CompiledRegex::compile(QStringView pattern, bool caseSensitive, bool multiLine)
+{
+    uint32_t flags = 0;
+    if (!caseSensitive)
+        flags |= UREGEX_CASE_INSENSITIVE;
+    if (multiLine)
+        flags |= UREGEX_DOTALL | UREGEX_MULTILINE;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    where.offset = -1;
+    const icu::UnicodeString source(false, pattern.utf16(), int32_t(pattern.size()));
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, flags, where, status));
+    if (U_FAILURE(status) || !compiled)
+        return std::unexpected(describeFailure(status, where));
+    CompiledRegex regex;
+    if (std::unique_ptr<icu::RegexMatcher> probe{compiled->matcher(status)}; probe && U_SUCCESS(status))
+        regex.m_groupCount = probe->groupCount();
+    regex.m_pattern = std::move(compiled);
+    return regex;
+}
+
+
+std::expected<CompiledRegex, QString> CompiledRegex::compileCached(QStringView pattern, bool caseSensitive,
+                                                                   bool multiLine)
+{
+    struct Entry {
+        QString pattern;
+        bool caseSensitive = false;
+        bool multiLine = false;
+        std::expected<CompiledRegex, QString> result;
+    };
+    thread_local std::optional<Entry> last;
+    if (!last || last->pattern != pattern || last->caseSensitive != caseSensitive || last->multiLine != multiLine)
+        last = Entry{pattern.toString(), caseSensitive, multiLine, compile(pattern, caseSensitive, multiLine)};
+    return last->result;
+}
+
+RegexMatches::RegexMatches(const CompiledRegex& regex, QStringView text, Platform::TextRange bounds,
+                           std::function<bool()> isCancelled)
+    : m_isCancelled(std::move(isCancelled))
+{
+    UErrorCode status = U_ZERO_ERROR;
+    m_text = utext_openUChars(nullptr, text.utf16(), text.size(), &status);
+    m_matcher.reset(regex.pattern().matcher(status));
+    if (U_FAILURE(status) || !m_matcher) {
+        m_matcher.reset();
+        return;
+    }
+    m_matcher->reset(m_text);
+    m_matcher->region(bounds.location, bounds.end(), status);
+    // The bounds are the ends of the text: anchors match there, look-around stops.
+    m_matcher->useAnchoringBounds(true);
+    m_matcher->useTransparentBounds(false);
+    if (m_isCancelled) {
+        m_matcher->setMatchCallback(&RegexMatches::matchCallback, this, status);
+        m_matcher->setFindProgressCallback(&RegexMatches::findProgressCallback, this, status);
+    }
+}
+
+RegexMatches::~RegexMatches()
+{
+    m_matcher.reset();
+    if (m_text)
+        utext_close(m_text);
+}
+
+bool RegexMatches::askCancellation()
+{
+    if (!m_cancelled && m_isCancelled && m_isCancelled())
+        m_cancelled = true;
+    return m_cancelled;
+}
+
+UBool U_CALLCONV RegexMatches::matchCallback(const void* context, int32_t)
+{
+    auto* self = static_cast<RegexMatches*>(const_cast<void*>(context));
+    return !self->askCancellation();
+}
+
+UBool U_CALLCONV RegexMatches::findProgressCallback(const void* context, int64_t)
+{
+    auto* self = static_cast<RegexMatches*>(const_cast<void*>(context));
+    if (++self->m_progressCalls % kProgressInterval != 0)
+        return true;
+    return !self->askCancellation();
+}
+
+bool RegexMatches::next()
+{
+    if (!m_matcher || m_cancelled)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const bool found = m_matcher->find(status);
+    if (status == U_REGEX_STOPPED_BY_CALLER)
+        m_cancelled = true;
+    return found && U_SUCCESS(status);
+}
+
+Platform::TextRange RegexMatches::group(int number) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int64_t start = m_matcher->start64(number, status);
+    const int64_t end = m_matcher->end64(number, status);
+    if (U_FAILURE(status) || start < 0)
+        return Platform::TextRange::none();
+    return Platform::TextRange{qsizetype(start), qsizetype(end - start)};
+}

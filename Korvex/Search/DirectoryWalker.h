@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A depth-first walk of a folder tree, names in byte order within each folder,
+// each folder before what it holds. Symbolic links are reported as what they
+// point to but a linked folder is never entered, so a walk cannot loop. Errors
+// (unreadable folders, entries that vanish) are passed over. Any thread.
+class DirectoryWalker {
+public:
+    struct Entry {
+        QString path;          // root path + "/" + the names below it
+        QString name;
+        bool isDirectory = false;   // a real folder (not a link to one)
+        bool isRegularFile = false; // a regular file, directly or through a link
+        std::optional<qint64> size; // of a regular file
+    };
+    enum class Step { enter, skip, stop };
+
+    struct Options {
+        bool skipHidden = true;  // names starting with "."
+        bool wantSize = true;    // stat every file (regular-file test and size)
+    };
+
+    // visit() answers for a folder whether to enter it; for other entries enter
+    // and skip both go on. False when the root cannot be listed.
+    static bool walk(const QString& rootPath, Options options, const std::function<Step(const Entry&)>& visit);
+};

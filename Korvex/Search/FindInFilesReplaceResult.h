@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The result of a replace across files.
+struct FindInFilesReplaceResult {
+    qsizetype changedFiles = 0;   // files written plus open documents changed
+    qsizetype replacements = 0;
+    QList<QUrl> skippedModifiedFiles;       // their document has unsaved changes
+    QHash<QUrl, QString> updatedBuffers;    // new texts of open documents, by standardized URL
+    qsizetype skippedLargeFiles = 0;
+    bool truncated = false;
+    bool cancelled = false;
+    QStringList errors;                     // "name: message", in order
+    std::optional<QString> journalDirectory;  // the backups of this run, when files were written
+};

@@ -1,0 +1,281 @@
+#include "SearchEngine.h"
+
+#include "CompiledRegex.h"
+#include "LineIndex.h"
+#include "LiteralMatcher.h"
+#include "ReplacementTemplate.h"
+
+#include <Korvex/Appearance/Localization.h>
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+using Platform::TextRange;
+
+namespace {
+
+bool isWordUnit(char16_t unit)
+{
+    if (unit == u'_')
+        return true;
+    if (QChar::isSurrogate(unit))
+        return false;
+    return QChar::isLetterOrNumber(unit) || QChar::isMark(unit);
+}
+
+// The part of the text a search covers, or none when nothing can match.
+std::optional<TextRange> searchRange(QStringView text, QStringView query, const FindOptions& options)
+{
+    if (query.isEmpty() || text.isEmpty())
+        return std::nullopt;
+    TextRange range{0, text.size()};
+    if (options.scope) {
+        const TextRange scope = *options.scope;
+        const qsizetype start = std::clamp<qsizetype>(scope.location, 0, text.size());
+        const qsizetype end = std::clamp<qsizetype>(scope.end(), start, text.size());
+        range = TextRange{start, end - start};
+    }
+    if (range.length == 0)
+        return std::nullopt;
+    return range;
+}
+
+FindOutcome findLiteral(QStringView text, QStringView query, const FindOptions& options, TextRange range,
+                        qsizetype limit, const std::function<bool()>& isCancelled)
+{
+    FindOutcome outcome;
+    const LiteralMatcher matcher(query, options.caseSensitive);
+    qsizetype position = range.location;
+    while (position < range.end()) {
+        if (isCancelled && isCancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        const auto match = matcher.next(text, position, range);
+        if (!match || match->length == 0)
+            break;
+        position = match->end();
+        if (options.wholeWord && !SearchEngine::isWholeWord(*match, text)) {
+            // A candidate overlapping the dropped one may still stand alone.
+            position = match->location + 1;
+            continue;
+        }
+        if (qsizetype(outcome.ranges.size()) >= limit) {
+            outcome.truncated = true;
+            break;
+        }
+        outcome.ranges.push_back(*match);
+    }
+    return outcome;
+}
+
+QString graphemeAt(const QString& text, qsizetype start, QTextBoundaryFinder& finder)
+{
+    finder.setPosition(start);
+    const qsizetype end = finder.toNextBoundary();
+    return text.mid(start, end < 0 ? text.size() - start : end - start);
+}
+
+} // namespace
+
+QString SearchEngine::overLimitMessage(qsizetype limit)
+{
+    return Localization::string(QStringLiteral("符合項目超過上限（%d），未執行取代。"))
+        .replace(QStringLiteral("%d"), QString::number(limit));
+}
+
+bool SearchEngine::isWholeWord(TextRange range, QStringView text)
+{
+    if (range.location > 0 && range.location <= text.size() && isWordUnit(text[range.location - 1].unicode()))
+        return false;
+    if (range.end() >= 0 && range.end() < text.size() && isWordUnit(text[range.end()].unicode()))
+        return false;
+    return true;
+}
+
+FindOutcome SearchEngine::find(QStringView text, QStringView query, const FindOptions& options, qsizetype limit,
+                               const std::function<bool()>& isCancelled)
+{
+    const auto range = searchRange(text, query, options);
+    if (!range)
+        return {};
+    if (!options.regex)
+        return findLiteral(text, query, options, *range, limit, isCancelled);
+
+    FindOutcome outcome;
+    const auto regex = CompiledRegex::compileCached(query, options.caseSensitive, options.multiLine);
+    if (!regex) {
+        outcome.error = regex.error();
+        return outcome;
+    }
+    // Nothing can match where the expression's fixed beginning never occurs.
+    if (options.caseSensitive) {
+        const QString prefix = CompiledRegex::requiredPrefix(query);
+        if (prefix.size() >= 2 && !text.mid(range->location, range->length).contains(prefix))
+            return outcome;
+    }
+    RegexMatches matches(*regex, text, *range, isCancelled);
+    while (matches.next()) {
+        if (isCancelled && isCancelled()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        const TextRange match = matches.range();
+        if (match.length == 0)
+            continue;
+        if (options.wholeWord && !isWholeWord(match, text))
+            continue;
+        if (qsizetype(outcome.ranges.size()) >= limit) {
+            outcome.truncated = true;
+            return outcome;
+        }
+        outcome.ranges.push_back(match);
+    }
+    outcome.cancelled = matches.stoppedByCancellation();
+    return outcome;
+}
+
+SearchEngine::ReplaceAllResult SearchEngine::replaceAll(QStringView text, QStringView query, const FindOptions& options,
+                                                        QStringView replacementTemplate, bool preserveCase,
+                                                        qsizetype limit)
+{
+    if (query.isEmpty())
+        return {};
+    const auto range = searchRange(text, query, options);
+    if (!range)
+        return ReplaceAllResult{text.toString(), 0, std::nullopt};
+
+    struct Pair {
+        TextRange range;
+        QString replacement;
+    };
+    std::vector<Pair> pairs;
+    bool overLimit = false;
+    if (options.regex) {
+        const auto regex = CompiledRegex::compileCached(query, options.caseSensitive, options.multiLine);
+        if (!regex)
+            return ReplaceAllResult{std::nullopt, 0, regex.error()};
+        const int groupCount = regex->groupCount();
+        RegexMatches matches(*regex, text, *range);
+        while (matches.next()) {
+            const TextRange match = matches.range();
+            if (match.length == 0)
+                continue;
+            if (options.wholeWord && !isWholeWord(match, text))
+                continue;
+            if (qsizetype(pairs.size()) >= limit) {
+                overLimit = true;
+                break;
+            }
+            QString replacement = expandReplacementTemplate(replacementTemplate, groupCount, [&](int number) {
+                const TextRange group = matches.group(number);
+                return group.location < 0 ? QStringView() : text.mid(group.location, group.length);
+            });
+            if (preserveCase)
+                replacement = applyingCase(replacement, text.mid(match.location, match.length));
+            pairs.push_back(Pair{match, std::move(replacement)});
+        }
+    } else {
+        const FindOutcome found = find(text, query, options, limit);
+        overLimit = found.truncated;
+        if (!overLimit) {
+            const QString asWritten = replacementTemplate.toString();
+            for (const TextRange match : found.ranges) {
+                pairs.push_back(Pair{match, preserveCase
+                                                ? applyingCase(asWritten, text.mid(match.location, match.length))
+                                                : asWritten});
+            }
+        }
+    }
+    if (overLimit)
+        return ReplaceAllResult{std::nullopt, 0, overLimitMessage(limit)};
+    if (pairs.empty())
+        return ReplaceAllResult{text.toString(), 0, std::nullopt};
+
+    // Built front to back from the untouched source: the same result as replacing
+    // from the last match to the first, without moving the tail once per match.
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.range.location < b.range.location; });
+    QString out;
+    qsizetype grow = 0;
+    for (const Pair& pair : pairs)
+        grow += pair.replacement.size() - pair.range.length;
+    out.reserve(text.size() + std::max<qsizetype>(grow, 0));
+    qsizetype copied = 0;
+    for (const Pair& pair : pairs) {
+        out += text.mid(copied, pair.range.location - copied);
+        out += pair.replacement;
+        copied = pair.range.end();
+    }
+    out += text.mid(copied);
+    return ReplaceAllResult{std::move(out), qsizetype(pairs.size()), std::nullopt};
+}
+
+QString SearchEngine::applyingCase(const QString& replacement, QStringView matched)
+{
+    const QString matchedText = matched.toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, matchedText);
+    QString letters;
+    QString firstLetter;
+    for (qsizetype start = 0; start < matchedText.size();) {
+        const QString grapheme = graphemeAt(matchedText, start, finder);
+        if (grapheme.isEmpty())
+            break;
+        if (QChar::isLetter(grapheme.at(0).isHighSurrogate() && grapheme.size() > 1
+                                ? QChar::surrogateToUcs4(grapheme.at(0), grapheme.at(1))
+                                : grapheme.at(0).unicode())) {
+            if (letters.isEmpty())
+                firstLetter = grapheme;
+            letters += grapheme;
+        }
+        start += grapheme.size();
+    }
+    if (letters.isEmpty())
+        return replacement;
+    if (letters == letters.toUpper())
+        return replacement.toUpper();
+    if (letters == letters.toLower())
+        return replacement.toLower();
+    const QString rest = letters.mid(firstLetter.size());
+    const bool firstIsUpper = firstLetter == firstLetter.toUpper() && firstLetter != firstLetter.toLower();
+    if (firstIsUpper && rest == rest.toLower()) {
+        if (replacement.isEmpty())
+            return replacement;
+        QTextBoundaryFinder replacementFinder(QTextBoundaryFinder::Grapheme, replacement);
+        const QString head = graphemeAt(replacement, 0, replacementFinder);
+        return head.toUpper() + replacement.mid(head.size());
+    }
+    return replacement;
+}
+
+std::vector<SearchResultRow> SearchEngine::rows(const FindOutcome& outcome, QStringView text, qsizetype limit)
+{
+    std::vector<SearchResultRow> result;
+    if (limit <= 0)
+        return result;
+    const LineIndex index(text);
+    const qsizetype count = std::min<qsizetype>(limit, qsizetype(outcome.ranges.size()));
+    result.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const TextRange range = outcome.ranges[std::size_t(i)];
+        if (range.location < 0 || range.length < 0 || range.end() > text.size())
+            continue;
+        const qsizetype line = index.line(range.location);
+        const qsizetype start = index.lineStarts[std::size_t(line)];
+        qsizetype end = index.lineEnd(line);
+        if (end > start && text[end - 1] == u'\n') {
+            --end;
+            if (end > start && text[end - 1] == u'\r')
+                --end;
+        }
+        if (end > start && text[end - 1] == u'\r')
+            --end;
+        const qsizetype offset = range.location - start;
+        const qsizetype lineLength = end - start;
+        const qsizetype inLine = std::max<qsizetype>(0, std::min(range.length, lineLength - offset));
+        result.push_back(SearchResultRow{range, line + 1, offset + 1, text.mid(start, lineLength).toString(),
+                                         TextRange{offset, inLine}});
+    }
+    return result;
+}

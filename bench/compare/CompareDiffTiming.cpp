@@ -1,0 +1,105 @@
+// Times the compare engine the way the compare window uses it, for the script
+// that sets it beside other diff tools on the same files:
+//   CompareDiffTiming --write-pairs DIR   writes NAME.left and NAME.right files
+//   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
+//                                         two files RUNS times (default 15) and
+//                                         prints the median CPU time (user and
+//                                         system) in milliseconds of the whole
+//                                         (files to rows), of the diff alone
+//                                         (lines to rows, what every re-diff of
+//                                         the compare window costs) and the row
+//                                         statistics
+// CPU time rather than wall time, so that other work on the machine disturbs
+// the figures as little as it disturbs the other tools' (see compare-with-tools).
+#include "ComparePairs.h"
+
+#include <CompareCore/DiffNormalizer.h>
+#include <CompareCore/TextDiffEngine.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+bool writeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(text.toUtf8()) >= 0;
+}
+
+QString readFile(const QString& path, bool& ok)
+{
+    QFile file(path);
+    ok = file.open(QIODevice::ReadOnly);
+    return ok ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == u"--write-pairs") {
+        QDir().mkpath(args[1]);
+        for (const ComparePair& pair : standardComparePairs()) {
+            if (!writeFile(args[1] + u'/' + pair.name + QStringLiteral(".left"), pair.left)
+                || !writeFile(args[1] + u'/' + pair.name + QStringLiteral(".right"), pair.right)) {
+                std::fprintf(stderr, "cannot write the pairs to %s\n", qPrintable(args[1]));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(pair.name));
+        }
+        return 0;
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr, "usage: CompareDiffTiming --write-pairs DIR | LEFT RIGHT [RUNS]\n");
+        return 2;
+    }
+    const int runs = args.size() == 3 ? std::max(1, args[2].toInt()) : 15;
+    std::vector<double> milliseconds;
+    std::vector<double> diffMilliseconds;
+    DiffResult result;
+    for (int run = 0; run < runs; ++run) {
+        const double start = cpuMilliseconds();
+        bool leftOk = false;
+        bool rightOk = false;
+        const QString left = readFile(args[0], leftOk);
+        const QString right = readFile(args[1], rightOk);
+        if (!leftOk || !rightOk) {
+            std::fprintf(stderr, "cannot read %s or %s\n", qPrintable(args[0]), qPrintable(args[1]));
+            return 1;
+        }
+        const QStringList leftLines = DiffNormalizer::splitLines(left);
+        const QStringList rightLines = DiffNormalizer::splitLines(right);
+        const double diffStart = cpuMilliseconds();
+        result = TextDiffEngine().diff(leftLines, rightLines, DiffOptions::defaults());
+        diffMilliseconds.push_back(cpuMilliseconds() - diffStart);
+        // Stopped before the texts are released, as a process that ends here
+        // would never release them.
+        milliseconds.push_back(cpuMilliseconds() - start);
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    std::sort(diffMilliseconds.begin(), diffMilliseconds.end());
+    std::printf("%.3f %.3f ms  rows %zu  hunks %zu  removals %lld  insertions %lld  changes %lld\n",
+                milliseconds[milliseconds.size() / 2], diffMilliseconds[diffMilliseconds.size() / 2],
+                result.rows.size(), result.hunks.size(),
+                static_cast<long long>(result.stats.removals), static_cast<long long>(result.stats.insertions),
+                static_cast<long long>(result.stats.changes));
+    return 0;
+}

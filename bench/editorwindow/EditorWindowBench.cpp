@@ -1,0 +1,117 @@
+// A 100 MB file opened through the application's open path into a document
+// window, end to end: from the open request (reading and decoding included) to
+// the first paint of the editor, with the memory it then takes; and a keystroke
+// typed at the start, the middle and the end of that text, each through the
+// whole edit dispatch of the editor window up to the repaint.
+
+#include <Korvex/App/AppDelegate.h>
+#include <Korvex/App/DocumentWindow.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Platform/UI/Alert.h>
+
+#include <bench/support/ResidentMemory.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// 100 MB of source-like ASCII lines, written once per run into the temporary folder.
+QString hundredMegabyteFile()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("korvex-bench-100mb.txt"));
+    if (QFileInfo(path).size() == 100 * 1024 * 1024)
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const QByteArray line = "    result.push_back(std::make_pair(value, name));  // keep the pair in order\n";
+    qint64 left = 100 * 1024 * 1024;
+    while (left > 0) {
+        const QByteArray chunk = line.left(int(std::min<qint64>(left, line.size())));
+        file.write(chunk);
+        left -= chunk.size();
+    }
+    return path;
+}
+
+void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
+{
+    const QString path = hundredMegabyteFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot write the 100 MB file");
+        return;
+    }
+    // The open path asks before a file this large; the bench answers "open".
+    Platform::Alert::answerHookForTesting = [](const Platform::Alert&) { return Platform::Alert::firstButtonReturn; };
+    for (auto _ : state) {
+        const double residentBefore = residentMegabytes();
+        AppDelegate delegate;
+        delegate.becomeApplicationDelegate();
+        DocumentWindow* launch = delegate.createNewDocumentWindow();
+        QApplication::processEvents();
+
+        const Clock::time_point start = Clock::now();
+        delegate.openDocument(QUrl::fromLocalFile(path));
+        EditorTextView* view = launch->editor().editorTextView();
+        view->repaint();
+        const double firstPaint = millisecondsSince(start);
+        const double resident = residentMegabytes();
+
+        const auto typeAt = [view](qsizetype offset) {
+            std::vector<double> samples;
+            for (int i = 0; i < 30; ++i) {
+                view->setSelectedRange({std::min(offset, view->textStorage()->length()), 0});
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                const Clock::time_point keyStart = Clock::now();
+                QApplication::sendEvent(view, &press);
+                view->repaint();
+                samples.push_back(millisecondsSince(keyStart));
+            }
+            std::sort(samples.begin(), samples.end());
+            return std::pair(samples[samples.size() / 2], samples.back());
+        };
+        const qsizetype length = view->textStorage()->length();
+        const auto [startMedian, startWorst] = typeAt(0);
+        const auto [middleMedian, middleWorst] = typeAt(length / 2);
+        const auto [endMedian, endWorst] = typeAt(length + 100);
+
+        state.SetIterationTime(firstPaint / 1000);
+        state.counters["open_to_first_paint_ms"] = firstPaint;
+        state.counters["resident_MB"] = resident;
+        state.counters["resident_before_MB"] = residentBefore;
+        state.counters["utf16_units_M"] = double(length) / 1e6;
+        state.counters["type_start_median_ms"] = startMedian;
+        state.counters["type_start_worst_ms"] = startWorst;
+        state.counters["type_middle_median_ms"] = middleMedian;
+        state.counters["type_middle_worst_ms"] = middleWorst;
+        state.counters["type_end_median_ms"] = endMedian;
+        state.counters["type_end_worst_ms"] = endWorst;
+
+        // Nothing to save: the typed text is thrown away.
+        launch->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+        for (DocumentWindow* window : delegate.windowControllers)
+            window->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+    }
+    Platform::Alert::answerHookForTesting = {};
+}
+BENCHMARK(BM_OpenAndType100MBThroughTheWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,97 @@
+#include <CompareCore/DiffNormalizer.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DiffOptions optionsWith(WhitespaceMode whitespace, bool ignoreCase)
+{
+    DiffOptions options;
+    options.whitespace = whitespace;
+    options.ignoreCase = ignoreCase;
+    return options;
+}
+
+} // namespace
+
+TEST(DiffNormalizer, SplitLinesFoldsLineEndingsAndDropsOnlyTheFinalPiece)
+{
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {QString(), {}},
+        {QStringLiteral("\n"), {QString()}},
+        {QStringLiteral("a\r\n\r\nb"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {QStringLiteral("a\rb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\n\n"), {QStringLiteral("a"), QString()}},
+        {QStringLiteral("a\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\nb\n"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\r\n\rb\r"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {QStringLiteral("a\u2028b"), {QStringLiteral("a\u2028b")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiffNormalizer::splitLines(c.text), c.lines) << c.text.toStdString();
+}
+
+TEST(DiffNormalizer, JoinLinesAddsTheTrailingEndingOnlyWhenAsked)
+{
+    const QStringList lines{QStringLiteral("a"), QStringLiteral("b")};
+    EXPECT_EQ(DiffNormalizer::joinLines(lines, QStringLiteral("\r\n"), true), u"a\r\nb\r\n");
+    EXPECT_EQ(DiffNormalizer::joinLines(lines, QStringLiteral("\n"), false), u"a\nb");
+    EXPECT_EQ(DiffNormalizer::joinLines({}, QStringLiteral("\n"), true), u"");
+    EXPECT_EQ(DiffNormalizer::joinLines({QString()}, QStringLiteral("\n"), true), u"\n");
+}
+
+TEST(DiffNormalizer, ComparisonKeyFollowsTheWhitespaceAndCaseRules)
+{
+    const QString spaced = QStringLiteral("  Foo   Bar  ");
+    // Vertical tab, form feed, next line and the line and paragraph separators
+    // are White_Space but not in the trimming set; the no-break space is in both.
+    const QString unusual = QStringLiteral("\u2028\u00A0x\u000B\u000C\u0085y\u2029\u00A0");
+    const struct {
+        QString line;
+        WhitespaceMode whitespace;
+        bool ignoreCase;
+        QString key;
+    } cases[] = {
+        {spaced, WhitespaceMode::amount, true, QStringLiteral("foo bar")},
+        {spaced, WhitespaceMode::all, false, QStringLiteral("FooBar")},
+        {spaced, WhitespaceMode::leadingTrailing, false, QStringLiteral("Foo   Bar")},
+        {spaced, WhitespaceMode::none, false, spaced},
+        {spaced, WhitespaceMode::none, true, QStringLiteral("  foo   bar  ")},
+        {spaced, WhitespaceMode::leadingTrailing, true, QStringLiteral("foo   bar")},
+        {spaced, WhitespaceMode::all, true, QStringLiteral("foobar")},
+        {QStringLiteral("\t x\r\n"), WhitespaceMode::leadingTrailing, false, QStringLiteral("x\r\n")},
+        {QStringLiteral("a\u00A0b c"), WhitespaceMode::amount, true, QStringLiteral("a b c")},
+        {QStringLiteral("\ta \t b\t"), WhitespaceMode::amount, false, QStringLiteral("a b")},
+        {QStringLiteral(" \t "), WhitespaceMode::amount, false, QString()},
+        {unusual, WhitespaceMode::all, false, QStringLiteral("xy")},
+        {unusual, WhitespaceMode::amount, false, QStringLiteral("x y")},
+        {unusual, WhitespaceMode::leadingTrailing, false, QStringLiteral("\u2028\u00A0x\u000B\u000C\u0085y\u2029")},
+        {QStringLiteral("\u3000\u00A0x\u2003"), WhitespaceMode::leadingTrailing, false, QStringLiteral("x")},
+        // A space carrying a combining mark is one whitespace character.
+        {QStringLiteral("a \u0301b"), WhitespaceMode::all, false, QStringLiteral("ab")},
+        {QStringLiteral("\u00C4RGER \u0130"), WhitespaceMode::none, true, QStringLiteral("\u00E4rger i\u0307")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DiffNormalizer::comparisonKey(c.line, optionsWith(c.whitespace, c.ignoreCase)), c.key)
+            << c.line.toStdString() << " / " << rawValue(c.whitespace).toStdString();
+    }
+}
+
+TEST(DiffNormalizer, CanonicallyEquivalentLinesGetOneKey)
+{
+    const QString composed = QStringLiteral("caf\u00E9 ol\u00E9");
+    const QString decomposed = QStringLiteral("cafe\u0301 ole\u0301");
+    for (WhitespaceMode mode : allWhitespaceModes) {
+        for (bool ignoreCase : {false, true}) {
+            const DiffOptions options = optionsWith(mode, ignoreCase);
+            EXPECT_EQ(DiffNormalizer::comparisonKey(composed, options),
+                      DiffNormalizer::comparisonKey(decomposed, options))
+                << rawValue(mode).toStdString() << ignoreCase;
+        }
+    }
+    EXPECT_NE(DiffNormalizer::comparisonKey(QStringLiteral("cafe"), optionsWith(WhitespaceMode::none, false)),
+              DiffNormalizer::comparisonKey(composed.left(4), optionsWith(WhitespaceMode::none, false)));
+}

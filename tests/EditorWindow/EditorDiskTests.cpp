@@ -1,0 +1,232 @@
+#include "EditorWindowFixture.h"
+
+#include <Korvex/Editor/EditorRootView.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace {
+
+// Rewrites a file as another program would, with a modification date well past
+// the one the document knows.
+void rewriteFromOutside(const QString& path, const QByteArray& bytes, int secondsLater = 5)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(secondsLater), QFileDevice::FileModificationTime);
+}
+
+// The editor inside a shown, active window: the reload question waits for that.
+class EditorInWindowTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowTest::SetUp();
+        window.setCentralWidget(editor->view());
+        window.resize(800, 600);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void TearDown() override
+    {
+        window.takeCentralWidget();
+        EditorWindowTest::TearDown();
+    }
+    QMainWindow window;
+};
+
+TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledTexts)
+{
+    auto file = showFile(writeFile(QStringLiteral("auto.txt"), "text\n"));
+    type(QStringLiteral("saved "));
+    editor->autoSaveTick();
+    EXPECT_EQ(readFile(QStringLiteral("auto.txt")), QByteArray("saved text\n"));
+    EXPECT_FALSE(file->isModified);
+    EXPECT_FALSE(hasRecoveryCopy(file->tabID));
+
+    auto untitled = showText(QString());
+    editor->autoSaveTick();
+    EXPECT_FALSE(hasRecoveryCopy(untitled->tabID)) << "an unmodified untitled document leaves no copy";
+    type(QStringLiteral("draft"));
+    editor->autoSaveTick();
+    EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft"));
+    type(QStringLiteral(" two"));
+    editor->autoSaveTick();
+    EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft two"));
+
+    // No change-on-disk question follows the autosave's own write.
+    editor->checkForExternalChanges();
+    EXPECT_TRUE(alertsShown.isEmpty());
+}
+
+TEST_F(EditorWindowTest, AutosaveIntervalZeroStopsWritesInPlaceButNotRecoveryCopies)
+{
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const struct {
+        QJsonValue stored;
+        std::optional<int> seconds;
+    } intervals[] = {{1, 2}, {45, 45}, {0, std::nullopt}, {-3, std::nullopt}};
+    for (const auto& c : intervals) {
+        defaults.set(QStringLiteral("AutoSaveInterval"), c.stored);
+        EXPECT_EQ(EditorViewController::autoSaveInterval(), c.seconds) << c.stored.toInt();
+    }
+
+    defaults.setInteger(QStringLiteral("AutoSaveInterval"), 0);
+    auto file = showFile(writeFile(QStringLiteral("off.txt"), "text\n"));
+    type(QStringLiteral("kept "));
+    editor->autoSaveTick();
+    EXPECT_EQ(readFile(QStringLiteral("off.txt")), QByteArray("text\n"));
+    EXPECT_TRUE(file->isModified);
+
+    auto untitled = showText(QString());
+    type(QStringLiteral("copy"));
+    editor->autoSaveTick();
+    EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("copy"));
+}
+
+TEST_F(EditorWindowTest, AutosaveNeverOverwritesAFileChangedOnDisk)
+{
+    auto document = showFile(writeFile(QStringLiteral("race.txt"), "text\n"));
+    type(QStringLiteral("mine "));
+    rewriteFromOutside(path(QStringLiteral("race.txt")), "theirs\n");
+
+    // Before any check noticed it, and again while the question waits.
+    editor->autoSaveTick();
+    EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
+    EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
+    document->hasExternalChange = true;
+    document->lastKnownModificationDate = QFileInfo(path(QStringLiteral("race.txt"))).lastModified();
+    editor->autoSaveTick();
+    EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
+    EXPECT_TRUE(document->isModified);
+
+    // Once the user kept their version, autosave writes in place again.
+    document->hasExternalChange = false;
+    editor->autoSaveTick();
+    EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("mine text\n"));
+    EXPECT_FALSE(hasRecoveryCopy(document->tabID));
+}
+
+TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
+{
+    auto document = showFile(writeFile(QStringLiteral("clean.txt"), "first line\nsecond line\n"));
+    editor->checkForExternalChanges();  // learns the date when it had none
+    view().setSelectedRange({15, 0});
+    rewriteFromOutside(path(QStringLiteral("clean.txt")), "short\n");
+    editor->checkForExternalChanges();
+    EXPECT_EQ(view().string(), QStringLiteral("short\n"));
+    EXPECT_EQ(view().selectedRange(), (Platform::TextRange{6, 0})) << "the caret is kept, within the new text";
+    EXPECT_FALSE(document->isModified);
+    EXPECT_TRUE(alertsShown.isEmpty());
+
+    // A date only half a second newer is not a change.
+    QFile touched(path(QStringLiteral("clean.txt")));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    touched.setFileTime(document->lastKnownModificationDate->addMSecs(500), QFileDevice::FileModificationTime);
+    touched.close();
+    document->setContent(QStringLiteral("in memory\n"));
+    editor->checkForExternalChanges();
+    EXPECT_EQ(document->content(), QStringLiteral("in memory\n"));
+}
+
+TEST_F(EditorWindowTest, ChecksRightAfterASaveNeverReload)
+{
+    auto document = showFile(writeFile(QStringLiteral("saved.txt"), "text\n"));
+    type(QStringLiteral("a"));
+    editor->saveDocument();
+    rewriteFromOutside(path(QStringLiteral("saved.txt")), "outside\n");
+    editor->checkForExternalChanges();
+    EXPECT_EQ(document->content(), QStringLiteral("atext\n"));
+}
+
+TEST_F(EditorInWindowTest, AnOutsideChangeToAModifiedDocumentAsksWithThreeAnswers)
+{
+    const struct {
+        int answer;
+        QString text;
+        bool modified;
+        bool flagged;
+    } cases[] = {{Platform::Alert::firstButtonReturn, QStringLiteral("outside\n"), false, false},
+                 {Platform::Alert::secondButtonReturn, QStringLiteral("mine text\n"), true, false},
+                 {Platform::Alert::thirdButtonReturn, QStringLiteral("mine text\n"), true, true}};
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("asked%1.txt").arg(index++);
+        auto document = showFile(writeFile(name, "text\n"));
+        type(QStringLiteral("mine "));
+        rewriteFromOutside(path(name), "outside\n");
+        alertsShown.clear();
+        // "Decide later" asks once more at the end of the same check, then waits.
+        alertAnswers = {c.answer, c.answer};
+        editor->suppressExternalCheckUntil = {};
+        editor->checkForExternalChanges();
+        ASSERT_FALSE(alertsShown.isEmpty());
+        EXPECT_EQ(alertsShown.first(), QStringLiteral("「%1」已在磁碟上被修改").arg(name));
+        EXPECT_EQ(document->content(), c.text);
+        EXPECT_EQ(document->isModified, c.modified);
+        EXPECT_EQ(document->hasExternalChange, c.flagged);
+    }
+}
+
+TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
+{
+    showText(QString());
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    other->setFocus();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_TRUE(editor->handleUnfocusedKeyDown(&letter));
+    EXPECT_EQ(view().string(), QStringLiteral("a"));
+    EXPECT_TRUE(view().hasFocus());
+
+    other->setFocus();
+    QKeyEvent command(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, QStringLiteral("b"));
+    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&command));
+    EXPECT_EQ(view().string(), QStringLiteral("a"));
+    // The text view's own keys are its own.
+    view().setFocus();
+    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&letter));
+}
+
+TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
+{
+    auto document = showFile(writeFile(QStringLiteral("later.txt"), "text\n"));
+    type(QStringLiteral("mine "));
+    rewriteFromOutside(path(QStringLiteral("later.txt")), "outside\n");
+    editor->checkForExternalChanges();
+    EXPECT_TRUE(alertsShown.isEmpty());
+    EXPECT_TRUE(document->hasExternalChange);
+    EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
+    // Meanwhile autosave keeps the edits in a recovery copy, not over the file.
+    editor->autoSaveTick();
+    EXPECT_EQ(readFile(QStringLiteral("later.txt")), QByteArray("outside\n"));
+    EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
+}
+
+TEST_F(EditorWindowTest, AWatcherFollowsAFileReplacedByRename)
+{
+    auto document = showFile(writeFile(QStringLiteral("watched.txt"), "one\n"));
+    editor->startFileWatcherIfNeeded();
+    ASSERT_EQ(editor->fileWatchers.size(), 1u);
+    FileSystemWatcher& watcher = *editor->fileWatchers.begin()->second;
+    ASSERT_TRUE(watcher.isWatching());
+
+    writeFile(QStringLiteral("replacement.tmp"), "two\n");
+    QFile::remove(path(QStringLiteral("watched.txt")));
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("replacement.tmp")), path(QStringLiteral("watched.txt"))));
+    for (int i = 0; i < 50 && !(watcher.isWatching() && !watcher.isRestarting()); ++i)
+        pump(0.05);
+    pump(0.4);
+    EXPECT_TRUE(watcher.isWatching());
+    EXPECT_FALSE(watcher.isRestarting());
+    EXPECT_NE(document, nullptr);
+}
+
+} // namespace

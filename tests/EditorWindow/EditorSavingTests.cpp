@@ -1,0 +1,150 @@
+#include "EditorWindowFixture.h"
+
+#include <Korvex/App/DocumentWindow.h>
+#include <Korvex/Editor/EditorRootView.h>
+
+namespace {
+
+// The bytes a text takes in a file of this encoding and line ending.
+QByteArray fileBytes(const TextEncoding& encoding, QString text, const QString& lineEnd)
+{
+    text.replace(QStringLiteral("\n"), lineEnd);
+    return encoding.bom.value_or(QByteArray()) + encoding.encode(text).value_or(QByteArray());
+}
+
+TEST_F(EditorWindowTest, SavingKeepsTheFilesEncodingAndLineEnding)
+{
+    const struct {
+        const TextEncoding& encoding;
+        const char* lineEnd;
+    } cases[] = {{TextEncoding::utf8(), "\n"},
+                 {TextEncoding::utf8WithBOM(), "\r\n"},
+                 {TextEncoding::utf16LE(), "\r\n"},
+                 {TextEncoding::utf16(), "\r"}};
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString lineEnd = QString::fromLatin1(c.lineEnd);
+        const QString name = QStringLiteral("kept%1.txt").arg(index++);
+        const QString text = QStringLiteral("第一行 naïve\nsecond\n");
+        auto document = showFile(writeFile(name, fileBytes(c.encoding, text, lineEnd)));
+        ASSERT_EQ(document->encoding.name, c.encoding.name) << qPrintable(name);
+        view().setSelectedRange({0, 0});
+        type(QStringLiteral("> "));
+        editor->saveDocument();
+        EXPECT_EQ(readFile(name), fileBytes(c.encoding, QStringLiteral("> ") + text, lineEnd)) << qPrintable(name);
+        EXPECT_FALSE(document->isModified);
+        EXPECT_TRUE(alertsShown.isEmpty());
+    }
+}
+
+TEST_F(EditorWindowTest, SaveAsWritesToAnotherFolderAndFollowsTheNewFile)
+{
+    auto document = showFile(writeFile(QStringLiteral("here.txt"), "text\n"));
+    type(QStringLiteral("more "));
+    QDir().mkpath(path(QStringLiteral("elsewhere/deeper")));
+    const QUrl target = url(QStringLiteral("elsewhere/deeper/there.txt"));
+    saveAnswers = {target};
+    editor->saveDocumentAs();
+    pump(0.1);
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere/deeper/there.txt")), QByteArray("more text\n"));
+    EXPECT_EQ(readFile(QStringLiteral("here.txt")), QByteArray("text\n"));
+    EXPECT_EQ(document->fileURL, target);
+    EXPECT_FALSE(document->isModified);
+    EXPECT_EQ(editor->view()->window()->windowTitle(), QStringLiteral("there.txt"));
+    ASSERT_EQ(editor->fileWatchers.size(), 1u);
+    EXPECT_EQ(editor->fileWatchers.begin()->second->url, target);
+}
+
+TEST_F(EditorWindowTest, SavingAnUntitledDocumentAsksWhereAndACancelKeepsEverything)
+{
+    auto document = showText(QString());
+    type(QStringLiteral("draft"));
+    editor->autoSaveTick();
+    ASSERT_TRUE(hasRecoveryCopy(document->tabID));
+
+    editor->saveDocument();
+    pump(0.1);
+    EXPECT_EQ(savePanelsShown, 1);
+    EXPECT_TRUE(document->isModified);
+    EXPECT_TRUE(hasRecoveryCopy(document->tabID));
+
+    saveAnswers = {url(QStringLiteral("named.txt"))};
+    editor->saveDocument();
+    pump(0.1);
+    EXPECT_EQ(readFile(QStringLiteral("named.txt")), QByteArray("draft"));
+    EXPECT_FALSE(hasRecoveryCopy(document->tabID));
+}
+
+TEST_F(EditorWindowTest, AFailedWriteShowsOneAlertAndKeepsTheEdits)
+{
+    auto document = showFile(writeFile(QStringLiteral("file.txt"), "text\n"));
+    type(QStringLiteral("x"));
+    // A folder where the file was: no write can succeed, whoever runs the test.
+    QFile::remove(path(QStringLiteral("file.txt")));
+    QDir().mkpath(path(QStringLiteral("file.txt")));
+    editor->saveDocument();
+    EXPECT_EQ(alertsShown.size(), 1);
+    EXPECT_TRUE(document->isModified);
+    EXPECT_EQ(document->content(), QStringLiteral("xtext\n"));
+    EXPECT_FALSE(editor->persist(document));
+}
+
+// Closing a real window with unsaved text asks, and each answer does what it says.
+TEST_F(EditorWindowTest, ClosingAWindowWithUnsavedTextAsksAndHonoursEachAnswer)
+{
+    const struct {
+        int answer;
+        bool closes;
+        QByteArray onDisk;
+    } cases[] = {{Platform::Alert::firstButtonReturn, true, "typed text\n"},
+                 {Platform::Alert::secondButtonReturn, true, "text\n"},
+                 {Platform::Alert::thirdButtonReturn, false, "text\n"}};
+    for (const auto& c : cases) {
+        const QUrl file = writeFile(QStringLiteral("close.txt"), "text\n");
+        DocumentWindow window;
+        bool closed = false;
+        window.onClose = [&closed](DocumentWindow*) { closed = true; };
+        window.editor().openDocument(file);
+        window.show();
+        window.editor().editorTextView()->insertText(QStringLiteral("typed "));
+        alertsShown.clear();
+        alertAnswers = {c.answer};
+        EXPECT_EQ(window.close(), c.closes);
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(alertsShown, QStringList{QStringLiteral("要儲存「close.txt」的變更嗎？")});
+        EXPECT_EQ(readFile(QStringLiteral("close.txt")), c.onDisk);
+    }
+}
+
+TEST_F(EditorWindowTest, CloseQuestionTestHandlerDecidesWithoutAnAlert)
+{
+    auto document = showText(QStringLiteral("x"));
+    document->isModified = true;
+    editor->closeConfirmationHandlerForTesting = [](const Document&) { return false; };
+    EXPECT_FALSE(editor->confirmClose(*document));
+    editor->closeConfirmationHandlerForTesting = {};
+    document->isModified = false;
+    EXPECT_TRUE(editor->confirmClose(*document));
+    EXPECT_TRUE(alertsShown.isEmpty());
+}
+
+TEST_F(EditorWindowTest, ClosingTheWindowLeavesNoRecoveryCopyNoSidecarAndNoText)
+{
+    auto document = showText(QString());
+    type(QStringLiteral("unsaved"));
+    editor->autoSaveTick();
+    SessionFileStore::writeSidecar(QStringLiteral("big"), document->tabID);
+    ASSERT_TRUE(hasRecoveryCopy(document->tabID));
+    editor->rememberClosedTab(*document);
+
+    editor->prepareForWindowClose();
+    EXPECT_FALSE(hasRecoveryCopy(document->tabID));
+    EXPECT_TRUE(QDir(path(QStringLiteral("Session"))).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(editor->document(), nullptr);
+    EXPECT_TRUE(view().string().isEmpty());
+    EXPECT_TRUE(editor->closedTabStack.isEmpty());
+    EXPECT_FALSE(editor->autoSaveTimer);
+    EXPECT_TRUE(editor->fileWatchers.empty());
+}
+
+} // namespace

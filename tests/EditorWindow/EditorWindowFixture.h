@@ -1,0 +1,115 @@
+#pragma once
+
+#include <tests/Documents/DocumentsTestSupport.h>
+
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/FileSystemWatcher.h>
+#include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
+#include <Platform/UI/SavePanel.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// An editor controller with its view built but never shown, a scratch folder
+// for files, settings, recovery copies and sidecars, and every question the
+// editor may ask answered by the test: `alertAnswers` in order (cancel once
+// they run out), `saveAnswers` for save panels (cancel once they run out).
+class EditorWindowTest : public DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        // As the application registers it.
+        Platform::UserDefaults::standard().registerDefaults({{QStringLiteral("AutoSaveInterval"), 30}});
+        RecoveryStore::overrideDirectory = QUrl::fromLocalFile(path(QStringLiteral("Recovery")));
+        SessionFileStore::overrideDirectory = QUrl::fromLocalFile(path(QStringLiteral("Session")));
+        Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
+            alertsShown.append(alert.messageText);
+            if (alertAnswers.isEmpty())
+                return alert.cancelButtonIndex() >= 0 ? Platform::Alert::firstButtonReturn + alert.cancelButtonIndex()
+                                                      : Platform::Alert::abortResponse;
+            return alertAnswers.takeFirst();
+        };
+        Platform::SavePanel::answerHookForTesting = [this](const Platform::SavePanel&) -> std::optional<QUrl> {
+            ++savePanelsShown;
+            if (saveAnswers.isEmpty())
+                return std::nullopt;
+            return saveAnswers.takeFirst();
+        };
+        EditorShell::openDocument = [this](const QUrl& url) { shellOpened.append(url); };
+        EditorShell::openInNewWindow = [this](const QUrl& url) { openedInNewWindow.append(url); };
+        editor = std::make_unique<EditorViewController>();
+        editor->view();
+        editor->applicationIsActive = [] { return true; };
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        Platform::Alert::answerHookForTesting = {};
+        Platform::SavePanel::answerHookForTesting = {};
+        EditorShell::openDocument = {};
+        EditorShell::openInNewWindow = {};
+        RecoveryStore::overrideDirectory.reset();
+        SessionFileStore::overrideDirectory.reset();
+    }
+
+    QString recoveryCopy(const QUuid& tabID) const
+    {
+        QFile file(path(QStringLiteral("Recovery/") + tabID.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool hasRecoveryCopy(const QUuid& tabID) const
+    {
+        return QFile::exists(path(QStringLiteral("Recovery/") + tabID.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt")));
+    }
+
+    // A document read from a file and shown in the editor.
+    std::shared_ptr<Document> showFile(const QUrl& file)
+    {
+        auto document = std::make_shared<Document>();
+        EXPECT_TRUE(document->read(file).has_value());
+        editor->setDocument(document);
+        return document;
+    }
+    std::shared_ptr<Document> showText(const QString& text)
+    {
+        auto document = std::make_shared<Document>();
+        document->setContent(text);
+        editor->setDocument(document);
+        return document;
+    }
+    // Typing at the caret, as the keyboard does (through the view's edit path).
+    void type(const QString& text) { view().insertText(text); }
+    EditorTextView& view() { return *editor->editorTextView(); }
+
+    static void pump(double seconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < seconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    std::unique_ptr<EditorViewController> editor;
+    QList<int> alertAnswers;
+    QStringList alertsShown;
+    QList<QUrl> saveAnswers;
+    int savePanelsShown = 0;
+    QList<QUrl> shellOpened;
+    QList<QUrl> openedInNewWindow;
+};

@@ -1,0 +1,193 @@
+#include <Korvex/Highlighting/HighlightOverlayWriter.h>
+#include <Korvex/Highlighting/LuaPattern.h>
+#include <Korvex/Highlighting/SyntaxHighlighter.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// One distinct colour per token key, so a unit's final colour names its token.
+const ThemeColors theme = {
+    {"foreground", "#000001"}, {"keyword", "#000002"},   {"controlKeyword", "#000003"}, {"string", "#000004"},
+    {"comment", "#000005"},    {"function", "#000006"},  {"type", "#000007"},           {"variable", "#000008"},
+    {"constant", "#000009"},   {"number", "#00000a"},    {"property", "#00000b"},       {"attribute", "#00000c"},
+    {"preprocessor", "#00000d"}, {"decorator", "#00000e"}, {"tag", "#00000f"},          {"operator", "#000010"},
+};
+
+QString keyOf(const QColor& color)
+{
+    for (auto it = theme.cbegin(); it != theme.cend(); ++it) {
+        if (QColor(it.value()) == color)
+            return it.key();
+    }
+    return color.name();
+}
+
+// What a view shows after the pass: the last run over each unit wins.
+QStringList painted(const QString& text, const QString& language, const ThemeColors& colors = theme,
+                    std::optional<Platform::TextRange> range = std::nullopt)
+{
+    QStringList units(text.size());
+    const auto pass = SyntaxHighlighter::highlight(text, language, colors, range);
+    if (!pass)
+        return units;
+    for (const ColorRun& run : pass->runs) {
+        for (qsizetype i = run.range.location; i < run.range.end(); ++i)
+            units[i] = keyOf(run.color);
+    }
+    return units;
+}
+
+QString at(const QString& text, const QString& language, const QString& word, int occurrence = 0)
+{
+    qsizetype index = -1;
+    for (int i = 0; i <= occurrence; ++i)
+        index = text.indexOf(word, index + 1);
+    return painted(text, language).value(index);
+}
+
+TEST(SyntaxHighlighter, KeysWithoutTablesGetTheDefaultColourOnly)
+{
+    const auto pass = SyntaxHighlighter::highlight("def f(): pass", "txt", theme);
+    ASSERT_TRUE(pass.has_value());
+    ASSERT_EQ(pass->runs.size(), 1u);
+    EXPECT_EQ(pass->runs[0], (ColorRun{{0, 13}, QColor("#000001")}));
+    // Keys are compared exactly: upper-case keys have no table.
+    EXPECT_EQ(SyntaxHighlighter::highlight("def f(): pass", "PY", theme)->runs.size(), 1u);
+    EXPECT_TRUE(SyntaxHighlighter::rules("TS").empty());
+}
+
+TEST(SyntaxHighlighter, EmptyTextsAndRangesOutsideTheTextPaintNothing)
+{
+    EXPECT_FALSE(SyntaxHighlighter::highlight("", "py", theme).has_value());
+    EXPECT_FALSE(SyntaxHighlighter::highlight("abc", "py", theme, Platform::TextRange{10, 5}).has_value());
+    const auto clipped = SyntaxHighlighter::highlight("abcdef", "py", theme, Platform::TextRange{4, 10});
+    ASSERT_TRUE(clipped.has_value());
+    EXPECT_EQ(clipped->range, (Platform::TextRange{4, 2}));
+}
+
+TEST(SyntaxHighlighter, StringsAndCommentsWinOverEverythingElse)
+{
+    struct Case {
+        const char* language;
+        const char* text;
+        const char* word;
+        int occurrence;
+        const char* token;
+    };
+    const Case cases[] = {
+        {"js", "let s = \"if return\";", "if", 0, "string"},
+        {"js", "// if true\nx", "true", 0, "comment"},
+        {"js", "if (x) {}", "if", 0, "controlKeyword"},     // over the function-call rule
+        {"js", "x = true;", "true", 0, "constant"},         // constants come after control words
+        {"c", "s = \"a // b\"; int x;", "b", 0, "comment"}, // "//" in a string starts a comment
+        {"c", "s = \"a // b\";\nint x;", "int", 0, "keyword"},
+        {"py", "s = \"# not\"  # yes", "not", 0, "comment"}, // the comment rule comes last
+        {"rb", "s = \"# inside\" # after", "inside", 0, "string"}, // Ruby's comment rule comes first
+        {"rb", "s = \"# inside\" # after", "after", 0, "comment"},
+        {"sql", "select * FROM t -- note", "select", 0, "keyword"},
+        {"sql", "select * FROM t -- note", "FROM", 0, "type"},     // capitalised, not a keyword
+        {"sql", "select * FROM t -- note", "note", 0, "comment"},
+        {"h", "  #include <a.h>\n", "#include", 0, "preprocessor"},
+        {"json", "{\"key\": 1}", "key", 0, "string"},        // attribute first, then the string rule
+        {"html", "<!-- a\n\"q\" -->", "a", 0, "comment"},
+        {"html", "<!-- a\n\"q\" -->", "q", 0, "string"},
+        {"md", "# Title\n> quote", "Title", 0, "keyword"},
+        {"ini", "[section]\nkey = on ; x\n", "section", 0, "type"},
+        {"ini", "[section]\nkey = on\n", "key", 0, "attribute"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(at(c.text, c.language, c.word, c.occurrence), QString(c.token)) << c.language << ": " << c.text;
+}
+
+TEST(SyntaxHighlighter, DeclaredNamesAreColouredWhereverTheyOccur)
+{
+    const QString text = "def compute(x):\n    pass\ny = compute(1)\nz = 'compute'\n";
+    EXPECT_EQ(at(text, "py", "compute", 1), "function");
+    EXPECT_EQ(at(text, "py", "compute", 2), "string");
+    // A later line assigning to the name turns it into a variable everywhere.
+    const QString reassigned = text + "compute = 2\n";
+    EXPECT_EQ(at(reassigned, "py", "compute", 1), "variable");
+    // One-letter names are never recoloured.
+    EXPECT_EQ(at("q = 1\nprint(q)\n", "py", "q", 1), "foreground");
+    // The PHP variable pattern declares the name without its dollar sign.
+    EXPECT_EQ(SyntaxHighlighter::semanticSymbols("$count = 1;", "php").value("count"), "variable");
+    EXPECT_TRUE(SyntaxHighlighter::semanticSymbols("def long_name(): pass", "json").isEmpty());
+}
+
+TEST(SyntaxHighlighter, LargeTextsGetNoDeclaredNames)
+{
+    QString text = "def compute(): pass\ncompute\n";
+    const qsizetype second = text.lastIndexOf("compute");
+    text += QString(SyntaxHighlighter::semanticLimit + 1 - text.size(), QLatin1Char(' '));
+    const auto units = painted(text, "py", theme, Platform::TextRange{0, 40});
+    EXPECT_EQ(units[second], "foreground");
+    EXPECT_EQ(units[0], "keyword");
+}
+
+TEST(SyntaxHighlighter, ColourFallbacksFollowTheTheme)
+{
+    const QString text = "if x";
+    EXPECT_EQ(painted(text, "py", {{"foreground", "#123456"}}).value(0), "#123456");
+    EXPECT_EQ(painted(text, "py", {}).value(0), "#d4d4d4");
+    // A malformed colour falls back to the pass's default colour.
+    EXPECT_EQ(painted(text, "py", {{"foreground", "#123456"}, {"controlKeyword", "oops"}}).value(0), "#123456");
+}
+
+TEST(SyntaxHighlighter, EveryTableRuleCompiles)
+{
+    // The tables are written out rule by rule; a rule that did not compile
+    // would silently disappear.
+    const std::pair<const char*, size_t> tables[] = {
+        {"swift", 18}, {"js", 17}, {"py", 15}, {"c", 17}, {"java", 17}, {"sh", 15}, {"sql", 16}, {"json", 4},
+        {"html", 6},   {"css", 6}, {"md", 6},  {"rb", 7}, {"php", 6},   {"lua", 7}, {"r", 6},    {"yaml", 6},
+        {"toml", 7},
+    };
+    for (const auto& [key, count] : tables)
+        EXPECT_EQ(SyntaxHighlighter::rules(key).size(), count) << key;
+}
+
+TEST(LuaPattern, TranslatesClassesAnchorsAndSets)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"^%u", "^[A-Z]"},
+        {"^[%u_]+$", "^[A-Z\\x{5f}]+$"},
+        {"%d+%.%d*", "[0-9]+\\x{2e}[0-9]*"},
+        {"a.-b", "a[\\s\\S]*?b"},
+        {"%S", "[^\\t\\n\\x{0B}\\f\\r ]"},
+    };
+    for (const auto& [lua, icu] : cases)
+        EXPECT_EQ(luaPatternToIcu(lua), QString(icu)) << lua;
+    EXPECT_EQ(luaPatternToIcu("%b()"), std::nullopt);
+    EXPECT_EQ(luaPatternToIcu("[abc"), std::nullopt);
+}
+
+// Stands for a view's overlay layers.
+struct FakeView {
+    std::vector<std::string> calls;
+    void addOverlay(int layer, Platform::TextRange range, const Platform::OverlayStyle& style)
+    {
+        calls.push_back("add " + std::to_string(layer) + " " + std::to_string(range.location) + "+" +
+                        std::to_string(range.length) + " " + style.foreground.name().toStdString());
+    }
+    void removeOverlays(int layer, Platform::TextRange range)
+    {
+        calls.push_back("remove " + std::to_string(layer) + " " + std::to_string(range.location) + "+" +
+                        std::to_string(range.length));
+    }
+    void clearOverlays(int layer) { calls.push_back("clear " + std::to_string(layer)); }
+};
+
+TEST(HighlightOverlayWriter, ReplacesOnlyItsOwnLayer)
+{
+    FakeView view;
+    const ColorRuns runs = {{{0, 2}, QColor("#ff0000")}, {{1, 3}, QColor("#00ff00")}};
+    HighlightOverlayWriter::write(view, 7, runs, Platform::TextRange{0, 10});
+    HighlightOverlayWriter::write(view, 8, runs);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"remove 7 0+10", "add 7 0+2 #ff0000", "add 7 1+3 #00ff00", "clear 8",
+                                                    "add 8 0+2 #ff0000", "add 8 1+3 #00ff00"}));
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/Highlighting/TreeSitterQuery.h>
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+// Readable failures: "12+3 keyword".
+void PrintTo(const TreeSitterToken& token, std::ostream* out)
+{
+    *out << token.range.location << "+" << token.range.length << " " << token.token.toStdString();
+}
+
+namespace {
+
+using Tokens = std::vector<TreeSitterToken>;
+
+TreeSitterHighlighter& highlighter() { return TreeSitterHighlighter::shared(); }
+
+QString uniqueSession() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// What a painter shows: the token that wins on each unit when the list is
+// painted in order.
+QStringList paintedUnits(const Tokens& tokens, qsizetype length)
+{
+    QStringList units(length);
+    for (const auto& token : tokens) {
+        for (qsizetype i = token.range.location; i < token.range.end() && i < length; ++i)
+            units[i] = token.token;
+    }
+    return units;
+}
+
+QString tokenAt(const Tokens& tokens, const QString& text, const QString& word, int occurrence = 0)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= occurrence; ++i)
+        at = text.indexOf(word, at + 1);
+    return paintedUnits(tokens, text.size()).value(at);
+}
+
+TEST(TokenNames, FollowTheOrderedSubstringRule)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"string.escape", "escape"},   {"string.regexp", "string"},    {"comment.documentation", "comment"},
+        {"number.float", "number"},    {"float", "number"},            {"variable.parameter", "parameter"},
+        {"label", "parameter"},        {"variable.member", "variable"}, {"property", "property"},
+        {"field", "property"},         {"keyword.function", "function"}, {"function.method.call", "function"},
+        {"constant.macro", "function"}, {"keyword.type", "type"},       {"constructor", "type"},
+        {"_type", "type"},             {"boolean", "constant"},         {"constant.builtin", "constant"},
+        {"keyword.return", "keyword"}, {"operator", "operator"},        {"tag.attribute", "decorator"},
+        {"annotation", "decorator"},   {"module", "module"},            {"namespace", "module"},
+        {"tag", "tag"},                {"preproc", "preprocessor"},     {"punctuation.bracket", "punctuation"},
+        {"variable", "variable"},
+    };
+    for (const auto& [capture, token] : cases)
+        EXPECT_EQ(TreeSitterHighlighter::tokenName(capture), QString(token)) << capture;
+    for (const char* dropped : {"markup.heading", "spell", "none", "conditional"})
+        EXPECT_EQ(TreeSitterHighlighter::tokenName(dropped), std::nullopt) << dropped;
+}
+
+TEST(TokenColors, MapTokensToThemeKeysWithFallbacks)
+{
+    const ThemeColors theme = {{"namespace", "#112233"}, {"foreground", "#445566"}, {"string", "#abcdef"},
+                               {"comment", "not a colour"}};
+    EXPECT_EQ(TreeSitterHighlighter::color("module", theme), QColor("#112233"));
+    EXPECT_EQ(TreeSitterHighlighter::color("string", theme), QColor("#abcdef"));
+    EXPECT_EQ(TreeSitterHighlighter::color("keyword", theme), QColor("#445566")); // missing key: foreground
+    EXPECT_EQ(TreeSitterHighlighter::color("unknown", theme), QColor("#445566"));
+    EXPECT_EQ(TreeSitterHighlighter::color("comment", theme), std::nullopt);      // malformed
+    EXPECT_EQ(TreeSitterHighlighter::color("keyword", ThemeColors{}), QColor("#d4d4d4"));
+    EXPECT_EQ(TreeSitterHighlighter::color("keyword", ThemeColors{{"keyword", "#11223380"}}),
+              QColor::fromRgb(0x11, 0x22, 0x33, 0x80));
+}
+
+TEST(TokenColors, RunsKeepTokensThatMeetTheWindowAndFitTheText)
+{
+    const Tokens tokens = {{{0, 3}, "keyword"}, {{10, 5}, "string"}, {{18, 4}, "comment"}, {{2, 2}, "bogus"}};
+    const ThemeColors theme = {{"keyword", "#010203"}, {"string", "#040506"}, {"foreground", "bad"}};
+    const auto runs = TreeSitterHighlighter::colorRuns(tokens, 20, {1, 12}, theme);
+    // The comment ends past the text; "bogus" has no colour; the string is kept whole.
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], (ColorRun{{0, 3}, QColor("#010203")}));
+    EXPECT_EQ(runs[1], (ColorRun{{10, 5}, QColor("#040506")}));
+}
+
+TEST(InputEdit, FindsTheChangedSpanFromBothEnds)
+{
+    struct Case {
+        const char16_t* before;
+        const char16_t* after;
+        uint32_t start, oldEnd, newEnd;
+    };
+    const Case cases[] = {
+        {u"abc", u"abXc", 4, 4, 6},     // one unit inserted at 2
+        {u"abc", u"ac", 2, 4, 2},       // one removed
+        {u"aaa", u"aaaa", 6, 6, 8},     // prefix and suffix never overlap
+        {u"", u"x", 0, 0, 2},
+        {u"ab\ncd", u"ab\nXd", 6, 8, 8}, // replaced on the second line
+    };
+    for (const auto& c : cases) {
+        const auto edit = TreeSitterHighlighter::inputEdit(QStringView(c.before), QStringView(c.after));
+        ASSERT_TRUE(edit.has_value());
+        EXPECT_EQ(edit->start_byte, c.start);
+        EXPECT_EQ(edit->old_end_byte, c.oldEnd);
+        EXPECT_EQ(edit->new_end_byte, c.newEnd);
+    }
+    EXPECT_FALSE(TreeSitterHighlighter::inputEdit(u"same", u"same").has_value());
+
+    // Points: rows are line feeds before the offset, columns UTF-16 units after the last one.
+    const struct {
+        const char16_t* before;
+        const char16_t* after;
+        TSPoint start, oldEnd, newEnd;
+    } points[] = {
+        {u"ab\ncd", u"ab\nXd", {1, 0}, {1, 1}, {1, 1}},
+        {u"a\nbc", u"a\nb\n\nc", {1, 1}, {1, 1}, {3, 0}},
+        {u"x\ny\nz", u"xz", {0, 1}, {2, 0}, {0, 1}},
+    };
+    for (const auto& p : points) {
+        const auto e = TreeSitterHighlighter::inputEdit(QStringView(p.before), QStringView(p.after));
+        ASSERT_TRUE(e.has_value());
+        for (const auto& [got, want] : {std::pair{e->start_point, p.start}, std::pair{e->old_end_point, p.oldEnd},
+                                        std::pair{e->new_end_point, p.newEnd}}) {
+            EXPECT_EQ(got.row, want.row);
+            EXPECT_EQ(got.column, want.column);
+        }
+    }
+    const TSPoint past = TreeSitterHighlighter::point(99, u"a\n\u00e9z");
+    EXPECT_EQ(past.row, 1u);
+    EXPECT_EQ(past.column, 2u); // columns count UTF-16 units
+}
+
+TEST(Highlight, UnknownLanguagesAndLimitsGiveShortLists)
+{
+    EXPECT_TRUE(highlighter().highlight("plain words", "txt", std::nullopt, 100).empty());
+    EXPECT_TRUE(highlighter().highlight("x = 1", "", std::nullopt, 100).empty());
+    EXPECT_TRUE(highlighter().highlight("fn main() {}", "rs", std::nullopt, 0).empty());
+    EXPECT_TRUE(highlighter().highlight("def f(): pass", "py", std::nullopt, -3).empty());
+    EXPECT_EQ(highlighter().highlight("def f(a, b):\n    return a + b\n", "py", std::nullopt, 5).size(), 5u);
+}
+
+TEST(Highlight, OffsetsAreUtf16UnitsAcrossNonAsciiText)
+{
+    // "é" is one unit, "😀" two; the string and the number must land exactly.
+    const QString text = QString::fromUtf8("s = \"é😀\"\nn = 42\n");
+    const auto tokens = highlighter().highlight(text, "py", std::nullopt, 1000);
+    const auto string = std::find_if(tokens.begin(), tokens.end(), [](const auto& t) { return t.token == "string"; });
+    ASSERT_NE(string, tokens.end());
+    EXPECT_EQ(text.mid(string->range.location, string->range.length), QString::fromUtf8("\"é😀\""));
+    EXPECT_EQ(tokenAt(tokens, text, "42"), "number");
+}
+
+TEST(Highlight, LaterPatternsWinOnTheSameNode)
+{
+    // The Python text captures every identifier as a variable first and
+    // capitalised ones as types later; function names later still.
+    const QString text = "class Foo:\n    pass\ndef bar():\n    x = Foo\n";
+    const auto tokens = highlighter().highlight(text, "py", std::nullopt, 1000);
+    EXPECT_EQ(tokenAt(tokens, text, "Foo", 1), "type");
+    EXPECT_EQ(tokenAt(tokens, text, "bar"), "function");
+    EXPECT_EQ(tokenAt(tokens, text, "x"), "variable");
+}
+
+TEST(Highlight, LocalsComeFirstAndMarkParameters)
+{
+    const QString text = "def f(alpha):\n    return alpha\n";
+    const auto tokens = highlighter().highlight(text, "py", std::nullopt, 1000);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.front().range, (Platform::TextRange{text.indexOf("f("), 1})); // a local definition
+    const auto parameter = std::find_if(tokens.begin(), tokens.end(), [&](const auto& t) {
+        return t.token == "parameter" && t.range.location == text.indexOf("alpha");
+    });
+    EXPECT_NE(parameter, tokens.end());
+}
+
+TEST(Sessions, SameTextParsesOnceAndEditsMatchAFreshParse)
+{
+    const QString id = uniqueSession();
+    const QString before = "def f(a):\n    return a + 1\n";
+    const QString after = "def f(a):\n    return a + 12\n";
+    const int parses = highlighter().sessionParseCountForTesting();
+    const auto first = highlighter().highlight(before, "py", id, 10'000);
+    const auto again = highlighter().highlight(before, "py", id, 10'000);
+    EXPECT_EQ(highlighter().sessionParseCountForTesting(), parses + 1);
+    EXPECT_EQ(first, again);
+
+    const auto edited = highlighter().highlight(after, "py", id, 10'000);
+    EXPECT_EQ(edited, highlighter().highlight(after, "py", std::nullopt, 10'000));
+    highlighter().clearSession(id);
+}
+
+// The first `count` tokens of a list, as a call with that limit would return.
+Tokens firstTokens(Tokens tokens, qsizetype count)
+{
+    tokens.resize(std::min<size_t>(tokens.size(), size_t(count)));
+    return tokens;
+}
+
+QString firstDifference(const Tokens& a, const Tokens& b)
+{
+    size_t i = 0;
+    while (i < std::min(a.size(), b.size()) && a[i] == b[i])
+        ++i;
+    return QStringLiteral("sizes %1 and %2, first difference at %3").arg(a.size()).arg(b.size()).arg(i);
+}
+
+// Edits re-query only the nodes around them and keep the session's other
+// tokens. Whatever the edit, the answer must equal a full query of the same
+// (incrementally parsed) tree and, while the text parses without errors, a
+// fresh highlight of the text. (With errors, tree-sitter's recovery may build
+// a different tree incrementally than from scratch.)
+TEST(Sessions, RandomEditsGiveTheTokensOfAFullQuery)
+{
+    struct Language {
+        const char* extension;
+        QString text;
+    };
+    QString cpp, python, js, json = QStringLiteral("[\n");
+    for (int i = 0; i < 40; ++i) {
+        json += QStringLiteral("  {\"id\": %1, \"name\": \"n%1\", \"tags\": [true, null, 1.5]},\n").arg(i);
+        cpp += QStringLiteral("// note %1\nint f%1(int a) {\n  if (a > %1) { return a * 2; }\n  const char* s = \"x%1\";\n  return 0;\n}\n\n").arg(i);
+        python += QStringLiteral("class C%1(Base):\n    def run(self, v=%1):\n        return f\"{v}\" + 'x'  # c\n\n").arg(i);
+        js += QStringLiteral("function g%1(a, b) { const t = `v${a}`; return a + %1; }\n/* c */\n").arg(i);
+    }
+    const Language languages[] = {{"cpp", cpp}, {"py", python}, {"js", js}, {"json", json + QStringLiteral("  {}\n]\n")}};
+    const QString alphabet = QStringLiteral("a1 \n\"'{}()/*#;:=-`$");
+    for (const unsigned seed : {11u, 4u}) {
+        std::mt19937 random(seed);
+        for (const auto& language : languages) {
+            const QString id = uniqueSession();
+            QString text = language.text;
+            // JavaScript runs with a limit that stops its highlights stage
+            // halfway through the text, so that stopped lists are spliced too.
+            const qsizetype limit = QLatin1String(language.extension) == QLatin1String("js")
+                ? qsizetype(highlighter().highlight(text, "js", std::nullopt, 200'000).size() / 2)
+                : 200'000;
+            highlighter().highlight(text, language.extension, id, limit);
+            int spliced = 0;
+            for (int step = 0; step < 150; ++step) {
+                const auto at = qsizetype(random() % (text.size() + 1));
+                if (random() % 3 == 0 && at < text.size())
+                    text.remove(at, qsizetype(1 + random() % 3));
+                else
+                    text.insert(at, alphabet[qsizetype(random() % alphabet.size())]);
+                const int reusedBefore = highlighter().reusedResultCountForTesting();
+                const auto incremental = highlighter().highlight(text, language.extension, id, limit);
+                spliced += highlighter().reusedResultCountForTesting() - reusedBefore;
+                // Another limit makes the same session query its whole tree;
+                // the call after it restores the kept tokens for this limit.
+                const auto full = firstTokens(highlighter().highlight(text, language.extension, id, limit + 1), limit);
+                highlighter().highlight(text, language.extension, id, limit);
+                ASSERT_TRUE(incremental == full) << language.extension << " seed " << seed << " step " << step << ": "
+                                                 << firstDifference(incremental, full).toStdString();
+                const QString tree = highlighter().parseDescription(text, language.extension);
+                if (!tree.contains(QLatin1String("ERROR")) && !tree.contains(QLatin1String("MISSING"))) {
+                    const auto fresh = highlighter().highlight(text, language.extension, std::nullopt, limit);
+                    ASSERT_TRUE(incremental == fresh) << language.extension << " seed " << seed << " step " << step
+                                                      << ": " << firstDifference(incremental, fresh).toStdString();
+                }
+            }
+            // Most edits stay inside a few nodes of one level; with the stopped
+            // JavaScript list, only those before the stop count.
+            EXPECT_GT(spliced, 40) << language.extension << " seed " << seed;
+            highlighter().clearSession(id);
+        }
+    }
+}
+
+TEST(Sessions, AtMostTwoAreKeptLeastRecentlyUsedFirst)
+{
+    const QString a = uniqueSession(), b = uniqueSession(), c = uniqueSession();
+    highlighter().highlight("x = 1", "py", a, 10);
+    highlighter().highlight("x = 1", "py", b, 10);
+    highlighter().highlight("x = 1", "py", c, 10);
+    EXPECT_EQ(highlighter().sessionOrderForTesting(), (QStringList{b, c}));
+    highlighter().highlight("x = 2", "py", b, 10);
+    EXPECT_EQ(highlighter().sessionOrderForTesting(), (QStringList{c, b}));
+
+    highlighter().clearSession("unknown");
+    EXPECT_EQ(highlighter().sessionOrderForTesting(), (QStringList{c, b}));
+    highlighter().clearSession(c);
+    highlighter().clearSession(b);
+    EXPECT_TRUE(highlighter().sessionOrderForTesting().isEmpty());
+}
+
+TEST(Sessions, AnotherLanguageReplacesTheSession)
+{
+    const QString id = uniqueSession();
+    const QString text = "x = 1\n";
+    highlighter().highlight(text, "py", id, 100);
+    // The same text as TOML: a session of another language is not reused.
+    EXPECT_EQ(highlighter().highlight(text, "toml", id, 100), highlighter().highlight(text, "toml", std::nullopt, 100));
+    highlighter().clearSession(id);
+}
+
+TEST(Sessions, OverlappingCallsOfOneSessionStayConsistent)
+{
+    // Each call queries its own copy of the tree, so a parse editing the
+    // session's tree never disturbs another call's query stage.
+    const QString id = uniqueSession();
+    QString base;
+    for (int i = 0; i < 300; ++i)
+        base += QStringLiteral("def f%1(a):\n    return a + %1\n").arg(i);
+    std::vector<std::thread> threads;
+    std::vector<Tokens> results(4);
+    std::vector<QString> texts(4);
+    for (int t = 0; t < 4; ++t) {
+        texts[t] = base + QStringLiteral("x%1 = %1\n").arg(t);
+        threads.emplace_back([&, t] { results[t] = highlighter().highlight(texts[t], "py", id, 100'000); });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(results[t], highlighter().highlight(texts[t], "py", std::nullopt, 100'000)) << t;
+    highlighter().clearSession(id);
+}
+
+TEST(Injections, HtmlStyleAndScriptBlocksAreHighlighted)
+{
+    const QString text = "<style>p { color: red; }</style>\n<script>let x = 1;</script>\n";
+    const auto tokens = highlighter().highlight(text, "html", std::nullopt, 10'000);
+    EXPECT_EQ(tokenAt(tokens, text, "color"), "property");
+    EXPECT_EQ(tokenAt(tokens, text, "let"), "keyword");
+    EXPECT_EQ(tokenAt(tokens, text, "1"), "number");
+
+    // Only the exact lower-case extensions get embedded code.
+    const auto upper = highlighter().injectionTokens(text, "HTML", 10'000);
+    EXPECT_TRUE(upper.empty());
+}
+
+TEST(Injections, HtmlBlocksStopAfterThirtyTwoPlusTheFirstScript)
+{
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += "<style>a{}</style>\n";
+    text += "<script>1</script>\n";
+    const auto tokens = highlighter().injectionTokens(text, "html", 100'000);
+    // The styles yield no numbers; the single script still counts.
+    const auto numbers = std::count_if(tokens.begin(), tokens.end(), [](const auto& t) { return t.token == "number"; });
+    EXPECT_EQ(numbers, 1);
+    // The 33rd style element is never highlighted.
+    const qsizetype thirtyThird = text.indexOf("a{}", 32 * 19);
+    EXPECT_TRUE(std::none_of(tokens.begin(), tokens.end(), [&](const auto& t) { return t.range.location == thirtyThird; }));
+}
+
+TEST(Injections, MarkdownFencesChooseTheirLanguageByWord)
+{
+    const QString text = "# T\n\n```c++\nint x = 1;\n```\n\n```\nint y = 2;\n```\n\n```brainfuck\n+ 3\n```\n";
+    const auto tokens = highlighter().injectionTokens(text, "md", 10'000);
+    EXPECT_EQ(tokenAt(tokens, text, "1"), "number");
+    EXPECT_EQ(tokenAt(tokens, text, "int"), "type");
+    EXPECT_EQ(tokenAt(tokens, text, "2"), "");  // no fence word
+    EXPECT_EQ(tokenAt(tokens, text, "3"), "");  // unknown fence word
+}
+
+TEST(Predicates, AreEvaluatedAgainstTheCapturedText)
+{
+    const TSLanguage* python = TreeSitterHighlighter::language("py");
+    const QString text = "Alpha = beta\nGAMMA = delta\n";
+    struct Case {
+        const char* predicate;
+        QStringList captured;
+    };
+    const Case cases[] = {
+        {"(#eq? @x \"beta\")", {"beta"}},
+        {"(#not-eq? @x \"beta\")", {"Alpha", "GAMMA", "delta"}},
+        {"(#match? @x \"^[A-Z]\")", {"Alpha", "GAMMA"}},
+        {"(#not-match? @x \"a$\")", {"GAMMA"}},
+        {"(#any-of? @x \"beta\" \"delta\")", {"beta", "delta"}},
+        {"(#not-any-of? @x \"beta\" \"delta\")", {"Alpha", "GAMMA"}},
+        {"(#lua-match? @x \"^%u[%u_]*$\")", {"GAMMA"}},
+        {"(#not-lua-match? @x \"^%l\")", {"Alpha", "GAMMA"}},
+        {"(#is-not? local)", {"Alpha", "beta", "GAMMA", "delta"}},
+        {"(#set! priority 90)", {"Alpha", "beta", "GAMMA", "delta"}},
+    };
+    for (const auto& c : cases) {
+        const auto query = TreeSitterQuery::compile(python, QStringLiteral("((identifier) @x %1)").arg(c.predicate));
+        ASSERT_TRUE(query.has_value()) << c.predicate << ": " << query.error().toStdString();
+        Tokens parsed = highlighter().highlight(text, "py", std::nullopt, 0); // no tokens, just a warm grammar
+        QStringList captured;
+        TSParser* parser = ts_parser_new();
+        ts_parser_set_language(parser, python);
+        TSTree* tree = ts_parser_parse_string_encoding(parser, nullptr, reinterpret_cast<const char*>(text.utf16()),
+                                                       static_cast<uint32_t>(text.size() * 2), TSInputEncodingUTF16LE);
+        (*query)->forEachMatch(ts_tree_root_node(tree), text, [&](const auto& captures) {
+            for (const auto& capture : captures)
+                captured.append(text.mid(capture.range.location, capture.range.length));
+            return true;
+        });
+        ts_tree_delete(tree);
+        ts_parser_delete(parser);
+        EXPECT_EQ(captured, c.captured) << c.predicate;
+    }
+}
+
+TEST(Predicates, ABadPatternMakesTheWholeQueryUnusable)
+{
+    const TSLanguage* python = TreeSitterHighlighter::language("py");
+    EXPECT_FALSE(TreeSitterQuery::compile(python, "((identifier) @x (#match? @x \"[unclosed\"))").has_value());
+    EXPECT_FALSE(TreeSitterQuery::compile(python, "(no_such_node) @x").has_value());
+    EXPECT_FALSE(TreeSitterQuery::compile(python, "((identifier) @x (#lua-match? @x \"%b()\"))").has_value());
+    EXPECT_TRUE(TreeSitterQuery::compile(python, "; only a comment\n").has_value());
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+#include "SearchFolderTest.h"
+#include "SearchTestSupport.h"
+
+#include <Korvex/Documents/TextEncoding.h>
+#include <Korvex/Search/BufferReplaceJournal.h>
+#include <Korvex/Search/FindInFilesEngine.h>
+#include <Korvex/Search/ReplaceJournal.h>
+#include <Korvex/Search/SearchEngine.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+namespace {
+
+// Journals go to a scratch base folder for the test, then the old value returns.
+class ReplaceInFilesTests : public SearchFolderTest {
+protected:
+    void SetUp() override
+    {
+        SearchFolderTest::SetUp();
+        m_saved = ReplaceJournal::baseDirectoryOverride;
+        ReplaceJournal::baseDirectoryOverride = outside(QStringLiteral("backups"));
+    }
+    void TearDown() override { ReplaceJournal::baseDirectoryOverride = m_saved; }
+
+    static FindInFilesOptions options(const QString& query)
+    {
+        FindInFilesOptions o;
+        o.query = query;
+        return o;
+    }
+    FindInFilesReplaceResult replace(const QString& query, const QString& with, const QSet<QUrl>& modified = {},
+                                     const QHash<QUrl, QString>& overrides = {},
+                                     const FindInFilesOptions* custom = nullptr)
+    {
+        return FindInFilesEngine::replace(root(), custom ? *custom : options(query), with, false, modified, overrides);
+    }
+    static QStringList journalFolders()
+    {
+        return QDir(*ReplaceJournal::baseDirectoryOverride).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    static QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+private:
+    std::optional<QString> m_saved;
+};
+
+TEST_F(ReplaceInFilesTests, RoundTripKeepsEncodingsMarksAndLineEnds)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray utf8 = bom + "needle\r\nneedle needle\r\n";
+    // Long enough for the charset guess to be sure of Big5.
+    const QString chinese = QStringLiteral("這是一段繁體中文的說明文字，用來測試編碼的偵測。").repeated(4);
+    const QByteArray big5 = *TextEncoding::big5().encode(chinese + QStringLiteral(" needle\n"));
+    write(QStringLiteral("a.txt"), utf8);
+    write(QStringLiteral("b.txt"), big5);
+    write(QStringLiteral("c.txt"), "no match");
+    write(QStringLiteral("d.txt"), "needle\n");
+
+    const FindInFilesReplaceResult result = replace(QStringLiteral("needle"), QStringLiteral("繁體"));
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'|').toStdString();
+    EXPECT_EQ(result.changedFiles, 3);
+    EXPECT_EQ(result.replacements, 5);
+    EXPECT_EQ(read(QStringLiteral("a.txt")), bom + QStringLiteral("繁體\r\n繁體 繁體\r\n").toUtf8());
+    EXPECT_EQ(TextEncoding::detect(read(QStringLiteral("b.txt"))), TextEncoding::big5());
+    EXPECT_EQ(TextEncoding::big5().decode(read(QStringLiteral("b.txt"))), chinese + QStringLiteral(" 繁體\n"));
+    ASSERT_TRUE(result.journalDirectory.has_value());
+    EXPECT_EQ(filesIn(*result.journalDirectory), (QStringList{"0000.dat", "0001.dat", "0002.dat", "manifest.json"}));
+    EXPECT_EQ(QFileInfo(*result.journalDirectory).fileName(),
+              QFileInfo(*result.journalDirectory).fileName().toUpper());
+
+    const QJsonArray manifest =
+        QJsonDocument::fromJson(readAt(*result.journalDirectory + QStringLiteral("/manifest.json"))).array();
+    ASSERT_EQ(manifest.size(), 3);
+    EXPECT_EQ(manifest[0].toObject().value(QStringLiteral("original")).toString(), path(QStringLiteral("a.txt")));
+    EXPECT_EQ(manifest[2].toObject().value(QStringLiteral("backup")).toString(), QStringLiteral("0002.dat"));
+
+    // Edits made after the replace are overwritten by the undo.
+    write(QStringLiteral("d.txt"), "edited later");
+    const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
+    EXPECT_EQ(undo.restored, 3);
+    EXPECT_FALSE(undo.error.has_value());
+    EXPECT_EQ(read(QStringLiteral("a.txt")), utf8);
+    EXPECT_EQ(read(QStringLiteral("b.txt")), big5);
+    EXPECT_EQ(read(QStringLiteral("d.txt")), "needle\n");
+    EXPECT_FALSE(QFileInfo::exists(*result.journalDirectory));
+
+    const ReplaceJournal::UndoResult again = ReplaceJournal::undoLast();
+    EXPECT_EQ(again.restored, 0);
+    EXPECT_EQ(again.error, QStringLiteral("沒有可復原的跨檔取代紀錄"));
+}
+
+TEST_F(ReplaceInFilesTests, OnlyTheNewestJournalThatWroteFilesIsKept)
+{
+    write(QStringLiteral("a.txt"), "one");
+    QDir().mkpath(outside(QStringLiteral("backups/stray-folder")));
+    writeAt(outside(QStringLiteral("backups/stray-file")), "x");
+    const FindInFilesReplaceResult first = replace(QStringLiteral("one"), QStringLiteral("two"));
+    ASSERT_TRUE(first.journalDirectory.has_value());
+    EXPECT_EQ(journalFolders(), QStringList{QFileInfo(*first.journalDirectory).fileName()});
+
+    const FindInFilesReplaceResult none = replace(QStringLiteral("absent"), QStringLiteral("x"));
+    EXPECT_FALSE(none.journalDirectory.has_value());
+    EXPECT_EQ(journalFolders(), QStringList{QFileInfo(*first.journalDirectory).fileName()});
+
+    const FindInFilesReplaceResult second = replace(QStringLiteral("two"), QStringLiteral("three"));
+    ASSERT_TRUE(second.journalDirectory.has_value());
+    EXPECT_EQ(journalFolders(), QStringList{QFileInfo(*second.journalDirectory).fileName()});
+    EXPECT_EQ(ReplaceJournal::undoLast().restored, 1);
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "two");
+}
+
+TEST_F(ReplaceInFilesTests, OpenDocumentsChangeInMemoryAndModifiedFilesAreSkipped)
+{
+    write(QStringLiteral("a.c"), "needle");
+    write(QStringLiteral("open.c"), "needle on disk");
+    write(QStringLiteral("modified.c"), "needle");
+    const QString notes = outside(QStringLiteral("notes.md"));
+    writeAt(notes, "needle");
+    const QHash<QUrl, QString> overrides{{url(QStringLiteral("open.c")), QStringLiteral("needle needle in tab")},
+                                         {QUrl::fromLocalFile(notes), QStringLiteral("needle in notes")}};
+    const QSet<QUrl> modified{url(QStringLiteral("modified.c")), url(QStringLiteral("open.c"))};
+
+    FindInFilesOptions onlyC = options(QStringLiteral("needle"));
+    onlyC.includePatterns = QStringLiteral("*.c");
+    const FindInFilesReplaceResult result = replace({}, QStringLiteral("pin"), modified, overrides, &onlyC);
+    EXPECT_EQ(result.changedFiles, 2);  // a.c on disk and open.c in its tab
+    EXPECT_EQ(result.replacements, 3);
+    EXPECT_EQ(result.skippedModifiedFiles, QList<QUrl>{url(QStringLiteral("modified.c"))});
+    EXPECT_EQ(result.updatedBuffers.size(), 1);
+    EXPECT_EQ(result.updatedBuffers.value(url(QStringLiteral("open.c"))), QStringLiteral("pin pin in tab"));
+    EXPECT_EQ(read(QStringLiteral("open.c")), "needle on disk");
+    EXPECT_EQ(read(QStringLiteral("modified.c")), "needle");
+    EXPECT_EQ(read(QStringLiteral("a.c")), "pin");
+
+    const FindInFilesReplaceResult everywhere =
+        replace(QStringLiteral("needle"), QStringLiteral("pin"), modified, overrides);
+    EXPECT_EQ(everywhere.updatedBuffers.value(QUrl::fromLocalFile(notes)), QStringLiteral("pin in notes"));
+    EXPECT_EQ(readAt(notes), "needle");
+
+    FindInFilesOptions tabs = options(QStringLiteral("needle"));
+    tabs.openTabsOnly = true;
+    const FindInFilesReplaceResult tabsOnly = replace({}, QStringLiteral("pin"), {}, overrides, &tabs);
+    EXPECT_EQ(tabsOnly.changedFiles, 2);
+    EXPECT_FALSE(tabsOnly.journalDirectory.has_value());
+    EXPECT_EQ(read(QStringLiteral("modified.c")), "needle");
+}
+
+TEST_F(ReplaceInFilesTests, PerFileFailuresLeaveTheFileAsItWas)
+{
+    const QByteArray latin = *TextEncoding::windows1252().encode(QStringLiteral("café needle"));
+    write(QStringLiteral("latin.txt"), latin);
+    write(QStringLiteral("many.txt"), QByteArray("q ").repeated(4001));
+    write(QStringLiteral("fine.txt"), "q");
+    FindInFilesOptions o = options(QStringLiteral("needle|^q$"));
+    o.regex = true;
+    const FindInFilesReplaceResult result = replace({}, QStringLiteral("中"), {}, {}, &o);
+    EXPECT_EQ(read(QStringLiteral("latin.txt")), latin);
+    EXPECT_EQ(result.changedFiles, 1);
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("latin.txt: "))) << result.errors[0].toStdString();
+
+    const FindInFilesReplaceResult over = replace(QStringLiteral("q"), QStringLiteral("r"));
+    EXPECT_EQ(read(QStringLiteral("many.txt")), QByteArray("q ").repeated(4001));
+    EXPECT_EQ(over.errors,
+              QStringList{QStringLiteral("many.txt: ") + SearchEngine::overLimitMessage(FindInFilesEngine::matchesPerFile)});
+}
+
+TEST_F(ReplaceInFilesTests, ASymlinkedFileChangesItsTargetAndStaysALink)
+{
+    writeAt(outside(QStringLiteral("target.txt")), "needle");
+    ASSERT_TRUE(QFile::link(outside(QStringLiteral("target.txt")), path(QStringLiteral("link.txt"))));
+    const FindInFilesReplaceResult result = replace(QStringLiteral("needle"), QStringLiteral("pin"));
+    EXPECT_EQ(result.changedFiles, 1);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
+    EXPECT_EQ(readAt(outside(QStringLiteral("target.txt"))), "pin");
+    EXPECT_EQ(ReplaceJournal::undoLast().restored, 1);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
+    EXPECT_EQ(readAt(outside(QStringLiteral("target.txt"))), "needle");
+}
+
+TEST_F(ReplaceInFilesTests, BackupFailuresSkipTheFileAndLeaveAGap)
+{
+    auto journal = ReplaceJournal::make();
+    ASSERT_TRUE(journal);
+    QDir().mkpath(journal->directory() + QStringLiteral("/0001.dat"));  // cannot become a file
+    EXPECT_TRUE(journal->add(QStringLiteral("/x/a"), "a"));
+    EXPECT_FALSE(journal->add(QStringLiteral("/x/b"), "b"));
+    EXPECT_TRUE(journal->add(QStringLiteral("/x/c"), "c"));
+    ASSERT_EQ(journal->entries().size(), 2u);
+    EXPECT_EQ(journal->entries()[1].backup, QStringLiteral("0002.dat"));
+    journal->discard();
+    EXPECT_FALSE(QFileInfo::exists(journal->directory()));
+
+    ReplaceJournal::baseDirectoryOverride = outside(QStringLiteral("a-file"));
+    writeAt(outside(QStringLiteral("a-file")), "x");
+    write(QStringLiteral("a.txt"), "needle");
+    const FindInFilesReplaceResult result = replace(QStringLiteral("needle"), QStringLiteral("pin"));
+    EXPECT_EQ(result.errors, QStringList{QStringLiteral("無法建立備份資料夾")});
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "needle");
+}
+
+TEST_F(ReplaceInFilesTests, AManifestThatCannotBeWrittenKeepsTheBackups)
+{
+    auto journal = ReplaceJournal::make();
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->add(path(QStringLiteral("a.txt")), "previous"));
+    QDir().mkpath(journal->directory() + QStringLiteral("/manifest.json"));
+    const ReplaceJournal::Finish finished = journal->finish();
+    EXPECT_FALSE(finished.directory.has_value());
+    ASSERT_TRUE(finished.error.has_value());
+    EXPECT_EQ(readAt(journal->directory() + QStringLiteral("/0000.dat")), "previous");
+
+    // A later run keeps these orphaned backups too.
+    write(QStringLiteral("b.txt"), "needle");
+    const FindInFilesReplaceResult later = replace(QStringLiteral("needle"), QStringLiteral("pin"));
+    ASSERT_TRUE(later.journalDirectory.has_value());
+    EXPECT_EQ(readAt(journal->directory() + QStringLiteral("/0000.dat")), "previous");
+}
+
+// Writes a journal folder by hand with the given manifest and backups.
+QString writeJournal(const QString& name, const QByteArray& manifest, const QList<std::pair<QString, QByteArray>>& backups)
+{
+    const QString folder = *ReplaceJournal::baseDirectoryOverride + u'/' + name;
+    for (const auto& [file, bytes] : backups)
+        SearchFolderTest::writeAt(folder + u'/' + file, bytes);
+    SearchFolderTest::writeAt(folder + QStringLiteral("/manifest.json"), manifest);
+    return folder;
+}
+
+QByteArray manifestOf(const QList<std::pair<QString, QString>>& entries)
+{
+    QJsonArray array;
+    for (const auto& [original, backup] : entries)
+        array.append(QJsonObject{{"backup", backup}, {"original", original}, {"extra", 1}});
+    return QJsonDocument(array).toJson();
+}
+
+TEST_F(ReplaceInFilesTests, UndoReportsWhatItCouldNotRestoreAndKeepsTheJournal)
+{
+    write(QStringLiteral("a.txt"), "new a");
+    write(QStringLiteral("b.txt"), "new b");
+    const QString folder = writeJournal(
+        QStringLiteral("J1"),
+        manifestOf({{path(QStringLiteral("a.txt")), "0000.dat"},
+                    {path(QStringLiteral("b.txt")), "0001.dat"},  // backup missing
+                    {path(QStringLiteral("c.txt")), "../0000.dat"},
+                    {QStringLiteral("relative/c.txt"), "0000.dat"},
+                    {path(QStringLiteral("x/../c.txt")), "0000.dat"}}),
+        {{"0000.dat", "old a"}});
+    const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
+    EXPECT_EQ(undo.restored, 1);
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "old a");
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "new b");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("c.txt"))));
+    EXPECT_EQ(undo.notRestored.size(), 4);
+    EXPECT_TRUE(undo.error.has_value());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/manifest.json")));
+}
+
+TEST_F(ReplaceInFilesTests, UndoFailuresAndTheChoiceOfJournal)
+{
+    writeJournal(QStringLiteral("broken"), "{not json", {});
+    EXPECT_EQ(ReplaceJournal::undoLast().error, QStringLiteral("備份清單損毀"));
+    QDir(outside(QStringLiteral("backups/broken"))).removeRecursively();
+
+    writeJournal(QStringLiteral("shape"), R"([{"original": "/x"}])", {});
+    EXPECT_EQ(ReplaceJournal::undoLast().error, QStringLiteral("備份清單損毀"));
+    QDir(outside(QStringLiteral("backups/shape"))).removeRecursively();
+
+    // A folder that is gone stops the undo with the system's message; the journal stays.
+    const QString gone = writeJournal(
+        QStringLiteral("gone"),
+        manifestOf({{path(QStringLiteral("a.txt")), "0000.dat"}, {outside(QStringLiteral("no/such/b.txt")), "0001.dat"},
+                    {path(QStringLiteral("c.txt")), "0002.dat"}}),
+        {{"0000.dat", "a"}, {"0001.dat", "b"}, {"0002.dat", "c"}});
+    const ReplaceJournal::UndoResult stopped = ReplaceJournal::undoLast();
+    EXPECT_EQ(stopped.restored, 1);
+    EXPECT_TRUE(stopped.error.has_value());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("c.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(gone));
+    QDir(gone).removeRecursively();
+
+    // The newer of two journals is undone.
+    const QString older = writeJournal(QStringLiteral("older"), manifestOf({{path(QStringLiteral("x.txt")), "0000.dat"}}),
+                                       {{"0000.dat", "older"}});
+    const QString newer = writeJournal(QStringLiteral("newer"), manifestOf({{path(QStringLiteral("x.txt")), "0000.dat"}}),
+                                       {{"0000.dat", "newer"}});
+    const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(older).constData(), later, 0), 0);
+    EXPECT_EQ(ReplaceJournal::latestDirectory(), QDir::cleanPath(older));
+    EXPECT_EQ(ReplaceJournal::undoLast().restored, 1);
+    EXPECT_EQ(read(QStringLiteral("x.txt")), "older");
+    EXPECT_EQ(ReplaceJournal::latestDirectory(), QDir::cleanPath(newer));
+}
+
+TEST(BufferReplaceJournalTests, TakeLeavesAnEmptyTable)
+{
+    BufferReplaceJournal::shared().setOriginals({{QUrl::fromLocalFile(QStringLiteral("/a")), QStringLiteral("old")}});
+    EXPECT_EQ(BufferReplaceJournal::shared().takeOriginals().size(), 1);
+    EXPECT_TRUE(BufferReplaceJournal::shared().takeOriginals().isEmpty());
+}
+
+} // namespace
