@@ -1,3 +1,4 @@
+#include <Korvex/Markdown/MarkdownPageRenderer.h>
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewCallbacks.h>
 #include <Platform/Foundation/Bundle.h>
@@ -64,18 +65,16 @@ QString largePage(qsizetype markdownBytes, int mathEvery)
     return pageHead() + body + QStringLiteral("</body></html>");
 }
 
+// A Markdown sample through the real pipeline: math, a diagram and a table.
 QString samplePage()
 {
-    return pageHead()
-        + QStringLiteral(
-               "<h1>Preview sample</h1>"
-               "<p>Euler: <span class=\"math-inline\" data-tex=\"e^{i\\pi} + 1 = 0\"></span>, and a display formula:</p>"
-               "<div class=\"math-display\" data-tex=\"\\int_{-\\infty}^{\\infty} e^{-x^2}\\,dx = \\sqrt{\\pi}\"></div>"
-               "<div class=\"mermaid\">graph LR; Markdown-->Page; Page-->Preview; Preview-->PDF</div>"
-               "<table><tr><th>Format</th><th>Math</th><th>Diagrams</th></tr>"
-               "<tr><td>Preview</td><td>yes</td><td>yes</td></tr>"
-               "<tr><td>PDF</td><td>yes</td><td>yes</td></tr></table>")
-        + QStringLiteral("</body></html>");
+    MarkdownRenderRequest request;
+    request.markdown = QStringLiteral(
+        "# Preview sample\n\nEuler: $e^{i\\pi} + 1 = 0$, and a display formula:\n\n"
+        "$$\\int_{-\\infty}^{\\infty} e^{-x^2}\\,dx = \\sqrt{\\pi}$$\n\n"
+        "```mermaid\ngraph LR; Markdown-->Page; Page-->Preview; Preview-->PDF\n```\n\n"
+        "| Format | Math | Diagrams |\n|---|---|---|\n| Preview | yes | yes |\n| PDF | yes | yes |\n");
+    return MarkdownPageRenderer::renderPage(request);
 }
 
 class Preview {

@@ -2,6 +2,7 @@
 // the application's loader, every call through the C interface, every report
 // through the application's callbacks.
 
+#include <Korvex/Markdown/MarkdownPageRenderer.h>
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewCallbacks.h>
 #include <Platform/Foundation/Bundle.h>
@@ -447,6 +448,21 @@ TEST(VelloraPaneTests, PageLibrariesDrawMathAndDiagramsUnderThePagePolicy)
     EXPECT_EQ(bare.value(QStringLiteral("document.querySelectorAll('.katex').length")), QJsonValue(0));
     EXPECT_EQ(bare.value(QStringLiteral("document.querySelector('.mermaid').textContent")),
               QJsonValue(QStringLiteral("graph LR; Start-->Stop")));
+}
+
+TEST(VelloraPaneTests, PipelinePagesDrawAndReportClicks)
+{
+    MarkdownRenderRequest request;
+    request.markdown = QStringLiteral("# Title\n\nInline $a^2+b^2$ math.\n\n$$\\int_0^1 x\\,dx$$\n\n"
+                                      "```mermaid\ngraph TD; A-->B\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    Pane pane(MarkdownPageRenderer::renderPage(request));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("!!document.querySelector('.mermaid svg')")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.katex').length")), QJsonValue(2));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('table td').length")), QJsonValue(2));
+
+    pane.value(QStringLiteral("document.querySelector('h1').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.clicks.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.clicks, QStringList{QStringLiteral("Title")});
 }
 
 TEST(VelloraPaneTests, ScrollingClampsTheRatio)
