@@ -2,6 +2,7 @@
 
 #include "DocumentWindow.h"
 #include "LaunchArguments.h"
+#include "MainMenu.h"
 #include "RegisteredDefaults.h"
 
 #include "Dispatch.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QShortcut>
 #include <QWindow>
 
 #include <utility>
@@ -368,14 +368,21 @@ DocumentWindow* AppDelegate::createNewDocumentWindow()
 {
     auto* window = new DocumentWindow;
     window->onClose = [this](DocumentWindow* closed) { windowWillClose(closed); };
-    window->onOpenRequest = [this] { runOpenPanel(); };
-    // The preferences command's key until the main menu carries it.
-    auto* preferencesShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
-    connect(preferencesShortcut, &QShortcut::activated, this, &AppDelegate::openPreferences);
+    MainMenu::attach(window);
     windowControllers.append(window);
     window->show();
     updateDockMenu();
     return window;
+}
+
+void AppDelegate::newDocument()
+{
+    createNewDocumentWindow();
+}
+
+void AppDelegate::openDocumentFromMenu()
+{
+    runOpenPanel();
 }
 
 void AppDelegate::windowWillClose(DocumentWindow* window)

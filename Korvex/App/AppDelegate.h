@@ -103,6 +103,9 @@ public:
 
     // Windows and menus.
     DocumentWindow* createNewDocumentWindow();
+    // Menu commands: a new document window; the open panel.
+    void newDocument();
+    void openDocumentFromMenu();
     void updateDockMenu();
     void populateEditorThemeMenu(QMenu* menu);
 
