@@ -233,7 +233,7 @@ std::unique_ptr<QMenuBar> MainMenu::make(AppDelegate* delegate)
         // The application menu's items are always enabled.
         builder.fill(menu, entry.children, index == 0);
         validateOnShow(menu);
-        if (entry.title == QLatin1String("視窗"))
+        if (entry.title == QStringLiteral("視窗"))
             listWindowsOnShow(menu);
         bar->addMenu(menu);
     }

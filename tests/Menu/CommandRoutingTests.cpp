@@ -223,3 +223,29 @@ TEST_F(CommandRoutingTest, EveryItemReachingTheEditorIsEnabledAndOthersKeepTheir
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandRoutingTest, TheWindowMenuListsTheOpenWindows)
+{
+    DocumentWindow* second = delegate->createNewDocumentWindow();
+    second->setWindowTitle(QStringLiteral("second.txt"));
+    activate(second);
+    QMenu* windowMenu = topMenu(MainMenu::installed(), 8);
+    for (int opening = 0; opening < 2; ++opening) {  // the list is made anew each time
+        Q_EMIT windowMenu->aboutToShow();
+        QStringList listed;
+        QString checked;
+        for (QAction* item : windowMenu->actions()) {
+            if (item->property("windowListItem").toBool() && !item->isSeparator()) {
+                listed.append(item->text());
+                if (item->isChecked())
+                    checked = item->text();
+            }
+        }
+        EXPECT_EQ(listed, (QStringList{window->windowTitle(), QStringLiteral("second.txt")}));
+        EXPECT_EQ(checked, QStringLiteral("second.txt"));
+    }
+}
+
+} // namespace
