@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
+#include <QWindow>
 
 namespace {
 
@@ -62,6 +63,20 @@ void validateOnShow(QMenu* menu)
     });
 }
 
+// Top-level widgets in the order their windows were made.
+QWidgetList windowsInOpeningOrder()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    QWidgetList ordered;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        for (QWidget* widget : widgets) {
+            if (widget->windowHandle() == window)
+                ordered.append(widget);
+        }
+    }
+    return ordered;
+}
+
 // The open windows at the end of the Window menu, as the window list of a menu bar.
 void listWindowsOnShow(QMenu* menu)
 {
@@ -70,10 +85,9 @@ void listWindowsOnShow(QMenu* menu)
             if (item->property(windowListProperty).toBool())
                 delete item;
         }
-        const QWidgetList widgets = QApplication::topLevelWidgets();
         QWidget* key = QApplication::activeWindow();
         bool first = true;
-        for (QWidget* window : widgets) {
+        for (QWidget* window : windowsInOpeningOrder()) {
             if (!window->isVisible() || window->windowType() != Qt::Window || window->windowTitle().isEmpty())
                 continue;
             if (first) {
