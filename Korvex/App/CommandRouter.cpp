@@ -142,14 +142,16 @@ void terminate()
     QCoreApplication::quit();
 }
 
+const char* const delegateProperty = "delegate";
+
 AppDelegate* delegateOf(const QAction* item)
 {
-    return qobject_cast<AppDelegate*>(item->property("delegate").value<QPointer<QObject>>().data());
+    return qobject_cast<AppDelegate*>(item->property(delegateProperty).value<QPointer<QObject>>().data());
 }
 
 bool isDelegateItem(const QAction* item)
 {
-    return item->property("delegate").isValid();
+    return item->property(delegateProperty).isValid();
 }
 
 EditorViewController* editorOf(QWidget* widget, bool outermost)
@@ -169,9 +171,16 @@ EditorViewController* editorOf(QWidget* widget, bool outermost)
 
 } // namespace
 
+void CommandRouter::setCommand(QAction* item, const QString& selector, AppDelegate* delegate)
+{
+    item->setProperty(EditorCommands::selectorProperty, selector);
+    if (delegate)
+        item->setProperty(delegateProperty, QVariant::fromValue(QPointer<QObject>(delegate)));
+}
+
 QString CommandRouter::selectorOf(const QAction* item)
 {
-    return item ? item->property("selector").toString() : QString();
+    return item ? item->property(EditorCommands::selectorProperty).toString() : QString();
 }
 
 EditorViewController* CommandRouter::targetEditor(const QString& selector)

@@ -8,9 +8,8 @@ class QAction;
 class QWidget;
 
 // Routes menu commands to their receiver, in place of a responder chain. A menu
-// item names its command by selector (the item's "selector" property) and, when
-// its target is the application delegate, carries that delegate ("delegate"
-// property, set by the menu builder). Items without a target go to, in order:
+// item names its command by selector and, when its target is the application
+// delegate, carries that delegate (both set with setCommand). Items without a target go to, in order:
 // the widget with the keyboard focus for the standard editing commands (undo,
 // cut, copy, paste, delete, select all); the key window for the standard window
 // commands (close, minimise, zoom, bring to front) and quit; else the focused
@@ -19,6 +18,9 @@ class QWidget;
 // the window's top-level editor. Main thread only.
 namespace CommandRouter {
 
+// Makes `item` send `selector`: to `delegate` when one is given, else to the
+// first responder as described above.
+void setCommand(QAction* item, const QString& selector, AppDelegate* delegate);
 // The selector carried by a menu item; empty for none.
 QString selectorOf(const QAction* item);
 

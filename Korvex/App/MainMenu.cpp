@@ -32,8 +32,6 @@ MenuState& state()
     return menus;
 }
 
-const char* const selectorProperty = "selector";
-const char* const delegateProperty = "delegate";
 const char* const keyEquivalentProperty = "keyEquivalent";
 const char* const keyHintProperty = "keyHint";
 const char* const alwaysEnabledProperty = "alwaysEnabled";
@@ -181,9 +179,8 @@ private:
         item->setEnabled(entry.enabled);
         if (entry.action.isEmpty())
             return item;
-        item->setProperty(selectorProperty, entry.action);
-        if (entry.target == MenuEntry::Target::delegate)
-            item->setProperty(delegateProperty, QVariant::fromValue(QPointer<QObject>(m_delegate)));
+        CommandRouter::setCommand(item, entry.action,
+                                  entry.target == MenuEntry::Target::delegate ? m_delegate : nullptr);
         if (!entry.image.isEmpty())
             item->setProperty("symbolName", entry.image);
         if (alwaysEnabled)

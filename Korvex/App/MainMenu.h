@@ -11,11 +11,10 @@ class QMainWindow;
 // the installed main menu are shown by the menu bar of every window attached
 // here, so each command and key equivalent exists once, whichever window shows it.
 //
-// Items carry their command as properties read by the CommandRouter: "selector"
-// (the action selector), "delegate" (the AppDelegate, for items aimed at it),
-// "keyEquivalent" (the table's key as a QKeySequence, also on an item whose key
-// another item owns), "symbolName" and, for list items, the represented object
-// as the action's data. A key sequence that two items carry is bound by the first
+// Items carry their command for the CommandRouter (CommandRouter::setCommand),
+// and as properties "keyEquivalent" (the table's key as a QKeySequence, also on
+// an item whose key another item owns) and "symbolName"; list items hold their
+// represented object as the action's data. A key sequence that two items carry is bound by the first
 // in menu order (Qt fires neither of two equal shortcuts); the other shows it.
 class MainMenu {
 public:

@@ -13,6 +13,9 @@ class QAction;
 // (its item stays enabled) and does nothing.
 namespace EditorCommands {
 
+// The property of a menu item or button that holds the selector it sends.
+inline constexpr char selectorProperty[] = "selector";
+
 // Whether an editor controller answers `selector`.
 bool answers(const QString& selector);
 // Whether `selector` acts on the window's top-level editor even when it arrives

@@ -1,5 +1,6 @@
 #include "EditorMenuValidation.h"
 
+#include "EditorCommands.h"
 #include "EditorSettings.h"
 #include "EditorViewController.h"
 
@@ -33,7 +34,7 @@ const std::pair<const char*, CheckSource> checkSources[] = {
 
 bool EditorMenuValidation::validateMenuItem(const EditorViewController& editor, QAction* item)
 {
-    const QString selector = item->property("selector").toString();
+    const QString selector = item->property(EditorCommands::selectorProperty).toString();
     if (selector.isEmpty())
         return true;
     for (const auto& [action, isOn] : checkSources) {
