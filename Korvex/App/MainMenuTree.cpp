@@ -23,8 +23,12 @@ KeyEquivalent key(unsigned modifiers, const char* text)
 
 MenuEntry item(const char* title, const char* action, KeyEquivalent keys = {}, const char* image = "")
 {
-    return {.kind = Kind::item, .title = QString::fromUtf8(title), .action = QString::fromLatin1(action),
-            .key = std::move(keys), .image = QString::fromLatin1(image)};
+    MenuEntry entry;
+    entry.title = QString::fromUtf8(title);
+    entry.action = QString::fromLatin1(action);
+    entry.key = std::move(keys);
+    entry.image = QString::fromLatin1(image);
+    return entry;
 }
 
 MenuEntry delegateItem(const char* title, const char* action, KeyEquivalent keys = {}, const char* image = "")
@@ -36,22 +40,35 @@ MenuEntry delegateItem(const char* title, const char* action, KeyEquivalent keys
 
 MenuEntry placeholder(const char* title)
 {
-    return {.kind = Kind::item, .title = QString::fromUtf8(title), .enabled = false};
+    MenuEntry entry;
+    entry.title = QString::fromUtf8(title);
+    entry.enabled = false;
+    return entry;
 }
 
 MenuEntry separator()
 {
-    return {.kind = Kind::separator};
+    MenuEntry entry;
+    entry.kind = Kind::separator;
+    return entry;
 }
 
 MenuEntry submenu(const char* title, std::vector<MenuEntry> children, Role role = Role::none)
 {
-    return {.kind = Kind::submenu, .title = QString::fromUtf8(title), .role = role, .children = std::move(children)};
+    MenuEntry entry;
+    entry.kind = Kind::submenu;
+    entry.title = QString::fromUtf8(title);
+    entry.role = role;
+    entry.children = std::move(children);
+    return entry;
 }
 
 MenuEntry listItems(Kind kind, const char* action)
 {
-    return {.kind = kind, .action = QString::fromLatin1(action)};
+    MenuEntry entry;
+    entry.kind = kind;
+    entry.action = QString::fromLatin1(action);
+    return entry;
 }
 
 MenuEntry applicationMenu()

@@ -60,7 +60,7 @@ TEST_F(CommandRoutingTest, CommandsReachTheFocusedPaneAndWindowCommandsItsWindow
     EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &pane);
     EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuToggleBookmark:")), &pane);
     // Tab, sidebar and pin commands belong to the window's own editor.
-    for (const QString selector : {QStringLiteral("menuNextTab:"), QStringLiteral("toggleSidebarAction:"),
+    for (const QString& selector : {QStringLiteral("menuNextTab:"), QStringLiteral("toggleSidebarAction:"),
                                    QStringLiteral("toggleWindowPin"), QStringLiteral("newTabAction:")})
         EXPECT_EQ(CommandRouter::targetEditor(selector), &window->editor()) << selector.toStdString();
 
@@ -207,7 +207,7 @@ TEST_F(CommandRoutingTest, EveryItemReachingTheEditorIsEnabledAndOthersKeepTheir
 {
     focus(window->editor().editorTextView());
     // Commands that can do nothing now are enabled all the same.
-    for (const QString selector : {QStringLiteral("menuNextTab:"), QStringLiteral("menuMoveTabLeft:"),
+    for (const QString& selector : {QStringLiteral("menuNextTab:"), QStringLiteral("menuMoveTabLeft:"),
                                    QStringLiteral("menuFindNext:"), QStringLiteral("menuSetEncoding:")})
         EXPECT_TRUE(CommandRouter::validate(item(selector))) << selector.toStdString();
 

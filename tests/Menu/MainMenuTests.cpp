@@ -50,10 +50,12 @@ TEST_F(MainMenuTest, EveryTitleIsTranslatedInAllSevenLanguages)
         for (qsizetype index = 0; index < sources.size(); ++index) {
             EXPECT_EQ(shown[index], Localization::string(sources[index], language)) << sources[index].toStdString();
             // A title left in Chinese in a Latin-script language is a missing translation.
-            if (language == AppLanguage::english || language == AppLanguage::spanish)
+            if (language == AppLanguage::english || language == AppLanguage::spanish) {
                 EXPECT_FALSE(hasHanCharacters(shown[index])) << shown[index].toStdString();
-            if (language == AppLanguage::traditionalChinese)
+            }
+            if (language == AppLanguage::traditionalChinese) {
                 EXPECT_EQ(shown[index], sources[index]);
+            }
         }
     }
 }
@@ -169,7 +171,7 @@ TEST_F(MainMenuTest, EachKeySequenceHasOneOwnerAndTheOtherItemShowsIt)
 
 TEST_F(MainMenuTest, AboutQuitAndPreferencesAppearTwice)
 {
-    for (const QString selector : {QStringLiteral("showAbout:"), QStringLiteral("terminate:"), QStringLiteral("openPreferences:")}) {
+    for (const QString& selector : {QStringLiteral("showAbout:"), QStringLiteral("terminate:"), QStringLiteral("openPreferences:")}) {
         int copies = 0;
         forEachItem(MainMenu::installed()->actions(), [&](QAction* item) {
             copies += item->property("selector").toString() == selector;

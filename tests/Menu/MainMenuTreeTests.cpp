@@ -73,7 +73,7 @@ TEST(MainMenuTree, TheGrammarItemFollowsTheBundledPacks)
 TEST(MainMenuTree, PlaceholdersAndTheUntranslatedSubmenu)
 {
     const std::vector<MenuEntry> menus = MainMenuTree::menus(false);
-    for (const QString title : {QStringLiteral("剪貼簿記錄"), QStringLiteral("Korvex 說明")}) {
+    for (const QString& title : {QStringLiteral("剪貼簿記錄"), QStringLiteral("Korvex 說明")}) {
         const MenuEntry* placeholder = findEntry(menus, title);
         ASSERT_NE(placeholder, nullptr) << title.toStdString();
         EXPECT_FALSE(placeholder->enabled);
