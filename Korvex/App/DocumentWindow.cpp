@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 
+#include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -19,6 +20,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     EditorRootView* content = m_editor->view();
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
+    setupTabBar(*m_editor);
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
     resize(1000, 700);

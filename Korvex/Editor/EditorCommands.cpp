@@ -1,12 +1,10 @@
 #include "EditorCommands.h"
 
-#include "EditorRootView.h"
 #include "EditorViewController.h"
 
 #include <QAction>
 #include <QHash>
 #include <QSet>
-#include <QWidget>
 
 #include <functional>
 
@@ -36,12 +34,8 @@ const QHash<QString, Command>& commandTable()
         run("menuReloadDocument:", [](EditorViewController& editor, QAction*) { editor.menuReloadDocument(); });
         run("zoomInAction:", [](EditorViewController& editor, QAction*) { editor.zoomInAction(); });
         run("zoomOutAction:", [](EditorViewController& editor, QAction*) { editor.zoomOutAction(); });
-        // Without a tab strip the window shows its one document, so closing the
-        // tab closes the window (which asks about unsaved text first).
-        run("closeCurrentTabAction:", [](EditorViewController& editor, QAction*) {
-            if (QWidget* window = editor.view()->window())
-                window->close();
-        });
+        run("closeCurrentTabAction:", [](EditorViewController& editor, QAction*) { editor.closeCurrentTabAction(); });
+        run("reopenClosedTabAction:", [](EditorViewController& editor, QAction*) { editor.reopenClosedTabAction(); });
         // Forwarding actions.
         run("menuGoToLine:", [](EditorViewController& editor, QAction*) { editor.goToLine(); });
         later({"menuShowFind:", "menuShowReplace:", "menuFindWithSelection:", "menuFindAll:", "menuFindNext:",
@@ -61,7 +55,7 @@ const QHash<QString, Command>& commandTable()
         later({"menuMoveTabLeft:", "menuMoveTabRight:", "menuNextTab:", "menuPreviousTab:", "menuToggleTabBar:",
                "menuToggleFullScreen:", "menuAddCursorAbove:", "menuAddCursorBelow:", "menuClearExtraCursors:",
                "toggleWindowPin", "menuRevealCurrentFile:", "menuFilterSidebar:", "menuClearSidebarFilter:",
-               "reopenClosedTabAction:", "toggleSidebarAction:", "menuToggleBookmark:", "menuNextBookmark:",
+               "toggleSidebarAction:", "menuToggleBookmark:", "menuNextBookmark:",
                "menuPreviousBookmark:", "menuClearBookmarks:"});
         // Commands of the split editor, folding, Markdown, the toolbar and the
         // language services, which reach the editor controller too.

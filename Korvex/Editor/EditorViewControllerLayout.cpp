@@ -49,6 +49,8 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
     const QRectF primary(S, B, P, E);
+    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+        strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     if (statusBarTextView) {
         const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
