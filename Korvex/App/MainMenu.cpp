@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "CommandRouter.h"
 #include "MainMenuTree.h"
+#include "MenuSymbolImages.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/LineEnding.h>
@@ -181,8 +182,10 @@ private:
             return item;
         CommandRouter::setCommand(item, entry.action,
                                   entry.target == MenuEntry::Target::delegate ? m_delegate : nullptr);
-        if (!entry.image.isEmpty())
+        if (!entry.image.isEmpty()) {
             item->setProperty("symbolName", entry.image);
+            item->setIcon(MenuSymbolImages::icon(entry.image));
+        }
         if (alwaysEnabled)
             item->setProperty(alwaysEnabledProperty, true);
         const QKeySequence keys = entry.key.keySequence();

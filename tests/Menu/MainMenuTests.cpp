@@ -1,6 +1,7 @@
 #include "MenuTestSupport.h"
 
 #include <Korvex/App/DocumentWindow.h>
+#include <Korvex/App/MenuSymbolImages.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/TextEncoding.h>
 
@@ -273,6 +274,28 @@ TEST_F(MainMenuTest, PlaceholdersStayDisabledAndTheApplicationMenuIsAlwaysEnable
     EXPECT_FALSE(std::ranges::any_of(topMenu(bar, 9)->actions(), [](QAction* item) {
         return item->text() == QStringLiteral("Korvex 說明") && item->isEnabled();
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, EveryItemWithASymbolShowsItsImage)
+{
+    int withImage = 0;
+    forEachItem(MainMenu::installed()->actions(), [&](QAction* item) {
+        const QString symbol = item->property("symbolName").toString();
+        if (symbol.isEmpty()) {
+            EXPECT_TRUE(item->icon().isNull()) << item->text().toStdString();
+            return;
+        }
+        ++withImage;
+        EXPECT_FALSE(item->icon().isNull()) << symbol.toStdString();
+    });
+    EXPECT_GT(withImage, 50);
+    // The grammar item's image follows the packs, so both drawings must exist.
+    for (const QString& symbol : {QStringLiteral("shippingbox"), QStringLiteral("arrow.down.circle")})
+        EXPECT_FALSE(MenuSymbolImages::icon(symbol).isNull()) << symbol.toStdString();
 }
 
 } // namespace
