@@ -132,7 +132,11 @@ void runWindowCommand(const QString& selector, QWidget* window)
 
 void terminate()
 {
-    // Each window asks about its unsaved documents; the first refusal stops the quit.
+    // The shell's quit path asks about unsaved documents and saves the session.
+    if (AppDelegate* delegate = AppDelegate::shared()) {
+        delegate->terminate();
+        return;
+    }
     QApplication::closeAllWindows();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (const QWidget* window : windows) {

@@ -18,12 +18,16 @@ const QHash<QString, Command>& commandTable()
             {QStringLiteral("openDocumentFromMenu:"), [](AppDelegate& delegate) { delegate.openDocumentFromMenu(); }},
             {QStringLiteral("openHexFromMenu:"), [](AppDelegate& delegate) { delegate.openHexFromMenu(); }},
             {QStringLiteral("openPreferences:"), [](AppDelegate& delegate) { delegate.openPreferences(); }},
+            {QStringLiteral("openFolderFromMenu:"), [](AppDelegate& delegate) { delegate.openFolderFromMenu(); }},
+            {QStringLiteral("closeAllWindows:"), [](AppDelegate& delegate) { delegate.closeAllWindows(); }},
+            {QStringLiteral("saveAllDocuments:"), [](AppDelegate& delegate) { delegate.saveAllDocuments(); }},
+            {QStringLiteral("openCurrentInSplitWindow:"),
+             [](AppDelegate& delegate) { delegate.openCurrentInSplitWindow(); }},
         };
         // The shell's operations that are not there yet: the items stay and do nothing.
-        for (const char* selector : {"showAbout:", "openFolderFromMenu:", "openCompareFromMenu:",
-                                     "compareWithCurrentTab:", "closeAllWindows:", "saveAllDocuments:",
-                                     "findInFiles:", "findInOpenTabs:", "replaceInFiles:", "undoLastReplaceInFiles:",
-                                     "openCurrentInSplitWindow:", "toggleMacroRecording:", "playMacro:", "saveMacro:"})
+        for (const char* selector : {"showAbout:", "openCompareFromMenu:", "compareWithCurrentTab:", "findInFiles:",
+                                     "findInOpenTabs:", "replaceInFiles:", "undoLastReplaceInFiles:",
+                                     "toggleMacroRecording:", "playMacro:", "saveMacro:"})
             commands.insert(QString::fromLatin1(selector), [](AppDelegate&) {});
         return commands;
     }();

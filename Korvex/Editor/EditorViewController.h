@@ -3,6 +3,8 @@
 #include "ClosedTabSnapshot.h"
 #include "EditorScrollDelegate.h"
 
+#include <Korvex/Documents/SessionState.h>
+
 #include <Platform/Text/Storage/TextRange.h>
 
 #include <Platform/Foundation/Dispatch.h>
@@ -205,6 +207,14 @@ public:
     bool confirmClose(const Document& document);
     void prepareForWindowClose();
     void stopEditorWork();
+
+    // ---- session
+    // The window's tabs and view state for the saved session; an untitled text
+    // above 256 KiB of UTF-8 goes to a sidecar file (written here) instead.
+    SessionState::WindowState captureSession();
+    // Replaces the window's tabs and view state with a saved window's. Files are
+    // read again from disk; an unreadable one keeps its tab, empty.
+    void applySession(const SessionState::WindowState& state);
 
     // ---- closed tabs and caches
     // Closes the selected tab; with one tab (or none) the window is asked to
