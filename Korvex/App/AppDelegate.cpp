@@ -411,11 +411,6 @@ void AppDelegate::restoreAutosavedDocuments()
     // Filled by the recovery work.
 }
 
-void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& /*arguments*/)
-{
-    // Filled by the compare bridge.
-}
-
 void AppDelegate::scheduleStartupWorkspacePrompt()
 {
     // Filled by the workspace work.
