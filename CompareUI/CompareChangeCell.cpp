@@ -1,37 +1,25 @@
 #include "CompareChangeCell.h"
 
-#include <Platform/Text/FontSize.h>
+#include "CompareChromeFont.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-
-namespace {
-
-QFont systemFont(QFontDatabase::SystemFont kind, qreal size, QFont::Weight weight)
-{
-    QFont font = Platform::fontWithSize(QFontDatabase::systemFont(kind), size);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
 
 CompareChangeCell::CompareChangeCell(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QFont CompareChangeCell::badgeFont()
 {
-    return systemFont(QFontDatabase::GeneralFont, 10.5, QFont::DemiBold);
+    return compareSystemFont(10.5, QFont::DemiBold);
 }
 
 QFont CompareChangeCell::rangesFont()
 {
-    return systemFont(QFontDatabase::GeneralFont, 9.5, QFont::Normal);
+    return compareSystemFont(9.5, QFont::Normal);
 }
 
 QFont CompareChangeCell::previewFont()
 {
-    return systemFont(QFontDatabase::FixedFont, 10, QFont::Normal);
+    return compareFixedFont(10, QFont::Normal);
 }
 
 CompareChangeCell::Layout CompareChangeCell::layout(const QString& badge, const QString& ranges, qreal width)

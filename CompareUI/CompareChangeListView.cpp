@@ -1,13 +1,12 @@
 #include "CompareChangeListView.h"
 
 #include "CompareChangeCell.h"
+#include "CompareChromeFont.h"
 #include "DefaultCompareLocalization.h"
 
 #include <CompareCore/CompareDocument.h>
-#include <Platform/Text/FontSize.h>
 
 #include <QAbstractListModel>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -15,13 +14,6 @@
 namespace {
 
 constexpr int listTop = 28;
-
-QFont labelFont(qreal size, QFont::Weight weight)
-{
-    QFont font = Platform::fontWithSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size);
-    font.setWeight(weight);
-    return font;
-}
 
 bool isHorizontalSpace(QChar c)
 {
@@ -109,9 +101,9 @@ CompareChangeListView::~CompareChangeListView() = default;
 void CompareChangeListView::build()
 {
     m_titleLabel = new QLabel(this);
-    m_titleLabel->setFont(labelFont(11, QFont::DemiBold));
+    m_titleLabel->setFont(compareSystemFont(11, QFont::DemiBold));
     m_countLabel = new QLabel(QStringLiteral("0"), this);
-    m_countLabel->setFont(labelFont(10, QFont::Normal));
+    m_countLabel->setFont(compareSystemFont(10, QFont::Normal));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_model = new Model(*this);

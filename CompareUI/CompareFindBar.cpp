@@ -1,12 +1,10 @@
 #include "CompareFindBar.h"
 
+#include "CompareChromeFont.h"
 #include "CompareFindBarDelegate.h"
 #include "CompareSymbolButton.h"
 #include "DefaultCompareLocalization.h"
 
-#include <Platform/Text/FontSize.h>
-
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,13 +13,6 @@
 #include <QToolButton>
 
 namespace {
-
-QFont barFont(qreal size, QFont::Weight weight)
-{
-    QFont font = Platform::fontWithSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size);
-    font.setWeight(weight);
-    return font;
-}
 
 bool isReturn(int key)
 {
@@ -61,7 +52,7 @@ void CompareFindBar::build()
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFont(barFont(11, QFont::DemiBold));
+        button->setFont(compareSystemFont(11, QFont::DemiBold));
         button->setFixedSize(24, 22);
         connect(button, &QToolButton::clicked, this, [this] { optionsChanged(); });
         return button;
@@ -70,7 +61,7 @@ void CompareFindBar::build()
     m_wordButton = makeToggle(QStringLiteral("ab|"), wordKey);
 
     m_resultLabel = new QLabel;
-    m_resultLabel->setFont(barFont(10.5, QFont::Normal));
+    m_resultLabel->setFont(compareSystemFont(10.5, QFont::Normal));
     m_resultLabel->setAlignment(Qt::AlignCenter);
     m_resultLabel->setFixedWidth(72);
 

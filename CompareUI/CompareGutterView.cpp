@@ -1,10 +1,9 @@
 #include "CompareGutterView.h"
 
+#include "CompareChromeFont.h"
 #include "CompareGutterViewDelegate.h"
+#include "CompareKindColors.h"
 
-#include <Platform/Text/FontSize.h>
-
-#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,31 +12,10 @@
 
 namespace {
 
-QColor byKind(DiffKind kind, const QColor& insert, const QColor& remove, const QColor& change)
-{
-    switch (kind) {
-    case DiffKind::insert:
-        return insert;
-    case DiffKind::delete_:
-        return remove;
-    case DiffKind::equal:
-    case DiffKind::replace:
-        break;
-    }
-    return change;
-}
-
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
-}
-
-QFont arrowFont()
-{
-    QFont font = Platform::fontWithSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 14);
-    font.setWeight(QFont::DemiBold);
-    return font;
 }
 
 } // namespace
@@ -88,12 +66,7 @@ QRectF CompareGutterView::bandRect(const DiffHunk& hunk) const
 
 QColor CompareGutterView::borderColor(const DiffHunk& hunk, bool current) const
 {
-    if (current)
-        return m_theme.accent;
-    const QColor strong = byKind(hunk.kind, m_theme.insertStrongBackground, m_theme.deleteStrongBackground,
-                                 m_theme.changeStrongBackground);
-    const QColor tint = m_theme.isDark ? QColor(Qt::white) : QColor(Qt::black);
-    return blendedColor(strong, m_theme.isDark ? 0.38 : 0.24, tint, strong);
+    return current ? m_theme.accent : hunkMarkColor(m_theme, hunk.kind);
 }
 
 void CompareGutterView::rebuildButtons()
@@ -142,15 +115,14 @@ void CompareGutterView::draw(QPainter& painter, const QRectF& dirty) const
             continue;
         const bool hovered = m_hoveredHunk == hunk.index;
         const bool current = m_currentHunk == hunk.index;
-        const QColor fill = byKind(hunk.kind, m_theme.insertLineNumberBackground, m_theme.deleteLineNumberBackground,
-                                   m_theme.changeLineNumberBackground);
-        painter.fillRect(band, withAlpha(fill, hovered ? 1.0 : 0.85));
+        painter.fillRect(band, withAlpha(lineNumberColor(m_theme, hunk.kind), hovered ? 1.0 : 0.85));
         QPainterPath outline;
         outline.addRoundedRect(QRectF(0.5, band.top() + 0.5, w - 1, std::max(band.height() - 1, 1.0)), 2, 2);
         painter.strokePath(outline, QPen(borderColor(hunk, current), current ? 2 : 1));
         if (current)
             painter.fillRect(QRectF(1, band.top(), 2, band.height()), m_theme.accent);
     }
+    painter.setFont(compareSystemFont(14, QFont::DemiBold));
     for (const Arrow& arrow : m_arrows) {
         if (arrow.rect.intersects(dirty))
             drawArrow(painter, arrow);
@@ -172,7 +144,6 @@ void CompareGutterView::drawArrow(QPainter& painter, const Arrow& arrow) const
         pen.setDashOffset(0);
     }
     painter.strokePath(shape, pen);
-    painter.setFont(arrowFont());
     painter.setPen(withAlpha(m_theme.arrowTint, alpha));
     const QString glyph = arrow.destination == DiffSide::right ? QStringLiteral("→") : QStringLiteral("←");
     painter.drawText(arrow.rect, Qt::AlignCenter, glyph);

@@ -1,12 +1,11 @@
 #include "ComparePaneHeaderView.h"
 
 #include "CompareChromeButton.h"
+#include "CompareChromeFont.h"
 #include "CompareSymbol.h"
 
-#include <Platform/Text/FontSize.h>
 #include <Platform/UI/ElidingLabel.h>
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
 
@@ -32,13 +31,6 @@ protected:
     }
 };
 
-QFont headerFont(qreal size, QFont::Weight weight)
-{
-    QFont font = Platform::fontWithSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size);
-    font.setWeight(weight);
-    return font;
-}
-
 int textWidth(const Platform::ElidingLabel* label)
 {
     return label->fullText().isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(label->fullText()) + 1;
@@ -53,9 +45,9 @@ ComparePaneHeaderView::ComparePaneHeaderView(QWidget* parent) : QWidget(parent)
     m_iconView->setFixedSize(iconSide, iconSide);
 
     m_nameLabel = new Platform::ElidingLabel(Qt::ElideMiddle, this);
-    m_nameLabel->setFont(headerFont(11.5, QFont::DemiBold));
+    m_nameLabel->setFont(compareSystemFont(11.5, QFont::DemiBold));
     m_pathLabel = new Platform::ElidingLabel(Qt::ElideMiddle, this);
-    m_pathLabel->setFont(headerFont(10.5, QFont::Normal));
+    m_pathLabel->setFont(compareSystemFont(10.5, QFont::Normal));
 
     m_modifiedDot = new ModifiedDot(this);
     m_modifiedDot->setFixedSize(dotSide, dotSide);
@@ -146,6 +138,10 @@ void ComparePaneHeaderView::layoutContents()
     const int pathStart = textStart + nameWidth + gap;
     m_pathLabel->setGeometry(pathStart, centred(pathHeight), pathWidth, pathHeight);
     m_modifiedDot->move(pathStart + pathWidth + gap, centred(dotSide));
+    // A hidden header gets its resize events only when shown; shorten the
+    // texts now so that they are right from the first frame.
+    m_nameLabel->setFullText(m_nameLabel->fullText());
+    m_pathLabel->setFullText(m_pathLabel->fullText());
 }
 
 void ComparePaneHeaderView::paintEvent(QPaintEvent*)

@@ -47,11 +47,18 @@ void CompareSymbolButton::paintSymbol(QPainter& painter)
     const int side = std::min({symbolSide, width() - 2, height() - 2});
     if (side <= 0)
         return;
-    const QPixmap image = CompareSymbol::pixmap(m_symbol, m_tint, QSize(side, side), devicePixelRatioF());
-    if (image.isNull())
+    const QString key = QStringLiteral("%1 %2 %3 %4")
+                            .arg(m_symbol, m_tint.name(QColor::HexArgb))
+                            .arg(side)
+                            .arg(devicePixelRatioF());
+    if (key != m_imageKey) {
+        m_image = CompareSymbol::pixmap(m_symbol, m_tint, QSize(side, side), devicePixelRatioF());
+        m_imageKey = key;
+    }
+    if (m_image.isNull())
         return;
     painter.save();
     painter.setOpacity(!isEnabled() ? 0.35 : isDown() ? 0.6 : 1.0);
-    painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0), image);
+    painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0), m_image);
     painter.restore();
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 
 // A borderless button that shows one compare symbol (CompareSymbol) in one
@@ -31,4 +32,8 @@ protected:
 private:
     QString m_symbol;
     QColor m_tint = QColor(0x6b, 0x6b, 0x6b);
+    // The last image drawn and what it was drawn for; redrawn only when the
+    // symbol, tint, size or screen changes.
+    QPixmap m_image;
+    QString m_imageKey;
 };

@@ -2,24 +2,15 @@
 
 #include "CompareChipLabel.h"
 #include "CompareChromeButton.h"
+#include "CompareChromeFont.h"
 #include "CompareToolbarDelegate.h"
 #include "DefaultCompareLocalization.h"
 
-#include <Platform/Text/FontSize.h>
-
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
 namespace {
-
-QFont interfaceFont(qreal size, QFont::Weight weight)
-{
-    QFont font = Platform::fontWithSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size);
-    font.setWeight(weight);
-    return font;
-}
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -60,12 +51,12 @@ void CompareToolbarView::build()
     }
 
     m_countLabel = new QLabel;
-    m_countLabel->setFont(interfaceFont(10.5, QFont::Medium));
+    m_countLabel->setFont(compareSystemFont(10.5, QFont::Medium));
     m_countLabel->setAlignment(Qt::AlignCenter);
     m_countLabel->setFixedWidth(40);
 
     auto* chip = new CompareChipLabel;
-    chip->setFont(interfaceFont(10.5, QFont::Normal));
+    chip->setFont(compareSystemFont(10.5, QFont::Normal));
     chip->setFixedHeight(18);
     chip->setMinimumWidth(120);
     // The chip is what gives way when the window is narrow.
