@@ -221,6 +221,8 @@ private:
     void popUp(QMenu* menu, QAbstractButton* button);
     int runAlert(const QString& informative, const QString& first);
     void presentError(const Platform::Error& error);
+    // Reads a side's file again and loads it; false (error presented) when it cannot.
+    bool reloadFromDisk(DiffSide side);
     void stepSearchMatch(bool forward);
     QString searchResultText(qsizetype count, qsizetype index) const;
     void syncScroll(qreal y, CompareTextPane* from);

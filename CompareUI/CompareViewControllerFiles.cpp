@@ -169,23 +169,28 @@ void CompareViewController::replaceFile(const QUrl& url, DiffSide side)
         presentError(loaded.error());
 }
 
-void CompareViewController::reloadPane(DiffSide side)
+bool CompareViewController::reloadFromDisk(DiffSide side)
 {
-    if (!m_viewLoaded)
-        return;
     CompareTextPane* target = pane(side);
     const std::optional<QUrl> url = target->document().url();
     if (!url)
-        return;
-    if (!confirmReplace(target))
-        return;
+        return false;
     auto file = m_host->files().loadCompareFile(*url);
     if (!file) {
         presentError(file.error());
-        return;
+        return false;
     }
     target->load(*file);
     m_alignmentStale = true;
+    return true;
+}
+
+void CompareViewController::reloadPane(DiffSide side)
+{
+    if (!m_viewLoaded || !pane(side)->document().url())
+        return;
+    if (!confirmReplace(pane(side)) || !reloadFromDisk(side))
+        return;
     updateHeaders();
     updateTitle();
     recomputeDiff(true, true, false);
@@ -199,19 +204,10 @@ void CompareViewController::reloadBoth()
     // unasked would overwrite the very version on disk the user wants back.
     if (hasUnsavedChanges() && !confirmDiscardChanges())
         return;
-    for (DiffSide side : {DiffSide::left, DiffSide::right}) {
-        CompareTextPane* target = pane(side);
-        const std::optional<QUrl> url = target->document().url();
-        if (!url)
-            continue;
-        auto file = m_host->files().loadCompareFile(*url);
-        if (!file) {
-            presentError(file.error());
-            continue;
-        }
-        target->load(*file);
-        m_alignmentStale = true;
-    }
+    const bool leftReloaded = reloadFromDisk(DiffSide::left);
+    const bool rightReloaded = reloadFromDisk(DiffSide::right);
+    if (!leftReloaded && !rightReloaded)
+        return;
     updateHeaders();
     updateTitle();
     recomputeDiff(true, true, false);

@@ -5,6 +5,7 @@
 #include <CompareUI/ZodederIdoError.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/LineEnding.h>
 #include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 
@@ -26,30 +27,10 @@ Platform::Error fileError(EditorCompareFileError::Code code, const QUrl& url)
     return EditorCompareFileError{code, url.fileName()}.error();
 }
 
-QString separator(LineEnding ending)
-{
-    switch (ending) {
-    case LineEnding::crlf:
-        return QStringLiteral("\r\n");
-    case LineEnding::cr:
-        return QStringLiteral("\r");
-    case LineEnding::lf:
-        break;
-    }
-    return QStringLiteral("\n");
-}
-
+// "LF", "CRLF" or "CR".
 QString endingName(LineEnding ending)
 {
-    switch (ending) {
-    case LineEnding::crlf:
-        return QStringLiteral("CRLF");
-    case LineEnding::cr:
-        return QStringLiteral("CR");
-    case LineEnding::lf:
-        break;
-    }
-    return QStringLiteral("LF");
+    return rawValue(ending).toUpper();
 }
 
 bool isWritable(const QUrl& url)
@@ -76,7 +57,8 @@ Platform::Result<CompareFile> EditorCompareFileService::loadCompareFile(const QU
     SecurityScopedBookmarks::shared().activate(url);
     const QFileInfo info(url.toLocalFile());
     const bool known = info.exists();
-    if (known && !info.isFile())
+    // A file that is not there cannot be called "not text": it is unreadable.
+    if (!known || !info.isFile())
         return std::unexpected(fileError(EditorCompareFileError::Code::unreadable, url));
     if (known && info.size() > maxFileSize)
         return std::unexpected(fileError(EditorCompareFileError::Code::tooLarge, url));
@@ -94,7 +76,7 @@ Platform::Result<CompareFile> EditorCompareFileService::loadCompareFile(const QU
     file.language = suffix.isEmpty() ? QStringLiteral("txt") : suffix;
     file.encodingName = document->encoding.name;
     file.lineEndingName = endingName(document->lineEnding);
-    file.lineEnding = separator(document->lineEnding);
+    file.lineEnding = lineSeparator(document->lineEnding).toString();
     file.hasTrailingNewline = file.text.endsWith(u'\n');
     file.byteSize = known ? info.size() : file.text.toUtf8().size();
     file.isReadOnly = !isWritable(url);
@@ -111,12 +93,11 @@ Platform::Result<CompareFile> EditorCompareFileService::saveCompareFile(const Co
         document = std::make_shared<Document>();
         document->fileURL = file.url;
     }
-    if (file.lineEnding == u"\r\n")
-        document->lineEnding = LineEnding::crlf;
-    else if (file.lineEnding == u"\r")
-        document->lineEnding = LineEnding::cr;
-    else
-        document->lineEnding = LineEnding::lf;
+    document->lineEnding = LineEnding::lf;
+    for (const LineEnding ending : allLineEndings) {
+        if (file.lineEnding == lineSeparator(ending))
+            document->lineEnding = ending;
+    }
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalized.replace(u'\r', u'\n');
