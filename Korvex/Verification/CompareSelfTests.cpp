@@ -94,13 +94,13 @@ public:
 
 void SelfTestRunner::testCompare()
 {
-    auto* delegate = AppDelegate::shared();
-    if (!delegate) {
-        check(false, QStringLiteral("App delegate is available for compare tests"));
-        return;
+    // Outside the program (the runner's own unit test) there is no application
+    // delegate: the standalone window is still tested, the application's is not.
+    AppDelegate* delegate = AppDelegate::shared();
+    if (delegate) {
+        check(!delegate->compareWindowController, QStringLiteral("No compare window exists before Compare is requested"),
+              [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController ? 1 : 0); });
     }
-    check(!delegate->compareWindowController, QStringLiteral("No compare window exists before Compare is requested"),
-          [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController ? 1 : 0); });
     check(DefaultCompareLocalization::shared()->compareString(QStringLiteral("新增比對…")) == u"New Comparison…",
           QStringLiteral("ZodederIdo has an English fallback for standalone use"));
 
@@ -295,6 +295,8 @@ void SelfTestRunner::testCompare()
     check(!controller->findBarVisibleForTesting(), QStringLiteral("Releasing compare closes its find bar"));
     window.reset();
 
+    if (!delegate)
+        return;
     // The application's own compare window.
     writeText(rightPath, "alpha\nBETA\nnew\ngamma\n");
     delegate->openCompare(leftURL, rightURL);
