@@ -1,4 +1,5 @@
 #include <CompareUI/CompareChromeButton.h>
+#include <CompareUI/CompareSymbol.h>
 #include <CompareUI/CompareToolbarDelegate.h>
 #include <CompareUI/CompareToolbarView.h>
 #include <CompareUI/DefaultCompareLocalization.h>
@@ -192,4 +193,20 @@ TEST(CompareChromeButton, HoverHighlightOnlyWhenEnabled)
     hover(&button, false);
     EXPECT_FALSE(button.isHovering());
     EXPECT_EQ(corner(), plain);
+}
+
+TEST(CompareSymbolButton, AMissingSymbolLeavesTheButtonBlank)
+{
+    CompareSymbolButton missing(QStringLiteral("no.such.symbol"));
+    missing.resize(24, 22);
+    EXPECT_FALSE(missing.hasImage());
+    EXPECT_TRUE(CompareSymbol::pixmap(QStringLiteral("no.such.symbol"), Qt::black, QSize(16, 16)).isNull());
+    const QImage blank = missing.grab().toImage();
+    EXPECT_EQ(blank.pixelColor(12, 11), blank.pixelColor(1, 1));
+
+    // A present symbol is drawn in its tint.
+    CompareSymbolButton present(QStringLiteral("square.fill"));
+    present.resize(24, 22);
+    present.setTint(QColor(0, 128, 0));
+    EXPECT_EQ(present.grab().toImage().pixelColor(12, 11), QColor(0, 128, 0));
 }
