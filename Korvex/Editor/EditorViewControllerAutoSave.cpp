@@ -59,4 +59,6 @@ void EditorViewController::autoSaveTick()
         if (EditorShell::refreshRecentMenus)
             EditorShell::refreshRecentMenus();
     }
+    if (EditorShell::autosaveDidRun)
+        EditorShell::autosaveDidRun();
 }

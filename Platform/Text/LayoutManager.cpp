@@ -25,6 +25,9 @@ constexpr qreal unwrappedLineWidth = 1.0e7;
 // rows are estimated until they are laid out.
 constexpr qsizetype longLineLength = 10'000;
 constexpr qsizetype longLinePart = 4'096;
+// Columns an unwrapped long line's window holds: far more than a screen shows,
+// few enough to shape again on every keystroke.
+constexpr qsizetype longLineWindow = 2'048;
 
 } // namespace
 
@@ -207,9 +210,17 @@ void LayoutManager::textDidChange(const TextChange& change)
 
     std::vector<LineHeightIndex::Line> lines;
     lines.reserve(std::size_t(change.insertedLineBreaks + 1));
-    for (qsizetype line = first; line <= first + change.insertedLineBreaks; ++line) {
-        const qsizetype length = m_storage->lineContentRange(line).length;
-        lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+    // A few lines are looked up (O(log n) each, whatever their length); many
+    // are measured in one pass over the text that was inserted with them.
+    const qsizetype last = first + change.insertedLineBreaks;
+    if (change.insertedLineBreaks < 64) {
+        for (qsizetype line = first; line <= last; ++line) {
+            const qsizetype length = m_storage->lineContentRange(line).length;
+            lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+        }
+    } else {
+        for (qsizetype length : m_storage->snapshot().lineContentLengths(first, last))
+            lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
     }
     m_heights->replaceLines(first, change.removedLineBreaks + 1, lines);
     if (keptLongLine)
@@ -238,8 +249,8 @@ bool LayoutManager::followEditInLongLine(const TextChange& change)
         entry.lineLength += delta;
         PartLayout& window = entry.parts.front();
         window.layout.reset(); // placed again where it is next asked for
-        window.start = std::min(window.start, std::max<qsizetype>(0, entry.lineLength - longLinePart));
-        window.length = std::min(longLinePart, entry.lineLength - window.start);
+        window.start = std::min(window.start, std::max<qsizetype>(0, entry.lineLength - longLineWindow));
+        window.length = std::min(longLineWindow, entry.lineLength - window.start);
         return true;
     }
     const std::size_t index = entry.partIndexForColumn(column);
@@ -322,7 +333,7 @@ LayoutManager::LineLayout& LayoutManager::layoutLine(qsizetype line)
         entry->parts.emplace_back().length = content.length;
     } else if (!wraps()) {
         entry->windowed = true;
-        entry->parts.emplace_back().length = std::min(content.length, longLinePart);
+        entry->parts.emplace_back().length = std::min(content.length, longLineWindow);
     } else {
         // Chunks of about the same size, never splitting a surrogate pair.
         TextRope::CharacterReader reader = m_storage->characterReader();
@@ -417,7 +428,7 @@ LayoutManager::PartLayout& LayoutManager::partForColumn(qsizetype line, LineLayo
         LineLayout::Part& window = entry.parts.front();
         if (!window.layout || column < window.start || column > window.end()
             || (column == window.end() && window.end() < entry.lineLength))
-            placeWindow(line, entry, column - longLinePart / 2);
+            placeWindow(line, entry, column - longLineWindow / 2);
         return window;
     }
     LineLayout::Part& part = entry.parts[entry.partIndexForColumn(column)];
@@ -455,19 +466,19 @@ LayoutManager::PartLayout& LayoutManager::partForX(qsizetype line, LineLayout& e
     const bool inside = window.layout && (x >= window.x || window.start == 0)
         && (x <= window.x + window.layout->lineAt(0).naturalTextWidth() || window.end() == entry.lineLength);
     if (!inside)
-        placeWindow(line, entry, qsizetype(x / m_averageAdvance) - longLinePart / 2);
+        placeWindow(line, entry, qsizetype(x / m_averageAdvance) - longLineWindow / 2);
     return window;
 }
 
 void LayoutManager::placeWindow(qsizetype line, LineLayout& entry, qsizetype from)
 {
     LineLayout::Part& window = entry.parts.front();
-    qsizetype start = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(0, entry.lineLength - longLinePart));
+    qsizetype start = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(0, entry.lineLength - longLineWindow));
     const qsizetype lineStart = m_storage->lineStart(line);
     if (start > 0 && m_storage->characterAt(lineStart + start).isLowSurrogate())
         --start;
     window.start = start;
-    window.length = std::min(longLinePart, entry.lineLength - start);
+    window.length = std::min(longLineWindow, entry.lineLength - start);
     // Columns before the window count at the average advance, which is exact
     // for the monospaced text minified files are read in.
     window.x = qreal(start) * m_averageAdvance;

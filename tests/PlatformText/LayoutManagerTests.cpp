@@ -233,7 +233,7 @@ TEST(LongLineLayout, UnwrappedLineIsLaidOutOnlyAroundWhatIsAsked)
     layout.setFont(font);
     const qsizetype lineStart = storage->lineStart(1);
 
-    for (const qsizetype column : {qsizetype(0), qsizetype(2047), qsizetype(4095), qsizetype(4096), qsizetype(4097),
+    for (const qsizetype column : {qsizetype(0), qsizetype(1023), qsizetype(2047), qsizetype(2048), qsizetype(2049),
                                    qsizetype(500'000), qsizetype(999'999), qsizetype(1'000'000)}) {
         const QRectF caret = layout.caretRect(lineStart + column);
         EXPECT_EQ(layout.characterIndexForPoint(caret.center() + QPointF(0.5, 0)), lineStart + column) << column;
@@ -269,7 +269,7 @@ TEST(LongLineLayout, UnwrappedLineIsLaidOutOnlyAroundWhatIsAsked)
     EXPECT_EQ(layout.characterIndexForPoint(layout.caretRect(lineStart + 500'003).center() + QPointF(0.5, 0)),
               lineStart + 500'003);
     EXPECT_EQ(layout.layoutForLine(1)->text(),
-              storage->substring(TextRange{lineStart + 500'003 - 2048, 4096}));
+              storage->substring(TextRange{lineStart + 500'003 - 1024, 2048}));
 }
 
 // With wrapping a long line is laid out in chunks; rows, hit-testing, caret
