@@ -40,6 +40,21 @@ TEST_F(CompareViewControllerTests, ANewControllerAnswersFalseWithoutBuildingItsV
     EXPECT_TRUE(controller->syntaxEnabled());
 }
 
+TEST_F(CompareViewControllerTests, TheThemeFollowsItsNotificationOnlyWhileTheControllerLives)
+{
+    controller->loadViewIfNeeded();
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    services->dark = true;
+    center.post(QStringLiteral("SomethingElseChanged"));
+    EXPECT_FALSE(controller->theme().isDark);
+    center.post(QStringLiteral("FakeCompareThemeChanged"));
+    EXPECT_TRUE(controller->theme().isDark);
+    EXPECT_TRUE(controller->leftPane()->theme().isDark);
+    EXPECT_TRUE(controller->gutter()->theme().isDark);
+    controller.reset();
+    center.post(QStringLiteral("FakeCompareThemeChanged"));  // reaches no handler
+}
+
 TEST_F(CompareViewControllerTests, APairIsDiffedOffTheInterfaceThreadAndSelectsItsFirstHunk)
 {
     QString title;

@@ -21,7 +21,7 @@ class FakeCompareServices final : public CompareThemeProviding,
                                   public CompareFileService,
                                   public CompareErrorPresenting {
 public:
-    CompareTheme compareTheme() const override { return CompareTheme::light(); }
+    CompareTheme compareTheme() const override { return dark ? CompareTheme::dark() : CompareTheme::light(); }
     QString compareThemeChangeNotification() const override { return QStringLiteral("FakeCompareThemeChanged"); }
     QString compareString(const QString& key) const override { return key; }
 
@@ -70,6 +70,7 @@ public:
     QList<QUrl> recentCompareFiles(int) override { return {}; }
     void presentCompareError(const Platform::Error& error, QWidget*) override { errors << error.description; }
 
+    bool dark = false;
     QMap<QString, QString> disk;
     QSet<QString> readOnly;
     QStringList reads, writes, errors, tokenRequests, released;
