@@ -360,6 +360,33 @@ void SelfTestRunner::testCompareEdgeCases()
         check(back == u"x\ny", QStringLiteral("Saving keeps a missing trailing newline"), [&] { return back; });
     }
 
+    const QString utf16Text = QString::fromUtf8("\u7B2C\u4E00\u884C\nsecond \U0001F600\n");
+    QByteArray utf16Bytes("\xFF\xFE", 2);
+    for (const QChar unit : utf16Text) {
+        utf16Bytes.append(char(unit.unicode() & 0xFF));
+        utf16Bytes.append(char(unit.unicode() >> 8));
+    }
+    writeText(path("utf16.txt"), utf16Bytes);
+    if (auto utf16 = loader.loadCompareFile(url("utf16.txt"))) {
+        check(utf16->text == utf16Text, QStringLiteral("Compare decodes UTF-16 text"), [&] { return utf16->text; });
+        check(utf16->encodingName.toUpper().contains(u"UTF-16"), QStringLiteral("Compare reports the UTF-16 encoding"),
+              [&] { return utf16->encodingName; });
+        const QString changed = QString::fromUtf8("\u66F4\u65B0\nsecond \U0001F600\n");
+        loader.saveCompareFile(*utf16, changed);
+        QFile back(path("utf16.txt"));
+        const QByteArray bytes = back.open(QIODevice::ReadOnly) ? back.readAll() : QByteArray();
+        check(bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"), QStringLiteral("Saving keeps the UTF-16 BOM"));
+        QString decoded;
+        if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
+            const bool little = bytes.startsWith("\xFF\xFE");
+            for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+                const auto low = uchar(bytes[little ? i : i + 1]), high = uchar(bytes[little ? i + 1 : i]);
+                decoded.append(QChar(char16_t(low | (high << 8))));
+            }
+        }
+        check(decoded == changed, QStringLiteral("UTF-16 text survives a save round-trip"));
+    }
+
     auto recorder = std::make_shared<RecordingCompareErrorPresenter>();
     const auto host = makeApplicationHost(recorder);
     CompareWindowController window(host);
@@ -437,6 +464,19 @@ void SelfTestRunner::testCompareEdgeCases()
         check(view->diffResult().hunks.size() == 1, QStringLiteral("Whitespace changes count when not ignored"));
         view->toggleIgnoreWhitespaceForTesting();
         settled(5);
+    }
+
+    writeText(path("case-left.txt"), "Hello\n");
+    writeText(path("case-right.txt"), "hello\n");
+    if (view->load(url("case-left.txt"), url("case-right.txt"))) {
+        check(settled(5), QStringLiteral("Case fixture diff completes"));
+        check(view->diffResult().hunks.size() == 1, QStringLiteral("A case-only change is detected by default"));
+        view->toggleIgnoreCaseForTesting();
+        check(settled(5), QStringLiteral("Ignore-case diff completes"));
+        check(view->diffResult().hunks.empty(), QStringLiteral("Ignore case removes a case-only difference"));
+        view->toggleIgnoreCaseForTesting();
+        check(settled(5), QStringLiteral("Case-sensitive restore diff completes"));
+        check(view->diffResult().hunks.size() == 1, QStringLiteral("Turning ignore case off restores the difference"));
     }
 
     writeText(path("readonly.txt"), "read only\n");
