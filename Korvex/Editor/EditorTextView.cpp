@@ -7,6 +7,8 @@
 #include "MarkdownListContinuation.h"
 #include "SystemColors.h"
 
+#include <Platform/Text/FontSize.h>
+
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -20,7 +22,7 @@ namespace {
 QFont makeNumberFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10);
+    Platform::setFontSize(font, 10);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -70,6 +72,7 @@ bool isModifierKey(int key)
 EditorTextView::EditorTextView(QWidget* parent)
     : Platform::TextView(parent)
     , numberFont(makeNumberFont())
+    , m_gutter(numberFont)
 {
     initialise();
 }
@@ -77,23 +80,19 @@ EditorTextView::EditorTextView(QWidget* parent)
 EditorTextView::EditorTextView(std::shared_ptr<Platform::TextStorage> storage, QWidget* parent)
     : Platform::TextView(std::move(storage), parent)
     , numberFont(makeNumberFont())
+    , m_gutter(numberFont)
 {
     initialise();
 }
 
-EditorTextView::~EditorTextView()
-{
-    QObject::disconnect(m_followConnection);
-}
+EditorTextView::~EditorTextView() = default;
 
 void EditorTextView::initialise()
 {
     bracketColor = SystemColors::blue();
     invisibleColor = SystemColors::tertiaryLabel();
-    m_lineNumberColor = SystemColors::secondaryLabel();
     // Option-hover needs moves without a button held.
     setMouseTracking(true);
-    connectStorageForExtraCursors();
 }
 
 // ---- undo
@@ -127,8 +126,42 @@ EditorScrollDelegate* EditorTextView::scrollDelegate() const
     return dynamic_cast<EditorScrollDelegate*>(m_scrollDelegate.data());
 }
 
+EditorViewSettings EditorTextView::settings() const
+{
+    EditorViewSettings current = m_settings;
+    current.tabWidth = tabWidth();
+    return current;
+}
+
+void EditorTextView::setSettings(const EditorViewSettings& settings)
+{
+    const EditorViewSettings before = m_settings;
+    m_settings = settings;
+    if (settings.wordWrap != before.wordWrap)
+        setWordWrap(settings.wordWrap);
+    if (settings.tabWidth != tabWidth())
+        setTabWidth(settings.tabWidth);
+    if (settings.showsInvisibles != before.showsInvisibles)
+        invalidateInvisibleGlyphs();
+    if (settings.showsLineNumbers || before.showsLineNumbers)
+        updateLineNumberLabels();
+    update();
+}
+
+bool EditorTextView::isEditGateOpen() const
+{
+    return !isFoldedDisplay && Platform::TextView::isEditGateOpen();
+}
+
+void EditorTextView::editRefusedByGate()
+{
+    if (isFoldedDisplay && onUnfoldRequest)
+        onUnfoldRequest();
+}
+
 void EditorTextView::didChangeText()
 {
+    fitGutterToLineNumbers();
     if (onTextDidChange)
         onTextDidChange();
 }
@@ -195,8 +228,10 @@ void EditorTextView::insertNewline()
         return;
     const TextRange selection = selectedRange();
     if (autoIndentEnabled && selection.isEmpty()) {
-        const AutoIndent::Insertion insertion =
-            AutoIndent::newlineInsertion(string(), insertionPoint(), tabWidth(), useSoftTabs);
+        // The rules read only the caret's line: no copy of the whole text.
+        const TextRange line = textStorage()->lineRange(textStorage()->lineForOffset(insertionPoint()));
+        const AutoIndent::Insertion insertion = AutoIndent::newlineInsertion(
+            textStorage()->substring(line), insertionPoint() - line.location, tabWidth(), useSoftTabs);
         insertText(insertion.text, selection);
         const qsizetype back = insertion.text.size() - insertion.caretOffset;
         if (back > 0)
@@ -211,8 +246,10 @@ bool EditorTextView::insertMarkdownListContinuation()
     const TextRange selection = selectedRange();
     if (!selection.isEmpty())
         return false;
-    const MarkdownListContinuation::Result result =
-        MarkdownListContinuation::forCaret(string(), selection.location);
+    const TextRange line = textStorage()->lineRange(textStorage()->lineForOffset(selection.location));
+    MarkdownListContinuation::Result result =
+        MarkdownListContinuation::forCaret(textStorage()->substring(line), selection.location - line.location);
+    result.lineContent.location += line.location;
     switch (result.action) {
     case MarkdownListContinuation::Action::NotHandled:
         return false;
@@ -253,7 +290,7 @@ void EditorTextView::indentSelectedLines(bool outdent)
     // gathered first and the extra carets cleared, so the block never goes
     // through the insertion at every caret.
     std::vector<std::pair<qsizetype, qsizetype>> blocks; // first and last line, ascending
-    for (const TextRange& range : allEditRanges()) {
+    for (const TextRange& range : multiSelection().editRanges()) {
         const TextRange lines = storage->lineRangeForRange(range);
         const qsizetype first = storage->lineForOffset(lines.location);
         const qsizetype last = lines.isEmpty() ? first : storage->lineForOffset(lines.end() - 1);
@@ -281,8 +318,9 @@ void EditorTextView::indentSelectedLines(bool outdent)
         manager->beginUndoGrouping();
     for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
         const TextRange range = blockRange(*it);
-        const QString shifted = BlockIndent::shifted(storage->view(range), outdent, tabWidth(), useSoftTabs);
-        if (shifted != storage->view(range))
+        const QString original = storage->substring(range);
+        const QString shifted = BlockIndent::shifted(original, outdent, tabWidth(), useSoftTabs);
+        if (shifted != original)
             replaceCharacters(range, shifted);
     }
     if (manager && merged.size() > 1)
@@ -299,16 +337,17 @@ void EditorTextView::addCursor(bool above)
     const std::shared_ptr<Platform::TextStorage>& storage = textStorage();
     if (!storage || !selectedRange().isEmpty())
         return;
+    std::vector<qsizetype> cursors = extraCursors();
     qsizetype reference = insertionPoint();
-    if (!m_extraCursors.empty())
-        reference = above ? m_extraCursors.front() : m_extraCursors.back();
+    if (!cursors.empty())
+        reference = above ? cursors.front() : cursors.back();
     const std::optional<qsizetype> target = CaretPlacement::adjacentLine(*storage, reference, above);
     if (!target || *target == insertionPoint())
         return;
-    if (std::find(m_extraCursors.begin(), m_extraCursors.end(), *target) != m_extraCursors.end())
+    if (std::find(cursors.begin(), cursors.end(), *target) != cursors.end())
         return;
-    connectStorageForExtraCursors();
-    m_extraCursors.insert(std::upper_bound(m_extraCursors.begin(), m_extraCursors.end(), *target), *target);
+    cursors.push_back(*target);
+    setExtraCursors(std::move(cursors));
     if (onExtraCursorsChanged)
         onExtraCursorsChanged();
 }
@@ -317,90 +356,65 @@ void EditorTextView::clearExtraCursors()
 {
     if (!hasExtraCursors())
         return;
-    m_extraCursors.clear();
-    m_extraSelections.clear();
+    m_extraCursorMarks.clear();
+    m_extraSelectionMarks.clear();
     removeExtraSelectionHighlights();
     if (onExtraCursorsChanged)
         onExtraCursorsChanged();
 }
 
+std::vector<qsizetype> EditorTextView::extraCursors() const
+{
+    std::vector<qsizetype> cursors;
+    cursors.reserve(m_extraCursorMarks.size());
+    for (const Platform::MovingPosition& mark : m_extraCursorMarks) {
+        if (mark.storage() == textStorage().get())
+            cursors.push_back(mark.offset());
+    }
+    // Edits can bring two carets together; they are one caret from then on.
+    return MultiSelection::mergedCursors(std::move(cursors));
+}
+
+std::vector<TextRange> EditorTextView::extraSelections() const
+{
+    std::vector<TextRange> selections;
+    for (const Platform::MovingRange& mark : m_extraSelectionMarks) {
+        const TextRange range = mark.range();
+        if (mark.storage() == textStorage().get() && !range.isEmpty())
+            selections.push_back(range);
+    }
+    return selections;
+}
+
+bool EditorTextView::hasExtraCursors() const
+{
+    return !extraCursors().empty() || !extraSelections().empty();
+}
+
+MultiSelection EditorTextView::multiSelection() const
+{
+    return MultiSelection{selectedRange(), extraCursors(), extraSelections()};
+}
+
 void EditorTextView::setExtraCursors(std::vector<qsizetype> cursors)
 {
-    std::sort(cursors.begin(), cursors.end());
-    cursors.erase(std::unique(cursors.begin(), cursors.end()), cursors.end());
-    m_extraCursors = std::move(cursors);
+    m_extraCursorMarks.clear();
+    for (qsizetype offset : MultiSelection::mergedCursors(std::move(cursors)))
+        m_extraCursorMarks.emplace_back(*textStorage(), offset);
+}
+
+void EditorTextView::setExtraSelections(const std::vector<TextRange>& selections)
+{
+    m_extraSelectionMarks.clear();
+    for (const TextRange& range : selections)
+        m_extraSelectionMarks.emplace_back(*textStorage(), range);
 }
 
 void EditorTextView::setExtraCursorsForTesting(std::vector<qsizetype> offsets)
 {
-    const qsizetype length = string().size();
-    for (qsizetype& offset : offsets)
-        offset = qBound<qsizetype>(0, offset, length);
-    connectStorageForExtraCursors();
     setExtraCursors(std::move(offsets));
     if (onExtraCursorsChanged)
         onExtraCursorsChanged();
-}
-
-void EditorTextView::connectStorageForExtraCursors()
-{
-    Platform::TextStorage* storage = textStorage().get();
-    if (storage == m_followedStorage.data() && m_followConnection)
-        return;
-    QObject::disconnect(m_followConnection);
-    m_followedStorage = storage;
-    if (storage)
-        m_followConnection = connect(storage, &Platform::TextStorage::textChanged, this,
-                                     &EditorTextView::extraCursorsFollow);
-}
-
-void EditorTextView::extraCursorsFollow(const Platform::TextChange& change)
-{
-    // Edits from elsewhere (the other view of a split, undo, the list
-    // continuation) carry the extra carets along instead of leaving them stale.
-    if (m_editingAllRanges || !hasExtraCursors())
-        return;
-    for (qsizetype& offset : m_extraCursors)
-        offset = change.mapOffset(offset);
-    setExtraCursors(std::move(m_extraCursors));
-    std::vector<TextRange> selections;
-    for (const TextRange& range : m_extraSelections) {
-        const TextRange mapped = TextRange::fromBounds(change.mapOffset(range.location), change.mapOffset(range.end()));
-        if (!mapped.isEmpty())
-            selections.push_back(mapped);
-    }
-    m_extraSelections = std::move(selections);
-}
-
-std::vector<TextRange> EditorTextView::allEditRanges() const
-{
-    const TextRange primary = selectedRange();
-    std::vector<TextRange> ranges{primary};
-    ranges.insert(ranges.end(), m_extraSelections.begin(), m_extraSelections.end());
-    for (qsizetype offset : m_extraCursors)
-        ranges.push_back(TextRange{offset, 0});
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const TextRange& a, const TextRange& b) { return a.location > b.location; });
-
-    // Two ranges over the same text would edit it twice: the primary selection
-    // wins, then the higher range; a caret equal to another range is dropped.
-    const auto clashes = [](const TextRange& a, const TextRange& b) {
-        if (a == b)
-            return true;
-        const TextRange& low = a.location <= b.location ? a : b;
-        const TextRange& high = a.location <= b.location ? b : a;
-        return high.location < low.end();
-    };
-    std::vector<TextRange> kept;
-    for (const TextRange& range : ranges) {
-        const bool isPrimary = range == primary;
-        if (!isPrimary && clashes(range, primary))
-            continue;
-        if (std::any_of(kept.begin(), kept.end(), [&](const TextRange& k) { return clashes(range, k); }))
-            continue;
-        kept.push_back(range);
-    }
-    return kept;
 }
 
 void EditorTextView::insertAtAllRanges(const QString& text)
@@ -432,7 +446,7 @@ void EditorTextView::editAtAllRanges(MultiEdit kind, const QString& text)
     if (!storage)
         return;
     const TextRange primary = selectedRange();
-    const std::vector<TextRange> ranges = allEditRanges();
+    const std::vector<TextRange> ranges = multiSelection().editRanges();
     if (ranges.size() < 2) {
         // Every extra caret coincided with the primary one: a single edit.
         clearExtraCursors();
@@ -446,57 +460,50 @@ void EditorTextView::editAtAllRanges(MultiEdit kind, const QString& text)
     removeExtraSelectionHighlights();
 
     struct Edit {
-        TextRange range;
-        qsizetype end = 0;
-        qsizetype delta = 0;
+        qsizetype end = 0;   // the caret after this edit
+        qsizetype delta = 0; // what it added to the text's length
     };
     std::vector<Edit> edits;
     edits.reserve(ranges.size());
-    m_editingAllRanges = true;
-    Platform::UndoManager* manager = undoManager();
-    if (manager)
-        manager->beginUndoGrouping();
-    // Highest first, so no edit moves a range still to come.
-    for (const TextRange& range : ranges) {
-        const qsizetype lengthBefore = storage->length();
-        setSelectedRange(range);
-        switch (kind) {
-        case MultiEdit::Insert:
-            replaceCharacters(range, text);
-            break;
-        case MultiEdit::DeleteBackward:
-            if (!(range.isEmpty() && range.location == 0))
-                Platform::TextView::deleteBackward();
-            break;
-        case MultiEdit::DeleteForward:
-            if (range.isEmpty())
-                Platform::TextView::deleteForward();
-            else
-                Platform::TextView::deleteBackward();
-            break;
+    const std::size_t primaryIndex = std::size_t(std::find(ranges.begin(), ranges.end(), primary) - ranges.begin());
+    // The carets are placed anew below; left registered they would each be
+    // moved by every one of the edits.
+    m_extraCursorMarks.clear();
+    m_extraSelectionMarks.clear();
+    // Highest first, so no edit moves a range still to come; one undo step and
+    // one announcement for all of them.
+    performGroupedEdits([&] {
+        Platform::LayoutManager& layout = layoutManager();
+        for (const TextRange& range : ranges) {
+            TextRange target = range;
+            if (range.isEmpty() && kind == MultiEdit::DeleteBackward)
+                target = TextRange::fromBounds(layout.previousCursorPosition(range.location), range.location);
+            else if (range.isEmpty() && kind == MultiEdit::DeleteForward)
+                target = TextRange::fromBounds(range.location, layout.nextCursorPosition(range.location));
+            const QString inserted = kind == MultiEdit::Insert ? text : QString();
+            Edit edit{range.end(), 0};
+            if (!target.isEmpty() || !inserted.isEmpty()) {
+                if (const auto change = replaceCharactersKeepingSelection(target, inserted))
+                    edit = Edit{change->insertedRange().end(), change->delta()};
+            }
+            edits.push_back(edit);
         }
-        edits.push_back(Edit{range, insertionPoint(), storage->length() - lengthBefore});
-    }
-    if (manager)
-        manager->endUndoGrouping();
-    m_editingAllRanges = false;
+    });
 
     // An end moves by what the later edits, all below it, inserted or removed.
+    std::vector<qsizetype> ends(edits.size());
     qsizetype shiftBelow = 0;
-    qsizetype caret = 0;
-    std::vector<qsizetype> cursors;
-    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-        const qsizetype position = it->end + shiftBelow;
-        shiftBelow += it->delta;
-        if (it->range == primary)
-            caret = position;
-        else
-            cursors.push_back(position);
+    for (std::size_t i = edits.size(); i-- > 0;) {
+        ends[i] = edits[i].end + shiftBelow;
+        shiftBelow += edits[i].delta;
     }
+    const qsizetype caret = ends[std::min(primaryIndex, ends.size() - 1)];
+    std::vector<qsizetype> cursors = ends;
     std::erase(cursors, caret);
-    m_extraSelections.clear();
+    m_extraSelectionMarks.clear();
     setExtraCursors(std::move(cursors));
     setSelectedRange(TextRange{caret, 0});
+    didChangeText();
     if (onExtraCursorsChanged)
         onExtraCursorsChanged();
 }

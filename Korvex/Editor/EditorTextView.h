@@ -2,7 +2,11 @@
 
 #include "ColumnSelection.h"
 #include "DecorationLabel.h"
-#include "LanguageServiceValues.h"
+#include "EditorViewSettings.h"
+#include "InlineNotes.h"
+#include "InvisiblesPainter.h"
+#include "LineNumberGutter.h"
+#include "MultiSelection.h"
 
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
@@ -13,7 +17,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +32,9 @@ class EditorScrollDelegate;
 // It never scrolls by itself: its controller owns the offsets.
 class EditorTextView : public Platform::TextView {
     Q_OBJECT
+
+    // First, so that the field names below can refer into it.
+    EditorViewSettings m_settings;
 
 public:
     explicit EditorTextView(QWidget* parent = nullptr);
@@ -40,11 +49,16 @@ public:
     Platform::UndoManager& fallbackUndoManager() { return m_fallbackUndoManager; }
     Platform::UndoManager* undoManager() const override;
 
-    // ---- editing settings
-    bool wordWrapEnabled = true;
-    bool autoIndentEnabled = true;
-    bool useSoftTabs = true;
-    bool markdownEditingEnabled = false;
+    // ---- settings: one value with one setter, which applies what changed
+    // (wrapping, tab width, line numbers, invisibles) and repaints.
+    EditorViewSettings settings() const;
+    void setSettings(const EditorViewSettings& settings);
+    // The fields by their earlier names, for callers not yet on setSettings:
+    // writing one changes the setting without applying it.
+    bool& wordWrapEnabled = m_settings.wordWrap;
+    bool& autoIndentEnabled = m_settings.autoIndent;
+    bool& useSoftTabs = m_settings.softTabs;
+    bool& markdownEditingEnabled = m_settings.markdownEditing;
     // Keys are withheld while the view shows the folded rendering of a document.
     bool isFoldedDisplay = false;
 
@@ -52,7 +66,6 @@ public:
     std::function<void()> onUnfoldRequest;
     std::function<void(qsizetype offset)> onCommandClick;
     std::function<void(qsizetype offset, QPointF point)> onHoverRequest;
-    std::function<void(const LSPCodeLens& lens)> onCodeLens;
     std::function<void()> onExtraCursorsChanged;
     // Each dropped file or folder, in order.
     std::function<void(const QUrl& url)> onOpenDocument;
@@ -67,9 +80,11 @@ public:
     EditorScrollDelegate* scrollDelegate() const;
 
     // ---- extra carets and selections
-    const std::vector<qsizetype>& extraCursors() const { return m_extraCursors; }
-    const std::vector<Platform::TextRange>& extraSelections() const { return m_extraSelections; }
-    bool hasExtraCursors() const { return !m_extraCursors.empty() || !m_extraSelections.empty(); }
+    // The storage moves them with every edit, whoever makes it.
+    std::vector<qsizetype> extraCursors() const;          // sorted, each once
+    std::vector<Platform::TextRange> extraSelections() const; // the non-empty ones
+    bool hasExtraCursors() const;
+    MultiSelection multiSelection() const;
     void addCursor(bool above);
     void clearExtraCursors();
     void setExtraCursorsForTesting(std::vector<qsizetype> offsets);
@@ -85,38 +100,44 @@ public:
     void scrollRectToVisible(const QRectF& rect) override;
 
     // ---- line numbers
-    bool showsLineNumbers = false;
+    bool& showsLineNumbers = m_settings.showsLineNumbers;
     QSet<qsizetype> bookmarkedLines; // 1-based
     const QFont numberFont;
-    QColor lineNumberColor() const { return m_lineNumberColor; }
+    QColor lineNumberColor() const { return m_gutter.numberColor(); }
     void setLineNumberColor(const QColor& color);
     // The start of every line, read from the text storage's line index, which
     // every edit keeps exact.
     std::vector<qsizetype> lineStarts() const;
     qsizetype lineIndex(qsizetype offset) const;
     void rebuildLineStarts();
+    // Places the labels; first widens the left inset when the numbers of this
+    // text (six digits and more too) would not fit in it.
     void updateLineNumberLabels();
+    // The left inset the line numbers need: the widest number, bookmark mark
+    // included, plus the label margins.
+    qreal lineNumberGutterWidth() const;
     DecorationLabel& label(qsizetype index);
-    const std::vector<DecorationLabel>& numberLabels() const { return m_numberLabels; }
+    const std::vector<DecorationLabel>& numberLabels() const { return m_gutter.labels(); }
     std::vector<qsizetype> visibleLineNumbersForTesting() const;
     using Platform::TextView::visibleCharacterRange;
     Platform::TextRange visibleCharacterRange(qsizetype expandedBy);
 
-    // ---- inlay hints and code lenses
-    std::vector<LSPInlayHint> inlayHints;
-    std::vector<LSPCodeLens> codeLenses;
+    // ---- inline notes: hints and lens buttons
+    // The provider is not owned and must outlive the view or be reset first.
+    void setInlineNoteProvider(InlineNoteProvider* provider);
+    InlineNoteProvider* inlineNoteProvider() const { return m_inlineNotes; }
     struct HintLabel {
         enum class Kind { InlayHint, CodeLens };
         Kind kind = Kind::InlayHint;
         DecorationLabel label;
-        int tag = 0; // code lenses: index of the first lens with the same range
+        int tag = 0; // lenses: index of the first lens with the same range
     };
     const std::vector<HintLabel>& hintLabels() const { return m_hintLabels; }
     void updateHintLabels();
     void codeLensPressed(int tag);
 
     // ---- invisibles
-    bool showsInvisibles = false;
+    bool& showsInvisibles = m_settings.showsInvisibles;
     QColor invisibleColor;
     std::vector<Platform::TextRange> lastInvisibleRanges() const;
     std::vector<Platform::TextRange> lastInvisibleTabRanges() const;
@@ -135,6 +156,9 @@ public:
     void removeExtraSelectionHighlights();
 
 protected:
+    // The folded display closes the edit gate; a refused edit asks to unfold.
+    bool isEditGateOpen() const override;
+    void editRefusedByGate() override;
     void didChangeText() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
@@ -161,21 +185,19 @@ private:
     void initialise();
     bool insertMarkdownListContinuation();
     void indentSelectedLines(bool outdent);
-    std::vector<Platform::TextRange> allEditRanges() const;
     void insertAtAllRanges(const QString& text);
     void editAtAllRanges(MultiEdit kind, const QString& text);
     void setExtraCursors(std::vector<qsizetype> cursors);
-    void connectStorageForExtraCursors();
-    void extraCursorsFollow(const Platform::TextChange& change);
+    void setExtraSelections(const std::vector<Platform::TextRange>& selections);
     std::optional<CharacterPosition> characterPosition(QPointF viewPoint);
     void applyColumnSelections(ColumnSelection::LineColumn from, ColumnSelection::LineColumn to);
     std::optional<int> codeLensTagAt(QPointF viewPoint) const;
     Platform::TextRange visibleLineCharacters();
     // Place the labels without asking for a repaint (also used while painting).
     void placeLineNumberLabels();
+    void fitGutterToLineNumbers();
     void placeHintLabels();
     void refreshLabelsIfStale();
-    bool hasMiddleDotGlyph() const;
     void drawInvisibleDots(QPainter& painter, const QRectF& rect);
     std::vector<Platform::TextRange> overlayRanges(int layer, bool withUnderlineOnly = false) const;
 
@@ -183,18 +205,18 @@ private:
     mutable Platform::UndoManager m_fallbackUndoManager;
     QPointer<QObject> m_scrollDelegate;
 
-    std::vector<qsizetype> m_extraCursors;
-    std::vector<Platform::TextRange> m_extraSelections;
+    std::vector<Platform::MovingPosition> m_extraCursorMarks;
+    std::vector<Platform::MovingRange> m_extraSelectionMarks;
     std::optional<ColumnSelection::LineColumn> m_columnDragAnchor;
     bool m_editingAllRanges = false;
-    QPointer<Platform::TextStorage> m_followedStorage;
-    QMetaObject::Connection m_followConnection;
 
-    mutable std::optional<QFont> m_middleDotFont;
-    mutable bool m_fontHasMiddleDot = false;
-    QColor m_lineNumberColor;
-    std::vector<DecorationLabel> m_numberLabels;
+    InvisiblesPainter m_invisibles;
+    // Counts the bracket passes; a background search stops once it is not the latest.
+    std::shared_ptr<std::atomic<quint64>> m_bracketSearch = std::make_shared<std::atomic<quint64>>(0);
+    LineNumberGutter m_gutter;
     std::vector<HintLabel> m_hintLabels;
+    InlineNoteProvider* m_inlineNotes = nullptr;
+    std::vector<InlineLens> m_shownLenses; // as placed, for the presses
     // What the labels were last placed for, so painting can tell they are stale.
     struct LabelState {
         quint64 revision = 0;

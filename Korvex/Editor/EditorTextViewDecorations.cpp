@@ -7,31 +7,36 @@
 
 #include "BracketPair.h"
 #include "EditorOverlayLayer.h"
+#include "InvisiblesPainter.h"
 #include "SystemColors.h"
-#include "WhitespaceRuns.h"
+
+#include <Platform/Foundation/Dispatch.h>
+
+#include <Platform/Text/FontSize.h>
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRawFont>
 #include <QResizeEvent>
+
+#include <cmath>
 
 using Platform::TextRange;
 
 namespace {
 
-constexpr int maximumNumberLabels = 300;
 constexpr int maximumHintViews = 200;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
-const QString bookmarkPrefix = QStringLiteral("● ");
-constexpr QChar middleDot(0x00B7);
+// How far the bracket pass looks on the interface thread before it hands the
+// search to a background snapshot.
+constexpr qsizetype bracketScanOnTheSpot = 200'000;
 
 QFont hintFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10.5);
+    Platform::setFontSize(font, 10.5);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -39,7 +44,7 @@ QFont hintFont()
 QFont codeLensFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(10);
+    Platform::setFontSize(font, 10);
     return font;
 }
 
@@ -95,79 +100,53 @@ TextRange EditorTextView::visibleLineCharacters()
 
 void EditorTextView::updateLineNumberLabels()
 {
+    fitGutterToLineNumbers();
     placeLineNumberLabels();
     update();
+}
+
+qreal EditorTextView::lineNumberGutterWidth() const
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    return m_gutter.widthFor(storage ? storage->lineCount() : 1, !bookmarkedLines.isEmpty());
+}
+
+void EditorTextView::fitGutterToLineNumbers()
+{
+    if (!showsLineNumbers)
+        return;
+    const qreal needed = lineNumberGutterWidth();
+    if (textContainerInset().width() < needed)
+        setTextContainerInset(QSizeF(needed, textContainerInset().height()));
 }
 
 void EditorTextView::placeLineNumberLabels()
 {
     m_numberLabelState = labelState();
     const Platform::TextStorage* storage = textStorage().get();
-    qsizetype used = 0;
-    if (showsLineNumbers && storage) {
-        const TextRange visible = visibleLineCharacters();
-        const qsizetype lastCharacter = qMin(storage->length(), visible.end() + 1);
-        const QPointF origin = textContainerOrigin();
-        const qreal labelWidth = qMax<qreal>(textContainerInset().width() - 10, 10);
-        for (qsizetype line = lineIndex(visible.location);
-             line < storage->lineCount() && used < maximumNumberLabels; ++line) {
-            if (storage->lineStart(line) > lastCharacter)
-                break;
-            const QRectF lineRect = layoutManager().lineRect(line);
-            const qreal y = lineRect.top() + origin.y();
-            if (y > height())
-                break;
-            if (y + lineRect.height() < 0)
-                continue;
-            const qsizetype number = line + 1;
-            const bool bookmarked = bookmarkedLines.contains(number);
-            DecorationLabel& numberLabel = label(used++);
-            numberLabel.text = (bookmarked ? bookmarkPrefix : QString()) + QString::number(number);
-            numberLabel.textColor = bookmarked ? SystemColors::orange() : m_lineNumberColor;
-            // The number sits in the first row of its line.
-            numberLabel.frame = QRectF(4, y, labelWidth, qMax<qreal>(layoutManager().rowHeight(), 10));
-            numberLabel.hidden = false;
-        }
+    if (!showsLineNumbers || !storage) {
+        m_gutter.hideAll();
+        return;
     }
-    for (std::size_t i = std::size_t(used); i < m_numberLabels.size(); ++i)
-        m_numberLabels[i].hidden = true;
+    const TextRange visible = visibleLineCharacters();
+    m_gutter.place(*storage, layoutManager(), lineIndex(visible.location), textContainerOrigin(), height(),
+                   textContainerInset().width(), bookmarkedLines);
 }
 
 DecorationLabel& EditorTextView::label(qsizetype index)
 {
-    while (qsizetype(m_numberLabels.size()) <= index) {
-        DecorationLabel created;
-        created.font = numberFont;
-        created.textColor = m_lineNumberColor;
-        created.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        created.hidden = true;
-        m_numberLabels.push_back(created);
-    }
-    return m_numberLabels[std::size_t(index)];
+    return m_gutter.label(index);
 }
 
 void EditorTextView::setLineNumberColor(const QColor& color)
 {
-    m_lineNumberColor = color;
-    for (DecorationLabel& numberLabel : m_numberLabels) {
-        if (!numberLabel.text.startsWith(bookmarkPrefix))
-            numberLabel.textColor = color;
-    }
+    m_gutter.setNumberColor(color);
     update();
 }
 
 std::vector<qsizetype> EditorTextView::visibleLineNumbersForTesting() const
 {
-    std::vector<qsizetype> numbers;
-    for (const DecorationLabel& numberLabel : m_numberLabels) {
-        if (numberLabel.hidden)
-            continue;
-        QString text = numberLabel.text;
-        if (text.startsWith(bookmarkPrefix))
-            text.remove(0, bookmarkPrefix.size());
-        numbers.push_back(text.trimmed().toLongLong());
-    }
-    return numbers;
+    return m_gutter.shownNumbers();
 }
 
 TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
@@ -184,6 +163,12 @@ TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
 
 // ---- inlay hints and code lenses
 
+void EditorTextView::setInlineNoteProvider(InlineNoteProvider* provider)
+{
+    m_inlineNotes = provider;
+    updateHintLabels();
+}
+
 void EditorTextView::updateHintLabels()
 {
     placeHintLabels();
@@ -194,8 +179,14 @@ void EditorTextView::placeHintLabels()
 {
     m_hintLabelState = labelState();
     m_hintLabels.clear();
+    m_shownLenses.clear();
     const Platform::TextStorage* storage = textStorage().get();
-    if (!storage || storage->isEmpty() || (inlayHints.empty() && codeLenses.empty()))
+    if (!storage || storage->isEmpty() || !m_inlineNotes)
+        return;
+    const std::vector<InlineHint> inlayHints = m_inlineNotes->inlineHints();
+    m_shownLenses = m_inlineNotes->inlineLenses();
+    const std::vector<InlineLens>& codeLenses = m_shownLenses;
+    if (inlayHints.empty() && codeLenses.empty())
         return;
 
     const TextRange visible = visibleLineCharacters();
@@ -206,7 +197,7 @@ void EditorTextView::placeHintLabels()
     const QFont inlayFont = hintFont();
     QColor hintBackground = SystemColors::secondaryLabel();
     hintBackground.setAlphaF(0.1f);
-    for (const LSPInlayHint& hint : inlayHints) {
+    for (const InlineHint& hint : inlayHints) {
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
         const bool nothingLaidOut = visible.end() == 0;
@@ -228,12 +219,12 @@ void EditorTextView::placeHintLabels()
     }
 
     const QFont lensFont = codeLensFont();
-    for (const LSPCodeLens& lens : codeLenses) {
+    for (const InlineLens& lens : codeLenses) {
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
         const qsizetype anchor = qBound<qsizetype>(0, lens.range.location, lastAnchor);
         const QRectF glyph = layoutManager().caretRect(anchor);
-        const QString title = lens.command ? lens.command->title : QStringLiteral("⋯");
+        const QString title = lens.title.value_or(QStringLiteral("⋯"));
         const QSizeF fitted = DecorationLabel::fittedSize(title, lensFont);
         HintLabel view;
         view.kind = HintLabel::Kind::CodeLens;
@@ -245,7 +236,7 @@ void EditorTextView::placeHintLabels()
                                   qMax<qreal>(fitted.height(), 13));
         view.label.hidden = false;
         const auto first = std::find_if(codeLenses.begin(), codeLenses.end(),
-                                         [&](const LSPCodeLens& other) { return other.range == lens.range; });
+                                         [&](const InlineLens& other) { return other.range == lens.range; });
         view.tag = first == codeLenses.end() ? 0 : int(first - codeLenses.begin());
         m_hintLabels.push_back(view);
     }
@@ -253,10 +244,9 @@ void EditorTextView::placeHintLabels()
 
 void EditorTextView::codeLensPressed(int tag)
 {
-    if (tag < 0 || std::size_t(tag) >= codeLenses.size())
+    if (tag < 0 || std::size_t(tag) >= m_shownLenses.size() || !m_inlineNotes)
         return;
-    if (onCodeLens)
-        onCodeLens(codeLenses[std::size_t(tag)]);
+    m_inlineNotes->lensPressed(std::size_t(tag));
 }
 
 std::optional<int> EditorTextView::codeLensTagAt(QPointF viewPoint) const
@@ -273,7 +263,7 @@ void EditorTextView::refreshLabelsIfStale()
     const LabelState now = labelState();
     if (showsLineNumbers && !(m_numberLabelState == now))
         placeLineNumberLabels();
-    if ((!inlayHints.empty() || !codeLenses.empty()) && !(m_hintLabelState == now))
+    if (m_inlineNotes && !(m_hintLabelState == now))
         placeHintLabels();
 }
 
@@ -282,7 +272,7 @@ void EditorTextView::drawOverlay(QPainter& painter, const QRectF& rect)
     Platform::TextView::drawOverlay(painter, rect);
     drawInvisibleDots(painter, rect);
     refreshLabelsIfStale();
-    for (const DecorationLabel& numberLabel : m_numberLabels) {
+    for (const DecorationLabel& numberLabel : m_gutter.labels()) {
         if (!numberLabel.hidden && numberLabel.frame.intersects(rect))
             numberLabel.draw(painter);
     }
@@ -301,65 +291,14 @@ void EditorTextView::resizeEvent(QResizeEvent* event)
 
 // ---- invisibles
 
-bool EditorTextView::hasMiddleDotGlyph() const
-{
-    if (!m_middleDotFont || !(*m_middleDotFont == font())) {
-        m_middleDotFont = font();
-        m_fontHasMiddleDot = QRawFont::fromFont(font()).supportsCharacter(middleDot);
-    }
-    return m_fontHasMiddleDot;
-}
-
-// Spaces and no-break spaces show as middle dots painted over them: the text
-// is laid out with its real characters, so a wrapped line still breaks at its
-// spaces. Only the rows being painted are looked at, whatever the text length.
 void EditorTextView::drawInvisibleDots(QPainter& painter, const QRectF& rect)
 {
     const Platform::TextStorage* storage = textStorage().get();
-    if (!showsInvisibles || !storage || storage->isEmpty() || !hasMiddleDotGlyph())
+    if (!showsInvisibles || !storage)
         return;
-    Platform::LayoutManager& layout = layoutManager();
     const QPointF origin = textContainerOrigin();
-    const QRectF container = rect.translated(-origin);
-    const QFontMetricsF metrics(font());
-    const qreal dotShift = (metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(middleDot)) / 2;
-    const QString dot(middleDot);
-    const QString& text = storage->text();
-    const qreal rowHeight = layout.rowHeight();
-    painter.setFont(font());
-    painter.setPen(invisibleColor);
-    const qsizetype lastLine = layout.lineForY(container.bottom());
-    for (qsizetype line = layout.lineForY(container.top()); line <= lastLine; ++line) {
-        const QTextLayout* lineLayout = layout.layoutForLine(line);
-        const TextRange content = storage->lineContentRange(line);
-        // A preedit shown in the line shifts the layout's positions after it.
-        qsizetype preeditColumn = -1;
-        const qsizetype preeditLength = layout.preeditText().size();
-        if (layout.hasPreedit() && layout.preeditOffset() >= content.location && layout.preeditOffset() <= content.end())
-            preeditColumn = layout.preeditOffset() - content.location;
-        const qreal lineTop = layout.yForLine(line);
-        const int firstRow = qMax(0, int((container.top() - lineTop) / rowHeight));
-        const int lastRow = qMin(lineLayout->lineCount() - 1, int((container.bottom() - lineTop) / rowHeight));
-        for (int index = firstRow; index <= lastRow; ++index) {
-            const QTextLine row = lineLayout->lineAt(index);
-            const int from = qMax(row.textStart(), row.xToCursor(container.left()) - 1);
-            const int to = qMin(row.textStart() + row.textLength(), row.xToCursor(container.right()) + 1);
-            for (int position = from; position < to; ++position) {
-                qsizetype column = position;
-                if (preeditColumn >= 0 && position >= preeditColumn) {
-                    if (position < preeditColumn + preeditLength)
-                        continue;
-                    column -= preeditLength;
-                }
-                const QChar c = text.at(content.location + column);
-                if (c != u' ' && c != QChar(0x00A0))
-                    continue;
-                const QPointF baseline(row.cursorToX(position) + dotShift,
-                                       lineTop + index * rowHeight + layout.baselineOffset());
-                painter.drawText(baseline + origin, dot);
-            }
-        }
-    }
+    m_invisibles.paintDots(painter, layoutManager(), *storage, rect.translated(-origin), origin, font(),
+                           invisibleColor);
 }
 
 void EditorTextView::invalidateInvisibleGlyphs()
@@ -378,19 +317,27 @@ void EditorTextView::applyInvisibleColors()
     update();
     if (!showsInvisibles)
         return;
-    const TextRange scan = storage->length() <= invisiblesWholeTextLimit
-                               ? TextRange{0, storage->length()}
-                               : visibleCharacterRange(invisibleColourMargin);
-    for (const WhitespaceRuns::Run& run : WhitespaceRuns::inRange(storage->text(), scan)) {
-        Platform::OverlayStyle style;
-        style.foreground = invisibleColor;
-        // Tabs show as an underline under their run.
-        if (run.containsTab) {
-            style.underline = Platform::UnderlineStyle::Single;
-            style.underlineColor = invisibleColor;
+    std::vector<TextRange> scans{TextRange{0, storage->length()}};
+    if (storage->length() > invisiblesWholeTextLimit) {
+        scans = {visibleCharacterRange(invisibleColourMargin)};
+        // A long line in sight: only the columns shown of each line, with the margin.
+        if (scans.front().length > invisiblesWholeTextLimit) {
+            scans.clear();
+            const QPointF origin = textContainerOrigin();
+            const QRectF container = QRectF(rect()).translated(-origin);
+            Platform::LayoutManager& layout = layoutManager();
+            for (qsizetype line = layout.lineForY(container.top()); line <= layout.lineForY(container.bottom()); ++line) {
+                const QRectF lineRect = layout.lineRect(line);
+                const qreal top = qMax(lineRect.top(), container.top()) + 1;
+                const qreal bottom = qMin(lineRect.bottom(), container.bottom()) - 1;
+                const qsizetype from = layout.characterIndexForPoint(QPointF(container.left(), top));
+                const qsizetype to = layout.characterIndexForPoint(QPointF(container.right(), bottom));
+                scans.push_back(TextRange::fromBounds(from - invisibleColourMargin, to + invisibleColourMargin)
+                                    .intersected(storage->lineRange(line)));
+            }
         }
-        layoutManager().addOverlay(EditorOverlayLayer::invisibles, run.range, style);
     }
+    InvisiblesPainter::colourRuns(layoutManager(), *storage, scans, invisibleColor, EditorOverlayLayer::invisibles);
 }
 
 std::vector<TextRange> EditorTextView::overlayRanges(int layer, bool withUnderlineOnly) const
@@ -417,6 +364,8 @@ std::vector<TextRange> EditorTextView::lastInvisibleTabRanges() const
 
 void EditorTextView::applyBracketHighlight()
 {
+    // Every pass makes a search still running for an earlier one give up.
+    const quint64 generation = ++*m_bracketSearch;
     const Platform::TextStorage* storage = textStorage().get();
     if (!storage)
         return;
@@ -426,8 +375,29 @@ void EditorTextView::applyBracketHighlight()
     }
     if (storage->isEmpty() || !selectedRange().isEmpty())
         return;
-    if (const auto pair = BracketPair::atCaret(storage->text(), insertionPoint()))
-        highlightBracketPair(pair->opening, pair->closing);
+    const Platform::TextSnapshot snapshot = storage->snapshot();
+    const qsizetype caret = insertionPoint();
+    const BracketPair::Search near = BracketPair::atCaretWithin(snapshot.rope(), caret, bracketScanOnTheSpot);
+    if (near.complete) {
+        if (near.pair)
+            highlightBracketPair(near.pair->opening, near.pair->closing);
+        return;
+    }
+    // A partner farther away (or none: an unmatched bracket in a big text) is
+    // looked for on the snapshot off the interface thread; the answer counts
+    // only if neither the text nor the caret moved meanwhile.
+    Platform::Dispatch::globalAsync([snapshot, caret, storage, generation, latest = m_bracketSearch,
+                                     view = QPointer<EditorTextView>(this)] {
+        const std::optional<BracketPair::Pair> pair = BracketPair::atCaret(
+            snapshot.rope(), caret, [&] { return latest->load(std::memory_order_relaxed) != generation; });
+        if (!pair)
+            return;
+        Platform::Dispatch::mainAsync([pair, caret, storage, revision = snapshot.revision(), view] {
+            if (view && view->textStorage().get() == storage && storage->revision() == revision
+                && view->selectedRange() == TextRange{caret, 0})
+                view->highlightBracketPair(pair->opening, pair->closing);
+        });
+    });
 }
 
 void EditorTextView::highlightBracketPair(qsizetype opening, qsizetype closing)
@@ -453,11 +423,12 @@ void EditorTextView::paintExtraSelectionHighlights()
     if (!storage)
         return;
     removeExtraSelectionHighlights();
-    if (m_extraSelections.empty())
+    const std::vector<TextRange> selections = extraSelections();
+    if (selections.empty())
         return;
     Platform::OverlayStyle style;
     style.background = selectionColor().isValid() ? selectionColor() : SystemColors::selectedTextBackground();
-    for (const TextRange& range : m_extraSelections) {
+    for (const TextRange& range : selections) {
         if (range.isValid() && range.end() <= storage->length())
             layoutManager().addOverlay(EditorOverlayLayer::extraSelections, range, style);
     }

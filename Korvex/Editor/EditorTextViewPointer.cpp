@@ -111,13 +111,12 @@ void EditorTextView::applyColumnSelections(ColumnSelection::LineColumn from, Col
     const std::optional<ColumnSelection::Result> selection = ColumnSelection::between(*storage, from, to);
     if (!selection)
         return;
-    connectStorageForExtraCursors();
-    m_extraCursors.clear();
+    m_extraCursorMarks.clear();
     if (selection->ranges.empty()) {
-        m_extraSelections.clear();
+        m_extraSelectionMarks.clear();
         setSelectedRange(TextRange{selection->caret, 0});
     } else {
-        m_extraSelections.assign(selection->ranges.begin() + 1, selection->ranges.end());
+        setExtraSelections(std::vector<TextRange>(selection->ranges.begin() + 1, selection->ranges.end()));
         setSelectedRange(selection->ranges.front());
     }
     paintExtraSelectionHighlights();

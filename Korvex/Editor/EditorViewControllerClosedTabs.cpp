@@ -37,9 +37,7 @@ void EditorViewController::releaseTransientDocumentCaches()
     m_horizontalOffset = 0;
     cachedDocumentHeight = 0;
     if (m_textView) {
-        m_textView->inlayHints.clear();
-        m_textView->updateHintLabels();
-        m_textView->codeLenses.clear();
+        // The notes belong to their provider; the view only lets go of its labels.
         m_textView->updateHintLabels();
     }
 }

@@ -5,9 +5,6 @@
 #include "Storage/TextStorage.h"
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTextOption>
 #include <QtMath>
 
@@ -22,14 +19,67 @@ namespace {
 constexpr std::size_t cacheLimit = 1500;
 // Width lines without wrapping are laid out in (QTextLine needs one).
 constexpr qreal unwrappedLineWidth = 1.0e7;
+// Lines longer than this are laid out in parts, so that a minified file's one
+// line costs what is shown of it: without wrapping a window of the columns
+// around what is shown or asked about, with wrapping the line in chunks whose
+// rows are estimated until they are laid out.
+constexpr qsizetype longLineLength = 10'000;
+constexpr qsizetype longLinePart = 4'096;
 
 } // namespace
 
-struct LayoutManager::LineLayout {
-    QTextLayout layout;
-    quint64 lastUse = 0;
-    qsizetype preeditColumn = -1; // where a preedit sits in this line
+// Columns [start, start + length) of the line, laid out as one QTextLayout
+// drawn with its origin at (x, the line's top + firstRow rows).
+struct LayoutManager::PartLayout {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qreal x = 0;
+    qint64 firstRow = 0;
+    int rows = 1; // estimated until laid out
+    std::unique_ptr<QTextLayout> layout;
+    qsizetype preeditColumn = -1; // where a preedit sits, counted from `start`
     qsizetype preeditLength = 0;
+
+    qsizetype end() const { return start + length; }
+    // A column of the line as a position in `layout`, and back.
+    int toLayout(qsizetype column) const
+    {
+        qsizetype position = column - start;
+        if (preeditColumn >= 0 && position >= preeditColumn)
+            position += preeditLength;
+        return int(position);
+    }
+    qsizetype toColumn(qsizetype position) const
+    {
+        if (preeditColumn < 0 || position <= preeditColumn)
+            return start + position;
+        if (position < preeditColumn + preeditLength)
+            return start + preeditColumn;
+        return start + position - preeditLength;
+    }
+};
+
+struct LayoutManager::LineLayout {
+    using Part = PartLayout;
+    std::vector<Part> parts;
+    bool windowed = false; // an unwrapped long line: parts[0] is a window that moves
+    qsizetype lineLength = 0;
+    quint64 lastUse = 0;
+
+    qint64 rows() const { return parts.empty() ? 1 : parts.back().firstRow + parts.back().rows; }
+    // The part holding a column; the end of the line belongs to the last part.
+    std::size_t partIndexForColumn(qsizetype column) const
+    {
+        const auto it = std::upper_bound(parts.begin(), parts.end(), column,
+                                         [](qsizetype c, const Part& part) { return c < part.start; });
+        return it == parts.begin() ? 0 : std::size_t(it - parts.begin() - 1);
+    }
+    std::size_t partIndexForRow(qint64 row) const
+    {
+        const auto it = std::upper_bound(parts.begin(), parts.end(), row,
+                                         [](qint64 r, const Part& part) { return r < part.firstRow; });
+        return it == parts.begin() ? 0 : std::size_t(it - parts.begin() - 1);
+    }
 };
 
 LayoutManager::LayoutManager(std::shared_ptr<TextStorage> storage)
@@ -66,14 +116,11 @@ void LayoutManager::resetLines()
 {
     m_cache.clear();
     m_widestLaidOut = 0;
-    m_longestLineStale = true;
-    const qsizetype count = m_storage->lineCount();
-    std::vector<qint32> rows(std::size_t(count), 1);
-    if (wraps()) {
-        for (qsizetype line = 0; line < count; ++line)
-            rows[std::size_t(line)] = estimatedRows(m_storage->lineContentRange(line).length);
-    }
-    m_heights->reset(std::move(rows));
+    std::vector<LineHeightIndex::Line> lines;
+    lines.reserve(std::size_t(m_storage->lineCount()));
+    for (qsizetype length : m_storage->snapshot().lineContentLengths())
+        lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+    m_heights->reset(lines);
 }
 
 int LayoutManager::estimatedRows(qsizetype lineLength) const
@@ -156,30 +203,13 @@ void LayoutManager::textDidChange(const TextChange& change)
             m_cache.emplace(line, std::move(layout));
     }
 
-    std::vector<qint32> rows;
-    rows.reserve(std::size_t(change.insertedLineBreaks + 1));
-    qsizetype longest = 0;
+    std::vector<LineHeightIndex::Line> lines;
+    lines.reserve(std::size_t(change.insertedLineBreaks + 1));
     for (qsizetype line = first; line <= first + change.insertedLineBreaks; ++line) {
         const qsizetype length = m_storage->lineContentRange(line).length;
-        longest = std::max(longest, length);
-        rows.push_back(estimatedRows(length));
+        lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
     }
-    m_heights->replaceLines(first, change.removedLineBreaks + 1, rows);
-
-    if (!m_longestLineStale) {
-        if (change.removedLineBreaks == 0 && change.insertedLineBreaks == 0) {
-            // One line changed: it was the longest only if its old length was.
-            const qsizetype oldLength = longest - change.delta();
-            if (longest >= m_longestLineLength)
-                m_longestLineLength = longest;
-            else if (oldLength >= m_longestLineLength)
-                m_longestLineStale = true;
-        } else if (change.removedLength > 0) {
-            m_longestLineStale = true;
-        } else {
-            m_longestLineLength = std::max(m_longestLineLength, longest);
-        }
-    }
+    m_heights->replaceLines(first, change.removedLineBreaks + 1, lines);
 
     m_overlays->textDidChange(change);
     if (m_preeditOffset >= 0)
@@ -198,29 +228,11 @@ qreal LayoutManager::documentHeight() const
     return qreal(m_heights->totalRows()) * m_rowHeight;
 }
 
-void LayoutManager::refreshLongestLine() const
-{
-    if (!m_longestLineStale)
-        return;
-    qsizetype longest = 0;
-    const qsizetype count = m_storage->lineCount();
-    qsizetype previous = 0;
-    for (qsizetype line = 1; line < count; ++line) {
-        const qsizetype start = m_storage->lineStart(line);
-        longest = std::max(longest, start - previous - 1);
-        previous = start;
-    }
-    longest = std::max(longest, m_storage->length() - previous);
-    m_longestLineLength = longest;
-    m_longestLineStale = false;
-}
-
 qreal LayoutManager::contentWidth() const
 {
     if (wraps())
         return m_wrapWidth;
-    refreshLongestLine();
-    return std::max(m_widestLaidOut, qreal(m_longestLineLength) * m_averageAdvance);
+    return std::max(m_widestLaidOut, qreal(m_heights->longestLineLength()) * m_averageAdvance);
 }
 
 qsizetype LayoutManager::lineForY(qreal y) const
@@ -260,7 +272,42 @@ LayoutManager::LineLayout& LayoutManager::layoutLine(qsizetype line)
 
     auto entry = std::make_unique<LineLayout>();
     const TextRange content = m_storage->lineContentRange(line);
-    QString text = m_storage->substring(content);
+    entry->lineLength = content.length;
+    if (content.length <= longLineLength) {
+        entry->parts.emplace_back().length = content.length;
+    } else if (!wraps()) {
+        entry->windowed = true;
+        entry->parts.emplace_back().length = std::min(content.length, longLinePart);
+    } else {
+        // Chunks of about the same size, never splitting a surrogate pair.
+        TextRope::CharacterReader reader = m_storage->characterReader();
+        qint64 row = 0;
+        for (qsizetype start = 0; start < content.length;) {
+            qsizetype end = std::min(content.length, start + longLinePart);
+            if (end < content.length && reader.at(content.location + end - 1).isHighSurrogate())
+                ++end;
+            LineLayout::Part& part = entry->parts.emplace_back();
+            part.start = start;
+            part.length = end - start;
+            part.firstRow = row;
+            part.rows = estimatedRows(part.length);
+            row += part.rows;
+            start = end;
+        }
+    }
+    entry->lastUse = ++m_useClock;
+    LineLayout& stored = *(m_cache[line] = std::move(entry));
+    if (!stored.windowed && stored.parts.size() == 1)
+        layOutPart(line, stored, stored.parts.front());
+    else
+        m_heights->setRows(line, qint32(std::min<qint64>(stored.rows(), 1 << 30)));
+    return stored;
+}
+
+void LayoutManager::layOutPart(qsizetype line, LineLayout& entry, PartLayout& part)
+{
+    const qsizetype lineStart = m_storage->lineStart(line);
+    QString text = m_storage->substring(TextRange{lineStart + part.start, part.length});
     if (m_displayText) {
         QString shown = text;
         m_displayText(line, shown);
@@ -268,7 +315,8 @@ LayoutManager::LineLayout& LayoutManager::layoutLine(qsizetype line)
             text = std::move(shown);
     }
 
-    QTextLayout& layout = entry->layout;
+    part.layout = std::make_unique<QTextLayout>();
+    QTextLayout& layout = *part.layout;
     layout.setText(text);
     layout.setFont(m_font);
     layout.setCacheEnabled(true);
@@ -277,13 +325,18 @@ LayoutManager::LineLayout& LayoutManager::layoutLine(qsizetype line)
     option.setTextDirection(Qt::LeftToRight);
     option.setTabStopDistance(m_tabWidth * QFontMetricsF(m_font).horizontalAdvance(QLatin1Char(' ')));
     layout.setTextOption(option);
-    if (m_preeditOffset >= content.location && m_preeditOffset <= content.end() && !m_preeditText.isEmpty()) {
-        entry->preeditColumn = m_preeditOffset - content.location;
-        entry->preeditLength = m_preeditText.size();
-        layout.setPreeditArea(int(entry->preeditColumn), m_preeditText);
+    part.preeditColumn = -1;
+    part.preeditLength = 0;
+    const qsizetype preeditColumn = m_preeditOffset - lineStart;
+    const bool holdsPreedit = preeditColumn >= part.start
+        && (preeditColumn < part.end() || (preeditColumn == part.end() && part.end() == entry.lineLength));
+    if (m_preeditOffset >= 0 && !m_preeditText.isEmpty() && holdsPreedit) {
+        part.preeditColumn = preeditColumn - part.start;
+        part.preeditLength = m_preeditText.size();
+        layout.setPreeditArea(int(part.preeditColumn), m_preeditText);
         QList<QTextLayout::FormatRange> formats = m_preeditFormats;
         for (auto& format : formats)
-            format.start += int(entry->preeditColumn);
+            format.start += int(part.preeditColumn);
         layout.setFormats(formats);
     }
 
@@ -300,14 +353,129 @@ LayoutManager::LineLayout& LayoutManager::layoutLine(qsizetype line)
         ++rows;
     }
     layout.endLayout();
-    rows = std::max(rows, 1);
-
-    m_heights->setRows(line, rows);
+    part.rows = std::max(rows, 1);
+    // Rows of the parts below move with this part's exact count.
+    qint64 row = 0;
+    for (LineLayout::Part& each : entry.parts) {
+        each.firstRow = row;
+        row += each.rows;
+    }
+    m_heights->setRows(line, qint32(std::min<qint64>(entry.rows(), 1 << 30)));
     if (!wraps())
-        m_widestLaidOut = std::max(m_widestLaidOut, widest);
-    entry->lastUse = ++m_useClock;
-    auto& stored = *(m_cache[line] = std::move(entry));
-    return stored;
+        m_widestLaidOut = std::max(m_widestLaidOut, part.x + widest);
+}
+
+LayoutManager::PartLayout& LayoutManager::partForColumn(qsizetype line, LineLayout& entry, qsizetype column)
+{
+    column = std::clamp<qsizetype>(column, 0, entry.lineLength);
+    if (entry.windowed) {
+        LineLayout::Part& window = entry.parts.front();
+        if (!window.layout || column < window.start || column > window.end()
+            || (column == window.end() && window.end() < entry.lineLength))
+            placeWindow(line, entry, column - longLinePart / 2);
+        return window;
+    }
+    LineLayout::Part& part = entry.parts[entry.partIndexForColumn(column)];
+    if (!part.layout)
+        layOutPart(line, entry, part);
+    return part;
+}
+
+LayoutManager::PartLayout& LayoutManager::partForRow(qsizetype line, LineLayout& entry, qint64 row)
+{
+    if (entry.windowed)
+        return partForColumn(line, entry, entry.parts.front().start);
+    // Laying a part out corrects its row count, which can move the row into
+    // another part; a few rounds settle it.
+    for (int round = 0; round < 8; ++round) {
+        LineLayout::Part& part = entry.parts[entry.partIndexForRow(std::clamp<qint64>(row, 0, entry.rows() - 1))];
+        if (part.layout)
+            return part;
+        layOutPart(line, entry, part);
+    }
+    LineLayout::Part& part = entry.parts[entry.partIndexForRow(std::clamp<qint64>(row, 0, entry.rows() - 1))];
+    if (!part.layout)
+        layOutPart(line, entry, part);
+    return part;
+}
+
+LayoutManager::PartLayout& LayoutManager::partForX(qsizetype line, LineLayout& entry, qreal x)
+{
+    LineLayout::Part& window = entry.parts.front();
+    if (!entry.windowed) {
+        if (!window.layout)
+            layOutPart(line, entry, window);
+        return window;
+    }
+    const bool inside = window.layout && (x >= window.x || window.start == 0)
+        && (x <= window.x + window.layout->lineAt(0).naturalTextWidth() || window.end() == entry.lineLength);
+    if (!inside)
+        placeWindow(line, entry, qsizetype(x / m_averageAdvance) - longLinePart / 2);
+    return window;
+}
+
+void LayoutManager::placeWindow(qsizetype line, LineLayout& entry, qsizetype from)
+{
+    LineLayout::Part& window = entry.parts.front();
+    qsizetype start = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(0, entry.lineLength - longLinePart));
+    const qsizetype lineStart = m_storage->lineStart(line);
+    if (start > 0 && m_storage->characterAt(lineStart + start).isLowSurrogate())
+        --start;
+    window.start = start;
+    window.length = std::min(longLinePart, entry.lineLength - start);
+    // Columns before the window count at the average advance, which is exact
+    // for the monospaced text minified files are read in.
+    window.x = qreal(start) * m_averageAdvance;
+    layOutPart(line, entry, window);
+}
+
+qreal LayoutManager::xForColumn(qsizetype line, LineLayout& entry, qsizetype column)
+{
+    if (entry.windowed) {
+        const LineLayout::Part& window = entry.parts.front();
+        if (!window.layout || column < window.start || column > window.end())
+            return qreal(column) * m_averageAdvance; // off the window: estimated, as the window's own x is
+    }
+    LineLayout::Part& part = partForColumn(line, entry, column);
+    const int position = part.toLayout(column);
+    const QTextLine row = part.layout->lineForTextPosition(position);
+    return part.x + (row.isValid() ? row.cursorToX(position) : 0);
+}
+
+std::vector<LayoutManager::PartLayout*> LayoutManager::partsCrossing(qsizetype line, LineLayout& entry,
+                                                                           const QRectF& rect)
+{
+    if (entry.windowed) {
+        LineLayout::Part& window = partForX(line, entry, rect.left());
+        if (window.end() < entry.lineLength && window.x + window.layout->lineAt(0).naturalTextWidth() < rect.right())
+            placeWindow(line, entry, qsizetype(rect.left() / m_averageAdvance) - 64);
+        return {&window};
+    }
+    if (entry.parts.size() == 1)
+        return {&partForColumn(line, entry, 0)};
+    const qreal top = yForLine(line);
+    const qint64 firstRow = qint64(std::floor((rect.top() - top) / m_rowHeight));
+    const qint64 lastRow = qint64(std::floor((rect.bottom() - top) / m_rowHeight));
+    for (int round = 0; round < 8; ++round) {
+        bool settled = true;
+        for (qint64 row = std::max<qint64>(0, firstRow); row <= lastRow && row < entry.rows();) {
+            LineLayout::Part& part = entry.parts[entry.partIndexForRow(row)];
+            if (!part.layout) {
+                layOutPart(line, entry, part);
+                settled = false;
+            }
+            row = part.firstRow + part.rows;
+        }
+        if (settled)
+            break;
+    }
+    std::vector<LineLayout::Part*> crossing;
+    for (qint64 row = std::max<qint64>(0, firstRow); row <= lastRow && row < entry.rows();) {
+        LineLayout::Part& part = partForRow(line, entry, row);
+        crossing.push_back(&part);
+        row = part.firstRow + part.rows;
+    }
+    return crossing;
 }
 
 void LayoutManager::trimCache(qsizetype keepFirst, qsizetype keepLast)
@@ -349,66 +517,70 @@ void LayoutManager::ensureLayoutForRect(const QRectF& rect)
             break;
         ensureLayoutForLines(first, last);
     }
+    // Long lines: the parts that cross the rectangle.
+    const qsizetype first = lineForY(rect.top());
+    const qsizetype last = lineForY(rect.bottom());
+    for (qsizetype line = first; line <= last; ++line) {
+        LineLayout& entry = layoutLine(line);
+        if (entry.windowed || entry.parts.size() > 1)
+            partsCrossing(line, entry, rect);
+    }
+    trimCache(first, last);
 }
 
 const QTextLayout* LayoutManager::layoutForLine(qsizetype line)
 {
-    return &layoutLine(line).layout;
+    LineLayout& entry = layoutLine(line);
+    return partForColumn(line, entry, entry.parts.front().start).layout.get();
+}
+
+std::vector<LayoutManager::LinePart> LayoutManager::linePartsInRect(qsizetype line, const QRectF& rect)
+{
+    LineLayout& entry = layoutLine(line);
+    const qreal top = yForLine(line);
+    std::vector<LinePart> parts;
+    for (LineLayout::Part* part : partsCrossing(line, entry, rect))
+        parts.push_back(LinePart{part->layout.get(), part->start, part->length, part->end() == entry.lineLength,
+                                 QPointF(part->x, top + qreal(part->firstRow) * m_rowHeight), part->preeditColumn,
+                                 part->preeditLength});
+    return parts;
 }
 
 // ---------------------------------------------------------------- positions
 
-qsizetype LayoutManager::layoutPosition(qsizetype line, qsizetype column) const
-{
-    const auto found = m_cache.find(line);
-    if (found != m_cache.end() && found->second->preeditColumn >= 0 && column >= found->second->preeditColumn)
-        return column + found->second->preeditLength;
-    return column;
-}
-
-qsizetype LayoutManager::textPosition(qsizetype line, qsizetype layoutColumn) const
-{
-    const auto found = m_cache.find(line);
-    if (found == m_cache.end() || found->second->preeditColumn < 0)
-        return layoutColumn;
-    const qsizetype start = found->second->preeditColumn;
-    if (layoutColumn <= start)
-        return layoutColumn;
-    if (layoutColumn < start + found->second->preeditLength)
-        return start;
-    return layoutColumn - found->second->preeditLength;
-}
-
 qsizetype LayoutManager::characterIndexForPoint(QPointF point)
 {
     const qsizetype line = lineForY(point.y());
-    QTextLayout& layout = layoutLine(line).layout;
-    const qreal localY = point.y() - yForLine(line);
-    const int row = std::clamp(int(std::floor(localY / m_rowHeight)), 0, layout.lineCount() - 1);
-    const QTextLine textLine = layout.lineAt(row);
+    LineLayout& entry = layoutLine(line);
     const TextRange content = m_storage->lineContentRange(line);
+    const qint64 lineRow = std::max<qint64>(0, qint64(std::floor((point.y() - yForLine(line)) / m_rowHeight)));
+    LineLayout::Part& part = entry.windowed ? partForX(line, entry, point.x()) : partForRow(line, entry, lineRow);
+    QTextLayout& layout = *part.layout;
+    const int row = int(std::clamp<qint64>(lineRow - part.firstRow, 0, layout.lineCount() - 1));
+    const QTextLine textLine = layout.lineAt(row);
     if (!textLine.isValid())
-        return content.location;
-    qsizetype column = textLine.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+        return content.location + part.start;
+    qsizetype position = textLine.xToCursor(point.x() - part.x, QTextLine::CursorBetweenCharacters);
     // A click past the end of a wrapped row stays on that row.
     const qsizetype rowEnd = textLine.textStart() + textLine.textLength();
-    if (row + 1 < layout.lineCount() && column >= rowEnd && rowEnd > textLine.textStart())
-        column = rowEnd - 1;
-    column = textPosition(line, column);
-    return std::min(content.location + column, content.end());
+    const bool lastRowOfLine = row + 1 == layout.lineCount() && part.end() == entry.lineLength;
+    if (!lastRowOfLine && !entry.windowed && position >= rowEnd && rowEnd > textLine.textStart())
+        position = rowEnd - 1;
+    return std::min(content.location + part.toColumn(position), content.end());
 }
 
 QRectF LayoutManager::caretRect(qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, m_storage->length());
     const qsizetype line = m_storage->lineForOffset(offset);
-    QTextLayout& layout = layoutLine(line).layout;
-    const int position = int(layoutPosition(line, offset - m_storage->lineStart(line)));
-    const QTextLine row = layout.lineForTextPosition(position);
-    const qreal top = yForLine(line);
+    LineLayout& entry = layoutLine(line);
+    LineLayout::Part& part = partForColumn(line, entry, offset - m_storage->lineStart(line));
+    const int position = part.toLayout(offset - m_storage->lineStart(line));
+    const QTextLine row = part.layout->lineForTextPosition(position);
+    const qreal top = yForLine(line) + qreal(part.firstRow) * m_rowHeight;
     if (!row.isValid())
-        return QRectF(0, top, 0, m_rowHeight);
-    return QRectF(row.cursorToX(position), top + row.lineNumber() * m_rowHeight, 0, m_rowHeight);
+        return QRectF(part.x, top, 0, m_rowHeight);
+    return QRectF(part.x + row.cursorToX(position), top + row.lineNumber() * m_rowHeight, 0, m_rowHeight);
 }
 
 QList<QRectF> LayoutManager::rectsForRange(TextRange range)
@@ -425,23 +597,44 @@ QList<QRectF> LayoutManager::rectsForRange(TextRange range)
         const bool takesLineFeed = r.end() > content.end() && line + 1 < m_storage->lineCount();
         if (from > to || (from == to && !takesLineFeed && !r.isEmpty()))
             continue;
-        QTextLayout& layout = layoutLine(line).layout;
-        const int start = int(layoutPosition(line, from));
-        const int end = int(layoutPosition(line, to));
-        const qreal top = yForLine(line);
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine row = layout.lineAt(i);
-            const int rowStart = row.textStart();
-            const int rowEnd = rowStart + row.textLength();
-            const bool lastRow = i + 1 == layout.lineCount();
-            if (end < rowStart || start > rowEnd || (start == rowEnd && !lastRow && start != end))
-                continue;
-            const qreal x1 = row.cursorToX(std::max(start, rowStart));
-            qreal x2 = row.cursorToX(std::min(end, rowEnd));
-            if (lastRow && takesLineFeed)
+        LineLayout& entry = layoutLine(line);
+        const qreal lineTop = yForLine(line);
+        if (entry.windowed) {
+            // One row; ends off the window are placed at their estimated x.
+            const qreal x1 = xForColumn(line, entry, from);
+            qreal x2 = xForColumn(line, entry, to);
+            if (takesLineFeed)
                 x2 += lineFeedWidth;
-            rects.append(QRectF(QPointF(std::min(x1, x2), top + i * m_rowHeight),
-                                QPointF(std::max(x1, x2), top + (i + 1) * m_rowHeight)));
+            rects.append(QRectF(QPointF(std::min(x1, x2), lineTop), QPointF(std::max(x1, x2), lineTop + m_rowHeight)));
+            continue;
+        }
+        for (LineLayout::Part& part : entry.parts) {
+            if (part.end() < from || part.start > to)
+                continue;
+            const qreal partTop = lineTop + qreal(part.firstRow) * m_rowHeight;
+            if (!part.layout) {
+                // Not laid out (out of sight): its estimated rows, full width.
+                rects.append(QRectF(0, partTop, m_wrapWidth, part.rows * m_rowHeight));
+                continue;
+            }
+            const QTextLayout& layout = *part.layout;
+            const bool lastPart = part.end() == entry.lineLength;
+            const int start = part.toLayout(std::max(from, part.start));
+            const int end = part.toLayout(std::min(to, part.end()));
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                const QTextLine row = layout.lineAt(i);
+                const int rowStart = row.textStart();
+                const int rowEnd = rowStart + row.textLength();
+                const bool lastRow = i + 1 == layout.lineCount() && lastPart;
+                if (end < rowStart || start > rowEnd || (start == rowEnd && !lastRow && start != end))
+                    continue;
+                const qreal x1 = part.x + row.cursorToX(std::max(start, rowStart));
+                qreal x2 = part.x + row.cursorToX(std::min(end, rowEnd));
+                if (lastRow && takesLineFeed)
+                    x2 += lineFeedWidth;
+                rects.append(QRectF(QPointF(std::min(x1, x2), partTop + i * m_rowHeight),
+                                    QPointF(std::max(x1, x2), partTop + (i + 1) * m_rowHeight)));
+            }
         }
     }
     return rects;
@@ -469,14 +662,19 @@ TextRange LayoutManager::rowRange(qsizetype offset)
     offset = std::clamp<qsizetype>(offset, 0, m_storage->length());
     const qsizetype line = m_storage->lineForOffset(offset);
     const TextRange content = m_storage->lineContentRange(line);
-    QTextLayout& layout = layoutLine(line).layout;
-    const QTextLine row = layout.lineForTextPosition(int(layoutPosition(line, offset - content.location)));
+    LineLayout& entry = layoutLine(line);
+    if (entry.windowed)
+        return content;
+    LineLayout::Part& part = partForColumn(line, entry, offset - content.location);
+    const QTextLayout& layout = *part.layout;
+    const QTextLine row = layout.lineForTextPosition(part.toLayout(offset - content.location));
     if (!row.isValid())
         return content;
-    qsizetype start = textPosition(line, row.textStart());
-    qsizetype end = textPosition(line, row.textStart() + row.textLength());
+    const qsizetype start = part.toColumn(row.textStart());
+    qsizetype end = part.toColumn(row.textStart() + row.textLength());
     // A wrapped row ends before the character it broke at, so the caret stays on it.
-    if (row.lineNumber() + 1 < layout.lineCount() && end > start)
+    const bool lastRowOfLine = row.lineNumber() + 1 == layout.lineCount() && part.end() == entry.lineLength;
+    if (!lastRowOfLine && end > start && row.lineNumber() + 1 < layout.lineCount())
         --end;
     return TextRange::fromBounds(content.location + start, content.location + end);
 }
@@ -490,30 +688,38 @@ qsizetype LayoutManager::offsetInRow(qsizetype offset, int rows, qreal x)
 {
     offset = std::clamp<qsizetype>(offset, 0, m_storage->length());
     qsizetype line = m_storage->lineForOffset(offset);
-    QTextLayout* layout = &layoutLine(line).layout;
-    const QTextLine current = layout->lineForTextPosition(int(layoutPosition(line, offset - m_storage->lineStart(line))));
-    qint64 target = qint64(current.isValid() ? current.lineNumber() : 0) + rows;
+    LineLayout* entry = &layoutLine(line);
+    qint64 target = 0;
+    {
+        const qsizetype column = offset - m_storage->lineStart(line);
+        LineLayout::Part& part = partForColumn(line, *entry, column);
+        const QTextLine current = part.layout->lineForTextPosition(part.toLayout(column));
+        target = part.firstRow + (current.isValid() ? current.lineNumber() : 0) + rows;
+    }
     while (target < 0) {
         if (line == 0)
             return 0;
         --line;
-        layout = &layoutLine(line).layout;
-        target += layout->lineCount();
+        entry = &layoutLine(line);
+        target += entry->rows();
     }
-    while (target >= layout->lineCount()) {
+    while (target >= entry->rows()) {
         if (line + 1 >= lineCount())
             return m_storage->length();
-        target -= layout->lineCount();
+        target -= entry->rows();
         ++line;
-        layout = &layoutLine(line).layout;
+        entry = &layoutLine(line);
     }
-    const QTextLine row = layout->lineAt(int(target));
-    qsizetype column = row.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    LineLayout::Part& part = entry->windowed ? partForX(line, *entry, x) : partForRow(line, *entry, target);
+    const QTextLayout& layout = *part.layout;
+    const QTextLine row = layout.lineAt(int(std::clamp<qint64>(target - part.firstRow, 0, layout.lineCount() - 1)));
+    qsizetype position = row.xToCursor(x - part.x, QTextLine::CursorBetweenCharacters);
     const qsizetype rowEnd = row.textStart() + row.textLength();
-    if (row.lineNumber() + 1 < layout->lineCount() && column >= rowEnd && rowEnd > row.textStart())
-        column = rowEnd - 1;
+    const bool lastRowOfLine = row.lineNumber() + 1 == layout.lineCount() && part.end() == entry->lineLength;
+    if (!lastRowOfLine && !entry->windowed && position >= rowEnd && rowEnd > row.textStart())
+        position = rowEnd - 1;
     const TextRange content = m_storage->lineContentRange(line);
-    return std::min(content.location + textPosition(line, column), content.end());
+    return std::min(content.location + part.toColumn(position), content.end());
 }
 
 qsizetype LayoutManager::nextCursorPosition(qsizetype offset)
@@ -525,8 +731,10 @@ qsizetype LayoutManager::nextCursorPosition(qsizetype offset)
     const TextRange content = m_storage->lineContentRange(line);
     if (offset >= content.end())
         return offset + 1; // over the LF
-    const QTextLayout& layout = layoutLine(line).layout;
-    const qsizetype next = textPosition(line, layout.nextCursorPosition(int(layoutPosition(line, offset - content.location))));
+    LineLayout& entry = layoutLine(line);
+    const qsizetype column = offset - content.location;
+    LineLayout::Part& part = partForColumn(line, entry, column);
+    const qsizetype next = part.toColumn(part.layout->nextCursorPosition(part.toLayout(column)));
     return std::clamp(content.location + next, offset + 1, content.end());
 }
 
@@ -539,8 +747,12 @@ qsizetype LayoutManager::previousCursorPosition(qsizetype offset)
     const TextRange content = m_storage->lineContentRange(line);
     if (offset == content.location)
         return offset - 1; // over the LF of the line before
-    const QTextLayout& layout = layoutLine(line).layout;
-    const qsizetype previous = textPosition(line, layout.previousCursorPosition(int(layoutPosition(line, offset - content.location))));
+    LineLayout& entry = layoutLine(line);
+    const qsizetype column = offset - content.location;
+    LineLayout::Part& part = partForColumn(line, entry, column);
+    if (column <= part.start) // at a part edge: one character back
+        return offset - (offset >= 2 && m_storage->characterAt(offset - 1).isLowSurrogate() ? 2 : 1);
+    const qsizetype previous = part.toColumn(part.layout->previousCursorPosition(part.toLayout(column)));
     return std::clamp(content.location + previous, content.location, offset - 1);
 }
 
@@ -596,12 +808,13 @@ QRectF LayoutManager::preeditCaretRect(qsizetype cursor)
         return caretRect(0);
     const qsizetype line = m_storage->lineForOffset(m_preeditOffset);
     LineLayout& entry = layoutLine(line);
-    const int position = int(entry.preeditColumn + std::clamp<qsizetype>(cursor, 0, entry.preeditLength));
-    const QTextLine row = entry.layout.lineForTextPosition(position);
-    const qreal top = yForLine(line);
+    LineLayout::Part& part = partForColumn(line, entry, m_preeditOffset - m_storage->lineStart(line));
+    const int position = int(part.preeditColumn + std::clamp<qsizetype>(cursor, 0, part.preeditLength));
+    const QTextLine row = part.layout->lineForTextPosition(position);
+    const qreal top = yForLine(line) + qreal(part.firstRow) * m_rowHeight;
     if (!row.isValid())
-        return QRectF(0, top, 0, m_rowHeight);
-    return QRectF(row.cursorToX(position), top + row.lineNumber() * m_rowHeight, 0, m_rowHeight);
+        return QRectF(part.x, top, 0, m_rowHeight);
+    return QRectF(part.x + row.cursorToX(position), top + row.lineNumber() * m_rowHeight, 0, m_rowHeight);
 }
 
 void LayoutManager::clearPreedit()
@@ -611,142 +824,6 @@ void LayoutManager::clearPreedit()
     m_preeditOffset = -1;
     m_preeditText.clear();
     m_preeditFormats.clear();
-}
-
-// ---------------------------------------------------------------- drawing
-
-namespace {
-
-void drawUnderline(QPainter& painter, const QRectF& rowRect, qreal baseline, UnderlineStyle style, const QColor& color)
-{
-    const qreal y = rowRect.top() + baseline + 2;
-    QPen pen(color);
-    switch (style) {
-    case UnderlineStyle::None:
-        return;
-    case UnderlineStyle::Single:
-        pen.setWidthF(1);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(rowRect.left(), y + 0.5), QPointF(rowRect.right(), y + 0.5));
-        return;
-    case UnderlineStyle::Thick:
-        pen.setWidthF(2);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(rowRect.left(), y + 1), QPointF(rowRect.right(), y + 1));
-        return;
-    case UnderlineStyle::Wave: {
-        pen.setWidthF(1);
-        painter.setPen(pen);
-        QPainterPath path(QPointF(rowRect.left(), y + 1));
-        const qreal step = 2;
-        bool up = true;
-        for (qreal x = rowRect.left() + step; x <= rowRect.right() + step; x += step, up = !up)
-            path.lineTo(std::min(x, rowRect.right()), up ? y - 1 : y + 1);
-        painter.drawPath(path);
-        return;
-    }
-    }
-}
-
-// A very long unwrapped line: only the glyphs of its visible part, each run in
-// the colour its formats give it (later formats win, as layers do).
-void drawVisibleGlyphs(QPainter& painter, const QTextLine& row, qreal top, const QRectF& rect,
-                       const QList<QTextLayout::FormatRange>& formats, const QColor& textColor)
-{
-    const int first = std::max(0, row.xToCursor(rect.left()) - 2);
-    const int last = std::min(row.textStart() + row.textLength(), row.xToCursor(rect.right()) + 2);
-    if (last <= first)
-        return;
-    std::vector<QColor> colours(std::size_t(last - first), textColor);
-    for (const QTextLayout::FormatRange& format : formats) {
-        for (int i = std::max(format.start, first); i < std::min(format.start + format.length, last); ++i)
-            colours[std::size_t(i - first)] = format.format.foreground().color();
-    }
-    for (int start = first; start < last;) {
-        int end = start + 1;
-        while (end < last && colours[std::size_t(end - first)] == colours[std::size_t(start - first)])
-            ++end;
-        painter.setPen(colours[std::size_t(start - first)]);
-        for (const QGlyphRun& run : row.glyphRuns(start, end - start))
-            painter.drawGlyphRun(QPointF(0, top), run);
-        start = end;
-    }
-}
-
-} // namespace
-
-void LayoutManager::draw(QPainter& painter, QPointF origin, const QRectF& rect, const DrawContext& context)
-{
-    if (m_storage->lineCount() == 0)
-        return;
-    const qsizetype first = lineForY(rect.top());
-    ensureLayoutForRect(rect);
-    const qsizetype last = lineForY(rect.bottom());
-
-    painter.save();
-    painter.translate(origin);
-    for (qsizetype line = first; line <= last; ++line) {
-        LineLayout& entry = layoutLine(line);
-        const TextRange lineRange = m_storage->lineRange(line);
-        const TextRange content = m_storage->lineContentRange(line);
-        const qreal top = yForLine(line);
-
-        // Backgrounds: overlays, then the selection.
-        std::vector<std::pair<TextRange, OverlayStyle>> foregrounds;
-        std::vector<std::pair<TextRange, OverlayStyle>> underlines;
-        m_overlays->forEachIn(lineRange, [&](int, const Overlay& overlay) {
-            const TextRange part = overlay.range.intersected(lineRange);
-            if (overlay.style.background.isValid()) {
-                for (const QRectF& r : rectsForRange(part))
-                    painter.fillRect(r, overlay.style.background);
-            }
-            if (overlay.style.foreground.isValid())
-                foregrounds.emplace_back(part, overlay.style);
-            if (overlay.style.underline != UnderlineStyle::None)
-                underlines.emplace_back(part, overlay.style);
-        });
-        for (const TextRange& selection : context.selections) {
-            if (selection.isEmpty() || !selection.intersects(lineRange))
-                continue;
-            const TextRange part = selection.intersected(lineRange);
-            QList<QRectF> rects = rectsForRange(part);
-            // A selected line feed fills the rest of its row.
-            if (part.end() > content.end() && !rects.isEmpty())
-                rects.back().setRight(std::max(rects.back().right(), rect.right()));
-            for (const QRectF& r : rects)
-                painter.fillRect(r, context.selectionColor);
-        }
-
-        // Text, with overlay colours as draw-time formats (no new shaping).
-        QList<QTextLayout::FormatRange> formats;
-        for (const auto& [part, style] : foregrounds) {
-            const qsizetype from = std::max(part.location, content.location) - content.location;
-            const qsizetype to = std::min(part.end(), content.end()) - content.location;
-            if (to <= from)
-                continue;
-            QTextLayout::FormatRange format;
-            format.start = int(layoutPosition(line, from));
-            format.length = int(layoutPosition(line, to)) - format.start;
-            format.format.setForeground(style.foreground);
-            formats.append(format);
-        }
-        painter.setPen(context.textColor);
-        const QTextLine firstRow = entry.layout.lineAt(0);
-        if (!wraps() && entry.preeditColumn < 0 && firstRow.naturalTextWidth() > 4 * rect.width())
-            drawVisibleGlyphs(painter, firstRow, top, rect, formats, context.textColor);
-        else // the clip, in painter coordinates, keeps a long wrapped line to its visible rows
-            entry.layout.draw(&painter, QPointF(0, top), formats, rect);
-
-        for (const auto& [part, style] : underlines) {
-            const QColor color = style.underlineColor.isValid() ? style.underlineColor
-                                 : style.foreground.isValid()   ? style.foreground
-                                                                : context.textColor;
-            for (const QRectF& r : rectsForRange(part))
-                drawUnderline(painter, r, m_baseline, style.underline, color);
-        }
-    }
-    painter.restore();
-    trimCache(first, last);
 }
 
 } // namespace Platform

@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
 
 namespace Platform {
 
@@ -84,8 +83,31 @@ public:
     void ensureLayoutForRect(const QRectF& rect);
     void ensureLayoutForLines(qsizetype first, qsizetype last);
     // The laid-out line (laid out now when needed). Valid until the next edit or
-    // setting change; its positions include a preedit shown in that line.
+    // setting change; its positions include a preedit shown in that line. A
+    // line longer than a few thousand units is laid out in parts: this is only
+    // its first (or, unwrapped, its current window); use linePartsInRect.
     const QTextLayout* layoutForLine(qsizetype line);
+    // The laid-out parts of a line that cross `rect` (container coordinates):
+    // each holds the line's columns from `startColumn` and is drawn with its
+    // origin at `origin`. A line of ordinary length is one part.
+    struct LinePart {
+        const QTextLayout* layout = nullptr;
+        qsizetype startColumn = 0;
+        qsizetype length = 0;
+        bool endsLine = true; // the part reaches the end of its line
+        QPointF origin;
+        qsizetype preeditColumn = -1; // a preedit shown in the part, counted from startColumn
+        qsizetype preeditLength = 0;
+        // A column of the line as a position in `layout`.
+        int toLayout(qsizetype column) const
+        {
+            qsizetype position = column - startColumn;
+            if (preeditColumn >= 0 && position >= preeditColumn)
+                position += preeditLength;
+            return int(position);
+        }
+    };
+    std::vector<LinePart> linePartsInRect(qsizetype line, const QRectF& rect);
 
     // ---- positions
     qsizetype characterIndexForPoint(QPointF point);
@@ -125,30 +147,29 @@ public:
     qsizetype preeditOffset() const { return m_preeditOffset; }
     const QString& preeditText() const { return m_preeditText; }
 
-    // ---- drawing
-    struct DrawContext {
-        QColor textColor;
-        QColor selectionColor;
-        QList<TextRange> selections;
-    };
-    // Draws the lines crossing `rect` (container coordinates) with the container
-    // origin at `origin` in painter coordinates: overlay backgrounds, selection,
-    // text with overlay colours and underlines, the preedit.
-    void draw(QPainter& painter, QPointF origin, const QRectF& rect, const DrawContext& context);
+    // The overlays of every layer, for the painter.
+    const OverlayLayers& overlayLayers() const { return *m_overlays; }
 
     // Lines whose QTextLayout is currently kept (tests and benchmarks).
     qsizetype cachedLayoutCountForTesting() const { return qsizetype(m_cache.size()); }
 
 private:
     struct LineLayout;
+    struct PartLayout;
     LineLayout& layoutLine(qsizetype line);
+    void layOutPart(qsizetype line, LineLayout& entry, PartLayout& part);
+    // The part of a line holding a column / a row of the line / an x (laid out
+    // now when needed; an unwrapped long line's window moves there).
+    PartLayout& partForColumn(qsizetype line, LineLayout& entry, qsizetype column);
+    PartLayout& partForRow(qsizetype line, LineLayout& entry, qint64 row);
+    PartLayout& partForX(qsizetype line, LineLayout& entry, qreal x);
+    void placeWindow(qsizetype line, LineLayout& entry, qsizetype fromColumn);
+    qreal xForColumn(qsizetype line, LineLayout& entry, qsizetype column);
+    std::vector<PartLayout*> partsCrossing(qsizetype line, LineLayout& entry, const QRectF& rect);
     void rebuildMetrics();
     void resetLines();
     int estimatedRows(qsizetype lineLength) const;
     void trimCache(qsizetype keepFirst, qsizetype keepLast);
-    qsizetype layoutPosition(qsizetype line, qsizetype column) const;
-    qsizetype textPosition(qsizetype line, qsizetype layoutColumn) const;
-    void refreshLongestLine() const;
 
     std::shared_ptr<TextStorage> m_storage;
     QFont m_font;
@@ -165,8 +186,6 @@ private:
     std::map<qsizetype, std::unique_ptr<LineLayout>> m_cache;
     quint64 m_useClock = 0;
 
-    mutable qsizetype m_longestLineLength = 0;
-    mutable bool m_longestLineStale = true;
     qreal m_widestLaidOut = 0;
 
     qsizetype m_preeditOffset = -1;

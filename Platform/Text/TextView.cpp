@@ -1,5 +1,7 @@
 #include "TextView.h"
 
+#include "Storage/UndoableEdit.h"
+#include "TextPainter.h"
 #include "TextViewAccessible.h"
 
 #include <Platform/Foundation/UndoManager.h>
@@ -8,6 +10,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -65,6 +68,9 @@ void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
     updateWrapWidth();
     m_selection = TextRange{};
     m_anchor = 0;
+    // The storage carries the selection's ends through every edit, whoever makes it.
+    m_anchorMark = MovingPosition(*m_storage, 0);
+    m_headMark = MovingPosition(*m_storage, 0);
     update();
     notifyDocumentSize();
     didChangeSelection();
@@ -83,11 +89,9 @@ void TextView::storageDidChange(const TextChange& change)
         ? m_layout.heightOfLine(change.firstLine) : -1;
     m_layout.textDidChange(change);
 
-    const qsizetype head = selectionHead();
     const TextRange before = m_selection;
-    m_anchor = change.mapOffset(m_anchor);
-    const qsizetype newHead = change.mapOffset(head);
-    m_selection = TextRange::fromBounds(m_anchor, newHead);
+    m_anchor = m_anchorMark.offset();
+    m_selection = TextRange::fromBounds(m_anchor, m_headMark.offset());
     m_selectionMovedByEdit = m_selectionMovedByEdit || m_selection != before;
 
     // Repaint the edited line when nothing below it moved, else everything below.
@@ -122,16 +126,29 @@ void TextView::setUndoManager(UndoManager* manager)
     m_undoManager = manager;
 }
 
-bool TextView::shouldChangeText(TextRange, const QString&)
+bool TextView::isEditGateOpen() const
 {
     return m_editable;
+}
+
+bool TextView::passEditGate()
+{
+    if (isEditGateOpen())
+        return true;
+    editRefusedByGate();
+    return false;
+}
+
+bool TextView::shouldChangeText(TextRange, const QString&)
+{
+    return true;
 }
 
 bool TextView::replaceCharacters(TextRange range, const QString& text, UndoCoalescing coalescing)
 {
     if (!range.isValid() || range.end() > m_storage->length())
         return false;
-    if (!shouldChangeText(range, text))
+    if (!passEditGate() || !shouldChangeText(range, text))
         return false;
     performReplacement(range, text, undoManager(), coalescing, false);
     return true;
@@ -140,48 +157,68 @@ bool TextView::replaceCharacters(TextRange range, const QString& text, UndoCoale
 void TextView::performReplacement(TextRange range, const QString& text, UndoManager* manager,
                                   UndoCoalescing coalescing, bool selectResult)
 {
-    const QString removed = m_storage->substring(range);
+    // Per view, so that typing in a second view of the document is a step of its own.
+    const QString coalescingKind = coalescing == UndoCoalescing::Typing
+        ? QStringLiteral("typing:%1").arg(quintptr(this), 0, 16) : QString();
     m_performingEdit = true;
-    const auto change = m_storage->replace(range, text);
+    const auto change = UndoableEdit::replace(m_storage, manager, range, text, coalescingKind, undoRestore());
     m_performingEdit = false;
     if (!change)
         return;
     const TextRange inserted = change->insertedRange();
-    if (manager)
-        registerUndo(manager, m_storage, this, inserted, removed, coalescing);
     setSelection(selectResult ? inserted : TextRange{inserted.end(), 0},
                  selectResult ? inserted.location : inserted.end(), true);
     restartCaretBlink();
     didChangeText();
 }
 
-void TextView::registerUndo(UndoManager* manager, const std::shared_ptr<TextStorage>& storage, TextView* view,
-                            TextRange range, const QString& replacement, UndoCoalescing coalescing)
+UndoableEdit::Restore TextView::undoRestore()
 {
-    if (!manager->isUndoRegistrationEnabled())
-        return;
-    UndoManager::Action action = [manager, weakStorage = std::weak_ptr<TextStorage>(storage),
-                                  weakView = QPointer<TextView>(view), range, replacement]() {
-        const auto storage = weakStorage.lock();
-        if (!storage || range.end() > storage->length())
-            return;
-        // Undo runs even where the view would refuse an edit: history must come back.
-        if (weakView && weakView->m_storage == storage) {
-            // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
-            weakView->performReplacement(range, replacement, manager, UndoCoalescing::None, !manager->isRedoing());
-            weakView->scrollRangeToVisible(weakView->selectedRange());
-            return;
-        }
-        const QString removed = storage->substring(range);
-        if (const auto change = storage->replace(range, replacement))
-            registerUndo(manager, storage, nullptr, change->insertedRange(), removed, UndoCoalescing::None);
+    // Undo and redo put the text back through the storage alone; this view
+    // then selects what came back, as long as it still shows that storage.
+    return [view = QPointer<TextView>(this), storage = m_storage.get()](const TextChange& change) {
+        if (view && view->m_storage.get() == storage)
+            view->selectRestoredText(change);
     };
-    if (coalescing == UndoCoalescing::Typing && !manager->isUndoing() && !manager->isRedoing()) {
-        // Per view, so that typing in a second view of the document is a step of its own.
-        manager->registerCoalescingUndo(QStringLiteral("typing:%1").arg(quintptr(view), 0, 16), std::move(action));
-    } else {
-        manager->registerUndo(std::move(action));
+}
+
+void TextView::performGroupedEdits(const std::function<void()>& edits)
+{
+    UndoManager* manager = undoManager();
+    if (manager)
+        manager->beginUndoGrouping();
+    {
+        const QScopedValueRollback performing(m_performingEdit, true);
+        const TextStorage::Transaction transaction(*m_storage);
+        edits();
     }
+    if (manager)
+        manager->endUndoGrouping();
+}
+
+std::optional<TextChange> TextView::replaceCharactersKeepingSelection(TextRange range, const QString& text)
+{
+    if (!range.isValid() || range.end() > m_storage->length() || !passEditGate() || !shouldChangeText(range, text))
+        return std::nullopt;
+    const QScopedValueRollback performing(m_performingEdit, true);
+    const auto change = UndoableEdit::replace(m_storage, undoManager(), range, text, {}, undoRestore());
+    if (!change)
+        return std::nullopt;
+    return *change;
+}
+
+void TextView::selectRestoredText(const TextChange& change)
+{
+    // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
+    const TextRange inserted = change.insertedRange();
+    const UndoManager* manager = undoManager();
+    if (manager && manager->isRedoing())
+        setSelection(TextRange(inserted.end(), 0), inserted.end(), true);
+    else
+        setSelection(inserted, inserted.location, true);
+    restartCaretBlink();
+    didChangeText();
+    scrollRangeToVisible(m_selection);
 }
 
 void TextView::breakUndoCoalescing()
@@ -192,14 +229,19 @@ void TextView::breakUndoCoalescing()
 
 void TextView::undo()
 {
-    if (UndoManager* manager = undoManager(); manager && manager->canUndo())
+    if (UndoManager* manager = undoManager(); manager && manager->canUndo() && passEditGate()) {
+        // This view reports the selection it restores itself.
+        const QScopedValueRollback performing(m_performingEdit, true);
         manager->undo();
+    }
 }
 
 void TextView::redo()
 {
-    if (UndoManager* manager = undoManager(); manager && manager->canRedo())
+    if (UndoManager* manager = undoManager(); manager && manager->canRedo() && passEditGate()) {
+        const QScopedValueRollback performing(m_performingEdit, true);
         manager->redo();
+    }
 }
 
 // ---------------------------------------------------------------- selection
@@ -237,6 +279,8 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
         updateSelectionClipboard(range);
     m_selection = range;
     m_anchor = anchor;
+    m_anchorMark.setOffset(anchor);
+    m_headMark.setOffset(selectionHead());
     restartCaretBlink();
     updateMicroFocus();
     didChangeSelection();
@@ -477,8 +521,7 @@ void TextView::paintEvent(QPaintEvent* event)
     painter.restore();
 
     const QPointF origin = textContainerOrigin();
-    LayoutManager::DrawContext context{m_textColor, m_selectionColor, {m_selection}};
-    m_layout.draw(painter, origin, rect.translated(-origin), context);
+    TextPainter::draw(m_layout, painter, origin, rect.translated(-origin), {m_textColor, m_selectionColor, {m_selection}});
 
     if (hasFocus() && m_caretOn && m_selection.isEmpty() && m_editable) {
         if (m_layout.hasPreedit())

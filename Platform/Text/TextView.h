@@ -3,6 +3,7 @@
 #include "LayoutManager.h"
 #include "Storage/TextRange.h"
 #include "Storage/TextStorage.h"
+#include "Storage/UndoableEdit.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -66,8 +68,14 @@ public:
     // base view answers the one set with setUndoManager (not owned).
     virtual UndoManager* undoManager() const;
     void setUndoManager(UndoManager* manager);
-    // Asked before every edit of the view; false refuses it. The base view
-    // refuses while not editable.
+    // The edit gate. Every path that changes text through this view (typing,
+    // input-method commit, paste, middle-click paste, drag and drop, cut,
+    // delete, undo, redo) passes it first; closed, nothing changes and
+    // editRefusedByGate() is called. The base view closes it while not
+    // editable; subclasses close it further.
+    virtual bool isEditGateOpen() const;
+    virtual void editRefusedByGate() {}
+    // Asked after the gate, before each edit; false refuses that edit.
     virtual bool shouldChangeText(TextRange range, const QString& replacement);
     // Replaces `range` after shouldChangeText agreed, registers the inverse with
     // undoManager(), puts the caret after the inserted text and calls
@@ -201,6 +209,14 @@ public:
     QMimeData* beginTextDragForTesting();
 
 protected:
+    // ---- edits at several places at once (extra carets, block edits)
+    // Runs `edits` as one undo step and one storage announcement; the caller
+    // sets the selection afterwards, which reports the only selection change.
+    void performGroupedEdits(const std::function<void()>& edits);
+    // Inside performGroupedEdits: the edit path without moving the selection or
+    // calling the hooks. Asks shouldChangeText and registers the undo.
+    std::optional<TextChange> replaceCharactersKeepingSelection(TextRange range, const QString& text);
+
     // ---- drawing hooks (view coordinates, painter already clipped to `rect`)
     // Before the text: after the background fill.
     virtual void drawBackground(QPainter& painter, const QRectF& rect);
@@ -246,9 +262,9 @@ private:
     void storageDidAnnounce();
     void performReplacement(TextRange range, const QString& text, UndoManager* manager,
                             UndoCoalescing coalescing, bool selectResult);
-    // Registers with `manager` the edit that puts `replacement` back over `range`.
-    static void registerUndo(UndoManager* manager, const std::shared_ptr<TextStorage>& storage, TextView* view,
-                             TextRange range, const QString& replacement, UndoCoalescing coalescing);
+    // After an undo or redo of this view's edit: select what came back.
+    UndoableEdit::Restore undoRestore();
+    void selectRestoredText(const TextChange& change);
     void setSelection(TextRange range, qsizetype anchor, bool fromEdit);
     void moveCaret(qsizetype offset, bool extend);
     void moveVertically(int rows, bool extend);
@@ -272,6 +288,8 @@ private:
     QPointF toContainer(QPointF viewPoint) const;
     QPointF toView(QPointF containerPoint) const;
     void pasteText(const QString& text, TextRange range);
+    // The gate, telling editRefusedByGate() when closed.
+    bool passEditGate();
 
     std::shared_ptr<TextStorage> m_storage;
     int m_storageObserver = 0;
@@ -283,6 +301,8 @@ private:
 
     TextRange m_selection;
     qsizetype m_anchor = 0;
+    MovingPosition m_anchorMark;
+    MovingPosition m_headMark;
     qreal m_goalX = -1; // kept across vertical moves
 
     bool m_editable = true;

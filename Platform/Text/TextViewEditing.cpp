@@ -56,17 +56,18 @@ void TextView::moveCaret(qsizetype offset, bool extend)
 
 qsizetype TextView::wordBoundary(qsizetype offset, bool forward) const
 {
-    const QString& text = m_storage->text();
-    const qsizetype length = text.size();
+    TextRope::CharacterReader reader = m_storage->characterReader();
+    const auto text = [&reader](qsizetype at) { return reader.at(at); };
+    const qsizetype length = m_storage->length();
     if (forward) {
-        while (offset < length && !isWordCharacter(text[offset]) && !text[offset].isSurrogate())
+        while (offset < length && !isWordCharacter(text(offset)) && !text(offset).isSurrogate())
             ++offset;
-        while (offset < length && (isWordCharacter(text[offset]) || text[offset].isSurrogate()))
+        while (offset < length && (isWordCharacter(text(offset)) || text(offset).isSurrogate()))
             ++offset;
     } else {
-        while (offset > 0 && !isWordCharacter(text[offset - 1]) && !text[offset - 1].isSurrogate())
+        while (offset > 0 && !isWordCharacter(text(offset - 1)) && !text(offset - 1).isSurrogate())
             --offset;
-        while (offset > 0 && (isWordCharacter(text[offset - 1]) || text[offset - 1].isSurrogate()))
+        while (offset > 0 && (isWordCharacter(text(offset - 1)) || text(offset - 1).isSurrogate()))
             --offset;
     }
     return offset;
@@ -74,22 +75,23 @@ qsizetype TextView::wordBoundary(qsizetype offset, bool forward) const
 
 TextRange TextView::wordRangeAt(qsizetype offset) const
 {
-    const QString& text = m_storage->text();
-    const qsizetype length = text.size();
+    TextRope::CharacterReader reader = m_storage->characterReader();
+    const auto text = [&reader](qsizetype at) { return reader.at(at); };
+    const qsizetype length = m_storage->length();
     if (length == 0)
         return TextRange{};
     offset = std::clamp<qsizetype>(offset, 0, length);
     // At the end of a line or the text the word before the caret counts.
-    if (offset == length || (text[offset] == u'\n' && offset > 0 && text[offset - 1] != u'\n'))
+    if (offset == length || (text(offset) == u'\n' && offset > 0 && text(offset - 1) != u'\n'))
         offset = std::max<qsizetype>(0, offset - 1);
-    const CharacterClass kind = classify(text[offset]);
+    const CharacterClass kind = classify(text(offset));
     if (kind == CharacterClass::LineFeed || kind == CharacterClass::Other)
-        return TextRange{offset, text[offset].isHighSurrogate() && offset + 1 < length ? 2 : 1};
+        return TextRange{offset, text(offset).isHighSurrogate() && offset + 1 < length ? 2 : 1};
     qsizetype start = offset;
     qsizetype end = offset + 1;
-    while (start > 0 && classify(text[start - 1]) == kind)
+    while (start > 0 && classify(text(start - 1)) == kind)
         --start;
-    while (end < length && classify(text[end]) == kind)
+    while (end < length && classify(text(end)) == kind)
         ++end;
     return TextRange::fromBounds(start, end);
 }
@@ -288,7 +290,7 @@ void TextView::copy()
 
 void TextView::cut()
 {
-    if (m_selection.isEmpty() || !m_editable)
+    if (m_selection.isEmpty() || !passEditGate())
         return;
     copy();
     if (replaceCharacters(m_selection, QString()))

@@ -90,7 +90,7 @@ void TextView::updateSelectionClipboard(TextRange newSelection)
 
 void TextView::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!m_editable) {
+    if (!isEditGateOpen()) {
         event->ignore();
         return;
     }
@@ -240,7 +240,7 @@ void TextView::mouseDown(QMouseEvent* event, int clickCount)
     const qsizetype offset = characterIndexForPoint(event->position());
     if (event->button() == Qt::MiddleButton) {
         QClipboard* clipboard = QGuiApplication::clipboard();
-        if (m_editable && clipboard->supportsSelection()) {
+        if (clipboard->supportsSelection() && passEditGate()) {
             setSelectedRange(TextRange{offset, 0});
             pasteText(clipboard->text(QClipboard::Selection), m_selection);
         }
@@ -374,7 +374,7 @@ void TextView::startTextDrag()
     QMimeData* mime = prepareTextDrag();
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    const Qt::DropAction action = drag->exec(m_editable ? Qt::CopyAction | Qt::MoveAction : Qt::CopyAction,
+    const Qt::DropAction action = drag->exec(isEditGateOpen() ? Qt::CopyAction | Qt::MoveAction : Qt::CopyAction,
                                              Qt::MoveAction);
     const TextDrag finished = currentTextDrag();
     currentTextDrag() = TextDrag{};
@@ -396,7 +396,7 @@ TextView::DropKind TextView::dropKind(const QMimeData* mime) const
 {
     if (mime->hasUrls() && acceptsFileDrop(mime->urls()))
         return DropKind::Files;
-    if (carriesText(mime) && m_editable)
+    if (carriesText(mime) && isEditGateOpen())
         return DropKind::Text;
     return DropKind::Refused;
 }

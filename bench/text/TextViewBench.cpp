@@ -6,18 +6,16 @@
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
 
-#include <bench/support/ResidentMemory.h>
+#include "TextBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 
 #include <algorithm>
 #include <chrono>
-#include <unistd.h>
 #include <vector>
 
 using Platform::TextRange;
@@ -26,38 +24,7 @@ using Platform::TextView;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Source-like lines of varied length and indentation.
-QString generatedSource(qsizetype lines, qsizetype units = 0)
-{
-    static const char* const templates[] = {
-        "int value%1 = compute(%1, \"text\");",
-        "    if (value%1 > limit) {",
-        "        result.push_back(std::make_pair(value%1, name%1));  // keep the pair",
-        "    }",
-        "",
-        "static const char* label%1 = \"some label for item %1\";",
-        "for (std::size_t i = 0; i < items.size(); ++i) total += items[i] * %1;",
-        "    return value%1;",
-    };
-    QString text;
-    // With `units`, lines go on until the text has that many units, exactly.
-    text.reserve(units > 0 ? units + 200 : lines * 44);
-    for (qsizetype line = 0; units > 0 ? text.size() < units : line < lines; ++line) {
-        const QString pattern = QString::fromLatin1(templates[line % std::size(templates)]);
-        text += pattern.contains(u'%') ? pattern.arg(line) : pattern;
-        text += u'\n';
-    }
-    if (units > 0)
-        text.truncate(units);
-    return text;
-}
+using namespace TextBench;
 
 const QString& source200k()
 {

@@ -125,7 +125,7 @@ TEST(BracketPairRules, CharacterBeforeTheCaretWinsAndUnmatchedGivesNothing)
     };
     for (const Case& c : cases) {
         const auto [text, caret] = withCaret(c.text);
-        EXPECT_EQ(BracketPair::atCaret(text, caret), c.pair) << c.text;
+        EXPECT_EQ(BracketPair::atCaret(Platform::TextRope(text), caret), c.pair) << c.text;
     }
 }
 

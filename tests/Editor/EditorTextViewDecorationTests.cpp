@@ -205,6 +205,18 @@ TEST_F(EditorTextViewDecorations, InvisiblesOfAHugeTextStayNearTheVisibleLines)
     EXPECT_LE(runs.back().end(), visible.end() + 4000);
 }
 
+// One minified line of two million units: only the columns in sight are looked at.
+TEST_F(EditorTextViewDecorations, InvisiblesOfAHugeLineStayNearTheShownColumns)
+{
+    setText(QStringLiteral("a = b; ").repeated(300'000));
+    view->setWordWrap(false);
+    view->showsInvisibles = true;
+    view->applyInvisibleColors();
+    const std::vector<TextRange> runs = view->lastInvisibleRanges();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_LE(runs.back().end(), 20'000);
+}
+
 TEST_F(EditorTextViewDecorations, BracketPairAtTheCaret)
 {
     const struct {
@@ -230,6 +242,24 @@ TEST_F(EditorTextViewDecorations, BracketPairAtTheCaret)
     EXPECT_TRUE(none.empty());
 }
 
+// A partner far away is found off the interface thread and still underlined,
+// unless the caret moved on before the answer came.
+TEST_F(EditorTextViewDecorations, AFarBracketPartnerArrivesLaterForTheCaretItWasFoundFor)
+{
+    const QString filler = QStringLiteral("xxxx\n").repeated(200'000);
+    setText(QStringLiteral("(") + filler + QStringLiteral(")"), 1);
+    view->applyBracketHighlight();
+    const std::vector<TextRange> expected{{0, 1}, {1'000'001, 1}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->lastBracketRanges() == expected; }, 5000));
+
+    view->setSelectedRange(TextRange{1, 0});
+    view->applyBracketHighlight();
+    view->setSelectedRange(TextRange{3, 0}); // moved before the answer
+    QTest::qWait(300);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->lastBracketRanges().empty());
+}
+
 TEST_F(EditorTextViewDecorations, ExtraSelectionBackgroundsMakeNoUndoSteps)
 {
     setText(QStringLiteral("abcdef\nabcdef\nabcdef"));
@@ -246,21 +276,36 @@ TEST_F(EditorTextViewDecorations, ExtraSelectionBackgroundsMakeNoUndoSteps)
     EXPECT_FALSE(undo().canUndo());
 }
 
+namespace {
+
+// Notes as a language service would hand them over.
+struct NoteSource : InlineNoteProvider {
+    std::vector<InlineHint> hints;
+    std::vector<InlineLens> lenses;
+    std::vector<std::size_t> pressed;
+    std::vector<InlineHint> inlineHints() const override { return hints; }
+    std::vector<InlineLens> inlineLenses() const override { return lenses; }
+    void lensPressed(std::size_t index) override { pressed.push_back(index); }
+};
+
+} // namespace
+
 TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
 {
     setText(numberedRows(40, false));
+    NoteSource notes;
     for (int i = 0; i < 250; ++i)
-        view->inlayHints.push_back(LSPInlayHint{i % 40, QStringLiteral(": int"), i % 2 == 0});
-    view->codeLenses.push_back(LSPCodeLens{TextRange{10, 3}, LSPCommand{QStringLiteral("2 references")}});
-    view->updateHintLabels();
+        notes.hints.push_back(InlineHint{i % 40, QStringLiteral(": int"), i % 2 == 0});
+    notes.lenses.push_back(InlineLens{TextRange{10, 3}, QStringLiteral("2 references")});
+    view->setInlineNoteProvider(&notes);
     EXPECT_EQ(view->hintLabels().size(), 200u);
     for (const EditorTextView::HintLabel& hint : view->hintLabels())
         EXPECT_EQ(hint.kind, EditorTextView::HintLabel::Kind::InlayHint);
 
-    view->inlayHints.resize(2);
-    view->codeLenses = {LSPCodeLens{TextRange{7, 5}, std::nullopt},
-                        LSPCodeLens{TextRange{14, 2}, LSPCommand{QStringLiteral("run")}},
-                        LSPCodeLens{TextRange{7, 5}, LSPCommand{QStringLiteral("again")}}};
+    notes.hints.resize(2);
+    notes.lenses = {InlineLens{TextRange{7, 5}, std::nullopt},
+                    InlineLens{TextRange{14, 2}, QStringLiteral("run")},
+                    InlineLens{TextRange{7, 5}, QStringLiteral("again")}};
     view->updateHintLabels();
     ASSERT_EQ(view->hintLabels().size(), 5u);
     const EditorTextView::HintLabel& padded = view->hintLabels()[0];
@@ -272,21 +317,19 @@ TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
     EXPECT_EQ(view->hintLabels()[3].label.text, QStringLiteral("run"));
     EXPECT_EQ(view->hintLabels()[4].tag, 0); // equal ranges are the same lens
 
-    std::vector<LSPCodeLens> pressed;
-    view->onCodeLens = [&](const LSPCodeLens& lens) { pressed.push_back(lens); };
     view->setSelectedRange(TextRange{3, 0});
     mouse(QEvent::MouseButtonPress, view->hintLabels()[4].label.frame.center());
     mouse(QEvent::MouseButtonRelease, view->hintLabels()[4].label.frame.center());
     view->codeLensPressed(1);
     view->codeLensPressed(7); // outside the list: nothing
-    ASSERT_EQ(pressed.size(), 2u);
-    EXPECT_EQ(pressed[0], view->codeLenses[0]);
-    EXPECT_EQ(pressed[1], view->codeLenses[1]);
+    EXPECT_EQ(notes.pressed, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(caret(), 3); // the button took the click
 
-    view->inlayHints.clear();
-    view->codeLenses.clear();
+    notes.hints.clear();
+    notes.lenses.clear();
     view->updateHintLabels();
+    EXPECT_TRUE(view->hintLabels().empty());
+    view->setInlineNoteProvider(nullptr);
     EXPECT_TRUE(view->hintLabels().empty());
 }
 
@@ -312,4 +355,54 @@ TEST_F(EditorTextViewDecorations, InvisiblesKeepTheWordWrap)
     EXPECT_EQ(rowStarts(), plain);
     for (std::size_t i = 1; i < plain.size(); ++i)
         EXPECT_EQ(line.at(plain[i] - 1), u' ') << "row " << i << " starts mid-word";
+}
+
+// Numbers of six and seven digits widen the gutter instead of losing their
+// first digits, and the 10-point number font is 10 pixels high.
+TEST_F(EditorTextViewDecorations, TheGutterWidensForSixAndSevenDigitNumbers)
+{
+    EXPECT_EQ(QFontInfo(view->numberFont).pixelSize(), 10);
+    for (const qsizetype lines : {qsizetype(123'456), qsizetype(1'234'567)}) {
+        setText(QStringLiteral("x\n").repeated(lines - 1) + QStringLiteral("x"));
+        showLineNumbers();
+        view->bookmarkedLines = {lines};
+        view->setContentOffset(view->layoutManager().yForLine(lines - 1) - 100);
+        view->updateLineNumberLabels();
+        const QFontMetricsF metrics(view->numberFont);
+        bool lastShown = false;
+        for (const DecorationLabel& label : view->numberLabels()) {
+            if (label.hidden)
+                continue;
+            EXPECT_LE(metrics.horizontalAdvance(label.text), label.frame.width()) << label.text.toStdString();
+            EXPECT_LE(label.frame.right(), view->textContainerInset().width());
+            lastShown = lastShown || label.text.endsWith(QString::number(lines));
+        }
+        EXPECT_TRUE(lastShown) << lines;
+    }
+}
+
+TEST_F(EditorTextViewDecorations, SettingsAreOneValueAppliedAtOnce)
+{
+    setText(QStringLiteral("a\tb c\n") + numberedRows(30, false));
+    EditorViewSettings settings = view->settings();
+    settings.wordWrap = false;
+    settings.showsInvisibles = true;
+    settings.showsLineNumbers = true;
+    settings.tabWidth = 8;
+    settings.softTabs = false;
+    view->setSettings(settings);
+    EXPECT_EQ(view->settings(), settings);
+    EXPECT_FALSE(view->wordWrap());
+    EXPECT_EQ(view->tabWidth(), 8);
+    EXPECT_FALSE(view->lastInvisibleTabRanges().empty());
+    EXPECT_FALSE(view->visibleLineNumbersForTesting().empty());
+    // The earlier field names read and write the same value.
+    EXPECT_FALSE(view->wordWrapEnabled);
+    EXPECT_FALSE(view->useSoftTabs);
+    view->autoIndentEnabled = false;
+    EXPECT_FALSE(view->settings().autoIndent);
+
+    settings.showsInvisibles = false;
+    view->setSettings(settings);
+    EXPECT_TRUE(view->lastInvisibleRanges().empty());
 }

@@ -129,6 +129,28 @@ TEST_F(EditorTextViewEditing, TypingAtSeveralCaretsIsOneUndoStep)
     EXPECT_EQ(view->extraCursors(), (std::vector<qsizetype>{20}));
 }
 
+TEST_F(EditorTextViewEditing, AnEditAtManyCaretsIsAnnouncedOnce)
+{
+    setText(numberedRows(40, false), 0);
+    std::vector<qsizetype> extras;
+    for (int line = 1; line < 40; ++line)
+        extras.push_back(view->textStorage()->lineStart(line));
+    view->setExtraCursorsForTesting(extras);
+    int announced = 0;
+    int textHooks = 0;
+    int selectionHooks = 0;
+    QObject::connect(view->textStorage().get(), &Platform::TextStorage::textChanged, [&] { ++announced; });
+    view->onTextDidChange = [&] { ++textHooks; };
+    view->onSelectionDidChange = [&] { ++selectionHooks; };
+    type("#");
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(textHooks, 1);
+    EXPECT_EQ(selectionHooks, 1);
+    EXPECT_EQ(caret(), 1);
+    EXPECT_EQ(view->extraCursors().size(), 39u);
+    EXPECT_EQ(view->textStorage()->lineContentRange(39).length, QStringLiteral("#row 40").size());
+}
+
 TEST_F(EditorTextViewEditing, InputMethodCommitReachesEveryCaretInOneStep)
 {
     setText(QStringLiteral("ab\ncd\nef"), 1);

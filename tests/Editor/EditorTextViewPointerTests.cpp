@@ -2,6 +2,7 @@
 
 #include "EditorViewFixture.h"
 
+#include <QClipboard>
 #include <QMimeData>
 #include <QWheelEvent>
 
@@ -221,4 +222,60 @@ TEST_F(EditorTextViewPointer, DroppedFilesOpenInOrderAndTextDropsAreTheBaseViews
     drop(&plain);
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(text(), QStringLiteral("aXYbc"));
+}
+
+// Every path that changes text passes the one edit gate: with the folded
+// display shown, none of them edits and each asks to unfold instead.
+TEST_F(EditorTextViewPointer, TheFoldedDisplayClosesTheEditGateOnEveryPath)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Path {
+        const char* name;
+        std::function<bool()> run; // false: the platform cannot drive this path here
+    };
+    const auto dropText = [&] {
+        QMimeData plain;
+        plain.setText(QStringLiteral("XY"));
+        QDropEvent event(pointAt(1), Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &event);
+        return true;
+    };
+    const Path paths[] = {
+        {"insertText", [&] { view->insertText(QStringLiteral("x")); return true; }},
+        {"paste", [&] { clipboard->setText(QStringLiteral("pasted")); view->paste(); return true; }},
+        {"middle-click paste",
+         [&] {
+             if (!clipboard->supportsSelection())
+                 return false;
+             clipboard->setText(QStringLiteral("primary"), QClipboard::Selection);
+             QTest::mouseClick(view.get(), Qt::MiddleButton, Qt::NoModifier, pointAt(2).toPoint());
+             return true;
+         }},
+        {"drop", dropText},
+        {"cut", [&] { view->setSelectedRange(TextRange{0, 2}); view->cut(); return true; }},
+        {"deleteBackward", [&] { view->setSelectedRange(TextRange{3, 0}); view->deleteBackward(); return true; }},
+        {"undo", [&] { view->undo(); return true; }},
+        {"redo", [&] { view->redo(); return true; }},
+    };
+    for (const Path& path : paths) {
+        setText(QStringLiteral("abcdef"), 3);
+        undo().removeAllActions();
+        view->insertText(QStringLiteral("!")); // something to undo
+        if (std::string(path.name) == "redo")
+            view->undo();
+        const QString before = text();
+        view->isFoldedDisplay = true;
+        int unfoldRequests = 0;
+        view->onUnfoldRequest = [&] { ++unfoldRequests; };
+        if (!path.run()) {
+            view->isFoldedDisplay = false;
+            continue;
+        }
+        EXPECT_EQ(text().toStdString(), before.toStdString()) << path.name;
+        if (std::string(path.name) != "drop") { // a refused drop is only not accepted
+            EXPECT_EQ(unfoldRequests, 1) << path.name;
+        }
+        view->isFoldedDisplay = false;
+        view->onUnfoldRequest = nullptr;
+    }
 }

@@ -1,4 +1,5 @@
 #include <Platform/Text/LayoutManager.h>
+#include <Platform/Text/TextPainter.h>
 #include <Platform/Text/Storage/TextStorage.h>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST(LayoutManager, UnwrappedLinesAreOneRowEachWithoutLayingThemOut)
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     const QRectF screen(0, 150000 * row, 800, 600);
-    layout.draw(painter, QPointF(0, -screen.top()), screen, {Qt::black, Qt::cyan, {}});
+    Platform::TextPainter::draw(layout, painter, QPointF(0, -screen.top()), screen, {Qt::black, Qt::cyan, {}});
     EXPECT_GT(layout.cachedLayoutCountForTesting(), 0);
     EXPECT_LT(layout.cachedLayoutCountForTesting(), 100);
     EXPECT_TRUE(layout.isLaidOut(150010));
@@ -204,4 +205,95 @@ TEST(LayoutManager, CursorPositionsStepOverWholeCharacters)
     EXPECT_EQ(layout.previousCursorPosition(6), 5);
     EXPECT_EQ(layout.previousCursorPosition(5), 3);
     EXPECT_EQ(layout.previousCursorPosition(3), 1);
+}
+
+namespace {
+
+// A minified-looking line far longer than what one layout holds.
+QString longLine(qsizetype length)
+{
+    QString text;
+    const QString piece = QStringLiteral("var a=1;b(c,d);");
+    while (text.size() < length)
+        text += piece;
+    text.truncate(length);
+    return text;
+}
+
+} // namespace
+
+// Without wrapping only a window of a long line is laid out; positions far
+// along it still round-trip, also across the window's edges.
+TEST(LongLineLayout, UnwrappedLineIsLaidOutOnlyAroundWhatIsAsked)
+{
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("first\n") + longLine(1'000'000) + QStringLiteral("\nlast"));
+    LayoutManager layout(storage);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    layout.setFont(font);
+    const qsizetype lineStart = storage->lineStart(1);
+
+    for (const qsizetype column : {qsizetype(0), qsizetype(2047), qsizetype(4095), qsizetype(4096), qsizetype(4097),
+                                   qsizetype(500'000), qsizetype(999'999), qsizetype(1'000'000)}) {
+        const QRectF caret = layout.caretRect(lineStart + column);
+        EXPECT_EQ(layout.characterIndexForPoint(caret.center() + QPointF(0.5, 0)), lineStart + column) << column;
+        EXPECT_LE(layout.layoutForLine(1)->text().size(), 4096) << column;
+    }
+    // Far along, x grows with the column as in a monospaced layout.
+    EXPECT_NEAR(layout.caretRect(lineStart + 500'000).x(), 2 * layout.caretRect(lineStart + 250'000).x(), 2);
+    // Moving down from deep in the long line lands on the short line below, and back.
+    const qsizetype deep = lineStart + 600'000;
+    EXPECT_EQ(layout.offsetInRow(deep, 1, layout.xForOffset(deep)), storage->length());
+    EXPECT_EQ(layout.offsetInRow(storage->lineStart(2), -1, layout.xForOffset(deep)), deep);
+    // Painting the visible part of the far end works from the window placed there.
+    const QRectF shown(layout.caretRect(lineStart + 900'000).x(), 0, 600, 60);
+    QImage image(600, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Platform::TextPainter::draw(layout, painter, -shown.topLeft(), shown, {Qt::black, Qt::blue, {TextRange{lineStart + 899'990, 20}}});
+    painter.end();
+    // The selection's background and the text's glyphs both show there.
+    int blue = 0;
+    int dark = 0;
+    for (int x = 0; x < 600; ++x) {
+        const QColor pixel = image.pixelColor(x, int(layout.rowHeight() * 1.5));
+        blue += pixel == QColor(Qt::blue);
+        dark += pixel.lightness() < 100 && pixel != QColor(Qt::blue);
+    }
+    EXPECT_GT(blue, 20);
+    EXPECT_GT(dark, 20);
+}
+
+// With wrapping a long line is laid out in chunks; rows, hit-testing, caret
+// movement and selection rectangles are continuous across a chunk's edge.
+TEST(LongLineLayout, WrappedLineIsContinuousAcrossChunkEdges)
+{
+    auto storage = std::make_shared<TextStorage>(longLine(60'000));
+    LayoutManager layout(storage);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    layout.setFont(font);
+    layout.setWrapWidth(300);
+    layout.ensureLayoutForRect(QRectF(0, 0, 300, 200));
+    EXPECT_LE(layout.layoutForLine(0)->text().size(), 4096 + 1);
+
+    for (const qsizetype offset : {qsizetype(4094), qsizetype(4095), qsizetype(4096), qsizetype(4097)}) {
+        const QRectF caret = layout.caretRect(offset);
+        EXPECT_EQ(layout.characterIndexForPoint(caret.center() + QPointF(0.5, 0)), offset) << offset;
+    }
+    // Down arrow row by row through the edge: offsets grow, rows advance by one.
+    qsizetype offset = 3800;
+    const qreal x = layout.xForOffset(offset);
+    for (int step = 0; step < 12; ++step) {
+        const qsizetype next = layout.offsetInRow(offset, 1, x);
+        ASSERT_GT(next, offset);
+        EXPECT_NEAR(layout.caretRect(next).top(), layout.caretRect(offset).top() + layout.rowHeight(), 0.5) << next;
+        offset = next;
+    }
+    EXPECT_GT(offset, 4096);
+    // A selection over the edge leaves no gap between the chunks' rows.
+    QList<QRectF> rects = layout.rectsForRange(TextRange{4000, 200});
+    ASSERT_GE(rects.size(), 2);
+    for (qsizetype i = 1; i < rects.size(); ++i)
+        EXPECT_NEAR(rects[i].top(), rects[i - 1].bottom(), 0.5);
 }

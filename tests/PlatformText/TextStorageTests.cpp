@@ -1,5 +1,7 @@
 #include <Platform/Text/Storage/TextStorage.h>
 
+#include "RandomText.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -36,15 +38,6 @@ void expectIndexMatchesRescan(const TextStorage& storage, QRandomGenerator& rand
     }
 }
 
-QString randomText(QRandomGenerator& random, int maxLength)
-{
-    static const QString alphabet = QStringLiteral("abc xyz\n\n\t{}中文😀");
-    QString text;
-    const int length = random.bounded(maxLength + 1);
-    for (int i = 0; i < length; ++i)
-        text.append(alphabet[random.bounded(int(alphabet.size()))]);
-    return text;
-}
 
 struct RandomEditCase {
     const char* name;

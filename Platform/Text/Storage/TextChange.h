@@ -33,6 +33,18 @@ struct TextChange {
             return offset + delta();
         return location;
     }
+
+    // What text inserted exactly at a position does to it: the position stays
+    // before the new text, or moves past it. Only a pure insertion asks; a
+    // position at the start of a replaced span stays there and one at its end
+    // follows the end, as mapOffset has it.
+    enum class Insertion { StaysBefore, MovesAfter };
+    constexpr qsizetype mapOffset(qsizetype offset, Insertion insertion) const
+    {
+        if (removedLength == 0 && offset == location && insertion == Insertion::MovesAfter)
+            return offset + insertedLength;
+        return mapOffset(offset);
+    }
 };
 
 } // namespace Platform

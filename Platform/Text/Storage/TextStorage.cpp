@@ -13,6 +13,12 @@ TextStorage::TextStorage(QString text, QObject* parent)
     setText(std::move(text));
 }
 
+TextStorage::~TextStorage()
+{
+    for (MovingPosition* position : m_positions)
+        position->m_storage = nullptr;
+}
+
 QString TextStorage::normalizedLineEnds(QString text)
 {
     if (!text.contains(u'\r'))
@@ -22,40 +28,13 @@ QString TextStorage::normalizedLineEnds(QString text)
     return text;
 }
 
-QStringView TextStorage::view(TextRange range) const
+const QString& TextStorage::text() const
 {
-    const TextRange r = range.clampedTo(length());
-    return QStringView(m_text).mid(r.location, r.length);
-}
-
-QString TextStorage::substring(TextRange range) const
-{
-    return view(range).toString();
-}
-
-qsizetype TextStorage::lineContentEnd(qsizetype line) const
-{
-    if (line + 1 < lineCount())
-        return lineStart(line + 1) - 1;
-    return length();
-}
-
-qsizetype TextStorage::lineEnd(qsizetype line) const
-{
-    if (line + 1 < lineCount())
-        return lineStart(line + 1);
-    return length();
-}
-
-TextRange TextStorage::lineRangeForRange(TextRange range) const
-{
-    const TextRange r = range.clampedTo(length());
-    const qsizetype first = lineForOffset(r.location);
-    // A range ending right after an LF does not reach into the next line.
-    qsizetype last = lineForOffset(r.end());
-    if (r.length > 0 && last > first && lineStart(last) == r.end())
-        --last;
-    return TextRange::fromBounds(lineStart(first), lineEnd(last));
+    if (!m_flatCopyValid) {
+        m_flatCopy = m_current.text();
+        m_flatCopyValid = true;
+    }
+    return m_flatCopy;
 }
 
 Result<TextChange> TextStorage::replace(TextRange range, const QString& replacement)
@@ -72,22 +51,11 @@ Result<TextChange> TextStorage::replace(TextRange range, const QString& replacem
     if (range.isEmpty() && inserted.isEmpty())
         return change;
 
-    const LineIndex::Update lines = m_lines.replace(range.location, range.length, inserted);
-    change.firstLine = lines.firstLine;
-    change.removedLineBreaks = lines.removedLineBreaks;
-    change.insertedLineBreaks = lines.insertedLineBreaks;
-
-    // remove + insert move only the tail, in place, and grow geometrically.
-    if (range.length == inserted.size()) {
-        std::copy(inserted.cbegin(), inserted.cend(), m_text.begin() + range.location);
-    } else {
-        if (range.length > 0)
-            m_text.remove(range.location, range.length);
-        if (!inserted.isEmpty())
-            m_text.insert(range.location, inserted);
-    }
-    ++m_revision;
-    announce(change);
+    const TextRope& rope = m_current.rope();
+    change.firstLine = rope.lineBreaksBefore(range.location);
+    change.removedLineBreaks = range.isEmpty() ? 0 : rope.lineBreaksBefore(range.end()) - change.firstLine;
+    change.insertedLineBreaks = inserted.count(u'\n');
+    commit(rope.replaced(range.location, range.length, inserted), change);
     return change;
 }
 
@@ -97,16 +65,74 @@ void TextStorage::setText(QString text)
     change.location = 0;
     change.removedLength = length();
     change.removedLineBreaks = lineCount() - 1;
-    m_text = normalizedLineEnds(std::move(text));
-    // Room to type: growing an unshared buffer later is a cheap realloc, but a
-    // buffer shared with the caller would be copied by the first keystroke, so
-    // that copy happens here instead.
-    m_text.reserve(m_text.size() + 4096);
-    m_lines.reset(m_text);
-    change.insertedLength = length();
-    change.insertedLineBreaks = lineCount() - 1;
-    ++m_revision;
+    TextRope rope(normalizedLineEnds(std::move(text)));
+    change.insertedLength = rope.length();
+    change.insertedLineBreaks = rope.lineBreakCount();
+    commit(std::move(rope), change);
+}
+
+void TextStorage::commit(TextRope rope, const TextChange& change)
+{
+    if (isEditing())
+        accumulate(change);
+    m_current = TextSnapshot(std::move(rope), m_current.revision() + 1);
+    m_flatCopy.clear();
+    m_flatCopy.squeeze();
+    m_flatCopyValid = false;
+    for (MovingPosition* position : m_positions)
+        position->m_offset = change.mapOffset(position->m_offset, position->m_insertion);
+
+    // A copy: an observer may remove itself (or another) while being told.
+    const auto observers = m_observers;
+    for (const auto& [id, observer] : observers)
+        observer(change);
+    if (!isEditing())
+        announce(change);
+}
+
+void TextStorage::beginEditing()
+{
+    ++m_editingLevel;
+}
+
+void TextStorage::endEditing()
+{
+    Q_ASSERT(m_editingLevel > 0);
+    if (m_editingLevel <= 0 || --m_editingLevel > 0)
+        return;
+    if (!m_pending)
+        return;
+    TextChange change = *m_pending;
+    m_pending.reset();
+    change.insertedLength = m_pendingEnd - change.location;
+    change.firstLine = lineForOffset(change.location);
+    change.insertedLineBreaks = lineForOffset(m_pendingEnd) - change.firstLine;
     announce(change);
+}
+
+void TextStorage::accumulate(const TextChange& change)
+{
+    const qsizetype changeEnd = change.location + change.removedLength;
+    if (!m_pending) {
+        m_pending = change;
+        m_pendingEnd = changeEnd + change.delta();
+        return;
+    }
+    // Text the transaction had not touched yet joins the covered span unchanged.
+    TextChange& pending = *m_pending;
+    const qsizetype start = std::min(pending.location, change.location);
+    const qsizetype end = std::max(m_pendingEnd, changeEnd);
+    const TextRope& rope = m_current.rope();
+    pending.removedLength += (pending.location - start) + (end - m_pendingEnd);
+    pending.removedLineBreaks += rope.lineBreaksBefore(pending.location) - rope.lineBreaksBefore(start)
+        + rope.lineBreaksBefore(end) - rope.lineBreaksBefore(m_pendingEnd);
+    pending.location = start;
+    m_pendingEnd = end + change.delta();
+}
+
+void TextStorage::announce(const TextChange& change)
+{
+    Q_EMIT textChanged(change);
 }
 
 int TextStorage::addLayoutObserver(LayoutObserver observer)
@@ -121,13 +147,19 @@ void TextStorage::removeLayoutObserver(int id)
     std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
 }
 
-void TextStorage::announce(const TextChange& change)
+void TextStorage::registerPosition(MovingPosition* position)
 {
-    // A copy: an observer may remove itself (or another) while being told.
-    const auto observers = m_observers;
-    for (const auto& [id, observer] : observers)
-        observer(change);
-    Q_EMIT textChanged(change);
+    position->m_slot = m_positions.size();
+    m_positions.push_back(position);
+}
+
+void TextStorage::unregisterPosition(MovingPosition* position)
+{
+    // Swap-remove keeps unregistering O(1).
+    const std::size_t slot = position->m_slot;
+    m_positions[slot] = m_positions.back();
+    m_positions[slot]->m_slot = slot;
+    m_positions.pop_back();
 }
 
 } // namespace Platform

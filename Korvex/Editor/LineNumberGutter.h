@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DecorationLabel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QSet>
+
+#include <vector>
+
+namespace Platform {
+class LayoutManager;
+class TextStorage;
+}
+
+// The line numbers beside the editor's text: one label per line in sight,
+// right-aligned in the gutter, a bookmark mark before the number of a
+// bookmarked line, and the width the numbers of a text need (six digits and
+// more widen the gutter instead of losing digits). Knows nothing of the view
+// but the geometry it is handed.
+class LineNumberGutter {
+public:
+    static const QString bookmarkMark;
+    // Left of a number 4, right of it 6, inside the gutter.
+    static constexpr qreal margins = 10;
+
+    explicit LineNumberGutter(QFont font);
+
+    const QFont& font() const { return m_font; }
+    QColor numberColor() const { return m_numberColor; }
+    void setNumberColor(const QColor& color);
+
+    // The gutter width the numbers of a text of `lineCount` lines need.
+    qreal widthFor(qsizetype lineCount, bool withBookmarks) const;
+
+    // Labels for the lines of `layout` from `firstLine` whose first row lies
+    // between 0 and `viewHeight` once shifted by `origin`; `bookmarked` holds
+    // 1-based line numbers.
+    void place(const Platform::TextStorage& storage, Platform::LayoutManager& layout, qsizetype firstLine,
+               QPointF origin, qreal viewHeight, qreal gutterWidth, const QSet<qsizetype>& bookmarked);
+    void hideAll();
+
+    const std::vector<DecorationLabel>& labels() const { return m_labels; }
+    // The label at `index`, created hidden when there are fewer.
+    DecorationLabel& label(qsizetype index);
+    // The numbers of the shown labels, marks left out.
+    std::vector<qsizetype> shownNumbers() const;
+
+private:
+    QFont m_font;
+    QColor m_numberColor;
+    std::vector<DecorationLabel> m_labels;
+};

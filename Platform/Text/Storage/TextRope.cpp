@@ -1,0 +1,338 @@
+#include "TextRope.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+// Chunks are built at about kChunkTarget units; an edit inside a chunk keeps it
+// whole up to kChunkLimit, so typing copies at most one small chunk.
+constexpr qsizetype kChunkTarget = 1024;
+constexpr qsizetype kChunkLimit = 2048;
+
+} // namespace
+
+struct TextRope::Node {
+    qsizetype length = 0;
+    qsizetype lineBreaks = 0;
+    int height = 0; // leaves 0
+    NodePointer left;
+    NodePointer right;
+    QString text; // leaves only
+    // Leaves: where each LF of `text` lies, so that line lookups inside a
+    // chunk need no scan. Chunks stay far below 65,536 units.
+    std::vector<quint16> breaks;
+
+    bool isLeaf() const { return !left; }
+};
+
+namespace {
+
+using Node = TextRope::Node;
+using NodePointer = TextRope::NodePointer;
+
+int heightOf(const NodePointer& node)
+{
+    return node ? node->height : -1;
+}
+
+NodePointer makeLeaf(QString text)
+{
+    Q_ASSERT(text.size() <= 0xFFFF);
+    auto node = std::make_shared<Node>();
+    node->length = text.size();
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1))
+        node->breaks.push_back(quint16(lf));
+    node->lineBreaks = qsizetype(node->breaks.size());
+    node->text = std::move(text);
+    return node;
+}
+
+NodePointer makeBranch(NodePointer left, NodePointer right)
+{
+    auto node = std::make_shared<Node>();
+    node->length = left->length + right->length;
+    node->lineBreaks = left->lineBreaks + right->lineBreaks;
+    node->height = 1 + std::max(left->height, right->height);
+    node->left = std::move(left);
+    node->right = std::move(right);
+    return node;
+}
+
+NodePointer rotateLeft(const NodePointer& node)
+{
+    const NodePointer& right = node->right;
+    return makeBranch(makeBranch(node->left, right->left), right->right);
+}
+
+NodePointer rotateRight(const NodePointer& node)
+{
+    const NodePointer& left = node->left;
+    return makeBranch(left->left, makeBranch(left->right, node->right));
+}
+
+// A branch over two subtrees whose heights differ by at most two, rotated back
+// into balance.
+NodePointer balancedBranch(NodePointer left, NodePointer right)
+{
+    const int difference = heightOf(left) - heightOf(right);
+    if (difference > 1) {
+        if (heightOf(left->right) > heightOf(left->left))
+            left = rotateLeft(left);
+        return rotateRight(makeBranch(std::move(left), std::move(right)));
+    }
+    if (difference < -1) {
+        if (heightOf(right->left) > heightOf(right->right))
+            right = rotateRight(right);
+        return rotateLeft(makeBranch(std::move(left), std::move(right)));
+    }
+    return makeBranch(std::move(left), std::move(right));
+}
+
+// Joins two balanced trees in O(|height difference|), descending the taller
+// one's inner spine.
+NodePointer concat(const NodePointer& left, const NodePointer& right)
+{
+    if (!left)
+        return right;
+    if (!right)
+        return left;
+    if (left->isLeaf() && right->isLeaf() && left->length + right->length <= kChunkTarget)
+        return makeLeaf(left->text + right->text);
+    const int difference = left->height - right->height;
+    if (difference > 1)
+        return balancedBranch(left->left, concat(left->right, right));
+    if (difference < -1)
+        return balancedBranch(concat(left, right->left), right->right);
+    return makeBranch(left, right);
+}
+
+// Splits at `offset` into the text before and the text from it on.
+std::pair<NodePointer, NodePointer> split(const NodePointer& node, qsizetype offset)
+{
+    if (!node)
+        return {};
+    if (offset <= 0)
+        return {nullptr, node};
+    if (offset >= node->length)
+        return {node, nullptr};
+    if (node->isLeaf())
+        return {makeLeaf(node->text.first(offset)), makeLeaf(node->text.sliced(offset))};
+    if (offset == node->left->length)
+        return {node->left, node->right};
+    if (offset < node->left->length) {
+        auto [before, after] = split(node->left, offset);
+        return {std::move(before), concat(after, node->right)};
+    }
+    auto [before, after] = split(node->right, offset - node->left->length);
+    return {concat(node->left, before), std::move(after)};
+}
+
+// A balanced tree over leaves [from, to).
+NodePointer buildBalanced(const std::vector<NodePointer>& leaves, std::size_t from, std::size_t to)
+{
+    if (to - from == 1)
+        return leaves[from];
+    const std::size_t middle = from + (to - from) / 2;
+    return makeBranch(buildBalanced(leaves, from, middle), buildBalanced(leaves, middle, to));
+}
+
+NodePointer build(QStringView text)
+{
+    if (text.isEmpty())
+        return nullptr;
+    std::vector<NodePointer> leaves;
+    leaves.reserve(std::size_t(text.size() / kChunkTarget + 1));
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype size = std::min(kChunkTarget, text.size() - from);
+        // Keep a surrogate pair in one chunk.
+        if (from + size < text.size() && text[from + size - 1].isHighSurrogate() && size > 1)
+            --size;
+        leaves.push_back(makeLeaf(text.mid(from, size).toString()));
+        from += size;
+    }
+    return buildBalanced(leaves, 0, leaves.size());
+}
+
+// The edit done inside one leaf, with the path above it copied; null where the
+// edited span crosses a leaf edge or the leaf would grow past the limit.
+NodePointer replacedInLeaf(const NodePointer& node, qsizetype location, qsizetype removed, QStringView inserted)
+{
+    if (node->isLeaf()) {
+        if (node->length - removed + inserted.size() > kChunkLimit)
+            return nullptr;
+        QString text;
+        text.reserve(node->length - removed + inserted.size());
+        text.append(QStringView(node->text).first(location));
+        text.append(inserted);
+        text.append(QStringView(node->text).sliced(location + removed));
+        if (text.isEmpty())
+            return nullptr; // the leaf goes: the general path drops it
+        return makeLeaf(std::move(text));
+    }
+    const qsizetype leftLength = node->left->length;
+    if (location + removed <= leftLength) {
+        NodePointer left = replacedInLeaf(node->left, location, removed, inserted);
+        return left ? makeBranch(std::move(left), node->right) : nullptr;
+    }
+    if (location >= leftLength) {
+        NodePointer right = replacedInLeaf(node->right, location - leftLength, removed, inserted);
+        return right ? makeBranch(node->left, std::move(right)) : nullptr;
+    }
+    return nullptr;
+}
+
+const Node* leafAt(const Node* node, qsizetype& offset)
+{
+    while (!node->isLeaf()) {
+        if (offset < node->left->length) {
+            node = node->left.get();
+        } else {
+            offset -= node->left->length;
+            node = node->right.get();
+        }
+    }
+    return node;
+}
+
+bool checkBalance(const NodePointer& node)
+{
+    if (!node || node->isLeaf())
+        return true;
+    return std::abs(node->left->height - node->right->height) <= 1 && checkBalance(node->left)
+        && checkBalance(node->right);
+}
+
+qsizetype countLeaves(const NodePointer& node)
+{
+    if (!node)
+        return 0;
+    return node->isLeaf() ? 1 : countLeaves(node->left) + countLeaves(node->right);
+}
+
+} // namespace
+
+TextRope::TextRope(QStringView text)
+    : TextRope(build(text))
+{
+}
+
+TextRope::TextRope(NodePointer root)
+    : m_root(std::move(root))
+    , m_length(m_root ? m_root->length : 0)
+{
+}
+
+qsizetype TextRope::lineBreakCount() const
+{
+    return m_root ? m_root->lineBreaks : 0;
+}
+
+QChar TextRope::at(qsizetype offset) const
+{
+    Q_ASSERT(offset >= 0 && offset < length());
+    const Node* leaf = leafAt(m_root.get(), offset);
+    return leaf->text.at(offset);
+}
+
+QString TextRope::substring(TextRange range) const
+{
+    range = range.clampedTo(length());
+    QString out;
+    out.reserve(range.length);
+    forEachChunk(range, [&out](QStringView piece) {
+        out.append(piece);
+        return true;
+    });
+    return out;
+}
+
+QString TextRope::toString() const
+{
+    return substring(TextRange{0, length()});
+}
+
+TextRope TextRope::replaced(qsizetype location, qsizetype removedLength, QStringView inserted) const
+{
+    Q_ASSERT(location >= 0 && removedLength >= 0 && location + removedLength <= length());
+    if (removedLength == 0 && inserted.isEmpty())
+        return *this;
+    if (!m_root)
+        return TextRope(build(inserted));
+    if (NodePointer root = replacedInLeaf(m_root, location, removedLength, inserted))
+        return TextRope(std::move(root));
+    auto [before, rest] = split(m_root, location);
+    NodePointer after = split(rest, removedLength).second;
+    return TextRope(concat(concat(before, build(inserted)), after));
+}
+
+qsizetype TextRope::lineBreaksBefore(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, length());
+    qsizetype count = 0;
+    const Node* node = m_root.get();
+    if (!node)
+        return 0;
+    while (!node->isLeaf()) {
+        if (offset < node->left->length) {
+            node = node->left.get();
+        } else {
+            count += node->left->lineBreaks;
+            offset -= node->left->length;
+            node = node->right.get();
+        }
+    }
+    return count + (std::lower_bound(node->breaks.begin(), node->breaks.end(), quint16(offset)) - node->breaks.begin());
+}
+
+qsizetype TextRope::offsetAfterLineBreak(qsizetype count) const
+{
+    if (count <= 0 || !m_root)
+        return 0;
+    if (count > m_root->lineBreaks)
+        return length();
+    qsizetype base = 0;
+    const Node* node = m_root.get();
+    while (!node->isLeaf()) {
+        if (count <= node->left->lineBreaks) {
+            node = node->left.get();
+        } else {
+            count -= node->left->lineBreaks;
+            base += node->left->length;
+            node = node->right.get();
+        }
+    }
+    return base + node->breaks[std::size_t(count - 1)] + 1;
+}
+
+TextRope::Chunk TextRope::chunkAt(qsizetype offset) const
+{
+    if (!m_root)
+        return {};
+    offset = std::clamp<qsizetype>(offset, 0, length());
+    const bool atEnd = offset == length();
+    qsizetype inLeaf = atEnd ? offset - 1 : offset;
+    const Node* leaf = leafAt(m_root.get(), inLeaf);
+    const qsizetype start = (atEnd ? offset - 1 : offset) - inLeaf;
+    return Chunk{QStringView(leaf->text), start};
+}
+
+int TextRope::heightForTesting() const
+{
+    return heightOf(m_root);
+}
+
+qsizetype TextRope::chunkCountForTesting() const
+{
+    return countLeaves(m_root);
+}
+
+bool TextRope::isBalancedForTesting() const
+{
+    return checkBalance(m_root);
+}
+
+} // namespace Platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "TextRange.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+namespace Platform {
+
+// An immutable text held as a balanced tree of chunks (an AVL tree whose leaves
+// hold up to a few thousand UTF-16 units each). Every node counts the units and
+// the LFs below it, so offsets, lines and edits all cost O(log n) plus the work
+// inside one chunk, wherever they happen. Edits return a new rope that shares
+// every untouched node with the old one: copying a rope costs O(1), and a copy
+// held by a background reader never makes the next edit copy the text.
+//
+// Nodes are never changed after they are built, so a rope may be read on
+// another thread while its owner keeps editing its own copy.
+class TextRope {
+public:
+    TextRope() = default;
+    explicit TextRope(QStringView text);
+
+    qsizetype length() const { return m_length; }
+    bool isEmpty() const { return length() == 0; }
+    // LFs in the whole text.
+    qsizetype lineBreakCount() const;
+
+    QChar at(qsizetype offset) const;
+    QString substring(TextRange range) const; // clamped to the text
+    // A contiguous copy of the whole text: O(n), for callers that really need one.
+    QString toString() const;
+
+    // A rope with `removedLength` units at `location` replaced by `inserted`.
+    // The range must lie in the text.
+    TextRope replaced(qsizetype location, qsizetype removedLength, QStringView inserted) const;
+
+    // LFs in [0, offset).
+    qsizetype lineBreaksBefore(qsizetype offset) const;
+    // The offset right after the `count`-th LF (1-based); 0 for count 0.
+    qsizetype offsetAfterLineBreak(qsizetype count) const;
+
+    // The chunk that holds `offset` (the last chunk for the end of the text),
+    // with the offset its first unit has in the text. The view stays valid as
+    // long as this rope or a copy of it lives.
+    struct Chunk {
+        QStringView text;
+        qsizetype start = 0;
+        qsizetype end() const { return start + text.size(); }
+    };
+    Chunk chunkAt(qsizetype offset) const;
+    // Calls `visit(QStringView piece)` for the pieces of `range` in order;
+    // a visitor returning false stops the walk.
+    template<typename Visitor>
+    void forEachChunk(TextRange range, Visitor&& visit) const
+    {
+        range = range.clampedTo(length());
+        qsizetype offset = range.location;
+        while (offset < range.end()) {
+            const Chunk chunk = chunkAt(offset);
+            const qsizetype from = offset - chunk.start;
+            const qsizetype to = std::min(chunk.end(), range.end()) - chunk.start;
+            if (!visit(chunk.text.mid(from, to - from)))
+                return;
+            offset = chunk.start + to;
+        }
+    }
+
+    // Reads characters one by one near each other (scans, word moves) with a
+    // tree walk per chunk instead of per character. Valid while the rope lives.
+    class CharacterReader {
+    public:
+        explicit CharacterReader(const TextRope& rope)
+            : m_rope(&rope)
+        {
+        }
+        // `offset` must lie in the text.
+        QChar at(qsizetype offset)
+        {
+            if (offset < m_chunk.start || offset >= m_chunk.end())
+                m_chunk = m_rope->chunkAt(offset);
+            return m_chunk.text[offset - m_chunk.start];
+        }
+
+    private:
+        const TextRope* m_rope;
+        Chunk m_chunk;
+    };
+
+    // Tree shape, for tests that check the balance and the chunk sizes.
+    int heightForTesting() const;
+    qsizetype chunkCountForTesting() const;
+    bool isBalancedForTesting() const;
+
+    struct Node;
+    using NodePointer = std::shared_ptr<const Node>;
+
+private:
+    explicit TextRope(NodePointer root);
+    NodePointer m_root;
+    qsizetype m_length = 0;
+};
+
+} // namespace Platform

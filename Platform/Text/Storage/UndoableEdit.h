@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TextStorage.h"
+
+#include <functional>
+#include <memory>
+
+namespace Platform {
+
+class UndoManager;
+
+// Edits a storage and registers the inverse edit with an undo manager, so that
+// edits made without any view (replace-all, macro playback, workspace edits,
+// the compare window) are undone and redone like typing, in the document's one
+// history. Undoing registers the redo the same way. A view adds only what it
+// shows: `restore` is called with the change after each undo or redo of this
+// edit (the view selects the restored text there); it is carried along the
+// whole undo/redo chain.
+class UndoableEdit {
+public:
+    using Restore = std::function<void(const TextChange& change)>;
+
+    // Replaces `range` with `text` and registers the inverse with `manager`
+    // (none: not undoable). A non-empty `coalescingKind` joins the previous
+    // undo step of the same kind, as typing does. The history holds the storage
+    // weakly: an undo after the storage is gone does nothing.
+    static Result<TextChange> replace(const std::shared_ptr<TextStorage>& storage, UndoManager* manager,
+                                      TextRange range, const QString& text, const QString& coalescingKind = {},
+                                      Restore restore = {});
+
+private:
+    static void registerInverse(const std::shared_ptr<TextStorage>& storage, UndoManager* manager,
+                                TextRange range, const QString& replacement, const QString& coalescingKind,
+                                Restore restore);
+};
+
+} // namespace Platform

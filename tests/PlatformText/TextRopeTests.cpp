@@ -1,0 +1,140 @@
+#include <Platform/Text/Storage/TextStorage.h>
+
+#include "RandomText.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <thread>
+#include <vector>
+
+using Platform::TextRange;
+using Platform::TextRope;
+using Platform::TextSnapshot;
+using Platform::TextStorage;
+
+namespace {
+
+
+// Reads a snapshot through every path a reader has and compares with the text
+// it should hold.
+void expectSnapshotHolds(const TextSnapshot& snapshot, const QString& expected, QRandomGenerator& random)
+{
+    ASSERT_EQ(snapshot.length(), expected.size());
+    ASSERT_EQ(snapshot.text(), expected);
+    QString chunked;
+    snapshot.forEachChunk(TextRange{0, snapshot.length()}, [&chunked](QStringView piece) {
+        chunked.append(piece);
+        return true;
+    });
+    ASSERT_EQ(chunked, expected);
+    ASSERT_EQ(snapshot.lineCount(), expected.count(u'\n') + 1);
+    for (int probe = 0; probe < 20 && !expected.isEmpty(); ++probe) {
+        const qsizetype offset = random.bounded(qint64(expected.size()));
+        ASSERT_EQ(snapshot.characterAt(offset), expected[offset]);
+        const qsizetype line = expected.first(offset).count(u'\n');
+        ASSERT_EQ(snapshot.lineForOffset(offset), line) << "offset " << offset;
+        const qsizetype start = line == 0 ? 0 : expected.lastIndexOf(u'\n', offset - 1) + 1;
+        ASSERT_EQ(snapshot.lineStart(line), start) << "line " << line;
+        const qsizetype length = random.bounded(qint64(expected.size() - offset) + 1);
+        ASSERT_EQ(snapshot.substring(TextRange{offset, length}), expected.mid(offset, length));
+    }
+}
+
+struct RopeEditCase {
+    const char* name;
+    quint32 seed;
+    int initialLength;
+    int edits;
+    int maxRemoved;
+    int maxInserted;
+};
+
+class RopeAgainstPlainString : public testing::TestWithParam<RopeEditCase> {};
+
+} // namespace
+
+TEST_P(RopeAgainstPlainString, EditsAndSnapshotsMatch)
+{
+    const RopeEditCase& c = GetParam();
+    QRandomGenerator random(c.seed);
+    QString plain = randomText(random, c.initialLength);
+    TextStorage storage(plain);
+    std::vector<std::pair<TextSnapshot, QString>> held;
+
+    for (int edit = 0; edit < c.edits; ++edit) {
+        const qsizetype location = random.bounded(qint64(plain.size()) + 1);
+        const qsizetype removed = std::min<qsizetype>(random.bounded(c.maxRemoved + 1), plain.size() - location);
+        const QString inserted = randomText(random, c.maxInserted);
+        ASSERT_TRUE(storage.replace(TextRange{location, removed}, inserted).has_value());
+        plain.replace(location, removed, inserted);
+        if (edit % 50 == 0)
+            held.emplace_back(storage.snapshot(), plain);
+        if (edit % 97 == 0) {
+            expectSnapshotHolds(storage.snapshot(), plain, random);
+            ASSERT_TRUE(storage.snapshot().rope().isBalancedForTesting());
+        }
+    }
+    expectSnapshotHolds(storage.snapshot(), plain, random);
+    EXPECT_EQ(storage.text(), plain);
+    EXPECT_TRUE(storage.snapshot().rope().isBalancedForTesting());
+    // Snapshots taken along the way still hold the text of their time.
+    for (const auto& [snapshot, text] : held)
+        expectSnapshotHolds(snapshot, text, random);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, RopeAgainstPlainString,
+    testing::Values(RopeEditCase{"small_edits_in_small_text", 11, 50, 3000, 4, 4},
+                    RopeEditCase{"small_edits_in_large_text", 12, 200'000, 3000, 4, 4},
+                    RopeEditCase{"large_edits_in_large_text", 13, 200'000, 600, 9000, 9000},
+                    RopeEditCase{"mixed_edits_from_empty", 14, 0, 2000, 3000, 2500}),
+    [](const testing::TestParamInfo<RopeEditCase>& info) { return std::string(info.param.name); });
+
+TEST(TextRope, TypingInOnePlaceKeepsChunksWholeAndTheTreeShallow)
+{
+    TextStorage storage(QStringLiteral("line of text\n").repeated(100'000));
+    const qsizetype chunksBefore = storage.snapshot().rope().chunkCountForTesting();
+    for (int key = 0; key < 20'000; ++key)
+        storage.replace(TextRange{650'000 + key, 0}, QStringLiteral("x"));
+    const TextRope& rope = storage.snapshot().rope();
+    // Typed text fills chunks instead of adding one per key.
+    EXPECT_LE(rope.chunkCountForTesting(), chunksBefore + 20'000 / 1024 + 2);
+    EXPECT_TRUE(rope.isBalancedForTesting());
+}
+
+TEST(TextRope, SnapshotReadOnAnotherThreadWhileTheOwnerEdits)
+{
+    const QString original = QStringLiteral("alpha beta\ngamma\n").repeated(20'000);
+    TextStorage storage(original);
+    const TextSnapshot snapshot = storage.snapshot();
+    bool readerSawOriginal = false;
+    std::thread reader([&] {
+        QString read;
+        for (int pass = 0; pass < 5; ++pass) {
+            read.clear();
+            snapshot.forEachChunk(TextRange{0, snapshot.length()}, [&read](QStringView piece) {
+                read.append(piece);
+                return true;
+            });
+        }
+        readerSawOriginal = read == original;
+    });
+    for (int edit = 0; edit < 5000; ++edit)
+        storage.replace(TextRange{qsizetype(edit * 37) % storage.length(), 3}, QStringLiteral("edit\n"));
+    reader.join();
+    EXPECT_TRUE(readerSawOriginal);
+    EXPECT_EQ(snapshot.text(), original);
+}
+
+TEST(TextRope, SurrogatePairsStayWholeInChunksBuiltFromText)
+{
+    const QString text = QStringLiteral("😀").repeated(5000);
+    const TextRope rope(text);
+    for (qsizetype offset = 0; offset < rope.length(); offset += 1000) {
+        const TextRope::Chunk chunk = rope.chunkAt(offset);
+        EXPECT_FALSE(chunk.text.front().isLowSurrogate());
+        EXPECT_FALSE(chunk.text.back().isHighSurrogate());
+    }
+}
