@@ -1,15 +1,23 @@
 #pragma once
 
 #include "ClosedTabSnapshot.h"
+#include "EditorPaneLayout.h"
 #include "EditorScrollDelegate.h"
+#include "MinimapImageView.h"
+#include "PaneHeaderView.h"
+#include "SplitDividerView.h"
 
 #include <Platform/Text/Storage/TextRange.h>
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/Result.h>
 
+#include <Korvex/Documents/SessionState.h>
+
 #include <QDateTime>
+#include <QImage>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,7 +34,9 @@
 
 class Document;
 struct EditorTheme;
+class EditorPaneHost;
 class EditorRootView;
+class QMenu;
 class EditorScroller;
 class EditorTabStrip;
 class EditorTextView;
@@ -228,7 +238,7 @@ public:
     void setHorizontalOffset(double offset) override { m_horizontalOffset = offset; }
     Platform::TextView* textView() const override;
     void setDocumentScrollPosition(QPointF position) override;
-    void scheduleSyntaxHighlight() override {}
+    void scheduleSyntaxHighlight() override { scheduleMinimapRefresh(); }
 
     // ---- seams of the parts that hook in later
     void scheduleMarkdownPreviewUpdate() {}
@@ -245,9 +255,97 @@ public:
     void refreshFindResults() {}
     void refreshBookmarkHighlights();
     void clearTreeSitterTokens() {}
-    void releaseMinimapImage() {}
-    void unfoldAllFolds() {}
     bool isMarkdownDocument() const;
+
+    // ---- pane layouts (EditorViewControllerPanes.cpp): the window's own editor
+    // is the primary pane; each extra pane is a host with a child editor in
+    // pane mode. A document is shown by at most one pane.
+    EditorPaneLayout paneLayout = EditorPaneLayout::single;
+    QList<std::shared_ptr<EditorPaneHost>> paneHosts;
+    QPointer<PaneHeaderView> primaryPaneHeader;
+    void setPaneLayout(EditorPaneLayout layout);
+    void menuSetPaneLayoutSingle() { setPaneLayout(EditorPaneLayout::single); }
+    void menuSetPaneLayoutTwo() { setPaneLayout(EditorPaneLayout::two); }
+    void menuSetPaneLayoutFour() { setPaneLayout(EditorPaneLayout::four); }
+    void menuFocusNextPane();
+    // The grid cells (origin bottom left); none in the single layout, with the
+    // split shown or in preview-only mode.
+    std::optional<PaneLayouts::GridFrames> paneGridFrames() const;
+    void layoutPaneHosts(const QList<QRectF>& frames, std::optional<QRectF> primaryFrame);
+    // The window's documents a pane may show (none: the primary pane), in tab order.
+    QList<std::shared_ptr<Document>> availableDocuments(const EditorPaneHost* host) const;
+    void discardPaneEditors();
+    void releasePaneEditorResources();
+    void restoreEditorFocusAfterPaneRemoval(QWidget* previous);
+    // The pane editors shown by the layout, after this one.
+    QList<EditorViewController*> shownPaneEditors() const;
+    void syncTabForPane(const Document& document) { syncTab(document); }
+
+    // ---- pane headers and document menus (EditorViewControllerPaneMenus.cpp)
+    PaneHeaderView* ensurePrimaryPaneHeader();
+    // The document menu of a pane (none: the primary pane); none in pane mode.
+    QMenu* makePaneDocumentMenu(EditorPaneHost* host);
+    void popUpPaneDocumentMenu(EditorPaneHost* host);
+    // A choice of a pane menu: a document, or none for "開啟檔案…".
+    void paneMenuItemSelected(EditorPaneHost* host, const std::shared_ptr<Document>& document);
+    void openFileInPane(EditorPaneHost* host);
+
+    // ---- split editor (EditorViewControllerSplit.cpp)
+    QPointer<EditorTextView> splitTextView;
+    QPointer<SplitDividerView> splitDivider;
+    double restoreSplitRatio = 0.5;
+    void menuToggleSplitEditor();
+    void createSplitEditor();
+    void removeSplitEditor();
+    void menuWidenSplit();
+    void menuNarrowSplit();
+    void dragSplitDivider(double delta);
+    // The editor area's width: the view less scroller, sidebar and minimap.
+    double editorAreaWidth() const;
+
+    // ---- folding (EditorViewControllerFolding.cpp): the folded display is a
+    // storage of its own in the text view; the document keeps the full text and
+    // its history, and the view's edit gate stays closed while folded.
+    std::optional<QString> foldedOriginalText;
+    QList<Platform::TextRange> foldedRanges;
+    QList<qsizetype> foldDisplayToOriginal;
+    QList<Platform::TextRange> restoreFoldRanges;
+    bool restoreSplitVisible = false;
+    // The language's fold ranges for a text and file extension.
+    std::function<std::vector<Platform::TextRange>(const QString& text, const QString& extension)> foldRangeProvider;
+    void menuToggleFoldBlock() { foldCurrentBlock(); }
+    void menuUnfoldAll() { unfoldAllFolds(); }
+    void foldCurrentBlock();
+    void applyFoldedDisplay(const QString& original, const QList<Platform::TextRange>& ranges, qsizetype caretOriginal);
+    void restoreFolds(const QList<Platform::TextRange>& ranges);
+    void unfoldAllFolds();
+    void restoreSplitAndFoldState();
+    void scheduleRestoreSplitAndFoldState();
+
+    // ---- minimap (EditorViewControllerMinimap.cpp)
+    QPointer<MinimapImageView> minimapView;
+    static constexpr double minimapWidth = 92;
+    Platform::Dispatch::WorkItemPtr minimapWorkItem;
+    std::optional<QUuid> minimapCacheTab;
+    qsizetype minimapCacheLength = 0;
+    QString minimapCacheTheme;
+    void setupMinimap();
+    void scheduleMinimapRefresh();
+    void refreshMinimap();
+    void releaseMinimapImage();
+    void updateMinimapScroll();
+    void minimapJump(double ratio);
+
+    // ---- window session (EditorViewControllerSession.cpp)
+    // Untitled texts up to this many UTF-8 bytes are kept inside the session.
+    static constexpr qsizetype inlineSessionTextLimit = 262144;
+    SessionState::WindowState captureSession();
+    void applySession(const SessionState::WindowState& state);
+    // Documents whose file could not be read at restore: shown empty, never
+    // written in place (nor autosaved) until a read succeeds.
+    QSet<QUuid> unloadedDocuments;
+    bool isUnloaded(const Document& document) const;
+    void markLoaded(const Document& document);
 
 private:
     void loadView();
@@ -277,6 +375,11 @@ private:
     QWidget* window() const;
     bool isKeyWindow() const;
     void syncTab(const Document& document);
+
+    void layoutSplitAndMinimap(double S, double B, double E, double V, bool grid);
+    void setFoldedDisplayFlag(bool folded);
+    void tellAboutUnreadableFiles(const QStringList& names);
+    std::shared_ptr<Platform::TextStorage> m_foldedStorage;
 
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;

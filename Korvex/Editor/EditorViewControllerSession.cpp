@@ -1,0 +1,239 @@
+// A window's state for the saved session: captured at every session save and
+// applied once to a fresh window at launch.
+#include "EditorViewController.h"
+
+#include "EditorPaneHost.h"
+#include "EditorRootView.h"
+#include "EditorTabStrip.h"
+#include "EditorTextView.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWindow>
+
+#include <algorithm>
+
+using Platform::TextRange;
+
+namespace {
+
+// The sidecar's text, or none when it cannot be read as UTF-8.
+std::optional<QString> readSidecar(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+bool EditorViewController::isUnloaded(const Document& document) const
+{
+    return unloadedDocuments.contains(document.tabID);
+}
+
+void EditorViewController::markLoaded(const Document& document)
+{
+    unloadedDocuments.remove(document.tabID);
+}
+
+SessionState::WindowState EditorViewController::captureSession()
+{
+    SessionState::WindowState state;
+    const QList<std::shared_ptr<Document>> documents = windowDocuments();
+    for (const std::shared_ptr<Document>& document : documents) {
+        DocumentState saved;
+        saved.fileURL = document->fileURL;
+        saved.encoding = document->encoding;
+        saved.tabID = document->tabID;
+        saved.isPinned = document->isPinned;
+        saved.isModified = document->isModified;
+        saved.lineEnding = document->lineEnding;
+        saved.untitledName = document->untitledName;
+        if (document == m_document && m_textView) {
+            // The folded display has offsets of its own: the full text's are kept.
+            const TextRange shown = m_textView->selectedRange();
+            const qsizetype length = document->textStorage()->length();
+            const qsizetype start = foldsActive && !foldDisplayToOriginal.isEmpty()
+                ? foldDisplayToOriginal[std::min<qsizetype>(shown.location, foldDisplayToOriginal.size() - 1)]
+                : std::min(shown.location, length);
+            saved.selectedRange = foldsActive ? TextRange(start, 0) : shown;
+            saved.cursorPosition = saved.selectedRange.location;
+            saved.scrollPosition = QPointF(0, m_textScrollOffset);
+        } else {
+            saved.cursorPosition = document->cursorPosition;
+            saved.scrollPosition = document->scrollPosition;
+            saved.selectedRange = document->selectedRange;
+        }
+        if (!document->fileURL) {
+            const QString text = document->content();
+            if (text.toUtf8().size() <= inlineSessionTextLimit) {
+                saved.content = text;
+            } else if (const std::optional<QUrl> sidecar = SessionFileStore::writeSidecar(text, document->tabID)) {
+                saved.contentFile = sidecar->toLocalFile();
+            }
+        }
+        QList<qint64> bookmarks(document->bookmarks.cbegin(), document->bookmarks.cend());
+        std::sort(bookmarks.begin(), bookmarks.end());
+        saved.bookmarks = bookmarks;
+        state.documents.append(std::move(saved));
+    }
+    QWidget* top = window();
+    const bool inWindow = top && top != m_view;
+    state.frame = inWindow ? QRectF(top->frameGeometry()) : QRectF();
+    state.isPinned = inWindow && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    const qsizetype active = tabBarController ? documents.indexOf(m_document) : -1;
+    state.activeDocumentIndex = std::max<qsizetype>(active, 0);
+    state.sidebarWidth = sidebarPreferredWidth;
+    state.sidebarVisible = sidebarIsVisible;
+    state.splitVisible = isSplitVisible;
+    state.splitRatio = splitRatio;
+    state.paneLayout = qint64(paneLayout);
+    if (paneLayout != EditorPaneLayout::single) {
+        QStringList ids;
+        const qsizetype count = std::min<qsizetype>(paneHosts.size(), PaneLayouts::extraPaneCount(paneLayout));
+        for (qsizetype i = 0; i < count; ++i) {
+            const std::shared_ptr<Document>& shown = paneHosts[i]->document();
+            ids.append(shown ? shown->tabID.toString(QUuid::WithoutBraces).toUpper() : QString());
+        }
+        state.paneDocumentIDs = ids;
+    }
+    if (!foldedRanges.isEmpty()) {
+        state.foldedLocation = foldedRanges.first().location;
+        state.foldedLength = foldedRanges.first().length;
+    }
+    QList<TextRange> folds = foldedRanges;
+    std::stable_sort(folds.begin(), folds.end(),
+                     [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
+    state.foldedRanges = folds;
+    return state;
+}
+
+void EditorViewController::applySession(const SessionState::WindowState& state)
+{
+    isRestoringSession = true;
+    sidebarPreferredWidth = std::clamp(state.sidebarWidth, 180.0, 500.0);
+    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), sidebarPreferredWidth);
+    restoreSplitVisible = state.splitVisible.value_or(false);
+    restoreSplitRatio = state.splitRatio.value_or(0.5);
+    if (state.foldedRanges && !state.foldedRanges->isEmpty())
+        restoreFoldRanges = *state.foldedRanges;
+    else if (state.foldedLocation && state.foldedLength && *state.foldedLength > 0)
+        restoreFoldRanges = {TextRange(*state.foldedLocation, *state.foldedLength)};
+    else
+        restoreFoldRanges.clear();
+
+    if (paneLayout != EditorPaneLayout::single)
+        discardPaneEditors();
+    if (tabBarController)
+        tabBarController->clearTabs();
+    setDocument(nullptr);
+
+    if (state.documents.isEmpty()) {
+        auto blank = std::make_shared<Document>();
+        setDocument(blank);
+        isRestoringSession = false;
+        return;
+    }
+
+    std::shared_ptr<Document> active;
+    QList<std::shared_ptr<Document>> restored;
+    QStringList unreadable;
+    for (qsizetype i = 0; i < state.documents.size(); ++i) {
+        const DocumentState& saved = state.documents[i];
+        auto document = std::make_shared<Document>();
+        document->fileURL = saved.fileURL;
+        document->encoding = saved.encoding;
+        if (!saved.fileURL) {
+            std::optional<QString> text = saved.contentFile ? readSidecar(*saved.contentFile) : std::nullopt;
+            if (!text)
+                text = saved.content;
+            if (text) {
+                document->setContent(*text);
+                document->isModified = saved.isModified.value_or(false);
+            }
+        } else {
+            SecurityScopedBookmarks::shared().activate(*saved.fileURL);
+            if (!document->read(*saved.fileURL)) {
+                // The tab stays with its file, but shows no text it could save over the file.
+                unloadedDocuments.insert(saved.tabID);
+                unreadable.append(QFileInfo(saved.fileURL->toLocalFile()).fileName());
+            }
+            document->isModified = false;
+        }
+        if (saved.lineEnding)
+            document->lineEnding = *saved.lineEnding;
+        document->untitledName = saved.untitledName;
+        document->cursorPosition = saved.cursorPosition;
+        document->scrollPosition = saved.scrollPosition;
+        document->selectedRange = saved.selectedRange;
+        document->tabID = saved.tabID;
+        document->isPinned = saved.isPinned;
+        const QList<qint64> bookmarks = saved.bookmarks.value_or(QList<qint64>());
+        document->bookmarks = QSet<qint64>(bookmarks.cbegin(), bookmarks.cend());
+        if (i == state.activeDocumentIndex)
+            active = document;
+        restored.append(document);
+        if (tabBarController)
+            tabBarController->addTab(document, false, true);
+    }
+    setDocument(active ? active : restored.first());
+    const qsizetype selected = std::clamp<qsizetype>(state.activeDocumentIndex, 0, restored.size() - 1);
+    switchToDocument(restored[selected]);
+
+    const std::optional<EditorPaneLayout> layout =
+        PaneLayouts::fromRawValue(state.paneLayout.value_or(qint64(EditorPaneLayout::single)));
+    if (layout && *layout != EditorPaneLayout::single) {
+        setPaneLayout(*layout);
+        if (state.paneDocumentIDs) {
+            QHash<QString, std::shared_ptr<Document>> byID;
+            for (const std::shared_ptr<Document>& document : restored)
+                byID.insert(document->tabID.toString(QUuid::WithoutBraces).toUpper(), document);
+            for (qsizetype p = 0; p < state.paneDocumentIDs->size() && p < paneHosts.size(); ++p) {
+                const QString& id = state.paneDocumentIDs->at(p);
+                paneHosts[p]->setDocument(id.isEmpty() ? nullptr : byID.value(id));
+            }
+            layoutBareEditor(false);
+        }
+    } else {
+        paneLayout = EditorPaneLayout::single;
+    }
+    sidebarIsVisible = state.sidebarVisible;
+    refreshFileWatchers(true);
+    splitRatio = std::clamp(restoreSplitRatio, 0.2, 0.8);
+    QWidget* top = window();
+    if (top && top != m_view)
+        scheduleRestoreSplitAndFoldState();
+    isRestoringSession = false;
+    if (!unreadable.isEmpty())
+        tellAboutUnreadableFiles(unreadable);
+}
+
+void EditorViewController::tellAboutUnreadableFiles(const QStringList& names)
+{
+    // Told once, after the window is built; the tabs stay and are not written
+    // until their file can be read again.
+    Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), names] {
+        if (!self)
+            return;
+        Platform::Alert alert;
+        alert.messageText = Localization::format(QStringLiteral("無法讀取「%@」。"), {names.join(QStringLiteral("、"))});
+        alert.informativeText = Localization::string(QStringLiteral("無法讀取這個檔案的內容。"));
+        self->ask(alert);
+    });
+}
