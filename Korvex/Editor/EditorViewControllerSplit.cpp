@@ -43,6 +43,7 @@ void EditorViewController::createSplitEditor()
     view->setObjectName(QStringLiteral("SplitTextView"));
     view->setTextStorage(m_foldedStorage ? m_foldedStorage : m_textView->textStorage());
     view->setFont(m_textView->font());
+    view->setLineHeightMultiple(m_textView->layoutManager().lineHeightMultiple());
     view->wordWrapEnabled = isWordWrapEnabled;
     view->setWordWrap(isWordWrapEnabled);
     view->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
