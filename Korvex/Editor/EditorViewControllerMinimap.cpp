@@ -82,14 +82,16 @@ void EditorViewController::refreshMinimap()
     minimapCacheLength = text.size();
     minimapCacheTheme = theme.name;
     const MinimapRenderer::Palette palette = MinimapRenderer::Palette::fromTheme(theme.colors);
-    if (text.size() <= MinimapRenderer::lineRendererLimit) {
+    // Short texts are drawn at once, well within a frame.
+    constexpr qsizetype drawnAtOnce = 100000;
+    if (text.size() <= drawnAtOnce) {
         if (std::optional<QImage> image = MinimapRenderer::render(text, palette, size))
             minimapView->setImage(std::move(*image));
         updateMinimapScroll();
         return;
     }
-    // A long text is drawn off the interface thread; the picture is taken only
-    // when nothing newer was asked for meanwhile.
+    // A longer text is drawn off the interface thread; the picture is taken
+    // only when nothing newer was asked for meanwhile.
     const Platform::Dispatch::WorkItemPtr request = minimapWorkItem;
     Platform::Dispatch::globalAsync([self = QPointer<EditorViewController>(this), text, palette, size, request] {
         std::optional<QImage> image = MinimapRenderer::render(text, palette, size);
