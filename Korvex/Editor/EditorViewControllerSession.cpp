@@ -9,12 +9,15 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Documents/UUIDText.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QWindow>
@@ -25,10 +28,17 @@ using Platform::TextRange;
 
 namespace {
 
-// The sidecar's text, or none when it cannot be read as UTF-8.
-std::optional<QString> readSidecar(const QString& path)
+// The saved session is outside input: a sidecar is read only when it names a
+// "<UUID>.txt" directly inside the session folder, never through a link, and
+// only when it holds UTF-8. Anything else is skipped.
+std::optional<QString> readSidecar(const QString& recorded)
 {
-    QFile file(path);
+    const QFileInfo given(recorded);
+    const QString folder = QDir::cleanPath(SessionFileStore::directory().toLocalFile());
+    if (!given.isAbsolute() || QDir::cleanPath(given.absolutePath()) != folder || !tabIDFromFileName(given.fileName())
+        || given.isSymLink())
+        return std::nullopt;
+    QFile file(folder + u'/' + given.fileName());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
@@ -156,7 +166,8 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
     QStringList unreadable;
     for (qsizetype i = 0; i < state.documents.size(); ++i) {
         const DocumentState& saved = state.documents[i];
-        auto document = std::make_shared<Document>();
+        auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
+        bool unreadableFile = false;
         document->fileURL = saved.fileURL;
         document->encoding = saved.encoding;
         if (!saved.fileURL) {
@@ -170,8 +181,7 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
         } else {
             SecurityScopedBookmarks::shared().activate(*saved.fileURL);
             if (!document->read(*saved.fileURL)) {
-                // The tab stays with its file, but shows no text it could save over the file.
-                unloadedDocuments.insert(saved.tabID);
+                unreadableFile = true;
                 unreadable.append(QFileInfo(saved.fileURL->toLocalFile()).fileName());
             }
             document->isModified = false;
@@ -179,10 +189,17 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
         if (saved.lineEnding)
             document->lineEnding = *saved.lineEnding;
         document->untitledName = saved.untitledName;
-        document->cursorPosition = saved.cursorPosition;
+        // A file shorter than at the capture keeps its caret and selection inside its text.
+        const qsizetype length = document->content().size();
+        document->cursorPosition = std::clamp<qint64>(saved.cursorPosition, 0, length);
+        const qsizetype start = std::clamp<qsizetype>(saved.selectedRange.location, 0, length);
+        document->selectedRange = {start, std::clamp<qsizetype>(saved.selectedRange.length, 0, length - start)};
         document->scrollPosition = saved.scrollPosition;
-        document->selectedRange = saved.selectedRange;
-        document->tabID = saved.tabID;
+        if (!saved.tabID.isNull())
+            document->tabID = saved.tabID;
+        // The tab stays with its file, but its empty text is never saved over the file.
+        if (unreadableFile)
+            unloadedDocuments.insert(document->tabID);
         document->isPinned = saved.isPinned;
         const QList<qint64> bookmarks = saved.bookmarks.value_or(QList<qint64>());
         document->bookmarks = QSet<qint64>(bookmarks.cbegin(), bookmarks.cend());

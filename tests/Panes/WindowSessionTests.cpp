@@ -219,3 +219,17 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     other->reloadSilently(unloaded, QDateTime::currentDateTime());
     EXPECT_FALSE(other->isUnloaded(*unloaded));
 }
+
+TEST_F(WindowSessionTest, ASidecarOutsideTheSessionFolderIsNeverRead)
+{
+    openTabs({QStringLiteral("inline")});
+    SessionState::WindowState state = editor->captureSession();
+    const QUrl outside = writeFile(QStringLiteral("elsewhere.txt"), "secret");
+    const QUuid tab = state.documents[0].tabID;
+    const QUrl disguised = writeFile(tab.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt"), "secret");
+    for (const QUrl& sidecar : {outside, disguised}) {
+        state.documents[0].contentFile = sidecar.toLocalFile();
+        auto other = restored(state);
+        EXPECT_EQ(other->document()->content(), QStringLiteral("inline")) << sidecar.toString().toStdString();
+    }
+}
