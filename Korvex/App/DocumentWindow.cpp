@@ -54,6 +54,10 @@ void DocumentWindow::installShortcuts()
     add(QKeySequence::ZoomIn, [editor] { editor->zoomInAction(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [editor] { editor->zoomInAction(); });
     add(QKeySequence::ZoomOut, [editor] { editor->zoomOutAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backslash), [editor] { editor->menuToggleSplitEditor(); });
+    // Folding acts on the pane that has the focus.
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft), [editor] { editor->focusedPaneEditor()->menuToggleFoldBlock(); });
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight), [editor] { editor->focusedPaneEditor()->menuUnfoldAll(); });
 }
 
 void DocumentWindow::focusEditor()

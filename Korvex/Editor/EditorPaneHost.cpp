@@ -80,6 +80,9 @@ void EditorPaneHost::connectCallbacks()
 
 void EditorPaneHost::setDocument(std::shared_ptr<Document> document)
 {
+    // Text typed into a pane without a document would belong to nothing.
+    if (EditorTextView* view = m_editor->editorTextView())
+        view->setEditable(document != nullptr);
     if (document != m_document) {
         m_document = document;
         m_editor->setDocument(document);

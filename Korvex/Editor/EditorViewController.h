@@ -279,6 +279,9 @@ public:
     void restoreEditorFocusAfterPaneRemoval(QWidget* previous);
     // The pane editors shown by the layout, after this one.
     QList<EditorViewController*> shownPaneEditors() const;
+    // The editor whose text view has the keyboard focus (this one when no pane's
+    // has it): where editing commands such as folding go.
+    EditorViewController* focusedPaneEditor();
     void syncTabForPane(const Document& document) { syncTab(document); }
 
     // ---- pane headers and document menus (EditorViewControllerPaneMenus.cpp)

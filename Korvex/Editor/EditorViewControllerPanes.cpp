@@ -20,7 +20,15 @@ void EditorViewController::setPaneLayout(EditorPaneLayout layout)
     if (isPaneMode)
         return;
     QWidget* top = window();
-    QWidget* previous = top ? top->focusWidget() : nullptr;
+    // Held weakly: the focused view may be a pane's, which the change deletes.
+    const QPointer<QWidget> previous = top ? top->focusWidget() : nullptr;
+    const bool hadFocus = previous != nullptr;
+    const auto refocus = [this, &previous, hadFocus] {
+        if (hadFocus && !previous && m_textView && window())
+            m_textView->setFocus(Qt::OtherFocusReason);  // the focused pane is gone
+        else
+            restoreEditorFocusAfterPaneRemoval(previous);
+    };
     if (layout == EditorPaneLayout::single) {
         paneLayout = EditorPaneLayout::single;
         discardPaneEditors();
@@ -29,7 +37,7 @@ void EditorViewController::setPaneLayout(EditorPaneLayout layout)
         bringChromeToFront();
         updateWindowTitle();
         updateStatusBar();
-        restoreEditorFocusAfterPaneRemoval(previous);
+        refocus();
         return;
     }
     if (isSplitVisible)
@@ -60,7 +68,7 @@ void EditorViewController::setPaneLayout(EditorPaneLayout layout)
         primaryPaneHeader->setDocument(m_document);
     updateWindowTitle();
     updateStatusBar();
-    restoreEditorFocusAfterPaneRemoval(previous);
+    refocus();
 }
 
 std::optional<PaneLayouts::GridFrames> EditorViewController::paneGridFrames() const
@@ -150,6 +158,14 @@ QList<EditorViewController*> EditorViewController::shownPaneEditors() const
     for (qsizetype i = 0; i < shown; ++i)
         editors.append(paneHosts[i]->editor());
     return editors;
+}
+
+EditorViewController* EditorViewController::focusedPaneEditor()
+{
+    for (EditorViewController* pane : shownPaneEditors())
+        if (pane->editorTextView() && pane->editorTextView()->hasFocus())
+            return pane;
+    return this;
 }
 
 void EditorViewController::menuFocusNextPane()

@@ -59,6 +59,10 @@ TEST_F(PanesTest, ExtraPanesShowTheNextDocumentsNoPaneSharesOne)
     EXPECT_EQ(paneDocument(1), docs[2]);
     EXPECT_EQ(paneDocument(2), nullptr);
     EXPECT_EQ(editor->paneHosts[2]->header()->titleLabel()->text(), QStringLiteral("選擇檔案"));
+    // An empty pane takes no typing: the text would belong to no document.
+    EditorTextView& empty = *editor->paneHosts[2]->editor()->editorTextView();
+    empty.insertText(QStringLiteral("lost"));
+    EXPECT_TRUE(empty.string().isEmpty());
 
     // Four back to two releases the last panes and keeps the first one's document.
     editor->setPaneLayout(EditorPaneLayout::two);
@@ -219,4 +223,16 @@ TEST_F(PanesTest, AModifiedDocumentsHeaderCarriesTheMark)
     pane.setSelectedRange({1, 0});
     pane.insertText(QStringLiteral("!"));
     EXPECT_EQ(editor->paneHosts[0]->header()->titleLabel()->text(), QStringLiteral("1.txt  \u25CF"));
+}
+
+TEST_F(PanesTest, LeavingPanesWhileOneHasTheFocusGivesItToTheWindowsEditor)
+{
+    openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    for (const EditorPaneLayout to : {EditorPaneLayout::single, EditorPaneLayout::two}) {
+        editor->setPaneLayout(EditorPaneLayout::four);
+        editor->paneHosts[2]->editor()->editorTextView()->setFocus();
+        ASSERT_EQ(window->focusWidget(), editor->paneHosts[2]->editor()->editorTextView());
+        editor->setPaneLayout(to);
+        EXPECT_EQ(window->focusWidget(), &view());
+    }
 }
