@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 
+#include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -19,6 +20,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     EditorRootView* content = m_editor->view();
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
+    setupTabBar(*m_editor);
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
     resize(1000, 700);
@@ -49,7 +51,9 @@ void DocumentWindow::installShortcuts()
     });
     add(QKeySequence::Save, [editor] { editor->saveDocument(); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [editor] { editor->saveDocumentAs(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_T), [editor] { editor->newTabAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), [editor] { editor->closeCurrentTabAction(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [editor] { editor->reopenClosedTabAction(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_L), [editor] { editor->goToLine(); });
     add(QKeySequence::ZoomIn, [editor] { editor->zoomInAction(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [editor] { editor->zoomInAction(); });

@@ -25,11 +25,14 @@
 
 class EditorScrollDelegate;
 
-// The editor's text view: extra carets and selections edited as one undo step,
-// column selection, auto-indent and list continuation, block indent, a read-only
-// folded display, and the decorations it draws itself (line numbers, inlay hints
-// and code lenses, invisibles, the bracket pair, extra-selection backgrounds).
-// It never scrolls by itself: its controller owns the offsets.
+// The editor's text view: key and mouse routing, extra carets and selections
+// edited as one undo step and one storage transaction, column selection,
+// auto-indent and list continuation, block indent, a read-only folded display
+// that closes the edit gate, its settings as one value, and the decorations it
+// draws (line numbers through LineNumberGutter, inline notes from an
+// InlineNoteProvider, invisibles through InvisiblesPainter, the bracket pair,
+// extra-selection backgrounds). It never scrolls by itself: its controller owns
+// the offsets.
 class EditorTextView : public Platform::TextView {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include "EditorScroller.h"
 #include "EditorSettings.h"
 #include "EditorShell.h"
+#include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include "FileSystemWatcher.h"
 #include "StatusBarTextView.h"
@@ -354,6 +355,8 @@ void EditorViewController::bringChromeToFront()
         statusBarTextView->raise();
     if (editorScroller)
         editorScroller->raise();
+    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+        strip->raise();
 }
 
 void EditorViewController::viewDidLayout()

@@ -217,6 +217,14 @@ public:
     void stopEditorWork();
 
     // ---- closed tabs and caches
+    // Closes the selected tab; with one tab (or none) the window is asked to
+    // close; from a pane editor, the pane's tab in the window's strip.
+    void closeCurrentTabAction();
+    // Brings back the newest closed tab at the end of the strip (or selects the
+    // file's open tab); beeps when there is nothing to bring back.
+    void reopenClosedTabAction();
+    // The clean-up after a tab left the strip.
+    void tabDidClose(const std::shared_ptr<Document>& document);
     void rememberClosedTab(const Document& document);
     // The newest snapshot, removed from the stack; none when it is empty.
     std::optional<ClosedTabSnapshot> popClosedTab();

@@ -1,10 +1,78 @@
-// Remembering closed tabs and letting go of per-document caches.
+// Closing and reopening tabs, remembering closed tabs and letting go of
+// per-document caches.
 #include "EditorViewController.h"
 
 #include "EditorRootView.h"
+#include "EditorTabStrip.h"
 #include "EditorTextView.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Platform/UI/Alert.h>
+
+#include <QApplication>
+
+void EditorViewController::closeCurrentTabAction()
+{
+    // A pane's editor has no strip of its own and never closes the window.
+    if (isPaneMode)
+        return;
+    if (tabBarController && tabBarController->documents().size() > 1) {
+        if (const std::shared_ptr<Document> selected = tabBarController->selectedDocument()) {
+            tabBarController->closeTab(*selected);
+            focusEditorIfNeeded();
+            return;
+        }
+    }
+    if (QWidget* top = window())
+        top->close();
+}
+
+void EditorViewController::reopenClosedTabAction()
+{
+    if (!tabBarController || closedTabStack.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const ClosedTabSnapshot snapshot = closedTabStack.takeLast();
+    if (snapshot.fileURL) {
+        const QUrl wanted = snapshot.fileURL->adjusted(QUrl::NormalizePathSegments);
+        for (const std::shared_ptr<Document>& open : tabBarController->documents()) {
+            if (open->fileURL && open->fileURL->adjusted(QUrl::NormalizePathSegments) == wanted) {
+                tabBarController->selectTab(*open);
+                return;
+            }
+        }
+    }
+    Platform::Result<std::shared_ptr<Document>> document = snapshot.makeDocument();
+    if (!document) {
+        Platform::Alert alert = Platform::Alert::forError(document.error());
+        alert.messageText = Localization::format(QStringLiteral("無法重新開啟「%@」"),
+                                                 {snapshot.fileURL ? snapshot.fileURL->fileName() : QString()});
+        alert.runModal();
+        return;
+    }
+    tabBarController->removeEmptyTabForReopening();
+    tabBarController->addTab(*document, true, true);
+    focusEditorIfNeeded();
+}
+
+void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document)
+{
+    rememberClosedTab(*document);
+    document->undoManager().removeAllActions();
+    RecoveryStore::remove(document->tabID);
+    SessionFileStore::removeSidecar(document->tabID);
+    if (!tabBarController || tabBarController->documents().size() != 1)
+        return;
+    const std::shared_ptr<Document> remaining = tabBarController->selectedDocument();
+    if (remaining && !remaining->fileURL && !remaining->isModified && remaining->content().isEmpty()) {
+        releaseTransientDocumentCaches();
+        compactEditorStorageAfterClosingAll();
+    }
+}
 
 void EditorViewController::rememberClosedTab(const Document& document)
 {
@@ -36,10 +104,9 @@ void EditorViewController::releaseTransientDocumentCaches()
     m_textScrollOffset = 0;
     m_horizontalOffset = 0;
     cachedDocumentHeight = 0;
-    if (m_textView) {
-        // The notes belong to their provider; the view only lets go of its labels.
-        m_textView->updateHintLabels();
-    }
+    // The hints and lenses belong to the language state of the closed documents.
+    if (m_textView)
+        m_textView->setInlineNoteProvider(nullptr);
 }
 
 void EditorViewController::compactEditorStorageAfterClosingAll()

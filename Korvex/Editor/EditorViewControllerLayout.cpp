@@ -60,6 +60,8 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
                          std::max(grid->primary.width() - scrollerWidth, smallestLayoutWidth),
                          std::max(grid->primary.height() - PaneLayouts::headerHeight, smallestEditorHeight - 20));
     }
+    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+        strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     if (statusBarTextView) {
         const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));

@@ -15,9 +15,9 @@ struct HeadingNode {
     QList<std::shared_ptr<HeadingNode>> children;
 };
 
-MarkdownHeadingSymbol symbol(const HeadingNode& node)
+LSPDocumentSymbol symbol(const HeadingNode& node)
 {
-    MarkdownHeadingSymbol result{node.name, std::nullopt, 5, node.range, node.range, {}};
+    LSPDocumentSymbol result{node.name, std::nullopt, 5, node.range, node.range, {}};
     for (const auto& child : node.children)
         result.children.append(symbol(*child));
     return result;
@@ -36,7 +36,7 @@ bool consistsOf(const QString& line, QChar c)
 
 } // namespace
 
-QList<MarkdownHeadingSymbol> markdownHeadingSymbols(const QString& text)
+QList<LSPDocumentSymbol> markdownHeadingSymbols(const QString& text)
 {
     static const QRegularExpression atx(QStringLiteral("^(#{1,6})\\s+(.+?)\\s*#*\\s*$"),
                                         QRegularExpression::UseUnicodePropertiesOption);
@@ -80,7 +80,7 @@ QList<MarkdownHeadingSymbol> markdownHeadingSymbols(const QString& text)
         stack.append(node);
     }
 
-    QList<MarkdownHeadingSymbol> result;
+    QList<LSPDocumentSymbol> result;
     for (const auto& node : std::as_const(topLevel))
         result.append(symbol(*node));
     return result;

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-QList<MarkdownLint::Diagnostic> MarkdownLint::diagnostics(const QString& text)
+QList<LSPDiagnostic> MarkdownLint::diagnostics(const QString& text)
 {
     static const QRegularExpression heading(QStringLiteral("^(#{1,6})\\s+"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression emptyLink(QStringLiteral("\\[[^\\]]*\\]\\(\\s*\\)"),
                                               QRegularExpression::UseUnicodePropertiesOption);
-    QList<Diagnostic> result;
+    QList<LSPDiagnostic> result;
     int previousLevel = 0;
     bool insideFence = false;
     qsizetype fenceLineStart = 0;

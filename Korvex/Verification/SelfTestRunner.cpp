@@ -170,7 +170,6 @@ void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reop
 void SelfTestRunner::testReleaseFeatureExtras() { skipUntilBuilt(QStringLiteral("Release feature extras")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testDiagnosticsContext() { skipUntilBuilt(QStringLiteral("Diagnostics context")); }
 void SelfTestRunner::testSearchEngine() { skipUntilBuilt(QStringLiteral("Search engine")); }
 void SelfTestRunner::testSearchReturnKeys() { skipUntilBuilt(QStringLiteral("Search return keys")); }
 void SelfTestRunner::testFindHistory() { skipUntilBuilt(QStringLiteral("Find history")); }
@@ -189,8 +188,6 @@ void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral
 void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
 void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
 void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
-void SelfTestRunner::testCompilerDiagnostics() { skipUntilBuilt(QStringLiteral("Compiler diagnostics")); }
-void SelfTestRunner::testWorkspaceEdits() { skipUntilBuilt(QStringLiteral("Workspace edits")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
 void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sidebar panels")); }
 void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }

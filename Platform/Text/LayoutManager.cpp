@@ -25,6 +25,9 @@ constexpr qreal unwrappedLineWidth = 1.0e7;
 // rows are estimated until they are laid out.
 constexpr qsizetype longLineLength = 10'000;
 constexpr qsizetype longLinePart = 4'096;
+// Columns an unwrapped long line's window holds: far more than a screen shows,
+// few enough to shape again on every keystroke.
+constexpr qsizetype longLineWindow = 2'048;
 
 } // namespace
 
@@ -194,7 +197,9 @@ void LayoutManager::textDidChange(const TextChange& change)
     const qsizetype lastRemoved = first + change.removedLineBreaks;
     const qsizetype lineDelta = change.lineDelta();
 
-    m_cache.erase(m_cache.lower_bound(first), m_cache.upper_bound(lastRemoved));
+    const bool keptLongLine = followEditInLongLine(change);
+    if (!keptLongLine)
+        m_cache.erase(m_cache.lower_bound(first), m_cache.upper_bound(lastRemoved));
     if (lineDelta != 0) {
         std::vector<std::pair<qsizetype, std::unique_ptr<LineLayout>>> moved;
         for (auto it = m_cache.upper_bound(lastRemoved); it != m_cache.end();)
@@ -205,15 +210,66 @@ void LayoutManager::textDidChange(const TextChange& change)
 
     std::vector<LineHeightIndex::Line> lines;
     lines.reserve(std::size_t(change.insertedLineBreaks + 1));
-    for (qsizetype line = first; line <= first + change.insertedLineBreaks; ++line) {
-        const qsizetype length = m_storage->lineContentRange(line).length;
-        lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+    // A few lines are looked up (O(log n) each, whatever their length); many
+    // are measured in one pass over the text that was inserted with them.
+    const qsizetype last = first + change.insertedLineBreaks;
+    if (change.insertedLineBreaks < 64) {
+        for (qsizetype line = first; line <= last; ++line) {
+            const qsizetype length = m_storage->lineContentRange(line).length;
+            lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
+        }
+    } else {
+        for (qsizetype length : m_storage->snapshot().lineContentLengths(first, last))
+            lines.push_back(LineHeightIndex::Line{estimatedRows(length), length});
     }
     m_heights->replaceLines(first, change.removedLineBreaks + 1, lines);
+    if (keptLongLine)
+        m_heights->setRows(first, qint32(std::min<qint64>(m_cache.at(first)->rows(), 1 << 30)));
 
     m_overlays->textDidChange(change);
     if (m_preeditOffset >= 0)
         m_preeditOffset = change.mapOffset(m_preeditOffset);
+}
+
+bool LayoutManager::followEditInLongLine(const TextChange& change)
+{
+    // Typing in a long line: only the part holding the edit is laid out again,
+    // instead of cutting the whole line into parts anew.
+    if (change.removedLineBreaks != 0 || change.insertedLineBreaks != 0)
+        return false;
+    const auto found = m_cache.find(change.firstLine);
+    if (found == m_cache.end())
+        return false;
+    LineLayout& entry = *found->second;
+    if (!entry.windowed && entry.parts.size() < 2)
+        return false;
+    const qsizetype column = change.location - m_storage->lineStart(change.firstLine);
+    const qsizetype delta = change.delta();
+    if (entry.windowed) {
+        entry.lineLength += delta;
+        PartLayout& window = entry.parts.front();
+        window.layout.reset(); // placed again where it is next asked for
+        window.start = std::min(window.start, std::max<qsizetype>(0, entry.lineLength - longLineWindow));
+        window.length = std::min(longLineWindow, entry.lineLength - window.start);
+        return true;
+    }
+    const std::size_t index = entry.partIndexForColumn(column);
+    PartLayout& part = entry.parts[index];
+    const qsizetype length = part.length + delta;
+    if (column + change.removedLength > part.end() || length <= 0 || length > 2 * longLinePart)
+        return false;
+    entry.lineLength += delta;
+    part.length = length;
+    part.layout.reset();
+    part.rows = estimatedRows(length);
+    qint64 row = 0;
+    for (std::size_t i = 0; i < entry.parts.size(); ++i) {
+        if (i > index)
+            entry.parts[i].start += delta;
+        entry.parts[i].firstRow = row;
+        row += entry.parts[i].rows;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- lines
@@ -277,7 +333,7 @@ LayoutManager::LineLayout& LayoutManager::layoutLine(qsizetype line)
         entry->parts.emplace_back().length = content.length;
     } else if (!wraps()) {
         entry->windowed = true;
-        entry->parts.emplace_back().length = std::min(content.length, longLinePart);
+        entry->parts.emplace_back().length = std::min(content.length, longLineWindow);
     } else {
         // Chunks of about the same size, never splitting a surrogate pair.
         TextRope::CharacterReader reader = m_storage->characterReader();
@@ -372,7 +428,7 @@ LayoutManager::PartLayout& LayoutManager::partForColumn(qsizetype line, LineLayo
         LineLayout::Part& window = entry.parts.front();
         if (!window.layout || column < window.start || column > window.end()
             || (column == window.end() && window.end() < entry.lineLength))
-            placeWindow(line, entry, column - longLinePart / 2);
+            placeWindow(line, entry, column - longLineWindow / 2);
         return window;
     }
     LineLayout::Part& part = entry.parts[entry.partIndexForColumn(column)];
@@ -410,19 +466,19 @@ LayoutManager::PartLayout& LayoutManager::partForX(qsizetype line, LineLayout& e
     const bool inside = window.layout && (x >= window.x || window.start == 0)
         && (x <= window.x + window.layout->lineAt(0).naturalTextWidth() || window.end() == entry.lineLength);
     if (!inside)
-        placeWindow(line, entry, qsizetype(x / m_averageAdvance) - longLinePart / 2);
+        placeWindow(line, entry, qsizetype(x / m_averageAdvance) - longLineWindow / 2);
     return window;
 }
 
 void LayoutManager::placeWindow(qsizetype line, LineLayout& entry, qsizetype from)
 {
     LineLayout::Part& window = entry.parts.front();
-    qsizetype start = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(0, entry.lineLength - longLinePart));
+    qsizetype start = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(0, entry.lineLength - longLineWindow));
     const qsizetype lineStart = m_storage->lineStart(line);
     if (start > 0 && m_storage->characterAt(lineStart + start).isLowSurrogate())
         --start;
     window.start = start;
-    window.length = std::min(longLinePart, entry.lineLength - start);
+    window.length = std::min(longLineWindow, entry.lineLength - start);
     // Columns before the window count at the average advance, which is exact
     // for the monospaced text minified files are read in.
     window.x = qreal(start) * m_averageAdvance;

@@ -164,6 +164,9 @@ private:
     PartLayout& partForRow(qsizetype line, LineLayout& entry, qint64 row);
     PartLayout& partForX(qsizetype line, LineLayout& entry, qreal x);
     void placeWindow(qsizetype line, LineLayout& entry, qsizetype fromColumn);
+    // Keeps a long line's parts through an edit inside one of them; false when
+    // the line has to be cut into parts anew.
+    bool followEditInLongLine(const TextChange& change);
     qreal xForColumn(qsizetype line, LineLayout& entry, qsizetype column);
     std::vector<PartLayout*> partsCrossing(qsizetype line, LineLayout& entry, const QRectF& rect);
     void rebuildMetrics();

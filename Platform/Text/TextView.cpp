@@ -209,11 +209,11 @@ std::optional<TextChange> TextView::replaceCharactersKeepingSelection(TextRange 
 
 void TextView::selectRestoredText(const TextChange& change)
 {
-    // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
     const TextRange inserted = change.insertedRange();
+    // Undo selects what it puts back; redo leaves the caret after it, as the edit did.
     const UndoManager* manager = undoManager();
     if (manager && manager->isRedoing())
-        setSelection(TextRange(inserted.end(), 0), inserted.end(), true);
+        setSelection(TextRange{inserted.end(), 0}, inserted.end(), true);
     else
         setSelection(inserted, inserted.location, true);
     restartCaretBlink();

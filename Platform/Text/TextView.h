@@ -37,8 +37,11 @@ class UndoManager;
 // scrollRectToVisible(), which a subclass overrides to let its controller decide.
 //
 // Two views may share one TextStorage; each has its own layout, selection and
-// overlays. Edits made through a view go through the one edit path
-// (replaceCharacters), which registers their inverse with undoManager().
+// overlays. The selection's ends are positions the storage moves with every
+// edit. Edits made through a view pass the edit gate (isEditGateOpen) and go
+// through the one edit path (replaceCharacters, or performGroupedEdits for
+// edits at several places), which edits through UndoableEdit so that the
+// inverse lands in undoManager(); the view adds only the selection.
 class TextView : public QWidget {
     Q_OBJECT
 
@@ -56,6 +59,9 @@ public:
     // ---- text
     void setTextStorage(std::shared_ptr<TextStorage> storage);
     const std::shared_ptr<TextStorage>& textStorage() const { return m_storage; }
+    // The whole text as one string: a copy the storage builds on demand and keeps
+    // until the next edit. Read lines, substrings or chunks of textStorage()
+    // where that is enough.
     const QString& string() const { return m_storage->text(); }
     // Replaces the whole text without undo (the selection goes to the start).
     // Move the text in: a copy the caller keeps is copied again by the storage.

@@ -8,10 +8,10 @@
 // median, 99th percentile and worst milliseconds, and the last benchmark
 // prints them all as one table.
 
-#include <EditorStandIn.h>
-#include <EditorTextView.h>
-
 #include "TextBenchSupport.h"
+
+#include <Korvex/Editor/EditorTextView.h>
+#include <Platform/Text/FontSize.h>
 
 #include <benchmark/benchmark.h>
 
@@ -82,16 +82,29 @@ void report(benchmark::State& state, const std::string& name, std::vector<double
     table().push_back(std::move(row));
 }
 
+// The editor view set up as the window controller shows it: a 13-point
+// monospaced font, line numbers in the gutter, the bracket pass on every caret
+// move and the caret kept in sight.
 struct Editor {
-    std::unique_ptr<EditorTextView> view{makeStandInEditorTextView()};
+    std::unique_ptr<EditorTextView> view = std::make_unique<EditorTextView>();
     QImage image{1000, 800, QImage::Format_ARGB32_Premultiplied};
 
     explicit Editor(bool wrap, bool invisibles = false)
     {
         view->resize(image.size());
-        view->wordWrapEnabled = wrap;
-        view->setWordWrap(wrap);
-        view->showsInvisibles = invisibles;
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        Platform::setFontSize(font, 13);
+        view->setFont(font);
+        view->setTextContainerInset(QSizeF(50, 4));
+        EditorViewSettings settings = view->settings();
+        settings.wordWrap = wrap;
+        settings.showsLineNumbers = true;
+        settings.showsInvisibles = invisibles;
+        view->setSettings(settings);
+        view->onSelectionDidChange = [this] {
+            view->applyBracketHighlight();
+            followCaret();
+        };
         view->show();
         view->activateWindow();
         view->setFocus();
@@ -103,6 +116,16 @@ struct Editor {
         view->setSelectedRange(TextRange{caret, 0});
         view->rebuildLineStarts();
         paint();
+    }
+    void followCaret()
+    {
+        const QRectF caret = view->layoutManager().caretRect(view->insertionPoint());
+        const qreal top = view->contentOffset();
+        if (caret.top() < top)
+            view->setContentOffset(std::max<qreal>(0, caret.top() - 12));
+        else if (caret.bottom() > top + view->height())
+            view->setContentOffset(caret.bottom() - view->height() + 12);
+        view->updateLineNumberLabels();
     }
     void paint() { view->render(&image); }
     void key(int key, const QString& text = {})

@@ -2,13 +2,10 @@
 
 #include <bench/support/ResidentMemory.h>
 
-#include <QFile>
-#include <QList>
 #include <QString>
 
 #include <chrono>
 #include <iterator>
-#include <unistd.h>
 
 // What the text benchmarks share: a clock in milliseconds, generated source,
 // and the resident size of the process.

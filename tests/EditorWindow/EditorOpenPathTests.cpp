@@ -45,6 +45,8 @@ protected:
 
 TEST_F(OpenPathTest, TheBlankWindowTakesTheFirstFileAndAShownFileIsNotOpenedTwice)
 {
+    // Each file in a window of its own.
+    Platform::UserDefaults::standard().setBool(QStringLiteral("OpenFilesInTabs"), false);
     ASSERT_EQ(shownFiles(), QStringList{"-"});
     const QUrl one = writeFile(QStringLiteral("one.txt"), "1\n2\n3\n4\n");
     const QUrl two = writeFile(QStringLiteral("two.txt"), "two\n");
@@ -58,6 +60,18 @@ TEST_F(OpenPathTest, TheBlankWindowTakesTheFirstFileAndAShownFileIsNotOpenedTwic
     delegate->openFile(path(QStringLiteral("one.txt")), 3);
     EXPECT_EQ(delegate->windowControllers.first()->editor().editorTextView()->selectedRange(), (Platform::TextRange{4, 0}));
     EXPECT_TRUE(alertsShown.isEmpty());
+}
+
+TEST_F(OpenPathTest, WithTabsTheNextFileBecomesATabAndAnOpenFileIsNotOpenedTwice)
+{
+    const QUrl one = writeFile(QStringLiteral("one.txt"), "1\n");
+    const QUrl two = writeFile(QStringLiteral("two.txt"), "2\n");
+    delegate->openDocument(one);
+    delegate->openDocument(two);
+    EXPECT_EQ(shownFiles(), QStringList{"two.txt"});
+    delegate->openDocument(one);
+    ASSERT_EQ(delegate->windowControllers.size(), 1);
+    EXPECT_EQ(delegate->windowControllers.first()->editor().windowDocuments().size(), 2);
 }
 
 TEST_F(OpenPathTest, VeryLargeFilesAreRefusedAndLargeOnesAskFirst)

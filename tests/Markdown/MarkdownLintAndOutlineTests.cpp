@@ -7,7 +7,16 @@
 
 namespace {
 
-using D = MarkdownLint::Diagnostic;
+using D = LSPDiagnostic;
+
+// Diagnostics have no equality of their own: compare them as text.
+QString text(const QList<LSPDiagnostic>& diagnostics)
+{
+    QStringList lines;
+    for (const LSPDiagnostic& d : diagnostics)
+        lines.append(QStringLiteral("%1+%2 s%3 %4").arg(d.range.location).arg(d.range.length).arg(d.severity).arg(d.message));
+    return lines.join(u'\n');
+}
 
 D jump(qsizetype at, qsizetype length, int from, int to)
 {
@@ -25,10 +34,10 @@ D unclosed(qsizetype at)
 }
 
 // "name@location+length[children]" for a whole outline, to compare trees in one line.
-QString shape(const QList<MarkdownHeadingSymbol>& symbols)
+QString shape(const QList<LSPDocumentSymbol>& symbols)
 {
     QStringList parts;
-    for (const MarkdownHeadingSymbol& s : symbols) {
+    for (const LSPDocumentSymbol& s : symbols) {
         EXPECT_EQ(s.kind, 5);
         EXPECT_EQ(s.detail, std::nullopt);
         EXPECT_EQ(s.selectionRange, s.range);
@@ -65,8 +74,8 @@ TEST(MarkdownLint, Rules)
         {"~~~\ncode\n", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MarkdownLint::diagnostics(QString::fromUtf8(c.text)), c.diagnostics) << c.text;
-    EXPECT_EQ(MarkdownLint::diagnostics(longHeading), (QList<D>{jump(4, 80, 1, 3)}));
+        EXPECT_EQ(text(MarkdownLint::diagnostics(QString::fromUtf8(c.text))), text(c.diagnostics)) << c.text;
+    EXPECT_EQ(text(MarkdownLint::diagnostics(longHeading)), text({jump(4, 80, 1, 3)}));
 }
 
 TEST(MarkdownHeadingOutline, Trees)

@@ -233,7 +233,7 @@ TEST(LongLineLayout, UnwrappedLineIsLaidOutOnlyAroundWhatIsAsked)
     layout.setFont(font);
     const qsizetype lineStart = storage->lineStart(1);
 
-    for (const qsizetype column : {qsizetype(0), qsizetype(2047), qsizetype(4095), qsizetype(4096), qsizetype(4097),
+    for (const qsizetype column : {qsizetype(0), qsizetype(1023), qsizetype(2047), qsizetype(2048), qsizetype(2049),
                                    qsizetype(500'000), qsizetype(999'999), qsizetype(1'000'000)}) {
         const QRectF caret = layout.caretRect(lineStart + column);
         EXPECT_EQ(layout.characterIndexForPoint(caret.center() + QPointF(0.5, 0)), lineStart + column) << column;
@@ -262,6 +262,14 @@ TEST(LongLineLayout, UnwrappedLineIsLaidOutOnlyAroundWhatIsAsked)
     }
     EXPECT_GT(blue, 20);
     EXPECT_GT(dark, 20);
+
+    // Typing far along keeps the window in step with the text.
+    storage->addLayoutObserver([&layout](const Platform::TextChange& change) { layout.textDidChange(change); });
+    storage->replace(TextRange{lineStart + 500'000, 0}, QStringLiteral("typed"));
+    EXPECT_EQ(layout.characterIndexForPoint(layout.caretRect(lineStart + 500'003).center() + QPointF(0.5, 0)),
+              lineStart + 500'003);
+    EXPECT_EQ(layout.layoutForLine(1)->text(),
+              storage->substring(TextRange{lineStart + 500'003 - 1024, 2048}));
 }
 
 // With wrapping a long line is laid out in chunks; rows, hit-testing, caret
@@ -296,4 +304,17 @@ TEST(LongLineLayout, WrappedLineIsContinuousAcrossChunkEdges)
     ASSERT_GE(rects.size(), 2);
     for (qsizetype i = 1; i < rects.size(); ++i)
         EXPECT_NEAR(rects[i].top(), rects[i - 1].bottom(), 0.5);
+
+    // Typing and deleting next to the edge keeps every part in step with the text.
+    storage->addLayoutObserver([&layout](const Platform::TextChange& change) { layout.textDidChange(change); });
+    storage->replace(TextRange{4090, 0}, QStringLiteral("typed"));
+    storage->replace(TextRange{4099, 3}, QString());
+    storage->replace(TextRange{30'000, 0}, QStringLiteral("far"));
+    const QRectF around = layout.caretRect(4096).adjusted(-300, -40, 300, 40);
+    for (const LayoutManager::LinePart& part : layout.linePartsInRect(0, around))
+        EXPECT_EQ(part.layout->text(), storage->substring(TextRange{part.startColumn, part.length}));
+    for (const qsizetype offset : {qsizetype(4094), qsizetype(4096), qsizetype(4100), qsizetype(30'002)}) {
+        const QRectF caret = layout.caretRect(offset);
+        EXPECT_EQ(layout.characterIndexForPoint(caret.center() + QPointF(0.5, 0)), offset) << offset;
+    }
 }

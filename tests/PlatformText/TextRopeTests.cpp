@@ -30,6 +30,13 @@ void expectSnapshotHolds(const TextSnapshot& snapshot, const QString& expected, 
     });
     ASSERT_EQ(chunked, expected);
     ASSERT_EQ(snapshot.lineCount(), expected.count(u'\n') + 1);
+    const QStringList lines = expected.split(u'\n');
+    const qsizetype firstLine = random.bounded(qint64(lines.size()));
+    const qsizetype lastLine = firstLine + random.bounded(qint64(lines.size() - firstLine));
+    const std::vector<qsizetype> lengths = snapshot.lineContentLengths(firstLine, lastLine);
+    ASSERT_EQ(qsizetype(lengths.size()), lastLine - firstLine + 1);
+    for (qsizetype line = firstLine; line <= lastLine; ++line)
+        ASSERT_EQ(lengths[std::size_t(line - firstLine)], lines[line].size()) << "line " << line;
     for (int probe = 0; probe < 20 && !expected.isEmpty(); ++probe) {
         const qsizetype offset = random.bounded(qint64(expected.size()));
         ASSERT_EQ(snapshot.characterAt(offset), expected[offset]);
@@ -137,4 +144,17 @@ TEST(TextRope, SurrogatePairsStayWholeInChunksBuiltFromText)
         EXPECT_FALSE(chunk.text.front().isLowSurrogate());
         EXPECT_FALSE(chunk.text.back().isHighSurrogate());
     }
+}
+
+// A snapshot held by a reader shares the text with the storage: an edit copies
+// the chunk it touches, never the rest.
+TEST(TextRope, AnEditWithASnapshotHeldCopiesOnlyTheChunkItTouches)
+{
+    TextStorage storage(QStringLiteral("shared text\n").repeated(100'000));
+    const TextSnapshot held = storage.snapshot();
+    storage.replace(TextRange{600'000, 0}, QStringLiteral("typed"));
+    const TextRope& now = storage.snapshot().rope();
+    for (const qsizetype offset : {qsizetype(0), qsizetype(300'000), qsizetype(1'100'000)})
+        EXPECT_EQ(now.chunkAt(offset).text.data(), held.rope().chunkAt(offset).text.data()) << offset;
+    EXPECT_NE(now.chunkAt(600'000).text.data(), held.rope().chunkAt(600'000).text.data());
 }

@@ -1,5 +1,7 @@
 #include "TextSnapshot.h"
 
+#include <algorithm>
+
 namespace Platform {
 
 qsizetype TextSnapshot::lineContentEnd(qsizetype line) const
@@ -16,12 +18,14 @@ qsizetype TextSnapshot::lineEnd(qsizetype line) const
     return length();
 }
 
-std::vector<qsizetype> TextSnapshot::lineContentLengths() const
+std::vector<qsizetype> TextSnapshot::lineContentLengths(qsizetype firstLine, qsizetype lastLine) const
 {
+    firstLine = std::clamp<qsizetype>(firstLine, 0, lineCount() - 1);
+    lastLine = lastLine < 0 ? lineCount() - 1 : std::clamp<qsizetype>(lastLine, firstLine, lineCount() - 1);
     std::vector<qsizetype> lengths;
-    lengths.reserve(std::size_t(lineCount()));
+    lengths.reserve(std::size_t(lastLine - firstLine + 1));
     qsizetype current = 0;
-    forEachChunk(TextRange{0, length()}, [&](QStringView piece) {
+    forEachChunk(TextRange::fromBounds(lineStart(firstLine), lineContentEnd(lastLine)), [&](QStringView piece) {
         qsizetype from = 0;
         for (qsizetype lf = piece.indexOf(u'\n'); lf >= 0; lf = piece.indexOf(u'\n', from)) {
             lengths.push_back(current + lf - from);

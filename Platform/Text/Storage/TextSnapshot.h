@@ -46,8 +46,9 @@ public:
     }
     // The line holding `offset` (clamped to the text).
     qsizetype lineForOffset(qsizetype offset) const { return m_rope.lineBreaksBefore(offset); }
-    // The content length of every line in order, in one pass over the text.
-    std::vector<qsizetype> lineContentLengths() const;
+    // The content lengths of lines [firstLine, lastLine] (all lines by
+    // default), in one pass over their text.
+    std::vector<qsizetype> lineContentLengths(qsizetype firstLine = 0, qsizetype lastLine = -1) const;
     // The whole lines that `range` touches, with the LF that ends the last one.
     TextRange lineRangeForRange(TextRange range) const;
 

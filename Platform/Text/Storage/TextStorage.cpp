@@ -123,9 +123,11 @@ void TextStorage::accumulate(const TextChange& change)
     const qsizetype start = std::min(pending.location, change.location);
     const qsizetype end = std::max(m_pendingEnd, changeEnd);
     const TextRope& rope = m_current.rope();
+    const auto lineBreaksIn = [&rope](qsizetype from, qsizetype to) {
+        return from == to ? 0 : rope.lineBreaksBefore(to) - rope.lineBreaksBefore(from);
+    };
     pending.removedLength += (pending.location - start) + (end - m_pendingEnd);
-    pending.removedLineBreaks += rope.lineBreaksBefore(pending.location) - rope.lineBreaksBefore(start)
-        + rope.lineBreaksBefore(end) - rope.lineBreaksBefore(m_pendingEnd);
+    pending.removedLineBreaks += lineBreaksIn(start, pending.location) + lineBreaksIn(m_pendingEnd, end);
     pending.location = start;
     m_pendingEnd = end + change.delta();
 }

@@ -1,0 +1,70 @@
+#include "EditorTabBarSetup.h"
+
+#include "TabBarController.h"
+
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorViewController.h>
+
+#include <QPointer>
+
+namespace {
+
+// The editor's answers to its tab strip.
+class EditorTabBarDelegate : public QObject, public TabBarDelegate {
+public:
+    EditorTabBarDelegate(EditorViewController& editor, QObject* parent)
+        : QObject(parent)
+        , m_editor(&editor)
+    {
+    }
+
+    void tabBarDidSelectTab(TabBarController&, const TabItem& tab) override
+    {
+        if (!m_editor)
+            return;
+        m_editor->switchToDocument(tab.document);
+        m_editor->focusEditorIfNeeded();
+    }
+
+    void tabBarDidAddTab(TabBarController&, const TabItem& tab) override
+    {
+        if (m_editor)
+            m_editor->switchToDocument(tab.document);
+    }
+
+    bool tabBarShouldCloseTab(TabBarController&, const TabItem& tab) override
+    {
+        return !m_editor || m_editor->confirmClose(*tab.document);
+    }
+
+    void tabBarDidCloseTab(TabBarController&, const TabItem& tab) override
+    {
+        if (m_editor)
+            m_editor->tabDidClose(tab.document);
+    }
+
+    void tabBarDidTogglePinOf(TabBarController&, const TabItem&) override {}
+
+private:
+    QPointer<EditorViewController> m_editor;
+};
+
+} // namespace
+
+TabBarController* setupTabBar(EditorViewController& editor)
+{
+    if (editor.isPaneMode)
+        return nullptr;
+    auto* controller = new TabBarController(&editor);
+    controller->delegate = new EditorTabBarDelegate(editor, controller);
+    QWidget* strip = controller->view();
+    strip->setObjectName(QStringLiteral("TabStrip"));
+    strip->setParent(editor.view());
+    strip->show();
+    editor.tabBarController = controller;
+    editor.ensureInitialTab();
+    editor.layoutBareEditor(false);
+    editor.bringChromeToFront();
+    return controller;
+}

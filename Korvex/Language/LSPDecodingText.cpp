@@ -1,0 +1,49 @@
+#include "LSPDecodingText.h"
+
+#include "LanguageServerClient.h"
+#include "LineStarts.h"
+
+const QList<qsizetype>& LSPDecodingText::lineStarts() const
+{
+    if (!m_lineStarts)
+        m_lineStarts = ::lineStarts(m_text);
+    return *m_lineStarts;
+}
+
+std::optional<Platform::TextRange> LSPDecodingText::range(const QJsonValue& value) const
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const auto start = LanguageServerClient::decodePosition(object.value(u"start"));
+    const auto end = LanguageServerClient::decodePosition(object.value(u"end"));
+    if (!start || !end || !object.value(u"start").isObject() || !object.value(u"end").isObject())
+        return std::nullopt;
+    const QList<qsizetype>& starts = lineStarts();
+    const auto lineExists = [&](qint64 line) { return line >= 0 && line < starts.size(); };
+    if (!lineExists(start->line) || !lineExists(end->line))
+        return std::nullopt;
+    const qint64 length = m_text.size();
+    // A sum past what 64 bits hold lies beyond the text's end.
+    const auto place = [&](const LSPPosition& position) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(static_cast<qint64>(starts[position.line]), position.character, &sum))
+            return position.character < 0 ? qint64(0) : length;
+        return sum;
+    };
+    const qint64 startOffset = std::clamp<qint64>(place(*start), 0, length);
+    const qint64 endOffset = std::clamp<qint64>(place(*end), startOffset, length);
+    return Platform::TextRange::fromBounds(startOffset, endOffset);
+}
+
+LSPLocation LSPDecodingText::location(const QUrl& url, const QJsonValue& span, const QUrl& documentURL) const
+{
+    LSPLocation location;
+    location.url = url;
+    if (url == documentURL)
+        location.range = range(span).value_or(Platform::TextRange{0, 0});
+    const QJsonObject spanObject = span.toObject();
+    location.start = LanguageServerClient::decodePosition(spanObject.value(u"start")).value_or(LSPPosition{});
+    location.end = LanguageServerClient::decodePosition(spanObject.value(u"end"));
+    return location;
+}

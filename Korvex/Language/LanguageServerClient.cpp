@@ -1,0 +1,376 @@
+// The client's core: start-up, the request procedure, time-outs, the reader of
+// the server's messages and stopping.
+#include "LanguageServerClient.h"
+
+#include "LSPJson.h"
+#include "LSPMessageReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTimer>
+
+int LanguageServerClient::requestTimeoutMillisecondsForTesting = 12'000;
+
+namespace {
+
+// How long a server asked to terminate may take before it is killed.
+constexpr int terminationGraceMilliseconds = 2'000;
+
+// The project folder for the server: the nearest folder above the file holding
+// one of the language's root markers, else the file's own folder.
+QString projectRoot(const QUrl& fileURL, const QStringList& rootMarkers)
+{
+    const QString fileFolder = QFileInfo(fileURL.toLocalFile()).absolutePath();
+    for (QDir folder(fileFolder);; ) {
+        for (const QString& marker : rootMarkers) {
+            if (folder.exists(marker))
+                return folder.absolutePath();
+        }
+        if (folder.isRoot() || !folder.cdUp())
+            break;
+    }
+    return fileFolder;
+}
+
+} // namespace
+
+LanguageServerClient::LanguageServerClient(QUrl fileURL, QString text)
+    : m_fileURL(std::move(fileURL)), m_reader(std::make_unique<LSPMessageReader>()), m_currentText(std::move(text))
+{
+}
+
+LanguageServerClient::~LanguageServerClient()
+{
+    stop();
+}
+
+std::shared_ptr<LanguageServerClient> LanguageServerClient::create(const QUrl& fileURL, const QString& text,
+                                                                   std::optional<LSPServerConfiguration> configuration)
+{
+    if (!configuration)
+        configuration = LSPServerRegistry::configuration(fileURL);
+    if (!configuration)
+        return nullptr;
+    const auto resolved = configuration->resolve();
+    if (!resolved)
+        return nullptr;
+    std::shared_ptr<LanguageServerClient> client(new LanguageServerClient(fileURL, text));
+    client->m_serverConfiguration = *configuration;
+    client->m_executablePath = resolved->first;
+    client->m_serverArguments = resolved->second;
+    if (!client->start(resolved->first, resolved->second))
+        return nullptr;
+    client->sendInitialize();
+    return client;
+}
+
+std::shared_ptr<LanguageServerClient> LanguageServerClient::makeForTesting(const QUrl& fileURL, const QString& text,
+                                                                           std::function<void(const QByteArray&)> write,
+                                                                           std::optional<QJsonObject> capabilities)
+{
+    std::shared_ptr<LanguageServerClient> client(new LanguageServerClient(fileURL, text));
+    client->m_write = std::move(write);
+    if (capabilities) {
+        client->m_serverCapabilities = *capabilities;
+        client->m_ready = true;
+    }
+    return client;
+}
+
+void LanguageServerClient::receiveForTesting(const QByteArray& bytes)
+{
+    readAvailable(bytes);
+}
+
+bool LanguageServerClient::start(const QString& executablePath, const QStringList& arguments)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(executablePath);
+    m_process->setArguments(arguments);
+    m_process->setWorkingDirectory(projectRoot(m_fileURL, m_serverConfiguration.rootMarkers));
+    // The server's own messages on standard error are not ours to show.
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->start(QIODevice::ReadWrite);
+    if (!m_process->waitForStarted(5'000)) {
+        m_process.reset();
+        return false;
+    }
+    const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [weakSelf] {
+        if (const auto self = weakSelf.lock())
+            self->readAvailable(self->m_process->readAllStandardOutput());
+    });
+    QObject::connect(m_process.get(), &QProcess::finished, m_process.get(), [weakSelf] {
+        if (const auto self = weakSelf.lock(); self && !self->m_stopped)
+            self->fail(QStringLiteral("the language server ended"));
+    });
+    m_write = [process = m_process.get()](const QByteArray& bytes) {
+        // A server that died leaves a closed pipe: the write fails and is ignored
+        // (the platform's process layer keeps the broken pipe from signalling).
+        if (process->state() == QProcess::Running)
+            process->write(bytes);
+    };
+    return true;
+}
+
+void LanguageServerClient::sendInitialize()
+{
+    const QString root = projectRoot(m_fileURL, m_serverConfiguration.rootMarkers);
+    const QJsonObject capabilities{
+        {QStringLiteral("textDocument"),
+         QJsonObject{{QStringLiteral("synchronization"), QJsonObject{{QStringLiteral("didSave"), false}}},
+                     {QStringLiteral("hover"), QJsonObject{{QStringLiteral("contentFormat"),
+                                                            QJsonArray{QStringLiteral("plaintext"), QStringLiteral("markdown")}}}},
+                     {QStringLiteral("publishDiagnostics"), QJsonObject{}},
+                     {QStringLiteral("semanticTokens"),
+                      QJsonObject{{QStringLiteral("requests"), QJsonObject{{QStringLiteral("full"), true}}},
+                                  {QStringLiteral("tokenTypes"), QJsonArray{}},
+                                  {QStringLiteral("tokenModifiers"), QJsonArray{}},
+                                  {QStringLiteral("formats"), QJsonArray{QStringLiteral("relative")}}}}}},
+        {QStringLiteral("workspace"), QJsonObject{{QStringLiteral("applyEdit"), true}}},
+    };
+    const QJsonObject params{
+        {QStringLiteral("processId"), static_cast<qint64>(QCoreApplication::applicationPid())},
+        {QStringLiteral("rootUri"), QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded)},
+        {QStringLiteral("capabilities"), capabilities},
+        {QStringLiteral("clientInfo"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Korvex")}}},
+    };
+    const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
+    writeRequest(QStringLiteral("initialize"), params, [weakSelf](const QJsonValue& result) {
+        if (const auto self = weakSelf.lock())
+            self->finishHandshake(result);
+    });
+}
+
+void LanguageServerClient::finishHandshake(const QJsonValue& result)
+{
+    if (m_stopped)
+        return;
+    const auto capabilities = result.isObject() ? LSPJson::object(result.toObject(), u"capabilities") : std::nullopt;
+    if (!capabilities) {
+        fail(QStringLiteral("the language server did not answer the start-up request"));
+        return;
+    }
+    m_serverCapabilities = *capabilities;
+    m_tokenTypes.clear();
+    const auto provider = LSPJson::object(m_serverCapabilities, u"semanticTokensProvider");
+    const auto legend = provider ? LSPJson::object(*provider, u"legend") : std::nullopt;
+    for (const QJsonValueConstRef type : legend ? legend->value(u"tokenTypes").toArray() : QJsonArray())
+        m_tokenTypes.append(type.toString());
+
+    send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+          {QStringLiteral("method"), QStringLiteral("initialized")},
+          {QStringLiteral("params"), QJsonObject{}}});
+    // The document is announced once; later changes go as whole-text changes.
+    send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+          {QStringLiteral("method"), QStringLiteral("textDocument/didOpen")},
+          {QStringLiteral("params"),
+           QJsonObject{{QStringLiteral("textDocument"),
+                        QJsonObject{{QStringLiteral("uri"), m_fileURL.toString(QUrl::FullyEncoded)},
+                                    {QStringLiteral("languageId"), m_serverConfiguration.languageID},
+                                    {QStringLiteral("version"), m_version},
+                                    {QStringLiteral("text"), m_currentText}}}}}});
+    m_ready = true;
+    if (onStateChange)
+        onStateChange(true);
+    for (const auto& queued : std::exchange(m_queuedRequests, {}))
+        queued();
+}
+
+void LanguageServerClient::send(const QJsonObject& message)
+{
+    const QByteArray framed = frameLSPMessage(message);
+    const QMutexLocker locker(&m_writeLock);
+    if (m_write)
+        m_write(framed);
+}
+
+void LanguageServerClient::request(const QString& method, const QJsonObject& params, ResponseHandler handler)
+{
+    const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
+    auto work = [weakSelf, method, params, handler = std::move(handler)]() mutable {
+        if (const auto self = weakSelf.lock())
+            self->writeRequest(method, params, std::move(handler));
+    };
+    if (m_ready)
+        work();
+    else
+        m_queuedRequests.append(std::move(work));
+}
+
+void LanguageServerClient::writeRequest(const QString& method, const QJsonObject& params, ResponseHandler handler)
+{
+    const qint64 id = ++m_nextID;
+    m_pendingRequests.insert(id, std::move(handler));
+    send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+          {QStringLiteral("id"), id},
+          {QStringLiteral("method"), method},
+          {QStringLiteral("params"), params}});
+    schedulePendingTimeout(id);
+}
+
+void LanguageServerClient::schedulePendingTimeout(qint64 id)
+{
+    const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
+    Platform::Dispatch::mainAsyncAfter(requestTimeoutMillisecondsForTesting / 1000.0, [weakSelf, id] {
+        const auto self = weakSelf.lock();
+        if (!self)
+            return;
+        const ResponseHandler handler = self->m_pendingRequests.take(id);
+        if (handler)
+            handler(QJsonValue(QJsonValue::Undefined));
+    });
+}
+
+bool LanguageServerClient::supports(const QString& capability) const
+{
+    const auto it = m_serverCapabilities.constFind(capability);
+    if (it == m_serverCapabilities.constEnd())
+        return false;
+    return it->isBool() ? it->toBool() : true;
+}
+
+void LanguageServerClient::stop()
+{
+    m_stopped = true;
+    if (m_pendingWork)
+        m_pendingWork->cancel();
+    m_pendingRequests.clear();
+    m_queuedRequests.clear();
+    if (!m_process)
+        return;
+    // The process outlives the client until it has ended and been reaped; a
+    // server that ignores the request to terminate is killed.
+    QProcess* process = m_process.release();
+    QObject::disconnect(process, nullptr, nullptr, nullptr);
+    {
+        const QMutexLocker locker(&m_writeLock);
+        m_write = nullptr;
+    }
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QTimer::singleShot(terminationGraceMilliseconds, process, [process] { process->kill(); });
+    process->terminate();
+}
+
+void LanguageServerClient::fail(const QString& error)
+{
+    m_lastError = error;
+    const bool wasRunning = !m_stopped;
+    stop();
+    if (wasRunning && onStateChange)
+        onStateChange(false);
+}
+
+void LanguageServerClient::readAvailable(const QByteArray& bytes)
+{
+    if (m_stopped)
+        return;
+    m_debugBufferBytes += bytes.size();
+    const QList<QJsonObject> messages = m_reader->append(bytes);
+    for (const QJsonObject& message : messages) {
+        if (m_stopped)
+            return;
+        ++m_debugMessageCount;
+        handleMessage(message);
+    }
+    if (m_reader->error() && !m_stopped)
+        fail(*m_reader->error());
+}
+
+void LanguageServerClient::handleMessage(const QJsonObject& message)
+{
+    const bool hasMethod = message.value(u"method").isString();
+    const auto id = LSPJson::integer(message, u"id");
+    if (hasMethod) {
+        if (message.contains(u"id"))
+            handleServerRequest(message);
+        else
+            handleNotification(message);
+        return;
+    }
+    if (!id)
+        return;
+    // An error answer completes its request like a missing result.
+    const QJsonValue result = message.contains(u"error") ? QJsonValue(QJsonValue::Undefined) : message.value(u"result");
+    if (m_semanticRequestID && *id == *m_semanticRequestID) {
+        handleSemanticTokens(result);
+        return;
+    }
+    const ResponseHandler handler = m_pendingRequests.take(*id);
+    if (handler)
+        handler(result);
+}
+
+void LanguageServerClient::handleServerRequest(const QJsonObject& message)
+{
+    const QString method = message.value(u"method").toString();
+    const QJsonObject params = message.value(u"params").toObject();
+    QJsonObject reply{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), message.value(u"id")}};
+    if (method == u"workspace/applyEdit") {
+        const auto edit = decodeWorkspaceEdit(params.value(u"edit"), m_currentText);
+        const bool applied = edit && onApplyEdit;
+        if (applied)
+            onApplyEdit(*edit);
+        reply.insert(QStringLiteral("result"), QJsonObject{{QStringLiteral("applied"), applied}});
+    } else if (method == u"workspace/configuration") {
+        QJsonArray answers;
+        for (qsizetype i = 0; i < params.value(u"items").toArray().size(); ++i)
+            answers.append(QJsonValue::Null);
+        reply.insert(QStringLiteral("result"), answers);
+    } else if (method == u"window/workDoneProgress/create" || method == u"client/registerCapability"
+               || method == u"client/unregisterCapability" || method == u"window/showMessageRequest") {
+        reply.insert(QStringLiteral("result"), QJsonValue::Null);
+    } else {
+        reply.insert(QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32601},
+                                                         {QStringLiteral("message"), QStringLiteral("method not found")}});
+    }
+    send(reply);
+}
+
+void LanguageServerClient::handleNotification(const QJsonObject& message)
+{
+    if (message.value(u"method").toString() != u"textDocument/publishDiagnostics" || !onDiagnostics)
+        return;
+    const QJsonObject params = message.value(u"params").toObject();
+    const auto uri = LSPJson::string(params, u"uri");
+    if (!uri || LSPJson::url(*uri) != m_fileURL)
+        return;
+    onDiagnostics(decodeDiagnostics(params.value(u"diagnostics"), m_currentText));
+}
+
+void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
+{
+    m_semanticRequestID.reset();
+    // Tokens of an older version would colour the wrong text.
+    if (m_semanticRequestVersion != m_version || !onSemanticTokens || !result.isObject())
+        return;
+    const QJsonArray data = result.toObject().value(u"data").toArray();
+    const QList<qsizetype>& starts = lineStarts();
+    QList<LSPSemanticToken> tokens;
+    qint64 line = 0;
+    qint64 character = 0;
+    for (qsizetype i = 0; i + 5 <= data.size(); i += 5) {
+        const qint64 deltaLine = data.at(i).toInteger();
+        const qint64 deltaStart = data.at(i + 1).toInteger();
+        const qint64 length = data.at(i + 2).toInteger();
+        const qint64 type = data.at(i + 3).toInteger();
+        line += deltaLine;
+        character = deltaLine == 0 ? character + deltaStart : deltaStart;
+        if (line < 0 || line >= starts.size() || type < 0 || type >= m_tokenTypes.size() || length <= 0)
+            continue;
+        const qint64 start = starts[line] + character;
+        if (start < 0 || start + length > m_currentText.size())
+            continue;
+        tokens.append({Platform::TextRange{static_cast<qsizetype>(start), static_cast<qsizetype>(length)},
+                       m_tokenTypes[type]});
+    }
+    onSemanticTokens(tokens);
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "LSPServerRegistry.h"
+#include "LSPTypes.h"
+
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LSPMessageReader;
+class QProcess;
+
+// The client of one document's language server. It writes JSON-RPC messages
+// framed with a "Content-Length" header to the server's standard input, keeps
+// each request's handler until the answer arrives or 12 s pass (then the handler
+// runs with no result), holds back requests made before the server finished its
+// start-up handshake, and answers whether the server announced a capability.
+// Every callback it schedules holds it weakly. Main thread only, except that
+// writes are serialised and may come from anywhere.
+//
+// The static decoders turn the result member of an answer into values; they are
+// tolerant: an unusable answer gives an empty list or no value, an unusable
+// element is dropped alone, and the server's order is kept. An absent result is
+// an undefined QJsonValue.
+class LanguageServerClient final : public std::enable_shared_from_this<LanguageServerClient> {
+public:
+    using ResponseHandler = std::function<void(const QJsonValue& result)>;
+
+    // Starts the server of the configuration (or, without one, the one the
+    // registry has for the file), runs the handshake and announces the document.
+    // None when no configuration or no server program is found or it cannot start.
+    static std::shared_ptr<LanguageServerClient> create(const QUrl& fileURL, const QString& text,
+                                                        std::optional<LSPServerConfiguration> configuration = std::nullopt);
+    // A client whose messages go to `write` instead of a process, already past the
+    // handshake when `capabilities` is given; answers arrive through
+    // receiveForTesting.
+    static std::shared_ptr<LanguageServerClient> makeForTesting(const QUrl& fileURL, const QString& text,
+                                                                std::function<void(const QByteArray&)> write,
+                                                                std::optional<QJsonObject> capabilities);
+    void receiveForTesting(const QByteArray& bytes);
+    // How long a request waits for its answer; 12 s unless a test shortens it.
+    static int requestTimeoutMillisecondsForTesting;
+
+    ~LanguageServerClient();
+    LanguageServerClient(const LanguageServerClient&) = delete;
+    LanguageServerClient& operator=(const LanguageServerClient&) = delete;
+
+    QUrl fileURL() const { return m_fileURL; }
+    const LSPServerConfiguration& serverConfiguration() const { return m_serverConfiguration; }
+    bool isReady() const { return m_ready; }
+    bool isStopped() const { return m_stopped; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    qint64 debugMessageCount() const { return m_debugMessageCount; }
+    qint64 debugBufferBytes() const { return m_debugBufferBytes; }
+    std::optional<QString> lastRawResponse() const { return m_lastRawResponse; }
+    // Ids of the requests written and not yet answered, for tests.
+    QList<qint64> pendingRequestIDsForTesting() const { return m_pendingRequests.keys(); }
+    qsizetype queuedRequestCountForTesting() const { return m_queuedRequests.size(); }
+    qint64 versionForTesting() const { return m_version; }
+
+    std::function<void(const QList<LSPSemanticToken>&)> onSemanticTokens;
+    std::function<void(const QList<LSPDiagnostic>&)> onDiagnostics;
+    std::function<void(bool running)> onStateChange;
+    std::function<void(const LSPWorkspaceEdit&)> onApplyEdit;
+
+    // Ends the use of the server: pending and queued requests are dropped without
+    // their completions, the reader is detached and the process is asked to
+    // terminate (and killed after a grace period, then reaped).
+    void stop();
+    // Absent: false; a Boolean: its value; anything else (an options object): true.
+    bool supports(const QString& capability) const;
+
+    // Requests. Each completion runs on the main thread with the decoded answer,
+    // or with what the decoder makes of no answer after the time-out.
+    void requestHover(qint64 at, std::function<void(std::optional<LSPHover>)> completion);
+    void requestDefinition(qint64 at, std::function<void(QList<LSPLocation>)> completion);
+    void requestReferences(qint64 at, bool includeDeclaration, std::function<void(QList<LSPLocation>)> completion);
+    void requestCompletion(qint64 at, std::function<void(QList<LSPCompletionItem>)> completion);
+    void requestDocumentSymbols(std::function<void(QList<LSPDocumentSymbol>)> completion);
+    void requestInlayHints(Platform::TextRange range, std::function<void(QList<LSPInlayHint>)> completion);
+    void requestCodeLens(std::function<void(QList<LSPCodeLens>)> completion);
+    void resolveCodeLens(const LSPCodeLens& lens, std::function<void(LSPCodeLens)> completion);
+    void requestPrepareRename(qint64 at, std::function<void(std::optional<LSPPrepareRename>)> completion);
+    void requestRename(qint64 at, const QString& newName, std::function<void(std::optional<LSPWorkspaceEdit>)> completion);
+    void requestCodeActions(Platform::TextRange at, const QList<LSPDiagnostic>& diagnostics,
+                            std::function<void(QList<LSPCodeAction>)> completion);
+    void resolveCodeAction(const LSPCodeAction& action, std::function<void(std::optional<LSPCodeAction>)> completion);
+    void requestFormatting(std::function<void(std::optional<LSPWorkspaceEdit>)> completion);
+    void requestSignatureHelp(qint64 at, std::function<void(std::optional<LSPSignatureHelp>)> completion);
+    void requestWorkspaceSymbols(const QString& query, std::function<void(QList<LSPWorkspaceSymbol>)> completion);
+    void requestPrepareCallHierarchy(qint64 at, std::function<void(QList<LSPCallHierarchyItem>)> completion);
+    void requestIncomingCalls(const LSPCallHierarchyItem& item, std::function<void(QList<LSPCallHierarchyItem>)> completion);
+    void requestOutgoingCalls(const LSPCallHierarchyItem& item, std::function<void(QList<LSPCallHierarchyItem>)> completion);
+    void executeCommand(const LSPCommand& command);
+
+    // Replaces the client's copy of the text; when ready, sends it whole as the
+    // next version and asks for semantic tokens 0.35 s after the last change.
+    void updateDocument(const QString& text);
+
+    // Response decoding: building blocks and answers of the document requests.
+    static std::optional<LSPPosition> decodePosition(const QJsonValue& value);
+    static std::optional<Platform::TextRange> decodeRange(const QJsonValue& value, const QString& text);
+    static std::optional<QString> stringValue(const QJsonValue& value);
+    static QList<LSPTextEdit> decodeTextEdits(const QJsonValue& value, const QString& text);
+    static std::optional<LSPWorkspaceEdit> decodeWorkspaceEdit(const QJsonValue& value, const QString& text);
+    static QList<LSPLocation> decodeLocations(const QJsonValue& value, const QString& text, const QUrl& fallbackURL);
+    static std::optional<LSPHover> decodeHover(const QJsonValue& value, const QString& text);
+    static QList<LSPCompletionItem> decodeCompletion(const QJsonValue& value, const QString& text);
+    static std::optional<LSPSignatureHelp> decodeSignatureHelp(const QJsonValue& value);
+    // Symbols, call hierarchy, actions, lenses and hints.
+    static QList<LSPWorkspaceSymbol> decodeWorkspaceSymbols(const QJsonValue& value, const QString& text,
+                                                            const QUrl& currentURL);
+    static QList<LSPDocumentSymbol> decodeDocumentSymbols(const QJsonValue& value, const QString& text);
+    static std::optional<LSPDocumentSymbol> decodeDocumentSymbol(const QJsonObject& object, const QString& text);
+    static QList<LSPCallHierarchyItem> decodeCallHierarchyItems(const QJsonValue& value, const QString& text);
+    static QList<LSPCallHierarchyItem> decodeCallHierarchyCalls(const QJsonValue& value, const QString& key,
+                                                                const QString& text);
+    static std::optional<LSPCallHierarchyItem> decodeCallHierarchyItem(const QJsonObject& object, const QString& text);
+    static QList<LSPCodeAction> decodeCodeActions(const QJsonValue& value, const QString& text);
+    static std::optional<LSPCodeAction> decodeCodeAction(const QJsonObject& object, const QString& text);
+    static QList<LSPCodeLens> decodeCodeLenses(const QJsonValue& value, const QString& text);
+    static std::optional<LSPCodeLens> decodeCodeLens(const QJsonObject& object, const QString& text);
+    static QList<LSPInlayHint> decodeInlayHints(const QJsonValue& value, const QString& text);
+    // Diagnostics a server publishes for the document.
+    static QList<LSPDiagnostic> decodeDiagnostics(const QJsonValue& value, const QString& text);
+
+private:
+    LanguageServerClient(QUrl fileURL, QString text);
+
+    // The request procedure shared by every request: held back until ready,
+    // otherwise a new id, its handler stored, the request written, the time-out armed.
+    void request(const QString& method, const QJsonObject& params, ResponseHandler handler);
+    void writeRequest(const QString& method, const QJsonObject& params, ResponseHandler handler);
+    void send(const QJsonObject& message);
+    void schedulePendingTimeout(qint64 id);
+    void requestCalls(const QString& method, const QString& key, const LSPCallHierarchyItem& item,
+                      std::function<void(QList<LSPCallHierarchyItem>)> completion);
+    void requestSemanticTokens();
+
+    QJsonObject documentIdentifier() const;
+    QJsonObject position(qint64 offset);
+    QJsonObject range(Platform::TextRange range);
+    const QList<qsizetype>& lineStarts();
+
+    // Start-up and the reader of the server's messages.
+    bool start(const QString& executablePath, const QStringList& arguments);
+    void sendInitialize();
+    void finishHandshake(const QJsonValue& result);
+    void readAvailable(const QByteArray& bytes);
+    void handleMessage(const QJsonObject& message);
+    void handleServerRequest(const QJsonObject& message);
+    void handleNotification(const QJsonObject& message);
+    void handleSemanticTokens(const QJsonValue& result);
+    void fail(const QString& error);
+
+    QUrl m_fileURL;
+    LSPServerConfiguration m_serverConfiguration;
+    QString m_executablePath;
+    QStringList m_serverArguments;
+    std::unique_ptr<QProcess> m_process;
+    std::function<void(const QByteArray&)> m_write;
+    std::unique_ptr<LSPMessageReader> m_reader;
+    qint64 m_nextID = 0;
+    bool m_ready = false;
+    QString m_currentText;
+    qint64 m_version = 0;
+    std::optional<qint64> m_semanticRequestID;
+    qint64 m_semanticRequestVersion = 0;
+    QStringList m_tokenTypes;
+    QJsonObject m_serverCapabilities;
+    bool m_stopped = false;
+    std::optional<QString> m_lastError;
+    qint64 m_debugMessageCount = 0;
+    qint64 m_debugBufferBytes = 0;
+    std::optional<QString> m_lastRawResponse;
+    Platform::Dispatch::WorkItemPtr m_pendingWork;
+    QHash<qint64, ResponseHandler> m_pendingRequests;
+    QList<std::function<void()>> m_queuedRequests;
+    QMutex m_writeLock;
+    QList<qsizetype> m_lineStartsCache;
+    qsizetype m_lineStartsCacheLength = -1;
+};

@@ -1,0 +1,308 @@
+// The document requests, document synchronisation and positions of the client.
+#include "LanguageServerClient.h"
+
+#include "LSPJson.h"
+#include "LineStarts.h"
+
+#include <Platform/Foundation/UserDefaults.h>
+
+#include <QJsonDocument>
+
+namespace {
+
+const QString textDocumentKey = QStringLiteral("textDocument");
+const QString positionKey = QStringLiteral("position");
+
+} // namespace
+
+QJsonObject LanguageServerClient::documentIdentifier() const
+{
+    return {{QStringLiteral("uri"), m_fileURL.toString(QUrl::FullyEncoded)}};
+}
+
+const QList<qsizetype>& LanguageServerClient::lineStarts()
+{
+    if (m_lineStartsCacheLength != m_currentText.size() || m_lineStartsCache.isEmpty()) {
+        m_lineStartsCache = ::lineStarts(m_currentText);
+        m_lineStartsCacheLength = m_currentText.size();
+    }
+    return m_lineStartsCache;
+}
+
+QJsonObject LanguageServerClient::position(qint64 offset)
+{
+    const qint64 clamped = std::clamp<qint64>(offset, 0, m_currentText.size());
+    const QList<qsizetype>& starts = lineStarts();
+    // The last line whose start is not after the offset.
+    qsizetype line = std::upper_bound(starts.begin(), starts.end(), clamped) - starts.begin() - 1;
+    return {{QStringLiteral("line"), static_cast<qint64>(line)},
+            {QStringLiteral("character"), clamped - starts[line]}};
+}
+
+QJsonObject LanguageServerClient::range(Platform::TextRange range)
+{
+    return {{QStringLiteral("start"), position(range.location)}, {QStringLiteral("end"), position(range.end())}};
+}
+
+void LanguageServerClient::requestHover(qint64 at, std::function<void(std::optional<LSPHover>)> completion)
+{
+    request(QStringLiteral("textDocument/hover"), {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
+            [this, completion = std::move(completion)](const QJsonValue& result) { completion(decodeHover(result, m_currentText)); });
+}
+
+void LanguageServerClient::requestDefinition(qint64 at, std::function<void(QList<LSPLocation>)> completion)
+{
+    request(QStringLiteral("textDocument/definition"),
+            {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeLocations(result, m_currentText, m_fileURL));
+            });
+}
+
+void LanguageServerClient::requestReferences(qint64 at, bool includeDeclaration,
+                                             std::function<void(QList<LSPLocation>)> completion)
+{
+    request(QStringLiteral("textDocument/references"),
+            {{textDocumentKey, documentIdentifier()},
+             {positionKey, position(at)},
+             {QStringLiteral("context"), QJsonObject{{QStringLiteral("includeDeclaration"), includeDeclaration}}}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                m_lastRawResponse = result.isUndefined()
+                                        ? QStringLiteral("nil")
+                                        : QString::fromUtf8(QJsonDocument(QJsonArray{result}).toJson(QJsonDocument::Compact));
+                completion(decodeLocations(result, m_currentText, m_fileURL));
+            });
+}
+
+void LanguageServerClient::requestCompletion(qint64 at, std::function<void(QList<LSPCompletionItem>)> completion)
+{
+    request(QStringLiteral("textDocument/completion"),
+            {{textDocumentKey, documentIdentifier()},
+             {positionKey, position(at)},
+             {QStringLiteral("context"), QJsonObject{{QStringLiteral("triggerKind"), 1}}}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeCompletion(result, m_currentText));
+            });
+}
+
+void LanguageServerClient::requestDocumentSymbols(std::function<void(QList<LSPDocumentSymbol>)> completion)
+{
+    if (!supports(QStringLiteral("documentSymbolProvider"))) {
+        completion({});
+        return;
+    }
+    request(QStringLiteral("textDocument/documentSymbol"), {{textDocumentKey, documentIdentifier()}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeDocumentSymbols(result, m_currentText));
+            });
+}
+
+void LanguageServerClient::requestInlayHints(Platform::TextRange at, std::function<void(QList<LSPInlayHint>)> completion)
+{
+    if (!supports(QStringLiteral("inlayHintProvider"))) {
+        completion({});
+        return;
+    }
+    request(QStringLiteral("textDocument/inlayHint"),
+            {{textDocumentKey, documentIdentifier()}, {QStringLiteral("range"), range(at)}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeInlayHints(result, m_currentText));
+            });
+}
+
+void LanguageServerClient::requestCodeLens(std::function<void(QList<LSPCodeLens>)> completion)
+{
+    if (!supports(QStringLiteral("codeLensProvider"))) {
+        completion({});
+        return;
+    }
+    request(QStringLiteral("textDocument/codeLens"), {{textDocumentKey, documentIdentifier()}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeCodeLenses(result, m_currentText));
+            });
+}
+
+void LanguageServerClient::resolveCodeLens(const LSPCodeLens& lens, std::function<void(LSPCodeLens)> completion)
+{
+    if (lens.command || lens.raw.isEmpty()) {
+        completion(lens);
+        return;
+    }
+    request(QStringLiteral("codeLens/resolve"), lens.raw,
+            [this, lens, completion = std::move(completion)](const QJsonValue& result) {
+                const auto resolved = result.isObject() ? decodeCodeLens(result.toObject(), m_currentText) : std::nullopt;
+                completion(resolved.value_or(lens));
+            });
+}
+
+void LanguageServerClient::requestPrepareRename(qint64 at, std::function<void(std::optional<LSPPrepareRename>)> completion)
+{
+    request(QStringLiteral("textDocument/prepareRename"),
+            {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                if (!result.isObject()) {
+                    completion(std::nullopt);
+                    return;
+                }
+                const QJsonObject object = result.toObject();
+                completion(LSPPrepareRename{decodeRange(object.value(u"range"), m_currentText),
+                                            LSPJson::string(object, u"placeholder")});
+            });
+}
+
+void LanguageServerClient::requestRename(qint64 at, const QString& newName,
+                                         std::function<void(std::optional<LSPWorkspaceEdit>)> completion)
+{
+    request(QStringLiteral("textDocument/rename"),
+            {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}, {QStringLiteral("newName"), newName}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeWorkspaceEdit(result, m_currentText));
+            });
+}
+
+void LanguageServerClient::requestCodeActions(Platform::TextRange at, const QList<LSPDiagnostic>& diagnostics,
+                                              std::function<void(QList<LSPCodeAction>)> completion)
+{
+    QJsonArray sent;
+    for (const LSPDiagnostic& diagnostic : diagnostics) {
+        sent.append(QJsonObject{{QStringLiteral("range"), range(diagnostic.range)},
+                                {QStringLiteral("severity"), diagnostic.severity},
+                                {QStringLiteral("message"), diagnostic.message},
+                                {QStringLiteral("source"), QStringLiteral("Korvex")}});
+    }
+    request(QStringLiteral("textDocument/codeAction"),
+            {{textDocumentKey, documentIdentifier()},
+             {QStringLiteral("range"), range(at)},
+             {QStringLiteral("context"),
+              QJsonObject{{QStringLiteral("diagnostics"), sent}, {QStringLiteral("triggerKind"), 1}}}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeCodeActions(result, m_currentText));
+            });
+}
+
+void LanguageServerClient::resolveCodeAction(const LSPCodeAction& action,
+                                             std::function<void(std::optional<LSPCodeAction>)> completion)
+{
+    if (!action.data || action.raw.isEmpty()) {
+        completion(action);
+        return;
+    }
+    request(QStringLiteral("codeAction/resolve"), action.raw,
+            [this, action, completion = std::move(completion)](const QJsonValue& result) {
+                const auto resolved = result.isObject() ? decodeCodeAction(result.toObject(), m_currentText) : std::nullopt;
+                completion(resolved.value_or(action));
+            });
+}
+
+void LanguageServerClient::requestFormatting(std::function<void(std::optional<LSPWorkspaceEdit>)> completion)
+{
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const qint64 tabWidth = defaults.integer(QStringLiteral("EditorTabWidth"));
+    const QJsonValue softTabs = defaults.object(QStringLiteral("SoftTabs"));
+    const bool insertSpaces = softTabs.isBool() ? softTabs.toBool() : true;
+    request(QStringLiteral("textDocument/formatting"),
+            {{textDocumentKey, documentIdentifier()},
+             {QStringLiteral("options"), QJsonObject{{QStringLiteral("tabSize"), tabWidth > 0 ? tabWidth : 4},
+                                                     {QStringLiteral("insertSpaces"), insertSpaces}}}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                const QList<LSPTextEdit> edits = decodeTextEdits(result, m_currentText);
+                if (edits.isEmpty()) {
+                    completion(std::nullopt);
+                    return;
+                }
+                LSPWorkspaceEdit edit;
+                edit.editsByURL.insert(m_fileURL, edits);
+                completion(edit);
+            });
+}
+
+void LanguageServerClient::requestSignatureHelp(qint64 at, std::function<void(std::optional<LSPSignatureHelp>)> completion)
+{
+    request(QStringLiteral("textDocument/signatureHelp"),
+            {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
+            [completion = std::move(completion)](const QJsonValue& result) { completion(decodeSignatureHelp(result)); });
+}
+
+void LanguageServerClient::requestWorkspaceSymbols(const QString& query,
+                                                   std::function<void(QList<LSPWorkspaceSymbol>)> completion)
+{
+    request(QStringLiteral("workspace/symbol"), {{QStringLiteral("query"), query}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeWorkspaceSymbols(result, m_currentText, m_fileURL));
+            });
+}
+
+void LanguageServerClient::requestPrepareCallHierarchy(qint64 at,
+                                                       std::function<void(QList<LSPCallHierarchyItem>)> completion)
+{
+    request(QStringLiteral("textDocument/prepareCallHierarchy"),
+            {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
+            [this, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeCallHierarchyItems(result, m_currentText));
+            });
+}
+
+void LanguageServerClient::requestIncomingCalls(const LSPCallHierarchyItem& item,
+                                                std::function<void(QList<LSPCallHierarchyItem>)> completion)
+{
+    requestCalls(QStringLiteral("callHierarchy/incomingCalls"), QStringLiteral("from"), item, std::move(completion));
+}
+
+void LanguageServerClient::requestOutgoingCalls(const LSPCallHierarchyItem& item,
+                                                std::function<void(QList<LSPCallHierarchyItem>)> completion)
+{
+    requestCalls(QStringLiteral("callHierarchy/outgoingCalls"), QStringLiteral("to"), item, std::move(completion));
+}
+
+void LanguageServerClient::requestCalls(const QString& method, const QString& key, const LSPCallHierarchyItem& item,
+                                        std::function<void(QList<LSPCallHierarchyItem>)> completion)
+{
+    request(method, {{QStringLiteral("item"), item.raw}},
+            [this, key, completion = std::move(completion)](const QJsonValue& result) {
+                completion(decodeCallHierarchyCalls(result, key, m_currentText));
+            });
+}
+
+void LanguageServerClient::executeCommand(const LSPCommand& command)
+{
+    request(QStringLiteral("workspace/executeCommand"),
+            {{QStringLiteral("command"), command.command}, {QStringLiteral("arguments"), command.arguments}},
+            [](const QJsonValue&) {});
+}
+
+void LanguageServerClient::updateDocument(const QString& text)
+{
+    m_currentText = text;
+    m_lineStartsCacheLength = -1;
+    if (!m_ready)
+        return;
+    ++m_version;
+    QJsonObject identifier = documentIdentifier();
+    identifier.insert(QStringLiteral("version"), m_version);
+    send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+          {QStringLiteral("method"), QStringLiteral("textDocument/didChange")},
+          {QStringLiteral("params"),
+           QJsonObject{{textDocumentKey, identifier},
+                       {QStringLiteral("contentChanges"), QJsonArray{QJsonObject{{QStringLiteral("text"), text}}}}}}});
+    if (m_pendingWork)
+        m_pendingWork->cancel();
+    const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
+    m_pendingWork = Platform::Dispatch::makeWorkItem([weakSelf] {
+        if (const auto self = weakSelf.lock())
+            self->requestSemanticTokens();
+    });
+    Platform::Dispatch::mainAsyncAfter(0.35, m_pendingWork);
+}
+
+void LanguageServerClient::requestSemanticTokens()
+{
+    if (!m_ready || !supports(QStringLiteral("semanticTokensProvider")))
+        return;
+    const qint64 id = ++m_nextID;
+    m_semanticRequestID = id;
+    m_semanticRequestVersion = m_version;
+    send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+          {QStringLiteral("id"), id},
+          {QStringLiteral("method"), QStringLiteral("textDocument/semanticTokens/full")},
+          {QStringLiteral("params"), QJsonObject{{textDocumentKey, documentIdentifier()}}}});
+}

@@ -1,0 +1,299 @@
+#include "LanguageTestSupport.h"
+
+#include <Korvex/Language/LSPMessageReader.h>
+#include <Korvex/Language/LanguageServerClient.h>
+#include <Platform/Foundation/UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QUrl fileURL(QStringLiteral("file:///tmp/demo file.c"));
+
+// A client whose written messages are collected as decoded objects.
+struct Harness {
+    explicit Harness(std::optional<QJsonObject> capabilities = QJsonObject{}, const QString& text = QStringLiteral("ab\ncd"))
+    {
+        client = LanguageServerClient::makeForTesting(
+            fileURL, text, [this](const QByteArray& bytes) { raw.append(bytes); sent.append(reader.append(bytes)); },
+            capabilities);
+    }
+
+    void answer(qint64 id, const char* result)
+    {
+        client->receiveForTesting(frameLSPMessage(
+            QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id}, {QStringLiteral("result"), json(result)}}));
+    }
+
+    qint64 lastID() const { return sent.last().value(u"id").toInteger(); }
+    QJsonObject lastParams() const { return sent.last().value(u"params").toObject(); }
+
+    LSPMessageReader reader;
+    QList<QByteArray> raw;
+    QList<QJsonObject> sent;
+    std::shared_ptr<LanguageServerClient> client;
+};
+
+void runEventsFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class LanguageServerClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LanguageServerClient::requestTimeoutMillisecondsForTesting = 12'000;
+        Platform::UserDefaults::setStandardFileOverride(settingsFolder.filePath(QStringLiteral("settings.json")));
+    }
+    void TearDown() override
+    {
+        LanguageServerClient::requestTimeoutMillisecondsForTesting = 12'000;
+        Platform::UserDefaults::setStandardFileOverride(QString());
+    }
+    QTemporaryDir settingsFolder;
+};
+
+} // namespace
+
+TEST_F(LanguageServerClientTest, RequestsCarryConsecutiveIdsAndExactFrames)
+{
+    Harness h;
+    h.client->requestHover(3, [](auto) {});
+    h.client->requestDefinition(0, [](auto) {});
+    h.client->requestCompletion(99, [](auto) {});
+    ASSERT_EQ(h.sent.size(), 3);
+    const qint64 first = h.sent[0].value(u"id").toInteger();
+    EXPECT_EQ(h.sent[1].value(u"id").toInteger(), first + 1);
+    EXPECT_EQ(h.sent[2].value(u"id").toInteger(), first + 2);
+    EXPECT_EQ(h.sent[0].value(u"method").toString(), QStringLiteral("textDocument/hover"));
+    EXPECT_EQ(h.sent[0].value(u"params").toObject().value(u"textDocument").toObject().value(u"uri").toString(),
+              QStringLiteral("file:///tmp/demo%20file.c"));
+    EXPECT_TRUE(h.raw[0].startsWith("Content-Length: "));
+    EXPECT_EQ(h.client->pendingRequestIDsForTesting().size(), 3);
+}
+
+TEST_F(LanguageServerClientTest, PositionsFromOffsets)
+{
+    struct Case {
+        QString text;
+        qint64 offset;
+        qint64 line;
+        qint64 character;
+    };
+    const Case cases[] = {{QStringLiteral("ab\ncd"), 3, 1, 0},  {QStringLiteral("ab\ncd"), 2, 0, 2},
+                          {QStringLiteral("ab\ncd"), 99, 1, 2}, {QStringLiteral("ab\ncd"), -4, 0, 0},
+                          {QStringLiteral("ab\n"), 3, 1, 0},    {QString(), 7, 0, 0},
+                          {QStringLiteral("a\r\nb"), 2, 0, 2}};
+    for (const Case& c : cases) {
+        Harness h(QJsonObject{}, c.text);
+        h.client->requestHover(c.offset, [](auto) {});
+        const QJsonObject position = h.lastParams().value(u"position").toObject();
+        EXPECT_EQ(position.value(u"line").toInteger(), c.line) << c.offset;
+        EXPECT_EQ(position.value(u"character").toInteger(), c.character) << c.offset;
+    }
+}
+
+TEST_F(LanguageServerClientTest, AnswersReachTheirCompletionOnce)
+{
+    Harness h;
+    std::optional<LSPHover> hover;
+    int calls = 0;
+    h.client->requestHover(0, [&](std::optional<LSPHover> value) { hover = value; ++calls; });
+    const qint64 id = h.lastID();
+    h.answer(id + 100, R"({"contents":"wrong"})");  // unknown id: ignored
+    EXPECT_EQ(calls, 0);
+    h.answer(id, R"({"contents":"int x"})");
+    h.answer(id, R"({"contents":"again"})");
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->text, QStringLiteral("int x"));
+    EXPECT_TRUE(h.client->pendingRequestIDsForTesting().isEmpty());
+
+    // An error answer completes like a missing result.
+    QList<LSPLocation> locations{LSPLocation{}};
+    h.client->requestDefinition(0, [&](QList<LSPLocation> value) { locations = value; });
+    h.client->receiveForTesting(frameLSPMessage({{QStringLiteral("id"), h.lastID()},
+                                                 {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -1}}}}));
+    EXPECT_TRUE(locations.isEmpty());
+}
+
+TEST_F(LanguageServerClientTest, UnansweredRequestsTimeOutOnce)
+{
+    LanguageServerClient::requestTimeoutMillisecondsForTesting = 30;
+    Harness h;
+    int emptyCompletions = 0;
+    h.client->requestReferences(0, true, [&](QList<LSPLocation> value) { emptyCompletions += value.isEmpty(); });
+    bool answeredTimedOut = false;
+    h.client->requestHover(0, [&](std::optional<LSPHover> value) { answeredTimedOut = !value; });
+    h.answer(h.lastID(), R"({"contents":"x"})");
+    runEventsFor(120);
+    EXPECT_EQ(emptyCompletions, 1);
+    EXPECT_FALSE(answeredTimedOut) << "an answered request is not timed out";
+    EXPECT_EQ(h.client->lastRawResponse(), QStringLiteral("nil"));
+}
+
+TEST_F(LanguageServerClientTest, NotReadyQueuesAndStopDropsEverything)
+{
+    Harness h(std::nullopt);
+    bool called = false;
+    h.client->requestHover(0, [&](auto) { called = true; });
+    EXPECT_TRUE(h.sent.isEmpty());
+    EXPECT_EQ(h.client->queuedRequestCountForTesting(), 1);
+    EXPECT_FALSE(h.client->supports(QStringLiteral("hoverProvider")));
+    h.client->stop();
+    EXPECT_EQ(h.client->queuedRequestCountForTesting(), 0);
+    EXPECT_TRUE(h.client->isStopped());
+
+    LanguageServerClient::requestTimeoutMillisecondsForTesting = 20;
+    Harness ready;
+    ready.client->requestHover(0, [&](auto) { called = true; });
+    ready.client->stop();
+    EXPECT_TRUE(ready.client->pendingRequestIDsForTesting().isEmpty());
+    runEventsFor(80);
+    EXPECT_FALSE(called) << "dropped requests never complete";
+
+    // A client released with a pending request: its time-out finds nothing.
+    Harness released;
+    released.client->requestHover(0, [&](auto) { called = true; });
+    released.client.reset();
+    runEventsFor(80);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(LanguageServerClientTest, CapabilitiesGatesAndShortcuts)
+{
+    Harness h(QJsonObject{{QStringLiteral("hoverProvider"), true},
+                          {QStringLiteral("documentSymbolProvider"), false},
+                          {QStringLiteral("codeLensProvider"), QJsonObject{{QStringLiteral("resolveProvider"), true}}}});
+    EXPECT_TRUE(h.client->supports(QStringLiteral("hoverProvider")));
+    EXPECT_FALSE(h.client->supports(QStringLiteral("documentSymbolProvider")));
+    EXPECT_TRUE(h.client->supports(QStringLiteral("codeLensProvider")));
+    EXPECT_FALSE(h.client->supports(QStringLiteral("inlayHintProvider")));
+
+    int immediate = 0;
+    h.client->requestDocumentSymbols([&](QList<LSPDocumentSymbol> v) { immediate += v.isEmpty(); });
+    h.client->requestInlayHints({0, 2}, [&](QList<LSPInlayHint> v) { immediate += v.isEmpty(); });
+    LSPCodeLens lens;
+    lens.command = LSPCommand{QStringLiteral("t"), QStringLiteral("c"), {}};
+    h.client->resolveCodeLens(lens, [&](LSPCodeLens v) { immediate += v.command.has_value(); });
+    LSPCodeAction action;
+    action.title = QStringLiteral("a");
+    action.raw = QJsonObject{{QStringLiteral("title"), QStringLiteral("a")}};
+    h.client->resolveCodeAction(action, [&](std::optional<LSPCodeAction> v) { immediate += v.has_value(); });
+    EXPECT_EQ(immediate, 4);
+    EXPECT_TRUE(h.sent.isEmpty()) << "gates and shortcuts write nothing and use no id";
+    h.client->requestCodeLens([](auto) {});
+    EXPECT_EQ(h.sent.size(), 1);
+}
+
+TEST_F(LanguageServerClientTest, RequestShapes)
+{
+    Harness h(QJsonObject{{QStringLiteral("inlayHintProvider"), true}}, QStringLiteral("0123456789abc"));
+    h.client->requestInlayHints({10, 0}, [](auto) {});
+    const QJsonObject hintRange = h.lastParams().value(u"range").toObject();
+    EXPECT_EQ(hintRange.value(u"start"), hintRange.value(u"end"));
+
+    LSPDiagnostic first{{0, 2}, 1, QStringLiteral("one")};
+    LSPDiagnostic second{{3, 1}, 2, QStringLiteral("two")};
+    h.client->requestCodeActions({0, 4}, {first, second}, [](auto) {});
+    const QJsonArray diagnostics = h.lastParams().value(u"context").toObject().value(u"diagnostics").toArray();
+    ASSERT_EQ(diagnostics.size(), 2);
+    EXPECT_EQ(diagnostics[0].toObject().value(u"message").toString(), QStringLiteral("one"));
+    EXPECT_EQ(diagnostics[1].toObject().value(u"source").toString(), QStringLiteral("Korvex"));
+
+    Platform::UserDefaults::standard().setInteger(QStringLiteral("EditorTabWidth"), 0);
+    h.client->requestFormatting([](auto) {});
+    QJsonObject options = h.lastParams().value(u"options").toObject();
+    EXPECT_EQ(options.value(u"tabSize").toInteger(), 4);
+    EXPECT_TRUE(options.value(u"insertSpaces").toBool());
+    Platform::UserDefaults::standard().setInteger(QStringLiteral("EditorTabWidth"), 2);
+    Platform::UserDefaults::standard().setBool(QStringLiteral("SoftTabs"), false);
+    std::optional<LSPWorkspaceEdit> formatted{LSPWorkspaceEdit{}};
+    h.client->requestFormatting([&](std::optional<LSPWorkspaceEdit> v) { formatted = v; });
+    options = h.lastParams().value(u"options").toObject();
+    EXPECT_EQ(options.value(u"tabSize").toInteger(), 2);
+    EXPECT_FALSE(options.value(u"insertSpaces").toBool());
+    h.answer(h.lastID(), "[]");
+    EXPECT_FALSE(formatted) << "no usable edit gives no value";
+
+    std::optional<LSPPrepareRename> prepared;
+    h.client->requestPrepareRename(0, [&](std::optional<LSPPrepareRename> v) { prepared = v; });
+    h.answer(h.lastID(), qPrintable(range(0, 0, 0, 2)));
+    ASSERT_TRUE(prepared) << "a bare range object still gives a record";
+    EXPECT_FALSE(prepared->range);
+    EXPECT_FALSE(prepared->placeholder);
+}
+
+TEST_F(LanguageServerClientTest, DocumentSynchronisation)
+{
+    Harness notReady(std::nullopt);
+    notReady.client->updateDocument(QStringLiteral("xyz\nw"));
+    EXPECT_TRUE(notReady.sent.isEmpty());
+    EXPECT_EQ(notReady.client->versionForTesting(), 0);
+
+    Harness h(QJsonObject{{QStringLiteral("semanticTokensProvider"), QJsonObject{}}});
+    h.client->updateDocument(QStringLiteral("one\n"));
+    runEventsFor(100);
+    h.client->updateDocument(QStringLiteral("one\ntwo"));
+    ASSERT_EQ(h.sent.size(), 2);
+    EXPECT_EQ(h.sent[0].value(u"params").toObject().value(u"textDocument").toObject().value(u"version").toInteger() + 1,
+              h.sent[1].value(u"params").toObject().value(u"textDocument").toObject().value(u"version").toInteger());
+    EXPECT_EQ(h.sent[1].value(u"params").toObject().value(u"contentChanges").toArray()[0].toObject().value(u"text").toString(),
+              QStringLiteral("one\ntwo"));
+    runEventsFor(500);
+    ASSERT_EQ(h.sent.size(), 3) << "one semantic-tokens request after the last change";
+    EXPECT_EQ(h.sent[2].value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
+
+    // It takes an id of its own: the next request skips one.
+    const qint64 tokensID = h.lastID();
+    h.client->requestHover(0, [](auto) {});
+    EXPECT_EQ(h.lastID(), tokensID + 1);
+    // Positions follow the new text.
+    h.client->requestHover(5, [](auto) {});
+    EXPECT_EQ(h.lastParams().value(u"position").toObject().value(u"line").toInteger(), 1);
+}
+
+TEST_F(LanguageServerClientTest, BadStreamStopsTheClient)
+{
+    Harness h;
+    bool called = false;
+    bool running = true;
+    h.client->onStateChange = [&](bool value) { running = value; };
+    h.client->requestHover(0, [&](auto) { called = true; });
+    h.client->receiveForTesting("Content-Length: 5x\r\n\r\n{}");
+    EXPECT_TRUE(h.client->isStopped());
+    EXPECT_TRUE(h.client->lastError());
+    EXPECT_FALSE(running);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(LanguageServerClientTest, ServerMessages)
+{
+    Harness h(QJsonObject{}, QStringLiteral("int x;\n"));
+    QList<LSPDiagnostic> published;
+    h.client->onDiagnostics = [&](const QList<LSPDiagnostic>& value) { published = value; };
+    h.client->receiveForTesting(frameLSPMessage(
+        {{QStringLiteral("method"), QStringLiteral("textDocument/publishDiagnostics")},
+         {QStringLiteral("params"),
+          QJsonObject{{QStringLiteral("uri"), fileURL.toString(QUrl::FullyEncoded)},
+                      {QStringLiteral("diagnostics"), json(qPrintable(QStringLiteral(R"([{"range":%1,"severity":2,"message":"unused"}])").arg(range(0, 4, 0, 5))))}}}}));
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(published[0].range, (Platform::TextRange{4, 1}));
+    EXPECT_EQ(published[0].severity, 2);
+
+    // A request from the server is answered, even one the client does not know.
+    h.client->receiveForTesting(frameLSPMessage({{QStringLiteral("id"), 77},
+                                                 {QStringLiteral("method"), QStringLiteral("window/unknown")}}));
+    ASSERT_FALSE(h.sent.isEmpty());
+    EXPECT_EQ(h.sent.last().value(u"id").toInteger(), 77);
+    EXPECT_TRUE(h.sent.last().contains(u"error"));
+}
