@@ -300,6 +300,8 @@ public:
     // A choice of a pane menu: a document, or none for "開啟檔案…".
     void paneMenuItemSelected(EditorPaneHost* host, const std::shared_ptr<Document>& document);
     void openFileInPane(EditorPaneHost* host);
+    // Selects the document's tab, which shows it in the window's editor.
+    void selectDocumentTab(const std::shared_ptr<Document>& document);
 
     // ---- split editor (EditorViewControllerSplit.cpp)
     QPointer<EditorTextView> splitTextView;

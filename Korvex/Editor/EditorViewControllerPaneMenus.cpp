@@ -94,8 +94,17 @@ void EditorViewController::paneMenuItemSelected(EditorPaneHost* host, const std:
         host->setDocument(document);
         layoutBareEditor(false);
     } else {
-        switchToDocument(document);
+        selectDocumentTab(document);
     }
+}
+
+void EditorViewController::selectDocumentTab(const std::shared_ptr<Document>& document)
+{
+    if (tabBarController)
+        tabBarController->selectTab(*document);
+    // A strip that does not show the selected tab by itself leaves it to us.
+    if (m_document != document)
+        switchToDocument(document);
 }
 
 void EditorViewController::openFileInPane(EditorPaneHost* host)
@@ -110,7 +119,7 @@ void EditorViewController::openFileInPane(EditorPaneHost* host)
             host->setDocument(document);
             layoutBareEditor(false);
         } else {
-            switchToDocument(document);
+            selectDocumentTab(document);
         }
     };
     for (const std::shared_ptr<Document>& tab : windowDocuments()) {

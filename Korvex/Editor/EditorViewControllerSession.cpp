@@ -107,7 +107,8 @@ SessionState::WindowState EditorViewController::captureSession()
     const bool inWindow = top && top != m_view;
     state.frame = inWindow ? QRectF(top->frameGeometry()) : QRectF();
     state.isPinned = inWindow && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    const qsizetype active = tabBarController ? documents.indexOf(m_document) : -1;
+    const std::shared_ptr<Document> selected = tabBarController ? tabBarController->selectedDocument() : nullptr;
+    const qsizetype active = tabBarController ? documents.indexOf(selected ? selected : m_document) : -1;
     state.activeDocumentIndex = std::max<qsizetype>(active, 0);
     state.sidebarWidth = sidebarPreferredWidth;
     state.sidebarVisible = sidebarIsVisible;
@@ -211,7 +212,7 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
     }
     setDocument(active ? active : restored.first());
     const qsizetype selected = std::clamp<qsizetype>(state.activeDocumentIndex, 0, restored.size() - 1);
-    switchToDocument(restored[selected]);
+    selectDocumentTab(restored[selected]);
 
     const std::optional<EditorPaneLayout> layout =
         PaneLayouts::fromRawValue(state.paneLayout.value_or(qint64(EditorPaneLayout::single)));

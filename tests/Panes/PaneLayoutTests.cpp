@@ -236,3 +236,13 @@ TEST_F(PanesTest, LeavingPanesWhileOneHasTheFocusGivesItToTheWindowsEditor)
         EXPECT_EQ(window->focusWidget(), &view());
     }
 }
+
+TEST_F(PanesTest, ClosingATabShownInAPaneEmptiesThatPane)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    editor->setPaneLayout(EditorPaneLayout::four);
+    ASSERT_EQ(paneDocument(1), docs[2]);
+    editor->tabDidClose(docs[2]);
+    EXPECT_EQ(paneDocument(1), nullptr);
+    EXPECT_EQ(paneDocument(0), docs[1]);
+}
