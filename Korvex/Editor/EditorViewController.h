@@ -391,6 +391,8 @@ private:
 
     void layoutSplitAndMinimap(double S, double B, double E, double V, bool grid);
     void setFoldedDisplayFlag(bool folded);
+    // Shows the folded display or the document's own storage in the text views.
+    void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
     void tellAboutUnreadableFiles(const QStringList& names);
     std::shared_ptr<Platform::TextStorage> m_foldedStorage;
 

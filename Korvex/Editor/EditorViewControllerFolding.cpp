@@ -76,17 +76,22 @@ void EditorViewController::applyFoldedDisplay(const QString& original, const QLi
     }
     // The display goes into a storage of its own; the document's stays as it is.
     m_foldedStorage = std::make_shared<Platform::TextStorage>(std::move(display.text));
-    isApplyingText = true;
-    m_textView->setTextStorage(m_foldedStorage);
-    if (splitTextView)
-        splitTextView->setTextStorage(m_foldedStorage);
-    m_textView->setSelectedRange(TextRange(std::min(m_foldedStorage->length(), display.caret), 0));
-    isApplyingText = false;
     foldedOriginalText = original;
     foldedRanges = display.applied;
     foldDisplayToOriginal = std::move(display.displayToOriginal);
     foldsActive = true;
-    setFoldedDisplayFlag(true);
+    showFoldStorage(m_foldedStorage, display.caret);
+}
+
+void EditorViewController::showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret)
+{
+    isApplyingText = true;
+    m_textView->setTextStorage(storage);
+    if (splitTextView)
+        splitTextView->setTextStorage(storage);
+    m_textView->setSelectedRange(TextRange(std::min(storage->length(), caret), 0));
+    isApplyingText = false;
+    setFoldedDisplayFlag(foldsActive);
     cachedDocumentHeight = 0;
     scheduleSyntaxHighlight();
     layoutBareEditor(false);
@@ -112,22 +117,12 @@ void EditorViewController::unfoldAllFolds()
     const qsizetype caret = foldDisplayToOriginal.isEmpty()
         ? std::min(full->length(), displayCaret)
         : foldDisplayToOriginal[std::min<qsizetype>(foldDisplayToOriginal.size() - 1, displayCaret)];
-    isApplyingText = true;
-    m_textView->setTextStorage(full);
-    if (splitTextView)
-        splitTextView->setTextStorage(full);
-    m_textView->setSelectedRange(TextRange(std::min(full->length(), caret), 0));
-    isApplyingText = false;
     m_foldedStorage.reset();
     foldedOriginalText.reset();
     foldedRanges.clear();
     foldDisplayToOriginal.clear();
     foldsActive = false;
-    setFoldedDisplayFlag(false);
-    cachedDocumentHeight = 0;
-    scheduleSyntaxHighlight();
-    layoutBareEditor(false);
-    updateStatusBar();
+    showFoldStorage(full, caret);
 }
 
 void EditorViewController::restoreFolds(const QList<TextRange>& ranges)

@@ -11,43 +11,13 @@
 
 #include <QLabel>
 
-// A tab strip that keeps its documents in order and shows the selected one in
-// the editor, as the window's strip does.
-class PanesTabStrip : public EditorTabStrip {
-public:
-    explicit PanesTabStrip(EditorViewController& editor) : m_editor(editor) {}
-    QList<std::shared_ptr<Document>> documents() const override { return m_documents; }
-    void addTab(std::shared_ptr<Document> document, bool notifyDelegate, bool select) override
-    {
-        m_documents.append(document);
-        if (notifyDelegate && select)
-            m_editor.switchToDocument(document);
-    }
-    bool selectTab(const QUrl& fileURL) override
-    {
-        for (const auto& document : m_documents)
-            if (document->fileURL == fileURL) {
-                m_editor.switchToDocument(document);
-                return true;
-            }
-        return false;
-    }
-    void syncTab(const Document&) override {}
-    void clearTabs() override { m_documents.clear(); }
-    bool isViewShown() const override { return true; }
-
-private:
-    EditorViewController& m_editor;
-    QList<std::shared_ptr<Document>> m_documents;
-};
-
 // An editor in a shown top-level window with a tab strip of named untitled documents.
 class PanesTest : public EditorWindowTest {
 protected:
     void SetUp() override
     {
         EditorWindowTest::SetUp();
-        tabs = std::make_unique<PanesTabStrip>(*editor);
+        tabs = std::make_unique<FakeTabStrip>(*editor);
         editor->tabBarController = tabs.get();
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
@@ -81,6 +51,6 @@ protected:
     }
     std::shared_ptr<Document> paneDocument(qsizetype pane) const { return editor->paneHosts[pane]->document(); }
 
-    std::unique_ptr<PanesTabStrip> tabs;
+    std::unique_ptr<FakeTabStrip> tabs;
     std::unique_ptr<QWidget> window;
 };

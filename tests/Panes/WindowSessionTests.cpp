@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<EditorViewController> restored(const SessionState::WindowState& state)
     {
         auto other = std::make_unique<EditorViewController>();
-        secondTabs = std::make_unique<PanesTabStrip>(*other);
+        secondTabs = std::make_unique<FakeTabStrip>(*other);
         other->tabBarController = secondTabs.get();
         secondWindow = std::make_unique<QWidget>();
         secondWindow->resize(1000, 700);
@@ -42,7 +42,7 @@ protected:
         secondTabs.reset();
     }
 
-    std::unique_ptr<PanesTabStrip> secondTabs;
+    std::unique_ptr<FakeTabStrip> secondTabs;
     std::unique_ptr<QWidget> secondWindow;
 };
 
