@@ -395,6 +395,9 @@ private:
     void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
     void tellAboutUnreadableFiles(const QStringList& names);
     std::shared_ptr<Platform::TextStorage> m_foldedStorage;
+    // Counts minimap requests: a picture drawn in the background is shown only
+    // when no newer request or release came after it.
+    quint64 m_minimapGeneration = 0;
 
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;

@@ -85,6 +85,7 @@ void EditorViewController::refreshMinimap()
     // Short texts are drawn at once, well within a frame.
     constexpr qsizetype drawnAtOnce = 100000;
     if (text.size() <= drawnAtOnce) {
+        ++m_minimapGeneration;
         if (std::optional<QImage> image = MinimapRenderer::render(text, palette, size))
             minimapView->setImage(std::move(*image));
         updateMinimapScroll();
@@ -92,11 +93,11 @@ void EditorViewController::refreshMinimap()
     }
     // A longer text is drawn off the interface thread; the picture is taken
     // only when nothing newer was asked for meanwhile.
-    const Platform::Dispatch::WorkItemPtr request = minimapWorkItem;
+    const quint64 request = ++m_minimapGeneration;
     Platform::Dispatch::globalAsync([self = QPointer<EditorViewController>(this), text, palette, size, request] {
         std::optional<QImage> image = MinimapRenderer::render(text, palette, size);
         Platform::Dispatch::mainAsync([self, image = std::move(image), request]() mutable {
-            if (!self || !self->minimapView || self->minimapWorkItem != request || !image)
+            if (!self || !self->minimapView || self->m_minimapGeneration != request || !image)
                 return;
             self->minimapView->setImage(std::move(*image));
             self->updateMinimapScroll();
@@ -107,6 +108,7 @@ void EditorViewController::refreshMinimap()
 
 void EditorViewController::releaseMinimapImage()
 {
+    ++m_minimapGeneration;
     if (minimapWorkItem)
         minimapWorkItem->cancel();
     minimapWorkItem.reset();

@@ -162,8 +162,10 @@ QList<EditorViewController*> EditorViewController::shownPaneEditors() const
 
 EditorViewController* EditorViewController::focusedPaneEditor()
 {
+    QWidget* top = window();
+    QWidget* focused = top ? top->focusWidget() : QApplication::focusWidget();
     for (EditorViewController* pane : shownPaneEditors())
-        if (pane->editorTextView() && pane->editorTextView()->hasFocus())
+        if (focused && pane->editorTextView() == focused)
             return pane;
     return this;
 }

@@ -199,3 +199,19 @@ TEST_F(FoldingTest, SwitchingDocumentsWhileFoldedKeepsBothTexts)
     EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\n"));
     EXPECT_EQ(docs[0]->selectedRange.location, 2);
 }
+
+TEST_F(FoldingTest, EachPaneFoldsItsOwnText)
+{
+    const auto docs = openTabs({QStringLiteral("a\nb\nc\n"), QStringLiteral("x\ny\nz\n")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    EditorViewController* pane = editor->paneHosts[0]->editor();
+    pane->foldRangeProvider = editor->foldRangeProvider;
+    pane->editorTextView()->setFocus();
+    ASSERT_EQ(editor->focusedPaneEditor(), pane);
+    pane->editorTextView()->setSelectedRange({2, 2});
+    editor->focusedPaneEditor()->foldCurrentBlock();
+    EXPECT_TRUE(pane->foldsActive);
+    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\n"));
+    EXPECT_EQ(docs[1]->content(), QStringLiteral("x\ny\nz\n"));
+}

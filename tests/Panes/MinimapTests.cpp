@@ -160,3 +160,24 @@ TEST_F(MinimapTest, AnEmptyDocumentHidesTheMinimapAndGivesItsWidthBack)
     // The whole document fits: no indicator.
     EXPECT_FALSE(editor->minimapView->viewportIndicator()->isVisible());
 }
+
+TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
+{
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("    int value%1 = %1;").arg(i));
+    openTabs({lines.join(u'\n')});
+    editor->releaseMinimapImage();
+    editor->refreshMinimap();
+    MinimapImageView& minimap = *editor->minimapView;
+    for (int turn = 0; turn < 2000 && minimap.image().isNull(); ++turn)
+        pump(0.01);
+    ASSERT_FALSE(minimap.image().isNull());
+    EXPECT_EQ(minimap.image().size(), minimap.size());
+    // A newer refresh wins over a picture still being drawn for an older one.
+    editor->releaseMinimapImage();
+    editor->refreshMinimap();
+    editor->releaseMinimapImage();
+    pump(0.5);
+    EXPECT_TRUE(minimap.image().isNull());
+}
