@@ -2,7 +2,8 @@
 
 #include "LayoutManager.h"
 #include "OverlayLayers.h"
-#include "Storage/TextStorage.h"
+
+#include <Platform/Text/Storage/TextStorage.h>
 
 #include <QPainter>
 #include <QPainterPath>
