@@ -1,6 +1,7 @@
 #include "CompareTextPane.h"
 
 #include "CompareCodeTextView.h"
+#include "CompareKindColors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -38,33 +39,6 @@ RowColors rowColors(const CompareTheme& theme, DiffKind kind, DiffSide side, boo
     return {};
 }
 
-// The colour of a kind among three: insert, delete, and change (replace and,
-// should one come, equal).
-QColor byKind(DiffKind kind, const QColor& insert, const QColor& remove, const QColor& change)
-{
-    switch (kind) {
-    case DiffKind::insert:
-        return insert;
-    case DiffKind::delete_:
-        return remove;
-    case DiffKind::equal:
-    case DiffKind::replace:
-        break;
-    }
-    return change;
-}
-
-QColor strongColor(const CompareTheme& theme, DiffKind kind)
-{
-    return byKind(kind, theme.insertStrongBackground, theme.deleteStrongBackground, theme.changeStrongBackground);
-}
-
-QColor intralineColor(const CompareTheme& theme, DiffKind kind)
-{
-    return byKind(kind, theme.insertIntralineBackground, theme.deleteIntralineBackground,
-                  theme.changeIntralineBackground);
-}
-
 } // namespace
 
 void CompareTextPane::setCurrentHunk(std::optional<qsizetype> hunk)
@@ -80,11 +54,9 @@ QColor CompareTextPane::borderColor(const HunkBlock& block) const
 {
     if (block.current)
         return m_theme.accent;
+    if (block.hasContent)
+        return hunkMarkColor(m_theme, block.kind);
     const QColor tint = m_theme.isDark ? QColor(Qt::white) : QColor(Qt::black);
-    if (block.hasContent) {
-        const QColor strong = strongColor(m_theme, block.kind);
-        return blendedColor(strong, m_theme.isDark ? 0.38 : 0.24, tint, strong);
-    }
     return blendedColor(m_theme.fillerBackground, m_theme.isDark ? 0.22 : 0.14, tint, m_theme.separator);
 }
 

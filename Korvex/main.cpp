@@ -8,6 +8,8 @@
 
 #include "SingleInstance.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
 #include <Korvex/Appearance/ThemeManager.h>
 
 #include <QApplication>
@@ -41,9 +43,16 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
         qWarning("Korvex: could not listen for later launches; they will start their own instance");
     instance.onArguments = [&delegate](const QStringList& forwarded) { delegate.handleForwardedArguments(forwarded); };
 
+    // The quit path ends the loop itself, without closing the windows: they stay
+    // in the session just written.
+    delegate.endEventLoop = [] { QCoreApplication::exit(EXIT_SUCCESS); };
+    delegate.installQuitSources();
     delegate.applicationWillFinishLaunching();
     delegate.openItemsFromArguments(arguments);
     delegate.applicationDidFinishLaunching();
+    // The recovery test drives the built program: it types, then kills it.
+    if (const QString typed = qEnvironmentVariable("KORVEX_TYPE_FOR_TESTING"); !typed.isEmpty())
+        Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, typed] { delegate.typeIntoWindowsForTesting(typed); });
     application.exec();
     return EXIT_SUCCESS;
 }

@@ -11,6 +11,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
 #include <Korvex/Preferences/PreferencesShell.h>
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QShortcut>
 #include <QWindow>
 
 #include <utility>
@@ -89,6 +89,7 @@ AppDelegate::~AppDelegate()
         EditorShell::refreshRecentMenus = {};
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
+        EditorShell::autosaveDidRun = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
         PreferencesShell::applyUndoLimitToOpenDocuments = {};
@@ -117,6 +118,7 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
+    EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
     installPreferencesHooks();
 }
 
@@ -193,6 +195,12 @@ bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/)
 
 void AppDelegate::activateMainWindow()
 {
+    // A question that is open stays in front of the windows it is about.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     QWidget* window = pickWindow(canBecomeKey);
     if (!window)
         return;
@@ -208,6 +216,17 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
 {
     const bool opened = openItemsFromArguments(arguments);
     openCompareFromCommandLineIfRequested(arguments);
+    // The desktop entry's actions; with files, "--new-window" was the open-in-new-window service.
+    if (arguments.contains(QStringLiteral("--new-window"))) {
+        if (!opened)
+            createNewDocumentWindow();
+    } else if (arguments.contains(QStringLiteral("--new-tab"))) {
+        EditorViewController* editor = activeEditorViewController();
+        if (editor && editor->tabBarController)
+            editor->newTabAction();
+        else
+            createNewDocumentWindow();
+    }
     // A later launch always leaves a window, also when what it named could not open.
     if (!opened || windowControllers.isEmpty())
         applicationShouldHandleReopen(!windowControllers.isEmpty());
@@ -221,10 +240,12 @@ bool AppDelegate::openItemsFromArguments(const QStringList& arguments)
     const QString workingDirectory = QDir::currentPath();
     // Files and folders next to each other form one open request; a link between
     // them is its own, so everything opens in command-line order.
+    // "--new-window" with files is the service that opens them in a new window.
+    const bool newWindow = arguments.contains(QStringLiteral("--new-window"));
     QList<QUrl> documents;
-    const auto flushDocuments = [this, &documents] {
+    const auto flushDocuments = [this, &documents, newWindow] {
         if (!documents.isEmpty())
-            applicationOpenURLs(std::exchange(documents, {}));
+            openExternalURLs(std::exchange(documents, {}), newWindow);
     };
     for (const QString& item : items) {
         const QUrl url = LaunchArguments::urlForItem(item, workingDirectory);
@@ -244,156 +265,11 @@ void AppDelegate::applicationOpenURLs(const QList<QUrl>& urls)
     openExternalURLs(urls, false);
 }
 
-void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool /*newWindow*/)
-{
-    // Folders, the workspace and reuse of the blank launch window come with the
-    // open-path work; until then every item goes straight to openDocument().
-    externalOpenReceived = true;
-    startupWorkspacePromptPending = false;
-    for (const QUrl& url : urls)
-        openDocument(url);
-}
-
-void AppDelegate::handleGetURLEvent(const QString& urlString)
-{
-    openDocument(QUrl(urlString));
-}
-
-void AppDelegate::openDocument(const QUrl& url)
-{
-    m_openRequests.append(url);
-    if (!url.isLocalFile()) {
-        qInfo("Korvex open request: %s", qPrintable(url.toString()));
-        return;
-    }
-    const QFileInfo info(url.toLocalFile());
-    if (info.isDir()) {
-        // A folder becomes a window's workspace with the sidebar work.
-        qInfo("Korvex open request for a folder: %s", qPrintable(url.toString()));
-        return;
-    }
-    // A file already shown is brought forward.
-    for (HexViewerWindowController* viewer : std::as_const(hexViewerControllers)) {
-        if (viewer->fileURL() == url) {
-            openHexViewer(url);
-            return;
-        }
-    }
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
-        for (const auto& document : window->editor().windowDocuments()) {
-            if (document->fileURL && QFileInfo(document->fileURL->toLocalFile()) == info) {
-                window->raise();
-                window->activateWindow();
-                window->focusEditor();
-                return;
-            }
-        }
-    }
-    if (!Document::canOpen(url)) {
-        showUnsupportedFileAlert(url);
-        return;
-    }
-    if (!confirmFileSize(info))
-        return;
-    DocumentWindow* target = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
-    if (!target && !windowControllers.isEmpty())
-        target = windowControllers.last();
-    const bool inTabs = Platform::UserDefaults::standard().boolValue(QStringLiteral("OpenFilesInTabs"));
-    // Without a tab strip a window takes the file only in place of its blank document.
-    if (target && (target->editor().showsOnlyBlankDocument() || (inTabs && target->editor().tabBarController))) {
-        target->editor().openDocumentInTab(url);
-        return;
-    }
-    openInNewWindow(url);
-}
-
-void AppDelegate::openFile(const QString& path, int line)
-{
-    const QUrl url = QUrl::fromLocalFile(path);
-    openDocument(url);
-    const QFileInfo info(path);
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
-        const auto& shown = window->editor().document();
-        if (shown && shown->fileURL && QFileInfo(shown->fileURL->toLocalFile()) == info) {
-            window->editor().goToLine(line);
-            window->focusEditor();
-            return;
-        }
-    }
-}
-
-void AppDelegate::openInNewWindow(const QUrl& url)
-{
-    DocumentWindow* window = createNewDocumentWindow();
-    window->editor().openDocument(url);
-}
-
-bool AppDelegate::confirmFileSize(const QFileInfo& file)
-{
-    constexpr qint64 refusedSize = 262144000;
-    constexpr qint64 askedSize = 31457280;
-    if (file.size() > refusedSize) {
-        Platform::Alert alert;
-        alert.messageText = Localization::string(QStringLiteral("檔案過大"));
-        alert.informativeText = Localization::format(QStringLiteral("「%@」約 %.0f MB，超過目前支援的 250 MB 上限。"),
-                                                     {file.fileName(), double(file.size()) / (1024 * 1024)});
-        alert.addButton(Localization::string(QStringLiteral("好")));
-        alert.runModal();
-        return false;
-    }
-    if (file.size() <= askedSize)
-        return true;
-    Platform::Alert alert;
-    alert.messageText = Localization::format(QStringLiteral("「%@」是 %.1f MB"),
-                                             {file.fileName(), double(file.size()) / (1024 * 1024)});
-    alert.informativeText = Localization::string(QStringLiteral("檔案較大，開啟與編輯可能需要一些時間。要繼續嗎？"));
-    alert.addButton(Localization::string(QStringLiteral("開啟")));
-    alert.addButton(Localization::string(QStringLiteral("取消")), true);
-    return alert.runModal() == Platform::Alert::firstButtonReturn;
-}
-
-void AppDelegate::runOpenPanel()
-{
-    Platform::OpenPanel panel;
-    panel.allowsMultipleSelection = true;
-    if (panel.runModal() != Platform::ModalResponse::ok)
-        return;
-    for (const QUrl& url : panel.urls())
-        openDocument(url);
-}
-
 // MARK: Windows and menus
-
-DocumentWindow* AppDelegate::createNewDocumentWindow()
-{
-    auto* window = new DocumentWindow;
-    window->onClose = [this](DocumentWindow* closed) { windowWillClose(closed); };
-    window->onOpenRequest = [this] { runOpenPanel(); };
-    // The preferences command's key until the main menu carries it.
-    auto* preferencesShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
-    connect(preferencesShortcut, &QShortcut::activated, this, &AppDelegate::openPreferences);
-    windowControllers.append(window);
-    window->show();
-    updateDockMenu();
-    return window;
-}
-
-void AppDelegate::windowWillClose(DocumentWindow* window)
-{
-    // Saving the session comes with the session work.
-    window->editor().prepareForWindowClose();
-    windowControllers.removeOne(window);
-    window->deleteLater();
-}
 
 void AppDelegate::updateDockMenu()
 {
     // Filled by the dock-menu work.
-}
-
-void AppDelegate::restoreSession()
-{
-    // Filled by the session work.
 }
 
 void AppDelegate::installKeyMonitor()
@@ -406,19 +282,9 @@ void AppDelegate::setupMenuBarExtra()
     // Filled by the status-item work.
 }
 
-void AppDelegate::restoreAutosavedDocuments()
-{
-    // Filled by the recovery work.
-}
-
 void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& /*arguments*/)
 {
     // Filled by the compare bridge.
-}
-
-void AppDelegate::scheduleStartupWorkspacePrompt()
-{
-    // Filled by the workspace work.
 }
 
 void AppDelegate::localizeWindow(QWidget* window)

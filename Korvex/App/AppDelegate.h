@@ -19,6 +19,7 @@ class QWidget;
 class QWindow;
 
 class CompareHost;
+class EditorViewController;
 class CompareWindowController;
 class DocumentWindow;
 class FindInFilesController;
@@ -84,13 +85,28 @@ public:
     // The system's open-documents request.
     void applicationOpenURLs(const QList<QUrl>& urls);
     void openExternalURLs(const QList<QUrl>& urls, bool newWindow);
-    // A "korvex:" link handed to the application.
+    // A "korvex:" link handed to the application; opened after the current event.
     void handleGetURLEvent(const QString& urlString);
+    // The one open path for a file or folder: a folder becomes a workspace, a file
+    // already shown comes forward, a file that is not text gets the hex-viewer
+    // offer, a large one is refused or asked about, then it opens as a tab or in
+    // a new window.
     void openDocument(const QUrl& url);
-    // Opens a file (through openDocument) and puts the caret at a 1-based line.
+    // Makes a folder the workspace and shows it in a new document window.
+    void openFolder(const QUrl& url);
+    // Shows a file with the caret on a 1-based line (links, locations). A window
+    // showing the file comes forward; otherwise the file goes through the same
+    // checks as openDocument() and opens in a new window.
     void openFile(const QString& path, int line);
     // A new document window whose editor loads the file.
     void openInNewWindow(const QUrl& url);
+    // The Open and Open Folder panels.
+    void openDocumentFromMenu();
+    void openFolderFromMenu();
+    // The size questions: true when the user chose to open.
+    bool showFileTooLargeAlert(const QUrl& url, qint64 size, bool canContinue);
+    // Types text into every document window's editor, key by key.
+    void typeIntoWindowsForTesting(const QString& text);
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
 
@@ -101,8 +117,26 @@ public:
     // Tells the user a file is not text and offers the hex viewer for it.
     void showUnsupportedFileAlert(const QUrl& url);
 
-    // Windows and menus.
+    // Document windows. A built window is neither shown nor registered; a new one
+    // is both, with a blank document and the current workspace.
+    DocumentWindow* createDocumentWindowController();
     DocumentWindow* createNewDocumentWindow();
+    // Registers and shows a built window.
+    void showDocumentWindow(DocumentWindow* window);
+    // The editor that takes a file opened as a tab, the frontmost document
+    // window's editor, and the editor of the single blank launch window.
+    EditorViewController* editorForNewTab() const;
+    EditorViewController* activeEditorViewController() const;
+    EditorViewController* reusableLaunchEditor() const;
+    bool windowShouldClose(DocumentWindow* window);
+    void closeWindowController(DocumentWindow* window);
+    void newDocument();
+    void closeAllWindows();
+    // Writes every modified document that has a file; those that could not be
+    // written stay modified and are named together in one alert.
+    void saveAllDocuments();
+    // The key window's document beside it in a second window.
+    void openCurrentInSplitWindow();
     void updateDockMenu();
     void populateEditorThemeMenu(QMenu* menu);
 
@@ -120,24 +154,55 @@ public:
     // Exports the editor theme in force.
     void exportEditorTheme();
 
-private:
-    // Refuses files above 250 MB and asks before opening one above 30 MB.
-    bool confirmFileSize(const QFileInfo& file);
-    void runOpenPanel();
+    // Session, recovery and quit.
     void restoreSession();
+    // True when the session file or its settings copy was written.
+    bool saveSession();
+    void restoreAutosavedDocuments();
+    // Asks about every modified document, in window and tab order; false when the
+    // user cancelled or a save failed (the quit stops, everything stays open).
+    bool applicationShouldTerminate();
+    void applicationWillTerminate();
+    // The one quit path: the Quit command, the last window closing, the session
+    // manager and SIGTERM all come here; the save question can stop it.
+    void terminate();
+    // Connects the quit sources above and what ends the event loop.
+    void installQuitSources();
+    bool isTerminating() const { return m_isTerminating; }
+    // Ends the event loop once the quit went through; the program entry sets it.
+    std::function<void()> endEventLoop;
+
+    // The workspace folder and the start-up prompt.
+    void applyWorkspace(const QUrl& url, EditorViewController& editor, bool showSidebar);
+    void applyWorkspaceToAllWindows(const QUrl& url);
+    void scheduleStartupWorkspacePrompt();
+    void promptForStartupWorkspace(const QUrl& url);
+
+private:
     void installKeyMonitor();
     void setupMenuBarExtra();
-    void restoreAutosavedDocuments();
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
-    void scheduleStartupWorkspacePrompt();
     void reloadPreferencesThemes();
     void installPreferencesHooks();
     void localizeWindow(QWidget* window);
+    void rememberWorkspace(const QUrl& url);
+    // The window showing a file (in any tab) brought forward with that tab
+    // selected; its editor, or none when no window has the file.
+    EditorViewController* showOpenDocument(const QUrl& url);
+    // Whether a file may open as text: one a hex viewer shows comes forward
+    // there, one that is not text gets the hex-viewer offer, a large one is
+    // refused or asked about.
+    bool passesOpenChecks(const QUrl& url);
+    bool passesSizeLimits(const QUrl& url);
+    // Saves the session once after the current event, however often it is asked.
+    void scheduleSessionSave();
 
     void windowDidBecomeKey(QWindow* window);
     void themeDidChange();
-    void windowWillClose(DocumentWindow* window);
 
     std::unique_ptr<QMenu> m_dockMenu;
     QList<QUrl> m_openRequests;
+    bool m_isTerminating = false;
+    bool m_isAskingToTerminate = false;
+    bool m_sessionSaveScheduled = false;
 };

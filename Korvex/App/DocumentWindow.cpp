@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 DocumentWindow::DocumentWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -23,7 +25,35 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     setupTabBar(*m_editor);
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
-    resize(1000, 700);
+    resize(contentSize);
+    setMinimumSize(minimumContentSize);
+    centreOnScreen();
+}
+
+void DocumentWindow::centreOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+bool DocumentWindow::isPinned() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void DocumentWindow::setPinned(bool pinned)
+{
+    if (pinned == isPinned())
+        return;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
+    // Changing a window flag hides a shown window.
+    if (shown)
+        show();
 }
 
 DocumentWindow::~DocumentWindow()
@@ -80,7 +110,7 @@ bool DocumentWindow::windowShouldClose()
 
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
-    if (!windowShouldClose()) {
+    if (!(onShouldClose ? onShouldClose(this) : windowShouldClose())) {
         event->ignore();
         return;
     }

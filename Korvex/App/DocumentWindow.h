@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -16,13 +17,23 @@ public:
     explicit DocumentWindow(QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
+    static constexpr QSize contentSize{900, 640};
+    static constexpr QSize minimumContentSize{600, 400};
+
     EditorViewController& editor() const { return *m_editor; }
+
+    // A pinned window floats above the others.
+    bool isPinned() const;
+    void setPinned(bool pinned);
+    void centreOnScreen();
 
     // Gives the window's editor the keyboard focus.
     void focusEditor();
     // Asks the editor about each modified document, in tab order; false at the first refusal.
     bool windowShouldClose();
 
+    // Asked before the window closes (instead of windowShouldClose()); false keeps it open.
+    std::function<bool(DocumentWindow*)> onShouldClose;
     // Runs when the window closes, before it goes away.
     std::function<void(DocumentWindow*)> onClose;
     // The window's own commands until the main menu carries them.

@@ -2,8 +2,11 @@
 
 // Overlay layers of the editor text view's layout manager, lowest first; a
 // higher layer paints over a lower one. Syntax colours, find matches and
-// diagnostics take layers below these.
+// diagnostics take layers below these; syntax colours the lowest.
 namespace EditorOverlayLayer {
+
+inline constexpr int syntax = 10;     // the regular-expression colours
+inline constexpr int treeSitter = 20; // tree-sitter colours, over the regular-expression ones
 
 inline constexpr int extraSelections = 100;
 inline constexpr int invisibles = 110;

@@ -24,4 +24,7 @@ struct EditorShell {
     // Opens a file in a new document window (a window without a tab strip never
     // reads a file over its modified document).
     static inline std::function<void(const QUrl& url)> openInNewWindow;
+    // An autosave pass wrote its files and recovery copies; the shell keeps the
+    // saved session as current, so an abrupt end loses no window.
+    static inline std::function<void()> autosaveDidRun;
 };

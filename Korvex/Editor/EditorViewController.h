@@ -7,12 +7,14 @@
 #include "PaneHeaderView.h"
 #include "SplitDividerView.h"
 
+#include <Korvex/Documents/SessionState.h>
+#include <Korvex/Highlighting/SyntaxHighlighter.h>
+#include <Korvex/Highlighting/TreeSitterToken.h>
+
 #include <Platform/Text/Storage/TextRange.h>
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/Result.h>
-
-#include <Korvex/Documents/SessionState.h>
 
 #include <QDateTime>
 #include <QImage>
@@ -246,7 +248,7 @@ public:
     void setHorizontalOffset(double offset) override { m_horizontalOffset = offset; }
     Platform::TextView* textView() const override;
     void setDocumentScrollPosition(QPointF position) override;
-    void scheduleSyntaxHighlight() override { scheduleMinimapRefresh(); }
+    void scheduleSyntaxHighlight() override;
 
     // ---- seams of the parts that hook in later
     void scheduleMarkdownPreviewUpdate() {}
@@ -262,7 +264,6 @@ public:
     void requestAutoCompletions() {}
     void refreshFindResults() {}
     void refreshBookmarkHighlights();
-    void clearTreeSitterTokens() {}
     bool isMarkdownDocument() const;
 
     // ---- pane layouts (EditorViewControllerPanes.cpp): the window's own editor
@@ -352,7 +353,11 @@ public:
     // ---- window session (EditorViewControllerSession.cpp)
     // Untitled texts up to this many UTF-8 bytes are kept inside the session.
     static constexpr qsizetype inlineSessionTextLimit = 262144;
+    // The window's tabs and view state for the saved session; an untitled text
+    // above that limit goes to a sidecar file (written here) instead.
     SessionState::WindowState captureSession();
+    // Replaces the window's tabs and view state with a saved window's. Files are
+    // read again from disk; an unreadable one keeps its tab, empty and unloaded.
     void applySession(const SessionState::WindowState& state);
     // Documents whose file could not be read at restore: shown empty, never
     // written in place (nor autosaved) until a read succeeds.
@@ -360,7 +365,43 @@ public:
     bool isUnloaded(const Document& document) const;
     void markLoaded(const Document& document);
 
+    // ---- highlighting (EditorViewControllerHighlighting.cpp)
+    void applySyntaxHighlight();
+    void requestTreeSitterHighlight();
+    void applyTreeSitterTokens();
+    void clearTreeSitterTokens();
+    // Forgets the tree-sitter parse session of a closed tab (off the interface thread:
+    // forgetting waits for a running parse).
+    static void dropHighlightSession(const Document& document);
+    static QString highlightSessionID(const Document& document);
+    // "HighlightingEnabled": only a stored false switches colouring off.
+    static bool highlightingEnabled();
+    // The tree-sitter layer's key: the file's extension (even empty), else the untitled name's.
+    QString treeSitterLanguageKey() const;
+    Platform::Dispatch::WorkItemPtr highlightWorkItem;
+    Platform::Dispatch::WorkItemPtr treeSitterWorkItem;
+    std::vector<TreeSitterToken> treeSitterTokens;
+    qint64 treeSitterGeneration = 0;
+    qint64 syntaxGeneration = 0;
+    bool treeSitterParsing = false;
+    int syntaxPassesPaintedForTesting = 0;
+
 private:
+    // Which text a background pass read: the storage and its revision.
+    struct TextIdentity {
+        const void* storage = nullptr;
+        quint64 revision = 0;
+        friend bool operator==(const TextIdentity&, const TextIdentity&) = default;
+    };
+    TextIdentity shownTextIdentity() const;
+    void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass);
+    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
+    TextIdentity treeSitterText;
+    bool m_grammarStatusObserved = false;
+    // The storages last coloured by each layer: a new one is coloured without the typing delay.
+    const void* m_colouredStorage = nullptr;
+    const void* m_parsedStorage = nullptr;
+
     void loadView();
     void setupTextView();
     void configureTextView();

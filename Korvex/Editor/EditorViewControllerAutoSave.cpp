@@ -60,4 +60,6 @@ void EditorViewController::autoSaveTick()
         if (EditorShell::refreshRecentMenus)
             EditorShell::refreshRecentMenus();
     }
+    if (EditorShell::autosaveDidRun)
+        EditorShell::autosaveDidRun();
 }

@@ -63,6 +63,7 @@ void EditorViewController::reopenClosedTabAction()
 void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document)
 {
     rememberClosedTab(*document);
+    dropHighlightSession(*document);
     document->undoManager().removeAllActions();
     RecoveryStore::remove(document->tabID);
     SessionFileStore::removeSidecar(document->tabID);
@@ -98,7 +99,7 @@ std::optional<ClosedTabSnapshot> EditorViewController::popClosedTab()
 
 void EditorViewController::releaseTransientDocumentCaches()
 {
-    for (Platform::Dispatch::WorkItemPtr* item : {&lspHintsWorkItem, &outlineWorkItem, &findWorkItem}) {
+    for (Platform::Dispatch::WorkItemPtr* item : {&lspHintsWorkItem, &outlineWorkItem, &findWorkItem, &highlightWorkItem}) {
         if (*item)
             (*item)->cancel();
         item->reset();

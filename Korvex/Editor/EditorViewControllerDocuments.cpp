@@ -203,6 +203,8 @@ void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& r
     m_textScrollOffset = 0;
     documentDidChange();
     isProgrammaticUpdate = false;
+    // The view kept its storage, so nothing else says that the colours are out of date.
+    scheduleSyntaxHighlight();
 }
 
 void EditorViewController::menuReloadDocument()

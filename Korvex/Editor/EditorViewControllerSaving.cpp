@@ -199,7 +199,8 @@ void EditorViewController::stopEditorWork()
         delete fileWatchFallbackTimer.data();
     fileWatchers.clear();
     for (Platform::Dispatch::WorkItemPtr* item :
-         {&externalCheckWorkItem, &findWorkItem, &lspHintsWorkItem, &outlineWorkItem, &autoCompletionWorkItem}) {
+         {&externalCheckWorkItem, &findWorkItem, &lspHintsWorkItem, &outlineWorkItem, &autoCompletionWorkItem,
+          &highlightWorkItem, &treeSitterWorkItem}) {
         if (*item)
             (*item)->cancel();
         item->reset();

@@ -4,6 +4,7 @@
 #include "RunnerOutput.h"
 
 #include <Korvex/Highlighting/DynamicGrammarLoader.h>
+#include <Korvex/Highlighting/GrammarManager.h>
 
 #include <QStringView>
 #include <QtGlobal>
@@ -14,8 +15,10 @@ qint64 SelfTestRunner::failures = 0;
 
 namespace {
 
-// The grammar manager's download switch; the grammar work supplies the manager.
-void disableGrammarDownloads() {}
+void disableGrammarDownloads()
+{
+    GrammarManager::shared().downloadsEnabled = false;
+}
 
 // Identifiers of the grammar packs the loader holds.
 QStringList loadedGrammarPacks()
@@ -193,4 +196,3 @@ void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sideba
 void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }
 void SelfTestRunner::testSidebarEmptyState() { skipUntilBuilt(QStringLiteral("Sidebar empty state")); }
 void SelfTestRunner::testMarkdownPreview() { skipUntilBuilt(QStringLiteral("Markdown preview")); }
-void SelfTestRunner::testDynamicGrammarPipeline() { skipUntilBuilt(QStringLiteral("Dynamic grammar pipeline")); }

@@ -5,6 +5,7 @@
 
 #include <Platform/Text/Storage/TextStorage.h>
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -96,23 +97,51 @@ void TextPainter::draw(LayoutManager& layout, QPainter& painter, QPointF origin,
                 painter.fillRect(r.intersected(rect.adjusted(-1, -1, 1, 1)), context.selectionColor);
         }
 
-        // Text, with overlay colours as draw-time formats.
+        // Text, with overlay colours. Draw-time formats handed to QTextLayout::draw
+        // lose colours where two of them meet, so a coloured part is drawn as glyph
+        // runs of one colour each (a later overlay wins); a part with a preedit
+        // keeps the formats path for the preedit's own formatting.
         painter.setPen(context.textColor);
         for (const LayoutManager::LinePart& part : parts) {
-            QList<QTextLayout::FormatRange> formats;
+            if (foregrounds.empty() || part.preeditColumn >= 0) {
+                QList<QTextLayout::FormatRange> formats;
+                for (const auto& [range, style] : foregrounds) {
+                    const qsizetype from = std::max(range.location - content.location, part.startColumn);
+                    const qsizetype to = std::min(range.end() - content.location, part.startColumn + part.length);
+                    if (to <= from)
+                        continue;
+                    QTextLayout::FormatRange format;
+                    format.start = part.toLayout(from);
+                    format.length = part.toLayout(to) - format.start;
+                    format.format.setForeground(style.foreground);
+                    formats.append(format);
+                }
+                // The clip, in painter coordinates, keeps a long wrapped part to its visible rows.
+                part.layout->draw(&painter, part.origin, formats, rect);
+                continue;
+            }
+            std::vector<QColor> colours(size_t(part.length));
             for (const auto& [range, style] : foregrounds) {
                 const qsizetype from = std::max(range.location - content.location, part.startColumn);
                 const qsizetype to = std::min(range.end() - content.location, part.startColumn + part.length);
-                if (to <= from)
-                    continue;
-                QTextLayout::FormatRange format;
-                format.start = part.toLayout(from);
-                format.length = part.toLayout(to) - format.start;
-                format.format.setForeground(style.foreground);
-                formats.append(format);
+                for (qsizetype column = from; column < to; ++column)
+                    colours[size_t(column - part.startColumn)] = style.foreground;
             }
-            // The clip, in painter coordinates, keeps a long wrapped part to its visible rows.
-            part.layout->draw(&painter, part.origin, formats, rect);
+            const QRectF clip = rect.translated(-part.origin);
+            for (qsizetype start = 0; start < part.length;) {
+                qsizetype end = start + 1;
+                while (end < part.length && colours[size_t(end)] == colours[size_t(start)])
+                    ++end;
+                const QColor& colour = colours[size_t(start)];
+                painter.setPen(colour.isValid() ? colour : context.textColor);
+                const int from = part.toLayout(part.startColumn + start);
+                for (const QGlyphRun& run : part.layout->glyphRuns(from, part.toLayout(part.startColumn + end) - from)) {
+                    if (run.boundingRect().intersects(clip))
+                        painter.drawGlyphRun(part.origin, run);
+                }
+                start = end;
+            }
+            painter.setPen(context.textColor);
         }
 
         for (const auto& [part, style] : underlines) {

@@ -5,6 +5,8 @@
 
 #include "UserDefaults.h"
 
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
 #include <Platform/UI/Alert.h>
 
 #include <QApplication>
@@ -23,6 +25,8 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         m_previousSettings = UserDefaults::standard().filePath();
         UserDefaults::setStandardFileOverride(m_folder.filePath("settings.json"));
+        SessionFileStore::overrideDirectory = QUrl::fromLocalFile(m_folder.filePath("Session"));
+        RecoveryStore::overrideDirectory = QUrl::fromLocalFile(m_folder.filePath("Autosave"));
         // Files that do not exist are refused with an alert; it is answered, never shown.
         m_previousAlertHook = Platform::Alert::answerHookForTesting;
         Platform::Alert::answerHookForTesting = [](const Platform::Alert&) { return Platform::Alert::abortResponse; };
@@ -33,6 +37,8 @@ protected:
         m_delegate.reset();
         MemoryAuditRunner::pump(0.05);
         UserDefaults::setStandardFileOverride(m_previousSettings);
+        SessionFileStore::overrideDirectory.reset();
+        RecoveryStore::overrideDirectory.reset();
         Platform::Alert::answerHookForTesting = m_previousAlertHook;
     }
 
@@ -107,6 +113,8 @@ TEST_F(AppDelegateLaunchTest, ForwardedFilesAndLinksReachTheOpenPath)
     AppDelegate& delegate = launchedDelegate();
     delegate.handleForwardedArguments({"/usr/bin/korvex", "/home/u/notes.txt", "--bogus",
                                        "korvex://open?path=/home/u/a.c&line=4"});
+    // A link is handled after the current event.
+    MemoryAuditRunner::pump(0.05);
     const QList<QUrl> expected = {QUrl::fromLocalFile("/home/u/notes.txt"),
                                   QUrl("korvex://open?path=/home/u/a.c&line=4")};
     EXPECT_EQ(delegate.openRequestsForTesting(), expected);
@@ -135,6 +143,7 @@ TEST_F(AppDelegateLaunchTest, OddForwardedListsOpenOnlyWhatTheyName)
     for (const auto& c : cases) {
         AppDelegate delegate;
         delegate.handleForwardedArguments(c.arguments);
+        MemoryAuditRunner::pump(0.02);
         EXPECT_EQ(delegate.openRequestsForTesting(), c.opened) << qPrintable(c.arguments.join(' '));
         EXPECT_GE(delegate.windowControllers.size(), 1) << "a forwarded launch always shows a window";
     }

@@ -1,0 +1,313 @@
+// The open path: every file or folder that reaches the application, from outside
+// (the command line, a later launch, links) or from inside (panels, recent
+// documents, drops, links in documents), ends here.
+#include "AppDelegate.h"
+
+#include "DocumentWindow.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTabStrip.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Hex/HexViewerWindowController.h>
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
+#include <Platform/UI/OpenPanel.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr qint64 refusedSize = 262144000;  // 250 MiB
+constexpr qint64 askedSize = 31457280;     // 30 MiB
+
+// One spelling per file: absolute and clean, symbolic links kept as given, so
+// "/a/./b.txt" and "/a/b.txt" are one file and a link stays a file of its own.
+QUrl normalizedFileURL(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return url;
+    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()));
+}
+
+bool sameFile(const std::optional<QUrl>& documentURL, const QUrl& normalized)
+{
+    return documentURL && normalizedFileURL(*documentURL) == normalized;
+}
+
+bool isDirectory(const QUrl& url)
+{
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir();
+}
+
+void bringForward(DocumentWindow* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool newWindow)
+{
+    if (urls.isEmpty())
+        return;
+    externalOpenReceived = true;
+    startupWorkspacePromptPending = false;
+
+    QList<QUrl> folders;
+    QList<QUrl> files;
+    for (const QUrl& url : urls)
+        (isDirectory(url) ? folders : files).append(url);
+
+    // The first folder, else the first file's folder; a link that is no file names none.
+    std::optional<QUrl> workspace;
+    if (!folders.isEmpty())
+        workspace = folders.first();
+    else if (files.first().isLocalFile())
+        workspace = QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath());
+    if (workspace) {
+        currentWorkspaceURL = *workspace;
+        rememberWorkspace(*workspace);
+    }
+    const auto showWorkspaceIn = [this, &workspace](EditorViewController& editor) {
+        if (workspace)
+            applyWorkspace(*workspace, editor, true);
+    };
+
+    EditorViewController* launchEditor = newWindow ? nullptr : reusableLaunchEditor();
+    if (!folders.isEmpty()) {
+        if (launchEditor)
+            applyWorkspace(folders.first(), *launchEditor, true);
+        else
+            openFolder(folders.first());
+        for (qsizetype i = 1; i < folders.size(); ++i) {
+            const QUrl& folder = folders.at(i);
+            currentWorkspaceURL = folder;
+            SecurityScopedBookmarks::shared().activate(folder);
+            rememberWorkspace(folder);
+            applyWorkspace(folder, createNewDocumentWindow()->editor(), true);
+        }
+    } else if (launchEditor) {
+        showWorkspaceIn(*launchEditor);
+    } else {
+        if (!activeEditorViewController())
+            showWorkspaceIn(createNewDocumentWindow()->editor());
+        if (newWindow)
+            showWorkspaceIn(createNewDocumentWindow()->editor());
+        else if (EditorViewController* active = activeEditorViewController())
+            showWorkspaceIn(*active);
+    }
+    for (const QUrl& file : std::as_const(files))
+        openDocument(file);
+    activateMainWindow();
+}
+
+void AppDelegate::handleGetURLEvent(const QString& urlString)
+{
+    const QUrl url(urlString);
+    if (urlString.isEmpty() || !url.isValid())
+        return;
+    Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this), url] {
+        if (self)
+            self->openDocument(url);
+    });
+}
+
+void AppDelegate::openDocument(const QUrl& given)
+{
+    m_openRequests.append(given);
+    // The program's own links name a file and a line.
+    if (given.scheme() == u"korvex" && given.host() == u"open") {
+        const QUrlQuery query(given);
+        const QString path = query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+        if (!path.isEmpty()) {
+            bool ok = false;
+            const int line = query.queryItemValue(QStringLiteral("line")).toInt(&ok);
+            openFile(path, ok && line > 0 ? line : 1);
+            return;
+        }
+    }
+    const QUrl url = normalizedFileURL(given);
+    SecurityScopedBookmarks::shared().activate(url);
+    if (isDirectory(url)) {
+        openFolder(url);
+        return;
+    }
+    if (!passesOpenChecks(url))
+        return;
+    // A file open anywhere, shown or in a background tab, comes forward: never a second copy.
+    if (EditorViewController* editor = showOpenDocument(url)) {
+        editor->focusEditorIfNeeded();
+        return;
+    }
+    const QJsonValue inTabs = Platform::UserDefaults::standard().object(QStringLiteral("OpenFilesInTabs"));
+    EditorViewController* target = nullptr;
+    if (!(inTabs.isBool() && !inTabs.toBool())) {
+        target = editorForNewTab();
+        // Until a window has tabs, the blank launch window takes the file in place.
+        if (!target)
+            target = reusableLaunchEditor();
+    }
+    if (target) {
+        target->openDocumentInTab(url);
+        if (QWidget* window = target->view()->window()) {
+            window->raise();
+            window->activateWindow();
+        }
+    } else {
+        openInNewWindow(url);
+    }
+    updateDockMenu();
+}
+
+void AppDelegate::openFolder(const QUrl& url)
+{
+    currentWorkspaceURL = url;
+    SecurityScopedBookmarks::shared().activate(url);
+    rememberWorkspace(url);
+    DocumentWindow* window = createNewDocumentWindow();
+    applyWorkspace(url, window->editor(), true);
+}
+
+void AppDelegate::openFile(const QString& path, int line)
+{
+    const QUrl url = normalizedFileURL(QUrl::fromLocalFile(path));
+    if (EditorViewController* editor = showOpenDocument(url)) {
+        editor->goToLine(line);
+        editor->focusEditorIfNeeded();
+        return;
+    }
+    // Links in documents and the preview are outside input like any other file:
+    // the same checks as the open path.
+    if (!passesOpenChecks(url))
+        return;
+    DocumentWindow* window = createDocumentWindowController();
+    window->editor().openDocument(url);
+    showDocumentWindow(window);
+    updateDockMenu();
+    Platform::Dispatch::mainAsync([window = QPointer<DocumentWindow>(window), line] {
+        if (!window)
+            return;
+        window->editor().goToLine(line);
+        window->editor().focusEditorIfNeeded();
+    });
+}
+
+void AppDelegate::openInNewWindow(const QUrl& url)
+{
+    DocumentWindow* window = createDocumentWindowController();
+    window->editor().openDocument(url);
+    showDocumentWindow(window);
+}
+
+EditorViewController* AppDelegate::showOpenDocument(const QUrl& url)
+{
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        EditorViewController& editor = window->editor();
+        for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
+            if (!sameFile(document->fileURL, url))
+                continue;
+            bringForward(window);
+            if (document != editor.document() && editor.tabBarController)
+                editor.tabBarController->selectTab(*document->fileURL);
+            return &editor;
+        }
+    }
+    return nullptr;
+}
+
+bool AppDelegate::passesOpenChecks(const QUrl& url)
+{
+    for (HexViewerWindowController* viewer : std::as_const(hexViewerControllers)) {
+        if (normalizedFileURL(viewer->fileURL()) == url) {
+            openHexViewer(url);
+            return false;
+        }
+    }
+    if (!Document::canOpen(url)) {
+        showUnsupportedFileAlert(url);
+        return false;
+    }
+    return passesSizeLimits(url);
+}
+
+bool AppDelegate::passesSizeLimits(const QUrl& url)
+{
+    const QFileInfo file(url.toLocalFile());
+    if (!file.exists())
+        return true;
+    const qint64 size = file.size();
+    if (size > refusedSize)
+        return showFileTooLargeAlert(url, size, false);
+    if (size > askedSize)
+        return showFileTooLargeAlert(url, size, true);
+    return true;
+}
+
+bool AppDelegate::showFileTooLargeAlert(const QUrl& url, qint64 size, bool canContinue)
+{
+    const QString name = url.fileName();
+    const double megabytes = double(size) / (1024 * 1024);
+    Platform::Alert alert;
+    if (!canContinue) {
+        alert.messageText = Localization::string(QStringLiteral("檔案過大"));
+        alert.informativeText = Localization::format(QStringLiteral("「%@」約 %.0f MB，超過目前支援的 250 MB 上限。"), {name, megabytes});
+        alert.addButton(Localization::string(QStringLiteral("好")));
+        alert.runModal();
+        return false;
+    }
+    alert.messageText = Localization::format(QStringLiteral("「%@」是 %.1f MB"), {name, megabytes});
+    alert.informativeText = Localization::string(QStringLiteral("檔案較大，開啟與編輯可能需要一些時間。要繼續嗎？"));
+    alert.addButton(Localization::string(QStringLiteral("開啟")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    return alert.runModal() == Platform::Alert::firstButtonReturn;
+}
+
+void AppDelegate::openDocumentFromMenu()
+{
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->allowsMultipleSelection = true;
+    panel->canChooseFiles = true;
+    panel->canChooseDirectories = true;
+    panel->nameFilters = Document::openPanelNameFilters();
+    const auto open = [self = QPointer<AppDelegate>(this)](Platform::ModalResponse response, const QList<QUrl>& urls) {
+        if (!self || response != Platform::ModalResponse::ok)
+            return;
+        for (const QUrl& url : urls)
+            self->openDocument(url);
+    };
+    if (QWidget* key = QApplication::activeWindow()) {
+        panel->beginSheet(key, [panel, open](Platform::ModalResponse response, const QList<QUrl>& urls) { open(response, urls); });
+        return;
+    }
+    const Platform::ModalResponse response = panel->runModal();
+    open(response, panel->urls());
+}
+
+void AppDelegate::openFolderFromMenu()
+{
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->canChooseFiles = false;
+    panel->canChooseDirectories = true;
+    panel->prompt = Localization::string(QStringLiteral("開啟"));
+    panel->message = Localization::string(QStringLiteral("選擇資料夾以顯示在側邊欄"));
+    const auto open = [self = QPointer<AppDelegate>(this)](Platform::ModalResponse response, const QList<QUrl>& urls) {
+        if (self && response == Platform::ModalResponse::ok && !urls.isEmpty())
+            self->openFolder(urls.first());
+    };
+    if (QWidget* key = QApplication::activeWindow()) {
+        panel->beginSheet(key, [panel, open](Platform::ModalResponse response, const QList<QUrl>& urls) { open(response, urls); });
+        return;
+    }
+    const Platform::ModalResponse response = panel->runModal();
+    open(response, panel->urls());
+}

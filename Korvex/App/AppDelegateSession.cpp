@@ -1,0 +1,158 @@
+// The saved session (windows, tabs and untitled texts) and the recovery copies
+// that outlive an abrupt end.
+#include "AppDelegate.h"
+
+#include "DocumentWindow.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Documents/SessionStore.h>
+#include <Korvex/Documents/UUIDText.h>
+#include <Korvex/Editor/EditorTabStrip.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+const QString sessionStateKey = QStringLiteral("SessionState");
+
+std::optional<SessionState> savedSession()
+{
+    if (Platform::Result<SessionState> stored = SessionStore::load())
+        return *stored;
+    // The settings copy stands in for a missing or damaged file.
+    if (const std::optional<QByteArray> copy = Platform::UserDefaults::standard().data(sessionStateKey)) {
+        if (Platform::Result<SessionState> decoded = SessionState::decode(*copy))
+            return *decoded;
+    }
+    return std::nullopt;
+}
+
+bool isOnSomeScreen(const QRect& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&frame](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
+}
+
+} // namespace
+
+void AppDelegate::restoreSession()
+{
+    const std::optional<SessionState> session = savedSession();
+    if (!session)
+        return;
+    for (const SessionState::WindowState& state : session->windows) {
+        DocumentWindow* window = createDocumentWindowController();
+        // A frame on a screen that is gone keeps the centred place instead.
+        if (state.frame.isValid() && isOnSomeScreen(state.frame.toRect()))
+            window->setGeometry(state.frame.toRect());
+        window->setPinned(state.isPinned);
+        window->editor().applySession(state);
+        showDocumentWindow(window);
+    }
+}
+
+bool AppDelegate::saveSession()
+{
+    SessionState session;
+    QSet<QUuid> kept;
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        SessionState::WindowState state = window->editor().captureSession();
+        state.frame = window->geometry();
+        state.isPinned = window->isPinned();
+        for (const DocumentState& document : std::as_const(state.documents))
+            kept.insert(document.tabID);
+        session.windows.append(state);
+    }
+    bool written = SessionStore::save(session);
+    if (!SessionStore::overrideFileURL) {
+        if (const Platform::Result<QByteArray> json = session.encode()) {
+            Platform::UserDefaults::standard().setData(sessionStateKey, *json);
+            written = true;
+        }
+    }
+    SessionFileStore::cleanup(kept);
+    return written;
+}
+
+void AppDelegate::scheduleSessionSave()
+{
+    if (m_sessionSaveScheduled || m_isTerminating)
+        return;
+    m_sessionSaveScheduled = true;
+    Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this)] {
+        if (!self || self->m_isTerminating)
+            return;
+        self->m_sessionSaveScheduled = false;
+        self->saveSession();
+    });
+}
+
+void AppDelegate::restoreAutosavedDocuments()
+{
+    const QList<RecoveryStore::Entry> entries = RecoveryStore::entries();
+    if (entries.isEmpty() || windowControllers.isEmpty())
+        return;
+    DocumentWindow* first = windowControllers.first();
+
+    // A restored untitled tab autosaves under its own identity; its copy is the
+    // same text the session brought back, not a second document.
+    QHash<QUuid, std::shared_ptr<Document>> restored;
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        for (const std::shared_ptr<Document>& document : window->editor().windowDocuments())
+            restored.insert(document->tabID, document);
+    }
+
+    int recovered = 0;
+    for (const RecoveryStore::Entry& entry : entries) {
+        if (const std::shared_ptr<Document> same = restored.value(entry.tabID); same && same->content() == entry.content)
+            continue;
+        auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
+        document->setContent(entry.content);
+        document->untitledName = QStringLiteral("已復原");
+        document->isModified = true;
+
+        EditorViewController& editor = first->editor();
+        if (editor.tabBarController) {
+            editor.tabBarController->addTab(document, true, true);
+        } else if (editor.showsOnlyBlankDocument()) {
+            editor.setDocument(document);
+        } else {
+            // Without a tab strip a window shows one document: each further one gets a window.
+            DocumentWindow* window = createDocumentWindowController();
+            window->editor().setDocument(document);
+            showDocumentWindow(window);
+        }
+        // The old copy goes only once the new one is on disk, so an end right
+        // after this launch still finds the text.
+        RecoveryStore::write(document->content(), document->tabID);
+        if (QFileInfo::exists(RecoveryStore::directory().toLocalFile() + u'/' + tabFileName(document->tabID)))
+            RecoveryStore::remove(entry.tabID);
+        ++recovered;
+    }
+    if (recovered == 0)
+        return;
+    first->raise();
+    first->activateWindow();
+    // The windows now hold the texts; the session says so before anything else can end the run.
+    saveSession();
+
+    Platform::Alert alert;
+    alert.messageText = Localization::string(QStringLiteral("已復原未儲存的文件"));
+    alert.informativeText =
+        Localization::format(QStringLiteral("Korvex 在上次結束前自動儲存了 %d 個未命名文件，已用分頁開啟。"), {recovered});
+    alert.addButton(Localization::string(QStringLiteral("好")));
+    alert.runModal();
+}

@@ -1,0 +1,231 @@
+#include "AppTestSupport.h"
+
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Platform/Text/TextView.h>
+#include <Platform/Foundation/UndoManager.h>
+
+namespace {
+
+using Platform::Alert;
+
+class OpeningTest : public AppShellTest {
+protected:
+    // A text file of exactly `size` bytes. Files that are never read are text at
+    // the start and a hole after it; files that open are text all through.
+    QUrl sizedTextFile(const QString& name, qint64 size, bool opens)
+    {
+        QByteArray line(79, 'a');
+        line.append('\n');
+        const QUrl url = writeFile(name, opens ? line.repeated(int(size / line.size())) : QByteArray(8192, 'a'));
+        QFile file(url.toLocalFile());
+        if (opens) {
+            EXPECT_TRUE(file.open(QIODevice::Append));
+            file.write(QByteArray(size - file.size(), 'b'));
+        } else {
+            EXPECT_TRUE(file.resize(size));
+        }
+        return url;
+    }
+
+    qsizetype openCount(const QUrl& url) const
+    {
+        qsizetype count = 0;
+        for (DocumentWindow* window : delegate->windowControllers) {
+            for (const auto& document : window->editor().windowDocuments())
+                count += document->fileURL == url;
+        }
+        return count;
+    }
+};
+
+TEST_F(OpeningTest, SizeLimitsAtTheirExactBoundaries)
+{
+    const struct {
+        qint64 size;
+        int answer;  // to the question, when there is one
+        bool asked;
+        bool opened;
+        const char* message;
+    } cases[] = {
+        {31457280, Alert::firstButtonReturn, false, true, ""},
+        {31457281, Alert::secondButtonReturn, true, false, "「at-31457281」是 30.0 MB"},
+        {31457281, Alert::firstButtonReturn, true, true, "「at-31457281」是 30.0 MB"},
+        {262144000, Alert::secondButtonReturn, true, false, "「at-262144000」是 250.0 MB"},
+        {262144001, Alert::firstButtonReturn, true, false, "檔案過大"},
+    };
+    for (const auto& c : cases) {
+        for (const bool throughLink : {false, true}) {
+            launch();
+            const QUrl url = sizedTextFile(QStringLiteral("at-%1").arg(c.size), c.size, c.opened);
+            alerts.clear();
+            answers = {c.answer};
+            if (throughLink)
+                delegate->openFile(url.toLocalFile(), 1);
+            else
+                delegate->openDocument(url);
+            const std::string label = std::to_string(c.size) + (throughLink ? " (link)" : "");
+            ASSERT_EQ(alerts.size(), c.asked ? 1u : 0u) << label << (alerts.empty() ? "" : qPrintable(alerts.front().message + alerts.front().informative));
+            if (c.asked) {
+                EXPECT_EQ(alerts.front().message, c.message) << label;
+            }
+            EXPECT_EQ(openCount(url), c.opened ? 1 : 0) << label;
+            delegate.reset();
+        }
+    }
+}
+
+TEST_F(OpeningTest, AFileAlreadyOpenComesForwardUnderAnySpelling)
+{
+    AppDelegate& launched = launch();
+    const QUrl url = writeFile("a.txt", "text");
+    launched.openDocument(url);
+    launched.createNewDocumentWindow();
+    const qsizetype windows = launched.windowControllers.size();
+    launched.openDocument(QUrl::fromLocalFile(path(".") + "/./a.txt"));
+    launched.openFile(path("x/../a.txt"), 1);
+    EXPECT_EQ(launched.windowControllers.size(), windows);
+    EXPECT_EQ(openCount(url), 1);
+}
+
+TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
+{
+    AppDelegate& launched = launch();
+    const QUrl text = writeFile("lines.txt", "one\ntwo\nthree\n");
+    launched.openFile(text.toLocalFile(), 3);
+    MemoryAuditRunner::pump(0.05);
+    DocumentWindow* window = launched.windowControllers.last();
+    EXPECT_EQ(window->editor().document()->fileURL, text);
+    EXPECT_EQ(window->editor().textView()->selectedRange().location, 8);
+
+    const QUrl binary = writeFile("image.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11));
+    const qsizetype windows = launched.windowControllers.size();
+    launched.openFile(binary.toLocalFile(), 1);
+    EXPECT_EQ(launched.windowControllers.size(), windows) << "no window for a file that is not text";
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front().message, "無法開啟「image.png」");
+}
+
+TEST_F(OpeningTest, FilesOpenInNewWindowsWhenTabsAreOff)
+{
+    AppDelegate& launched = launch();
+    Platform::UserDefaults::standard().setBool("OpenFilesInTabs", false);
+    launched.openDocument(writeFile("a.txt", "a"));
+    launched.openDocument(writeFile("b.txt", "b"));
+    EXPECT_EQ(launched.windowControllers.size(), 3) << "the blank window is not reused either";
+}
+
+TEST_F(OpeningTest, AFileFromOutsideGoesIntoTheLaunchWindowWithItsFolderAsWorkspace)
+{
+    Platform::UserDefaults::standard().setUrl("RecentWorkspace", QUrl::fromLocalFile(path("old")));
+    AppDelegate& launched = launch();
+    EXPECT_TRUE(launched.startupWorkspacePromptPending);
+    const QUrl url = writeFile("project/main.c", "int main;");
+    launched.applicationOpenURLs({url});
+    ASSERT_EQ(launched.windowControllers.size(), 1);
+    EXPECT_EQ(launched.windowControllers.first()->editor().document()->fileURL, url);
+    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("project")));
+    EXPECT_EQ(Platform::UserDefaults::standard().url("RecentWorkspace"), QUrl::fromLocalFile(path("project")));
+    bool prompted = false;
+    launched.startupWorkspacePromptHandlerForTesting = [&prompted](const QUrl&) {
+        prompted = true;
+        return std::nullopt;
+    };
+    MemoryAuditRunner::pump(0.5);
+    EXPECT_FALSE(prompted) << "an outside request cancels the start-up question";
+}
+
+TEST_F(OpeningTest, AFolderOpensAsTheWorkspaceOfANewWindow)
+{
+    AppDelegate& launched = launch();
+    QDir().mkpath(path("tree/src"));
+    launched.openDocument(QUrl::fromLocalFile(path("tree")));
+    EXPECT_EQ(launched.windowControllers.size(), 2);
+    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("tree")));
+    EXPECT_EQ(Platform::UserDefaults::standard().url("RecentWorkspace"), QUrl::fromLocalFile(path("tree")));
+
+    // Two folders from outside: the first into the blank launch window, the second
+    // into a window of its own; the remembered folder ends as the second.
+    delegate.reset();
+    AppDelegate& again = launch();
+    QDir().mkpath(path("other"));
+    again.applicationOpenURLs({QUrl::fromLocalFile(path("tree")), QUrl::fromLocalFile(path("other"))});
+    EXPECT_EQ(again.windowControllers.size(), 2);
+    EXPECT_EQ(again.currentWorkspaceURL, QUrl::fromLocalFile(path("other")));
+}
+
+TEST_F(OpeningTest, TheStartupQuestionsThreeAnswers)
+{
+    const QUrl remembered = QUrl::fromLocalFile(path("last"));
+    const QUrl other = QUrl::fromLocalFile(path("elsewhere"));
+    const struct {
+        std::optional<QUrl> answer;
+        std::optional<QUrl> current;
+        QUrl stored;
+    } cases[] = {
+        {remembered, remembered, remembered},  // "使用上次資料夾"
+        {other, other, other},                 // "選擇其他資料夾…" and a folder chosen
+        {std::nullopt, std::nullopt, remembered},  // "不使用" (or the panel cancelled)
+    };
+    for (const auto& c : cases) {
+        Platform::UserDefaults::standard().setUrl("RecentWorkspace", remembered);
+        delegate = std::make_unique<AppDelegate>();
+        std::optional<QUrl> asked;
+        delegate->startupWorkspacePromptHandlerForTesting = [&asked, &c](const QUrl& url) {
+            asked = url;
+            return c.answer;
+        };
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        MemoryAuditRunner::pump(0.6);
+        EXPECT_EQ(asked, remembered);
+        EXPECT_FALSE(delegate->startupWorkspacePromptPending);
+        EXPECT_EQ(delegate->currentWorkspaceURL, c.current);
+        EXPECT_EQ(Platform::UserDefaults::standard().url("RecentWorkspace"), c.stored);
+        delegate.reset();
+    }
+}
+
+TEST_F(OpeningTest, SaveAllNamesTheFilesItCouldNotWriteInOneAlert)
+{
+    AppDelegate& launched = launch();
+    const QUrl good = writeFile("good.txt", "old");
+    const QUrl lost = writeFile("gone/lost.txt", "old");
+    launched.openDocument(good);
+    launched.openDocument(lost);
+    launched.createNewDocumentWindow();
+    for (DocumentWindow* window : launched.windowControllers) {
+        for (const auto& document : window->editor().windowDocuments()) {
+            document->setContent("new");
+            document->isModified = true;
+        }
+    }
+    QDir(path("gone")).removeRecursively();
+
+    launched.saveAllDocuments();
+    EXPECT_EQ(readFile(good.toLocalFile()), "new");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts.front().informative.contains("lost.txt"));
+    EXPECT_FALSE(alerts.front().informative.contains("good.txt"));
+    for (DocumentWindow* window : launched.windowControllers) {
+        for (const auto& document : window->editor().windowDocuments())
+            EXPECT_EQ(document->isModified, !document->fileURL || document->fileURL == lost) << qPrintable(document->displayName());
+    }
+}
+
+TEST_F(OpeningTest, NewWindowsHaveTheirSizeAndTheUndoLimitReachesEveryDocument)
+{
+    AppDelegate& launched = launch();
+    DocumentWindow* window = launched.windowControllers.first();
+    EXPECT_EQ(window->size(), QSize(900, 640));
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(600, 400));
+    launched.createNewDocumentWindow();
+    for (const auto& [limit, levels] : {std::pair{-5, 0}, {0, 0}, {1, 1}, {40, 40}}) {
+        launched.applyUndoLimitToOpenDocuments(limit);
+        for (DocumentWindow* each : launched.windowControllers)
+            EXPECT_EQ(each->editor().document()->undoManager().levelsOfUndo(), levels) << limit;
+    }
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "AppDelegate.h"
+#include "DocumentWindow.h"
+
+#include "MemoryAuditRunner.h"
+
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Documents/SessionStore.h>
+#include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+// A delegate on scratch settings, session, sidecar and recovery folders. Alerts
+// are answered from a queue (cancel when it is empty) and recorded.
+class AppShellTest : public testing::Test {
+protected:
+    struct ShownAlert {
+        QString message;
+        QString informative;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_previousSettings = Platform::UserDefaults::standard().filePath();
+        Platform::UserDefaults::setStandardFileOverride(path("settings.json"));
+        SessionFileStore::overrideDirectory = QUrl::fromLocalFile(path("Session"));
+        RecoveryStore::overrideDirectory = QUrl::fromLocalFile(path("Autosave"));
+        m_previousAlertHook = Platform::Alert::answerHookForTesting;
+        Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
+            alerts.push_back({alert.messageText, alert.informativeText});
+            if (answers.empty())
+                return Platform::Alert::abortResponse;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        MemoryAuditRunner::pump(0.05);
+        SessionStore::overrideFileURL.reset();
+        SessionFileStore::overrideDirectory.reset();
+        RecoveryStore::overrideDirectory.reset();
+        Platform::UserDefaults::setStandardFileOverride(m_previousSettings);
+        Platform::Alert::answerHookForTesting = m_previousAlertHook;
+    }
+
+    AppDelegate& launch()
+    {
+        delegate = std::make_unique<AppDelegate>();
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        MemoryAuditRunner::pump(0.05);
+        return *delegate;
+    }
+
+    // The running delegate goes away as an abrupt end would leave things: no quit path.
+    void endAbruptly()
+    {
+        delegate.reset();
+        MemoryAuditRunner::pump(0.05);
+    }
+
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+
+    QUrl writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return QUrl::fromLocalFile(path(name));
+    }
+
+    static QByteArray readFile(const QString& filePath)
+    {
+        QFile file(filePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<AppDelegate> delegate = std::make_unique<AppDelegate>();
+    std::deque<int> answers;
+    std::vector<ShownAlert> alerts;
+
+private:
+    QTemporaryDir m_folder;
+    QString m_previousSettings;
+    std::function<int(const Platform::Alert&)> m_previousAlertHook;
+};

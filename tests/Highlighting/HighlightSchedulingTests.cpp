@@ -1,0 +1,168 @@
+#include <tests/EditorWindow/EditorWindowFixture.h>
+
+#include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
+
+#include <QDeadlineTimer>
+#include <QImage>
+
+namespace {
+
+const QString cppText = QStringLiteral(
+    "#include <vector>\n"
+    "// counts\n"
+    "int count(const std::vector<int>& v)\n"
+    "{\n"
+    "    return static_cast<int>(v.size()) + 42; /* done */\n"
+    "}\n");
+
+const QString pyText = QStringLiteral("def f(x):\n    return x + 1  # one\n");
+
+class HighlightSchedulingTest : public EditorWindowTest {
+protected:
+    std::vector<TreeSitterToken> freshTokens(const QString& extension)
+    {
+        return TreeSitterHighlighter::shared().highlight(view().string(), extension, std::nullopt, 200'000);
+    }
+    template <typename Predicate>
+    static bool spinUntil(Predicate done)
+    {
+        // The cap only keeps a broken build from hanging; nothing here is timed.
+        QDeadlineTimer deadline(30'000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+    // Both layers settled on the shown text: a regular-expression pass painted
+    // after `passes`, and the tree-sitter tokens equal a fresh parse.
+    bool settle(const QString& extension, int passes)
+    {
+        return spinUntil([&] {
+            return !editor->treeSitterParsing && editor->syntaxPassesPaintedForTesting > passes
+                   && editor->treeSitterTokens == freshTokens(extension);
+        });
+    }
+    std::shared_ptr<Document> showFileWith(const QString& name, const QString& text)
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        return showFile(url(name));
+    }
+    std::vector<Platform::Overlay> layer(int layer) { return view().layoutManager().overlays(layer); }
+};
+
+TEST_F(HighlightSchedulingTest, ShownFileIsColouredByBothLayersWithoutBeingModified)
+{
+    showFileWith("count.cpp", cppText);
+    ASSERT_TRUE(settle("cpp", 0));
+    EXPECT_FALSE(editor->treeSitterTokens.empty());
+    EXPECT_FALSE(layer(EditorOverlayLayer::syntax).empty());
+    EXPECT_FALSE(layer(EditorOverlayLayer::treeSitter).empty());
+    EXPECT_FALSE(editor->document()->isModified);
+    EXPECT_FALSE(view().undoManager() && view().undoManager()->canUndo());
+}
+
+TEST_F(HighlightSchedulingTest, TypedEditIsReparsedIncrementallyAndEqualsAFreshParse)
+{
+    showFileWith("count.cpp", cppText);
+    ASSERT_TRUE(settle("cpp", 0));
+    const int reusedBefore = TreeSitterHighlighter::shared().reusedResultCountForTesting();
+    const int passes = editor->syntaxPassesPaintedForTesting;
+    view().setSelectedRange({cppText.indexOf("42"), 0});
+    type(QStringLiteral("7 + "));
+    ASSERT_TRUE(settle("cpp", passes));
+    // Only the nodes around the edit were queried again.
+    EXPECT_GT(TreeSitterHighlighter::shared().reusedResultCountForTesting(), reusedBefore);
+    // The number typed is coloured as one.
+    const qsizetype seven = view().string().indexOf("7 + 42");
+    EXPECT_TRUE(std::ranges::any_of(editor->treeSitterTokens, [&](const TreeSitterToken& token) {
+        return token.range == Platform::TextRange{seven, 1} && token.token == "number";
+    }));
+}
+
+TEST_F(HighlightSchedulingTest, StaleResultsAreDroppedWhenTheTextOrTheDocumentChanges)
+{
+    // Edited before the parse came back: the result of the older text is not kept.
+    showFileWith("count.cpp", cppText);
+    type(QStringLiteral("int extra;\n"));
+    ASSERT_TRUE(settle("cpp", 0));
+
+    // Another document shown while the first one is still being parsed.
+    const int passes = editor->syntaxPassesPaintedForTesting;
+    showFileWith("count.cpp", cppText + QStringLiteral("// more\n"));
+    showFileWith("script.py", pyText);
+    ASSERT_TRUE(settle("py", passes));
+    for (const Platform::Overlay& overlay : layer(EditorOverlayLayer::treeSitter))
+        EXPECT_LE(overlay.range.end(), pyText.size());
+    EXPECT_EQ(editor->treeSitterTokens, freshTokens("py"));
+
+    // A file without a tree-sitter language keeps no tokens.
+    showFileWith("notes.unknownext", QStringLiteral("just words\n"));
+    ASSERT_TRUE(spinUntil([&] { return editor->treeSitterTokens.empty() && !editor->treeSitterParsing; }));
+    EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
+}
+
+TEST_F(HighlightSchedulingTest, ClosingATabForgetsItsParseSession)
+{
+    const auto document = showFileWith("count.cpp", cppText);
+    ASSERT_TRUE(settle("cpp", 0));
+    const QString session = EditorViewController::highlightSessionID(*document);
+    ASSERT_TRUE(TreeSitterHighlighter::shared().sessionOrderForTesting().contains(session));
+    editor->tabDidClose(document);
+    EXPECT_TRUE(spinUntil([&] { return !TreeSitterHighlighter::shared().sessionOrderForTesting().contains(session); }));
+}
+
+TEST_F(HighlightSchedulingTest, OnlyAStoredFalseSwitchesHighlightingOff)
+{
+    Platform::UserDefaults::standard().set(QStringLiteral("HighlightingEnabled"), QStringLiteral("no"));
+    EXPECT_TRUE(EditorViewController::highlightingEnabled());
+    Platform::UserDefaults::standard().set(QStringLiteral("HighlightingEnabled"), false);
+    EXPECT_FALSE(EditorViewController::highlightingEnabled());
+    showFileWith("count.cpp", cppText);
+    pump(0.5);
+    EXPECT_TRUE(layer(EditorOverlayLayer::syntax).empty());
+    EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
+    EXPECT_TRUE(editor->treeSitterTokens.empty());
+}
+
+TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)
+{
+    QString text;
+    while (text.size() <= 600'000)
+        text += QStringLiteral("int value%1 = %1; // note\n").arg(text.size());
+    showFileWith("big.cpp", text);
+    ASSERT_TRUE(settle("cpp", 0));
+    const Platform::TextRange window = editor->editorVisibleCharacterRange(4'000);
+    ASSERT_LT(window.end(), 100'000);
+    for (int id : {EditorOverlayLayer::syntax, EditorOverlayLayer::treeSitter}) {
+        const auto overlays = layer(id);
+        ASSERT_FALSE(overlays.empty());
+        // Tokens are painted whole, so one may reach a little past the window.
+        EXPECT_LE(overlays.back().range.location, window.end()) << id;
+    }
+}
+
+TEST_F(HighlightSchedulingTest, ColoursThatMeetAllReachTheScreen)
+{
+    // Runs of a layer tile the text: an indent in one colour right before a
+    // keyword in another must not cost the keyword its colour.
+    showText(QStringLiteral("int\n    return\n"));
+    Platform::OverlayStyle grey, red;
+    grey.foreground = QColor(0x11, 0x11, 0x11);
+    red.foreground = QColor(0xff, 0, 0);
+    view().layoutManager().addOverlay(EditorOverlayLayer::syntax, {4, 4}, grey);
+    view().layoutManager().addOverlay(EditorOverlayLayer::syntax, {8, 6}, red);
+    view().resize(300, 100);
+    const QImage image = view().grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            redPixels += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(redPixels, 10);
+}
+
+} // namespace
