@@ -21,6 +21,8 @@ public:
 
     CompareThemeProviding& theme() const { return *m_theme; }
     CompareLocalizing& localization() const { return *m_localization; }
+    // For views that keep their own localizer.
+    const std::shared_ptr<CompareLocalizing>& sharedLocalization() const { return m_localization; }
     CompareSyntaxHighlighting& syntax() const { return *m_syntax; }
     CompareFileService& files() const { return *m_files; }
     CompareErrorPresenting& errors() const { return *m_errors; }

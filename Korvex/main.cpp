@@ -79,9 +79,8 @@ int main(int argc, char* argv[])
     AppDelegate delegate;
     delegate.becomeApplicationDelegate();
 
-    const std::unique_ptr<QMenuBar> mainMenu = makeMainMenu(&delegate);
-    MainMenu::install(mainMenu.get());
-    MainMenu::localize(mainMenu.get());
+    MainMenu::install(makeMainMenu(&delegate));
+    MainMenu::localize(MainMenu::installed());
 
     const LaunchMode mode = LaunchMode::fromArguments(QCoreApplication::arguments());
     switch (mode.kind) {

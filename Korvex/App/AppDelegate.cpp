@@ -282,11 +282,6 @@ void AppDelegate::setupMenuBarExtra()
     // Filled by the status-item work.
 }
 
-void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& /*arguments*/)
-{
-    // Filled by the compare bridge.
-}
-
 void AppDelegate::localizeWindow(QWidget* window)
 {
     Localization::localize(window);

@@ -117,6 +117,18 @@ public:
     // Tells the user a file is not text and offers the hex viewer for it.
     void showUnsupportedFileAlert(const QUrl& url);
 
+    // The compare window (AppDelegateCompare.cpp): one host and one window for the
+    // whole run, made on the first request.
+    CompareHost& ensureCompareHost();
+    void openCompare(const QUrl& left, const QUrl& right);
+    // The file on the left side; the other side is chosen in the window.
+    void openCompareSingle(const QUrl& url);
+    // With a file, openCompareSingle; without one, lets the user pick the file first.
+    void presentComparePicker(const std::optional<QUrl>& first);
+    // Asked at quit: false when the compare window holds unsaved changes and the
+    // user did not let them go (the quit stops).
+    bool confirmCompareBeforeQuit();
+
     // Document windows. A built window is neither shown nor registered; a new one
     // is both, with a blank document and the current workspace.
     DocumentWindow* createDocumentWindowController();

@@ -45,10 +45,7 @@ void AppDelegate::reloadPreferencesThemes()
 
 void AppDelegate::languageDidChange()
 {
-    // Building a new main menu in the new language comes with the main-menu work;
-    // until then the installed one is translated again.
-    if (QMenuBar* menu = MainMenu::installed())
-        MainMenu::localize(menu);
+    MainMenu::rebuild(this);
     for (DocumentWindow* window : std::as_const(windowControllers))
         window->editor().updateStatusBar();
     Localization::localize(dockMenu());

@@ -50,6 +50,8 @@ bool AppDelegate::applicationShouldTerminate()
                 return false;
         }
     }
+    if (!confirmCompareBeforeQuit())
+        return false;
     // Recovery copies go only when the session that replaces them is written.
     if (saveSession())
         RecoveryStore::removeAll();

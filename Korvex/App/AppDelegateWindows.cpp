@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "DocumentWindow.h"
+#include "MainMenu.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QShortcut>
 #include <QWindow>
 
 namespace {
@@ -31,12 +31,7 @@ DocumentWindow* AppDelegate::createDocumentWindowController()
     auto* window = new DocumentWindow;
     window->onClose = [this](DocumentWindow* closed) { closeWindowController(closed); };
     window->onShouldClose = [this](DocumentWindow* closing) { return windowShouldClose(closing); };
-    window->onOpenRequest = [this] { openDocumentFromMenu(); };
-    // The preferences and quit commands' keys until the main menu carries them.
-    auto* preferencesShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
-    connect(preferencesShortcut, &QShortcut::activated, this, &AppDelegate::openPreferences);
-    auto* quitShortcut = new QShortcut(QKeySequence::Quit, window);
-    connect(quitShortcut, &QShortcut::activated, this, &AppDelegate::terminate);
+    MainMenu::attach(window);
     return window;
 }
 

@@ -74,24 +74,8 @@ void DocumentWindow::installShortcuts()
         connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
         addAction(action);
     };
-    add(QKeySequence::New, [editor] { editor->newTabAction(); });
-    add(QKeySequence::Open, [this] {
-        if (onOpenRequest)
-            onOpenRequest();
-    });
-    add(QKeySequence::Save, [editor] { editor->saveDocument(); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [editor] { editor->saveDocumentAs(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_T), [editor] { editor->newTabAction(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_W), [editor] { editor->closeCurrentTabAction(); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [editor] { editor->reopenClosedTabAction(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_L), [editor] { editor->goToLine(); });
+    // The main menu owns every other key; Ctrl++ is the second key of zoom in.
     add(QKeySequence::ZoomIn, [editor] { editor->zoomInAction(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [editor] { editor->zoomInAction(); });
-    add(QKeySequence::ZoomOut, [editor] { editor->zoomOutAction(); });
-    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backslash), [editor] { editor->menuToggleSplitEditor(); });
-    // Folding acts on the pane that has the focus.
-    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft), [editor] { editor->focusedPaneEditor()->menuToggleFoldBlock(); });
-    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight), [editor] { editor->focusedPaneEditor()->menuUnfoldAll(); });
 }
 
 void DocumentWindow::focusEditor()

@@ -36,8 +36,6 @@ public:
     std::function<bool(DocumentWindow*)> onShouldClose;
     // Runs when the window closes, before it goes away.
     std::function<void(DocumentWindow*)> onClose;
-    // The window's own commands until the main menu carries them.
-    std::function<void()> onOpenRequest;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,38 +1,297 @@
 #include "MainMenu.h"
 
-#include <Korvex/Appearance/Localization.h>
+#include "AppDelegate.h"
+#include "CommandRouter.h"
+#include "MainMenuTree.h"
+#include "MenuSymbolImages.h"
 
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/LineEnding.h>
+#include <Korvex/Documents/TextEncoding.h>
+#include <Korvex/Highlighting/GrammarCatalog.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QSet>
+#include <QWindow>
 
 namespace {
 
-QPointer<QMenuBar>& installedMenu()
+struct MenuState {
+    // Deleted by install() or with the application object, never at exit:
+    // widgets must not outlive the application.
+    QMenuBar* installed = nullptr;
+    QList<QPointer<QMainWindow>> windows;
+};
+
+MenuState& state()
 {
-    static QPointer<QMenuBar> menu;
-    return menu;
+    static MenuState menus;
+    return menus;
+}
+
+const char* const keyEquivalentProperty = "keyEquivalent";
+const char* const keyHintProperty = "keyHint";
+const char* const alwaysEnabledProperty = "alwaysEnabled";
+const char* const windowListProperty = "windowListItem";
+
+QString shownTitle(const MenuEntry& entry)
+{
+    return entry.translated ? Localization::string(entry.title) : entry.title;
+}
+
+// Before a menu shows: the enabled state and check marks from the receivers. After
+// it closes every routed item is enabled again, so a key equivalent always reaches
+// the router, which asks its receiver at that moment.
+void validateOnShow(QMenu* menu)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QAction* item : menu->actions()) {
+            if (!CommandRouter::selectorOf(item).isEmpty() && !item->property(alwaysEnabledProperty).toBool())
+                item->setEnabled(CommandRouter::validate(item));
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        for (QAction* item : menu->actions()) {
+            if (!CommandRouter::selectorOf(item).isEmpty())
+                item->setEnabled(true);
+        }
+    });
+}
+
+// Top-level widgets in the order their windows were made.
+QWidgetList windowsInOpeningOrder()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    QWidgetList ordered;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        for (QWidget* widget : widgets) {
+            if (widget->windowHandle() == window)
+                ordered.append(widget);
+        }
+    }
+    return ordered;
+}
+
+// The open windows at the end of the Window menu, as the window list of a menu bar.
+void listWindowsOnShow(QMenu* menu)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QAction* item : menu->actions()) {
+            if (item->property(windowListProperty).toBool())
+                delete item;
+        }
+        QWidget* key = QApplication::activeWindow();
+        bool first = true;
+        for (QWidget* window : windowsInOpeningOrder()) {
+            if (!window->isVisible() || window->windowType() != Qt::Window || window->windowTitle().isEmpty())
+                continue;
+            if (first) {
+                QAction* separator = menu->addSeparator();
+                separator->setProperty(windowListProperty, true);
+                first = false;
+            }
+            QAction* item = menu->addAction(window->windowTitle());
+            item->setProperty(windowListProperty, true);
+            item->setCheckable(true);
+            item->setChecked(window == key);
+            QObject::connect(item, &QAction::triggered, window, [window = QPointer<QWidget>(window)] {
+                if (!window)
+                    return;
+                window->showNormal();
+                window->raise();
+                window->activateWindow();
+            });
+        }
+    });
+}
+
+class Builder {
+public:
+    explicit Builder(AppDelegate* delegate)
+        : m_delegate(delegate)
+    {
+    }
+
+    void fill(QMenu* menu, const std::vector<MenuEntry>& entries, bool alwaysEnabled)
+    {
+        for (const MenuEntry& entry : entries) {
+            switch (entry.kind) {
+            case MenuEntry::Kind::separator:
+                menu->addSeparator();
+                break;
+            case MenuEntry::Kind::item:
+                menu->addAction(makeItem(entry, shownTitle(entry), menu, alwaysEnabled));
+                break;
+            case MenuEntry::Kind::submenu:
+                menu->addMenu(makeSubmenu(entry, menu));
+                break;
+            case MenuEntry::Kind::encodingItems: {
+                const std::vector<TextEncoding>& encodings = TextEncoding::all();
+                for (size_t index = 0; index < encodings.size(); ++index) {
+                    QAction* item = makeItem(entry, Localization::string(encodings[index].menuTitle()), menu, false);
+                    item->setData(int(index));
+                    menu->addAction(item);
+                }
+                break;
+            }
+            case MenuEntry::Kind::lineEndingItems:
+                for (LineEnding ending : allLineEndings) {
+                    QAction* item = makeItem(entry, Localization::string(rawValue(ending).toUpper()), menu, false);
+                    item->setData(rawValue(ending));
+                    menu->addAction(item);
+                }
+                break;
+            }
+        }
+    }
+
+    QMenu* makeSubmenu(const MenuEntry& entry, QWidget* parent)
+    {
+        auto* menu = new QMenu(shownTitle(entry), parent);
+        switch (entry.role) {
+        case MenuEntry::Role::recentDocuments:
+            if (m_delegate)
+                m_delegate->mainRecentMenu = menu;
+            break;
+        case MenuEntry::Role::editorThemes:
+            if (m_delegate)
+                m_delegate->populateEditorThemeMenu(menu);
+            break;
+        case MenuEntry::Role::savedMacros:
+            if (m_delegate)
+                m_delegate->savedMacroMenu = menu;
+            break;
+        case MenuEntry::Role::none:
+            break;
+        }
+        fill(menu, entry.children, false);
+        validateOnShow(menu);
+        return menu;
+    }
+
+private:
+    QAction* makeItem(const MenuEntry& entry, const QString& title, QObject* parent, bool alwaysEnabled)
+    {
+        auto* item = new QAction(title, parent);
+        item->setEnabled(entry.enabled);
+        if (entry.action.isEmpty())
+            return item;
+        CommandRouter::setCommand(item, entry.action,
+                                  entry.target == MenuEntry::Target::delegate ? m_delegate : nullptr);
+        if (!entry.image.isEmpty()) {
+            item->setProperty("symbolName", entry.image);
+            item->setIcon(MenuSymbolImages::icon(entry.image));
+        }
+        if (alwaysEnabled)
+            item->setProperty(alwaysEnabledProperty, true);
+        const QKeySequence keys = entry.key.keySequence();
+        if (!keys.isEmpty()) {
+            item->setProperty(keyEquivalentProperty, keys);
+            if (m_boundKeys.contains(keys)) {
+                item->setProperty(keyHintProperty, keys.toString(QKeySequence::NativeText));
+                item->setText(title + QLatin1Char('\t') + item->property(keyHintProperty).toString());
+            } else {
+                m_boundKeys.insert(keys);
+                item->setShortcut(keys);
+                item->setShortcutContext(Qt::WindowShortcut);
+            }
+        }
+        QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
+        return item;
+    }
+
+    AppDelegate* m_delegate;
+    QSet<QKeySequence> m_boundKeys;
+};
+
+void showInstalledMenus(QMainWindow* window)
+{
+    QMenuBar* bar = window->menuBar();
+    bar->clear();
+    if (QMenuBar* model = state().installed) {
+        for (QAction* menu : model->actions())
+            bar->addAction(menu);
+    }
+}
+
+void retranslateKeyHints(const QList<QAction*>& items)
+{
+    for (QAction* item : items) {
+        if (QMenu* submenu = item->menu()) {
+            retranslateKeyHints(submenu->actions());
+            continue;
+        }
+        const QString hint = item->property(keyHintProperty).toString();
+        if (hint.isEmpty())
+            continue;
+        const QString title = item->text().section(QLatin1Char('\t'), 0, 0);
+        item->setText(Localization::staticText(title) + QLatin1Char('\t') + hint);
+    }
 }
 
 } // namespace
 
-std::unique_ptr<QMenuBar> MainMenu::make(AppDelegate* /*delegate*/)
+std::unique_ptr<QMenuBar> MainMenu::make(AppDelegate* delegate)
 {
-    // Filled by the main-menu work.
-    auto menu = std::make_unique<QMenuBar>();
-    menu->setObjectName(QStringLiteral("MainMenu"));
-    return menu;
+    auto bar = std::make_unique<QMenuBar>();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    Builder builder(delegate);
+    const std::vector<MenuEntry> menus = MainMenuTree::menus(GrammarCatalog::shared().hasBundledPacks());
+    for (size_t index = 0; index < menus.size(); ++index) {
+        const MenuEntry& entry = menus[index];
+        auto* menu = new QMenu(shownTitle(entry), bar.get());
+        // The application menu's items are always enabled.
+        builder.fill(menu, entry.children, index == 0);
+        validateOnShow(menu);
+        if (entry.title == QStringLiteral("視窗"))
+            listWindowsOnShow(menu);
+        bar->addMenu(menu);
+    }
+    return bar;
 }
 
 void MainMenu::localize(QMenuBar* menu)
 {
+    if (!menu)
+        return;
     Localization::localize(menu);
+    retranslateKeyHints(menu->actions());
 }
 
-void MainMenu::install(QMenuBar* menu)
+void MainMenu::install(std::unique_ptr<QMenuBar> menu)
 {
-    installedMenu() = menu;
+    MenuState& menus = state();
+    static const bool releasedWithApplication = [] {
+        qAddPostRoutine([] { delete std::exchange(state().installed, nullptr); });
+        return true;
+    }();
+    Q_UNUSED(releasedWithApplication);
+    std::unique_ptr<QMenuBar> previous(std::exchange(menus.installed, menu.release()));
+    menus.windows.removeAll(nullptr);
+    for (const QPointer<QMainWindow>& window : std::as_const(menus.windows))
+        showInstalledMenus(window);
 }
 
 QMenuBar* MainMenu::installed()
 {
-    return installedMenu().data();
+    return state().installed;
+}
+
+void MainMenu::rebuild(AppDelegate* delegate)
+{
+    install(make(delegate));
+    localize(installed());
+}
+
+void MainMenu::attach(QMainWindow* window)
+{
+    MenuState& menus = state();
+    menus.windows.removeAll(nullptr);
+    if (!menus.windows.contains(window))
+        menus.windows.append(window);
+    showInstalledMenus(window);
 }

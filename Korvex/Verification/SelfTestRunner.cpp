@@ -178,8 +178,6 @@ void SelfTestRunner::testSearchReturnKeys() { skipUntilBuilt(QStringLiteral("Sea
 void SelfTestRunner::testFindHistory() { skipUntilBuilt(QStringLiteral("Find history")); }
 void SelfTestRunner::testFindAllRows() { skipUntilBuilt(QStringLiteral("Find All rows")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
-void SelfTestRunner::testCompare() { skipUntilBuilt(QStringLiteral("Compare")); }
-void SelfTestRunner::testCompareEdgeCases() { skipUntilBuilt(QStringLiteral("Compare edge cases")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }

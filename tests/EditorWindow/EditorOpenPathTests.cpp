@@ -43,22 +43,22 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
 };
 
-TEST_F(OpenPathTest, TheBlankWindowTakesTheFirstFileAndAShownFileIsNotOpenedTwice)
+TEST_F(OpenPathTest, WithoutTabsEachFileGetsAWindowAndAShownFileIsNotOpenedTwice)
 {
-    // Each file in a window of its own.
+    // Each file in a window of its own; the blank launch window stays as it is.
     Platform::UserDefaults::standard().setBool(QStringLiteral("OpenFilesInTabs"), false);
     ASSERT_EQ(shownFiles(), QStringList{"-"});
     const QUrl one = writeFile(QStringLiteral("one.txt"), "1\n2\n3\n4\n");
     const QUrl two = writeFile(QStringLiteral("two.txt"), "two\n");
     delegate->openDocument(one);
-    EXPECT_EQ(shownFiles(), QStringList{"one.txt"});
+    EXPECT_EQ(shownFiles(), (QStringList{"-", "one.txt"}));
     delegate->openDocument(two);
-    EXPECT_EQ(shownFiles(), (QStringList{"one.txt", "two.txt"}));
+    EXPECT_EQ(shownFiles(), (QStringList{"-", "one.txt", "two.txt"}));
     delegate->openDocument(one);
-    EXPECT_EQ(shownFiles(), (QStringList{"one.txt", "two.txt"}));
+    EXPECT_EQ(shownFiles(), (QStringList{"-", "one.txt", "two.txt"}));
 
     delegate->openFile(path(QStringLiteral("one.txt")), 3);
-    EXPECT_EQ(delegate->windowControllers.first()->editor().editorTextView()->selectedRange(), (Platform::TextRange{4, 0}));
+    EXPECT_EQ(delegate->windowControllers.at(1)->editor().editorTextView()->selectedRange(), (Platform::TextRange{4, 0}));
     EXPECT_TRUE(alertsShown.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
+#include <Korvex/App/MainMenu.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
 #include <Korvex/Preferences/ThemeEditorWindowController.h>
 #include <Korvex/Preferences/ThemeFileCommands.h>
@@ -62,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        MainMenu::install(nullptr);
         delegate.reset();
         menu.reset();
         PreferencesTest::TearDown();
@@ -121,6 +123,8 @@ TEST_F(ThemeMenuTest, PreferencesOpenAsOneWindowAlsoFromTheKeyboard)
     first->closeWindow();
     EXPECT_FALSE(first->window()->isVisible());
 
+    // The key belongs to the main menu, which every document window shows.
+    MainMenu::install(makeMainMenu(delegate.get()));
     DocumentWindow* window = delegate->createNewDocumentWindow();
     window->activateWindow();
     settle();

@@ -1,0 +1,259 @@
+#include "CompareViewController.h"
+
+#include "CompareHost.h"
+#include "CompareTextPane.h"
+#include "ZodederIdoError.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+// Saving, reloading and replacing the files of the two sides. Every read and
+// write goes through the host's file service; every failure to its presenter.
+
+bool CompareViewController::savePane(DiffSide side)
+{
+    if (!m_viewLoaded)
+        return false;
+    CompareDocument& document = pane(side)->document();
+    const std::optional<CompareFile> file = document.file();
+    if (!file || !file->url)
+        return false;
+    if (file->isReadOnly) {
+        presentError(ZodederIdoError::saveFailed(file->displayName).error());
+        return false;
+    }
+    document.endEditBurst();
+    auto saved = m_host->files().saveCompareFile(*file, document.serializedText());
+    if (!saved) {
+        presentError(saved.error());
+        return false;
+    }
+    document.markSaved(*saved);
+    updateHeaders();
+    updateStatus();
+    updateToolbar();
+    return true;
+}
+
+bool CompareViewController::saveAll()
+{
+    if (!m_viewLoaded)
+        return true;
+    bool ok = true;
+    if (m_leftPane->document().isModified())
+        ok = savePane(DiffSide::left) && ok;
+    if (m_rightPane->document().isModified())
+        ok = savePane(DiffSide::right) && ok;
+    return ok;
+}
+
+void CompareViewController::savePaneAs(DiffSide side)
+{
+    if (!m_viewLoaded)
+        return;
+    const std::optional<CompareFile> file = pane(side)->document().file();
+    if (!file)
+        return;
+    auto* dialog = new QFileDialog(window(), m_host->string(QStringLiteral("另存新檔…")));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (file->url)
+        dialog->setDirectory(QFileInfo(file->url->toLocalFile()).absolutePath());
+    dialog->selectFile(file->displayName);
+    std::weak_ptr<CompareViewController*> alive = m_alive;
+    connect(dialog, &QFileDialog::urlSelected, dialog, [alive, side](const QUrl& url) {
+        if (auto strong = alive.lock(); strong && *strong && url.isValid())
+            (*strong)->savePane(side, url);
+    });
+    dialog->open();
+}
+
+void CompareViewController::savePane(DiffSide side, const QUrl& as)
+{
+    CompareDocument& document = pane(side)->document();
+    if (!document.file())
+        return;
+    // The service decides the new file's read-only mark: the old location's mark
+    // says nothing about the new one.
+    CompareFile target = *document.file();
+    target.url = as;
+    target.displayName = QFileInfo(as.toLocalFile()).fileName();
+    document.endEditBurst();
+    auto saved = m_host->files().saveCompareFile(target, document.serializedText());
+    if (!saved) {
+        presentError(saved.error());
+        return;
+    }
+    document.markSaved(*saved);
+    updateHeaders();
+    updateTitle();
+    updateStatus();
+}
+
+int CompareViewController::runAlert(const QString& informative, const QString& first)
+{
+    if (alertAnswerForTesting)
+        return alertAnswerForTesting(informative);
+    QMessageBox box(QMessageBox::Warning, m_host->string(QStringLiteral("尚未儲存的變更")),
+                    m_host->string(QStringLiteral("尚未儲存的變更")), QMessageBox::NoButton, window());
+    box.setInformativeText(informative);
+    QPushButton* save = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(m_host->string(QStringLiteral("不儲存")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(m_host->string(QStringLiteral("取消")), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return 0;
+    return box.clickedButton() == discard ? 1 : 2;
+}
+
+bool CompareViewController::confirmDiscardChanges()
+{
+    if (confirmDiscardHandlerForTesting)
+        return confirmDiscardHandlerForTesting();
+    if (!hasUnsavedChanges())
+        return true;
+    switch (runAlert(m_host->string(QStringLiteral("左邊或右邊的檔案有未儲存的變更。")),
+                     m_host->string(QStringLiteral("儲存全部")))) {
+    case 0:
+        return saveAll();
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CompareViewController::confirmReplace(CompareTextPane* target)
+{
+    if (!target->document().isModified())
+        return true;
+    switch (runAlert(m_host->string(QStringLiteral("這個檔案有未儲存的變更。")), m_host->string(QStringLiteral("儲存")))) {
+    case 0:
+        return savePane(target->side());
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CompareViewController::chooseFile(DiffSide side)
+{
+    std::weak_ptr<CompareViewController*> alive = m_alive;
+    m_host->files().chooseCompareFile(window(), compareStartDirectory(side),
+                                      [alive, side](Platform::Result<QUrl> chosen) {
+                                          auto strong = alive.lock();
+                                          if (!strong || !*strong)
+                                              return;
+                                          if (!chosen) {
+                                              if (!CompareFileService::isUserCancelled(chosen.error()))
+                                                  (*strong)->presentError(chosen.error());
+                                              return;
+                                          }
+                                          (*strong)->replaceFile(*chosen, side);
+                                      });
+}
+
+void CompareViewController::replaceFile(const QUrl& url, DiffSide side)
+{
+    loadViewIfNeeded();
+    if (!confirmReplace(pane(side)))
+        return;
+    if (auto loaded = loadFile(url, side); !loaded)
+        presentError(loaded.error());
+}
+
+bool CompareViewController::reloadFromDisk(DiffSide side)
+{
+    CompareTextPane* target = pane(side);
+    const std::optional<QUrl> url = target->document().url();
+    if (!url)
+        return false;
+    auto file = m_host->files().loadCompareFile(*url);
+    if (!file) {
+        presentError(file.error());
+        return false;
+    }
+    target->load(*file);
+    m_alignmentStale = true;
+    return true;
+}
+
+void CompareViewController::reloadPane(DiffSide side)
+{
+    if (!m_viewLoaded || !pane(side)->document().url())
+        return;
+    if (!confirmReplace(pane(side)) || !reloadFromDisk(side))
+        return;
+    updateHeaders();
+    updateTitle();
+    recomputeDiff(true, true, false);
+}
+
+void CompareViewController::reloadBoth()
+{
+    if (!m_viewLoaded)
+        return;
+    // Unsaved edits are asked about, as a single-side reload asks: writing them
+    // unasked would overwrite the very version on disk the user wants back.
+    if (hasUnsavedChanges() && !confirmDiscardChanges())
+        return;
+    const bool leftReloaded = reloadFromDisk(DiffSide::left);
+    const bool rightReloaded = reloadFromDisk(DiffSide::right);
+    if (!leftReloaded && !rightReloaded)
+        return;
+    updateHeaders();
+    updateTitle();
+    recomputeDiff(true, true, false);
+}
+
+void CompareViewController::closeCompare()
+{
+    if (QWidget* top = window(); top && top != this)
+        top->close();
+}
+
+QMenu* CompareViewController::makeFileMenu(DiffSide side)
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(m_host->string(QStringLiteral("選擇檔案…")), this, [this, side] { chooseFile(side); });
+    QAction* reload = menu->addAction(m_host->string(QStringLiteral("重新載入")), this, [this, side] { reloadPane(side); });
+    reload->setEnabled(pane(side)->document().url().has_value());
+    menu->addSeparator();
+    auto addKnown = [&](const QString& title, const QList<QUrl>& urls, const QString& emptyTitle) {
+        QMenu* submenu = menu->addMenu(m_host->string(title));
+        submenu->setTitle(m_host->string(title));
+        if (urls.isEmpty()) {
+            submenu->addAction(m_host->string(emptyTitle))->setEnabled(false);
+            return;
+        }
+        for (const QUrl& url : urls) {
+            QAction* item = submenu->addAction(url.fileName(), this, [this, url, side] { replaceFile(url, side); });
+            item->setToolTip(url.toLocalFile());
+        }
+    };
+    addKnown(QStringLiteral("已開啟的檔案"), m_host->files().openCompareFiles(15), QStringLiteral("沒有已開啟的檔案"));
+    addKnown(QStringLiteral("最近開啟"), m_host->files().recentCompareFiles(15), QStringLiteral("無最近開啟檔案"));
+    return menu;
+}
+
+void CompareViewController::showFileMenu(DiffSide side, QAbstractButton* button)
+{
+    popUp(makeFileMenu(side), button);
+}
+
+void CompareViewController::popUp(QMenu* menu, QAbstractButton* button)
+{
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!button || !button->window()) {
+        delete menu;
+        return;
+    }
+    menu->popup(button->mapToGlobal(QPoint(0, button->height() + 2)));
+}

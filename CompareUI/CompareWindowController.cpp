@@ -1,0 +1,198 @@
+#include "CompareWindowController.h"
+
+#include "CompareCodeTextView.h"
+#include "CompareHost.h"
+#include "CompareTextPane.h"
+#include "CompareViewController.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+class CompareWindowController::Window final : public QWidget {
+public:
+    explicit Window(CompareWindowController* owner) : QWidget(nullptr, Qt::Window), m_owner(owner) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!m_owner->windowShouldClose()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        m_owner->windowWillClose();
+    }
+
+private:
+    CompareWindowController* m_owner;
+};
+
+CompareWindowController::CompareWindowController(std::shared_ptr<CompareHost> host, QObject* parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+{
+    auto* window = new Window(this);
+    m_window = window;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1200, 800);
+    window->setMinimumSize(900, 500);
+    window->setWindowTitle(m_host->string(QStringLiteral("比對")));
+    m_viewController = new CompareViewController(m_host, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_viewController);
+
+    QPointer<QWidget> guardedWindow = window;
+    m_viewController->onTitleChange = [guardedWindow](const QString& title) {
+        if (guardedWindow)
+            guardedWindow->setWindowTitle(title);
+    };
+    m_viewController->onRequestNewComparison = [this] {
+        if (onRequestNewComparison)
+            onRequestNewComparison();
+    };
+    qApp->installEventFilter(this);
+}
+
+CompareWindowController::~CompareWindowController()
+{
+    qApp->removeEventFilter(this);
+    delete m_window.data();
+}
+
+bool CompareWindowController::isOpen() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void CompareWindowController::present()
+{
+    if (!m_didCenter) {
+        if (QScreen* screen = m_window->screen()) {
+            QRect frame = m_window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->move(frame.topLeft());
+        }
+        m_didCenter = true;
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    if (CompareTextPane* left = m_viewController->leftPane())
+        left->focus();
+}
+
+void CompareWindowController::compare(const QUrl& left, const QUrl& right)
+{
+    if (!m_viewController->confirmDiscardChanges())
+        return;
+    if (auto loaded = m_viewController->load(left, right); !loaded) {
+        m_host->errors().presentCompareError(loaded.error(), m_window);
+        return;
+    }
+    present();
+}
+
+void CompareWindowController::compareSingle(const QUrl& url, DiffSide side)
+{
+    if (!m_viewController->confirmDiscardChanges())
+        return;
+    m_viewController->loadViewIfNeeded();
+    auto file = m_host->files().loadCompareFile(url);
+    if (!file) {
+        m_host->errors().presentCompareError(file.error(), m_window);
+        return;
+    }
+    m_viewController->installSingle(*file, side);
+    present();
+}
+
+bool CompareWindowController::windowShouldClose()
+{
+    return m_viewController->confirmDiscardChanges();
+}
+
+void CompareWindowController::windowWillClose()
+{
+    m_viewController->releaseDocuments();
+    if (onClose)
+        onClose();
+}
+
+bool CompareWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    // Each key press is seen once, at the widget that has the focus.
+    if (watched != QApplication::focusWidget() && watched != QApplication::activeWindow())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!m_window || widget->window() != m_window)
+        return false;
+    return handleKeyEvent(static_cast<QKeyEvent*>(event));
+}
+
+bool CompareWindowController::handleKeyEvent(QKeyEvent* event)
+{
+    if (!m_window)
+        return false;
+    CompareViewController* controller = m_viewController;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const Qt::KeyboardModifiers exact = modifiers & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    const bool ctrlShift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    // Arrow keys carry the keypad flag on some keyboards; it does not make them a different shortcut.
+    const bool ctrlAlt = exact == (Qt::ControlModifier | Qt::AltModifier);
+    const bool textViewFocused = qobject_cast<CompareCodeTextView*>(QApplication::focusWidget()) != nullptr;
+    CompareTextPane* active = controller->pane(controller->activeSide());
+    auto stepOrHunk = [&](bool forward) {
+        forward ? controller->findNextOrNextHunk() : controller->findPreviousOrPreviousHunk();
+        return true;
+    };
+
+    if (ctrlShift && key == Qt::Key_S) {
+        controller->saveAll();
+        return true;
+    }
+    if (ctrlShift && key == Qt::Key_Z && textViewFocused && active) {
+        active->commandRedo();
+        return true;
+    }
+    if (ctrlShift && key == Qt::Key_G)
+        return stepOrHunk(false);
+    if (ctrl && key == Qt::Key_F) {
+        controller->showFind();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_S) {
+        controller->saveActive();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_W) {
+        m_window->close();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_G)
+        return stepOrHunk(true);
+    if (ctrl && key == Qt::Key_Z && textViewFocused && active) {
+        active->commandUndo();
+        return true;
+    }
+    if (ctrlAlt && key == Qt::Key_Up) {
+        controller->previousHunk();
+        return true;
+    }
+    if (ctrlAlt && key == Qt::Key_Down) {
+        controller->nextHunk();
+        return true;
+    }
+    if (key == Qt::Key_Escape && controller->findBarVisible()) {
+        controller->hideFind();
+        return true;
+    }
+    return false;
+}

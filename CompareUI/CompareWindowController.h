@@ -1,0 +1,54 @@
+#pragma once
+
+#include <CompareCore/DiffKind.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CompareHost;
+class CompareViewController;
+class QKeyEvent;
+
+// The compare window: one per application run, reused for every comparison. It
+// asks before the window closes, releases the comparison when it closes, and
+// handles the window's shortcuts ahead of the menus (Ctrl stands for the
+// platform's command key, Ctrl+Alt for command+option). Main thread only.
+class CompareWindowController final : public QObject {
+    Q_OBJECT
+public:
+    explicit CompareWindowController(std::shared_ptr<CompareHost> host, QObject* parent = nullptr);
+    ~CompareWindowController() override;
+
+    CompareViewController* compareViewController() const { return m_viewController; }
+    QWidget* window() const { return m_window; }
+    std::function<void()> onClose;
+    std::function<void()> onRequestNewComparison;
+
+    void compare(const QUrl& left, const QUrl& right);
+    void compareSingle(const QUrl& url, DiffSide side);
+    void present();
+    bool isOpen() const;
+
+    bool windowShouldClose();
+    void windowWillClose();
+
+    // Runs the shortcut table on a key press of the compare window; true when it
+    // was consumed.
+    bool handleKeyEvent(QKeyEvent* event);
+    bool handleKeyEventForTesting(QKeyEvent* event) { return handleKeyEvent(event); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Window;
+    std::shared_ptr<CompareHost> m_host;
+    QPointer<QWidget> m_window;
+    CompareViewController* m_viewController = nullptr;
+    bool m_didCenter = false;
+};

@@ -1,0 +1,118 @@
+// The compare bridge of the application delegate: one compare host and one
+// compare window for the whole run, the "--compare" switch and the quit check.
+
+#include "AppDelegate.h"
+
+#include "DocumentWindow.h"
+
+#include <CompareUI/CompareHost.h>
+#include <CompareUI/CompareViewController.h>
+#include <CompareUI/CompareWindowController.h>
+#include <Korvex/CompareHost/EditorCompareErrorPresenter.h>
+#include <Korvex/CompareHost/EditorCompareFileService.h>
+#include <Korvex/CompareHost/EditorCompareLocalization.h>
+#include <Korvex/CompareHost/EditorCompareSyntaxProvider.h>
+#include <Korvex/CompareHost/EditorCompareThemeProvider.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QApplication>
+#include <QDir>
+
+CompareHost& AppDelegate::ensureCompareHost()
+{
+    if (!compareHost) {
+        QPointer<AppDelegate> self = this;
+        auto openDocuments = [self] {
+            QList<std::shared_ptr<Document>> documents;
+            if (self) {
+                for (DocumentWindow* window : self->windowControllers)
+                    documents += window->editor().windowDocuments();
+            }
+            return documents;
+        };
+        compareHost = std::make_shared<CompareHost>(
+            std::make_shared<EditorCompareThemeProvider>(), std::make_shared<EditorCompareLocalization>(),
+            std::make_shared<EditorCompareSyntaxProvider>(),
+            std::make_shared<EditorCompareFileService>(std::move(openDocuments)),
+            std::make_shared<EditorCompareErrorPresenter>());
+    }
+    return *compareHost;
+}
+
+namespace {
+
+CompareWindowController* ensureCompareWindow(AppDelegate* delegate)
+{
+    if (!delegate->compareWindowController) {
+        delegate->ensureCompareHost();
+        auto* controller = new CompareWindowController(delegate->compareHost, delegate);
+        QPointer<AppDelegate> self = delegate;
+        controller->onRequestNewComparison = [self] {
+            if (self)
+                self->presentComparePicker(std::nullopt);
+        };
+        delegate->compareWindowController = controller;
+    }
+    return delegate->compareWindowController;
+}
+
+} // namespace
+
+void AppDelegate::openCompare(const QUrl& left, const QUrl& right)
+{
+    ensureCompareWindow(this)->compare(left, right);
+}
+
+void AppDelegate::openCompareSingle(const QUrl& url)
+{
+    ensureCompareWindow(this)->compareSingle(url, DiffSide::left);
+}
+
+void AppDelegate::presentComparePicker(const std::optional<QUrl>& first)
+{
+    CompareHost& host = ensureCompareHost();
+    QPointer<QWidget> keyWindow = QApplication::activeWindow();
+    if (first) {
+        openCompareSingle(*first);
+        return;
+    }
+    QPointer<AppDelegate> self = this;
+    host.files().chooseCompareFile(keyWindow, std::nullopt, [self, keyWindow](Platform::Result<QUrl> chosen) {
+        if (!self)
+            return;
+        if (chosen) {
+            self->openCompareSingle(*chosen);
+            return;
+        }
+        if (CompareFileService::isUserCancelled(chosen.error()))
+            return;
+        if (self->compareHost)
+            self->compareHost->errors().presentCompareError(chosen.error(), keyWindow);
+    });
+}
+
+void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--compare"));
+    if (at < 0 || at + 2 >= arguments.size())
+        return;
+    const QDir workingDirectory = QDir::current();
+    const QUrl left = QUrl::fromLocalFile(workingDirectory.absoluteFilePath(arguments.at(at + 1)));
+    const QUrl right = QUrl::fromLocalFile(workingDirectory.absoluteFilePath(arguments.at(at + 2)));
+    Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this), left, right] {
+        if (self)
+            self->openCompare(left, right);
+    });
+}
+
+bool AppDelegate::confirmCompareBeforeQuit()
+{
+    if (!compareWindowController)
+        return true;
+    CompareViewController* view = compareWindowController->compareViewController();
+    if (!view->hasUnsavedChanges())
+        return true;
+    compareWindowController->present();
+    return view->confirmDiscardChanges();
+}

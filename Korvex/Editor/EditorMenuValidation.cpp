@@ -1,0 +1,48 @@
+#include "EditorMenuValidation.h"
+
+#include "EditorCommands.h"
+#include "EditorSettings.h"
+#include "EditorViewController.h"
+
+#include <QAction>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+using CheckSource = std::function<bool(const EditorViewController&)>;
+
+// The check mark of each switch item. Line numbers, highlighting, auto-indent and
+// soft tabs follow the stored setting (true unless it holds false), so another
+// window switching them off clears the mark here too; wrap, minimap, status line
+// and split follow this window.
+const std::pair<const char*, CheckSource> checkSources[] = {
+    {"menuToggleLineNumbers:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowLineNumbers"), true); }},
+    {"menuToggleWordWrap:", [](const EditorViewController& editor) { return editor.isWordWrapEnabled; }},
+    {"menuToggleInvisibles:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowInvisibles"), false); }},
+    {"menuToggleMinimap:", [](const EditorViewController& editor) { return editor.isMinimapVisible; }},
+    {"menuToggleStatusBar:", [](const EditorViewController& editor) { return editor.isStatusBarVisible; }},
+    {"menuToggleHighlighting:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("HighlightingEnabled"), true); }},
+    {"menuToggleAutoIndent:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("AutoIndent"), true); }},
+    {"menuToggleSoftTabs:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SoftTabs"), true); }},
+    {"menuToggleSplitEditor:", [](const EditorViewController& editor) { return editor.isSplitVisible; }},
+    {"menuToggleSmallToolbar:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SmallToolbar"), false); }},
+};
+
+} // namespace
+
+bool EditorMenuValidation::validateMenuItem(const EditorViewController& editor, QAction* item)
+{
+    const QString selector = item->property(EditorCommands::selectorProperty).toString();
+    if (selector.isEmpty())
+        return true;
+    for (const auto& [action, isOn] : checkSources) {
+        if (selector == QLatin1String(action)) {
+            item->setCheckable(true);
+            item->setChecked(isOn(editor));
+            break;
+        }
+    }
+    return true;
+}

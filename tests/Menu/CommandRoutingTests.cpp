@@ -1,0 +1,251 @@
+#include "MenuTestSupport.h"
+
+#include <Korvex/App/CommandRouter.h>
+#include <Korvex/App/DocumentWindow.h>
+#include <Korvex/Editor/EditorMenuValidation.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Preferences/PreferencesWindowController.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// A launched-looking delegate with one shown, active document window.
+class CommandRoutingTest : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        window = delegate->createNewDocumentWindow();
+        activate(window);
+    }
+
+    void TearDown() override
+    {
+        delete PreferencesWindowController::sharedInstance.data();
+        MenuTest::TearDown();
+    }
+
+    static void activate(QWidget* shown)
+    {
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    }
+
+    static void focus(QWidget* widget)
+    {
+        widget->setFocus(Qt::OtherFocusReason);
+        MemoryAuditRunner::pump(0.02);
+        ASSERT_EQ(widget->window()->focusWidget(), widget);
+    }
+
+    QAction* item(const QString& selector) const { return itemWithSelector(MainMenu::installed(), selector); }
+
+    DocumentWindow* window = nullptr;
+};
+
+TEST_F(CommandRoutingTest, CommandsReachTheFocusedPaneAndWindowCommandsItsWindow)
+{
+    // An extra pane: a second editor whose view lives inside the window's editor view.
+    EditorViewController pane;
+    pane.view()->setParent(window->editor().view());
+    pane.view()->setGeometry(0, 0, 300, 200);
+    pane.view()->show();
+
+    focus(pane.editorTextView());
+    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &pane);
+    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuToggleBookmark:")), &pane);
+    // Tab, sidebar and pin commands belong to the window's own editor.
+    for (const QString& selector : {QStringLiteral("menuNextTab:"), QStringLiteral("toggleSidebarAction:"),
+                                   QStringLiteral("toggleWindowPin"), QStringLiteral("newTabAction:")})
+        EXPECT_EQ(CommandRouter::targetEditor(selector), &window->editor()) << selector.toStdString();
+
+    focus(window->editor().editorTextView());
+    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &window->editor());
+
+    // Focus outside every editor view: the key window's editor.
+    auto* field = new QLineEdit(window);
+    field->show();
+    focus(field);
+    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &window->editor());
+    pane.view()->setParent(nullptr);
+}
+
+TEST_F(CommandRoutingTest, KeysOfTheMenuRunTheirCommandsInTheKeyWindow)
+{
+    EditorTextView* text = window->editor().editorTextView();
+    focus(text);
+    QTest::keyClicks(text, QStringLiteral("hello"));
+    ASSERT_EQ(text->string(), QStringLiteral("hello"));
+
+    // A standard command goes to the focused text view.
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(text->selectedRange().length, 5);
+
+    // A key two items carry still runs the first one's command.
+    QTest::keyClick(text, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_NE(PreferencesWindowController::sharedInstance.data(), nullptr);
+    activate(window);
+
+    // A delegate command: a new window.
+    QTest::keyClick(window->focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(delegate->windowControllers.size(), 2);
+    DocumentWindow* second = delegate->windowControllers.last();
+    activate(second);
+    focus(second->editor().editorTextView());
+
+    // Closing the tab of a window with one document closes that window.
+    QTest::keyClick(second->editor().editorTextView(), Qt::Key_W, Qt::ControlModifier);
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
+}
+
+TEST_F(CommandRoutingTest, StandardEditingCommandsReachQtEditorsToo)
+{
+    auto* field = new QLineEdit(QStringLiteral("abc"), window);
+    field->show();
+    focus(field);
+    EXPECT_TRUE(CommandRouter::send(item(QStringLiteral("selectAll:"))));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("abc"));
+    EXPECT_TRUE(CommandRouter::send(item(QStringLiteral("delete:"))));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(CommandRouter::validate(item(QStringLiteral("paste:"))));
+}
+
+TEST_F(CommandRoutingTest, CheckMarksFollowTheSettings)
+{
+    auto& settings = Platform::UserDefaults::standard();
+    struct Case {
+        const char* selector;
+        const char* key;
+        QJsonValue stored;  // undefined: absent
+        bool checked;
+    };
+    const QJsonValue absent(QJsonValue::Undefined);
+    // "On unless false" for the settings that default to on; "only true" for the others.
+    // A number is no Boolean.
+    const Case cases[] = {
+        {"menuToggleLineNumbers:", "ShowLineNumbers", absent, true},
+        {"menuToggleLineNumbers:", "ShowLineNumbers", true, true},
+        {"menuToggleLineNumbers:", "ShowLineNumbers", false, false},
+        {"menuToggleLineNumbers:", "ShowLineNumbers", 0, true},
+        {"menuToggleHighlighting:", "HighlightingEnabled", false, false},
+        {"menuToggleHighlighting:", "HighlightingEnabled", QStringLiteral("no"), true},
+        {"menuToggleAutoIndent:", "AutoIndent", absent, true},
+        {"menuToggleAutoIndent:", "AutoIndent", false, false},
+        {"menuToggleSoftTabs:", "SoftTabs", false, false},
+        {"menuToggleSoftTabs:", "SoftTabs", absent, true},
+        {"menuToggleInvisibles:", "ShowInvisibles", absent, false},
+        {"menuToggleInvisibles:", "ShowInvisibles", true, true},
+        {"menuToggleInvisibles:", "ShowInvisibles", 1, false},
+        {"menuToggleSmallToolbar:", "SmallToolbar", absent, false},
+        {"menuToggleSmallToolbar:", "SmallToolbar", true, true},
+    };
+    focus(window->editor().editorTextView());
+    for (const Case& test : cases) {
+        const QString key = QString::fromLatin1(test.key);
+        if (test.stored.isUndefined())
+            settings.removeObject(key);
+        else
+            settings.set(key, test.stored);
+        QAction* switchItem = item(QString::fromLatin1(test.selector));
+        ASSERT_NE(switchItem, nullptr) << test.selector;
+        switchItem->setCheckable(true);
+        switchItem->setChecked(!test.checked);
+        EXPECT_TRUE(CommandRouter::validate(switchItem)) << test.selector;
+        EXPECT_EQ(switchItem->isChecked(), test.checked) << test.selector << " " << test.stored.toVariant().toString().toStdString();
+    }
+}
+
+TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
+{
+    EditorViewController& editor = window->editor();
+    focus(editor.editorTextView());
+    struct Case {
+        const char* selector;
+        bool EditorViewController::*flag;
+    };
+    const Case cases[] = {
+        {"menuToggleWordWrap:", &EditorViewController::isWordWrapEnabled},
+        {"menuToggleMinimap:", &EditorViewController::isMinimapVisible},
+        {"menuToggleStatusBar:", &EditorViewController::isStatusBarVisible},
+        {"menuToggleSplitEditor:", &EditorViewController::isSplitVisible},
+    };
+    for (const Case& test : cases) {
+        for (const bool on : {true, false}) {
+            editor.*test.flag = on;
+            QAction* switchItem = item(QString::fromLatin1(test.selector));
+            EXPECT_TRUE(CommandRouter::validate(switchItem));
+            EXPECT_EQ(switchItem->isChecked(), on) << test.selector;
+        }
+    }
+    // "Markdown 預覽" shares the split editor's mark.
+    editor.isSplitVisible = true;
+    QList<QAction*> splitItems;
+    forEachItem(MainMenu::installed()->actions(), [&](QAction* each) {
+        if (each->property("selector") == QStringLiteral("menuToggleSplitEditor:"))
+            splitItems.append(each);
+    });
+    ASSERT_EQ(splitItems.size(), 2);
+    for (QAction* each : splitItems) {
+        CommandRouter::validate(each);
+        EXPECT_TRUE(each->isChecked());
+    }
+
+    // Another window switched line numbers off: no mark here, whatever this window shows.
+    Platform::UserDefaults::standard().set(QStringLiteral("ShowLineNumbers"), false);
+    QAction* lineNumbers = item(QStringLiteral("menuToggleLineNumbers:"));
+    EXPECT_TRUE(CommandRouter::validate(lineNumbers));
+    EXPECT_FALSE(lineNumbers->isChecked());
+}
+
+TEST_F(CommandRoutingTest, EveryItemReachingTheEditorIsEnabledAndOthersKeepTheirState)
+{
+    focus(window->editor().editorTextView());
+    // Commands that can do nothing now are enabled all the same.
+    for (const QString& selector : {QStringLiteral("menuNextTab:"), QStringLiteral("menuMoveTabLeft:"),
+                                   QStringLiteral("menuFindNext:"), QStringLiteral("menuSetEncoding:")})
+        EXPECT_TRUE(CommandRouter::validate(item(selector))) << selector.toStdString();
+
+    QAction plain(QStringLiteral("plain"));
+    plain.setCheckable(true);
+    plain.setChecked(true);
+    EXPECT_TRUE(EditorMenuValidation::validateMenuItem(window->editor(), &plain));
+    EXPECT_TRUE(plain.isChecked());
+    QAction zoom(QStringLiteral("zoom"));
+    zoom.setProperty("selector", QStringLiteral("zoomInAction:"));
+    EXPECT_TRUE(EditorMenuValidation::validateMenuItem(window->editor(), &zoom));
+    EXPECT_FALSE(zoom.isCheckable());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandRoutingTest, TheWindowMenuListsTheOpenWindows)
+{
+    DocumentWindow* second = delegate->createNewDocumentWindow();
+    second->setWindowTitle(QStringLiteral("second.txt"));
+    activate(second);
+    QMenu* windowMenu = topMenu(MainMenu::installed(), 8);
+    for (int opening = 0; opening < 2; ++opening) {  // the list is made anew each time
+        Q_EMIT windowMenu->aboutToShow();
+        QStringList listed;
+        QString checked;
+        for (QAction* item : windowMenu->actions()) {
+            if (item->property("windowListItem").toBool() && !item->isSeparator()) {
+                listed.append(item->text());
+                if (item->isChecked())
+                    checked = item->text();
+            }
+        }
+        EXPECT_EQ(listed, (QStringList{window->windowTitle(), QStringLiteral("second.txt")}));
+        EXPECT_EQ(checked, QStringLiteral("second.txt"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,509 @@
+// The preview library as the application drives it: bound at run time through
+// the application's loader, every call through the C interface, every report
+// through the application's callbacks.
+
+#include <Korvex/Markdown/MarkdownPageRenderer.h>
+#include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewCallbacks.h>
+#include <Platform/Foundation/Bundle.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int waitLimitMs = 60000; // only a guard against hanging; nothing is timed
+
+const MarkdownKitAPI& kit()
+{
+    const auto& api = MarkdownKitLoader::api();
+    if (!api)
+        qFatal("the preview library did not bind from %s", qPrintable(MarkdownKitLoader::candidatePaths().join(u' ')));
+    return *api;
+}
+
+// The page head the Markdown pipeline writes: only scripts with the nonce run.
+QString page(const QString& body, const QString& script = {}, const QString& title = QStringLiteral("page"))
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
+                          "'nonce-n0nce'; style-src 'unsafe-inline'; img-src data:; font-src data: file:; base-uri "
+                          "'none'; form-action 'none'\"></head><body>%2</body>"
+                          "<script nonce=\"n0nce\">%3</script></html>")
+        .arg(title, body, script);
+}
+
+class Host : public MarkdownPreviewCallbackTarget {
+public:
+    Host()
+    {
+        onMarkdownChange = [this](const QString& text) { changes.append(text); };
+        onSourceClick = [this](const QString& text) { clicks.append(text); };
+    }
+    void receiveOpenRequest(const QString& url) override { opened.append(url); }
+
+    QStringList changes, clicks, opened;
+};
+
+// One pane in a shown window of the given size, created as the preview
+// controller creates it.
+class Pane {
+public:
+    explicit Pane(const QString& html, const QString& baseURL = {}, bool editable = false,
+                  const QString& resources = Platform::Bundle::resourcesDirectory(), QSize size = {800, 600})
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        handle = kit().create(nullptr, nullptr, resources.toUtf8().constData(), editable ? 1 : 0, &host,
+                              markdownChangeCallback, markdownClickCallback, markdownOpenCallback);
+        layout->addWidget(static_cast<QWidget*>(kit().view(handle)));
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(load(html, baseURL));
+    }
+    ~Pane()
+    {
+        kit().invalidate(handle);
+        kit().release(handle);
+    }
+
+    // Loads a page and waits for its finish, reported through the update completion.
+    bool load(const QString& html, const QString& baseURL = {})
+    {
+        auto finished = std::make_shared<bool>(false);
+        host.renderCompletion = [finished] { *finished = true; };
+        const QByteArray base = baseURL.toUtf8();
+        kit().update(handle, html.toUtf8().constData(), baseURL.isEmpty() ? nullptr : base.constData(), &host,
+                     markdownUpdateCallback);
+        return QTest::qWaitFor([&] { return *finished; }, waitLimitMs);
+    }
+
+    Platform::Result<QJsonValue> evaluate(const QString& script)
+    {
+        auto outcome = std::make_shared<std::optional<Platform::Result<QJsonValue>>>();
+        markdownEvaluate(handle, script, [outcome](Platform::Result<QJsonValue> result) { *outcome = result; });
+        if (!QTest::qWaitFor([&] { return outcome->has_value(); }, waitLimitMs))
+            return std::unexpected(Platform::Error::make(QStringLiteral("test"), 0, QStringLiteral("no answer")));
+        return **outcome;
+    }
+    QJsonValue value(const QString& script)
+    {
+        const auto result = evaluate(script);
+        EXPECT_TRUE(result.has_value()) << qPrintable(script) << ": " << qPrintable(result.error().description);
+        return result.value_or(QJsonValue());
+    }
+    // Asks the page again until the expression holds.
+    bool waitFor(const QString& expression)
+    {
+        return QTest::qWaitFor([&] { return value(expression) == QJsonValue(true); }, waitLimitMs);
+    }
+
+    QWidget window;
+    Host host;
+    void* handle = nullptr;
+};
+
+void countCompletion(void* context)
+{
+    ++*static_cast<int*>(context);
+}
+
+void keepText(void* context, const char* text)
+{
+    *static_cast<std::optional<QByteArray>*>(context) = text ? QByteArray(text) : QByteArray("<NULL>");
+}
+
+struct DataResult {
+    int calls = 0;
+    QByteArray bytes;
+    int64_t length = -1;
+};
+
+void keepData(void* context, const uint8_t* bytes, int64_t length)
+{
+    auto* result = static_cast<DataResult*>(context);
+    ++result->calls;
+    result->bytes = bytes ? QByteArray(reinterpret_cast<const char*>(bytes), length) : QByteArray();
+    result->length = length;
+}
+
+TEST(VelloraPaneTests, ScriptResultsReachTheHostAsValuesNullOrErrors)
+{
+    Pane pane(page(QStringLiteral("<p id=\"p\">hi</p>")));
+    EXPECT_EQ(pane.value(QStringLiteral("1+1")), QJsonValue(2));
+    EXPECT_EQ(pane.value(QStringLiteral("document.getElementById('p').textContent")), QJsonValue(QStringLiteral("hi")));
+    EXPECT_EQ(pane.value(QStringLiteral("undefined")), QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(pane.value(QStringLiteral("({list: [1, 'x'], flag: true})")),
+              QJsonValue(QJsonObject{{QStringLiteral("list"), QJsonArray{1, QStringLiteral("x")}},
+                                     {QStringLiteral("flag"), true}}));
+    // A value that merely looks like an error report is a value.
+    EXPECT_EQ(pane.value(QStringLiteral("({error: 3})")), QJsonValue(QJsonObject{{QStringLiteral("error"), 3}}));
+
+    for (const QString& script : {QStringLiteral("throw new Error('boom')"), QStringLiteral("nothing.here = 1")}) {
+        const auto thrown = pane.evaluate(script);
+        ASSERT_FALSE(thrown.has_value()) << qPrintable(script);
+        EXPECT_EQ(thrown.error().domain, QStringLiteral("MarkdownPreview"));
+        EXPECT_EQ(thrown.error().code, 1);
+        EXPECT_FALSE(thrown.error().description.isEmpty());
+    }
+    EXPECT_TRUE(pane.evaluate(QStringLiteral("throw new Error('boom')")).error().description.contains(u"boom"));
+    // The page is still usable after a script threw.
+    EXPECT_EQ(pane.value(QStringLiteral("2*3")), QJsonValue(6));
+
+    // The C text itself: JSON, and NULL at once for a NULL script or pane.
+    std::optional<QByteArray> text;
+    kit().evaluate(pane.handle, "'a\"b'", &text, keepText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, waitLimitMs));
+    EXPECT_EQ(*text, QByteArray("\"a\\\"b\""));
+    text.reset();
+    kit().evaluate(pane.handle, nullptr, &text, keepText);
+    EXPECT_EQ(text, QByteArray("<NULL>"));
+    text.reset();
+    kit().evaluate(nullptr, "1", &text, keepText);
+    EXPECT_EQ(text, QByteArray("<NULL>"));
+    kit().evaluate(pane.handle, "1", nullptr, nullptr);
+}
+
+TEST(VelloraPaneTests, ClickAndEditMessagesReachTheHostCallbacks)
+{
+    const QString script = QStringLiteral(
+        "var handlers = window.webkit.messageHandlers;"
+        "document.getElementById('p').addEventListener('click', function () { handlers.mdClick.postMessage('para'); });"
+        "document.body.addEventListener('input', function () { handlers.mdChanged.postMessage(document.body.innerHTML); });");
+    Pane pane(page(QStringLiteral("<p id=\"p\">para</p>"), script));
+
+    pane.value(QStringLiteral("document.getElementById('p').click(); 0"));
+    pane.value(QStringLiteral("window.webkit.messageHandlers.mdChanged.postMessage(5); 0"));   // not a string
+    pane.value(QStringLiteral("window.webkit.messageHandlers.mdClick.postMessage({a: 1}); 0")); // not a string
+    EXPECT_FALSE(pane.evaluate(QStringLiteral("window.webkit.messageHandlers.mdOther.postMessage('x')")).has_value());
+    pane.value(QStringLiteral("window.webkit.messageHandlers.mdChanged.postMessage('# Done'); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.clicks, QStringList{QStringLiteral("para")});
+    EXPECT_EQ(pane.host.changes, QStringList{QStringLiteral("# Done")});
+
+    // A read-only page ignores editing commands until editing is switched on.
+    const QString selectParagraph = QStringLiteral(
+        "var range = document.createRange(); range.selectNodeContents(document.getElementById('p'));"
+        "getSelection().removeAllRanges(); getSelection().addRange(range); 0");
+    pane.host.changes.clear();
+    pane.value(selectParagraph);
+    kit().applyCommand(pane.handle, "bold");
+    kit().applyCommand(pane.handle, nullptr);
+    pane.value(QStringLiteral("window.webkit.messageHandlers.mdChanged.postMessage('marker'); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.changes, QStringList{QStringLiteral("marker")});
+
+    pane.host.changes.clear();
+    kit().setEditable(pane.handle, 1);
+    EXPECT_EQ(pane.value(QStringLiteral("document.body.isContentEditable")), QJsonValue(true));
+    pane.value(selectParagraph);
+    kit().applyCommand(pane.handle, "Bold"); // names match exactly
+    kit().applyCommand(pane.handle, "bold");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.changes.size(), 1);
+    EXPECT_TRUE(pane.host.changes.first().contains(QStringLiteral("<b>para</b>"))) << qPrintable(pane.host.changes.first());
+
+    pane.host.changes.clear();
+    kit().applyCommand(pane.handle, "table|2|3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('table td').length")), QJsonValue(6));
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+TEST(VelloraPaneTests, FollowedLinksAreRoutedAndNeverMoveTheView)
+{
+    UrlCatcher outside;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &outside, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &outside, "open");
+
+    const QString body = QStringLiteral(
+        "<a id=\"toc\" href=\"#far\">far</a> <a id=\"korvex\" href=\"korvex://open?path=/notes/a.md&amp;line=2\">k</a>"
+        " <a id=\"file\" href=\"other.md#part\">f</a> <a id=\"ftp\" href=\"ftp://example.com/x\">ftp</a>"
+        " <a id=\"web\" href=\"https://example.com/guide\">web</a> <a id=\"mail\" href=\"mailto:a@example.com\">m</a>"
+        "<div style=\"height: 5000px\"></div><h2 id=\"far\">Far</h2>");
+    const QString base = QStringLiteral("file:///notes/doc.md");
+    Pane pane(page(body), base);
+    const auto click = [&](const char* id) {
+        pane.value(QStringLiteral("document.getElementById('%1').click(); 0").arg(QLatin1String(id)));
+    };
+
+    click("ftp");
+    click("korvex");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.opened, QStringList{QStringLiteral("korvex://open?path=/notes/a.md&line=2")});
+    click("file");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, waitLimitMs));
+    EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/other.md#part"));
+
+    click("web");
+    click("mail");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outside.urls.size() == 2; }, waitLimitMs));
+    EXPECT_EQ(outside.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/guide")),
+                                         QUrl(QStringLiteral("mailto:a@example.com"))}));
+
+    // The table of contents link of a page with a file base URL jumps in the page.
+    click("toc");
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("window.scrollY > 1000")));
+    EXPECT_EQ(pane.host.opened.size(), 2);
+    EXPECT_EQ(pane.value(QStringLiteral("!!document.getElementById('ftp')")), QJsonValue(true));
+
+    // The same without a base URL.
+    ASSERT_TRUE(pane.load(page(body)));
+    EXPECT_EQ(pane.value(QStringLiteral("window.scrollY")), QJsonValue(0));
+    click("toc");
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("window.scrollY > 1000")));
+    EXPECT_EQ(pane.host.opened.size(), 2);
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+}
+
+TEST(VelloraPaneTests, PagesTooLargeForAnInlineLoadShowAndKeepTheirBaseURL)
+{
+    QString body = QStringLiteral("<a id=\"file\" href=\"other.md#part\">f</a> <a id=\"self\" href=\"doc.md\">d</a>"
+                                  "<p id=\"first\">first</p>");
+    const QString filler = QStringLiteral("<p>%1</p>").arg(QString(200, u'x'));
+    while (body.size() < 800'000)
+        body += filler;
+    body += QStringLiteral("<p id=\"last\">last</p>");
+    Pane pane(page(QStringLiteral("<p>small</p>")));
+    ASSERT_TRUE(pane.load(page(body), QStringLiteral("file:///notes/doc.md")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.getElementById('last').textContent")), QJsonValue(QStringLiteral("last")));
+
+    pane.value(QStringLiteral("document.getElementById('file').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/other.md#part"));
+    pane.value(QStringLiteral("document.getElementById('self').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, waitLimitMs));
+    EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/doc.md"));
+
+    // Back to a small page, shown inline again.
+    ASSERT_TRUE(pane.load(page(QStringLiteral("<p id=\"small\">small</p>"))));
+    EXPECT_EQ(pane.value(QStringLiteral("!!document.getElementById('small')")), QJsonValue(true));
+}
+
+TEST(VelloraPaneTests, LoadsRequestedInOneTurnCollapseIntoTheLast)
+{
+    // window.name lives on across the loads of one view: each page appends its letter.
+    const auto letterPage = [](const char* letter) {
+        return page(QString(), QStringLiteral("window.name += '%1';").arg(QLatin1String(letter)),
+                    QString::fromLatin1(letter))
+            .toUtf8();
+    };
+    Pane pane(page(QString()));
+    pane.value(QStringLiteral("window.name = ''; 0"));
+
+    int first = 0, second = 0;
+    kit().update(pane.handle, letterPage("A").constData(), nullptr, &first, countCompletion);
+    kit().update(pane.handle, letterPage("B").constData(), nullptr, &second, countCompletion);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second > 0; }, waitLimitMs));
+    EXPECT_EQ(pane.value(QStringLiteral("window.name")), QJsonValue(QStringLiteral("B")));
+
+    // A NULL completion drops the pending one: it never runs.
+    int dropped = 0;
+    kit().update(pane.handle, letterPage("C").constData(), nullptr, &dropped, countCompletion);
+    kit().update(pane.handle, letterPage("D").constData(), nullptr, nullptr, nullptr);
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("document.title == 'D'")));
+    ASSERT_TRUE(pane.load(letterPage("E")));
+    EXPECT_EQ(pane.value(QStringLiteral("window.name")), QJsonValue(QStringLiteral("BDE")));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(dropped, 0);
+}
+
+TEST(VelloraPaneTests, NothingIsCalledBackAfterInvalidate)
+{
+    Host host;
+    void* handle = kit().create(page(QStringLiteral("<p>x</p>")).toUtf8().constData(), nullptr,
+                                Platform::Bundle::resourcesDirectory().toUtf8().constData(), 0, &host,
+                                markdownChangeCallback, markdownClickCallback, markdownOpenCallback);
+    int completions = 0;
+    kit().update(handle, page(QStringLiteral("<a id=\"k\" href=\"korvex://x\">k</a>")).toUtf8().constData(), nullptr,
+                 &completions, countCompletion);
+    kit().invalidate(handle);
+    kit().invalidate(handle); // harmless when repeated
+
+    // The page still loads and answers scripts; its messages and links go nowhere.
+    const auto ask = [&](const char* script) {
+        std::optional<QByteArray> text;
+        kit().evaluate(handle, script, &text, keepText);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, waitLimitMs));
+        return text.value_or(QByteArray());
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ask("!!document.getElementById('k')") == "true"; }, waitLimitMs));
+    ask("window.webkit.messageHandlers.mdClick.postMessage('late');"
+        "window.webkit.messageHandlers.mdChanged.postMessage('late');"
+        "document.getElementById('k').click(); 1");
+    kit().release(handle);
+
+    // A second pane's full load gives the first one every chance to call back.
+    Pane other(page(QStringLiteral("<p>other</p>")));
+    EXPECT_EQ(other.value(QStringLiteral("1")), QJsonValue(1));
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(host.clicks.isEmpty());
+    EXPECT_TRUE(host.changes.isEmpty());
+    EXPECT_TRUE(host.opened.isEmpty());
+}
+
+int pdfPageCount(const QByteArray& pdf)
+{
+    static const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(pageObject));
+}
+
+TEST(VelloraPaneTests, PdfPaginatesTheWholePageOnceItIsRendered)
+{
+    QString body = QStringLiteral("<h1>Long</h1><p><span class=\"math-inline\" data-tex=\"e^{i\\pi}+1=0\"></span></p>"
+                                  "<div class=\"mermaid\">graph TD; A-->B</div>");
+    for (int i = 0; i < 200; ++i)
+        body += QStringLiteral("<p>Paragraph %1 of a page much taller than its view.</p>").arg(i);
+    Pane pane(page(QString()), {}, false, Platform::Bundle::resourcesDirectory(), {400, 300});
+
+    // Asked for while the page is still only queued: the PDF waits for it.
+    kit().update(pane.handle, page(body).toUtf8().constData(), nullptr, nullptr, nullptr);
+    DataResult pdf;
+    kit().createPDF(pane.handle, &pdf, keepData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.calls > 0; }, waitLimitMs));
+    EXPECT_EQ(pdf.calls, 1);
+    ASSERT_GT(pdf.length, 0);
+    EXPECT_EQ(pdf.length, pdf.bytes.size());
+    EXPECT_TRUE(pdf.bytes.startsWith("%PDF-"));
+    EXPECT_GT(pdfPageCount(pdf.bytes), 2);
+
+    // Math and the diagram were drawn before the PDF was made.
+    EXPECT_EQ(pane.value(QStringLiteral("!!document.querySelector('.mermaid svg') && "
+                                        "!!document.querySelector('.math-inline .katex')")),
+              QJsonValue(true));
+
+    // No pane: no call back. No callback: the result is dropped.
+    DataResult none;
+    kit().createPDF(nullptr, &none, keepData);
+    kit().takeSnapshot(nullptr, &none, keepData);
+    kit().createPDF(pane.handle, nullptr, nullptr);
+    DataResult again;
+    kit().createPDF(pane.handle, &again, keepData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.calls > 0; }, waitLimitMs));
+    EXPECT_EQ(none.calls, 0);
+}
+
+TEST(VelloraPaneTests, SnapshotIsAPngOfTheViewsSize)
+{
+    Pane pane(page(QStringLiteral("<h1>Snapshot</h1>")), {}, false, Platform::Bundle::resourcesDirectory(),
+              {640, 480});
+    DataResult png;
+    kit().takeSnapshot(pane.handle, &png, keepData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return png.calls > 0; }, waitLimitMs));
+    ASSERT_GT(png.length, 0);
+    EXPECT_TRUE(png.bytes.startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage image = QImage::fromData(png.bytes, "PNG");
+    const qreal scale = pane.window.devicePixelRatioF();
+    EXPECT_EQ(image.size(), QSize(qRound(640 * scale), qRound(480 * scale)));
+}
+
+TEST(VelloraPaneTests, PageLibrariesDrawMathAndDiagramsUnderThePagePolicy)
+{
+    const QString body = QStringLiteral(
+        "<p>Inline <span class=\"math-inline\" data-tex=\"a^2+b^2=c^2\">a^2+b^2=c^2</span>.</p>"
+        "<div class=\"math-display\" data-tex=\"\\int_0^1 x\\,dx\">\\int_0^1 x\\,dx</div>"
+        "<div class=\"math-inline\" data-tex=\"\\frac{\">\\frac{</div>"
+        "<div class=\"mermaid\">graph LR; Start-->Stop</div>");
+    Pane pane(page(body));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("!!document.querySelector('.mermaid svg')")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.math-inline .katex').length")), QJsonValue(1));
+    // Bad TeX shows KaTeX's error text in place, the rest of the page is drawn.
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.math-inline .katex-error').length")), QJsonValue(1));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.math-display .katex-display').length")),
+              QJsonValue(1));
+
+    // Without the KaTeX style sheet no render script runs, even with both libraries.
+    QTemporaryDir resources;
+    QDir().mkpath(resources.filePath(QStringLiteral("Markdown")));
+    for (const char* name : {"katex.min.js", "mermaid.min.js"})
+        ASSERT_TRUE(QFile::copy(Platform::Bundle::resourcesDirectory() + QStringLiteral("/Markdown/") + QLatin1String(name),
+                                resources.filePath(QStringLiteral("Markdown/") + QLatin1String(name))));
+    Pane bare(page(body), {}, false, resources.path());
+    EXPECT_EQ(bare.value(QStringLiteral("typeof katex + ' ' + typeof mermaid")), QJsonValue(QStringLiteral("object object")));
+    EXPECT_EQ(bare.value(QStringLiteral("document.querySelectorAll('.katex').length")), QJsonValue(0));
+    EXPECT_EQ(bare.value(QStringLiteral("document.querySelector('.mermaid').textContent")),
+              QJsonValue(QStringLiteral("graph LR; Start-->Stop")));
+}
+
+TEST(VelloraPaneTests, PipelinePagesDrawAndReportClicks)
+{
+    MarkdownRenderRequest request;
+    request.markdown = QStringLiteral("# Title\n\nInline $a^2+b^2$ math.\n\n$$\\int_0^1 x\\,dx$$\n\n"
+                                      "```mermaid\ngraph TD; A-->B\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    Pane pane(MarkdownPageRenderer::renderPage(request));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("!!document.querySelector('.mermaid svg')")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.katex').length")), QJsonValue(2));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('table td').length")), QJsonValue(2));
+
+    pane.value(QStringLiteral("document.querySelector('h1').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.clicks.isEmpty(); }, waitLimitMs));
+    EXPECT_EQ(pane.host.clicks, QStringList{QStringLiteral("Title")});
+}
+
+TEST(VelloraPaneTests, ScrollingClampsTheRatio)
+{
+    Pane pane(page(QStringLiteral("<div style=\"height: 5000px\"></div>")));
+    const double bottom = pane.value(QStringLiteral("document.body.scrollHeight - window.innerHeight")).toDouble();
+    ASSERT_GT(bottom, 1000);
+    struct Case {
+        double ratio;
+        double expected;
+    } const cases[] = {{2, bottom}, {-1, 0}, {0.5, std::floor(bottom / 2)}, {NAN, 0}, {1, bottom}};
+    for (const auto& c : cases) {
+        kit().scrollToRatio(pane.handle, c.ratio);
+        EXPECT_NEAR(pane.value(QStringLiteral("window.scrollY")).toDouble(), c.expected, 1.0) << c.ratio;
+    }
+}
+
+TEST(VelloraPaneTests, NullPaneIsIgnoredEverywhere)
+{
+    const MarkdownKitAPI& api = kit();
+    EXPECT_EQ(api.view(nullptr), nullptr);
+    api.update(nullptr, "<p>x</p>", nullptr, nullptr, countCompletion);
+    api.setEditable(nullptr, 1);
+    api.applyCommand(nullptr, "bold");
+    api.scrollToRatio(nullptr, 0.5);
+    api.invalidate(nullptr);
+    api.release(nullptr);
+    api.print(nullptr);
+
+    // A pane made of nothing shows an empty page.
+    void* handle = api.create(nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(api.view(handle), nullptr);
+    std::optional<QByteArray> text;
+    api.evaluate(handle, "document.body ? document.body.innerHTML : ''", &text, keepText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, waitLimitMs));
+    EXPECT_EQ(*text, QByteArray("\"\""));
+    api.invalidate(handle);
+    api.release(handle);
+}
+
+} // namespace
+
+#include "VelloraPaneTests.moc"
