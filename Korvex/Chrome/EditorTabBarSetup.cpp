@@ -63,6 +63,26 @@ TabBarController* setupTabBar(EditorViewController& editor)
     strip->setParent(editor.view());
     strip->show();
     editor.tabBarController = controller;
+    const QPointer<EditorViewController> weak(&editor);
+    controller->currentPaneLayout = [weak] {
+        if (!weak || weak->paneLayout == EditorPaneLayout::single)
+            return QStringLiteral("single");
+        return weak->paneLayout == EditorPaneLayout::two ? QStringLiteral("two") : QStringLiteral("four");
+    };
+    controller->onPaneLayoutChosen = [weak](const QString& layout) {
+        if (!weak)
+            return;
+        if (layout == QLatin1String("two"))
+            weak->menuSetPaneLayoutTwo();
+        else if (layout == QLatin1String("four"))
+            weak->menuSetPaneLayoutFour();
+        else
+            weak->menuSetPaneLayoutSingle();
+    };
+    controller->onFocusNextPane = [weak] {
+        if (weak)
+            weak->menuFocusNextPane();
+    };
     editor.ensureInitialTab();
     editor.layoutBareEditor(false);
     editor.bringChromeToFront();

@@ -59,9 +59,19 @@ const QHash<QString, Command>& commandTable()
                "menuPreviousBookmark:", "menuClearBookmarks:"});
         // Commands of the split editor, folding, Markdown, the toolbar and the
         // language services, which reach the editor controller too.
-        later({"menuToggleSplitEditor:", "menuToggleMarkdownPreviewOnly:", "menuToggleMarkdownWYSIWYG:",
-               "menuToggleMarkdownRemoteImages:", "menuToggleMarkdownRawHTML:", "menuWidenSplit:",
-               "menuNarrowSplit:", "menuToggleFoldBlock:", "menuUnfoldAll:", "menuExportMarkdownHTML:",
+        run("menuToggleSplitEditor:", [](EditorViewController& editor, QAction*) { editor.menuToggleSplitEditor(); });
+        run("menuWidenSplit:", [](EditorViewController& editor, QAction*) { editor.menuWidenSplit(); });
+        run("menuNarrowSplit:", [](EditorViewController& editor, QAction*) { editor.menuNarrowSplit(); });
+        run("menuSetPaneLayoutSingle:", [](EditorViewController& editor, QAction*) { editor.menuSetPaneLayoutSingle(); });
+        run("menuSetPaneLayoutTwo:", [](EditorViewController& editor, QAction*) { editor.menuSetPaneLayoutTwo(); });
+        run("menuSetPaneLayoutFour:", [](EditorViewController& editor, QAction*) { editor.menuSetPaneLayoutFour(); });
+        run("menuFocusNextPane:", [](EditorViewController& editor, QAction*) { editor.menuFocusNextPane(); });
+        // Folding acts on the pane whose text view has the focus.
+        run("menuToggleFoldBlock:",
+            [](EditorViewController& editor, QAction*) { editor.focusedPaneEditor()->menuToggleFoldBlock(); });
+        run("menuUnfoldAll:", [](EditorViewController& editor, QAction*) { editor.focusedPaneEditor()->menuUnfoldAll(); });
+        later({"menuToggleMarkdownPreviewOnly:", "menuToggleMarkdownWYSIWYG:",
+               "menuToggleMarkdownRemoteImages:", "menuToggleMarkdownRawHTML:", "menuExportMarkdownHTML:",
                "menuExportMarkdownPDF:", "menuPrintMarkdown:", "menuMarkdownBold:", "menuMarkdownItalic:",
                "menuMarkdownInlineCode:", "menuMarkdownCodeBlock:", "menuMarkdownLink:", "menuMarkdownHeading:",
                "menuMarkdownList:", "menuMarkdownTask:", "menuMarkdownQuote:", "menuMarkdownTable:",

@@ -132,6 +132,7 @@ void EditorViewController::buildUI()
         statusBar->setVisible(isStatusBarVisible);
         statusBarTextView = statusBar;
         updateStatusBar();
+        setupMinimap();
     }
     setupBindings();
     applyTheme(resolvedEditorTheme());
@@ -211,7 +212,8 @@ void EditorViewController::installDocumentUndoManager()
 {
     if (!m_textView)
         return;
-    if (isPaneMode || !m_document) {
+    // Panes too: one history per document, whichever view edits it.
+    if (!m_document) {
         m_textView->setDocumentUndoManager({});
         return;
     }
@@ -385,6 +387,7 @@ void EditorViewController::viewDidAppear()
     autoOpenMarkdownPreviewIfNeeded();
     startLSPIfNeeded();
     scheduleTextViewRebuild(0);
+    scheduleRestoreSplitAndFoldState();
 }
 
 void EditorViewController::rearm(Platform::Dispatch::WorkItemPtr& item, double seconds,

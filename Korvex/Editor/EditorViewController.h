@@ -1,7 +1,11 @@
 #pragma once
 
 #include "ClosedTabSnapshot.h"
+#include "EditorPaneLayout.h"
 #include "EditorScrollDelegate.h"
+#include "MinimapImageView.h"
+#include "PaneHeaderView.h"
+#include "SplitDividerView.h"
 
 #include <Korvex/Documents/SessionState.h>
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
@@ -13,7 +17,9 @@
 #include <Platform/Foundation/Result.h>
 
 #include <QDateTime>
+#include <QImage>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -30,7 +36,9 @@
 
 class Document;
 struct EditorTheme;
+class EditorPaneHost;
 class EditorRootView;
+class QMenu;
 class EditorScroller;
 class EditorTabStrip;
 class EditorTextView;
@@ -210,14 +218,6 @@ public:
     void prepareForWindowClose();
     void stopEditorWork();
 
-    // ---- session
-    // The window's tabs and view state for the saved session; an untitled text
-    // above 256 KiB of UTF-8 goes to a sidecar file (written here) instead.
-    SessionState::WindowState captureSession();
-    // Replaces the window's tabs and view state with a saved window's. Files are
-    // read again from disk; an unreadable one keeps its tab, empty.
-    void applySession(const SessionState::WindowState& state);
-
     // ---- closed tabs and caches
     // Closes the selected tab; with one tab (or none) the window is asked to
     // close; from a pane editor, the pane's tab in the window's strip.
@@ -264,9 +264,106 @@ public:
     void requestAutoCompletions() {}
     void refreshFindResults() {}
     void refreshBookmarkHighlights();
-    void releaseMinimapImage() {}
-    void unfoldAllFolds() {}
     bool isMarkdownDocument() const;
+
+    // ---- pane layouts (EditorViewControllerPanes.cpp): the window's own editor
+    // is the primary pane; each extra pane is a host with a child editor in
+    // pane mode. A document is shown by at most one pane.
+    EditorPaneLayout paneLayout = EditorPaneLayout::single;
+    QList<std::shared_ptr<EditorPaneHost>> paneHosts;
+    QPointer<PaneHeaderView> primaryPaneHeader;
+    void setPaneLayout(EditorPaneLayout layout);
+    void menuSetPaneLayoutSingle() { setPaneLayout(EditorPaneLayout::single); }
+    void menuSetPaneLayoutTwo() { setPaneLayout(EditorPaneLayout::two); }
+    void menuSetPaneLayoutFour() { setPaneLayout(EditorPaneLayout::four); }
+    void menuFocusNextPane();
+    // The grid cells (origin bottom left); none in the single layout, with the
+    // split shown or in preview-only mode.
+    std::optional<PaneLayouts::GridFrames> paneGridFrames() const;
+    void layoutPaneHosts(const QList<QRectF>& frames, std::optional<QRectF> primaryFrame);
+    // The window's documents a pane may show (none: the primary pane), in tab order.
+    QList<std::shared_ptr<Document>> availableDocuments(const EditorPaneHost* host) const;
+    void discardPaneEditors();
+    void releasePaneEditorResources();
+    void restoreEditorFocusAfterPaneRemoval(QWidget* previous);
+    // The pane editors shown by the layout, after this one.
+    QList<EditorViewController*> shownPaneEditors() const;
+    // The editor whose text view has the keyboard focus (this one when no pane's
+    // has it): where editing commands such as folding go.
+    EditorViewController* focusedPaneEditor();
+    void syncTabForPane(const Document& document) { syncTab(document); }
+
+    // ---- pane headers and document menus (EditorViewControllerPaneMenus.cpp)
+    PaneHeaderView* ensurePrimaryPaneHeader();
+    // The document menu of a pane (none: the primary pane); none in pane mode.
+    QMenu* makePaneDocumentMenu(EditorPaneHost* host);
+    void popUpPaneDocumentMenu(EditorPaneHost* host);
+    // A choice of a pane menu: a document, or none for "開啟檔案…".
+    void paneMenuItemSelected(EditorPaneHost* host, const std::shared_ptr<Document>& document);
+    void openFileInPane(EditorPaneHost* host);
+    // Selects the document's tab, which shows it in the window's editor.
+    void selectDocumentTab(const std::shared_ptr<Document>& document);
+
+    // ---- split editor (EditorViewControllerSplit.cpp)
+    QPointer<EditorTextView> splitTextView;
+    QPointer<SplitDividerView> splitDivider;
+    double restoreSplitRatio = 0.5;
+    void menuToggleSplitEditor();
+    void createSplitEditor();
+    void removeSplitEditor();
+    void menuWidenSplit();
+    void menuNarrowSplit();
+    void dragSplitDivider(double delta);
+    // The editor area's width: the view less scroller, sidebar and minimap.
+    double editorAreaWidth() const;
+
+    // ---- folding (EditorViewControllerFolding.cpp): the folded display is a
+    // storage of its own in the text view; the document keeps the full text and
+    // its history, and the view's edit gate stays closed while folded.
+    std::optional<QString> foldedOriginalText;
+    QList<Platform::TextRange> foldedRanges;
+    QList<qsizetype> foldDisplayToOriginal;
+    QList<Platform::TextRange> restoreFoldRanges;
+    bool restoreSplitVisible = false;
+    // The language's fold ranges for a text and file extension.
+    std::function<std::vector<Platform::TextRange>(const QString& text, const QString& extension)> foldRangeProvider;
+    void menuToggleFoldBlock() { foldCurrentBlock(); }
+    void menuUnfoldAll() { unfoldAllFolds(); }
+    void foldCurrentBlock();
+    void applyFoldedDisplay(const QString& original, const QList<Platform::TextRange>& ranges, qsizetype caretOriginal);
+    void restoreFolds(const QList<Platform::TextRange>& ranges);
+    void unfoldAllFolds();
+    void restoreSplitAndFoldState();
+    void scheduleRestoreSplitAndFoldState();
+
+    // ---- minimap (EditorViewControllerMinimap.cpp)
+    QPointer<MinimapImageView> minimapView;
+    static constexpr double minimapWidth = 92;
+    Platform::Dispatch::WorkItemPtr minimapWorkItem;
+    std::optional<QUuid> minimapCacheTab;
+    qsizetype minimapCacheLength = 0;
+    QString minimapCacheTheme;
+    void setupMinimap();
+    void scheduleMinimapRefresh();
+    void refreshMinimap();
+    void releaseMinimapImage();
+    void updateMinimapScroll();
+    void minimapJump(double ratio);
+
+    // ---- window session (EditorViewControllerSession.cpp)
+    // Untitled texts up to this many UTF-8 bytes are kept inside the session.
+    static constexpr qsizetype inlineSessionTextLimit = 262144;
+    // The window's tabs and view state for the saved session; an untitled text
+    // above that limit goes to a sidecar file (written here) instead.
+    SessionState::WindowState captureSession();
+    // Replaces the window's tabs and view state with a saved window's. Files are
+    // read again from disk; an unreadable one keeps its tab, empty and unloaded.
+    void applySession(const SessionState::WindowState& state);
+    // Documents whose file could not be read at restore: shown empty, never
+    // written in place (nor autosaved) until a read succeeds.
+    QSet<QUuid> unloadedDocuments;
+    bool isUnloaded(const Document& document) const;
+    void markLoaded(const Document& document);
 
     // ---- highlighting (EditorViewControllerHighlighting.cpp)
     void applySyntaxHighlight();
@@ -332,6 +429,16 @@ private:
     QWidget* window() const;
     bool isKeyWindow() const;
     void syncTab(const Document& document);
+
+    void layoutSplitAndMinimap(double S, double B, double E, double V, bool grid);
+    void setFoldedDisplayFlag(bool folded);
+    // Shows the folded display or the document's own storage in the text views.
+    void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
+    void tellAboutUnreadableFiles(const QStringList& names);
+    std::shared_ptr<Platform::TextStorage> m_foldedStorage;
+    // Counts minimap requests: a picture drawn in the background is shown only
+    // when no newer request or release came after it.
+    quint64 m_minimapGeneration = 0;
 
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;

@@ -44,7 +44,8 @@ void EditorViewController::autoSaveTick()
             continue;
         // A file changed by another program while the reload question waits is
         // never overwritten: the edits go to a recovery copy until the user decides.
-        if (hasFile && !document->hasExternalChange && !fileChangedOnDisk(*document)) {
+        // Nor is a file whose text could not be read: the document does not hold it.
+        if (hasFile && !document->hasExternalChange && !fileChangedOnDisk(*document) && !isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;
             suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);

@@ -2,6 +2,7 @@
 // per-document caches.
 #include "EditorViewController.h"
 
+#include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
@@ -66,6 +67,10 @@ void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document
     document->undoManager().removeAllActions();
     RecoveryStore::remove(document->tabID);
     SessionFileStore::removeSidecar(document->tabID);
+    // A pane that showed the closed tab is left empty.
+    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+        if (host->document() == document)
+            host->setDocument(nullptr);
     if (!tabBarController || tabBarController->documents().size() != 1)
         return;
     const std::shared_ptr<Document> remaining = tabBarController->selectedDocument();

@@ -1,6 +1,7 @@
 // Which document the window shows, and how files come into it.
 #include "EditorViewController.h"
 
+#include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
@@ -50,21 +51,30 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
 {
     if (document == m_document)
         return;
+    // The caret and scroll position kept for the outgoing document are the full text's.
+    unfoldAllFolds();
     const std::shared_ptr<Document> outgoing = m_document;
     if (outgoing && m_textView) {
         outgoing->selectedRange = m_textView->selectedRange();
         outgoing->cursorPosition = outgoing->selectedRange.location;
         outgoing->scrollPosition = QPointF(0, m_textScrollOffset);
     }
+    // A pane showing the incoming document takes the outgoing one: the two swap.
+    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+        if (document && host->document() == document)
+            host->setDocument(outgoing);
     setDocument(document);
     if (m_textView)
         m_textView->setEditable(true);
     installDocumentUndoManager();
 
-    // Only the shown tab and the tab just left keep their undo histories.
+    // Only the shown tab, the tab just left and the tabs shown in panes keep their undo histories.
     if (tabBarController) {
+        QSet<const Document*> inPanes;
+        for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+            inPanes.insert(host->document().get());
         for (const std::shared_ptr<Document>& tab : tabBarController->documents()) {
-            if (tab != document && tab != outgoing)
+            if (tab != document && tab != outgoing && !inPanes.contains(tab.get()))
                 tab->undoManager().removeAllActions();
         }
     }
@@ -180,6 +190,7 @@ void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& r
         showError(read.error());
         return;
     }
+    markLoaded(*m_document);
     DocumentDefaults::noteRecentDocument(*m_document);
     m_document->selectedRange = {};
     m_document->cursorPosition = 0;

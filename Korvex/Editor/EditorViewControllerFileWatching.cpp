@@ -156,6 +156,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     const double offset = m_textScrollOffset;
     if (!document->read(*document->fileURL))
         return;
+    markLoaded(*document);
     document->lastKnownModificationDate = date;
     resetFindState();
     if (document == m_document && m_textView) {

@@ -78,6 +78,7 @@ void EditorViewController::scheduleSyntaxHighlight()
     }
     if (highlightWorkItem)
         highlightWorkItem->cancel();
+    scheduleMinimapRefresh();
     if (!m_textView || !m_textView->textStorage() || m_textView->textStorage()->isEmpty())
         return;
     // The delay gathers keystrokes; a text not coloured yet has none to wait for.

@@ -2,6 +2,10 @@
 #include "EditorViewController.h"
 
 #include "EditorLayoutMetrics.h"
+#include "EditorPaneHost.h"
+#include "MinimapImageView.h"
+#include "SplitDividerView.h"
+#include "SplitGeometry.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorTabStrip.h"
@@ -41,14 +45,21 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
 
     // Frames below have their origin at the bottom left of the root view.
     const double S = sidebarIsVisible ? sidebarPreferredWidth : 0;
-    const double M = isMinimapVisible && minimapCanDisplay ? minimapWidth : 0;
+    const std::optional<PaneLayouts::GridFrames> grid = paneGridFrames();
+    const double M = isMinimapVisible && minimapCanDisplay && !grid ? minimapWidth : 0;
     const double T = viewHeight - chromeTopInset();
     const double B = isStatusBarVisible ? statusBarHeight : 0;
     const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
-    const double P = V;  // the split editor and the preview take no column yet
+    const double P = isSplitVisible && splitTextView ? SplitGeometry::columns(V, splitRatio).leftWidth : V;
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
-    const QRectF primary(S, B, P, E);
+    QRectF primary(S, B, P, E);
+    if (grid) {
+        // The window's editor fills its cell below the pane header.
+        primary = QRectF(grid->primary.x(), grid->primary.y(),
+                         std::max(grid->primary.width() - scrollerWidth, smallestLayoutWidth),
+                         std::max(grid->primary.height() - PaneLayouts::headerHeight, smallestEditorHeight - 20));
+    }
     if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     if (statusBarTextView) {
@@ -63,7 +74,8 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         view.setGeometry(textFrame);
     view.setVisible(true);
     if (editorScroller) {
-        const QRectF scrollerFrame(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
+        const QRectF scrollerFrame = grid ? QRectF(primary.right(), primary.y(), scrollerWidth, primary.height())
+                                          : QRectF(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
         editorScroller->setGeometry(m_view->frameFromBottomLeft(scrollerFrame));
     }
 
@@ -113,6 +125,11 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         editorScroller->setEnabled(O > 0);
         editorScroller->show();
     }
+    layoutSplitAndMinimap(S, B, E, V, grid.has_value());
+    if (grid)
+        layoutPaneHosts(grid->panes, grid->primary);
+    else
+        layoutPaneHosts({}, std::nullopt);
     isLayingOut = false;
 }
 
@@ -183,8 +200,13 @@ void EditorViewController::applyEditorStorage(const std::shared_ptr<Platform::Te
 void EditorViewController::swapText(const std::function<void()>& swap)
 {
     cachedDocumentHeight = 0;
+    // New text in the view ends a folded display without bringing it back.
     foldsActive = false;
-    m_textView->isFoldedDisplay = false;
+    foldedOriginalText.reset();
+    foldedRanges.clear();
+    foldDisplayToOriginal.clear();
+    m_foldedStorage.reset();
+    setFoldedDisplayFlag(false);
     m_textView->clearExtraCursors();
     isApplyingText = true;
     swap();
@@ -220,4 +242,33 @@ void EditorViewController::setDocumentScrollPosition(QPointF position)
 {
     if (m_document)
         m_document->scrollPosition = QPointF(0, position.y());
+}
+
+void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, double V, bool grid)
+{
+    if (splitTextView) {
+        const SplitGeometry::Columns columns = SplitGeometry::columns(V, splitRatio);
+        splitTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(S + columns.rightX, B, columns.rightWidth, E)));
+        splitTextView->setVisible(!grid);
+        splitTextView->setWordWrap(isWordWrapEnabled);
+        splitTextView->setContentOffset(m_textScrollOffset);
+        splitTextView->updateLineNumberLabels();
+        splitTextView->updateHintLabels();
+        splitTextView->update();
+        if (splitDivider) {
+            splitDivider->setGeometry(m_view->frameFromBottomLeft(
+                QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
+            splitDivider->setVisible(isSplitVisible && !grid && m_textView->isVisible());
+            splitDivider->raise();
+        }
+    } else if (splitDivider) {
+        splitDivider->hide();
+    }
+    if (minimapView) {
+        const bool shown = isMinimapVisible && minimapCanDisplay && !grid;
+        minimapView->setGeometry(m_view->frameFromBottomLeft(QRectF(S + V, B, minimapWidth, E)));
+        minimapView->setVisible(shown);
+        if (shown)
+            updateMinimapScroll();
+    }
 }

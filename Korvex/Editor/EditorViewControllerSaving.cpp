@@ -42,6 +42,8 @@ bool EditorViewController::writeDocument(const std::shared_ptr<Document>& docume
             showError(written.error());
         return false;
     }
+    // The file now holds the document's text: it may be written in place again.
+    markLoaded(*document);
     DocumentDefaults::noteRecentDocument(*document);
     return true;
 }
@@ -51,7 +53,8 @@ void EditorViewController::saveDocument()
     const std::shared_ptr<Document> document = m_document;
     if (!document)
         return;
-    if (!document->fileURL || !document->fileURL->isLocalFile()) {
+    // A file that could not be read is never written over: it is saved elsewhere.
+    if (!document->fileURL || !document->fileURL->isLocalFile() || isUnloaded(*document)) {
         saveAs();
         return;
     }
@@ -113,7 +116,7 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
 {
     if (!document)
         return false;
-    if (document->fileURL && document->fileURL->isLocalFile()) {
+    if (document->fileURL && document->fileURL->isLocalFile() && !isUnloaded(*document)) {
         if (!writeDocument(document, *document->fileURL, true))
             return false;
         suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);

@@ -1,89 +1,66 @@
-// A window's state for the saved session, and the window rebuilt from one.
+// A window's state for the saved session: captured at every session save and
+// applied once to a fresh window at launch.
 #include "EditorViewController.h"
 
+#include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Documents/SessionFileStore.h>
 #include <Korvex/Documents/UUIDText.h>
+#include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
+using Platform::TextRange;
+
 namespace {
 
-// Untitled texts up to this many UTF-8 bytes stay inside the session JSON.
-constexpr qsizetype inlineTextLimit = 262144;
-
-// The saved session is read from disk like any other outside input: a sidecar is
-// taken only when it names a "<UUID>.txt" directly inside the session folder, and
-// never through a link. Anything else is skipped, never opened.
+// The saved session is outside input: a sidecar is read only when it names a
+// "<UUID>.txt" directly inside the session folder, never through a link, and
+// only when it holds UTF-8. Anything else is skipped.
 std::optional<QString> readSidecar(const QString& recorded)
 {
     const QFileInfo given(recorded);
     const QString folder = QDir::cleanPath(SessionFileStore::directory().toLocalFile());
-    if (!given.isAbsolute() || QDir::cleanPath(given.absolutePath()) != folder || !tabIDFromFileName(given.fileName())) {
-        qWarning("Korvex session: ignored a sidecar outside the session folder: %s", qPrintable(recorded));
+    if (!given.isAbsolute() || QDir::cleanPath(given.absolutePath()) != folder || !tabIDFromFileName(given.fileName())
+        || given.isSymLink())
         return std::nullopt;
-    }
-    const QString path = folder + u'/' + given.fileName();
-    if (QFileInfo(path).isSymLink()) {
-        qWarning("Korvex session: ignored a linked sidecar: %s", qPrintable(recorded));
-        return std::nullopt;
-    }
-    QFile file(path);
+    QFile file(folder + u'/' + given.fileName());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return QString::fromUtf8(file.readAll());
-}
-
-std::shared_ptr<Document> restoredDocument(const DocumentState& state)
-{
-    auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
-    document->encoding = state.encoding;
-    if (state.fileURL) {
-        document->fileURL = state.fileURL;
-        SecurityScopedBookmarks::shared().activate(*state.fileURL);
-        // An unreadable file still gets its tab, empty, under its own location.
-        if (!document->read(*state.fileURL))
-            document->fileURL = state.fileURL;
-    } else {
-        std::optional<QString> text;
-        if (state.contentFile)
-            text = readSidecar(*state.contentFile);
-        if (!text)
-            text = state.content;
-        if (text) {
-            document->setContent(*text);
-            document->isModified = state.isModified.value_or(false);
-        }
-    }
-    if (state.lineEnding)
-        document->lineEnding = *state.lineEnding;
-    document->untitledName = state.untitledName;
-    const qsizetype length = document->content().size();
-    document->cursorPosition = std::clamp<qint64>(state.cursorPosition, 0, length);
-    const qsizetype start = std::clamp<qsizetype>(state.selectedRange.location, 0, length);
-    document->selectedRange = {start, std::clamp<qsizetype>(state.selectedRange.length, 0, length - start)};
-    document->scrollPosition = state.scrollPosition;
-    if (!state.tabID.isNull())
-        document->tabID = state.tabID;
-    document->isPinned = state.isPinned;
-    if (state.bookmarks)
-        document->bookmarks = QSet<qint64>(state.bookmarks->begin(), state.bookmarks->end());
-    return document;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
+
+bool EditorViewController::isUnloaded(const Document& document) const
+{
+    return unloadedDocuments.contains(document.tabID);
+}
+
+void EditorViewController::markLoaded(const Document& document)
+{
+    unloadedDocuments.remove(document.tabID);
+}
 
 SessionState::WindowState EditorViewController::captureSession()
 {
@@ -99,40 +76,62 @@ SessionState::WindowState EditorViewController::captureSession()
         saved.lineEnding = document->lineEnding;
         saved.untitledName = document->untitledName;
         if (document == m_document && m_textView) {
-            saved.selectedRange = m_textView->selectedRange();
+            // The folded display has offsets of its own: the full text's are kept.
+            const TextRange shown = m_textView->selectedRange();
+            const qsizetype length = document->textStorage()->length();
+            const qsizetype start = foldsActive && !foldDisplayToOriginal.isEmpty()
+                ? foldDisplayToOriginal[std::min<qsizetype>(shown.location, foldDisplayToOriginal.size() - 1)]
+                : std::min(shown.location, length);
+            saved.selectedRange = foldsActive ? TextRange(start, 0) : shown;
             saved.cursorPosition = saved.selectedRange.location;
             saved.scrollPosition = QPointF(0, m_textScrollOffset);
         } else {
-            saved.selectedRange = document->selectedRange;
             saved.cursorPosition = document->cursorPosition;
             saved.scrollPosition = document->scrollPosition;
+            saved.selectedRange = document->selectedRange;
         }
-        // A file keeps its text on disk; only untitled texts travel with the session.
         if (!document->fileURL) {
-            const QString& text = document->content();
-            // UTF-8 never takes fewer bytes than UTF-16 units, so short texts skip the count.
-            if (text.size() <= inlineTextLimit / 3 || text.toUtf8().size() <= inlineTextLimit) {
+            const QString text = document->content();
+            if (text.toUtf8().size() <= inlineSessionTextLimit) {
                 saved.content = text;
             } else if (const std::optional<QUrl> sidecar = SessionFileStore::writeSidecar(text, document->tabID)) {
                 saved.contentFile = sidecar->toLocalFile();
             }
         }
-        QList<qint64> bookmarks(document->bookmarks.begin(), document->bookmarks.end());
+        QList<qint64> bookmarks(document->bookmarks.cbegin(), document->bookmarks.cend());
         std::sort(bookmarks.begin(), bookmarks.end());
         saved.bookmarks = bookmarks;
-        state.documents.append(saved);
+        state.documents.append(std::move(saved));
     }
-    if (QWidget* shownIn = window(); shownIn && shownIn != m_view) {
-        state.frame = shownIn->geometry();
-        state.isPinned = shownIn->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    }
-    state.activeDocumentIndex = std::max<qsizetype>(0, documents.indexOf(m_document));
+    QWidget* top = window();
+    const bool inWindow = top && top != m_view;
+    state.frame = inWindow ? QRectF(top->frameGeometry()) : QRectF();
+    state.isPinned = inWindow && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    const std::shared_ptr<Document> selected = tabBarController ? tabBarController->selectedDocument() : nullptr;
+    const qsizetype active = tabBarController ? documents.indexOf(selected ? selected : m_document) : -1;
+    state.activeDocumentIndex = std::max<qsizetype>(active, 0);
     state.sidebarWidth = sidebarPreferredWidth;
     state.sidebarVisible = sidebarIsVisible;
     state.splitVisible = isSplitVisible;
     state.splitRatio = splitRatio;
-    state.paneLayout = 1;
-    state.foldedRanges = QList<Platform::TextRange>();
+    state.paneLayout = qint64(paneLayout);
+    if (paneLayout != EditorPaneLayout::single) {
+        QStringList ids;
+        const qsizetype count = std::min<qsizetype>(paneHosts.size(), PaneLayouts::extraPaneCount(paneLayout));
+        for (qsizetype i = 0; i < count; ++i) {
+            const std::shared_ptr<Document>& shown = paneHosts[i]->document();
+            ids.append(shown ? shown->tabID.toString(QUuid::WithoutBraces).toUpper() : QString());
+        }
+        state.paneDocumentIDs = ids;
+    }
+    if (!foldedRanges.isEmpty()) {
+        state.foldedLocation = foldedRanges.first().location;
+        state.foldedLength = foldedRanges.first().length;
+    }
+    QList<TextRange> folds = foldedRanges;
+    std::stable_sort(folds.begin(), folds.end(),
+                     [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
+    state.foldedRanges = folds;
     return state;
 }
 
@@ -140,28 +139,119 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
 {
     isRestoringSession = true;
     sidebarPreferredWidth = std::clamp(state.sidebarWidth, 180.0, 500.0);
-    Platform::UserDefaults::standard().setDouble(QStringLiteral("SidebarWidth"), sidebarPreferredWidth);
+    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), sidebarPreferredWidth);
+    restoreSplitVisible = state.splitVisible.value_or(false);
+    restoreSplitRatio = state.splitRatio.value_or(0.5);
+    if (state.foldedRanges && !state.foldedRanges->isEmpty())
+        restoreFoldRanges = *state.foldedRanges;
+    else if (state.foldedLocation && state.foldedLength && *state.foldedLength > 0)
+        restoreFoldRanges = {TextRange(*state.foldedLocation, *state.foldedLength)};
+    else
+        restoreFoldRanges.clear();
+
+    if (paneLayout != EditorPaneLayout::single)
+        discardPaneEditors();
     if (tabBarController)
         tabBarController->clearTabs();
     setDocument(nullptr);
+
     if (state.documents.isEmpty()) {
-        setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
+        auto blank = std::make_shared<Document>();
+        setDocument(blank);
         isRestoringSession = false;
         return;
     }
-    const qsizetype active = std::clamp<qint64>(state.activeDocumentIndex, 0, state.documents.size() - 1);
-    std::shared_ptr<Document> shown;
+
+    std::shared_ptr<Document> active;
+    QList<std::shared_ptr<Document>> restored;
+    QStringList unreadable;
     for (qsizetype i = 0; i < state.documents.size(); ++i) {
-        const std::shared_ptr<Document> document = restoredDocument(state.documents.at(i));
-        if (i == active)
-            shown = document;
-        // The strip selects the active tab itself; the editor is told once, below.
+        const DocumentState& saved = state.documents[i];
+        auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
+        bool unreadableFile = false;
+        document->fileURL = saved.fileURL;
+        document->encoding = saved.encoding;
+        if (!saved.fileURL) {
+            std::optional<QString> text = saved.contentFile ? readSidecar(*saved.contentFile) : std::nullopt;
+            if (!text)
+                text = saved.content;
+            if (text) {
+                document->setContent(*text);
+                document->isModified = saved.isModified.value_or(false);
+            }
+        } else {
+            SecurityScopedBookmarks::shared().activate(*saved.fileURL);
+            if (!document->read(*saved.fileURL)) {
+                unreadableFile = true;
+                unreadable.append(QFileInfo(saved.fileURL->toLocalFile()).fileName());
+            }
+            document->isModified = false;
+        }
+        if (saved.lineEnding)
+            document->lineEnding = *saved.lineEnding;
+        document->untitledName = saved.untitledName;
+        // A file shorter than at the capture keeps its caret and selection inside its text.
+        const qsizetype length = document->content().size();
+        document->cursorPosition = std::clamp<qint64>(saved.cursorPosition, 0, length);
+        const qsizetype start = std::clamp<qsizetype>(saved.selectedRange.location, 0, length);
+        document->selectedRange = {start, std::clamp<qsizetype>(saved.selectedRange.length, 0, length - start)};
+        document->scrollPosition = saved.scrollPosition;
+        if (!saved.tabID.isNull())
+            document->tabID = saved.tabID;
+        // The tab stays with its file, but its empty text is never saved over the file.
+        if (unreadableFile)
+            unloadedDocuments.insert(document->tabID);
+        document->isPinned = saved.isPinned;
+        const QList<qint64> bookmarks = saved.bookmarks.value_or(QList<qint64>());
+        document->bookmarks = QSet<qint64>(bookmarks.cbegin(), bookmarks.cend());
+        if (i == state.activeDocumentIndex)
+            active = document;
+        restored.append(document);
         if (tabBarController)
-            tabBarController->addTab(document, false, i == active);
+            tabBarController->addTab(document, false, true);
     }
-    setDocument(shown);
+    setDocument(active ? active : restored.first());
+    const qsizetype selected = std::clamp<qsizetype>(state.activeDocumentIndex, 0, restored.size() - 1);
+    selectDocumentTab(restored[selected]);
+
+    const std::optional<EditorPaneLayout> layout =
+        PaneLayouts::fromRawValue(state.paneLayout.value_or(qint64(EditorPaneLayout::single)));
+    if (layout && *layout != EditorPaneLayout::single) {
+        setPaneLayout(*layout);
+        if (state.paneDocumentIDs) {
+            QHash<QString, std::shared_ptr<Document>> byID;
+            for (const std::shared_ptr<Document>& document : restored)
+                byID.insert(document->tabID.toString(QUuid::WithoutBraces).toUpper(), document);
+            for (qsizetype p = 0; p < state.paneDocumentIDs->size() && p < paneHosts.size(); ++p) {
+                const QString& id = state.paneDocumentIDs->at(p);
+                paneHosts[p]->setDocument(id.isEmpty() ? nullptr : byID.value(id));
+            }
+            layoutBareEditor(false);
+        }
+    } else {
+        paneLayout = EditorPaneLayout::single;
+    }
     sidebarIsVisible = state.sidebarVisible;
     refreshFileWatchers(true);
-    splitRatio = std::clamp(state.splitRatio.value_or(0.5), 0.2, 0.8);
+    splitRatio = std::clamp(restoreSplitRatio, 0.2, 0.8);
+    QWidget* top = window();
+    if (top && top != m_view)
+        scheduleRestoreSplitAndFoldState();
     isRestoringSession = false;
+    if (!unreadable.isEmpty())
+        tellAboutUnreadableFiles(unreadable);
+}
+
+void EditorViewController::tellAboutUnreadableFiles(const QStringList& names)
+{
+    // Told once, after the window is built; the tabs stay and are not written
+    // until their file can be read again.
+    Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), names] {
+        if (!self)
+            return;
+        Platform::Alert alert;
+        alert.messageText = Localization::format(QStringLiteral("無法讀取「%@」。"), {names.join(QStringLiteral("、"))});
+        alert.informativeText = Localization::string(QStringLiteral("無法讀取這個檔案的內容。"));
+        self->ask(alert);
+    });
 }

@@ -8,6 +8,9 @@ namespace SystemColors {
 
 QColor blue();
 QColor orange();
+QColor green();
+QColor teal();
+QColor purple();
 QColor secondaryLabel();
 QColor tertiaryLabel();
 QColor selectedTextBackground();

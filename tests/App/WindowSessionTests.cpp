@@ -18,6 +18,14 @@ public:
             selected = document;
     }
     bool selectTab(const QUrl&) override { return false; }
+    void selectTab(const Document& document) override
+    {
+        for (const auto& tab : tabs)
+            if (tab.get() == &document) {
+                selected = tab;
+                return;
+            }
+    }
     void syncTab(const Document&) override {}
     void clearTabs() override { tabs.clear(); }
     bool isViewShown() const override { return true; }

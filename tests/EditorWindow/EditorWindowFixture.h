@@ -6,6 +6,7 @@
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
 #include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/FileSystemWatcher.h>
@@ -23,6 +24,36 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// A tab strip that only keeps its documents and shows the selected one.
+class FakeTabStrip : public EditorTabStrip {
+public:
+    explicit FakeTabStrip(EditorViewController& editor) : m_editor(editor) {}
+    QList<std::shared_ptr<Document>> documents() const override { return m_documents; }
+    void addTab(std::shared_ptr<Document> document, bool notifyDelegate, bool select) override
+    {
+        m_documents.append(document);
+        if (notifyDelegate && select)
+            m_editor.switchToDocument(document);
+    }
+    bool selectTab(const QUrl& fileURL) override
+    {
+        for (const auto& document : m_documents) {
+            if (document->fileURL == fileURL) {
+                m_editor.switchToDocument(document);
+                return true;
+            }
+        }
+        return false;
+    }
+    void syncTab(const Document&) override {}
+    void clearTabs() override { m_documents.clear(); }
+    bool isViewShown() const override { return true; }
+
+private:
+    EditorViewController& m_editor;
+    QList<std::shared_ptr<Document>> m_documents;
+};
 
 // An editor controller with its view built but never shown, a scratch folder
 // for files, settings, recovery copies and sidecars, and every question the

@@ -1,0 +1,114 @@
+#include "EditorPaneHost.h"
+
+#include "EditorRootView.h"
+#include "EditorTextView.h"
+#include "EditorViewController.h"
+#include "PaneHeaderView.h"
+
+#include <Korvex/Documents/Document.h>
+
+#include <algorithm>
+
+void EditorPaneContainerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (onLayout)
+        onLayout();
+}
+
+std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner)
+{
+    std::shared_ptr<EditorPaneHost> host(new EditorPaneHost(owner));
+    host->connectCallbacks();
+    return host;
+}
+
+EditorPaneHost::EditorPaneHost(EditorViewController* owner)
+    : owner(owner), m_editor(std::make_unique<EditorViewController>())
+{
+    m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
+    m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));
+    m_clipView = new QWidget(m_container);
+    m_editor->isPaneMode = true;
+    EditorRootView* childView = m_editor->view();
+    childView->setParent(m_clipView);
+    childView->show();
+    m_header = new PaneHeaderView(m_container);
+    m_header->setShowsCloseButton(true);
+    m_header->raise();
+}
+
+EditorPaneHost::~EditorPaneHost()
+{
+    m_editor.reset();
+    if (m_container)
+        delete m_container.data();
+}
+
+void EditorPaneHost::connectCallbacks()
+{
+    const std::weak_ptr<EditorPaneHost> weak = weak_from_this();
+    m_editor->paneModeOnStateChange = [weak] {
+        const auto host = weak.lock();
+        if (!host)
+            return;
+        host->m_header->setDocument(host->m_document);
+        if (host->owner && host->m_document)
+            host->owner->syncTabForPane(*host->m_document);
+    };
+    m_header->onFile = [weak] {
+        if (const auto host = weak.lock(); host && host->owner)
+            host->owner->popUpPaneDocumentMenu(host.get());
+    };
+    m_header->onClose = [weak] {
+        const auto host = weak.lock();
+        if (!host || !host->owner)
+            return;
+        EditorViewController* owner = host->owner;
+        if (owner->paneLayout == EditorPaneLayout::two) {
+            owner->setPaneLayout(EditorPaneLayout::single);
+        } else if (owner->paneLayout == EditorPaneLayout::four) {
+            host->setDocument(nullptr);
+            owner->layoutBareEditor(false);
+        }
+    };
+    m_container->onLayout = [weak] {
+        if (const auto host = weak.lock())
+            host->layoutContent();
+    };
+}
+
+void EditorPaneHost::setDocument(std::shared_ptr<Document> document)
+{
+    // Text typed into a pane without a document would belong to nothing.
+    if (EditorTextView* view = m_editor->editorTextView())
+        view->setEditable(document != nullptr);
+    if (document != m_document) {
+        m_document = document;
+        m_editor->setDocument(document);
+        if (document) {
+            m_editor->setTextScrollOffset(std::max<double>(0, document->scrollPosition.y()));
+            if (EditorTextView* view = m_editor->editorTextView())
+                view->setSelectedRange(document->selectedRange);
+        }
+        m_header->setDocument(document);
+        layoutContent();
+        return;
+    }
+    m_header->setDocument(m_document);
+}
+
+void EditorPaneHost::layoutContent()
+{
+    if (!m_container)
+        return;
+    const int width = m_container->width();
+    const int below = std::max(m_container->height() - PaneHeaderView::height, 0);
+    m_header->setGeometry(0, 0, width, PaneHeaderView::height);
+    m_clipView->setGeometry(0, PaneHeaderView::height, width, below);
+    if (EditorRootView* childView = m_editor->view()) {
+        childView->setGeometry(0, 0, width, below);
+        m_editor->layoutBareEditor(false);
+    }
+    m_header->raise();
+}

@@ -1,0 +1,164 @@
+// Code folding. The folded display is a storage of its own shown in the text
+// view (and the split view); the document keeps the full text and its history
+// untouched, so saving, autosave and undo never see the display. The view's
+// edit gate is closed while folded: nothing typed, pasted, dropped, undone or
+// redone reaches the display, and the full text comes back unchanged.
+#include "EditorViewController.h"
+
+#include "EditorTextView.h"
+#include "FoldedDisplay.h"
+
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using Platform::TextRange;
+
+namespace {
+
+QString foldExtension(const Document* document)
+{
+    if (!document)
+        return {};
+    if (document->fileURL)
+        return QFileInfo(document->fileURL->toLocalFile()).suffix().toLower();
+    if (document->untitledName)
+        return QFileInfo(*document->untitledName).suffix().toLower();
+    return {};
+}
+
+} // namespace
+
+void EditorViewController::foldCurrentBlock()
+{
+    if (!m_textView)
+        return;
+    const QString source = foldedOriginalText.value_or(m_textView->string());
+    const TextRange selection = m_textView->selectedRange();
+    qsizetype caret = foldsActive && !foldDisplayToOriginal.isEmpty()
+        ? foldDisplayToOriginal[std::min<qsizetype>(foldDisplayToOriginal.size() - 1, selection.location)]
+        : selection.location;
+    caret = std::clamp<qsizetype>(caret, 0, source.size());
+    FoldBlockChoice choice;
+    choice.source = source;
+    choice.selection = selection;
+    choice.caret = caret;
+    choice.foldsActive = foldsActive;
+    const QString extension = foldExtension(m_document.get());
+    choice.candidates = foldRangeProvider ? foldRangeProvider(source, extension)
+                                          : TreeSitterHighlighter::shared().foldRanges(source, extension);
+    choice.folded = foldedRanges;
+    const std::optional<TextRange> block = choice.choose();
+    if (!block) {
+        QApplication::beep();
+        return;
+    }
+    QList<TextRange> ranges = foldedRanges;
+    ranges.append(*block);
+    applyFoldedDisplay(source, ranges, block->location);
+}
+
+void EditorViewController::applyFoldedDisplay(const QString& original, const QList<TextRange>& ranges,
+                                               qsizetype caretOriginal)
+{
+    if (!m_textView)
+        return;
+    FoldedDisplay display = FoldedDisplay::build(original, ranges, caretOriginal);
+    if (display.applied.isEmpty()) {
+        if (foldsActive)
+            unfoldAllFolds();
+        return;
+    }
+    // The display goes into a storage of its own; the document's stays as it is.
+    m_foldedStorage = std::make_shared<Platform::TextStorage>(std::move(display.text));
+    foldedOriginalText = original;
+    foldedRanges = display.applied;
+    foldDisplayToOriginal = std::move(display.displayToOriginal);
+    foldsActive = true;
+    showFoldStorage(m_foldedStorage, display.caret);
+}
+
+void EditorViewController::showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret)
+{
+    isApplyingText = true;
+    m_textView->setTextStorage(storage);
+    if (splitTextView)
+        splitTextView->setTextStorage(storage);
+    m_textView->setSelectedRange(TextRange(std::min(storage->length(), caret), 0));
+    isApplyingText = false;
+    setFoldedDisplayFlag(foldsActive);
+    cachedDocumentHeight = 0;
+    scheduleSyntaxHighlight();
+    layoutBareEditor(false);
+    updateStatusBar();
+}
+
+void EditorViewController::setFoldedDisplayFlag(bool folded)
+{
+    m_textView->isFoldedDisplay = folded;
+    m_textView->rebuildLineStarts();
+    if (splitTextView) {
+        splitTextView->isFoldedDisplay = folded;
+        splitTextView->rebuildLineStarts();
+    }
+}
+
+void EditorViewController::unfoldAllFolds()
+{
+    if (!foldsActive || !m_textView || !m_document)
+        return;
+    const qsizetype displayCaret = m_textView->selectedRange().location;
+    const std::shared_ptr<Platform::TextStorage> full = m_document->textStorage();
+    const qsizetype caret = foldDisplayToOriginal.isEmpty()
+        ? std::min(full->length(), displayCaret)
+        : foldDisplayToOriginal[std::min<qsizetype>(foldDisplayToOriginal.size() - 1, displayCaret)];
+    m_foldedStorage.reset();
+    foldedOriginalText.reset();
+    foldedRanges.clear();
+    foldDisplayToOriginal.clear();
+    foldsActive = false;
+    showFoldStorage(full, caret);
+}
+
+void EditorViewController::restoreFolds(const QList<TextRange>& ranges)
+{
+    if (!m_textView || foldsActive)
+        return;
+    const QString text = m_textView->string();
+    QList<TextRange> kept;
+    for (const TextRange& range : ranges)
+        if (range.length > 0 && range.location >= 0 && range.end() <= text.size())
+            kept.append(range);
+    if (kept.isEmpty())
+        return;
+    applyFoldedDisplay(text, kept, kept.first().location);
+}
+
+void EditorViewController::restoreSplitAndFoldState()
+{
+    if (restoreSplitVisible && !isSplitVisible) {
+        if (isMarkdownDocument())
+            createSplitEditor();
+        else
+            setPaneLayout(EditorPaneLayout::two);
+    }
+    if (!restoreFoldRanges.isEmpty())
+        restoreFolds(restoreFoldRanges);
+    restoreSplitVisible = false;
+    restoreFoldRanges.clear();
+}
+
+void EditorViewController::scheduleRestoreSplitAndFoldState()
+{
+    if (!restoreSplitVisible && restoreFoldRanges.isEmpty())
+        return;
+    Platform::Dispatch::mainAsyncAfter(0.9, [self = QPointer<EditorViewController>(this)] {
+        if (self)
+            self->restoreSplitAndFoldState();
+    });
+}

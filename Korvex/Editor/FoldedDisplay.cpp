@@ -1,0 +1,124 @@
+#include "FoldedDisplay.h"
+
+#include <Korvex/Appearance/Localization.h>
+
+#include <algorithm>
+
+using Platform::TextRange;
+
+namespace {
+
+void sortByLocation(QList<TextRange>& ranges)
+{
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
+}
+
+qsizetype lineStart(QStringView text, qsizetype offset)
+{
+    const qsizetype feed = offset > 0 ? text.left(offset).lastIndexOf(u'\n') : -1;
+    return feed + 1;
+}
+
+// The end of the line holding `offset`, after its line feed.
+qsizetype lineEndIncludingFeed(QStringView text, qsizetype offset)
+{
+    const qsizetype feed = text.indexOf(u'\n', offset);
+    return feed < 0 ? text.size() : feed + 1;
+}
+
+} // namespace
+
+qsizetype FoldedDisplay::hiddenLineCount(QStringView hidden)
+{
+    qsizetype lines = hidden.count(u'\n') + 1;
+    if (hidden.endsWith(u'\n'))
+        --lines;
+    return std::max<qsizetype>(lines, 1);
+}
+
+QString FoldedDisplay::placeholderText(QStringView hidden)
+{
+    return Localization::format(QStringLiteral("\u2026  [已折疊 %d 行]"), {QVariant::fromValue(hiddenLineCount(hidden))});
+}
+
+FoldedDisplay FoldedDisplay::build(const QString& original, QList<TextRange> ranges, qsizetype caretOriginal)
+{
+    sortByLocation(ranges);
+    FoldedDisplay display;
+    display.text.reserve(original.size());
+    display.displayToOriginal.reserve(original.size());
+    const auto appendOriginal = [&](qsizetype from, qsizetype to) {
+        display.text += QStringView(original).mid(from, to - from);
+        for (qsizetype offset = from; offset < to; ++offset)
+            display.displayToOriginal.append(offset);
+    };
+    qsizetype cursor = 0;
+    for (const TextRange& range : ranges) {
+        if (range.length <= 0 || range.location < cursor || range.end() > original.size())
+            continue;
+        appendOriginal(cursor, range.location);
+        const QString line = placeholderText(QStringView(original).mid(range.location, range.length)) + u'\n';
+        display.text += line;
+        display.displayToOriginal.insert(display.displayToOriginal.size(), line.size(), range.location);
+        display.applied.append(range);
+        cursor = range.end();
+    }
+    appendOriginal(cursor, original.size());
+    const qsizetype caret = std::clamp<qsizetype>(caretOriginal, 0, original.size());
+    const auto found = std::lower_bound(display.displayToOriginal.cbegin(), display.displayToOriginal.cend(), caret);
+    display.caret = found - display.displayToOriginal.cbegin();
+    return display;
+}
+
+qsizetype FoldedDisplay::originalOffset(qsizetype displayOffset, qsizetype originalLength) const
+{
+    if (displayToOriginal.isEmpty())
+        return std::min(originalLength, std::max<qsizetype>(displayOffset, 0));
+    return displayToOriginal[std::clamp<qsizetype>(displayOffset, 0, displayToOriginal.size() - 1)];
+}
+
+std::optional<TextRange> FoldBlockChoice::choose() const
+{
+    std::optional<TextRange> block;
+    if (!foldsActive && !selection.isEmpty()) {
+        // The whole lines the selection touches, with the last one's line feed.
+        const qsizetype start = lineStart(source, std::min(selection.location, source.size()));
+        const qsizetype lastUnit = std::clamp<qsizetype>(selection.end() - 1, 0, source.size());
+        block = TextRange::fromBounds(start, lineEndIncludingFeed(source, lastUnit));
+    } else {
+        for (const TextRange& candidate : candidates)
+            if (candidate.location <= caret && caret < candidate.end() && (!block || candidate.length < block->length))
+                block = candidate;
+        if (!block)
+            block = braceBlock();
+    }
+    if (!block || block->length <= 0)
+        return std::nullopt;
+    for (const TextRange& fold : folded)
+        if (std::max(fold.location, block->location) < std::min(fold.end(), block->end()))
+            return std::nullopt;
+    return block;
+}
+
+std::optional<TextRange> FoldBlockChoice::braceBlock() const
+{
+    const qsizetype start = lineStart(source, caret);
+    const qsizetype end = lineEndIncludingFeed(source, caret);
+    const qsizetype brace = source.mid(start, end - start).indexOf(u'{');
+    if (brace < 0)
+        return std::nullopt;
+    int depth = 1;
+    for (qsizetype offset = start + brace + 1; offset < source.size(); ++offset) {
+        const QChar c = source[offset];
+        if (c == u'{')
+            ++depth;
+        else if (c == u'}' && --depth == 0) {
+            const qsizetype blockEnd = lineStart(source, offset);
+            if (blockEnd <= end)
+                return std::nullopt;
+            return TextRange::fromBounds(end, blockEnd);
+        }
+    }
+    return std::nullopt;
+}

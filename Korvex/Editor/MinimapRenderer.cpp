@@ -1,0 +1,225 @@
+#include "MinimapRenderer.h"
+
+#include "SystemColors.h"
+
+#include <Korvex/Appearance/HexColor.h>
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace MinimapRenderer {
+
+namespace {
+
+QRgb opaque(const QColor& color)
+{
+    const QColor srgb = color.toRgb();
+    if (!srgb.isValid())
+        return qRgb(200, 200, 200);
+    const auto channel = [](float value) { return int(std::clamp(value, 0.0f, 1.0f) * 255); };
+    return qRgb(channel(srgb.redF()), channel(srgb.greenF()), channel(srgb.blueF()));
+}
+
+QRgb lookUp(const QMap<QString, QString>& colors, const char* key, const QColor& fallback)
+{
+    const auto entry = colors.constFind(QLatin1String(key));
+    if (entry != colors.cend())
+        if (const auto parsed = colorFromHex(*entry))
+            return opaque(*parsed);
+    return opaque(fallback);
+}
+
+// The bitmap both renderers draw into: background everywhere, then one run
+// of pixels per drawn line.
+class Canvas {
+public:
+    Canvas(const Palette& palette, QSizeF size, qsizetype lineCount)
+        : m_width(std::max(int(size.width()), 1)), m_height(std::max(int(size.height()), 1)),
+          m_image(m_width, m_height, QImage::Format_RGBA8888_Premultiplied),
+          m_step(std::min(double(m_height) / double(lineCount), 3.0))
+    {
+        m_image.fill(QColor::fromRgb(palette.background));
+    }
+
+    void drawLine(qsizetype lineIndex, qsizetype indent, qsizetype width, QRgb color)
+    {
+        const int y = int(std::clamp<qint64>(qint64(std::trunc(double(lineIndex) * m_step)), 0, m_height - 1));
+        const qint64 x0 = std::min<qint64>(qint64(indent) * m_width / 120, m_width - 1);
+        const qint64 length = std::max<qint64>(2, std::min<qint64>(qint64(width) * m_width / 90, m_width - x0));
+        uchar* row = m_image.scanLine(y);
+        const std::array<uchar, 4> pixel = {uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color)), 255};
+        for (qint64 x = x0; x < std::min<qint64>(x0 + length, m_width); ++x)
+            std::memcpy(row + x * 4, pixel.data(), 4);
+    }
+
+    QImage take() { return std::move(m_image); }
+
+private:
+    int m_width;
+    int m_height;
+    QImage m_image;
+    double m_step;
+};
+
+bool isHorizontalSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+Palette Palette::fromTheme(const QMap<QString, QString>& colors)
+{
+    const QPalette system = QGuiApplication::palette();
+    return {lookUp(colors, "background", system.color(QPalette::Base)),
+            lookUp(colors, "foreground", system.color(QPalette::Text)),
+            lookUp(colors, "comment", SystemColors::green()),
+            lookUp(colors, "string", SystemColors::orange()),
+            lookUp(colors, "keyword", SystemColors::blue()),
+            lookUp(colors, "type", SystemColors::teal()),
+            lookUp(colors, "number", SystemColors::purple())};
+}
+
+QRgb Palette::color(LineKind kind) const
+{
+    switch (kind) {
+    case LineKind::comment: return comment;
+    case LineKind::string: return string;
+    case LineKind::keyword: return keyword;
+    case LineKind::type: return type;
+    case LineKind::number: return number;
+    case LineKind::plain: break;
+    }
+    return plain;
+}
+
+LineKind lineKind(QStringView trimmed)
+{
+    const QString lower = trimmed.toString().toLower();
+    for (const char* mark : {"//", "#", "--", "/*", "*", "<!--"})
+        if (lower.startsWith(QLatin1String(mark)))
+            return LineKind::comment;
+    if (trimmed.contains(u'"') || trimmed.contains(u'\''))
+        return LineKind::string;
+    for (const char* word : {"func ", "function ", "class ", "def ", "let ", "var ", "return ", "if ", "else ",
+                             "for ", "while ", "import "})
+        if (lower.contains(QLatin1String(word)))
+            return LineKind::keyword;
+    if (!trimmed.isEmpty() && trimmed.front().isUpper())
+        return LineKind::type;
+    if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); }))
+        return LineKind::number;
+    return LineKind::plain;
+}
+
+LineKind byteLineKind(const char* window, qsizetype length)
+{
+    const char c = window[0];
+    const char next = length > 1 ? window[1] : 0;
+    if (c == '#' || c == '*' || ((c == '-' || c == '/') && next == c) || (c == '<' && length >= 4 && next == '!'))
+        return LineKind::comment;
+    if (std::memchr(window, '"', size_t(length)) || std::memchr(window, '\'', size_t(length)))
+        return LineKind::string;
+    if (c >= 'A' && c <= 'Z')
+        return LineKind::type;
+    if (c >= '0' && c <= '9')
+        return LineKind::number;
+    char word[10];
+    qsizetype wordLength = 0;
+    bool tooLong = false;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char b = window[i];
+        const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
+        if (!letter)
+            break;
+        if (wordLength == qsizetype(sizeof word)) {
+            tooLong = true;
+            break;
+        }
+        word[wordLength++] = char(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+    }
+    if (!tooLong && wordLength > 0) {
+        static const char* const keywords[] = {"func", "function", "class", "struct", "def", "let",
+                                               "var", "return", "if", "else", "for", "while",
+                                               "import", "const", "public", "private", "static", "package"};
+        for (const char* keyword : keywords)
+            if (qsizetype(std::strlen(keyword)) == wordLength && std::memcmp(keyword, word, size_t(wordLength)) == 0)
+                return LineKind::keyword;
+    }
+    for (qsizetype i = 0; i < length; ++i)
+        if (window[i] >= '0' && window[i] <= '9')
+            return LineKind::number;
+    return LineKind::plain;
+}
+
+std::optional<QImage> render(const QString& text, const Palette& palette, QSizeF size)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    if (text.size() > lineRendererLimit)
+        return renderBytes(text.toUtf8(), palette, size);
+    return renderLines(text, palette, size);
+}
+
+std::optional<QImage> renderLines(QStringView text, const Palette& palette, QSizeF size)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    Canvas canvas(palette, size, text.count(u'\n') + 1);
+    qsizetype lineIndex = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView sample = text.mid(start, std::min<qsizetype>(end - start, 100));
+        qsizetype first = 0;
+        while (first < sample.size() && isHorizontalSpace(sample[first]))
+            ++first;
+        qsizetype last = sample.size();
+        while (last > first && isHorizontalSpace(sample[last - 1]))
+            --last;
+        if (last > first) {
+            qsizetype indent = 0;
+            while (indent < sample.size() && (sample[indent] == u' ' || sample[indent] == u'\t'))
+                ++indent;
+            const QStringView trimmed = sample.mid(first, last - first);
+            canvas.drawLine(lineIndex, indent, trimmed.size(), palette.color(lineKind(trimmed)));
+        }
+        ++lineIndex;
+        start = end + 1;
+    }
+    return canvas.take();
+}
+
+std::optional<QImage> renderBytes(const QByteArray& utf8, const Palette& palette, QSizeF size)
+{
+    if (utf8.isEmpty())
+        return std::nullopt;
+    const char* data = utf8.constData();
+    const qsizetype total = utf8.size();
+    Canvas canvas(palette, size, utf8.count('\n') + 1);
+    qsizetype lineIndex = 0;
+    qsizetype start = 0;
+    while (start <= total) {
+        const void* feed = std::memchr(data + start, '\n', size_t(total - start));
+        const qsizetype end = feed ? static_cast<const char*>(feed) - data : total;
+        qsizetype m = start;
+        while (m < end && (data[m] == ' ' || data[m] == '\t'))
+            ++m;
+        if (m < end) {
+            const qsizetype windowLength = std::min(m + 100, end) - m;
+            canvas.drawLine(lineIndex, m - start, windowLength, palette.color(byteLineKind(data + m, windowLength)));
+        }
+        ++lineIndex;
+        start = end + 1;
+    }
+    return canvas.take();
+}
+
+} // namespace MinimapRenderer

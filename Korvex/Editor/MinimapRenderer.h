@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QMap>
+#include <QSizeF>
+#include <QString>
+#include <QStringView>
+#include <QtGui/qrgb.h>
+
+#include <optional>
+
+// Draws the minimap's picture of a text: one short stroke per non-blank line,
+// indented like the line, as long as it, coloured by a quick guess of what the
+// line holds. Pure: no view, no settings; safe on any thread.
+namespace MinimapRenderer {
+
+enum class LineKind { plain, comment, string, keyword, type, number };
+
+// The colours of the picture, from a theme's colour table (key -> hex text);
+// a missing or unreadable entry takes the desktop colour of its role.
+struct Palette {
+    QRgb background, plain, comment, string, keyword, type, number;
+    static Palette fromTheme(const QMap<QString, QString>& colors);
+    QRgb color(LineKind kind) const;
+};
+
+// Texts longer than this many UTF-16 units are scanned as UTF-8 bytes.
+constexpr qsizetype lineRendererLimit = 1000000;
+
+// The picture at `size` (one pixel per point); none for an empty text. Picks
+// the byte renderer above lineRendererLimit.
+std::optional<QImage> render(const QString& text, const Palette& palette, QSizeF size);
+// The line renderer on UTF-16 lines and the byte renderer on UTF-8 bytes.
+std::optional<QImage> renderLines(QStringView text, const Palette& palette, QSizeF size);
+std::optional<QImage> renderBytes(const QByteArray& utf8, const Palette& palette, QSizeF size);
+
+// The guesses of the two renderers for one line (exposed for their tests).
+LineKind lineKind(QStringView trimmedSample);
+LineKind byteLineKind(const char* window, qsizetype length);
+
+} // namespace MinimapRenderer

@@ -1,0 +1,217 @@
+#include "PanesFixture.h"
+
+#include <Korvex/Editor/FoldedDisplay.h>
+#include <Korvex/Editor/StatusBarTextView.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+using Platform::TextRange;
+
+namespace {
+
+QString placeholder(int lines)
+{
+    return QStringLiteral("\u2026  [已折疊 %1 行]\n").arg(lines);
+}
+
+} // namespace
+
+TEST(FoldedDisplay, HiddenLinesCountPartialLinesButNotAFinalLineFeed)
+{
+    const struct {
+        const char* hidden;
+        qsizetype lines;
+    } cases[] = {{"a\nb\nc\n", 3}, {"a\nb\nc", 3}, {"abc", 1}, {"\n", 1}, {"a\n\nb\n", 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FoldedDisplay::hiddenLineCount(QString::fromLatin1(c.hidden)), c.lines) << c.hidden;
+}
+
+TEST(FoldedDisplay, FoldsBecomePlaceholderLinesWithAMapBack)
+{
+    const QString text = QStringLiteral("a\nb\nc\nd");
+    const FoldedDisplay display = FoldedDisplay::build(text, {TextRange(2, 4)}, 2);
+    EXPECT_EQ(display.text, QStringLiteral("a\n") + placeholder(2) + QStringLiteral("d"));
+    ASSERT_EQ(display.displayToOriginal.size(), display.text.size());
+    EXPECT_EQ(display.displayToOriginal.first(), 0);
+    EXPECT_EQ(display.displayToOriginal[2], 2);                           // the placeholder stands for the fold start
+    EXPECT_EQ(display.displayToOriginal.last(), 6);                       // "d"
+    EXPECT_EQ(display.caret, 2);                                          // at the placeholder's start
+    EXPECT_EQ(FoldedDisplay::build(text, {TextRange(2, 4)}, 4).caret, 2 + placeholder(2).size());  // inside: after it
+    EXPECT_TRUE(std::is_sorted(display.displayToOriginal.cbegin(), display.displayToOriginal.cend()));
+}
+
+TEST(FoldedDisplay, EmptyOverlappingAndOverlongRangesAreDropped)
+{
+    const QString text = QStringLiteral("0123456789");
+    const FoldedDisplay display =
+        FoldedDisplay::build(text, {TextRange(6, 2), TextRange(1, 3), TextRange(2, 3), TextRange(5, 0), TextRange(8, 5)}, 0);
+    EXPECT_EQ(display.applied, (QList<TextRange>{TextRange(1, 3), TextRange(6, 2)}));
+    EXPECT_EQ(display.text, QStringLiteral("0") + placeholder(1) + QStringLiteral("45") + placeholder(1) + QStringLiteral("89"));
+}
+
+TEST(FoldBlockChoice, PicksTheBlockToFold)
+{
+    const QString code = QStringLiteral("fn f() {\n  a\n  b\n}\nx\n");
+    const struct {
+        const char* name;
+        TextRange selection;
+        qsizetype caret;
+        bool foldsActive;
+        std::vector<TextRange> candidates;
+        QList<TextRange> folded;
+        std::optional<TextRange> expected;
+    } cases[] = {
+        {"selected lines with their line feed", {10, 4}, 10, false, {}, {}, TextRange(9, 8)},
+        {"shortest candidate holding the caret", {}, 12, false, {TextRange(0, 19), TextRange(9, 8)}, {}, TextRange(9, 8)},
+        {"a selection while folded uses the candidates", {10, 4}, 12, true, {TextRange(9, 8)}, {}, TextRange(9, 8)},
+        {"brace fallback: the lines in between", {}, 3, false, {}, {}, TextRange(9, 8)},
+        {"no brace on the caret's line", {}, 20, false, {}, {}, std::nullopt},
+        {"overlapping a fold", {}, 12, false, {TextRange(9, 8)}, {TextRange(12, 2)}, std::nullopt},
+        {"touching a fold is fine", {}, 12, false, {TextRange(9, 8)}, {TextRange(17, 2)}, TextRange(9, 8)},
+    };
+    for (const auto& c : cases) {
+        FoldBlockChoice choice;
+        choice.source = code;
+        choice.selection = c.selection;
+        choice.caret = c.caret;
+        choice.foldsActive = c.foldsActive;
+        choice.candidates = c.candidates;
+        choice.folded = c.folded;
+        EXPECT_EQ(choice.choose(), c.expected) << c.name;
+    }
+    // A brace pair on one line or neighbouring lines folds nothing.
+    FoldBlockChoice empty;
+    const QString oneLine = QStringLiteral("if (x) { y }\nz\n");
+    empty.source = oneLine;
+    EXPECT_EQ(empty.choose(), std::nullopt);
+}
+
+class FoldingTest : public PanesTest {
+protected:
+    void SetUp() override
+    {
+        PanesTest::SetUp();
+        editor->foldRangeProvider = [](const QString&, const QString&) { return std::vector<TextRange>{}; };
+    }
+};
+
+TEST_F(FoldingTest, FoldingAndUnfoldingKeepTheDocumentWhole)
+{
+    const auto docs = openTabs({QStringLiteral("a\nb\nc\nd")});
+    view().setSelectedRange({2, 3});
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->foldsActive);
+    EXPECT_EQ(view().string(), QStringLiteral("a\n") + placeholder(2) + QStringLiteral("d"));
+    EXPECT_EQ(view().selectedRange(), TextRange(2, 0));
+    EXPECT_TRUE(view().isFoldedDisplay);
+    EXPECT_EQ(docs[0]->content(), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_FALSE(docs[0]->isModified);
+    EXPECT_TRUE(editor->statusBarTextView->string().contains(QStringLiteral("已折疊")));
+
+    editor->unfoldAllFolds();
+    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_EQ(view().textStorage(), docs[0]->textStorage());
+    EXPECT_EQ(view().selectedRange(), TextRange(2, 0));  // the fold's start
+    EXPECT_FALSE(view().isFoldedDisplay);
+}
+
+TEST_F(FoldingTest, ASecondDisjointFoldAddsAPlaceholderAnOverlappingOneBeeps)
+{
+    openTabs({QStringLiteral("a\nb\nc\nd\ne\nf\n")});
+    view().setSelectedRange({2, 1});
+    editor->foldCurrentBlock();
+    editor->foldRangeProvider = [](const QString&, const QString&) {
+        return std::vector<TextRange>{TextRange(0, 6), TextRange(8, 4)};
+    };
+    const QString once = view().string();
+    view().setSelectedRange({0, 0});  // on "a": the only candidate overlaps the fold
+    editor->foldCurrentBlock();
+    EXPECT_EQ(view().string(), once);
+    view().setSelectedRange({view().string().indexOf(u'e'), 0});
+    editor->foldCurrentBlock();
+    EXPECT_EQ(editor->foldedRanges, (QList<TextRange>{TextRange(2, 2), TextRange(8, 4)}));
+    EXPECT_EQ(view().string().count(QStringLiteral("已折疊")), 2);
+}
+
+TEST_F(FoldingTest, NothingReachesTheFoldedDisplayOrTheDocumentsHistory)
+{
+    const auto docs = openTabs({QStringLiteral("x {\n  one\n  two\n}\n")});
+    view().setSelectedRange({4, 0});
+    view().insertText(QStringLiteral("!"));  // one step in the history before folding
+    ASSERT_TRUE(docs[0]->undoManager().canUndo());
+    const QString full = docs[0]->content();
+    view().setSelectedRange({0, 0});
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->foldsActive);
+    const QString display = view().string();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    view().paste();
+    view().insertText(QStringLiteral("typed"));
+    view().undo();
+    view().redo();
+    EXPECT_EQ(view().string(), display);
+    EXPECT_EQ(docs[0]->content(), full);
+    EXPECT_TRUE(docs[0]->undoManager().canUndo());
+    EXPECT_FALSE(docs[0]->undoManager().canRedo());
+
+    // Unfolded, the history applies to the full text as before.
+    editor->unfoldAllFolds();
+    view().undo();
+    EXPECT_EQ(docs[0]->content(), QStringLiteral("x {\n  one\n  two\n}\n"));
+}
+
+TEST_F(FoldingTest, TheSplitViewShowsTheFoldedDisplayToo)
+{
+    openTabs({QStringLiteral("a\nb\nc\nd")});
+    editor->createSplitEditor();
+    view().setSelectedRange({2, 3});
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->splitTextView);
+    EXPECT_EQ(editor->splitTextView->string(), view().string());
+    EXPECT_TRUE(editor->splitTextView->isFoldedDisplay);
+    editor->unfoldAllFolds();
+    EXPECT_EQ(editor->splitTextView->string(), QStringLiteral("a\nb\nc\nd"));
+}
+
+TEST_F(FoldingTest, StoredFoldsBeyondAShorterTextAreIgnored)
+{
+    openTabs({QStringLiteral("short\ntext\n")});
+    editor->restoreFolds({TextRange(20, 5), TextRange(3, 0)});
+    EXPECT_FALSE(editor->foldsActive);
+    editor->restoreFolds({TextRange(20, 5), TextRange(6, 5)});
+    EXPECT_TRUE(editor->foldsActive);
+    EXPECT_EQ(editor->foldedRanges, QList<TextRange>{TextRange(6, 5)});
+}
+
+TEST_F(FoldingTest, SwitchingDocumentsWhileFoldedKeepsBothTexts)
+{
+    const auto docs = openTabs({QStringLiteral("a\nb\nc\n"), QStringLiteral("other")});
+    view().setSelectedRange({2, 2});
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->foldsActive);
+    editor->switchToDocument(docs[1]);
+    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_EQ(view().string(), QStringLiteral("other"));
+    editor->switchToDocument(docs[0]);
+    EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\n"));
+    EXPECT_EQ(docs[0]->selectedRange.location, 2);
+}
+
+TEST_F(FoldingTest, EachPaneFoldsItsOwnText)
+{
+    const auto docs = openTabs({QStringLiteral("a\nb\nc\n"), QStringLiteral("x\ny\nz\n")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    EditorViewController* pane = editor->paneHosts[0]->editor();
+    pane->foldRangeProvider = editor->foldRangeProvider;
+    pane->editorTextView()->setFocus();
+    ASSERT_EQ(editor->focusedPaneEditor(), pane);
+    pane->editorTextView()->setSelectedRange({2, 2});
+    editor->focusedPaneEditor()->foldCurrentBlock();
+    EXPECT_TRUE(pane->foldsActive);
+    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\n"));
+    EXPECT_EQ(docs[1]->content(), QStringLiteral("x\ny\nz\n"));
+}

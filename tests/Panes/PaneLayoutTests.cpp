@@ -1,0 +1,248 @@
+#include "PanesFixture.h"
+
+#include <Korvex/Editor/EditorPaneLayout.h>
+
+#include <QMenu>
+#include <QToolButton>
+
+TEST(PaneLayouts, OnlyOneTwoAndFourAreLayouts)
+{
+    const struct {
+        qint64 raw;
+        std::optional<EditorPaneLayout> layout;
+        int extra;
+    } cases[] = {{1, EditorPaneLayout::single, 0}, {2, EditorPaneLayout::two, 1}, {4, EditorPaneLayout::four, 3},
+                 {0, std::nullopt, 0}, {3, std::nullopt, 0}, {5, std::nullopt, 0}, {-2, std::nullopt, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PaneLayouts::fromRawValue(c.raw), c.layout) << c.raw;
+        if (c.layout)
+            EXPECT_EQ(PaneLayouts::extraPaneCount(*c.layout), c.extra);
+    }
+}
+
+TEST(PaneLayouts, GridCellsShareTheAreaWithSixPointGapsAndKeepTheirMinimums)
+{
+    // View 1000 x 700, sidebar 200, chrome 66 on top, status bar 22.
+    const auto two = PaneLayouts::gridFrames(EditorPaneLayout::two, 200, 66, 22, 1000, 700);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->primary, QRectF(200, 22, 397, 612));
+    EXPECT_EQ(two->panes, QList<QRectF>{QRectF(603, 22, 397, 612)});
+
+    const auto four = PaneLayouts::gridFrames(EditorPaneLayout::four, 0, 66, 22, 1000, 700);
+    ASSERT_TRUE(four);
+    EXPECT_EQ(four->primary, QRectF(0, 331, 497, 303));  // top left
+    EXPECT_EQ(four->panes, (QList<QRectF>{QRectF(503, 331, 497, 303), QRectF(0, 22, 497, 303),
+                                          QRectF(503, 22, 497, 303)}));
+
+    // Narrower than 180 besides the sidebar: columns of 120 overflow the view.
+    const auto narrow = PaneLayouts::gridFrames(EditorPaneLayout::two, 100, 66, 0, 150, 120);
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->primary.width(), 120);
+    EXPECT_EQ(narrow->panes[0].width(), 120);
+    EXPECT_GT(narrow->panes[0].right(), 150);
+    EXPECT_EQ(narrow->primary.height(), 100);  // the chrome leaves 100 points at least
+
+    EXPECT_FALSE(PaneLayouts::gridFrames(EditorPaneLayout::single, 0, 66, 22, 1000, 700));
+}
+
+TEST_F(PanesTest, ExtraPanesShowTheNextDocumentsNoPaneSharesOne)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->paneHosts.size(), 1);
+    EXPECT_EQ(paneDocument(0), docs[1]);
+    EXPECT_EQ(editor->paneHosts[0]->editor()->editorTextView()->string(), QStringLiteral("B"));
+
+    editor->setPaneLayout(EditorPaneLayout::four);
+    ASSERT_EQ(editor->paneHosts.size(), 3);
+    EXPECT_EQ(paneDocument(0), docs[1]);
+    EXPECT_EQ(paneDocument(1), docs[2]);
+    EXPECT_EQ(paneDocument(2), nullptr);
+    EXPECT_EQ(editor->paneHosts[2]->header()->titleLabel()->text(), QStringLiteral("選擇檔案"));
+    // An empty pane takes no typing: the text would belong to no document.
+    EditorTextView& empty = *editor->paneHosts[2]->editor()->editorTextView();
+    empty.insertText(QStringLiteral("lost"));
+    EXPECT_TRUE(empty.string().isEmpty());
+
+    // Four back to two releases the last panes and keeps the first one's document.
+    editor->setPaneLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->paneHosts.size(), 1);
+    EXPECT_EQ(paneDocument(0), docs[1]);
+    EXPECT_EQ(docs[2]->content(), QStringLiteral("C"));
+
+    editor->setPaneLayout(EditorPaneLayout::single);
+    EXPECT_TRUE(editor->paneHosts.isEmpty());
+    EXPECT_FALSE(editor->primaryPaneHeader);
+    EXPECT_EQ(editor->document(), docs[0]);
+}
+
+TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
+{
+    Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
+    editor->isMinimapVisible = true;
+    openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    editor->setPaneLayout(EditorPaneLayout::four);
+    const auto grid = editor->paneGridFrames();
+    ASSERT_TRUE(grid);
+    EditorRootView* root = editor->view();
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_EQ(editor->paneHosts[i]->container()->geometry(), root->frameFromBottomLeft(grid->panes[i])) << i;
+        EXPECT_TRUE(editor->paneHosts[i]->container()->isVisible());
+        EXPECT_EQ(editor->paneHosts[i]->header()->geometry().height(), 26);
+    }
+    ASSERT_TRUE(editor->primaryPaneHeader);
+    const QRect primaryCell = root->frameFromBottomLeft(grid->primary);
+    EXPECT_EQ(editor->primaryPaneHeader->geometry(), QRect(primaryCell.x(), primaryCell.y(), primaryCell.width(), 26));
+    EXPECT_FALSE(editor->primaryPaneHeader->showsCloseButton());
+    EXPECT_TRUE(primaryCell.contains(view().geometry()));
+    EXPECT_GE(view().geometry().top(), primaryCell.top() + 26);
+    EXPECT_FALSE(editor->minimapView->isVisible());
+}
+
+TEST_F(PanesTest, FocusCyclesThroughThePanesInOrder)
+{
+    openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    editor->setPaneLayout(EditorPaneLayout::four);
+    view().setFocus();
+    QList<QWidget*> order;
+    for (int step = 0; step < 4; ++step) {
+        editor->menuFocusNextPane();
+        order.append(window->focusWidget());
+    }
+    const QList<QWidget*> expected{editor->paneHosts[0]->editor()->editorTextView(),
+                                   editor->paneHosts[1]->editor()->editorTextView(),
+                                   editor->paneHosts[2]->editor()->editorTextView(), &view()};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(PanesTest, SelectingATabShownInAPaneSwapsItWithTheWindowsDocument)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    ASSERT_EQ(paneDocument(0), docs[1]);
+    editor->switchToDocument(docs[1]);
+    EXPECT_EQ(editor->document(), docs[1]);
+    EXPECT_EQ(paneDocument(0), docs[0]);
+    EXPECT_EQ(editor->paneHosts[0]->editor()->editorTextView()->string(), QStringLiteral("A"));
+}
+
+TEST_F(PanesTest, TheCloseButtonEndsTwoPanesButOnlyEmptiesAPaneOfFour)
+{
+    openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    editor->paneHosts[0]->header()->closeButton()->click();
+    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::single);
+    EXPECT_TRUE(editor->paneHosts.isEmpty());
+
+    editor->setPaneLayout(EditorPaneLayout::four);
+    editor->paneHosts[1]->header()->closeButton()->click();
+    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::four);
+    EXPECT_EQ(paneDocument(1), nullptr);
+    EXPECT_NE(paneDocument(0), nullptr);
+}
+
+TEST_F(PanesTest, EditsInAPaneGoToTheDocumentsOneHistory)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    EditorTextView& pane = *editor->paneHosts[0]->editor()->editorTextView();
+    pane.setSelectedRange({1, 0});
+    pane.insertText(QStringLiteral("x"));
+    EXPECT_EQ(docs[1]->content(), QStringLiteral("Bx"));
+    EXPECT_TRUE(docs[1]->undoManager().canUndo());
+    EXPECT_TRUE(docs[1]->isModified);
+
+    // Swapping the documents between the panes: each undo still undoes its own text.
+    editor->switchToDocument(docs[1]);
+    ASSERT_EQ(paneDocument(0), docs[0]);
+    view().undo();
+    EXPECT_EQ(docs[1]->content(), QStringLiteral("B"));
+    EXPECT_EQ(docs[0]->content(), QStringLiteral("A"));
+    EXPECT_FALSE(docs[0]->undoManager().canUndo());
+}
+
+TEST_F(PanesTest, DocumentMenusListWhatNoOtherPaneShows)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    const auto itemsOf = [](QMenu* menu) {
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items.append(action->isSeparator() ? QStringLiteral("-")
+                                               : action->text() + (action->isChecked() ? QStringLiteral("*") : QString()));
+        delete menu;
+        return items;
+    };
+    EXPECT_EQ(itemsOf(editor->makePaneDocumentMenu(editor->paneHosts[0].get())),
+              (QStringList{"1.txt*", "2.txt", "-", "開啟檔案…"}));
+    EXPECT_EQ(itemsOf(editor->makePaneDocumentMenu(nullptr)), (QStringList{"0.txt*", "2.txt", "-", "開啟檔案…"}));
+    EXPECT_EQ(editor->paneHosts[0]->editor()->makePaneDocumentMenu(nullptr), nullptr);
+
+    // Choosing in the primary pane's menu shows that document in the window's editor.
+    editor->paneMenuItemSelected(nullptr, docs[2]);
+    EXPECT_EQ(editor->document(), docs[2]);
+
+    editor->setPaneLayout(EditorPaneLayout::single);
+    editor->switchToDocument(docs[0]);
+    tabs->clearTabs();
+    tabs->addTab(docs[0], false, false);
+    tabs->addTab(docs[1], false, false);
+    editor->setPaneLayout(EditorPaneLayout::four);
+    EXPECT_EQ(itemsOf(editor->makePaneDocumentMenu(editor->paneHosts[2].get())),
+              (QStringList{"沒有其他可選的檔案", "-", "開啟檔案…"}));
+}
+
+TEST_F(PanesTest, OpeningAFileIntoAPane)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    const QUrl shownFile = writeFile(QStringLiteral("shown.txt"), "shown");
+    docs[0]->fileURL = shownFile;
+    const QUrl newFile = writeFile(QStringLiteral("new.txt"), "new text");
+    editor->setPaneLayout(EditorPaneLayout::two);
+    QList<QUrl> answers{shownFile, newFile};
+    Platform::OpenPanel::answerHookForTesting = [&answers](const Platform::OpenPanel&) -> std::optional<QList<QUrl>> {
+        return QList<QUrl>{answers.takeFirst()};
+    };
+    // The window's own file: refused, the pane keeps its document.
+    editor->openFileInPane(editor->paneHosts[0].get());
+    EXPECT_EQ(paneDocument(0), docs[1]);
+    // A file not open yet: a new last tab, not selected, shown in the pane.
+    editor->openFileInPane(editor->paneHosts[0].get());
+    Platform::OpenPanel::answerHookForTesting = {};
+    ASSERT_EQ(tabs->documents().size(), 3);
+    EXPECT_EQ(tabs->documents().last(), paneDocument(0));
+    EXPECT_EQ(paneDocument(0)->content(), QStringLiteral("new text"));
+    EXPECT_EQ(editor->document(), docs[0]);
+}
+
+TEST_F(PanesTest, AModifiedDocumentsHeaderCarriesTheMark)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    EditorTextView& pane = *editor->paneHosts[0]->editor()->editorTextView();
+    pane.setSelectedRange({1, 0});
+    pane.insertText(QStringLiteral("!"));
+    EXPECT_EQ(editor->paneHosts[0]->header()->titleLabel()->text(), QStringLiteral("1.txt  \u25CF"));
+}
+
+TEST_F(PanesTest, LeavingPanesWhileOneHasTheFocusGivesItToTheWindowsEditor)
+{
+    openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    for (const EditorPaneLayout to : {EditorPaneLayout::single, EditorPaneLayout::two}) {
+        editor->setPaneLayout(EditorPaneLayout::four);
+        editor->paneHosts[2]->editor()->editorTextView()->setFocus();
+        ASSERT_EQ(window->focusWidget(), editor->paneHosts[2]->editor()->editorTextView());
+        editor->setPaneLayout(to);
+        EXPECT_EQ(window->focusWidget(), &view());
+    }
+}
+
+TEST_F(PanesTest, ClosingATabShownInAPaneEmptiesThatPane)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    editor->setPaneLayout(EditorPaneLayout::four);
+    ASSERT_EQ(paneDocument(1), docs[2]);
+    editor->tabDidClose(docs[2]);
+    EXPECT_EQ(paneDocument(1), nullptr);
+    EXPECT_EQ(paneDocument(0), docs[1]);
+}
