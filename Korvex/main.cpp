@@ -1,12 +1,12 @@
-#include "AppDelegate.h"
-#include "FinderServiceProvider.h"
-#include "LaunchMode.h"
-#include "MainMenu.h"
-#include "MemoryAuditRunner.h"
-#include "SelfTestRunner.h"
-#include "UIAuditRunner.h"
+#include <Korvex/App/AppDelegate.h>
+#include <Korvex/App/FinderServiceProvider.h>
+#include <Korvex/App/LaunchMode.h>
+#include <Korvex/App/MainMenu.h>
+#include <Korvex/Verification/MemoryAuditRunner.h>
+#include <Korvex/Verification/SelfTestRunner.h>
+#include <Korvex/Verification/UIAuditRunner.h>
 
-#include "SingleInstance.h"
+#include <Platform/Foundation/SingleInstance.h>
 
 #include <Platform/Foundation/Dispatch.h>
 

@@ -4,9 +4,9 @@
 #include "LaunchArguments.h"
 #include "RegisteredDefaults.h"
 
-#include "Dispatch.h"
-#include "NotificationCenter.h"
-#include "UserDefaults.h"
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/NotificationCenter.h>
+#include <Platform/Foundation/UserDefaults.h>
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>

@@ -1,6 +1,6 @@
 #include "DocumentWindow.h"
 
-#include "Localization.h"
+#include <Korvex/Appearance/Localization.h>
 
 #include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Documents/Document.h>

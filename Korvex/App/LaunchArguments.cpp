@@ -1,6 +1,6 @@
 #include "LaunchArguments.h"
 
-#include "SingleInstance.h"
+#include <Platform/Foundation/SingleInstance.h>
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "RegisteredDefaults.h"
 
-#include "UserDefaults.h"
+#include <Platform/Foundation/UserDefaults.h>
 
 QJsonObject RegisteredDefaults::table()
 {

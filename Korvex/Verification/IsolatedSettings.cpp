@@ -1,6 +1,6 @@
 #include "IsolatedSettings.h"
 
-#include "UserDefaults.h"
+#include <Platform/Foundation/UserDefaults.h>
 
 #include <QtGlobal>
 

@@ -4,10 +4,10 @@
 #include "RunnerOutput.h"
 #include "ScratchFolder.h"
 
-#include "AppDelegate.h"
-#include "DocumentWindow.h"
+#include <Korvex/App/AppDelegate.h>
+#include <Korvex/App/DocumentWindow.h>
 
-#include "AtomicFile.h"
+#include <Platform/Foundation/AtomicFile.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "SavedDefaults.h"
 
-#include "UserDefaults.h"
+#include <Platform/Foundation/UserDefaults.h>
 
 SavedDefaults::SavedDefaults(const QStringList& keys)
 {

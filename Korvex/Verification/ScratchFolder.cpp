@@ -1,6 +1,6 @@
 #include "ScratchFolder.h"
 
-#include "Bundle.h"
+#include <Platform/Foundation/Bundle.h>
 
 #include <QDir>
 #include <QUuid>

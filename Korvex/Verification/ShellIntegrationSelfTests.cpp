@@ -3,7 +3,7 @@
 #include "SelfTestRunner.h"
 
 #include "ScratchFolder.h"
-#include "SecurityScopedBookmarks.h"
+#include <Korvex/Documents/SecurityScopedBookmarks.h>
 
 #include <Platform/Foundation/AtomicFile.h>
 

@@ -6,17 +6,17 @@
 #include "SavedDefaults.h"
 #include "ScopedOverride.h"
 
-#include "AppDelegate.h"
-#include "DocumentWindow.h"
+#include <Korvex/App/AppDelegate.h>
+#include <Korvex/App/DocumentWindow.h>
 
-#include "RecentItemsManager.h"
-#include "RecoveryStore.h"
-#include "SecurityScopedBookmarks.h"
-#include "SessionFileStore.h"
-#include "SessionStore.h"
+#include <Korvex/Documents/RecentItemsManager.h>
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Documents/SessionStore.h>
 
-#include "AtomicFile.h"
-#include "Bundle.h"
+#include <Platform/Foundation/AtomicFile.h>
+#include <Platform/Foundation/Bundle.h>
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,7 +2,7 @@
 
 #include "LineHeightIndex.h"
 #include "OverlayLayers.h"
-#include "Storage/TextStorage.h"
+#include <Platform/Text/Storage/TextStorage.h>
 
 #include <QFontMetricsF>
 #include <QTextOption>

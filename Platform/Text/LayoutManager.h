@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OverlayStyle.h"
-#include "Storage/TextChange.h"
+#include <Platform/Text/Storage/TextChange.h>
 
 #include <QFont>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage/TextRange.h"
+#include <Platform/Text/Storage/TextRange.h>
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #include "TextView.h"
 
-#include "Storage/UndoableEdit.h"
+#include <Platform/Text/Storage/UndoableEdit.h>
 #include "TextPainter.h"
 #include "TextViewAccessible.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LayoutManager.h"
-#include "Storage/TextRange.h"
-#include "Storage/TextStorage.h"
-#include "Storage/UndoableEdit.h"
+#include <Platform/Text/Storage/TextRange.h>
+#include <Platform/Text/Storage/TextStorage.h>
+#include <Platform/Text/Storage/UndoableEdit.h>
 
 #include <QBasicTimer>
 #include <QColor>

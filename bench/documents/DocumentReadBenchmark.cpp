@@ -1,8 +1,8 @@
 // Reading and detecting large files into a Document, beside `cat` of the same
 // file on the same machine. Figures are in MB/s (10^6 bytes) of the file's size.
 
-#include <Document.h>
-#include <EncodingConverter.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/EncodingConverter.h>
 
 #include <Platform/Foundation/UserDefaults.h>
 

@@ -3,7 +3,7 @@
 #include <Korvex/MarkdownPreview/MarkdownPreviewCallbacks.h>
 #include <Platform/Foundation/Bundle.h>
 
-#include "TestApplication.h"
+#include <tests/support/TestApplication.h>
 
 #include <QElapsedTimer>
 #include <QFile>

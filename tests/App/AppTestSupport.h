@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppDelegate.h"
-#include "DocumentWindow.h"
+#include <Korvex/App/AppDelegate.h>
+#include <Korvex/App/DocumentWindow.h>
 
-#include "MemoryAuditRunner.h"
+#include <Korvex/Verification/MemoryAuditRunner.h>
 
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>

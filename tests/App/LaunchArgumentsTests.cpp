@@ -1,4 +1,4 @@
-#include "LaunchArguments.h"
+#include <Korvex/App/LaunchArguments.h>
 
 #include <gtest/gtest.h>
 

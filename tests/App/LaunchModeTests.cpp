@@ -1,4 +1,4 @@
-#include "LaunchMode.h"
+#include <Korvex/App/LaunchMode.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <CSVCodec.h>
+#include <Korvex/Documents/CSVCodec.h>
 
 #include <gtest/gtest.h>
 

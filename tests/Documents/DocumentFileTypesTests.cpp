@@ -1,6 +1,6 @@
 #include "DocumentsTestSupport.h"
 
-#include <Document.h>
+#include <Korvex/Documents/Document.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "DocumentsTestSupport.h"
 
-#include <Document.h>
-#include <DocumentDefaults.h>
-#include <DocumentError.h>
-#include <RecentItemsManager.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Documents/DocumentError.h>
+#include <Korvex/Documents/RecentItemsManager.h>
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "DocumentsTestSupport.h"
 
-#include <TextEncoding.h>
+#include <Korvex/Documents/TextEncoding.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

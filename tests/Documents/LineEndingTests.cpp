@@ -1,4 +1,4 @@
-#include <LineEnding.h>
+#include <Korvex/Documents/LineEnding.h>
 
 #include <gtest/gtest.h>
 

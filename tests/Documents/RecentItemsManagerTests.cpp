@@ -1,6 +1,6 @@
 #include "DocumentsTestSupport.h"
 
-#include <RecentItemsManager.h>
+#include <Korvex/Documents/RecentItemsManager.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

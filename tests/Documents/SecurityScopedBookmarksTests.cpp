@@ -1,6 +1,6 @@
 #include "DocumentsTestSupport.h"
 
-#include <SecurityScopedBookmarks.h>
+#include <Korvex/Documents/SecurityScopedBookmarks.h>
 
 #include <QJsonObject>
 

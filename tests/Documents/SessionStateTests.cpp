@@ -1,7 +1,7 @@
 #include "DocumentsTestSupport.h"
 
-#include <SessionState.h>
-#include <UUIDText.h>
+#include <Korvex/Documents/SessionState.h>
+#include <Korvex/Documents/UUIDText.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "DocumentsTestSupport.h"
 
-#include <RecoveryStore.h>
-#include <SessionFileStore.h>
-#include <SessionStore.h>
-#include <UUIDText.h>
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Documents/SessionStore.h>
+#include <Korvex/Documents/UUIDText.h>
 
 #include <Platform/Foundation/Bundle.h>
 

@@ -1,8 +1,8 @@
 #include "DocumentsTestSupport.h"
 
-#include <Document.h>
-#include <EncodingConverter.h>
-#include <TextEncoding.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/EncodingConverter.h>
+#include <Korvex/Documents/TextEncoding.h>
 
 #include <QJsonDocument>
 

@@ -2,13 +2,13 @@
 
 #include "CaretMarks.h"
 
-#include "AutoIndent.h"
-#include "BlockIndent.h"
-#include "BracketPair.h"
-#include "CaretPlacement.h"
-#include "ColumnSelection.h"
-#include "MarkdownListContinuation.h"
-#include "WhitespaceRuns.h"
+#include <Korvex/Editor/AutoIndent.h>
+#include <Korvex/Editor/BlockIndent.h>
+#include <Korvex/Editor/BracketPair.h>
+#include <Korvex/Editor/CaretPlacement.h>
+#include <Korvex/Editor/ColumnSelection.h>
+#include <Korvex/Editor/MarkdownListContinuation.h>
+#include <Korvex/Editor/WhitespaceRuns.h>
 
 #include <Platform/Text/Storage/TextStorage.h>
 

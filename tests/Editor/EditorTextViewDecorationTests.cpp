@@ -1,9 +1,9 @@
 // Line numbers, hints, invisibles, brackets and extra-selection backgrounds of
 // the editor text view.
 
-#include "EditorOverlayLayer.h"
+#include <Korvex/Editor/EditorOverlayLayer.h>
 #include "EditorViewFixture.h"
-#include "SystemColors.h"
+#include <Korvex/Editor/SystemColors.h>
 
 #include <QRawFont>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EditorScrollDelegate.h"
-#include "EditorTextView.h"
+#include <Korvex/Editor/EditorScrollDelegate.h>
+#include <Korvex/Editor/EditorTextView.h>
 
 #include <QApplication>
 #include <QFontDatabase>

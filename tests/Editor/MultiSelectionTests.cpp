@@ -1,4 +1,4 @@
-#include "MultiSelection.h"
+#include <Korvex/Editor/MultiSelection.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Alert.h"
+#include <Platform/UI/Alert.h>
 
 #include "EventLoop.h"
 #include "ModalTestSupport.h"

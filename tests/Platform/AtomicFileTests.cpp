@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include <Platform/Foundation/AtomicFile.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Bundle.h"
+#include <Platform/Foundation/Bundle.h>
 
 #include <gtest/gtest.h>
 

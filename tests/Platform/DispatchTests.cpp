@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include <Platform/Foundation/Dispatch.h>
 
 #include "EventLoop.h"
 

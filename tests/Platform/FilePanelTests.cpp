@@ -1,5 +1,5 @@
-#include "OpenPanel.h"
-#include "SavePanel.h"
+#include <Platform/UI/OpenPanel.h>
+#include <Platform/UI/SavePanel.h>
 
 #include "EventLoop.h"
 #include "ModalTestSupport.h"

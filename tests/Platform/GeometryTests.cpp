@@ -1,4 +1,4 @@
-#include "Geometry.h"
+#include <Platform/Foundation/Geometry.h>
 
 #include <gtest/gtest.h>
 

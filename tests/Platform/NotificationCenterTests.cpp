@@ -1,6 +1,6 @@
-#include "NotificationCenter.h"
+#include <Platform/Foundation/NotificationCenter.h>
 
-#include "Dispatch.h"
+#include <Platform/Foundation/Dispatch.h>
 #include "EventLoop.h"
 
 #include <gtest/gtest.h>

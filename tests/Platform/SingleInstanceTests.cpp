@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include <Platform/Foundation/SingleInstance.h>
 
-#include "Dispatch.h"
+#include <Platform/Foundation/Dispatch.h>
 #include "EventLoop.h"
 
 #include <gtest/gtest.h>

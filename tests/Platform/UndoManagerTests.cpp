@@ -1,4 +1,4 @@
-#include "UndoManager.h"
+#include <Platform/Foundation/UndoManager.h>
 
 #include <gtest/gtest.h>
 

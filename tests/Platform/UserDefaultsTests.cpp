@@ -1,4 +1,4 @@
-#include "UserDefaults.h"
+#include <Platform/Foundation/UserDefaults.h>
 
 #include <gtest/gtest.h>
 

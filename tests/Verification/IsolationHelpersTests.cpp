@@ -1,9 +1,9 @@
-#include "IsolatedSettings.h"
-#include "SavedDefaults.h"
-#include "ScopedOverride.h"
-#include "ScratchFolder.h"
+#include <Korvex/Verification/IsolatedSettings.h>
+#include <Korvex/Verification/SavedDefaults.h>
+#include <Korvex/Verification/ScopedOverride.h>
+#include <Korvex/Verification/ScratchFolder.h>
 
-#include "UserDefaults.h"
+#include <Platform/Foundation/UserDefaults.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "MemoryAuditRunner.h"
+#include <Korvex/Verification/MemoryAuditRunner.h>
 
-#include "AppDelegate.h"
+#include <Korvex/App/AppDelegate.h>
 
-#include "UserDefaults.h"
+#include <Platform/Foundation/UserDefaults.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "SelfTestRunner.h"
+#include <Korvex/Verification/SelfTestRunner.h>
 
 #include <QRegularExpression>
 #include <QStringList>

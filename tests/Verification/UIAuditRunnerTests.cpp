@@ -1,11 +1,11 @@
-#include "UIAuditRunner.h"
+#include <Korvex/Verification/UIAuditRunner.h>
 
-#include "RecentItemsManager.h"
-#include "RecoveryStore.h"
-#include "SessionFileStore.h"
-#include "SessionStore.h"
+#include <Korvex/Documents/RecentItemsManager.h>
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Documents/SessionStore.h>
 
-#include "UserDefaults.h"
+#include <Platform/Foundation/UserDefaults.h>
 
 #include <QCoreApplication>
 #include <QDir>
