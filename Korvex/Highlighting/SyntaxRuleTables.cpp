@@ -15,11 +15,11 @@ struct RuleSpec {
 std::vector<SyntaxHighlighter::Rule> compileAll(std::initializer_list<RuleSpec> specs)
 {
     std::vector<SyntaxHighlighter::Rule> rules;
-    for (const RuleSpec& spec : specs) {
+    for (const RuleSpec& rule : specs) {
         // A pattern that fails to compile is left out; the table goes on.
-        if (auto re = IcuRegex::compile(QString::fromUtf16(spec.pattern),
-                                        spec.lineAnchored ? IcuRegex::LineAnchors : IcuRegex::NoOptions))
-            rules.push_back({std::move(*re), QLatin1String(spec.token), spec.group});
+        if (auto re = IcuRegex::compile(QString::fromUtf16(rule.pattern),
+                                        rule.lineAnchored ? IcuRegex::LineAnchors : IcuRegex::NoOptions))
+            rules.push_back({std::move(*re), QLatin1String(rule.token), rule.group});
     }
     return rules;
 }

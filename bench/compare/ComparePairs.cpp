@@ -34,9 +34,9 @@ QStringList sourceLines(int lineCount, QRandomGenerator& random)
 
 } // namespace
 
-ComparePair makeComparePair(const QString& name, int lineCount, quint32 seed)
+ComparePair makeComparePair(const QString& name, int lineCount, quint32 randomStart)
 {
-    QRandomGenerator random(seed);
+    QRandomGenerator random(randomStart);
     const QStringList left = sourceLines(lineCount, random);
     QStringList right;
     right.reserve(left.size() + left.size() / 50);

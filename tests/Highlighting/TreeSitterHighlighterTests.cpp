@@ -229,8 +229,8 @@ TEST(Sessions, RandomEditsGiveTheTokensOfAFullQuery)
     }
     const Language languages[] = {{"cpp", cpp}, {"py", python}, {"js", js}, {"json", json + QStringLiteral("  {}\n]\n")}};
     const QString alphabet = QStringLiteral("a1 \n\"'{}()/*#;:=-`$");
-    for (const unsigned seed : {11u, 4u}) {
-        std::mt19937 random(seed);
+    for (const unsigned randomStart : {11u, 4u}) {
+        std::mt19937 random(randomStart);
         for (const auto& language : languages) {
             const QString id = uniqueSession();
             QString text = language.text;
@@ -254,18 +254,18 @@ TEST(Sessions, RandomEditsGiveTheTokensOfAFullQuery)
                 // the call after it restores the kept tokens for this limit.
                 const auto full = firstTokens(highlighter().highlight(text, language.extension, id, limit + 1), limit);
                 highlighter().highlight(text, language.extension, id, limit);
-                ASSERT_TRUE(incremental == full) << language.extension << " seed " << seed << " step " << step << ": "
+                ASSERT_TRUE(incremental == full) << language.extension << " random start " << randomStart << " step " << step << ": "
                                                  << firstDifference(incremental, full).toStdString();
                 const QString tree = highlighter().parseDescription(text, language.extension);
                 if (!tree.contains(QLatin1String("ERROR")) && !tree.contains(QLatin1String("MISSING"))) {
                     const auto fresh = highlighter().highlight(text, language.extension, std::nullopt, limit);
-                    ASSERT_TRUE(incremental == fresh) << language.extension << " seed " << seed << " step " << step
+                    ASSERT_TRUE(incremental == fresh) << language.extension << " random start " << randomStart << " step " << step
                                                       << ": " << firstDifference(incremental, fresh).toStdString();
                 }
             }
             // Most edits stay inside a few nodes of one level; with the stopped
             // JavaScript list, only those before the stop count.
-            EXPECT_GT(spliced, 40) << language.extension << " seed " << seed;
+            EXPECT_GT(spliced, 40) << language.extension << " random start " << randomStart;
             highlighter().clearSession(id);
         }
     }

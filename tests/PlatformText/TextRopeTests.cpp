@@ -51,7 +51,7 @@ void expectSnapshotHolds(const TextSnapshot& snapshot, const QString& expected, 
 
 struct RopeEditCase {
     const char* name;
-    quint32 seed;
+    quint32 randomStart;
     int initialLength;
     int edits;
     int maxRemoved;
@@ -65,7 +65,7 @@ class RopeAgainstPlainString : public testing::TestWithParam<RopeEditCase> {};
 TEST_P(RopeAgainstPlainString, EditsAndSnapshotsMatch)
 {
     const RopeEditCase& c = GetParam();
-    QRandomGenerator random(c.seed);
+    QRandomGenerator random(c.randomStart);
     QString plain = randomText(random, c.initialLength);
     TextStorage storage(plain);
     std::vector<std::pair<TextSnapshot, QString>> held;
