@@ -63,8 +63,8 @@ TEST_F(RecentItemsManagerTest, BadStoredDataReadsEmptyAndIsReplaced)
 TEST_F(RecentItemsManagerTest, Workspace)
 {
     EXPECT_FALSE(recent().recentWorkspaceURL());
-    recent().setRecentWorkspaceURL(QUrl::fromLocalFile(QStringLiteral("/work/project")));
-    EXPECT_EQ(recent().recentWorkspaceURL(), QUrl::fromLocalFile(QStringLiteral("/work/project")));
+    recent().setRecentWorkspaceURL(QUrl::fromLocalFile(QStringLiteral("/home/user/project")));
+    EXPECT_EQ(recent().recentWorkspaceURL(), QUrl::fromLocalFile(QStringLiteral("/home/user/project")));
     recent().setRecentWorkspaceURL(std::nullopt);
     EXPECT_FALSE(recent().recentWorkspaceURL());
     EXPECT_FALSE(defaults().hasStoredValue(RecentItemsManager::workspaceKey));
