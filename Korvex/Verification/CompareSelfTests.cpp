@@ -325,6 +325,34 @@ void SelfTestRunner::testCompare()
           QStringLiteral("Closing the compare window removes it from screen"));
     check(appController() && !appController()->hasPendingDiffForTesting(),
           QStringLiteral("Closing the compare window clears its diff work item"));
+
+    auto closeAppWindow = [&] {
+        if (delegate->compareWindowController)
+            delegate->compareWindowController->window()->close();
+    };
+    auto released = [&] { return waitFor([&] { return appController() && !appController()->hasDocuments(); }, 2); };
+    const CompareViewController* remembered = appController();
+    for (int round = 1; round <= 3; ++round) {
+        delegate->openCompare(leftURL, rightURL);
+        check(waitFor([&] { return appController() && !appController()->isComparingForTesting(); }, 3),
+              QStringLiteral("Repeated compare opens (round %1)").arg(round));
+        closeAppWindow();
+        check(released(), QStringLiteral("Repeated close releases documents (round %1)").arg(round));
+    }
+    check(remembered && appController() == remembered,
+          QStringLiteral("Repeated compare open/close reuses one window controller"),
+          [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController ? 1 : 0); });
+
+    delegate->openCompareSingle(leftURL);
+    check(waitFor([&] {
+              return appController() && appController()->leftURL() == leftURL && !appController()->rightURL()
+                  && !appController()->isComparingForTesting();
+          }, 3),
+          QStringLiteral("App delegate opens a single-sided comparison"));
+    check(appController() && appController()->hasDocuments() && !appController()->hasBothDocuments(),
+          QStringLiteral("Single-sided app comparison stays pending for the second file"));
+    closeAppWindow();
+    check(released(), QStringLiteral("Closing a single-sided comparison releases its document"));
     if (appController())
         appController()->confirmDiscardHandlerForTesting = nullptr;
 }
@@ -439,6 +467,27 @@ void SelfTestRunner::testCompareEdgeCases()
     for (const char* name : {"rapid-a.txt", "rapid-b.txt", "rapid-c.txt", "rapid-d.txt"})
         writeText(path(name), QByteArray(1, char(std::toupper(name[6]))) + '\n');
     view->confirmDiscardHandlerForTesting = [] { return true; };
+
+    writeText(path("replace-left.txt"), "old left\n");
+    writeText(path("replace-right.txt"), "old right\n");
+    {
+        auto replaceLeft = loader.loadCompareFile(url("replace-left.txt"));
+        auto replaceRight = loader.loadCompareFile(url("replace-right.txt"));
+        std::weak_ptr<Document> leftDocument;
+        if (replaceLeft)
+            leftDocument = EditorCompareFileService::documentOf(*replaceLeft);
+        if (replaceLeft && replaceRight)
+            view->install(*replaceLeft, *replaceRight);
+        // Drop the test's own copies so that only the window keeps the documents alive.
+        replaceLeft = Platform::Result<CompareFile>();
+        replaceRight = Platform::Result<CompareFile>();
+        check(settled(5), QStringLiteral("Replacement fixture diff completes"));
+        check(!leftDocument.expired(), QStringLiteral("Compare retains file handles while a pair is loaded"));
+        view->load(url("rapid-a.txt"), url("rapid-b.txt"));
+        check(settled(5), QStringLiteral("Replacement diff completes"));
+        check(leftDocument.expired(), QStringLiteral("Loading another comparison releases the previous file handles"));
+    }
+
     view->load(url("rapid-a.txt"), url("rapid-b.txt"));
     view->load(url("rapid-d.txt"), url("rapid-b.txt"));
     view->load(url("rapid-a.txt"), url("rapid-c.txt"));
@@ -506,6 +555,35 @@ void SelfTestRunner::testCompareEdgeCases()
         check(view->leftURL() == url("swap-right.txt") && view->rightURL() == url("swap-left.txt"),
               QStringLiteral("Swapping exchanges the two files"));
     }
+
+    writeText(path("find.txt"), "a a a\n");
+    if (auto findFile = loader.loadCompareFile(url("find.txt"))) {
+        view->install(*findFile, *findFile);
+        check(settled(5), QStringLiteral("Find fixture diff completes"));
+        view->focusPaneForTesting(DiffSide::left);
+        view->showFind();
+        auto found = view->searchForTesting(QStringLiteral("a"), false, false);
+        check(found.count == 3 && found.index == 1, QStringLiteral("Search reports the first of three matches"),
+              [&] { return QStringLiteral("(count: %1, index: %2)").arg(found.count).arg(found.index); });
+        CompareTextPane* pane = view->leftPane();
+        const struct {
+            bool next;
+            qsizetype index;
+            const char* name;
+        } steps[] = {
+            {true, 1, "Find Next advances to the second match"},
+            {true, 2, "Find Next advances to the third match"},
+            {true, 0, "Find Next wraps to the first match"},
+            {false, 2, "Find Previous wraps to the last match"},
+        };
+        for (const auto& step : steps) {
+            step.next ? pane->findNext() : pane->findPrevious();
+            check(pane->searchIndex() == step.index, QString::fromUtf8(step.name));
+        }
+        found = view->searchForTesting(QStringLiteral("zzz"), false, false);
+        check(found.count == 0 && found.index == 0, QStringLiteral("Search reports no matches cleanly"));
+    }
+
     check(window.window()->minimumWidth() == 900 && window.window()->minimumHeight() == 500,
           QStringLiteral("Compare window has a minimum size"));
     view->confirmDiscardHandlerForTesting = [] { return true; };
