@@ -254,6 +254,15 @@ void SelfTestRunner::testCompare()
     } else {
         check(false, QStringLiteral("Left copy arrow rect exists"));
     }
+    if (const auto rect = gutter->arrowRectForTesting(0, DiffSide::left)) {
+        gutter->updateHoverForTesting(rect->center());
+        check(gutter->hoveredArrowForTesting() == DiffSide::left,
+              QStringLiteral("Hovering the right copy arrow highlights only that arrow"));
+        gutter->updateHoverForTesting(QPointF(gutter->rect().center().x(), rect->center().y()));
+        check(!gutter->hoveredArrowForTesting(), QStringLiteral("Hovering between arrows highlights neither arrow"));
+    } else {
+        check(false, QStringLiteral("Right copy arrow rect exists"));
+    }
     controller->selectHunkForTesting(0);
     controller->copyCurrentHunkForTesting(DiffSide::left);
     check(waitFor(notComparing, 2), QStringLiteral("Empty-side merge diff completes"));
