@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 
+#include <CompareUI/CompareTextPane.h>
 #include <CompareUI/CompareViewController.h>
 #include <CompareUI/CompareWindowController.h>
 
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -140,15 +142,27 @@ TEST_F(CommandRoutingTest, FileAndFindCommandsActOnTheCompareWindowWhileItIsKey)
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("menuShowFind:"))));
     EXPECT_TRUE(view->findBarVisibleForTesting());
 
-    // Save All writes the comparison's modified side, not the document window's editor.
+    auto rightOnDisk = [&] {
+        QFile right(folder.filePath(QStringLiteral("right.txt")));
+        return right.open(QIODevice::ReadOnly) ? right.readAll() : QByteArray();
+    };
+
+    // The window's own Ctrl+Shift+S (save all) wins over the menu's Save As key.
     view->selectHunkForTesting(0);
     view->copyCurrentHunkForTesting(DiffSide::right);
     ASSERT_TRUE(view->hasUnsavedChanges());
+    ASSERT_NE(compareWindow->focusWidget(), nullptr);
+    QTest::keyClick(compareWindow->focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(view->hasUnsavedChanges());
+    EXPECT_EQ(rightOnDisk(), QByteArray("left\nsame\n"));
+    EXPECT_EQ(compareWindow->findChild<QFileDialog*>(), nullptr);
+
+    // Save All from the menu writes the comparison's modified side, not the document window's editor.
+    view->rightPane()->document().replaceSourceLines(IndexRange{0, 1}, {QStringLiteral("edited")});
+    ASSERT_TRUE(view->hasUnsavedChanges());
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("saveAllDocuments:"))));
     EXPECT_FALSE(view->hasUnsavedChanges());
-    QFile right(folder.filePath(QStringLiteral("right.txt")));
-    ASSERT_TRUE(right.open(QIODevice::ReadOnly));
-    EXPECT_EQ(right.readAll(), QByteArray("left\nsame\n"));
+    EXPECT_EQ(rightOnDisk(), QByteArray("edited\nsame\n"));
     EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
 
     // Close Tab closes the compare window and leaves the document window alone.
