@@ -593,6 +593,52 @@ void SelfTestRunner::testCompareEdgeCases()
         check(found.count == 0 && found.index == 0, QStringLiteral("Search reports no matches cleanly"));
     }
 
+    if (window.window())
+        window.window()->resize(900, 500);
+    if (!view->changeListVisibleForTesting())
+        view->toggleChangeListForTesting();
+    view->showFind();
+    // Lay out now, outer layout first, so that the frames read below are current.
+    if (QWidget* top = window.window(); top && top->layout())
+        top->layout()->activate();
+    if (QLayout* layout = view->layout())
+        layout->activate();
+    auto byLeftEdge = [](auto widgets) {
+        std::ranges::sort(widgets, {}, [](const QWidget* each) { return each->geometry().x(); });
+        return widgets;
+    };
+    auto frameList = [](const auto& widgets) {
+        QStringList frames;
+        for (const QWidget* each : widgets) {
+            const QRect frame = each->geometry();
+            frames << QStringLiteral("(%1, %2, %3, %4)")
+                          .arg(double(frame.x()), 0, 'f', 1)
+                          .arg(double(frame.y()), 0, 'f', 1)
+                          .arg(double(frame.width()), 0, 'f', 1)
+                          .arg(double(frame.height()), 0, 'f', 1);
+        }
+        return u'[' + frames.join(QStringLiteral(", ")) + u']';
+    };
+    const auto panes = byLeftEdge(view->findChildren<CompareTextPane*>(Qt::FindDirectChildrenOnly));
+    check(panes.size() == 2, QStringLiteral("Both compare panes exist at the minimum window size"),
+          [&] { return QStringLiteral("panes=%1").arg(panes.size()); });
+    if (panes.size() == 2) {
+        const int leftWidth = panes[0]->width(), rightWidth = panes[1]->width();
+        check(leftWidth > 150 && std::abs(leftWidth - rightWidth) < 2,
+              QStringLiteral("Compare panes stay equal with the change list open at minimum size"),
+              [&] { return frameList(panes); });
+        check(panes[1]->geometry().x() >= panes[0]->geometry().x() + panes[0]->width(),
+              QStringLiteral("Compare panes do not overlap at the minimum window size"));
+        const auto headers = byLeftEdge(view->findChildren<ComparePaneHeaderView*>(Qt::FindDirectChildrenOnly));
+        check(headers.size() == 2, QStringLiteral("Both compare headers exist at minimum size"),
+              [&] { return QStringLiteral("headers=%1").arg(headers.size()); });
+        if (headers.size() == 2)
+            check(headers[0]->width() <= panes[0]->width() + 2 && headers[1]->width() <= panes[1]->width() + 2,
+                  QStringLiteral("Compare headers stay inside their panes at minimum size"),
+                  [&] { return QStringLiteral("headers=") + frameList(headers) + QStringLiteral(" panes=") + frameList(panes); });
+        check(view->findBarVisibleForTesting() && view->changeListVisibleForTesting(),
+              QStringLiteral("Find bar and change list stay usable at minimum size"));
+    }
     check(window.window()->minimumWidth() == 900 && window.window()->minimumHeight() == 500,
           QStringLiteral("Compare window has a minimum size"));
     view->confirmDiscardHandlerForTesting = [] { return true; };
