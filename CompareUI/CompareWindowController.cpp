@@ -8,12 +8,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QScreen>
-#include <QVBoxLayout>
 
-class CompareWindowController::Window final : public QWidget {
+// A main window, so that the application's menu bar can be shown in it.
+class CompareWindowController::Window final : public QMainWindow {
 public:
-    explicit Window(CompareWindowController* owner) : QWidget(nullptr, Qt::Window), m_owner(owner) {}
+    explicit Window(CompareWindowController* owner) : QMainWindow(nullptr, Qt::Window), m_owner(owner) {}
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -41,9 +42,7 @@ CompareWindowController::CompareWindowController(std::shared_ptr<CompareHost> ho
     window->setMinimumSize(900, 500);
     window->setWindowTitle(m_host->string(QStringLiteral("比對")));
     m_viewController = new CompareViewController(m_host, window);
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_viewController);
+    window->setCentralWidget(m_viewController);
 
     QPointer<QWidget> guardedWindow = window;
     m_viewController->onTitleChange = [guardedWindow](const QString& title) {
@@ -124,7 +123,8 @@ void CompareWindowController::windowWillClose()
 
 bool CompareWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if ((!override && event->type() != QEvent::KeyPress) || !watched->isWidgetType())
         return false;
     // Each key press is seen once, at the widget that has the focus.
     if (watched != QApplication::focusWidget() && watched != QApplication::activeWindow())
@@ -132,13 +132,31 @@ bool CompareWindowController::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     if (!m_window || widget->window() != m_window)
         return false;
-    return handleKeyEvent(static_cast<QKeyEvent*>(event));
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (override) {
+        // The window's own keys win over the application menu's shortcuts: claiming
+        // the key here lets its key press arrive below instead of a menu item firing.
+        if (!keyAction(key))
+            return false;
+        key->accept();
+        return true;
+    }
+    return handleKeyEvent(key);
 }
 
 bool CompareWindowController::handleKeyEvent(QKeyEvent* event)
 {
-    if (!m_window)
+    const std::function<void()> action = keyAction(event);
+    if (!action)
         return false;
+    action();
+    return true;
+}
+
+std::function<void()> CompareWindowController::keyAction(const QKeyEvent* event)
+{
+    if (!m_window)
+        return {};
     CompareViewController* controller = m_viewController;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const Qt::KeyboardModifiers exact = modifiers & ~Qt::KeypadModifier;
@@ -149,50 +167,32 @@ bool CompareWindowController::handleKeyEvent(QKeyEvent* event)
     const bool ctrlAlt = exact == (Qt::ControlModifier | Qt::AltModifier);
     const bool textViewFocused = qobject_cast<CompareCodeTextView*>(QApplication::focusWidget()) != nullptr;
     CompareTextPane* active = controller->pane(controller->activeSide());
-    auto stepOrHunk = [&](bool forward) {
-        forward ? controller->findNextOrNextHunk() : controller->findPreviousOrPreviousHunk();
-        return true;
-    };
+    QPointer<QWidget> window = m_window;
 
-    if (ctrlShift && key == Qt::Key_S) {
-        controller->saveAll();
-        return true;
-    }
-    if (ctrlShift && key == Qt::Key_Z && textViewFocused && active) {
-        active->commandRedo();
-        return true;
-    }
+    if (ctrlShift && key == Qt::Key_S)
+        return [controller] { controller->saveAll(); };
+    if (ctrlShift && key == Qt::Key_Z && textViewFocused && active)
+        return [active] { active->commandRedo(); };
     if (ctrlShift && key == Qt::Key_G)
-        return stepOrHunk(false);
-    if (ctrl && key == Qt::Key_F) {
-        controller->showFind();
-        return true;
-    }
-    if (ctrl && key == Qt::Key_S) {
-        controller->saveActive();
-        return true;
-    }
-    if (ctrl && key == Qt::Key_W) {
-        m_window->close();
-        return true;
-    }
+        return [controller] { controller->findPreviousOrPreviousHunk(); };
+    if (ctrl && key == Qt::Key_F)
+        return [controller] { controller->showFind(); };
+    if (ctrl && key == Qt::Key_S)
+        return [controller] { controller->saveActive(); };
+    if (ctrl && key == Qt::Key_W)
+        return [window] {
+            if (window)
+                window->close();
+        };
     if (ctrl && key == Qt::Key_G)
-        return stepOrHunk(true);
-    if (ctrl && key == Qt::Key_Z && textViewFocused && active) {
-        active->commandUndo();
-        return true;
-    }
-    if (ctrlAlt && key == Qt::Key_Up) {
-        controller->previousHunk();
-        return true;
-    }
-    if (ctrlAlt && key == Qt::Key_Down) {
-        controller->nextHunk();
-        return true;
-    }
-    if (key == Qt::Key_Escape && controller->findBarVisible()) {
-        controller->hideFind();
-        return true;
-    }
-    return false;
+        return [controller] { controller->findNextOrNextHunk(); };
+    if (ctrl && key == Qt::Key_Z && textViewFocused && active)
+        return [active] { active->commandUndo(); };
+    if (ctrlAlt && key == Qt::Key_Up)
+        return [controller] { controller->previousHunk(); };
+    if (ctrlAlt && key == Qt::Key_Down)
+        return [controller] { controller->nextHunk(); };
+    if (key == Qt::Key_Escape && controller->findBarVisible())
+        return [controller] { controller->hideFind(); };
+    return {};
 }

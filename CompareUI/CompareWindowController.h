@@ -43,9 +43,14 @@ public:
     bool handleKeyEventForTesting(QKeyEvent* event) { return handleKeyEvent(event); }
 
 protected:
+    // Key presses of the window run the shortcut table; the shortcut overrides
+    // of its keys are claimed so that no menu shortcut takes them first.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a key press of the window does; empty when the table has no entry for it.
+    std::function<void()> keyAction(const QKeyEvent* event);
+
     class Window;
     std::shared_ptr<CompareHost> m_host;
     QPointer<QWidget> m_window;

@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 
 #include "DocumentWindow.h"
+#include "MainMenu.h"
 
 #include <CompareUI/CompareHost.h>
 #include <CompareUI/CompareViewController.h>
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 
 CompareHost& AppDelegate::ensureCompareHost()
 {
@@ -52,6 +54,10 @@ CompareWindowController* ensureCompareWindow(AppDelegate* delegate)
             if (self)
                 self->presentComparePicker(std::nullopt);
         };
+        // The application's menu shows in the compare window too; its file and find
+        // items act on the comparison while that window is the key window.
+        if (auto* window = qobject_cast<QMainWindow*>(controller->window()))
+            MainMenu::attach(window);
         delegate->compareWindowController = controller;
     }
     return delegate->compareWindowController;

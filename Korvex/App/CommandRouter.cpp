@@ -1,6 +1,7 @@
 #include "CommandRouter.h"
 
 #include "AppDelegate.h"
+#include "CompareCommands.h"
 #include "DelegateCommands.h"
 #include "DocumentWindow.h"
 
@@ -202,6 +203,9 @@ bool CommandRouter::send(QAction* item)
     const QString selector = selectorOf(item);
     if (selector.isEmpty())
         return false;
+    if (CompareViewController* compare = CompareCommands::viewIn(keyWindow());
+        compare && CompareCommands::answers(selector))
+        return CompareCommands::perform(*compare, selector);
     if (isDelegateItem(item)) {
         AppDelegate* delegate = delegateOf(item);
         return delegate && DelegateCommands::perform(*delegate, selector, item);
@@ -229,6 +233,8 @@ bool CommandRouter::validate(QAction* item)
     const QString selector = selectorOf(item);
     if (selector.isEmpty())
         return item->isEnabled();
+    if (CompareCommands::viewIn(keyWindow()) && CompareCommands::answers(selector))
+        return true;
     if (isDelegateItem(item))
         return delegateOf(item) && DelegateCommands::answers(selector);
     if (const EditCommand* command = editCommand(selector))

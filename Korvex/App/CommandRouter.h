@@ -9,7 +9,9 @@ class QWidget;
 
 // Routes menu commands to their receiver, in place of a responder chain. A menu
 // item names its command by selector and, when its target is the application
-// delegate, carries that delegate (both set with setCommand). Items without a target go to, in order:
+// delegate, carries that delegate (both set with setCommand). While the compare
+// window is the key window, the file and find commands it answers go to it
+// (CompareCommands). Other items without a target go to, in order:
 // the widget with the keyboard focus for the standard editing commands (undo,
 // cut, copy, paste, delete, select all); the key window for the standard window
 // commands (close, minimise, zoom, bring to front) and quit; else the focused

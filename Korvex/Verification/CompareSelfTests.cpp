@@ -254,6 +254,15 @@ void SelfTestRunner::testCompare()
     } else {
         check(false, QStringLiteral("Left copy arrow rect exists"));
     }
+    if (const auto rect = gutter->arrowRectForTesting(0, DiffSide::left)) {
+        gutter->updateHoverForTesting(rect->center());
+        check(gutter->hoveredArrowForTesting() == DiffSide::left,
+              QStringLiteral("Hovering the right copy arrow highlights only that arrow"));
+        gutter->updateHoverForTesting(QPointF(gutter->rect().center().x(), rect->center().y()));
+        check(!gutter->hoveredArrowForTesting(), QStringLiteral("Hovering between arrows highlights neither arrow"));
+    } else {
+        check(false, QStringLiteral("Right copy arrow rect exists"));
+    }
     controller->selectHunkForTesting(0);
     controller->copyCurrentHunkForTesting(DiffSide::left);
     check(waitFor(notComparing, 2), QStringLiteral("Empty-side merge diff completes"));
@@ -325,6 +334,34 @@ void SelfTestRunner::testCompare()
           QStringLiteral("Closing the compare window removes it from screen"));
     check(appController() && !appController()->hasPendingDiffForTesting(),
           QStringLiteral("Closing the compare window clears its diff work item"));
+
+    auto closeAppWindow = [&] {
+        if (delegate->compareWindowController)
+            delegate->compareWindowController->window()->close();
+    };
+    auto released = [&] { return waitFor([&] { return appController() && !appController()->hasDocuments(); }, 2); };
+    const CompareViewController* remembered = appController();
+    for (int round = 1; round <= 3; ++round) {
+        delegate->openCompare(leftURL, rightURL);
+        check(waitFor([&] { return appController() && !appController()->isComparingForTesting(); }, 3),
+              QStringLiteral("Repeated compare opens (round %1)").arg(round));
+        closeAppWindow();
+        check(released(), QStringLiteral("Repeated close releases documents (round %1)").arg(round));
+    }
+    check(remembered && appController() == remembered,
+          QStringLiteral("Repeated compare open/close reuses one window controller"),
+          [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController ? 1 : 0); });
+
+    delegate->openCompareSingle(leftURL);
+    check(waitFor([&] {
+              return appController() && appController()->leftURL() == leftURL && !appController()->rightURL()
+                  && !appController()->isComparingForTesting();
+          }, 3),
+          QStringLiteral("App delegate opens a single-sided comparison"));
+    check(appController() && appController()->hasDocuments() && !appController()->hasBothDocuments(),
+          QStringLiteral("Single-sided app comparison stays pending for the second file"));
+    closeAppWindow();
+    check(released(), QStringLiteral("Closing a single-sided comparison releases its document"));
     if (appController())
         appController()->confirmDiscardHandlerForTesting = nullptr;
 }
@@ -439,6 +476,27 @@ void SelfTestRunner::testCompareEdgeCases()
     for (const char* name : {"rapid-a.txt", "rapid-b.txt", "rapid-c.txt", "rapid-d.txt"})
         writeText(path(name), QByteArray(1, char(std::toupper(name[6]))) + '\n');
     view->confirmDiscardHandlerForTesting = [] { return true; };
+
+    writeText(path("replace-left.txt"), "old left\n");
+    writeText(path("replace-right.txt"), "old right\n");
+    {
+        auto replaceLeft = loader.loadCompareFile(url("replace-left.txt"));
+        auto replaceRight = loader.loadCompareFile(url("replace-right.txt"));
+        std::weak_ptr<Document> leftDocument;
+        if (replaceLeft)
+            leftDocument = EditorCompareFileService::documentOf(*replaceLeft);
+        if (replaceLeft && replaceRight)
+            view->install(*replaceLeft, *replaceRight);
+        // Drop the test's own copies so that only the window keeps the documents alive.
+        replaceLeft = Platform::Result<CompareFile>();
+        replaceRight = Platform::Result<CompareFile>();
+        check(settled(5), QStringLiteral("Replacement fixture diff completes"));
+        check(!leftDocument.expired(), QStringLiteral("Compare retains file handles while a pair is loaded"));
+        view->load(url("rapid-a.txt"), url("rapid-b.txt"));
+        check(settled(5), QStringLiteral("Replacement diff completes"));
+        check(leftDocument.expired(), QStringLiteral("Loading another comparison releases the previous file handles"));
+    }
+
     view->load(url("rapid-a.txt"), url("rapid-b.txt"));
     view->load(url("rapid-d.txt"), url("rapid-b.txt"));
     view->load(url("rapid-a.txt"), url("rapid-c.txt"));
@@ -505,6 +563,81 @@ void SelfTestRunner::testCompareEdgeCases()
         settled(5);
         check(view->leftURL() == url("swap-right.txt") && view->rightURL() == url("swap-left.txt"),
               QStringLiteral("Swapping exchanges the two files"));
+    }
+
+    writeText(path("find.txt"), "a a a\n");
+    if (auto findFile = loader.loadCompareFile(url("find.txt"))) {
+        view->install(*findFile, *findFile);
+        check(settled(5), QStringLiteral("Find fixture diff completes"));
+        view->focusPaneForTesting(DiffSide::left);
+        view->showFind();
+        auto found = view->searchForTesting(QStringLiteral("a"), false, false);
+        check(found.count == 3 && found.index == 1, QStringLiteral("Search reports the first of three matches"),
+              [&] { return QStringLiteral("(count: %1, index: %2)").arg(found.count).arg(found.index); });
+        CompareTextPane* pane = view->leftPane();
+        const struct {
+            bool next;
+            qsizetype index;
+            const char* name;
+        } steps[] = {
+            {true, 1, "Find Next advances to the second match"},
+            {true, 2, "Find Next advances to the third match"},
+            {true, 0, "Find Next wraps to the first match"},
+            {false, 2, "Find Previous wraps to the last match"},
+        };
+        for (const auto& step : steps) {
+            step.next ? pane->findNext() : pane->findPrevious();
+            check(pane->searchIndex() == step.index, QString::fromUtf8(step.name));
+        }
+        found = view->searchForTesting(QStringLiteral("zzz"), false, false);
+        check(found.count == 0 && found.index == 0, QStringLiteral("Search reports no matches cleanly"));
+    }
+
+    if (window.window())
+        window.window()->resize(900, 500);
+    if (!view->changeListVisibleForTesting())
+        view->toggleChangeListForTesting();
+    view->showFind();
+    // Lay out now, outer layout first, so that the frames read below are current.
+    if (QWidget* top = window.window(); top && top->layout())
+        top->layout()->activate();
+    if (QLayout* layout = view->layout())
+        layout->activate();
+    auto byLeftEdge = [](auto widgets) {
+        std::ranges::sort(widgets, {}, [](const QWidget* each) { return each->geometry().x(); });
+        return widgets;
+    };
+    auto frameList = [](const auto& widgets) {
+        QStringList frames;
+        for (const QWidget* each : widgets) {
+            const QRect frame = each->geometry();
+            frames << QStringLiteral("(%1, %2, %3, %4)")
+                          .arg(double(frame.x()), 0, 'f', 1)
+                          .arg(double(frame.y()), 0, 'f', 1)
+                          .arg(double(frame.width()), 0, 'f', 1)
+                          .arg(double(frame.height()), 0, 'f', 1);
+        }
+        return u'[' + frames.join(QStringLiteral(", ")) + u']';
+    };
+    const auto panes = byLeftEdge(view->findChildren<CompareTextPane*>(Qt::FindDirectChildrenOnly));
+    check(panes.size() == 2, QStringLiteral("Both compare panes exist at the minimum window size"),
+          [&] { return QStringLiteral("panes=%1").arg(panes.size()); });
+    if (panes.size() == 2) {
+        const int leftWidth = panes[0]->width(), rightWidth = panes[1]->width();
+        check(leftWidth > 150 && std::abs(leftWidth - rightWidth) < 2,
+              QStringLiteral("Compare panes stay equal with the change list open at minimum size"),
+              [&] { return frameList(panes); });
+        check(panes[1]->geometry().x() >= panes[0]->geometry().x() + panes[0]->width(),
+              QStringLiteral("Compare panes do not overlap at the minimum window size"));
+        const auto headers = byLeftEdge(view->findChildren<ComparePaneHeaderView*>(Qt::FindDirectChildrenOnly));
+        check(headers.size() == 2, QStringLiteral("Both compare headers exist at minimum size"),
+              [&] { return QStringLiteral("headers=%1").arg(headers.size()); });
+        if (headers.size() == 2)
+            check(headers[0]->width() <= panes[0]->width() + 2 && headers[1]->width() <= panes[1]->width() + 2,
+                  QStringLiteral("Compare headers stay inside their panes at minimum size"),
+                  [&] { return QStringLiteral("headers=") + frameList(headers) + QStringLiteral(" panes=") + frameList(panes); });
+        check(view->findBarVisibleForTesting() && view->changeListVisibleForTesting(),
+              QStringLiteral("Find bar and change list stay usable at minimum size"));
     }
     check(window.window()->minimumWidth() == 900 && window.window()->minimumHeight() == 500,
           QStringLiteral("Compare window has a minimum size"));

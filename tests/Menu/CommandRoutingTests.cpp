@@ -1,5 +1,9 @@
 #include "MenuTestSupport.h"
 
+#include <CompareUI/CompareTextPane.h>
+#include <CompareUI/CompareViewController.h>
+#include <CompareUI/CompareWindowController.h>
+
 #include <Korvex/App/CommandRouter.h>
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Editor/EditorMenuValidation.h>
@@ -9,7 +13,10 @@
 #include <Korvex/Preferences/PreferencesWindowController.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 
 namespace {
@@ -101,6 +108,68 @@ TEST_F(CommandRoutingTest, KeysOfTheMenuRunTheirCommandsInTheKeyWindow)
     // Closing the tab of a window with one document closes that window.
     QTest::keyClick(second->editor().editorTextView(), Qt::Key_W, Qt::ControlModifier);
     MemoryAuditRunner::pump(0.05);
+    EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
+}
+
+TEST_F(CommandRoutingTest, FileAndFindCommandsActOnTheCompareWindowWhileItIsKey)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("left.txt"), "left\nsame\n");
+    write(QStringLiteral("right.txt"), "right\nsame\n");
+    delegate->openCompare(QUrl::fromLocalFile(folder.filePath(QStringLiteral("left.txt"))),
+                          QUrl::fromLocalFile(folder.filePath(QStringLiteral("right.txt"))));
+    ASSERT_NE(delegate->compareWindowController, nullptr);
+    auto* compareWindow = qobject_cast<QMainWindow*>(delegate->compareWindowController->window());
+    ASSERT_NE(compareWindow, nullptr);
+    CompareViewController* view = delegate->compareWindowController->compareViewController();
+    while (view->isComparingForTesting())
+        MemoryAuditRunner::pump(0.02);
+    activate(compareWindow);
+
+    // The application's menus show in the compare window.
+    EXPECT_EQ(compareWindow->menuBar()->actions(), MainMenu::installed()->actions());
+
+    for (const char* selector : {"saveDocument:", "saveAllDocuments:", "menuShowFind:", "menuFindNext:",
+                                 "closeCurrentTabAction:"})
+        EXPECT_TRUE(CommandRouter::validate(item(QString::fromLatin1(selector)))) << selector;
+
+    ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("menuShowFind:"))));
+    EXPECT_TRUE(view->findBarVisibleForTesting());
+
+    auto rightOnDisk = [&] {
+        QFile right(folder.filePath(QStringLiteral("right.txt")));
+        return right.open(QIODevice::ReadOnly) ? right.readAll() : QByteArray();
+    };
+
+    // The window's own Ctrl+Shift+S (save all) wins over the menu's Save As key.
+    view->selectHunkForTesting(0);
+    view->copyCurrentHunkForTesting(DiffSide::right);
+    ASSERT_TRUE(view->hasUnsavedChanges());
+    ASSERT_NE(compareWindow->focusWidget(), nullptr);
+    QTest::keyClick(compareWindow->focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(view->hasUnsavedChanges());
+    EXPECT_EQ(rightOnDisk(), QByteArray("left\nsame\n"));
+    EXPECT_EQ(compareWindow->findChild<QFileDialog*>(), nullptr);
+
+    // Save All from the menu writes the comparison's modified side, not the document window's editor.
+    view->rightPane()->document().replaceSourceLines(IndexRange{0, 1}, {QStringLiteral("edited")});
+    ASSERT_TRUE(view->hasUnsavedChanges());
+    ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("saveAllDocuments:"))));
+    EXPECT_FALSE(view->hasUnsavedChanges());
+    EXPECT_EQ(rightOnDisk(), QByteArray("edited\nsame\n"));
+    EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
+
+    // Close Tab closes the compare window and leaves the document window alone.
+    ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("closeCurrentTabAction:"))));
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_FALSE(compareWindow->isVisible());
+    EXPECT_FALSE(view->hasDocuments());
     EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
 }
 
