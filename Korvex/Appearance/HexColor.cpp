@@ -73,8 +73,8 @@ QString veskHexString(const QColor& color)
 {
     if (!color.isValid())
         return QStringLiteral("#000000");
-    // ExtendedRgb keeps components outside 0..1 so that clamping is ours.
-    const QColor rgb = color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
+    // Extended RGB keeps components outside 0..1, so that clamping is ours.
+    const QColor rgb = color.toExtendedRgb();
     const int red = componentByte(rgb.redF());
     const int green = componentByte(rgb.greenF());
     const int blue = componentByte(rgb.blueF());
