@@ -12,10 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <bench/support/RunToDevNull.h>
 
 namespace {
 
@@ -98,21 +95,12 @@ void readIntoDocument(benchmark::State& state, const QString& path, const TextEn
 
 void catToDevNull(benchmark::State& state, const QString& path)
 {
-    const QByteArray file = QFile::encodeName(path);
-    char* const arguments[] = {const_cast<char*>("cat"), const_cast<char*>(file.constData()), nullptr};
+    const QByteArrayList command{"cat", QFile::encodeName(path)};
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "cat", &actions, nullptr, arguments, environ) != 0
-            || waitpid(pid, &status, 0) != pid || status != 0) {
-            posix_spawn_file_actions_destroy(&actions);
+        if (!runToDevNull(command)) {
             state.SkipWithError("cat failed");
             break;
         }
-        posix_spawn_file_actions_destroy(&actions);
     }
     reportMegabytesPerSecond(state, path);
 }

@@ -10,10 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <bench/support/RunToDevNull.h>
 
 namespace {
 
@@ -85,22 +82,10 @@ void BM_MarkdownEditablePage_1MB(benchmark::State& state)
 // included, as a user would run it.
 void BM_CmarkGfmCommand_1MB(benchmark::State& state)
 {
-    const QByteArray file = QFile::encodeName(documentFile());
-    char* const arguments[] = {const_cast<char*>("cmark-gfm"), const_cast<char*>("--smart"),
-                               const_cast<char*>("-e"), const_cast<char*>("table"),
-                               const_cast<char*>("-e"), const_cast<char*>("strikethrough"),
-                               const_cast<char*>("-e"), const_cast<char*>("tasklist"),
-                               const_cast<char*>(file.constData()), nullptr};
+    const QByteArrayList command{"cmark-gfm", "--smart", "-e", "table", "-e", "strikethrough", "-e", "tasklist",
+                                 QFile::encodeName(documentFile())};
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = 0;
-        const bool ran = posix_spawnp(&pid, "cmark-gfm", &actions, nullptr, arguments, environ) == 0
-            && waitpid(pid, &status, 0) == pid && status == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        if (!ran) {
+        if (!runToDevNull(command)) {
             state.SkipWithError("cmark-gfm is not installed (apt-get install cmark-gfm)");
             break;
         }
