@@ -2,6 +2,7 @@
 
 #include "DocumentWindow.h"
 #include "LaunchArguments.h"
+#include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
 
 #include <Platform/Foundation/AtomicFile.h>
@@ -10,6 +11,7 @@
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Editor/EditorShell.h>
@@ -78,6 +80,7 @@ QWidget* pickWindow(const std::function<bool(const QWindow*)>& accept)
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
 {
+    ModuleCommands::registerAll(CommandRegistry::shared());
 }
 
 AppDelegate::~AppDelegate()

@@ -146,7 +146,6 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     markLoaded(*document);
     if (!document->lastKnownModificationDate)
         document->lastKnownModificationDate = date;
-    resetFindState();
     if (document == m_document && m_textView) {
         isProgrammaticUpdate = true;
         applyEditorStorage(document->textStorage());
@@ -160,6 +159,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     syncTab(*document);
     layoutBareEditor(false);
     updateStatusBar();
+    Q_EMIT m_events->documentReloaded(document);
 }
 
 void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)
