@@ -5,7 +5,7 @@
 
 #include "EditorTextView.h"
 
-#include "BracketPair.h"
+#include <Korvex/Editing/BracketPair.h>
 #include "EditorOverlayLayer.h"
 #include "InvisiblesPainter.h"
 #include "SystemColors.h"

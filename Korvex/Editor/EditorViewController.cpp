@@ -148,7 +148,7 @@ void EditorViewController::buildUI()
     if (m_document) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
-        m_textScrollOffset = std::max<double>(0, m_document->scrollPosition.y());
+        setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
     updateWindowTitle();

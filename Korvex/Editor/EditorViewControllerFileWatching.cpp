@@ -153,7 +153,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     if (!document || !document->fileURL)
         return;
     const qsizetype caret = m_textView && document == m_document ? m_textView->selectedRange().location : 0;
-    const double offset = m_textScrollOffset;
+    const double offset = textScrollOffset();
     if (!document->read(*document->fileURL))
         return;
     markLoaded(*document);
@@ -164,7 +164,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
         cachedDocumentHeight = 0;
         const qsizetype clamped = std::min(caret, document->textStorage()->length());
         m_textView->setSelectedRange(Platform::TextRange{clamped, 0});
-        m_textScrollOffset = offset;
+        setTextScrollOffset(offset);
         isProgrammaticUpdate = false;
     }
     updateWindowTitle();
