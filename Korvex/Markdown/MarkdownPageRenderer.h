@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkdownCodeHighlighter.h"
+#include "MarkdownHTMLRenderer.h"
 #include "MarkdownPageTheme.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ struct MarkdownRenderRequest {
     std::optional<MarkdownPageTheme> theme;
     MarkdownCodeHighlighter highlighter; // empty: code blocks stay plain
     QString nonce;                       // the page's script nonce; empty: a fresh random one
+    // Shown in place of local images past the page's limit; the caller passes
+    // Localization::string of the source text.
+    QString imageLimitNote = MarkdownHTMLRenderer::imageLimitNote();
 };
 
 // Markdown text to the complete preview or export page. Stateless and free of

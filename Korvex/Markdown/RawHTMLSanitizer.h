@@ -4,7 +4,8 @@
 
 // Raw HTML written in a Markdown document, reduced to what the page can show
 // safely. The fragment is tokenized the way a browser reads it and written out
-// again from an allowlist: known formatting and structure tags keep only their
+// again from an allowlist in one pass, so its time grows with the fragment's
+// length whatever the fragment holds: known formatting and structure tags keep only their
 // harmless attributes, link and image addresses keep only safe schemes (checked
 // after entity decoding, so "jav&#x61;script:" is caught), elements that run or
 // embed content (script, style, iframe, object, svg, …) are dropped with their
@@ -23,10 +24,12 @@ public:
     // taken as decoded text.
     static bool isSafeURL(const QString& address, bool image);
 
-    // Character references decoded as a browser decodes them in an attribute:
-    // numeric ones with or without ";", and the named ones that matter for
-    // addresses and text ("amp", "lt", "gt", "quot", "apos", "nbsp", "colon",
-    // "Tab", "NewLine", …). Unknown names stay as written.
+    // Character references decoded as a browser decodes them in an attribute
+    // value: numeric ones with or without ";" (C1 controls read as
+    // windows-1252), every HTML5 name followed by ";", and the legacy names
+    // without ";" unless "=", a letter or a digit follows. Anything else stays
+    // as written. The sanitizer writes values back escaped once, so
+    // "caf&eacute;" stays "café" and "&amp;x" stays "&x".
     static QString decodeEntities(const QString& text);
 
     RawHTMLSanitizer() = delete;
