@@ -145,8 +145,12 @@ public:
             LocalFile read = readRegularFile(*file, limit);
             Entry entry{read.outcome, {}, read.size};
             if (read.outcome == LocalFile::Outcome::read) {
-                entry.address = QStringLiteral("data:") + mediaType(pathForType) + QStringLiteral(";base64,")
-                    + QString::fromLatin1(read.bytes.toBase64());
+                const QByteArray encoded = read.bytes.toBase64();
+                read.bytes.clear();
+                const QString type = mediaType(pathForType);
+                entry.address.reserve(5 + type.size() + 8 + encoded.size());
+                entry.address += QLatin1String("data:") + type + QLatin1String(";base64,");
+                entry.address += QLatin1String(encoded);
             }
             cached = m_files.insert(*file, std::move(entry));
         }
@@ -212,8 +216,9 @@ QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::
             continue;
         // The old address (already escaped in the HTML) stays beside the new one
         // so the editable page writes the image back as it was written.
-        replacements.append({{match.capturedStart(2), match.capturedLength(2) + 1},
-                             *replacement + QStringLiteral("\" data-source=\"") + address + u'"'});
+        // Two pieces, so an embedded image (megabytes) is copied only once, into the result.
+        replacements.append({{match.capturedStart(2), match.capturedLength(2)}, *replacement});
+        replacements.append({{match.capturedEnd(3), 0}, QStringLiteral(" data-source=\"") + address + u'"'});
     }
     return applyTextReplacements(html, replacements);
 }

@@ -46,8 +46,9 @@ public:
                                     const MarkdownCodeHighlighter& highlighter, const QString& nonce = {});
 
     // The body alone, stages 1 to 12: front matter, math, footnotes, parsing,
-    // tree rewriting, formatting, script schemes, images, table of contents,
-    // then math, footnotes and the front-matter box put back.
+    // tree rewriting, formatting (math and footnote tokens inside tags put
+    // back as written), script schemes, images, table of contents, then math,
+    // footnotes and the front-matter box put back where text stands.
     static QString renderBody(const MarkdownRenderRequest& request);
 
     static QString contentSecurityPolicy(const QString& nonce, bool allowRemoteImages);

@@ -4,12 +4,13 @@
 
 // Raw HTML written in a Markdown document, reduced to what the page can show
 // safely. The fragment is tokenized the way a browser reads it and written out
-// again from an allowlist in one pass, so its time grows with the fragment's
-// length whatever the fragment holds: known formatting and structure tags keep only their
-// harmless attributes, link and image addresses keep only safe schemes (checked
-// after entity decoding, so "jav&#x61;script:" is caught), elements that run or
-// embed content (script, style, iframe, object, svg, …) are dropped with their
-// content, every other tag is dropped and its text kept. Comments,
+// again from an allowlist, in time that grows with the fragment's length
+// whatever it holds: known formatting and structure tags keep only their
+// harmless attributes, link and image addresses keep only safe schemes
+// (checked after entity decoding, so "jav&#x61;script:" is caught), elements
+// that run or embed content (script, style, iframe, object, svg, …) are
+// dropped with their content up to their first end tag (only the tag when
+// none follows), every other tag is dropped and its text kept. Comments,
 // declarations and unfinished tags disappear.
 //
 // Every element written out carries the attribute data-raw, which tells the
