@@ -14,6 +14,7 @@
 
 #include <bench/support/ResidentMemory.h>
 #include <bench/support/RunToDevNull.h>
+#include <bench/support/SampleStatistics.h>
 
 #include <algorithm>
 #include <vector>
@@ -64,14 +65,19 @@ QString writtenFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-void report(benchmark::State& state, std::vector<double> samples)
+// Runs `work` once per iteration and reports the samples; false from `work` stops.
+template<typename Work>
+void timeEachIteration(benchmark::State& state, Work work)
 {
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    state.counters["worst_ms"] = samples.back();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!work())
+            return;
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    reportSampleStatistics(state, std::move(samples));
     state.counters["KB"] = double(kHostileSize) / 1024;
 }
 
@@ -91,14 +97,10 @@ void BM_HostileRawHTMLPage(benchmark::State& state)
             return;
         }
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+    timeEachIteration(state, [&] {
         benchmark::DoNotOptimize(MarkdownPageRenderer::renderPage(request).size());
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    report(state, samples);
+        return true;
+    });
 }
 
 void BM_HostileRawHTMLCmarkGfmCommand(benchmark::State& state)
@@ -121,17 +123,12 @@ void BM_HostileRawHTMLCmarkGfmCommand(benchmark::State& state)
         state.SkipWithError("cmark-gfm lost content");
         return;
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!runToDevNull(command)) {
-            state.SkipWithError("cmark-gfm failed");
-            break;
-        }
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    report(state, samples);
+    timeEachIteration(state, [&] {
+        if (runToDevNull(command))
+            return true;
+        state.SkipWithError("cmark-gfm failed");
+        return false;
+    });
 }
 
 // Each page reads the image once and embeds it as often as the page's limit
@@ -146,18 +143,13 @@ void BM_ThirtyReferencesTo16MBImage(benchmark::State& state)
     request.nonce = QStringLiteral("n");
     const double before = residentMegabytes();
     double peak = before;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+    timeEachIteration(state, [&] {
         const QString page = MarkdownPageRenderer::renderPage(request);
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
         peak = std::max(peak, residentMegabytes());
         benchmark::DoNotOptimize(page.size());
-    }
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["worst_ms"] = samples.back();
+        return true;
+    });
+    state.counters.erase("KB");
     state.counters["resident_growth_MB"] = peak - before;
 }
 

@@ -53,6 +53,17 @@ void expectBodies(const std::initializer_list<BodyCase>& cases, const MarkdownCo
     }
 }
 
+struct SanitizerCase {
+    const char* input;
+    const char* output;
+};
+
+void expectSanitized(const std::initializer_list<SanitizerCase>& cases)
+{
+    for (const SanitizerCase& c : cases)
+        EXPECT_EQ(RawHTMLSanitizer::sanitize(QString::fromUtf8(c.input)), QString::fromUtf8(c.output)) << c.input;
+}
+
 } // namespace
 
 TEST(MarkdownBody, TextLinksAndPunctuation)
@@ -121,11 +132,7 @@ TEST(MarkdownBody, RawHTMLOnIsSanitized)
 
 TEST(RawHTMLSanitizer, HostileFragments)
 {
-    struct Case {
-        const char* input;
-        const char* output;
-    };
-    const Case cases[] = {
+    expectSanitized({
         {"<svg/onload=alert(1)>", ""},
         {"<svg><g/onload=alert(2)//<p>", ""},
         {"<img src=x onerror=alert(1)>", "<img src=\"x\" data-raw>"},
@@ -149,18 +156,12 @@ TEST(RawHTMLSanitizer, HostileFragments)
         {"<td colspan=2 rowspan=\"3\" align=center onmouseover=x>", "<td colspan=\"2\" rowspan=\"3\" align=\"center\" data-raw>"},
         {"<?php echo 1 ?><!DOCTYPE html>x", "x"},
         {"<!---->a<!-->b", "ab"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RawHTMLSanitizer::sanitize(QString::fromUtf8(c.input)), QString::fromUtf8(c.output)) << c.input;
+    });
 }
 
 TEST(RawHTMLSanitizer, EntitiesInAttributesAreDecodedOnceAndEscapedOnce)
 {
-    struct Case {
-        const char* input;
-        const char* output;
-    };
-    const Case cases[] = {
+    expectSanitized({
         {"<a href=\"caf&eacute;.html\">x</a>", "<a href=\"caf\xc3\xa9.html\" data-raw>x</a>"},
         {"<a href=\"&ouml;&Ouml;&#xe4;&#228;\">x</a>", "<a href=\"\xc3\xb6\xc3\x96\xc3\xa4\xc3\xa4\" data-raw>x</a>"},
         // Legacy names without ";" count only when no "=", letter or digit follows.
@@ -172,9 +173,7 @@ TEST(RawHTMLSanitizer, EntitiesInAttributesAreDecodedOnceAndEscapedOnce)
         {"<a href=\"javascript&NewLine;&colon;x\">x</a>", "<a data-raw>x</a>"},
         {"<a href=\"jav&Tab;ascript&#58;x\">x</a>", "<a data-raw>x</a>"},
         {"<img src=\"data&colon;text/html,x\" alt=\"&lt;b&gt;\">", "<img alt=\"&lt;b&gt;\" data-raw>"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RawHTMLSanitizer::sanitize(QString::fromUtf8(c.input)), QString::fromUtf8(c.output)) << c.input;
+    });
 }
 
 // Inputs that used to cost time growing with the square of their length; they
