@@ -88,6 +88,22 @@ void refuseAddress(cmark_node* node)
     cmark_node_free(node);
 }
 
+QList<cmark_node*> nodesOfTypes(cmark_node* document, std::initializer_list<cmark_node_type> types)
+{
+    // Collected first: replacing nodes while the iterator walks them is not safe.
+    QList<cmark_node*> nodes;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (std::find(types.begin(), types.end(), cmark_node_get_type(node)) != types.end())
+            nodes.append(node);
+    }
+    cmark_iter_free(iter);
+    return nodes;
+}
+
 } // namespace
 
 QString MarkdownEscapeRewriter::codeBlockLanguage(const QString& info)
@@ -121,26 +137,6 @@ QString MarkdownEscapeRewriter::sanitizeRawHTML(const QString& html)
 {
     return RawHTMLSanitizer::sanitize(html);
 }
-
-namespace {
-
-QList<cmark_node*> nodesOfTypes(cmark_node* document, std::initializer_list<cmark_node_type> types)
-{
-    // Collected first: replacing nodes while the iterator walks them is not safe.
-    QList<cmark_node*> nodes;
-    cmark_iter* iter = cmark_iter_new(document);
-    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
-        if (event != CMARK_EVENT_ENTER)
-            continue;
-        cmark_node* node = cmark_iter_get_node(iter);
-        if (std::find(types.begin(), types.end(), cmark_node_get_type(node)) != types.end())
-            nodes.append(node);
-    }
-    cmark_iter_free(iter);
-    return nodes;
-}
-
-} // namespace
 
 void MarkdownEscapeRewriter::rewrite(cmark_node* document) const
 {

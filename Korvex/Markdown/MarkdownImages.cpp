@@ -119,6 +119,8 @@ std::optional<QString> resolvedImagePath(const QString& decodedAddress, const QS
     const QString file = QDir::cleanPath(path.startsWith(u'/') ? path : folder + u'/' + path);
     if (!isInside(file, folder))
         return std::nullopt;
+    // The same test on the resolved paths: a link inside the folder that points
+    // out of it is not followed.
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonicalFile = QFileInfo(file).canonicalFilePath();
     if (canonicalFolder.isEmpty() || canonicalFile.isEmpty() || !isInside(canonicalFile, canonicalFolder)

@@ -220,8 +220,9 @@ public:
     }
 
 private:
-    // End tags as a browser would not see them (greedy to the next ">", one
-    // after the other, not nested), which only ever drops more.
+    // Each end tag runs to the next ">", one after the other, and nesting is
+    // ignored: the first end tag of the name closes the element, and what
+    // follows it is sanitized like any other markup.
     void build()
     {
         m_built = true;
