@@ -23,9 +23,12 @@ const QHash<QString, Command>& commandTable()
             {QStringLiteral("saveAllDocuments:"), [](AppDelegate& delegate) { delegate.saveAllDocuments(); }},
             {QStringLiteral("openCurrentInSplitWindow:"),
              [](AppDelegate& delegate) { delegate.openCurrentInSplitWindow(); }},
+            {QStringLiteral("openCompareFromMenu:"),
+             [](AppDelegate& delegate) { delegate.presentComparePicker(std::nullopt); }},
+            {QStringLiteral("compareWithCurrentTab:"), [](AppDelegate& delegate) { delegate.compareWithCurrentTab(); }},
         };
         // The shell's operations that are not there yet: the items stay and do nothing.
-        for (const char* selector : {"showAbout:", "openCompareFromMenu:", "compareWithCurrentTab:", "findInFiles:",
+        for (const char* selector : {"showAbout:", "findInFiles:",
                                      "findInOpenTabs:", "replaceInFiles:", "undoLastReplaceInFiles:",
                                      "toggleMacroRecording:", "playMacro:", "saveMacro:"})
             commands.insert(QString::fromLatin1(selector), [](AppDelegate&) {});
