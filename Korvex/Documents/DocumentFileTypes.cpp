@@ -205,8 +205,11 @@ bool canOpen(const QUrl& url)
     const QMimeType type = database.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return looksLikeTextFile(url);
+    // The shared table files text formats under media kinds too (".dts" device
+    // trees as DTS audio, SVG as an image): where a name says binary, the bytes
+    // have the last word, and bytes that read as text are text.
     if (isBinaryKind(type))
-        return false;
+        return looksLikeTextFile(url);
     if (isTextKind(type))
         return true;
     return looksLikeTextFile(url);
