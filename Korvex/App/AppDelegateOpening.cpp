@@ -265,6 +265,10 @@ bool AppDelegate::showFileTooLargeAlert(const QUrl& url, qint64 size, bool canCo
         alert.runModal();
         return false;
     }
+    // Benchmarks that launch the built program time the open, not a person
+    // reading the question (a synthetic key once landed in the document instead).
+    if (qEnvironmentVariable("KORVEX_OPEN_LARGE_FILES_FOR_TESTING") == QStringLiteral("1"))
+        return true;
     alert.messageText = Localization::format(QStringLiteral("「%@」是 %.1f MB"), {name, megabytes});
     alert.informativeText = Localization::string(QStringLiteral("檔案較大，開啟與編輯可能需要一些時間。要繼續嗎？"));
     alert.addButton(Localization::string(QStringLiteral("開啟")));
