@@ -184,7 +184,32 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlight(const QStrin
     const Platform::TextRange passRange = range ? range->intersected(whole) : whole;
     if (!passRange.isValid() || passRange.isEmpty() || (range && !range->intersects(whole)))
         return std::nullopt;
+    return pass(text, passRange, text.size() <= semanticLimit, language, colors);
+}
 
+std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlightPiece(const QString& piece, qsizetype pieceStart,
+                                                                        qsizetype textLength, const QString& language,
+                                                                        const ThemeColors& colors)
+{
+    if (piece.isEmpty())
+        return std::nullopt;
+    // The rules match within the range's bounds alone (opaque, anchoring
+    // bounds), so the piece gives what the whole text gives there; only the
+    // declared names need the whole text.
+    const bool whole = pieceStart == 0 && piece.size() == textLength;
+    auto result = pass(piece, Platform::TextRange{0, piece.size()}, whole && textLength <= semanticLimit, language, colors);
+    if (!result)
+        return result;
+    result->range.location += pieceStart;
+    for (ColorRun& run : result->runs)
+        run.range.location += pieceStart;
+    return result;
+}
+
+std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::pass(const QString& text, Platform::TextRange passRange,
+                                                               bool semantic, const QString& language,
+                                                               const ThemeColors& colors)
+{
     Pass pass{passRange, {}};
     const QColor fallback = defaultColor(colors);
     pass.runs.push_back({passRange, fallback});
@@ -198,7 +223,7 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlight(const QStrin
         }
         paintRule(text, passRange, rule, colorOrFallback(colors, rule.token, fallback), pass.runs);
     }
-    if (!table.empty() && passRange.length <= semanticLimit)
+    if (!table.empty() && semantic && passRange.length <= semanticLimit)
         applySemanticSymbols(text, passRange, language, colors, fallback, pass.runs);
     for (const Rule* rule : late)
         paintRule(text, passRange, *rule, colorOrFallback(colors, rule->token, fallback), pass.runs);
