@@ -142,6 +142,32 @@ TEST(SyntaxHighlighter, DeclaredNamesAreColouredWhereverTheyOccur)
     EXPECT_TRUE(SyntaxHighlighter::semanticSymbols("def long_name(): pass", "json").isEmpty());
 }
 
+// Declared names are found only as whole words, where `\bname\b` would
+// find them: not inside longer words of any script, not before a combining
+// mark, but next to punctuation, digits' edges and the text's ends.
+TEST(SyntaxHighlighter, DeclaredNamesMatchWholeWordsOnly)
+{
+    const struct {
+        const char* text;
+        const char* word;
+        int occurrence;
+        bool declared;
+    } cases[] = {
+        {"def total_2(): pass\nx = total_2+1", "total_2", 1, true},
+        {"def total_2(): pass\nx = total_2x", "total_2", 1, false},
+        {"def total(): pass\nx = _total", "total", 1, false},
+        {"def name(): pass\nx = \u03a9name", "name", 1, false},
+        {"def name(): pass\nx = name\u00e9", "name", 1, false},
+        {"def go(): pass\nx = go\u0301 + 1", "go", 1, false},
+        {"def go(): pass\nx = (go)", "go", 1, true},
+        {"def go(): pass\ngo", "go", 1, true},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(at(text, "py", QString::fromUtf8(c.word), c.occurrence) == "function", c.declared) << c.text;
+    }
+}
+
 TEST(SyntaxHighlighter, LargeTextsGetNoDeclaredNames)
 {
     QString text = "def compute(): pass\ncompute\n";
