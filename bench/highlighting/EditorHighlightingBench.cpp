@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <ctime>
 #include <vector>
 
@@ -139,9 +140,30 @@ double percentile(std::vector<double> samples, double p)
     return samples.empty() ? 0 : samples[std::min(samples.size() - 1, size_t(double(samples.size()) * p))];
 }
 
+enum class Source { cpp, json, c, jsonOneLine, minified };
+
+// Each text is made once, on first use.
+const QString& sourceText(Source which)
+{
+    static std::map<Source, QString> made;
+    auto it = made.find(which);
+    if (it == made.end()) {
+        QString text;
+        switch (which) {
+        case Source::cpp: text = generatedSource(200'000); break;
+        case Source::json: text = json(1'000'000); break;
+        case Source::c: text = cSource(300'000); break;
+        case Source::jsonOneLine: text = jsonLine(20'000'000); break;
+        case Source::minified: text = minifiedLine(1'000'000); break;
+        }
+        it = made.emplace(which, std::move(text)).first;
+    }
+    return it->second;
+}
+
 struct Case {
     std::string name;
-    const QString* text = nullptr;
+    Source source = Source::cpp;
     QString fileName;
     bool highlighting = true;
     int keys = 150;
@@ -162,7 +184,7 @@ void run(benchmark::State& state, const Case& c)
         for (const char* key : {"ShowLineNumbers", "ShowInvisibles", "ShowMinimap", "ShowStatusBar", "AutoIndent"})
             defaults.set(QString::fromLatin1(key), true);
     }
-    const QString& text = *c.text;
+    const QString& text = sourceText(c.source);
     Row row;
     row.name = c.name;
     row.goal = c.goal;
@@ -238,58 +260,6 @@ void run(benchmark::State& state, const Case& c)
     table().push_back(row);
 }
 
-const QString& cppSource()
-{
-    static const QString text = generatedSource(200'000);
-    return text;
-}
-const QString& jsonSource()
-{
-    static const QString text = json(1'000'000);
-    return text;
-}
-
-const QString& cFile()
-{
-    static const QString text = cSource(300'000);
-    return text;
-}
-const QString& jsonOneLine()
-{
-    static const QString text = jsonLine(20'000'000);
-    return text;
-}
-const QString& minified()
-{
-    static const QString text = minifiedLine(1'000'000);
-    return text;
-}
-
-void cppOn(benchmark::State& s) { run(s, {"C++ 200,000 lines, highlighting on", &cppSource(), "big.cpp", true, 150, 40, false, ""}); }
-void cppOff(benchmark::State& s) { run(s, {"C++ 200,000 lines, highlighting off", &cppSource(), "big.cpp", false, 150, 40, false, ""}); }
-void jsonOn(benchmark::State& s) { run(s, {"JSON 1 MB, highlighting on", &jsonSource(), "big.json", true, 150, 40, false, ""}); }
-void jsonOff(benchmark::State& s) { run(s, {"JSON 1 MB, highlighting off", &jsonSource(), "big.json", false, 150, 40, false, ""}); }
-void cEveryFeatureFast(benchmark::State& s)
-{
-    run(s, {"C 300 KB, all features, 40 ms pauses", &cFile(), "core.c", true, 60, 40, true,
-            "CPU/key < 5 ms, idle < 300 ms"});
-}
-void cEveryFeatureSlow(benchmark::State& s)
-{
-    run(s, {"C 300 KB, all features, 250 ms pauses", &cFile(), "core.c", true, 36, 250, true,
-            "CPU/key < 5 ms, idle < 300 ms"});
-}
-void jsonOneLineOn(benchmark::State& s)
-{
-    run(s, {"JSON 20 MB one line, highlighting on", &jsonOneLine(), "line.json", true, 60, 40, false,
-            "coloured < 200 ms, worst < 16 ms"});
-}
-void minifiedOn(benchmark::State& s)
-{
-    run(s, {"script 1 MB one line, highlighting on", &minified(), "min.js", true, 60, 40, false,
-            "tree-sitter < 300 ms"});
-}
-
 void printTable(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -306,14 +276,27 @@ void printTable(benchmark::State& state)
                     cell(row.parsed).constData(), row.goal.c_str());
 }
 
-BENCHMARK(cppOff)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(cppOn)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(jsonOff)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(jsonOn)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(cEveryFeatureFast)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(cEveryFeatureSlow)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(jsonOneLineOn)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(minifiedOn)->Iterations(1)->Unit(benchmark::kMillisecond);
+const bool registered = [] {
+    const std::string cpuGoal = "CPU/key < 5 ms, idle < 300 ms";
+    const Case cases[] = {
+        {"C++ 200,000 lines, highlighting off", Source::cpp, "big.cpp", false, 150, 40, false, ""},
+        {"C++ 200,000 lines, highlighting on", Source::cpp, "big.cpp", true, 150, 40, false, ""},
+        {"JSON 1 MB, highlighting off", Source::json, "big.json", false, 150, 40, false, ""},
+        {"JSON 1 MB, highlighting on", Source::json, "big.json", true, 150, 40, false, ""},
+        {"C 300 KB, all features, 40 ms pauses", Source::c, "core.c", true, 60, 40, true, cpuGoal},
+        {"C 300 KB, all features, 250 ms pauses", Source::c, "core.c", true, 36, 250, true, cpuGoal},
+        {"JSON 20 MB one line, highlighting on", Source::jsonOneLine, "line.json", true, 60, 40, false,
+         "coloured < 200 ms, worst < 16 ms"},
+        {"script 1 MB one line, highlighting on", Source::minified, "min.js", true, 60, 40, false,
+         "tree-sitter < 300 ms"},
+    };
+    for (const Case& c : cases) {
+        benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& state) { run(state, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(printTable)->Iterations(1);
 
 } // namespace
