@@ -180,7 +180,21 @@ void AppDelegate::openFolder(const QUrl& url)
 
 void AppDelegate::openFile(const QString& path, int line)
 {
+    // A link cannot know this instance's working folder: a relative path would
+    // name whatever file happens to sit there.
+    if (!QDir::isAbsolutePath(path)) {
+        Platform::Alert alert;
+        alert.messageText = Localization::string(QStringLiteral("無法開啟檔案"));
+        alert.informativeText = Localization::format(QStringLiteral("連結中的路徑「%@」不是完整路徑。"), {path});
+        alert.addButton(Localization::string(QStringLiteral("好")));
+        alert.runModal();
+        return;
+    }
     const QUrl url = normalizedFileURL(QUrl::fromLocalFile(path));
+    if (isDirectory(url)) {
+        openFolder(url);
+        return;
+    }
     if (EditorViewController* editor = showOpenDocument(url)) {
         editor->goToLine(line);
         editor->focusEditorIfNeeded();

@@ -125,6 +125,7 @@ public:
 
     QPointer<QTimer> fileWatchFallbackTimer;
     std::map<QUuid, std::unique_ptr<FileSystemWatcher>> fileWatchers;
+    QSet<QUuid> watcherFiredTabs;  // tabs whose watcher reported since the last check
     Platform::Dispatch::WorkItemPtr externalCheckWorkItem;
     bool isPromptingExternalChange = false;
     QDateTime suppressExternalCheckUntil;  // invalid: the distant past
@@ -195,8 +196,6 @@ public:
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
     void reloadActiveDocument(const TextEncoding& encoding);
     void menuReloadDocument();
-    // Whether the file on disk is newer than the document last read or wrote it.
-    static bool fileChangedOnDisk(const Document& document);
     // Stands for the platform's "the application is active"; tests pin it.
     std::function<bool()> applicationIsActive;
 
