@@ -11,11 +11,13 @@
 #include <QList>
 #include <QPointer>
 #include <QUrl>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 
@@ -47,10 +49,15 @@ class TextView : public QWidget {
 
 public:
     // How an edit joins the undo history.
+    // A run of typing is one step: it ends when the caret moves, the kind of edit
+    // changes (inserting, deleting), a line break is typed, the user pauses for
+    // typingPauseMilliseconds, or a caller breaks coalescing.
     enum class UndoCoalescing {
         None,   // a step of its own
-        Typing, // joins the previous typing step until the caret moves or coalescing is broken
+        Typing, // joins the previous typing step of the same kind until the run ends
     };
+    static constexpr int defaultTypingPauseMilliseconds = 1000;
+    void setTypingPauseMilliseconds(int milliseconds) { m_typingPauseMilliseconds = milliseconds; }
 
     explicit TextView(QWidget* parent = nullptr);
     explicit TextView(std::shared_ptr<TextStorage> storage, QWidget* parent = nullptr);
@@ -91,6 +98,14 @@ public:
     // Called after every edit made through this view (also by undo and redo).
     virtual void didChangeText() {}
     void breakUndoCoalescing();
+
+    // ---- keys
+    // Keys the windows' menus own. The view's own bindings never take one (on X11,
+    // Ctrl+D deletes forward and Ctrl+E goes to the end of the line), not even
+    // while the menu item is disabled; typing and the plain editing keys stay
+    // the view's. One set for every view, filled when the menus are installed.
+    static void setKeysReservedByMenus(QList<QKeySequence> keys);
+    static bool isReservedByMenus(const QKeyEvent* event);
 
     // ---- selection (the primary one; subclasses add more)
     TextRange selectedRange() const { return m_selection; }
@@ -232,6 +247,10 @@ protected:
     virtual QString displayText(qsizetype line, const QString& text) const;
     // Draws a caret at an offset as the primary caret is drawn (for extra carets).
     void drawCaret(QPainter& painter, qsizetype offset);
+    // Further carets, drawn and blinking exactly as the primary one whenever it
+    // would be drawn (focused, editable); a subclass answers those near the
+    // visible lines.
+    virtual std::vector<qsizetype> extraCaretOffsets() { return {}; }
     bool isCaretBlinkOn() const { return m_caretOn; }
 
     // ---- pointer hooks; the base versions do the selection work
@@ -301,6 +320,8 @@ private:
     int m_storageObserver = 0;
     QMetaObject::Connection m_storageConnection;
     bool m_performingEdit = false;
+    QElapsedTimer m_lastTypingEdit;
+    int m_typingPauseMilliseconds = defaultTypingPauseMilliseconds;
     bool m_selectionMovedByEdit = false;
     LayoutManager m_layout;
     UndoManager* m_undoManager = nullptr;
