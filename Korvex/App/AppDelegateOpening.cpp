@@ -7,6 +7,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentFileTypes.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
@@ -297,6 +298,7 @@ void AppDelegate::openDocumentFromMenu()
     panel->canChooseFiles = true;
     panel->canChooseDirectories = true;
     panel->nameFilters = Document::openPanelNameFilters();
+    panel->firstFilterIncludes = DocumentFileTypes::openPanelListsFileName;
     const auto open = [self = QPointer<AppDelegate>(this)](Platform::ModalResponse response, const QList<QUrl>& urls) {
         if (!self || response != Platform::ModalResponse::ok)
             return;

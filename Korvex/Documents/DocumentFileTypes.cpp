@@ -1,6 +1,8 @@
 #include "DocumentFileTypes.h"
 #include "DocumentFileNames.h"
 
+#include <Korvex/Appearance/Localization.h>
+
 #include "ByteStatistics.h"
 #include "RegularFile.h"
 
@@ -243,10 +245,20 @@ QStringList openPanelNameFilters()
     // Only our own list: the shared MIME database would add every pattern of the
     // type it guesses for an extension (".pm" brings in a desktop-publishing type).
     QStringList patterns;
-    patterns.reserve(qsizetype(kTextExtensions.size()));
+    patterns.reserve(qsizetype(kTextExtensions.size()) + 1);
     for (const char* extension : kTextExtensions)
         patterns.append(QStringLiteral("*.") + QLatin1String(extension));
-    return patterns;
+    patterns.append(QStringLiteral("*"));
+    return {Localization::string(QStringLiteral("文字檔")) + QStringLiteral(" (") + patterns.join(u' ') + u')',
+            Localization::string(QStringLiteral("所有檔案")) + QStringLiteral(" (*)")};
+}
+
+bool openPanelListsFileName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot <= 0)
+        return true;
+    return textExtensions().contains(fileName.mid(dot + 1).toLower());
 }
 
 } // namespace DocumentFileTypes

@@ -1,6 +1,7 @@
 // Noticing changes that other programs make to the files of the window.
 #include "EditorViewController.h"
 
+#include "EditorPaneHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include "FileSystemWatcher.h"
@@ -159,6 +160,14 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     syncTab(*document);
     layoutBareEditor(false);
     updateStatusBar();
+    // The storage stayed the same object, so nothing else tells the views that
+    // show the new text, here and in the other panes, that their colours are stale.
+    if (document == m_document)
+        scheduleSyntaxHighlight();
+    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(paneHosts)) {
+        if (host->document() == document && host->editor())
+            host->editor()->scheduleSyntaxHighlight();
+    }
     Q_EMIT m_events->documentReloaded(document);
 }
 

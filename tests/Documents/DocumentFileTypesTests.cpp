@@ -1,6 +1,7 @@
 #include "DocumentsTestSupport.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentFileTypes.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -168,14 +169,35 @@ TEST_F(DocumentFileTypesTest, OpenPanelTypes)
     EXPECT_TRUE(types.contains(QStringLiteral("text/markdown")));
     EXPECT_EQ(QSet<QString>(types.begin(), types.end()).size(), types.size());
 
-    // Exactly our own text extensions: no pattern that the shared MIME database
-    // files under the same type for an unrelated program (".pm", ".ts", ".m").
+    // One filter for what the editor opens, then every file. The first holds
+    // exactly our own text extensions (no pattern that the shared MIME database
+    // files under the same type for an unrelated program: ".pm", ".ts", ".m") and
+    // "*", which lets extensionless names through to the panel's rule.
     const QStringList filters = Document::openPanelNameFilters();
-    QSet<QString> expected;
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters.last(), QStringLiteral("所有檔案 (*)"));
+    const QString first = filters.first();
+    ASSERT_TRUE(first.startsWith(QStringLiteral("文字檔 (")) && first.endsWith(u')')) << first.toStdString();
+    const QStringList patterns = first.sliced(5, first.size() - 6).split(u' ');
+    QSet<QString> expected{QStringLiteral("*")};
     for (const QString& extension : Document::textExtensions())
         expected.insert(QStringLiteral("*.") + extension);
-    EXPECT_EQ(QSet<QString>(filters.begin(), filters.end()), expected);
-    EXPECT_EQ(filters.size(), expected.size());
+    EXPECT_EQ(QSet<QString>(patterns.begin(), patterns.end()), expected);
+    EXPECT_EQ(patterns.size(), expected.size());
+}
+
+TEST(DocumentFileTypes, TheOpenPanelListsTextFilesAndFilesWithoutAnExtension)
+{
+    const struct {
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"Makefile", true}, {"README", true},   {".bashrc", true},     {"notes.txt", true},
+        {"MAIN.C", true},   {"a.tar.json", true}, {"photo.png", false}, {"archive.zip", false},
+        {"trailing.", false}, {"lib.so", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DocumentFileTypes::openPanelListsFileName(QString::fromUtf8(c.name)), c.listed) << c.name;
 }
 
 } // namespace
