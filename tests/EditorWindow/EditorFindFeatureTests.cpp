@@ -1,0 +1,116 @@
+#include "EditorWindowFixture.h"
+
+#include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Editor/FindAllResultsController.h>
+#include <Korvex/Editor/FindAllTableView.h>
+#include <Korvex/Editor/FindBarView.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+using Platform::TextRange;
+
+namespace {
+
+class EditorFindFeatureTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowTest::SetUp();
+        feature = std::make_unique<EditorFindFeature>(*editor);
+    }
+    void TearDown() override
+    {
+        feature.reset();
+        EditorWindowTest::TearDown();
+    }
+    FindBarView& bar() { return *feature->findBarView(); }
+
+    std::unique_ptr<EditorFindFeature> feature;
+};
+
+} // namespace
+
+TEST_F(EditorFindFeatureTest, BarFindsPaintsAndReplacesThroughTheEditorsHistory)
+{
+    showText(QStringLiteral("one cat two cat three cat"));
+    feature->showFind(true);
+    EXPECT_TRUE(feature->isFindBarVisible());
+    EXPECT_EQ(feature->reservedHeight(), FindBarView::barHeight);
+    bar().highlightAllButton()->setChecked(true);
+    bar().searchField()->setText(QStringLiteral("cat"));
+    bar().replaceField()->setText(QStringLiteral("dog"));
+
+    QTest::keyClick(bar().searchField(), Qt::Key_Return);
+    EXPECT_EQ(view().selectedRange(), (TextRange{4, 3}));
+    EXPECT_EQ(view().layoutManager().overlays(EditorOverlayLayer::findMatches).size(), 2u);
+    ASSERT_EQ(view().layoutManager().overlays(EditorOverlayLayer::findCurrent).size(), 1u);
+    EXPECT_EQ(view().layoutManager().overlays(EditorOverlayLayer::findCurrent).front().range, (TextRange{4, 3}));
+
+    QTest::keyClick(bar().replaceField(), Qt::Key_Return);
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("one dog two cat three cat"));
+    EXPECT_EQ(view().selectedRange(), (TextRange{12, 3}));
+
+    bar().replaceAllButton()->click();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("one dog two dog three dog"));
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("one dog two cat three cat"));
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("one cat two cat three cat"));
+
+    feature->hideFindPanel();
+    EXPECT_EQ(feature->reservedHeight(), 0);
+    EXPECT_TRUE(view().layoutManager().overlays(EditorOverlayLayer::findMatches).empty());
+}
+
+TEST_F(EditorFindFeatureTest, FindWithSelectionSearchesTheSelectedTextLiterally)
+{
+    showText(QStringLiteral("a\nb and a\nb"));
+    view().setSelectedRange(TextRange{0, 3});
+    feature->findWithSelection();
+    EXPECT_EQ(bar().searchField()->text(), QStringLiteral("a\nb"));
+    EXPECT_EQ(view().selectedRange(), (TextRange{8, 3}));
+}
+
+TEST_F(EditorFindFeatureTest, FindAllPanelIsReplacedAndStaleRowsAreClamped)
+{
+    showText(QStringLiteral("foo foo\nbar foo"));
+    feature->showFind(false);
+    bar().searchField()->setText(QStringLiteral("foo"));
+    feature->showFindAllResults();
+    QPointer<FindAllResultsController> first = feature->findAllController();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rows().size(), 3u);
+
+    feature->showFindAllResults();
+    QPointer<FindAllResultsController> second = feature->findAllController();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the earlier panel goes";
+
+    // The text shrinks under the rows: the last row now lies past the end.
+    view().textStorage()->setText(QStringLiteral("foo"));
+    second->tableView()->selectRow(2);
+    EXPECT_EQ(view().selectedRange(), (TextRange{3, 0}));
+    QTest::keyClick(second->tableView(), Qt::Key_Escape);
+    EXPECT_EQ(feature->findAllController(), nullptr);
+}
+
+TEST_F(EditorFindFeatureTest, ShowingAnotherDocumentSwitchesInSelectionOff)
+{
+    showText(QStringLiteral("one cat two cat"));
+    feature->showFind(false);
+    view().setSelectedRange(TextRange{0, 7});
+    bar().toggleInSelection();
+    EXPECT_TRUE(bar().inSelectionEnabled());
+    EXPECT_EQ(feature->findController().selectionScope(), (TextRange{0, 7}));
+
+    showText(QStringLiteral("another text"));
+    feature->documentDidChange();
+    EXPECT_FALSE(bar().inSelectionEnabled());
+    EXPECT_FALSE(feature->findController().selectionScope().has_value());
+    EXPECT_FALSE(Platform::UserDefaults::standard().boolValue(FindBarView::inSelectionKey));
+}
