@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,17 +21,15 @@
 
 namespace {
 
-QString tr(const char16_t* source)
-{
-    return Localization::string(QString::fromUtf16(source));
-}
-
 QToolButton* makeIconButton(QWidget* parent, const QString& iconName, const QString& text)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setIcon(QIcon(QStringLiteral(":/korvex/tabler/outline/%1.svg").arg(iconName)));
+    // The icon set is built into the application; without it the tool tip remains.
+    const QString path = QStringLiteral(":/korvex/tabler/outline/%1.svg").arg(iconName);
+    if (QFile::exists(path))
+        button->setIcon(QIcon(path));
     button->setIconSize(QSize(14, 14));
     button->setToolTip(text);
     button->setAccessibleName(text);
@@ -65,20 +64,20 @@ FindBarView::FindBarView(QWidget* parent)
 
     m_searchField = new QLineEdit(this);
     m_replaceField = new QLineEdit(this);
-    m_previousButton = makeIconButton(this, QStringLiteral("chevron-up"), tr(u"上一個"));
-    m_nextButton = makeIconButton(this, QStringLiteral("chevron-down"), tr(u"下一個"));
-    m_replaceButton = makeIconButton(this, QStringLiteral("replace"), tr(u"取代"));
-    m_replaceAllButton = makeIconButton(this, QStringLiteral("stack-2"), tr(u"全部取代"));
-    m_closeButton = makeIconButton(this, QStringLiteral("x"), tr(u"關閉"));
-    m_caseButton = makeCheckbox(this, QStringLiteral("Aa"), tr(u"區分大小寫"), defaults.boolValue(caseSensitiveKey));
-    m_regexButton = makeCheckbox(this, QStringLiteral(".*"), tr(u"使用正規表示式"), defaults.boolValue(regexKey));
+    m_previousButton = makeIconButton(this, QStringLiteral("chevron-up"), Localization::string(QStringLiteral("上一個")));
+    m_nextButton = makeIconButton(this, QStringLiteral("chevron-down"), Localization::string(QStringLiteral("下一個")));
+    m_replaceButton = makeIconButton(this, QStringLiteral("replace"), Localization::string(QStringLiteral("取代")));
+    m_replaceAllButton = makeIconButton(this, QStringLiteral("stack-2"), Localization::string(QStringLiteral("全部取代")));
+    m_closeButton = makeIconButton(this, QStringLiteral("x"), Localization::string(QStringLiteral("關閉")));
+    m_caseButton = makeCheckbox(this, QStringLiteral("Aa"), Localization::string(QStringLiteral("區分大小寫")), defaults.boolValue(caseSensitiveKey));
+    m_regexButton = makeCheckbox(this, QStringLiteral(".*"), Localization::string(QStringLiteral("使用正規表示式")), defaults.boolValue(regexKey));
     m_highlightAllButton
-        = makeCheckbox(this, tr(u"全部"), tr(u"醒目顯示所有符合項目"), defaults.boolValue(highlightAllKey));
-    m_optionsButton = makeIconButton(this, QStringLiteral("adjustments-horizontal"), tr(u"搜尋選項"));
-    m_findAllButton = makeIconButton(this, QStringLiteral("list"), tr(u"列出所有結果…"));
+        = makeCheckbox(this, Localization::string(QStringLiteral("全部")), Localization::string(QStringLiteral("醒目顯示所有符合項目")), defaults.boolValue(highlightAllKey));
+    m_optionsButton = makeIconButton(this, QStringLiteral("adjustments-horizontal"), Localization::string(QStringLiteral("搜尋選項")));
+    m_findAllButton = makeIconButton(this, QStringLiteral("list"), Localization::string(QStringLiteral("列出所有結果…")));
     m_optionsMenu = new QMenu(this);
     m_recentMenu = new QMenu(this);
-    m_cancelButton = makeIconButton(this, QStringLiteral("player-stop"), tr(u"取消搜尋"));
+    m_cancelButton = makeIconButton(this, QStringLiteral("player-stop"), Localization::string(QStringLiteral("取消搜尋")));
     m_countLabel = new QLabel(this);
     m_incrementalTimer = new QTimer(this);
     setup();
@@ -89,13 +88,13 @@ void FindBarView::setup()
     QFont fieldFont = m_searchField->font();
     fieldFont.setPixelSize(12);
     m_searchField->setFont(fieldFont);
-    m_searchField->setPlaceholderText(tr(u"尋找"));
-    m_searchField->setAccessibleName(tr(u"尋找"));
+    m_searchField->setPlaceholderText(Localization::string(QStringLiteral("尋找")));
+    m_searchField->setAccessibleName(Localization::string(QStringLiteral("尋找")));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->installEventFilter(this);
     m_replaceField->setFont(fieldFont);
-    m_replaceField->setPlaceholderText(tr(u"取代為"));
-    m_replaceField->setAccessibleName(tr(u"取代為"));
+    m_replaceField->setPlaceholderText(Localization::string(QStringLiteral("取代為")));
+    m_replaceField->setAccessibleName(Localization::string(QStringLiteral("取代為")));
     m_replaceField->installEventFilter(this);
     m_replaceField->hide();
     m_replaceButton->hide();
@@ -143,16 +142,16 @@ void FindBarView::buildOptionsMenu()
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, action] { (this->*action)(); });
     };
-    addCheckable(tr(u"全字比對"), &FindBarView::toggleWholeWord);
-    addCheckable(tr(u"僅在選取範圍"), &FindBarView::toggleInSelection);
-    addCheckable(tr(u"多行模式（Regex）"), &FindBarView::toggleMultiLine);
-    addCheckable(tr(u"保留大小寫"), &FindBarView::togglePreserveCase);
+    addCheckable(Localization::string(QStringLiteral("全字比對")), &FindBarView::toggleWholeWord);
+    addCheckable(Localization::string(QStringLiteral("僅在選取範圍")), &FindBarView::toggleInSelection);
+    addCheckable(Localization::string(QStringLiteral("多行模式（Regex）")), &FindBarView::toggleMultiLine);
+    addCheckable(Localization::string(QStringLiteral("保留大小寫")), &FindBarView::togglePreserveCase);
     m_optionsMenu->addSeparator();
-    connect(m_optionsMenu->addAction(tr(u"列出所有結果…")), &QAction::triggered, this, [this] { call(onFindAll); });
-    m_recentMenu->setTitle(tr(u"最近搜尋"));
+    connect(m_optionsMenu->addAction(Localization::string(QStringLiteral("列出所有結果…"))), &QAction::triggered, this, [this] { call(onFindAll); });
+    m_recentMenu->setTitle(Localization::string(QStringLiteral("最近搜尋")));
     m_optionsMenu->addMenu(m_recentMenu);
     m_optionsMenu->addSeparator();
-    connect(m_optionsMenu->addAction(tr(u"清除搜尋歷史")), &QAction::triggered, this, [this] { clearHistory(); });
+    connect(m_optionsMenu->addAction(Localization::string(QStringLiteral("清除搜尋歷史"))), &QAction::triggered, this, [this] { clearHistory(); });
 }
 
 void FindBarView::call(const std::function<void()>& callback)
@@ -194,13 +193,13 @@ void FindBarView::showStatus(const FindStatus& status)
 
 FindBarView::CountLabel FindBarView::countLabel(const FindStatus& status)
 {
-    const QString truncatedTip = status.truncated ? tr(u"結果過多，僅顯示前 20000 筆") : QString();
+    const QString truncatedTip = status.truncated ? Localization::string(QStringLiteral("結果過多，僅顯示前 20000 筆")) : QString();
     if (status.cancelledNotice)
-        return {tr(u"已取消"), false, {}};
+        return {Localization::string(QStringLiteral("已取消")), false, {}};
     if (status.searchError)
-        return {tr(u"Regex 錯誤"), true, *status.searchError};
+        return {Localization::string(QStringLiteral("Regex 錯誤")), true, *status.searchError};
     if (status.isSearching)
-        return {tr(u"搜尋中…"), false, {}};
+        return {Localization::string(QStringLiteral("搜尋中…")), false, {}};
     if (status.totalMatches > 0) {
         QString text = QStringLiteral("%1/%2").arg(status.currentMatch).arg(status.totalMatches);
         if (status.truncated)
@@ -225,7 +224,7 @@ void FindBarView::refreshHistory()
     m_recentMenu->clear();
     const QStringList entries = FindHistoryStore::entries();
     if (entries.isEmpty()) {
-        m_recentMenu->addAction(tr(u"沒有最近搜尋"))->setEnabled(false);
+        m_recentMenu->addAction(Localization::string(QStringLiteral("沒有最近搜尋")))->setEnabled(false);
         return;
     }
     for (const QString& entry : entries) {

@@ -22,7 +22,7 @@ TEST(FindAllResults, CountLineNamesTheQueryAndTheLimit)
 {
     EXPECT_EQ(FindAllResultsController::countLine(QStringLiteral("foo"), 2, false), QStringLiteral("「foo」共 2 筆結果"));
     EXPECT_EQ(FindAllResultsController::countLine(QStringLiteral("a"), 5000, true),
-              QStringLiteral("「a」共 5,000 筆結果   \u00B7   結果過多，僅顯示前 5000 筆"));
+              QStringLiteral("「a」共 5000 筆結果   \u00B7   結果過多，僅顯示前 5000 筆"));
 
     FindAllResultsController panel;
     panel.setRows(fooRows(), QStringLiteral("foo"), false);

@@ -177,6 +177,7 @@ TEST_F(FindBarViewTest, HistoryMenuPicksAndClears)
 TEST_F(FindBarViewTest, FieldsKeepTheirMinimumWidthsInANarrowReplaceBar)
 {
     FindBarView bar;
+    bar.show();
     bar.resize(600, FindBarView::barHeight);
     bar.setReplaceMode(true);
     EXPECT_EQ(bar.replaceField()->geometry(), QRect(372, 6, 80, 24));
