@@ -12,6 +12,8 @@
 #include <Korvex/Appearance/HexColor.h>
 #include <Korvex/Appearance/Localization.h>
 
+#include <Platform/Foundation/UndoManager.h>
+
 #include <QApplication>
 #include <QLineEdit>
 
@@ -195,6 +197,20 @@ void EditorFindFeature::presentFindAll(const FindOutcome& outcome, const Platfor
             weak->m_findAll = nullptr;
     };
     panel->presentOver(m_editor.view()->window());
+}
+
+void EditorFindFeature::applyReplacement(const QString& text, Platform::TextView& view)
+{
+    const qsizetype oldLength = view.textStorage()->length();
+    const qsizetype location = view.selectedRange().location;
+    Platform::UndoManager* undo = view.undoManager();
+    view.breakUndoCoalescing();
+    if (undo)
+        undo->beginUndoGrouping();
+    view.replaceCharacters(TextRange{0, oldLength}, text);
+    if (undo)
+        undo->endUndoGrouping();
+    view.setSelectedRange(TextRange{std::min(location, view.textStorage()->length()), 0});
 }
 
 void EditorFindFeature::textDidChange()

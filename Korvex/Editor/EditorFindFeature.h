@@ -13,6 +13,9 @@ class FindAllResultsController;
 class FindBarView;
 class FindPanelController;
 class QWidget;
+namespace Platform {
+class TextView;
+}
 
 // Find and replace in the document an editor shows: owns the editor's find bar,
 // its find controller (searches, cache, in-selection scope) and its find-all
@@ -43,6 +46,12 @@ public:
     void findNext() { openAndFind(true); }
     void findPrevious() { openAndFind(false); }
     void showFindAllResults();
+
+    // Puts `text` in place of the whole text of `view` as one undo step (a
+    // replace in files landing in an open tab, a workspace edit); the caret
+    // ends where the selection began, or at the end when the text got shorter.
+    // Uses none of the find state.
+    static void applyReplacement(const QString& text, Platform::TextView& view);
 
     // The bar hangs under the chrome at the top of the editor's view: `top` is
     // the height of the chrome above it.

@@ -5,6 +5,7 @@
 #include <Korvex/Editor/FindAllResultsController.h>
 #include <Korvex/Editor/FindAllTableView.h>
 #include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Editor/FindPanelController.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -114,4 +115,28 @@ TEST_F(EditorFindFeatureTest, ShowingAnotherDocumentSwitchesInSelectionOff)
     EXPECT_FALSE(bar().inSelectionEnabled());
     EXPECT_FALSE(feature->findController().selectionScope().has_value());
     EXPECT_FALSE(Platform::UserDefaults::standard().boolValue(FindBarView::inSelectionKey));
+}
+
+TEST_F(EditorFindFeatureTest, WholeTextReplacementIsOneStepAndKeepsTheCaretInside)
+{
+    showText(QString(60, u'x'));
+    view().setSelectedRange(TextRange{50, 0});
+    const int steps = editor->currentUndoManager()->undoCount();
+    EditorFindFeature::applyReplacement(QStringLiteral("0123456789"), view());
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("0123456789"));
+    EXPECT_EQ(view().selectedRange(), (TextRange{10, 0}));
+    EXPECT_EQ(editor->currentUndoManager()->undoCount(), steps + 1);
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().textStorage()->text(), QString(60, u'x'));
+}
+
+TEST_F(EditorFindFeatureTest, GoToLineMovesTheCaretToALineStartOrNowhere)
+{
+    showText(QStringLiteral("a\nb\n"));
+    view().setSelectedRange(TextRange{1, 0});
+    const std::vector<std::pair<qsizetype, qsizetype>> cases{{3, 4}, {1, 0}, {4, 0}, {0, 0}, {2, 2}, {-1, 2}};
+    for (const auto& [line, caret] : cases) {
+        feature->findPanel().goToLine(line);
+        EXPECT_EQ(view().selectedRange(), (TextRange{caret, 0})) << "line " << line;
+    }
 }
