@@ -114,6 +114,7 @@ void DocumentFindController::publishStatus()
 void DocumentFindController::startSearch(const Search& search, Completion completion)
 {
     ++m_generation;
+    m_runningKey.reset();
     if (m_cancellation) {
         m_cancellation->cancel();
         m_cancellation.reset();
@@ -131,6 +132,7 @@ void DocumentFindController::startSearch(const Search& search, Completion comple
 
     auto cancellation = std::make_shared<SearchCancellation>();
     m_cancellation = cancellation;
+    m_runningKey = search.key;
     m_status.isSearching = true;
     m_host.findStateChanged();
     const quint64 generation = m_generation;
@@ -146,6 +148,7 @@ void DocumentFindController::startSearch(const Search& search, Completion comple
                 return;
             DocumentFindController& controller = **self;
             controller.m_cancellation.reset();
+            controller.m_runningKey.reset();
             controller.m_status.isSearching = false;
             if (outcome.cancelled || stopped) {
                 controller.m_host.findStateChanged();
@@ -230,6 +233,8 @@ void DocumentFindController::refreshFindResults()
         applyFindOutcome(*m_outcome);
         return;
     }
+    if (m_runningKey == search->key)
+        return;
     startSearch(*search, [this](const FindOutcome& outcome, const Search& done) {
         const auto now = m_host.findInputs();
         if (!now || now->query != done.query) {
@@ -256,6 +261,7 @@ void DocumentFindController::scheduleFindUpdate()
 void DocumentFindController::cancelFindSearch()
 {
     ++m_generation;
+    m_runningKey.reset();
     if (m_cancellation) {
         m_cancellation->cancel();
         m_cancellation.reset();

@@ -157,6 +157,9 @@ private:
     std::optional<QString> m_outcomeKey;
     quint64 m_generation = 0;
     std::shared_ptr<SearchCancellation> m_cancellation;
+    // The key of the search running on the queue, so that a recount of the same
+    // request waits for it instead of starting over (and dropping a next/previous).
+    std::optional<QString> m_runningKey;
     std::optional<Platform::TextRange> m_selectionScope;
     Platform::Dispatch::WorkItemPtr m_workItem;
     qsizetype m_backgroundThreshold = backgroundThreshold;

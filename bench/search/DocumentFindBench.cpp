@@ -1,8 +1,8 @@
 // Find and replace in a 2,000,000-line document as the editor runs them: find as
 // you type (the keystroke's own cost on the main thread, then the time until the
 // count and the first match are shown), and replace all of 100,000 matches with
-// its undo. Every figure is one repetition; median, p99 and worst come from the
-// repetitions.
+// its undo. Each iteration is one sample; the counters give their median, p99
+// and worst in milliseconds.
 #include "../support/ResidentMemory.h"
 
 #include <Korvex/Search/DocumentFindController.h>
@@ -74,6 +74,12 @@ BenchEditor& editor()
     return instance;
 }
 
+double median(const std::vector<double>& values)
+{
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+}
 double p99(const std::vector<double>& values)
 {
     std::vector<double> sorted = values;
@@ -93,6 +99,7 @@ void typeAndWait(benchmark::State& state, const QString& query, bool regex, qsiz
     document.inputs = FindInputs{};
     document.inputs.regex = regex;
     double slowestKeystroke = 0;
+    std::vector<double> samples;
     for (auto _ : state) {
         DocumentFindController controller(document);
         document.head.setOffset(0);
@@ -109,10 +116,14 @@ void typeAndWait(benchmark::State& state, const QString& query, bool regex, qsiz
             while (controller.status().isSearching)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             state.SetIterationTime(keystroke.nsecsElapsed() / 1e9);
+            samples.push_back(keystroke.nsecsElapsed() / 1e6);
         }
         if (controller.status().totalMatches != expectedTotal || document.selected.location < 0)
             state.SkipWithError("unexpected result");
     }
+    state.counters["shown_median_ms"] = median(samples);
+    state.counters["shown_p99_ms"] = p99(samples);
+    state.counters["shown_worst_ms"] = worst(samples);
     state.counters["slowest_keystroke_ms"] = slowestKeystroke;
 }
 
@@ -127,6 +138,7 @@ void BM_ReplaceAllAndUndo(benchmark::State& state)
     document.inputs.replacement = QStringLiteral("token_replaced");
     const qsizetype originalLength = document.storage->length();
     std::vector<double> undoTimes;
+    std::vector<double> samples;
     double memory = 0;
     for (auto _ : state) {
         DocumentFindController controller(document);
@@ -136,6 +148,7 @@ void BM_ReplaceAllAndUndo(benchmark::State& state)
         clock.start();
         controller.replaceAllMatches();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        samples.push_back(clock.nsecsElapsed() / 1e6);
         memory = std::max(memory, residentMegabytes() - before);
         const qsizetype grown = document.storage->length() - originalLength;
         QElapsedTimer undoClock;
@@ -147,23 +160,17 @@ void BM_ReplaceAllAndUndo(benchmark::State& state)
             state.SkipWithError("replace all did not change 100,000 matches and restore them");
         controller.cancelFindSearch();
     }
-    std::sort(undoTimes.begin(), undoTimes.end());
-    state.counters["undo_median_ms"] = undoTimes.empty() ? 0 : undoTimes[undoTimes.size() / 2];
+    state.counters["replace_median_ms"] = median(samples);
+    state.counters["replace_p99_ms"] = p99(samples);
+    state.counters["replace_worst_ms"] = worst(samples);
+    state.counters["undo_median_ms"] = median(undoTimes);
     state.counters["undo_p99_ms"] = p99(undoTimes);
     state.counters["undo_worst_ms"] = worst(undoTimes);
     state.counters["memory_growth_mb"] = memory;
 }
 
-void addStatistics(benchmark::internal::Benchmark* b)
-{
-    b->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("p99", [](const std::vector<double>& v) { return p99(v); })
-        ->ComputeStatistics("worst", [](const std::vector<double>& v) { return worst(v); });
-}
-
 } // namespace
 
-BENCHMARK(BM_TypeLiteral)->Apply(addStatistics)->Iterations(1)->Repetitions(20);
-BENCHMARK(BM_TypeRegex)->Apply(addStatistics)->Iterations(1)->Repetitions(10);
-BENCHMARK(BM_ReplaceAllAndUndo)->Apply(addStatistics)->Iterations(1)->Repetitions(8);
+BENCHMARK(BM_TypeLiteral)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TypeRegex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReplaceAllAndUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);

@@ -370,7 +370,16 @@ TEST_F(DocumentFindControllerTest, BackgroundSearchShowsSearchingAndDropsStaleRe
     waitFor(controller, [&rounds] { return ++rounds > 5; });
     EXPECT_EQ(controller.status().totalMatches, 1);
 
-    // The cached outcome serves next without another search.
+    // A recount of the request a running next searches for waits for it.
+    editor.inputs->query = QStringLiteral("line 5 ");
+    controller.performFind(true);
+    controller.refreshFindResults();
+    waitFor(controller, [&] { return !controller.status().isSearching; });
+    EXPECT_EQ(editor.findSelection(), (TextRange{text.indexOf(QStringLiteral("line 5 ")), 7}));
+    editor.select({0, 0});
+
+    // Next searches again once the cancelled request is asked for.
+    editor.inputs->query = QStringLiteral("a needle");
     controller.performFind(true);
     waitFor(controller, [&] { return !controller.status().isSearching; });
     EXPECT_EQ(controller.status().totalMatches, 2000);
