@@ -2,6 +2,7 @@
 
 #include "DocumentWindow.h"
 #include "LaunchArguments.h"
+#include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
 
 #include <Platform/Foundation/Dispatch.h>
@@ -9,6 +10,7 @@
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
@@ -76,6 +78,7 @@ QWidget* pickWindow(const std::function<bool(const QWindow*)>& accept)
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
 {
+    ModuleCommands::registerAll(CommandRegistry::shared());
 }
 
 AppDelegate::~AppDelegate()

@@ -2,62 +2,19 @@
 
 #include "AppDelegate.h"
 #include "CompareCommands.h"
-#include "DelegateCommands.h"
 #include "DocumentWindow.h"
 
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Platform/Text/TextView.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 #include <QWidget>
 
 namespace {
-
-// Standard editing commands and the method of the focused text widget each calls.
-struct EditCommand {
-    const char* selector;
-    void (Platform::TextView::*textView)();
-    const char* widgetSlot;  // the slot of Qt's own line and text editors; none for delete
-};
-
-constexpr EditCommand editCommands[] = {
-    {"undo:", &Platform::TextView::undo, "undo"},
-    {"redo:", &Platform::TextView::redo, "redo"},
-    {"cut:", &Platform::TextView::cut, "cut"},
-    {"copy:", &Platform::TextView::copy, "copy"},
-    {"paste:", &Platform::TextView::paste, "paste"},
-    {"delete:", nullptr, nullptr},
-    {"selectAll:", &Platform::TextView::selectAll, "selectAll"},
-};
-
-const EditCommand* editCommand(const QString& selector)
-{
-    for (const EditCommand& command : editCommands) {
-        if (selector == QLatin1String(command.selector))
-            return &command;
-    }
-    return nullptr;
-}
-
-bool isWindowCommand(const QString& selector)
-{
-    return selector == QLatin1String("performClose:") || selector == QLatin1String("performMiniaturize:")
-        || selector == QLatin1String("performZoom:") || selector == QLatin1String("arrangeInFront:");
-}
-
-bool isApplicationCommand(const QString& selector)
-{
-    // No character palette exists on this desktop; the input method offers one.
-    return selector == QLatin1String("terminate:") || selector == QLatin1String("orderFrontCharacterPalette:");
-}
 
 QWidget* keyWindow()
 {
@@ -73,90 +30,11 @@ QWidget* focusedWidget()
     return QApplication::focusWidget();
 }
 
-bool runEditCommand(const EditCommand& command, QWidget* focus, bool dryRun)
-{
-    if (auto* textView = qobject_cast<Platform::TextView*>(focus)) {
-        if (!dryRun) {
-            if (command.textView)
-                (textView->*command.textView)();
-            else if (textView->selectedRange().length > 0)
-                textView->deleteForward();
-        }
-        return true;
-    }
-    if (!focus)
-        return false;
-    if (!command.widgetSlot) {
-        // Delete removes the selection; Qt's editors have no slot for it.
-        auto* lineEdit = qobject_cast<QLineEdit*>(focus);
-        auto* textEdit = qobject_cast<QTextEdit*>(focus);
-        auto* plainTextEdit = qobject_cast<QPlainTextEdit*>(focus);
-        if (!dryRun) {
-            if (lineEdit && lineEdit->hasSelectedText())
-                lineEdit->del();
-            else if (textEdit)
-                textEdit->textCursor().removeSelectedText();
-            else if (plainTextEdit)
-                plainTextEdit->textCursor().removeSelectedText();
-        }
-        return lineEdit || textEdit || plainTextEdit;
-    }
-    const QByteArray slot = QByteArray(command.widgetSlot) + "()";
-    if (focus->metaObject()->indexOfMethod(slot.constData()) < 0)
-        return false;
-    if (!dryRun)
-        QMetaObject::invokeMethod(focus, command.widgetSlot);
-    return true;
-}
-
-void runWindowCommand(const QString& selector, QWidget* window)
-{
-    if (selector == QLatin1String("performClose:")) {
-        window->close();
-    } else if (selector == QLatin1String("performMiniaturize:")) {
-        window->showMinimized();
-    } else if (selector == QLatin1String("performZoom:")) {
-        if (window->isMaximized())
-            window->showNormal();
-        else
-            window->showMaximized();
-    } else if (selector == QLatin1String("arrangeInFront:")) {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* each : windows) {
-            if (each->isVisible() && each != window && qobject_cast<DocumentWindow*>(each))
-                each->raise();
-        }
-        window->raise();
-        window->activateWindow();
-    }
-}
-
-void terminate()
-{
-    // The shell's quit path asks about unsaved documents and saves the session.
-    if (AppDelegate* delegate = AppDelegate::shared()) {
-        delegate->terminate();
-        return;
-    }
-    QApplication::closeAllWindows();
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget* window : windows) {
-        if (window->isVisible() && qobject_cast<const DocumentWindow*>(window))
-            return;
-    }
-    QCoreApplication::quit();
-}
-
 const char* const delegateProperty = "delegate";
 
 AppDelegate* delegateOf(const QAction* item)
 {
     return qobject_cast<AppDelegate*>(item->property(delegateProperty).value<QPointer<QObject>>().data());
-}
-
-bool isDelegateItem(const QAction* item)
-{
-    return item->property(delegateProperty).isValid();
 }
 
 EditorViewController* editorOf(QWidget* widget, bool outermost)
@@ -172,6 +50,15 @@ EditorViewController* editorOf(QWidget* widget, bool outermost)
             break;
     }
     return found;
+}
+
+CommandContext itemContext(QAction* item)
+{
+    CommandContext context = CommandRouter::context(CommandRouter::selectorOf(item), item);
+    // An item made for a delegate reaches that one, and none once it is gone.
+    if (item->property(delegateProperty).isValid())
+        context.delegate = delegateOf(item);
+    return context;
 }
 
 } // namespace
@@ -198,53 +85,48 @@ EditorViewController* CommandRouter::targetEditor(const QString& selector)
     return nullptr;
 }
 
+CommandContext CommandRouter::context(const QString& selector, QObject* sender, AppDelegate* delegate)
+{
+    CommandContext context;
+    context.selector = selector;
+    context.sender = sender;
+    context.delegate = delegate ? delegate : AppDelegate::shared();
+    context.keyWindow = keyWindow();
+    context.focusWidget = focusedWidget();
+    context.compare = CompareCommands::viewIn(context.keyWindow);
+    context.editor = targetEditor(selector);
+    return context;
+}
+
 bool CommandRouter::send(QAction* item)
 {
-    const QString selector = selectorOf(item);
-    if (selector.isEmpty())
+    if (selectorOf(item).isEmpty())
         return false;
-    if (CompareViewController* compare = CompareCommands::viewIn(keyWindow());
-        compare && CompareCommands::answers(selector))
-        return CompareCommands::perform(*compare, selector);
-    if (isDelegateItem(item)) {
-        AppDelegate* delegate = delegateOf(item);
-        return delegate && DelegateCommands::perform(*delegate, selector, item);
-    }
-    if (const EditCommand* command = editCommand(selector))
-        return runEditCommand(*command, focusedWidget(), false);
-    if (isWindowCommand(selector)) {
-        QWidget* window = keyWindow();
-        if (!window)
-            return false;
-        runWindowCommand(selector, window);
-        return true;
-    }
-    if (isApplicationCommand(selector)) {
-        if (selector == QLatin1String("terminate:"))
-            terminate();
-        return true;
-    }
-    EditorViewController* editor = targetEditor(selector);
-    return editor && EditorCommands::perform(*editor, selector, item);
+    return CommandRegistry::shared().perform(itemContext(item));
+}
+
+bool CommandRouter::send(const QString& selector, QObject* sender)
+{
+    return !selector.isEmpty() && CommandRegistry::shared().perform(context(selector, sender));
+}
+
+CommandState CommandRouter::state(const QString& selector)
+{
+    return CommandRegistry::shared().state(context(selector));
 }
 
 bool CommandRouter::validate(QAction* item)
 {
-    const QString selector = selectorOf(item);
-    if (selector.isEmpty())
+    if (selectorOf(item).isEmpty())
         return item->isEnabled();
-    if (CompareCommands::viewIn(keyWindow()) && CompareCommands::answers(selector))
-        return true;
-    if (isDelegateItem(item))
-        return delegateOf(item) && DelegateCommands::answers(selector);
-    if (const EditCommand* command = editCommand(selector))
-        return runEditCommand(*command, focusedWidget(), true);
-    if (isWindowCommand(selector))
-        return keyWindow() != nullptr;
-    if (isApplicationCommand(selector))
-        return true;
-    EditorViewController* editor = targetEditor(selector);
-    if (!editor || !EditorCommands::answers(selector))
-        return false;
-    return EditorMenuValidation::validateMenuItem(*editor, item);
+    const CommandContext context = itemContext(item);
+    CommandState state = CommandRegistry::shared().state(context);
+    // A switch nobody registered yet still shows the editor's setting.
+    if (!CommandRegistry::shared().route(context) && context.editor)
+        state.checked = EditorMenuValidation::checkMark(*context.editor, context.selector);
+    if (state.checked) {
+        item->setCheckable(true);
+        item->setChecked(*state.checked);
+    }
+    return state.enabled;
 }

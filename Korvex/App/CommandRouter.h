@@ -1,40 +1,49 @@
 #pragma once
 
+#include <Korvex/Commands/CommandRegistry.h>
+
 #include <QString>
 
 class AppDelegate;
 class EditorViewController;
 class QAction;
+class QObject;
 class QWidget;
 
-// Routes menu commands to their receiver, in place of a responder chain. A menu
-// item names its command by selector and, when its target is the application
-// delegate, carries that delegate (both set with setCommand). While the compare
-// window is the key window, the file and find commands it answers go to it
-// (CompareCommands). Other items without a target go to, in order:
-// the widget with the keyboard focus for the standard editing commands (undo,
-// cut, copy, paste, delete, select all); the key window for the standard window
-// commands (close, minimise, zoom, bring to front) and quit; else the focused
-// editor: the editor whose view holds the focus (an extra pane's editor when a
-// pane has it), or the key window's editor. Tab, sidebar and pin commands go to
-// the window's top-level editor. Main thread only.
+// Sends commands to their receiver, in place of a responder chain: gathers the
+// context (key window, focused widget, compare window, focused editor, delegate)
+// and runs what the command registry routes the selector to. The receivers are
+// tried in the registry's order (CommandReceiver): the compare window while it is
+// the key window, the application delegate, the widget with the keyboard focus,
+// the key window, else the focused editor: the editor whose view holds the focus
+// (an extra pane's editor when a pane has it), or the key window's editor. Tab,
+// sidebar and pin commands go to the window's top-level editor
+// (EditorCommands::actsOnWindow). A selector nobody registered is disabled.
+// Main thread only.
 namespace CommandRouter {
 
-// Makes `item` send `selector`: to `delegate` when one is given, else to the
-// first responder as described above.
+// Makes `item` send `selector`, with `delegate` (when given) as the delegate its
+// command reaches; items without one reach the application's delegate.
 void setCommand(QAction* item, const QString& selector, AppDelegate* delegate);
 // The selector carried by a menu item; empty for none.
 QString selectorOf(const QAction* item);
 
-// Sends the item's command; false when nothing answered it.
-bool send(QAction* item);
+// The context a command sent now runs in. `delegate` none: the application's.
+CommandContext context(const QString& selector, QObject* sender = nullptr, AppDelegate* delegate = nullptr);
 
-// The editor that receives a first-responder `selector` now, if any.
+// Sends the item's command; false when nothing answered it (or it is disabled).
+bool send(QAction* item);
+// The same for senders that are no menu item: toolbar, command palette, macro playback.
+bool send(const QString& selector, QObject* sender = nullptr);
+
+// The editor that receives a `selector` routed to the focused editor now, if any.
 EditorViewController* targetEditor(const QString& selector);
 
-// The enabled state (and, for switch items reaching an editor, the check mark)
-// of an item as its menu is about to show: delegate items and items an editor
-// answers are enabled; standard commands are enabled when their receiver exists.
+// The state of `selector` now (toolbar buttons and palette rows).
+CommandState state(const QString& selector);
+// The enabled state (and, for switch items, the check mark) of an item as its menu
+// is about to show: registered commands whose receiver is present are enabled
+// unless their validation says otherwise; unregistered ones are disabled.
 bool validate(QAction* item);
 
 } // namespace CommandRouter

@@ -2,50 +2,20 @@
 
 #include "AppDelegate.h"
 
-#include <QHash>
+#include <Korvex/Commands/CommandRegistry.h>
 
-#include <functional>
-
-namespace {
-
-using Command = std::function<void(AppDelegate&)>;
-
-const QHash<QString, Command>& commandTable()
+void DelegateCommands::registerCommands(CommandRegistry& registry)
 {
-    static const QHash<QString, Command> table = [] {
-        QHash<QString, Command> commands{
-            {QStringLiteral("newDocument:"), [](AppDelegate& delegate) { delegate.newDocument(); }},
-            {QStringLiteral("openDocumentFromMenu:"), [](AppDelegate& delegate) { delegate.openDocumentFromMenu(); }},
-            {QStringLiteral("openHexFromMenu:"), [](AppDelegate& delegate) { delegate.openHexFromMenu(); }},
-            {QStringLiteral("openPreferences:"), [](AppDelegate& delegate) { delegate.openPreferences(); }},
-            {QStringLiteral("openFolderFromMenu:"), [](AppDelegate& delegate) { delegate.openFolderFromMenu(); }},
-            {QStringLiteral("closeAllWindows:"), [](AppDelegate& delegate) { delegate.closeAllWindows(); }},
-            {QStringLiteral("saveAllDocuments:"), [](AppDelegate& delegate) { delegate.saveAllDocuments(); }},
-            {QStringLiteral("openCurrentInSplitWindow:"),
-             [](AppDelegate& delegate) { delegate.openCurrentInSplitWindow(); }},
-        };
-        // The shell's operations that are not there yet: the items stay and do nothing.
-        for (const char* selector : {"showAbout:", "openCompareFromMenu:", "compareWithCurrentTab:", "findInFiles:",
-                                     "findInOpenTabs:", "replaceInFiles:", "undoLastReplaceInFiles:",
-                                     "toggleMacroRecording:", "playMacro:", "saveMacro:"})
-            commands.insert(QString::fromLatin1(selector), [](AppDelegate&) {});
-        return commands;
-    }();
-    return table;
-}
-
-} // namespace
-
-bool DelegateCommands::answers(const QString& selector)
-{
-    return commandTable().contains(selector);
-}
-
-bool DelegateCommands::perform(AppDelegate& delegate, const QString& selector, QAction* /*sender*/)
-{
-    const auto found = commandTable().constFind(selector);
-    if (found == commandTable().constEnd())
-        return false;
-    (*found)(delegate);
-    return true;
+    const auto add = [&](const char* selector, void (AppDelegate::*method)()) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::delegate,
+                     [method](const CommandContext& context) { (context.delegate->*method)(); });
+    };
+    add("newDocument:", &AppDelegate::newDocument);
+    add("openDocumentFromMenu:", &AppDelegate::openDocumentFromMenu);
+    add("openHexFromMenu:", &AppDelegate::openHexFromMenu);
+    add("openPreferences:", &AppDelegate::openPreferences);
+    add("openFolderFromMenu:", &AppDelegate::openFolderFromMenu);
+    add("closeAllWindows:", &AppDelegate::closeAllWindows);
+    add("saveAllDocuments:", &AppDelegate::saveAllDocuments);
+    add("openCurrentInSplitWindow:", &AppDelegate::openCurrentInSplitWindow);
 }

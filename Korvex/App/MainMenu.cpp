@@ -43,21 +43,31 @@ QString shownTitle(const MenuEntry& entry)
     return entry.translated ? Localization::string(entry.title) : entry.title;
 }
 
+bool isRegistered(const QAction* item)
+{
+    return CommandRegistry::shared().contains(CommandRouter::selectorOf(item));
+}
+
 // Before a menu shows: the enabled state and check marks from the receivers. After
-// it closes every routed item is enabled again, so a key equivalent always reaches
-// the router, which asks its receiver at that moment.
+// it closes every registered item is enabled again, so a key equivalent always
+// reaches the router, which asks its receiver at that moment; an item nobody
+// registered stays disabled and its key does nothing.
 void validateOnShow(QMenu* menu)
 {
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
         for (QAction* item : menu->actions()) {
-            if (!CommandRouter::selectorOf(item).isEmpty() && !item->property(alwaysEnabledProperty).toBool())
+            if (CommandRouter::selectorOf(item).isEmpty())
+                continue;
+            if (item->property(alwaysEnabledProperty).toBool())
+                item->setEnabled(isRegistered(item));
+            else
                 item->setEnabled(CommandRouter::validate(item));
         }
     });
     QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
         for (QAction* item : menu->actions()) {
             if (!CommandRouter::selectorOf(item).isEmpty())
-                item->setEnabled(true);
+                item->setEnabled(isRegistered(item));
         }
     });
 }
@@ -182,6 +192,7 @@ private:
             return item;
         CommandRouter::setCommand(item, entry.action,
                                   entry.target == MenuEntry::Target::delegate ? m_delegate : nullptr);
+        item->setEnabled(entry.enabled && isRegistered(item));
         if (!entry.image.isEmpty()) {
             item->setProperty("symbolName", entry.image);
             item->setIcon(MenuSymbolImages::icon(entry.image));
@@ -244,7 +255,7 @@ std::unique_ptr<QMenuBar> MainMenu::make(AppDelegate* delegate)
     for (size_t index = 0; index < menus.size(); ++index) {
         const MenuEntry& entry = menus[index];
         auto* menu = new QMenu(shownTitle(entry), bar.get());
-        // The application menu's items are always enabled.
+        // The application menu's registered items are always enabled.
         builder.fill(menu, entry.children, index == 0);
         validateOnShow(menu);
         if (entry.title == QStringLiteral("視窗"))

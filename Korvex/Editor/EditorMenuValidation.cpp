@@ -1,10 +1,7 @@
 #include "EditorMenuValidation.h"
 
-#include "EditorCommands.h"
 #include "EditorSettings.h"
 #include "EditorViewController.h"
-
-#include <QAction>
 
 #include <functional>
 #include <utility>
@@ -32,17 +29,11 @@ const std::pair<const char*, CheckSource> checkSources[] = {
 
 } // namespace
 
-bool EditorMenuValidation::validateMenuItem(const EditorViewController& editor, QAction* item)
+std::optional<bool> EditorMenuValidation::checkMark(const EditorViewController& editor, const QString& selector)
 {
-    const QString selector = item->property(EditorCommands::selectorProperty).toString();
-    if (selector.isEmpty())
-        return true;
     for (const auto& [action, isOn] : checkSources) {
-        if (selector == QLatin1String(action)) {
-            item->setCheckable(true);
-            item->setChecked(isOn(editor));
-            break;
-        }
+        if (selector == QLatin1String(action))
+            return isOn(editor);
     }
-    return true;
+    return std::nullopt;
 }

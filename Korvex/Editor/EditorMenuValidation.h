@@ -1,16 +1,18 @@
 #pragma once
 
-class EditorViewController;
-class QAction;
+#include <QString>
 
-// Menu validation of an editor controller, asked about every menu item whose
-// action reaches the editor, each time its menu is shown or its key is tried.
+#include <optional>
+
+class EditorViewController;
+
+// The check marks of the editor's switch items, asked each time their menu is
+// shown or their key is tried.
 namespace EditorMenuValidation {
 
-// The item's selector is its EditorCommands::selectorProperty. Always true: an item that reaches the editor is enabled whether or not its
-// command can do anything now. Sets the check mark of the switch items from the
-// stored settings (read afresh at each call) or from this editor's window flags;
-// any other item's state is left as it is.
-bool validateMenuItem(const EditorViewController& editor, QAction* item);
+// The mark of the switch item sending `selector` for `editor`: from the stored
+// settings (read afresh at each call) or from this editor's window flags; none
+// for an item that is no switch.
+std::optional<bool> checkMark(const EditorViewController& editor, const QString& selector);
 
 } // namespace EditorMenuValidation

@@ -79,13 +79,6 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
         }
     }
     refreshFileWatchers(false);
-    updateMarkdownUI();
-    if (isMarkdownDocument())
-        applyLSPDiagnostics();
-    startLSPIfNeeded();
-    scheduleOutlineUpdate();
-    refreshSidebarDiagnostics();
-    autoOpenMarkdownPreviewIfNeeded();
     if (document && document->hasExternalChange) {
         Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
             if (self)
@@ -105,7 +98,6 @@ void EditorViewController::documentDidChange()
         return;
     }
     clearTreeSitterTokens();
-    resetFindState();
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
@@ -119,11 +111,7 @@ void EditorViewController::documentDidChange()
     updateStatusBar();
     ensureInitialTab();
     refreshFileWatchers(false);
-    updateMarkdownUI();
-    if (isMarkdownDocument())
-        applyLSPDiagnostics();
-    startLSPIfNeeded();
-    autoOpenMarkdownPreviewIfNeeded();
+    Q_EMIT m_events->documentShown(m_document);
 }
 
 bool EditorViewController::grantAndCheck(const QUrl& url)
@@ -205,6 +193,7 @@ void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& r
     isProgrammaticUpdate = false;
     // The view kept its storage, so nothing else says that the colours are out of date.
     scheduleSyntaxHighlight();
+    Q_EMIT m_events->documentReloaded(m_document);
 }
 
 void EditorViewController::menuReloadDocument()

@@ -158,7 +158,6 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
         return;
     markLoaded(*document);
     document->lastKnownModificationDate = date;
-    resetFindState();
     if (document == m_document && m_textView) {
         isProgrammaticUpdate = true;
         applyEditorStorage(document->textStorage());
@@ -172,6 +171,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     syncTab(*document);
     layoutBareEditor(false);
     updateStatusBar();
+    Q_EMIT m_events->documentReloaded(document);
 }
 
 void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)

@@ -45,19 +45,19 @@ TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledText
 {
     auto file = showFile(writeFile(QStringLiteral("auto.txt"), "text\n"));
     type(QStringLiteral("saved "));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("auto.txt")), QByteArray("saved text\n"));
     EXPECT_FALSE(file->isModified);
     EXPECT_FALSE(hasRecoveryCopy(file->tabID));
 
     auto untitled = showText(QString());
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_FALSE(hasRecoveryCopy(untitled->tabID)) << "an unmodified untitled document leaves no copy";
     type(QStringLiteral("draft"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft"));
     type(QStringLiteral(" two"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft two"));
 
     // No change-on-disk question follows the autosave's own write.
@@ -74,19 +74,19 @@ TEST_F(EditorWindowTest, AutosaveIntervalZeroStopsWritesInPlaceButNotRecoveryCop
     } intervals[] = {{1, 2}, {45, 45}, {0, std::nullopt}, {-3, std::nullopt}};
     for (const auto& c : intervals) {
         defaults.set(QStringLiteral("AutoSaveInterval"), c.stored);
-        EXPECT_EQ(EditorViewController::autoSaveInterval(), c.seconds) << c.stored.toInt();
+        EXPECT_EQ(EditorAutoSave::interval(), c.seconds) << c.stored.toInt();
     }
 
     defaults.setInteger(QStringLiteral("AutoSaveInterval"), 0);
     auto file = showFile(writeFile(QStringLiteral("off.txt"), "text\n"));
     type(QStringLiteral("kept "));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("off.txt")), QByteArray("text\n"));
     EXPECT_TRUE(file->isModified);
 
     auto untitled = showText(QString());
     type(QStringLiteral("copy"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("copy"));
 }
 
@@ -97,18 +97,18 @@ TEST_F(EditorWindowTest, AutosaveNeverOverwritesAFileChangedOnDisk)
     rewriteFromOutside(path(QStringLiteral("race.txt")), "theirs\n");
 
     // Before any check noticed it, and again while the question waits.
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
     EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
     document->hasExternalChange = true;
     document->lastKnownModificationDate = QFileInfo(path(QStringLiteral("race.txt"))).lastModified();
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
     EXPECT_TRUE(document->isModified);
 
     // Once the user kept their version, autosave writes in place again.
     document->hasExternalChange = false;
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("mine text\n"));
     EXPECT_FALSE(hasRecoveryCopy(document->tabID));
 }
@@ -205,7 +205,7 @@ TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
     EXPECT_TRUE(document->hasExternalChange);
     EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
     // Meanwhile autosave keeps the edits in a recovery copy, not over the file.
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("later.txt")), QByteArray("outside\n"));
     EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
 }

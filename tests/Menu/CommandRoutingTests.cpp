@@ -6,7 +6,7 @@
 
 #include <Korvex/App/CommandRouter.h>
 #include <Korvex/App/DocumentWindow.h>
-#include <Korvex/Editor/EditorMenuValidation.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -51,6 +53,40 @@ protected:
     }
 
     QAction* item(const QString& selector) const { return itemWithSelector(MainMenu::installed(), selector); }
+    // Takes a selector's registrations out of the shared registry for the test and
+    // puts them back after it, so a module's own registration outlives the test.
+    class SetAside {
+    public:
+        explicit SetAside(const QString& selector)
+            : m_selector(selector)
+        {
+            for (CommandReceiver receiver : {CommandReceiver::compareWindow, CommandReceiver::delegate,
+                                             CommandReceiver::focusedWidget, CommandReceiver::keyWindow,
+                                             CommandReceiver::editor}) {
+                if (const Command* command = CommandRegistry::shared().find(selector, receiver))
+                    m_saved.push_back(*command);
+                CommandRegistry::shared().remove(selector, receiver);
+            }
+        }
+        ~SetAside()
+        {
+            for (CommandReceiver receiver : {CommandReceiver::compareWindow, CommandReceiver::delegate,
+                                             CommandReceiver::focusedWidget, CommandReceiver::keyWindow,
+                                             CommandReceiver::editor})
+                CommandRegistry::shared().remove(m_selector, receiver);
+            for (const Command& command : m_saved)
+                CommandRegistry::shared().add(command.selector, command.receiver, command.run, command.validate);
+        }
+
+    private:
+        QString m_selector;
+        std::vector<Command> m_saved;
+    };
+
+    static bool isRegistered(const char* selector)
+    {
+        return CommandRegistry::shared().contains(QString::fromLatin1(selector));
+    }
 
     DocumentWindow* window = nullptr;
 };
@@ -225,7 +261,8 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheSettings)
         ASSERT_NE(switchItem, nullptr) << test.selector;
         switchItem->setCheckable(true);
         switchItem->setChecked(!test.checked);
-        EXPECT_TRUE(CommandRouter::validate(switchItem)) << test.selector;
+        // A switch nobody registered yet is disabled but shows the setting all the same.
+        EXPECT_EQ(CommandRouter::validate(switchItem), isRegistered(test.selector)) << test.selector;
         EXPECT_EQ(switchItem->isChecked(), test.checked) << test.selector << " " << test.stored.toVariant().toString().toStdString();
     }
 }
@@ -248,7 +285,7 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
         for (const bool on : {true, false}) {
             editor.*test.flag = on;
             QAction* switchItem = item(QString::fromLatin1(test.selector));
-            EXPECT_TRUE(CommandRouter::validate(switchItem));
+            EXPECT_EQ(CommandRouter::validate(switchItem), isRegistered(test.selector));
             EXPECT_EQ(switchItem->isChecked(), on) << test.selector;
         }
     }
@@ -268,27 +305,98 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
     // Another window switched line numbers off: no mark here, whatever this window shows.
     Platform::UserDefaults::standard().set(QStringLiteral("ShowLineNumbers"), false);
     QAction* lineNumbers = item(QStringLiteral("menuToggleLineNumbers:"));
-    EXPECT_TRUE(CommandRouter::validate(lineNumbers));
+    EXPECT_EQ(CommandRouter::validate(lineNumbers), isRegistered("menuToggleLineNumbers:"));
     EXPECT_FALSE(lineNumbers->isChecked());
 }
 
-TEST_F(CommandRoutingTest, EveryItemReachingTheEditorIsEnabledAndOthersKeepTheirState)
+TEST_F(CommandRoutingTest, AnItemNobodyRegisteredIsDisabledAndItsKeyDoesNothing)
+{
+    EditorViewController& editor = window->editor();
+    focus(editor.editorTextView());
+    CommandRegistry& registry = CommandRegistry::shared();
+    const QString selector = QStringLiteral("menuDuplicateLine:");
+    const SetAside setAside(selector);
+    MainMenu::rebuild(delegate.get());
+    QAction* duplicate = item(selector);
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_FALSE(duplicate->isEnabled());
+    EXPECT_FALSE(CommandRouter::validate(duplicate));
+    EXPECT_FALSE(CommandRouter::send(duplicate));
+    EXPECT_FALSE(CommandRouter::send(selector));
+    EXPECT_FALSE(CommandRouter::state(selector).enabled);
+    // Showing and hiding its menu leaves it disabled.
+    QMenu* menu = qobject_cast<QMenu*>(duplicate->parent());
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(duplicate->isEnabled());
+    Q_EMIT menu->aboutToHide();
+    EXPECT_FALSE(duplicate->isEnabled());
+
+    // Once a module registers it, the same item is enabled and runs the handler on
+    // the focused editor, by menu, by key and by name.
+    QList<EditorViewController*> reached;
+    registry.add(selector, CommandReceiver::editor, [&](const CommandContext& context) { reached.append(context.editor); });
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(duplicate->isEnabled());
+    Q_EMIT menu->aboutToHide();
+    EXPECT_TRUE(duplicate->isEnabled());
+    EXPECT_TRUE(CommandRouter::send(duplicate));
+    EXPECT_TRUE(CommandRouter::send(selector));
+    QTest::keyClick(editor.editorTextView(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(reached, (QList<EditorViewController*>{&editor, &editor, &editor}));
+
+    // A validation that says disabled disables the item and keeps the handler from running.
+    registry.add(
+        selector, CommandReceiver::editor, [&](const CommandContext& context) { reached.append(context.editor); },
+        [](const CommandContext&) { return CommandState{.enabled = false, .checked = {}}; });
+    EXPECT_FALSE(CommandRouter::validate(duplicate));
+    EXPECT_FALSE(CommandRouter::send(duplicate));
+    EXPECT_EQ(reached.size(), 3);
+}
+
+TEST_F(CommandRoutingTest, TheDelegateIsAskedBeforeTheFocusedWidgetAndTheEditor)
 {
     focus(window->editor().editorTextView());
-    // Commands that can do nothing now are enabled all the same.
-    for (const QString& selector : {QStringLiteral("menuNextTab:"), QStringLiteral("menuMoveTabLeft:"),
-                                   QStringLiteral("menuFindNext:"), QStringLiteral("menuSetEncoding:")})
-        EXPECT_TRUE(CommandRouter::validate(item(selector))) << selector.toStdString();
+    CommandRegistry& registry = CommandRegistry::shared();
+    const QString selector = QStringLiteral("menuReverseLines:");
+    const SetAside setAside(selector);
+    QStringList reached;
+    registry.add(selector, CommandReceiver::editor, [&](const CommandContext&) { reached.append(QStringLiteral("editor")); });
+    registry.add(selector, CommandReceiver::focusedWidget, [&](const CommandContext& context) {
+        EXPECT_EQ(context.focusWidget, window->editor().editorTextView());
+        reached.append(QStringLiteral("focus"));
+    });
+    registry.add(selector, CommandReceiver::delegate, [&](const CommandContext& context) {
+        EXPECT_EQ(context.delegate, delegate.get());
+        reached.append(QStringLiteral("delegate"));
+    });
+    for (CommandReceiver receiver : {CommandReceiver::delegate, CommandReceiver::focusedWidget, CommandReceiver::editor}) {
+        EXPECT_TRUE(CommandRouter::send(selector));
+        registry.remove(selector, receiver);
+    }
+    EXPECT_FALSE(CommandRouter::send(selector));
+    EXPECT_EQ(reached, (QStringList{QStringLiteral("delegate"), QStringLiteral("focus"), QStringLiteral("editor")}));
+}
 
-    QAction plain(QStringLiteral("plain"));
-    plain.setCheckable(true);
-    plain.setChecked(true);
-    EXPECT_TRUE(EditorMenuValidation::validateMenuItem(window->editor(), &plain));
-    EXPECT_TRUE(plain.isChecked());
-    QAction zoom(QStringLiteral("zoom"));
-    zoom.setProperty("selector", QStringLiteral("zoomInAction:"));
-    EXPECT_TRUE(EditorMenuValidation::validateMenuItem(window->editor(), &zoom));
-    EXPECT_FALSE(zoom.isCheckable());
+// Lists the main menu's commands that no module registers yet, to follow how many
+// are left; the list being non-empty is no failure.
+TEST_F(CommandRoutingTest, ListsTheMenuCommandsNobodyRegistered)
+{
+    QStringList unregistered;
+    forEachItem(MainMenu::installed()->actions(), [&](QAction* each) {
+        const QString selector = CommandRouter::selectorOf(each);
+        if (!selector.isEmpty() && !CommandRegistry::shared().contains(selector) && !unregistered.contains(selector))
+            unregistered.append(selector);
+    });
+    std::printf("%lld main-menu commands nobody registered:\n", static_cast<long long>(unregistered.size()));
+    for (const QString& selector : std::as_const(unregistered))
+        std::printf("  %s\n", qPrintable(selector));
+    // Every item of those is disabled.
+    forEachItem(MainMenu::installed()->actions(), [&](QAction* each) {
+        if (unregistered.contains(CommandRouter::selectorOf(each))) {
+            EXPECT_FALSE(each->isEnabled()) << qPrintable(CommandRouter::selectorOf(each));
+        }
+    });
 }
 
 } // namespace

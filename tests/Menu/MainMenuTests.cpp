@@ -3,6 +3,7 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/App/MenuSymbolImages.h>
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/TextEncoding.h>
 
 #include <QHash>
@@ -254,8 +255,13 @@ TEST_F(MainMenuTest, PlaceholdersStayDisabledAndTheApplicationMenuIsAlwaysEnable
     for (QMenu* menu : menus) {
         Q_EMIT menu->aboutToShow();
     }
-    for (QAction* item : topMenu(bar, 0)->actions())
-        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    // The application menu's items are enabled whenever someone registered their command.
+    for (QAction* item : topMenu(bar, 0)->actions()) {
+        const QString selector = item->property("selector").toString();
+        if (!item->isSeparator()) {
+            EXPECT_EQ(item->isEnabled(), CommandRegistry::shared().contains(selector)) << item->text().toStdString();
+        }
+    }
     int placeholders = 0;
     forEachItem(bar->actions(), [&](QAction* item) {
         if (item->text() == QStringLiteral("剪貼簿記錄") || item->text() == QStringLiteral("Korvex 說明")) {

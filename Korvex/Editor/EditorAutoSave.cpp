@@ -1,8 +1,8 @@
-// Autosave: modified files written in place, untitled texts copied to the
-// recovery folder.
-#include "EditorViewController.h"
+#include "EditorAutoSave.h"
 
+#include "EditorEvents.h"
 #include "EditorShell.h"
+#include "EditorViewController.h"
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
@@ -10,7 +10,21 @@
 
 #include <QTimer>
 
-std::optional<int> EditorViewController::autoSaveInterval()
+EditorAutoSave::EditorAutoSave(EditorViewController& editor)
+    : QObject(&editor)
+    , m_editor(editor)
+{
+    EditorEvents* events = editor.events();
+    connect(events, &EditorEvents::appeared, this, &EditorAutoSave::startIfNeeded);
+    // The interval may have changed: a new timer with the new one.
+    connect(events, &EditorEvents::settingsChanged, this, [this] {
+        stop();
+        startIfNeeded();
+    });
+    connect(events, &EditorEvents::closing, this, &EditorAutoSave::stop);
+}
+
+std::optional<int> EditorAutoSave::interval()
 {
     const qint64 seconds = Platform::UserDefaults::standard().integer(QStringLiteral("AutoSaveInterval"));
     // The preferences show 0 as "off": it stops the writes in place.
@@ -19,22 +33,28 @@ std::optional<int> EditorViewController::autoSaveInterval()
     return int(std::clamp<qint64>(seconds, 2, 24 * 3600));
 }
 
-void EditorViewController::startAutoSaveIfNeeded()
+void EditorAutoSave::startIfNeeded()
 {
-    if (autoSaveTimer)
+    if (m_timer)
         return;
     auto* timer = new QTimer(this);
     // With writes in place off, untitled texts still get their recovery copies.
-    timer->setInterval(autoSaveInterval().value_or(recoveryCopyInterval) * 1000);
-    connect(timer, &QTimer::timeout, this, &EditorViewController::autoSaveTick);
+    timer->setInterval(interval().value_or(recoveryCopyInterval) * 1000);
+    connect(timer, &QTimer::timeout, this, &EditorAutoSave::tick);
     timer->start();
-    autoSaveTimer = timer;
+    m_timer = timer;
 }
 
-void EditorViewController::autoSaveTick()
+void EditorAutoSave::stop()
 {
-    const QList<std::shared_ptr<Document>> documents = windowDocuments();
-    const bool writesInPlace = autoSaveInterval().has_value();
+    if (m_timer)
+        delete m_timer.data();
+}
+
+void EditorAutoSave::tick()
+{
+    const QList<std::shared_ptr<Document>> documents = m_editor.windowDocuments();
+    const bool writesInPlace = interval().has_value();
     bool savedFile = false;
     for (const std::shared_ptr<Document>& document : documents) {
         if (!document->isModified)
@@ -45,10 +65,11 @@ void EditorViewController::autoSaveTick()
         // A file changed by another program while the reload question waits is
         // never overwritten: the edits go to a recovery copy until the user decides.
         // Nor is a file whose text could not be read: the document does not hold it.
-        if (hasFile && !document->hasExternalChange && !fileChangedOnDisk(*document) && !isUnloaded(*document)) {
+        if (hasFile && !document->hasExternalChange && !EditorViewController::fileChangedOnDisk(*document)
+            && !m_editor.isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;
-            suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);
+            m_editor.suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);
             RecoveryStore::remove(document->tabID);
             savedFile = true;
             continue;
@@ -56,7 +77,7 @@ void EditorViewController::autoSaveTick()
         RecoveryStore::write(document->content(), document->tabID);
     }
     if (savedFile) {
-        updateWindowTitle();
+        m_editor.updateWindowTitle();
         if (EditorShell::refreshRecentMenus)
             EditorShell::refreshRecentMenus();
     }

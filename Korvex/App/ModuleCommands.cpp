@@ -1,0 +1,15 @@
+#include "ModuleCommands.h"
+
+#include "CompareCommands.h"
+#include "DelegateCommands.h"
+#include "StandardCommands.h"
+
+#include <Korvex/Editor/EditorCommands.h>
+
+void ModuleCommands::registerAll(CommandRegistry& registry)
+{
+    StandardCommands::registerCommands(registry);
+    DelegateCommands::registerCommands(registry);
+    CompareCommands::registerCommands(registry);
+    EditorCommands::registerCommands(registry);
+}
