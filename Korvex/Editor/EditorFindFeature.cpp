@@ -1,5 +1,6 @@
 #include "EditorFindFeature.h"
 
+#include "EditorEvents.h"
 #include "EditorOverlayLayer.h"
 #include "EditorRootView.h"
 #include "EditorTextView.h"
@@ -9,6 +10,7 @@
 #include "FindPanelController.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Appearance/HexColor.h>
 #include <Korvex/Appearance/Localization.h>
 
@@ -32,13 +34,38 @@ QColor themeColor(const QString& key, const QString& fallbackHex, const QColor& 
 } // namespace
 
 EditorFindFeature::EditorFindFeature(EditorViewController& editor)
-    : m_editor(editor)
+    : QObject(&editor)
+    , m_editor(editor)
     , m_controller(std::make_unique<DocumentFindController>(*this))
-    , m_panel(std::make_unique<FindPanelController>(editor.editorTextView()))
 {
-    m_bar = new FindBarView(editor.view());
-    m_bar->hide();
-    wireBar();
+    EditorEvents* events = editor.events();
+    connect(events, &EditorEvents::textChanged, this, [this] { textDidChange(); });
+    connect(events, &EditorEvents::documentShown, this, [this] { documentDidChange(); });
+    // A document read again from disk is a new text: the same reset.
+    connect(events, &EditorEvents::documentReloaded, this, [this] { documentDidChange(); });
+    connect(events, &EditorEvents::closing, this, [this] { m_controller->cancelFindSearch(); });
+}
+
+FindBarView* EditorFindFeature::findBarView()
+{
+    if (!m_bar && m_editor.isViewLoaded()) {
+        m_bar = new FindBarView(m_editor.view());
+        m_bar->hide();
+        wireBar();
+    }
+    return m_bar;
+}
+
+FindAllResultsController* EditorFindFeature::findAllController() const
+{
+    return m_findAll;
+}
+
+FindPanelController& EditorFindFeature::findPanel()
+{
+    if (!m_panel)
+        m_panel = std::make_unique<FindPanelController>(m_editor.editorTextView());
+    return *m_panel;
 }
 
 EditorFindFeature::~EditorFindFeature()
@@ -46,6 +73,20 @@ EditorFindFeature::~EditorFindFeature()
     if (m_findAll)
         m_findAll->onCloseCallback = nullptr;
     delete m_findAll.data();
+}
+
+void EditorFindFeature::registerCommands(CommandRegistry& registry)
+{
+    auto add = [&registry](const char* selector, void (*run)(EditorFindFeature&)) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
+                     [run](const CommandContext& context) { run(context.editor->find()); });
+    };
+    add("menuShowFind:", [](EditorFindFeature& find) { find.showFind(false); });
+    add("menuShowReplace:", [](EditorFindFeature& find) { find.showFind(true); });
+    add("menuFindWithSelection:", [](EditorFindFeature& find) { find.findWithSelection(); });
+    add("menuFindAll:", [](EditorFindFeature& find) { find.showFindAllResults(); });
+    add("menuFindNext:", [](EditorFindFeature& find) { find.findNext(); });
+    add("menuFindPrevious:", [](EditorFindFeature& find) { find.findPrevious(); });
 }
 
 void EditorFindFeature::wireBar()
@@ -101,7 +142,7 @@ bool EditorFindFeature::isFindBarVisible() const
 
 void EditorFindFeature::layoutFindBar(double top)
 {
-    if (!m_bar)
+    if (!isFindBarVisible())
         return;
     const int width = m_editor.view()->width();
     m_bar->setGeometry(0, int(std::max(top, 0.0)), width, barHeight);
@@ -110,7 +151,7 @@ void EditorFindFeature::layoutFindBar(double top)
 
 void EditorFindFeature::showFind(bool replace)
 {
-    if (!m_bar)
+    if (!findBarView())
         return;
     m_bar->show();
     Localization::localize(static_cast<QWidget*>(m_bar.data()));
@@ -139,7 +180,7 @@ void EditorFindFeature::hideFindPanel()
 void EditorFindFeature::findWithSelection()
 {
     EditorTextView* view = textView();
-    if (!m_bar || !view || view->selectedRange().isEmpty())
+    if (!findBarView() || !view || view->selectedRange().isEmpty())
         return;
     m_bar->searchField()->setText(view->textStorage()->substring(view->selectedRange()));
     showFind(false);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CommandRegistry;
 class EditorViewController;
 class EditorTextView;
 class FindAllResultsController;
@@ -21,7 +22,8 @@ class TextView;
 // its find controller (searches, cache, in-selection scope) and its find-all
 // panel, and paints the matches into the text view's overlay layers. It learns
 // of edits, document switches and cache releases through the calls below, which
-// the editor makes as events; it never reaches into the editor's fields.
+// it follows through the editor's events; it never reaches into the editor's
+// fields. A child of its editor.
 class EditorFindFeature : public QObject, public DocumentFindHost {
     Q_OBJECT
 public:
@@ -30,10 +32,11 @@ public:
 
     static constexpr int barHeight = 36;
 
-    FindBarView* findBarView() const { return m_bar; }
+    // The bar, made hidden with the editor's view tree; none before that exists.
+    FindBarView* findBarView();
     DocumentFindController& findController() { return *m_controller; }
-    FindAllResultsController* findAllController() const { return m_findAll; }
-    FindPanelController& findPanel() { return *m_panel; }
+    FindAllResultsController* findAllController() const;
+    FindPanelController& findPanel();
     bool isFindBarVisible() const;
     // The height the editor area leaves above the text for the bar.
     double reservedHeight() const { return isFindBarVisible() ? barHeight : 0; }
@@ -56,6 +59,9 @@ public:
     // The bar hangs under the chrome at the top of the editor's view: `top` is
     // the height of the chrome above it.
     void layoutFindBar(double top);
+
+    // Registers the find commands (receiver: the focused editor).
+    static void registerCommands(CommandRegistry& registry);
 
     // ---- editor events
     void textDidChange();

@@ -18,19 +18,8 @@ namespace {
 
 class EditorFindFeatureTest : public EditorWindowTest {
 protected:
-    void SetUp() override
-    {
-        EditorWindowTest::SetUp();
-        feature = std::make_unique<EditorFindFeature>(*editor);
-    }
-    void TearDown() override
-    {
-        feature.reset();
-        EditorWindowTest::TearDown();
-    }
-    FindBarView& bar() { return *feature->findBarView(); }
-
-    std::unique_ptr<EditorFindFeature> feature;
+    EditorFindFeature& find() { return editor->find(); }
+    FindBarView& bar() { return *find().findBarView(); }
 };
 
 } // namespace
@@ -38,9 +27,9 @@ protected:
 TEST_F(EditorFindFeatureTest, BarFindsPaintsAndReplacesThroughTheEditorsHistory)
 {
     showText(QStringLiteral("one cat two cat three cat"));
-    feature->showFind(true);
-    EXPECT_TRUE(feature->isFindBarVisible());
-    EXPECT_EQ(feature->reservedHeight(), FindBarView::barHeight);
+    find().showFind(true);
+    EXPECT_TRUE(find().isFindBarVisible());
+    EXPECT_EQ(find().reservedHeight(), FindBarView::barHeight);
     bar().highlightAllButton()->setChecked(true);
     bar().searchField()->setText(QStringLiteral("cat"));
     bar().replaceField()->setText(QStringLiteral("dog"));
@@ -62,8 +51,8 @@ TEST_F(EditorFindFeatureTest, BarFindsPaintsAndReplacesThroughTheEditorsHistory)
     editor->currentUndoManager()->undo();
     EXPECT_EQ(view().textStorage()->text(), QStringLiteral("one cat two cat three cat"));
 
-    feature->hideFindPanel();
-    EXPECT_EQ(feature->reservedHeight(), 0);
+    find().hideFindPanel();
+    EXPECT_EQ(find().reservedHeight(), 0);
     EXPECT_TRUE(view().layoutManager().overlays(EditorOverlayLayer::findMatches).empty());
 }
 
@@ -71,7 +60,7 @@ TEST_F(EditorFindFeatureTest, FindWithSelectionSearchesTheSelectedTextLiterally)
 {
     showText(QStringLiteral("a\nb and a\nb"));
     view().setSelectedRange(TextRange{0, 3});
-    feature->findWithSelection();
+    find().findWithSelection();
     EXPECT_EQ(bar().searchField()->text(), QStringLiteral("a\nb"));
     EXPECT_EQ(view().selectedRange(), (TextRange{8, 3}));
 }
@@ -79,15 +68,15 @@ TEST_F(EditorFindFeatureTest, FindWithSelectionSearchesTheSelectedTextLiterally)
 TEST_F(EditorFindFeatureTest, FindAllPanelIsReplacedAndStaleRowsAreClamped)
 {
     showText(QStringLiteral("foo foo\nbar foo"));
-    feature->showFind(false);
+    find().showFind(false);
     bar().searchField()->setText(QStringLiteral("foo"));
-    feature->showFindAllResults();
-    QPointer<FindAllResultsController> first = feature->findAllController();
+    find().showFindAllResults();
+    QPointer<FindAllResultsController> first = find().findAllController();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->rows().size(), 3u);
 
-    feature->showFindAllResults();
-    QPointer<FindAllResultsController> second = feature->findAllController();
+    find().showFindAllResults();
+    QPointer<FindAllResultsController> second = find().findAllController();
     ASSERT_TRUE(second);
     EXPECT_NE(first, second);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -98,22 +87,22 @@ TEST_F(EditorFindFeatureTest, FindAllPanelIsReplacedAndStaleRowsAreClamped)
     second->tableView()->selectRow(2);
     EXPECT_EQ(view().selectedRange(), (TextRange{3, 0}));
     QTest::keyClick(second->tableView(), Qt::Key_Escape);
-    EXPECT_EQ(feature->findAllController(), nullptr);
+    EXPECT_EQ(find().findAllController(), nullptr);
 }
 
 TEST_F(EditorFindFeatureTest, ShowingAnotherDocumentSwitchesInSelectionOff)
 {
     showText(QStringLiteral("one cat two cat"));
-    feature->showFind(false);
+    find().showFind(false);
     view().setSelectedRange(TextRange{0, 7});
     bar().toggleInSelection();
     EXPECT_TRUE(bar().inSelectionEnabled());
-    EXPECT_EQ(feature->findController().selectionScope(), (TextRange{0, 7}));
+    EXPECT_EQ(find().findController().selectionScope(), (TextRange{0, 7}));
 
     showText(QStringLiteral("another text"));
-    feature->documentDidChange();
+    find().documentDidChange();
     EXPECT_FALSE(bar().inSelectionEnabled());
-    EXPECT_FALSE(feature->findController().selectionScope().has_value());
+    EXPECT_FALSE(find().findController().selectionScope().has_value());
     EXPECT_FALSE(Platform::UserDefaults::standard().boolValue(FindBarView::inSelectionKey));
 }
 
@@ -136,7 +125,7 @@ TEST_F(EditorFindFeatureTest, GoToLineMovesTheCaretToALineStartOrNowhere)
     view().setSelectedRange(TextRange{1, 0});
     const std::vector<std::pair<qsizetype, qsizetype>> cases{{3, 4}, {1, 0}, {4, 0}, {0, 0}, {2, 2}, {-1, 2}};
     for (const auto& [line, caret] : cases) {
-        feature->findPanel().goToLine(line);
+        find().findPanel().goToLine(line);
         EXPECT_EQ(view().selectedRange(), (TextRange{caret, 0})) << "line " << line;
     }
 }
