@@ -70,6 +70,30 @@ FindOutcome findLiteral(QStringView text, QStringView query, const FindOptions& 
     return outcome;
 }
 
+// The non-empty matches that `keep` accepts, up to `limit`.
+template<typename Keep>
+FindOutcome collectRegexMatches(RegexMatches& matches, qsizetype limit, const std::function<bool()>& isCancelled,
+                                Keep&& keep)
+{
+    FindOutcome outcome;
+    while (matches.next()) {
+        if (isCancelled && isCancelled()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        const TextRange match = matches.range();
+        if (match.length == 0 || !keep(match))
+            continue;
+        if (qsizetype(outcome.ranges.size()) >= limit) {
+            outcome.truncated = true;
+            return outcome;
+        }
+        outcome.ranges.push_back(match);
+    }
+    outcome.cancelled = matches.stoppedByCancellation();
+    return outcome;
+}
+
 bool isWholeWordIn(const Platform::TextSnapshot& text, TextRange range)
 {
     if (range.location > 0 && range.location <= text.length() && isWordUnit(text.characterAt(range.location - 1).unicode()))
@@ -179,24 +203,8 @@ FindOutcome SearchEngine::find(QStringView text, QStringView query, const FindOp
             return outcome;
     }
     RegexMatches matches(*regex, text, *range, isCancelled);
-    while (matches.next()) {
-        if (isCancelled && isCancelled()) {
-            outcome.cancelled = true;
-            return outcome;
-        }
-        const TextRange match = matches.range();
-        if (match.length == 0)
-            continue;
-        if (options.wholeWord && !isWholeWord(match, text))
-            continue;
-        if (qsizetype(outcome.ranges.size()) >= limit) {
-            outcome.truncated = true;
-            return outcome;
-        }
-        outcome.ranges.push_back(match);
-    }
-    outcome.cancelled = matches.stoppedByCancellation();
-    return outcome;
+    return collectRegexMatches(matches, limit, isCancelled,
+                               [&](TextRange match) { return !options.wholeWord || isWholeWord(match, text); });
 }
 
 FindOutcome SearchEngine::find(const Platform::TextSnapshot& text, QStringView query, const FindOptions& options,
@@ -219,24 +227,8 @@ FindOutcome SearchEngine::find(const Platform::TextSnapshot& text, QStringView q
         return outcome;
     }
     RegexMatches matches(*regex, text, range, isCancelled);
-    while (matches.next()) {
-        if (isCancelled && isCancelled()) {
-            outcome.cancelled = true;
-            return outcome;
-        }
-        const TextRange match = matches.range();
-        if (match.length == 0)
-            continue;
-        if (options.wholeWord && !isWholeWordIn(text, match))
-            continue;
-        if (qsizetype(outcome.ranges.size()) >= limit) {
-            outcome.truncated = true;
-            return outcome;
-        }
-        outcome.ranges.push_back(match);
-    }
-    outcome.cancelled = matches.stoppedByCancellation();
-    return outcome;
+    return collectRegexMatches(matches, limit, isCancelled,
+                               [&](TextRange match) { return !options.wholeWord || isWholeWordIn(text, match); });
 }
 
 SearchEngine::ReplacementList SearchEngine::replacements(QStringView text, QStringView query,
