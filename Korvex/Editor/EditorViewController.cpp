@@ -1,5 +1,6 @@
 #include "EditorViewController.h"
 
+#include "EditorFindFeature.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
@@ -51,6 +52,7 @@ EditorViewController::EditorViewController(QObject* parent)
     applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     m_events = new EditorEvents(this);
     m_autoSave = new EditorAutoSave(*this);
+    m_find = new EditorFindFeature(*this);
 }
 
 EditorViewController::~EditorViewController()

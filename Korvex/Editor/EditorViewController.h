@@ -38,6 +38,7 @@
 
 class Document;
 struct EditorTheme;
+class EditorFindFeature;
 class EditorPaneHost;
 class EditorRootView;
 class QMenu;
@@ -186,6 +187,7 @@ public:
     // What happens to this editor's documents, for the features that follow it.
     EditorEvents* events() const { return m_events; }
     EditorAutoSave& autoSave() const { return *m_autoSave; }
+    EditorFindFeature& find() const { return *m_find; }
 
     // ---- changes on disk
     void startFileWatcherIfNeeded();
@@ -425,4 +427,5 @@ private:
     bool m_didAppear = false;
     EditorEvents* m_events = nullptr;
     EditorAutoSave* m_autoSave = nullptr;
+    EditorFindFeature* m_find = nullptr;
 };

@@ -1,6 +1,7 @@
 // The editor area's frames and its offset scrolling.
 #include "EditorViewController.h"
 
+#include "EditorFindFeature.h"
 #include "EditorLayoutMetrics.h"
 #include "EditorPaneHost.h"
 #include "MinimapImageView.h"
@@ -24,8 +25,7 @@ using namespace EditorLayoutMetrics;
 
 double EditorViewController::chromeTopInset() const
 {
-    // The find bar is not built yet: it takes no height.
-    const double find = 0;
+    const double find = m_find->reservedHeight();
     if (isPaneMode)
         return find;
     double inset = find;
@@ -62,6 +62,8 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     }
     if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
+    // The find bar hangs directly under the chrome.
+    m_find->layoutFindBar(chromeTopInset() - m_find->reservedHeight());
     if (statusBarTextView) {
         const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
