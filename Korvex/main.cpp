@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -78,8 +79,7 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
     delegate.installQuitSources();
     answerAlertsFromEnvironmentForTesting();
     delegate.applicationWillFinishLaunching();
-    delegate.openItemsFromArguments(arguments);
-    delegate.applicationDidFinishLaunching();
+    delegate.finishLaunching(arguments);
     // The recovery test drives the built program: it types, then kills it.
     if (const QString typed = qEnvironmentVariable("KORVEX_TYPE_FOR_TESTING"); !typed.isEmpty())
         Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, typed] { delegate.typeIntoWindowsForTesting(typed); });
@@ -93,6 +93,12 @@ int main(int argc, char* argv[])
 {
     // Every preview pane shares one GL context; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Help and version answer before a display is needed or a running instance is asked.
+    if (const LaunchMode early = LaunchMode::fromArguments(LaunchMode::argumentsOf(argc, argv)); early.answersOnStandardOutput()) {
+        const QString text = early.kind == LaunchMode::Kind::help ? LaunchMode::helpText() : LaunchMode::versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return EXIT_SUCCESS;
+    }
     // The runners need no screen: without a display they draw offscreen instead
     // of aborting at start.
     if (LaunchMode::fromArguments(LaunchMode::argumentsOf(argc, argv)).isRunner() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
@@ -123,6 +129,8 @@ int main(int argc, char* argv[])
         exitWithVerdict(UIAuditRunner::run(QUrl::fromLocalFile(QFileInfo(mode.outputFolder).absoluteFilePath())));
     case LaunchMode::Kind::selfTest:
         exitWithVerdict(SelfTestRunner::run());
+    case LaunchMode::Kind::help:
+    case LaunchMode::Kind::version:
     case LaunchMode::Kind::run:
         break;
     }

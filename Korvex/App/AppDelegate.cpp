@@ -183,6 +183,12 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 }
 
+void AppDelegate::finishLaunching(const QStringList& arguments)
+{
+    applicationDidFinishLaunching();
+    openItemsFromArguments(arguments);
+}
+
 void AppDelegate::applicationDidBecomeActive()
 {
     if (windowControllers.isEmpty())

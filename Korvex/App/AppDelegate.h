@@ -72,6 +72,10 @@ public:
     void registerDefaults();
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
+    // The launch after the application object: the saved session comes back first,
+    // then the command line's items open, so that a file the session already
+    // shows comes forward instead of opening a second window.
+    void finishLaunching(const QStringList& arguments);
     void applicationDidBecomeActive();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void activateMainWindow();
@@ -126,6 +130,12 @@ public:
     void openCompareSingle(const QUrl& url);
     // With a file, openCompareSingle; without one, lets the user pick the file first.
     void presentComparePicker(const std::optional<QUrl>& first);
+    // The active editor's file on the left; the other side is chosen in the window.
+    void compareWithCurrentTab();
+    // The active editor's file on the left, `url` on the right.
+    void compareFileWithCurrentFromSidebar(const QUrl& url);
+    // The alert for a compare request whose current tab has no file.
+    void showCompareNeedsSavedFile();
     // Asked at quit: false when the compare window holds unsaved changes and the
     // user did not let them go (the quit stops).
     bool confirmCompareBeforeQuit();

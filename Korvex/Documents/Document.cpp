@@ -81,6 +81,9 @@ void Document::adoptFile(const QUrl& url, const QString& path, size_t contentHas
 {
     fileURL = url;
     isModified = false;
+    // Typing after a save starts a new undo step, so that undo can come back here.
+    m_undoManager.breakCoalescing();
+    m_savedUndoState = m_undoManager.stateIdentifier();
     lastKnownModificationDate = RegularFile::modificationDate(path);
     lastKnownVersion = FileVersion::of(path);
     lastKnownContentHash = contentHash;

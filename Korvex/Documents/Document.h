@@ -70,6 +70,10 @@ public:
 
     Platform::UndoManager& undoManager() { return m_undoManager; }
     const Platform::UndoManager& undoManager() const { return m_undoManager; }
+    // Whether the undo history stands where the text was last read or written,
+    // so that undoing back to it may clear isModified. Never for a document that
+    // no file holds.
+    bool isAtSavedText() const { return m_savedUndoState && *m_savedUndoState == m_undoManager.stateIdentifier(); }
 
     // The file name; for an untitled document untitledName in the interface
     // language, or "Untitled" through the application bundle's string table.
@@ -111,4 +115,5 @@ private:
 
     std::shared_ptr<Platform::TextStorage> m_textStorage = std::make_shared<Platform::TextStorage>();
     Platform::UndoManager m_undoManager;
+    std::optional<quint64> m_savedUndoState;
 };

@@ -1,6 +1,7 @@
 // Noticing changes that other programs make to the files of the window.
 #include "EditorViewController.h"
 
+#include "EditorPaneHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include "FileSystemWatcher.h"
@@ -140,7 +141,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     if (!document || !document->fileURL)
         return;
     const qsizetype caret = m_textView && document == m_document ? m_textView->selectedRange().location : 0;
-    const double offset = m_textScrollOffset;
+    const double offset = textScrollOffset();
     if (!document->read(*document->fileURL))
         return;
     markLoaded(*document);
@@ -152,13 +153,21 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
         cachedDocumentHeight = 0;
         const qsizetype clamped = std::min(caret, document->textStorage()->length());
         m_textView->setSelectedRange(Platform::TextRange{clamped, 0});
-        m_textScrollOffset = offset;
+        setTextScrollOffset(offset);
         isProgrammaticUpdate = false;
     }
     updateWindowTitle();
     syncTab(*document);
     layoutBareEditor(false);
     updateStatusBar();
+    // The storage stayed the same object, so nothing else tells the views that
+    // show the new text, here and in the other panes, that their colours are stale.
+    if (document == m_document)
+        scheduleSyntaxHighlight();
+    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(paneHosts)) {
+        if (host->document() == document && host->editor())
+            host->editor()->scheduleSyntaxHighlight();
+    }
     Q_EMIT m_events->documentReloaded(document);
 }
 
