@@ -9,13 +9,17 @@
 #include <Platform/Foundation/SingleInstance.h>
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/UI/Alert.h>
 
 #include <Korvex/Appearance/ThemeManager.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -29,6 +33,32 @@ void loadThemeState()
 [[noreturn]] void exitWithVerdict(bool passed)
 {
     std::exit(passed ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+// The recovery test drives the built program, which has no one to answer its
+// questions: "first", "second" (the first where there is only one) or "cancel"
+// answers each alert, after keeping it open for
+// KORVEX_ALERT_DELAY_FOR_TESTING seconds the way a user who has not decided yet
+// does (timers keep firing meanwhile). Each alert is logged.
+void answerAlertsFromEnvironmentForTesting()
+{
+    const QString answer = qEnvironmentVariable("KORVEX_ALERT_ANSWER_FOR_TESTING");
+    if (answer.isEmpty())
+        return;
+    const int delay = qEnvironmentVariableIntValue("KORVEX_ALERT_DELAY_FOR_TESTING");
+    Platform::Alert::answerHookForTesting = [answer, delay](const Platform::Alert& alert) {
+        qWarning("Korvex alert: %s", qUtf8Printable(alert.messageText));
+        if (delay > 0) {
+            QEventLoop open;
+            QTimer::singleShot(delay * 1000, &open, &QEventLoop::quit);
+            open.exec();
+        }
+        if (answer == u"cancel" && alert.cancelButtonIndex() >= 0)
+            return Platform::Alert::firstButtonReturn + alert.cancelButtonIndex();
+        if (answer == u"second" && alert.buttonTitles().size() >= 2)
+            return int(Platform::Alert::secondButtonReturn);
+        return int(Platform::Alert::firstButtonReturn);
+    };
 }
 
 int runEventLoop(QApplication& application, AppDelegate& delegate)
@@ -47,9 +77,9 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
     // in the session just written.
     delegate.endEventLoop = [] { QCoreApplication::exit(EXIT_SUCCESS); };
     delegate.installQuitSources();
+    answerAlertsFromEnvironmentForTesting();
     delegate.applicationWillFinishLaunching();
-    delegate.openItemsFromArguments(arguments);
-    delegate.applicationDidFinishLaunching();
+    delegate.finishLaunching(arguments);
     // The recovery test drives the built program: it types, then kills it.
     if (const QString typed = qEnvironmentVariable("KORVEX_TYPE_FOR_TESTING"); !typed.isEmpty())
         Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, typed] { delegate.typeIntoWindowsForTesting(typed); });
@@ -63,6 +93,12 @@ int main(int argc, char* argv[])
 {
     // Every preview pane shares one GL context; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Help and version answer before a display is needed or a running instance is asked.
+    if (const LaunchMode early = LaunchMode::fromArguments(LaunchMode::argumentsOf(argc, argv)); early.answersOnStandardOutput()) {
+        const QString text = early.kind == LaunchMode::Kind::help ? LaunchMode::helpText() : LaunchMode::versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return EXIT_SUCCESS;
+    }
     // The runners need no screen: without a display they draw offscreen instead
     // of aborting at start.
     if (LaunchMode::fromArguments(LaunchMode::argumentsOf(argc, argv)).isRunner() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
@@ -93,6 +129,8 @@ int main(int argc, char* argv[])
         exitWithVerdict(UIAuditRunner::run(QUrl::fromLocalFile(QFileInfo(mode.outputFolder).absoluteFilePath())));
     case LaunchMode::Kind::selfTest:
         exitWithVerdict(SelfTestRunner::run());
+    case LaunchMode::Kind::help:
+    case LaunchMode::Kind::version:
     case LaunchMode::Kind::run:
         break;
     }

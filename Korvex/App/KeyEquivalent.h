@@ -6,7 +6,9 @@
 // A menu item's key equivalent as the command tables write it: the key as stored
 // (lower-case letters; U+F700...U+F703 for the arrow keys, U+0009 for Tab, U+001B
 // for Escape) and a modifier mask in the tables' own bits. On this desktop Command
-// becomes Ctrl, Option becomes Alt and Control becomes Meta.
+// becomes Ctrl, Option becomes Alt and Control becomes Meta; since Linux desktops
+// keep Meta (Super) for themselves, an item whose key uses Control, or would share
+// its key with another item, carries the key it gets here in `linuxKeys`.
 struct KeyEquivalent {
     static constexpr unsigned shift = 0x20000;
     static constexpr unsigned control = 0x40000;
@@ -22,9 +24,21 @@ struct KeyEquivalent {
 
     QString key;             // empty: no key equivalent
     unsigned modifiers = 0;  // ignored without a key
+    QKeySequence linuxKeys{};  // empty: the key above, translated
+
+    // The same key with the sequence it gets on this desktop.
+    KeyEquivalent onLinux(QKeySequence keys) const
+    {
+        KeyEquivalent changed = *this;
+        changed.linuxKeys = std::move(keys);
+        return changed;
+    }
+    // The key as the command tables write it, in their symbols ("⌃⌥⌘P").
+    QString tableText() const;
 
     bool isEmpty() const { return key.isEmpty(); }
-    // The sequence Qt binds; empty for no key or a key it cannot express.
+    // The sequence Qt binds: `linuxKeys` when set, else the translated key; empty
+    // for no key or a key it cannot express.
     QKeySequence keySequence() const;
 
     friend bool operator==(const KeyEquivalent&, const KeyEquivalent&) = default;

@@ -2,6 +2,12 @@
 
 LaunchMode LaunchMode::fromArguments(const QStringList& arguments)
 {
+    // "-h" and "-v" stay file names: only the long switches answer.
+    if (arguments.contains(QStringLiteral("--help")))
+        return {Kind::help, {}};
+    if (arguments.contains(QStringLiteral("--version")))
+        return {Kind::version, {}};
+
     if (arguments.contains(QStringLiteral("--memory-audit")))
         return {Kind::memoryAudit, {}};
 
@@ -17,6 +23,29 @@ LaunchMode LaunchMode::fromArguments(const QStringList& arguments)
         return {Kind::selfTest, {}};
 
     return {Kind::run, {}};
+}
+
+QString LaunchMode::helpText()
+{
+    return QStringLiteral(
+        "Usage: korvex [OPTION]... [FILE | FOLDER | korvex://URL]...\n"
+        "Open files and folders in the Korvex text editor. When Korvex is already running,\n"
+        "the items are handed to the running instance.\n"
+        "\n"
+        "Options:\n"
+        "  --compare FILE1 FILE2  compare two files side by side\n"
+        "  --new-window           open the items in a new window\n"
+        "  --new-tab              open a new tab in the front window\n"
+        "  --self-test            run the built-in self-test and exit with its verdict\n"
+        "  --ui-audit [FOLDER]    write screenshots of the interface into FOLDER\n"
+        "  --memory-audit         run the built-in memory audit\n"
+        "  --help                 show this help and exit\n"
+        "  --version              show the version and exit\n");
+}
+
+QString LaunchMode::versionText()
+{
+    return QStringLiteral("Korvex " KORVEX_VERSION "\n");
 }
 
 QString LaunchMode::defaultUIAuditFolder()

@@ -1,5 +1,7 @@
 #include "MainMenu.h"
 
+#include <Platform/Text/TextView.h>
+
 #include "AppDelegate.h"
 #include "CommandRouter.h"
 #include "MainMenuTree.h"
@@ -273,6 +275,20 @@ void MainMenu::localize(QMenuBar* menu)
     retranslateKeyHints(menu->actions());
 }
 
+namespace {
+
+void collectKeys(const QList<QAction*>& items, QList<QKeySequence>& keys)
+{
+    for (QAction* item : items) {
+        if (const QVariant key = item->property(keyEquivalentProperty); key.isValid())
+            keys.append(key.value<QKeySequence>());
+        if (QMenu* submenu = item->menu())
+            collectKeys(submenu->actions(), keys);
+    }
+}
+
+} // namespace
+
 void MainMenu::install(std::unique_ptr<QMenuBar> menu)
 {
     MenuState& menus = state();
@@ -282,6 +298,10 @@ void MainMenu::install(std::unique_ptr<QMenuBar> menu)
     }();
     Q_UNUSED(releasedWithApplication);
     std::unique_ptr<QMenuBar> previous(std::exchange(menus.installed, menu.release()));
+    QList<QKeySequence> keys;
+    if (menus.installed)
+        collectKeys(menus.installed->actions(), keys);
+    Platform::TextView::setKeysReservedByMenus(std::move(keys));
     menus.windows.removeAll(nullptr);
     for (const QPointer<QMainWindow>& window : std::as_const(menus.windows))
         showInstalledMenus(window);

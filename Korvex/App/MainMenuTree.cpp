@@ -13,12 +13,19 @@ constexpr unsigned ctrl = KeyEquivalent::control;
 
 KeyEquivalent key(unsigned modifiers, QChar character)
 {
-    return {QString(character), modifiers};
+    return {QString(character), modifiers, {}};
 }
 
 KeyEquivalent key(unsigned modifiers, const char* text)
 {
-    return {QString::fromLatin1(text), modifiers};
+    return {QString::fromLatin1(text), modifiers, {}};
+}
+
+// The key an item gets on Linux where the tables' own cannot serve: Super is the
+// desktop's, and no two items may share a key.
+QKeySequence desktopKey(QKeyCombination keys)
+{
+    return QKeySequence(keys);
 }
 
 MenuEntry item(const char* title, const char* action, KeyEquivalent keys = {}, const char* image = "")
@@ -104,7 +111,7 @@ MenuEntry fileMenu()
         separator(),
         item("匯出 Markdown HTML…", "menuExportMarkdownHTML:"),
         item("匯出 Markdown PDF…", "menuExportMarkdownPDF:"),
-        item("列印 Markdown 預覽…", "menuPrintMarkdown:", key(ctrl | opt | cmd, "p")),
+        item("列印 Markdown 預覽…", "menuPrintMarkdown:", key(ctrl | opt | cmd, "p").onLinux(desktopKey(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R))),
         delegateItem("全部儲存", "saveAllDocuments:", key(opt | cmd, "s")),
         item("重新載入", "menuReloadDocument:", {}, "arrow.clockwise"),
         separator(),
@@ -156,9 +163,9 @@ MenuEntry editMenu()
             item("增加縮排", "menuIndentLines:", key(cmd, "]")),
             item("減少縮排", "menuOutdentLines:", key(cmd, "[")),
             separator(),
-            item("新增上方游標", "menuAddCursorAbove:", key(ctrl | opt, KeyEquivalent::upArrow)),
-            item("新增下方游標", "menuAddCursorBelow:", key(ctrl | opt, KeyEquivalent::downArrow)),
-            item("取消多重游標", "menuClearExtraCursors:", key(ctrl, KeyEquivalent::escape)),
+            item("新增上方游標", "menuAddCursorAbove:", key(ctrl | opt, KeyEquivalent::upArrow).onLinux(desktopKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Up))),
+            item("新增下方游標", "menuAddCursorBelow:", key(ctrl | opt, KeyEquivalent::downArrow).onLinux(desktopKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Down))),
+            item("取消多重游標", "menuClearExtraCursors:", key(ctrl, KeyEquivalent::escape).onLinux(desktopKey(Qt::SHIFT | Qt::Key_Escape))),
             separator(),
             item("折疊目前區塊", "menuToggleFoldBlock:", key(opt | cmd, "[")),
             item("展開全部折疊", "menuUnfoldAll:", key(opt | cmd, "]")),
@@ -179,11 +186,11 @@ MenuEntry searchMenu()
         item("列出所有結果…", "menuFindAll:"),
         separator(),
         item("前往行…", "menuGoToLine:", key(cmd, "l"), "arrow.right.to.line"),
-        item("前往符號…", "menuShowSymbols:", key(shift | cmd, "o"), "text.magnifyingglass"),
+        item("前往符號…", "menuShowSymbols:", key(shift | cmd, "o").onLinux(desktopKey(Qt::CTRL | Qt::Key_R)), "text.magnifyingglass"),
         item("命令面板…", "menuShowCommandPalette:", key(shift | cmd, "p"), "command"),
         separator(),
         submenu("書籤", {
-            item("切換書籤", "menuToggleBookmark:", key(ctrl | cmd, "b")),
+            item("切換書籤", "menuToggleBookmark:", key(ctrl | cmd, "b").onLinux(desktopKey(Qt::CTRL | Qt::Key_F2))),
             item("下一個書籤", "menuNextBookmark:"),
             item("上一個書籤", "menuPreviousBookmark:"),
             separator(),
@@ -219,16 +226,16 @@ MenuEntry viewMenu()
         item("加寬分割", "menuWidenSplit:"),
         item("收窄分割", "menuNarrowSplit:"),
         item("自動換行", "menuToggleWordWrap:"),
-        item("顯示側邊欄", "toggleSidebarAction:", key(ctrl | cmd, "0")),
+        item("顯示側邊欄", "toggleSidebarAction:", key(ctrl | cmd, "0").onLinux(desktopKey(Qt::CTRL | Qt::ALT | Qt::Key_0))),
         item("在側邊欄顯示目前檔案", "menuRevealCurrentFile:", key(shift | cmd, "e"), "sidebar.left"),
-        item("搜尋側邊欄…", "menuFilterSidebar:", key(ctrl | cmd, "f"), "line.3.horizontal.decrease.circle"),
+        item("搜尋側邊欄…", "menuFilterSidebar:", key(ctrl | cmd, "f").onLinux(desktopKey(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E)), "line.3.horizontal.decrease.circle"),
         item("清除側邊欄篩選", "menuClearSidebarFilter:"),
         separator(),
         item("放大", "zoomInAction:", key(cmd, "="), "plus.magnifyingglass"),
         item("縮小", "zoomOutAction:", key(cmd, "-"), "minus.magnifyingglass"),
         item("重設縮放", "zoomResetAction:", key(cmd, "0"), "arrow.counterclockwise"),
         separator(),
-        item("最上層顯示", "toggleWindowPin", key(shift | cmd, "p"), "pin"),
+        item("最上層顯示", "toggleWindowPin", key(shift | cmd, "p").onLinux(desktopKey(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T)), "pin"),
         separator(),
         item("小型工具列", "menuToggleSmallToolbar:", {}, "rectangle.compress.vertical"),
         item("自訂工具列…", "menuCustomizeToolbar:", {}, "slider.horizontal.3"),
@@ -266,7 +273,7 @@ MenuEntry toolsMenu(bool hasBundledPacks)
     return submenu("工具", {
         delegateItem("偏好設定…", "openPreferences:", key(cmd, ","), "gearshape"),
         separator(),
-        item("文件大綱…", "menuShowDocumentOutline:", key(ctrl | cmd, "o"), "list.bullet.indent"),
+        item("文件大綱…", "menuShowDocumentOutline:", key(ctrl | cmd, "o").onLinux(desktopKey(Qt::CTRL | Qt::ALT | Qt::Key_O)), "list.bullet.indent"),
         item("診斷…", "menuShowDiagnostics:", key(opt | cmd, "e"), "exclamationmark.triangle"),
         hasBundledPacks ? item("語法套件狀態…", "menuShowGrammarDownloads:", {}, "shippingbox")
                         : item("語法下載狀態…", "menuShowGrammarDownloads:", {}, "arrow.down.circle"),
@@ -277,7 +284,7 @@ MenuEntry macroMenu()
 {
     return submenu("巨集", {
         delegateItem("開始／停止錄製巨集", "toggleMacroRecording:", key(opt | cmd, "m"), "record.circle"),
-        delegateItem("播放巨集", "playMacro:", key(opt | cmd, "p"), "play.circle"),
+        delegateItem("播放巨集", "playMacro:", key(opt | cmd, "p").onLinux(desktopKey(Qt::CTRL | Qt::SHIFT | Qt::Key_M)), "play.circle"),
         delegateItem("儲存巨集…", "saveMacro:", {}, "square.and.arrow.down"),
         submenu("已儲存的巨集", {}, Role::savedMacros),
     });
@@ -289,10 +296,10 @@ MenuEntry windowMenu()
         item("最小化", "performMiniaturize:", key(cmd, "m"), "minus.circle"),
         item("縮放", "performZoom:", {}, "arrow.up.left.and.arrow.down.right"),
         separator(),
-        item("下一個分頁", "menuNextTab:", key(ctrl, KeyEquivalent::tab), "chevron.right"),
-        item("上一個分頁", "menuPreviousTab:", key(ctrl | shift, KeyEquivalent::tab), "chevron.left"),
-        item("分頁向左移", "menuMoveTabLeft:", key(ctrl | shift | cmd, KeyEquivalent::leftArrow)),
-        item("分頁向右移", "menuMoveTabRight:", key(ctrl | shift | cmd, KeyEquivalent::rightArrow)),
+        item("下一個分頁", "menuNextTab:", key(ctrl, KeyEquivalent::tab).onLinux(desktopKey(Qt::CTRL | Qt::Key_Tab)), "chevron.right"),
+        item("上一個分頁", "menuPreviousTab:", key(ctrl | shift, KeyEquivalent::tab).onLinux(desktopKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)), "chevron.left"),
+        item("分頁向左移", "menuMoveTabLeft:", key(ctrl | shift | cmd, KeyEquivalent::leftArrow).onLinux(desktopKey(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp))),
+        item("分頁向右移", "menuMoveTabRight:", key(ctrl | shift | cmd, KeyEquivalent::rightArrow).onLinux(desktopKey(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown))),
         separator(),
         item("帶到最前", "arrangeInFront:"),
     });

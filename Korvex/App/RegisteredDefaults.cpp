@@ -2,13 +2,30 @@
 
 #include <Platform/Foundation/UserDefaults.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+
+namespace {
+
+// The desktop's own fixed-width family, so that the preferences name a font that
+// exists. Without a GUI application there is no font database: the empty name,
+// which also means the system's fixed-width font.
+QString desktopFixedWidthFamily()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    // The theme may name an alias such as "monospace"; store what it resolves to.
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+}
+
+} // namespace
+
 QJsonObject RegisteredDefaults::table()
 {
-    // "EditorFontName" names a font that most Linux systems lack; the editor falls
-    // back to the system's fixed-width font, the registered value stays as it is.
     return QJsonObject{
         {QStringLiteral("ThemeMode"), QStringLiteral("system")},
-        {QStringLiteral("EditorFontName"), QStringLiteral("Menlo")},
+        {QStringLiteral("EditorFontName"), desktopFixedWidthFamily()},
         {QStringLiteral("EditorFontSize"), 13},
         {QStringLiteral("EditorLineHeight"), 1.35},
         {QStringLiteral("EditorTabWidth"), 4},

@@ -120,6 +120,7 @@ private:
     bool acceptDrop(const QString& text, qsizetype insertionIndex);
 
     QPointer<ChromeBackgroundView> m_view;
+    QPointer<QObject> m_filteredView;  // m_view as a plain object, for the event filter
     QPointer<NonFocusingCollectionView> m_collectionView;
     QPointer<StripIconButton> m_addButton;
     QPointer<StripIconButton> m_splitButton;

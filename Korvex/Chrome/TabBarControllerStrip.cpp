@@ -48,6 +48,7 @@ void TabBarController::buildView()
     m_view->setFixedHeight(stripHeight);
     m_view->fillColor = TabStripColors::chromeColor(TabStripColors::isDark(m_view));
     m_view->installEventFilter(this);
+    m_filteredView = m_view.data();
 
     m_addButton = new StripIconButton(QStringLiteral("plus"), buttonSide, buttonIconSize, m_view);
     m_addButton->setAccessibleDescription(Localization::string(QStringLiteral("新增分頁")));
@@ -93,7 +94,10 @@ void TabBarController::buildView()
 
 bool TabBarController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view) {
+    // Compared as plain objects: while the view is being destroyed, events still
+    // reach the filter, and the view is no ChromeBackgroundView any more, so
+    // m_view must not be read before the match.
+    if (watched == m_filteredView) {
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::PaletteChange:

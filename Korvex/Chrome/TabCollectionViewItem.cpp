@@ -58,7 +58,8 @@ QString TabCollectionViewItem::dragText(const QUuid& id)
 void TabCollectionViewItem::configure(const TabItem& item)
 {
     m_item = item;
-    m_titleLabel->setFullText(item.isDirty ? item.title + QStringLiteral(" ●") : item.title);
+    // The orange dot alone marks a modified tab; a second mark in the title said it twice.
+    m_titleLabel->setFullText(item.title);
     // An unpinned tab shows a document icon where the pin goes.
     m_pinButton->setIconName(item.isPinned ? QStringLiteral("filled/pin") : QStringLiteral("file-text"));
     m_pinButton->setAccessibleDescription(

@@ -5,9 +5,11 @@
 #include <CompareUI/ZodederIdoError.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentFileTypes.h>
 #include <Korvex/Documents/LineEnding.h>
 #include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Platform/UI/FirstFilterProxyModel.h>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,9 +35,13 @@ QString endingName(LineEnding ending)
     return rawValue(ending).toUpper();
 }
 
+// A file whose mode grants nobody writing is read-only for the superuser too,
+// who could otherwise write it without a word.
 bool isWritable(const QUrl& url)
 {
-    return QFileInfo(url.toLocalFile()).isWritable();
+    const QFileInfo info(url.toLocalFile());
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.isWritable() && (info.permissions() & anyWrite);
 }
 
 } // namespace
@@ -124,9 +130,8 @@ QFileDialog* EditorCompareFileService::makeOpenPanel(const std::optional<QUrl>& 
     auto* panel = new QFileDialog(parent, Localization::string(QStringLiteral("選擇要比對的純文字檔")));
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
-    QStringList filters = Document::openPanelNameFilters();
-    filters << QStringLiteral("* (*)");
-    panel->setNameFilters(filters);
+    panel->setNameFilters(Document::openPanelNameFilters());
+    Platform::FirstFilterProxyModel::install(panel, DocumentFileTypes::openPanelListsFileName);
     panel->setLabelText(QFileDialog::Accept, Localization::string(QStringLiteral("比對")));
     if (current)
         panel->setDirectory(QFileInfo(current->toLocalFile()).absolutePath());

@@ -1,4 +1,7 @@
 #include "DocumentFileTypes.h"
+#include "DocumentFileNames.h"
+
+#include <Korvex/Appearance/Localization.h>
 
 #include "ByteStatistics.h"
 #include "RegularFile.h"
@@ -185,6 +188,29 @@ bool looksLikeTextFile(const QUrl& url)
     return looksLikeText(sample ? *sample : QByteArray());
 }
 
+std::optional<bool> canOpenByName(const QString& fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (binaryExtensions().contains(extension))
+        return false;
+    if (textExtensions().contains(extension))
+        return true;
+    if (ambiguousExtensions().contains(extension))
+        return std::nullopt;
+
+    // By name only: the content is sniffed by our own rule, with its 8,192-byte cap.
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    // The shared table files text formats under media kinds too (".dts" device
+    // trees as DTS audio, SVG as an image): where a name says binary, the bytes
+    // have the last word, and bytes that read as text are text.
+    if (!type.isValid() || type.isDefault() || isBinaryKind(type))
+        return std::nullopt;
+    if (isTextKind(type))
+        return true;
+    return std::nullopt;
+}
+
 bool canOpen(const QUrl& url)
 {
     if (!url.isLocalFile())
@@ -192,23 +218,8 @@ bool canOpen(const QUrl& url)
     const QFileInfo info(url.toLocalFile());
     if (!info.exists() || info.isDir())
         return false;
-    const QString extension = info.suffix().toLower();
-    if (binaryExtensions().contains(extension))
-        return false;
-    if (textExtensions().contains(extension))
-        return true;
-    if (ambiguousExtensions().contains(extension))
-        return looksLikeTextFile(url);
-
-    // By name only: the content is sniffed by our own rule, with its 8,192-byte cap.
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return looksLikeTextFile(url);
-    if (isBinaryKind(type))
-        return false;
-    if (isTextKind(type))
-        return true;
+    if (const auto byName = canOpenByName(info.fileName()))
+        return *byName;
     return looksLikeTextFile(url);
 }
 
@@ -234,10 +245,20 @@ QStringList openPanelNameFilters()
     // Only our own list: the shared MIME database would add every pattern of the
     // type it guesses for an extension (".pm" brings in a desktop-publishing type).
     QStringList patterns;
-    patterns.reserve(qsizetype(kTextExtensions.size()));
+    patterns.reserve(qsizetype(kTextExtensions.size()) + 1);
     for (const char* extension : kTextExtensions)
         patterns.append(QStringLiteral("*.") + QLatin1String(extension));
-    return patterns;
+    patterns.append(QStringLiteral("*"));
+    return {Localization::string(QStringLiteral("文字檔")) + QStringLiteral(" (") + patterns.join(u' ') + u')',
+            Localization::string(QStringLiteral("所有檔案")) + QStringLiteral(" (*)")};
+}
+
+bool openPanelListsFileName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot <= 0)
+        return true;
+    return textExtensions().contains(fileName.mid(dot + 1).toLower());
 }
 
 } // namespace DocumentFileTypes

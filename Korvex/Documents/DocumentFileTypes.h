@@ -17,10 +17,16 @@ bool looksLikeText(QByteArrayView data);
 bool looksLikeTextFile(const QUrl& url);
 // Whether the editor opens the file: by extension, MIME type, then first bytes.
 bool canOpen(const QUrl& url);
-// What open panels offer: MIME type names, and name filters ("*.txt") made from
-// textExtensions() alone.
+// What open panels offer: MIME type names, and two name filters: the files the
+// editor opens (every one of textExtensions() and, through
+// openPanelListsFileName(), files without an extension such as "Makefile"), then
+// every file. The first filter holds "*" so that extensionless names reach the
+// rule; a panel that shows it without that rule lists everything.
 QStringList openPanelContentTypes();
 QStringList openPanelNameFilters();
+// The first filter's rule: a name without an extension (a leading dot does not
+// start one), or one whose extension, in any case, is a text extension.
+bool openPanelListsFileName(const QString& fileName);
 
 // Lower-case extensions, made once on first use.
 const QSet<QString>& textExtensions();

@@ -62,10 +62,15 @@ void EditorAutoSave::tick()
         const bool hasFile = document->fileURL && document->fileURL->isLocalFile();
         if (hasFile && !writesInPlace)
             continue;
-        // A file changed by another program while the reload question waits is
-        // never overwritten: the edits go to a recovery copy until the user decides.
-        // Nor is a file whose text could not be read: the document does not hold it.
-        if (hasFile && !document->hasExternalChange && !EditorViewController::fileChangedOnDisk(*document)
+        // A file changed by another program is never overwritten, whether or not a
+        // check has noticed it yet or the reload question is open: the edits go to
+        // a recovery copy until the user decides. Nor is a file whose text could
+        // not be read: the document does not hold it.
+        if (hasFile && !document->hasExternalChange && document->fileChangedOnDisk()) {
+            document->hasExternalChange = true;
+            m_editor.syncTabForPane(*document);
+        }
+        if (hasFile && !document->hasExternalChange && !m_editor.isPromptingExternalChange
             && !m_editor.isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;

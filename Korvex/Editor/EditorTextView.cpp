@@ -1,10 +1,10 @@
 #include "EditorTextView.h"
 
-#include "AutoIndent.h"
-#include "BlockIndent.h"
-#include "CaretPlacement.h"
+#include <Korvex/Editing/AutoIndent.h>
+#include <Korvex/Editing/BlockIndent.h>
+#include <Korvex/Editing/CaretPlacement.h>
 #include "EditorScrollDelegate.h"
-#include "MarkdownListContinuation.h"
+#include <Korvex/Editing/MarkdownListContinuation.h>
 #include "SystemColors.h"
 
 #include <Platform/Text/FontSize.h>
@@ -192,8 +192,7 @@ void EditorTextView::keyPressEvent(QKeyEvent* event)
             onUnfoldRequest();
         return;
     }
-    // Every key press starts a typing step of its own.
-    breakUndoCoalescing();
+    // Runs of typing coalesce into one undo step; the base view ends a run.
     Platform::TextView::keyPressEvent(event);
 }
 
@@ -206,8 +205,6 @@ void EditorTextView::inputMethodEvent(QInputMethodEvent* event)
             onUnfoldRequest();
         return;
     }
-    if (!event->commitString().isEmpty())
-        breakUndoCoalescing();
     Platform::TextView::inputMethodEvent(event);
 }
 
@@ -224,6 +221,8 @@ void EditorTextView::insertText(const QString& text, TextRange replacementRange)
 
 void EditorTextView::insertNewline()
 {
+    // A line break ends the run of typing before it.
+    breakUndoCoalescing();
     if (markdownEditingEnabled && insertMarkdownListContinuation())
         return;
     const TextRange selection = selectedRange();
@@ -384,6 +383,25 @@ std::vector<TextRange> EditorTextView::extraSelections() const
             selections.push_back(range);
     }
     return selections;
+}
+
+std::vector<qsizetype> EditorTextView::extraCaretOffsets()
+{
+    if (m_extraCursorMarks.empty() && m_extraSelectionMarks.empty())
+        return {};
+    const TextRange visible = visibleCharacterRange(0);
+    std::vector<qsizetype> offsets;
+    const auto addVisible = [&](qsizetype offset) {
+        if (offset >= visible.location && offset <= visible.end())
+            offsets.push_back(offset);
+    };
+    for (const qsizetype offset : extraCursors())
+        addVisible(offset);
+    for (const Platform::MovingRange& mark : m_extraSelectionMarks) {
+        if (mark.storage() == textStorage().get() && mark.range().isEmpty())
+            addVisible(mark.range().location);
+    }
+    return offsets;
 }
 
 bool EditorTextView::hasExtraCursors() const

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ColumnSelection.h"
+#include <Korvex/Editing/ColumnSelection.h>
 #include "DecorationLabel.h"
 #include "EditorViewSettings.h"
 #include "InlineNotes.h"
 #include "InvisiblesPainter.h"
 #include "LineNumberGutter.h"
-#include "MultiSelection.h"
+#include <Korvex/Editing/MultiSelection.h>
 
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
@@ -122,6 +122,11 @@ public:
     DecorationLabel& label(qsizetype index);
     const std::vector<DecorationLabel>& numberLabels() const { return m_gutter.labels(); }
     std::vector<qsizetype> visibleLineNumbersForTesting() const;
+    // The number the gutter shows for each line of the view's text, when that
+    // text stands for another (the folded display numbers the file's lines);
+    // empty: each line its own number.
+    void setFileLineNumbers(QList<qsizetype> numbers);
+    const QList<qsizetype>& fileLineNumbers() const { return m_fileLineNumbers; }
     using Platform::TextView::visibleCharacterRange;
     Platform::TextRange visibleCharacterRange(qsizetype expandedBy);
 
@@ -165,6 +170,8 @@ protected:
     void didChangeText() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
+    // The extra carets near the visible lines, an empty extra selection among them.
+    std::vector<qsizetype> extraCaretOffsets() override;
     void mouseDown(QMouseEvent* event, int clickCount) override;
     void mouseDragged(QMouseEvent* event) override;
     void mouseUp(QMouseEvent* event) override;
@@ -217,6 +224,7 @@ private:
     // Counts the bracket passes; a background search stops once it is not the latest.
     std::shared_ptr<std::atomic<quint64>> m_bracketSearch = std::make_shared<std::atomic<quint64>>(0);
     LineNumberGutter m_gutter;
+    QList<qsizetype> m_fileLineNumbers;
     std::vector<HintLabel> m_hintLabels;
     InlineNoteProvider* m_inlineNotes = nullptr;
     std::vector<InlineLens> m_shownLenses; // as placed, for the presses

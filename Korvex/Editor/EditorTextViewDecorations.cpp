@@ -5,7 +5,7 @@
 
 #include "EditorTextView.h"
 
-#include "BracketPair.h"
+#include <Korvex/Editing/BracketPair.h>
 #include "EditorOverlayLayer.h"
 #include "InvisiblesPainter.h"
 #include "SystemColors.h"
@@ -108,7 +108,8 @@ void EditorTextView::updateLineNumberLabels()
 qreal EditorTextView::lineNumberGutterWidth() const
 {
     const Platform::TextStorage* storage = textStorage().get();
-    return m_gutter.widthFor(storage ? storage->lineCount() : 1, !bookmarkedLines.isEmpty());
+    const qsizetype highest = m_fileLineNumbers.isEmpty() ? (storage ? storage->lineCount() : 1) : m_fileLineNumbers.last();
+    return m_gutter.widthFor(highest, !bookmarkedLines.isEmpty());
 }
 
 void EditorTextView::fitGutterToLineNumbers()
@@ -130,7 +131,7 @@ void EditorTextView::placeLineNumberLabels()
     }
     const TextRange visible = visibleLineCharacters();
     m_gutter.place(*storage, layoutManager(), lineIndex(visible.location), textContainerOrigin(), height(),
-                   textContainerInset().width(), bookmarkedLines);
+                   textContainerInset().width(), bookmarkedLines, m_fileLineNumbers);
 }
 
 DecorationLabel& EditorTextView::label(qsizetype index)
@@ -147,6 +148,14 @@ void EditorTextView::setLineNumberColor(const QColor& color)
 std::vector<qsizetype> EditorTextView::visibleLineNumbersForTesting() const
 {
     return m_gutter.shownNumbers();
+}
+
+void EditorTextView::setFileLineNumbers(QList<qsizetype> numbers)
+{
+    if (numbers == m_fileLineNumbers)
+        return;
+    m_fileLineNumbers = std::move(numbers);
+    updateLineNumberLabels();
 }
 
 TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
@@ -387,15 +396,18 @@ void EditorTextView::applyBracketHighlight()
     }
     // A partner farther away (or none: an unmatched bracket in a big text) is
     // looked for on the snapshot off the interface thread; the answer counts
-    // only if neither the text nor the caret moved meanwhile.
-    Platform::Dispatch::globalAsync([snapshot, caret, storage, generation, latest = m_bracketSearch,
-                                     view = QPointer<EditorTextView>(this)] {
+    // only if neither the text nor the caret moved meanwhile. The pool thread
+    // holds the snapshot and a weak reference only: a document closed meanwhile
+    // loses its storage on the interface thread, as everything else it owns.
+    Platform::Dispatch::globalAsync([snapshot, caret, storage = std::weak_ptr(textStorage()), generation,
+                                     latest = m_bracketSearch, view = QPointer<EditorTextView>(this)] {
         const std::optional<BracketPair::Pair> pair = BracketPair::atCaret(
             snapshot.rope(), caret, [&] { return latest->load(std::memory_order_relaxed) != generation; });
         if (!pair)
             return;
         Platform::Dispatch::mainAsync([pair, caret, storage, revision = snapshot.revision(), view] {
-            if (view && view->textStorage().get() == storage && storage->revision() == revision
+            const std::shared_ptr<Platform::TextStorage> shown = storage.lock();
+            if (view && shown && view->textStorage() == shown && shown->revision() == revision
                 && view->selectedRange() == TextRange{caret, 0})
                 view->highlightBracketPair(pair->opening, pair->closing);
         });

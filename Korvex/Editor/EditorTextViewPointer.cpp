@@ -62,8 +62,16 @@ void EditorTextView::mouseDown(QMouseEvent* event, int clickCount)
             onCommandClick(position->location);
         return;
     }
-    if (isFoldedDisplay && onUnfoldRequest)
+    if (isFoldedDisplay && onUnfoldRequest) {
+        // The caret goes where the click was: the unfold carries it into the
+        // full text, which the click's point would no longer find.
+        if (position && !isColumnModifier(modifiers)) {
+            setSelectedRange(TextRange{position->location, 0});
+            onUnfoldRequest();
+            return;
+        }
         onUnfoldRequest();
+    }
     if (isColumnModifier(modifiers) && position) {
         clearExtraCursors();
         m_columnDragAnchor = ColumnSelection::LineColumn{position->line, position->column};

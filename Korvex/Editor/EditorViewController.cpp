@@ -1,5 +1,6 @@
 #include "EditorViewController.h"
 
+#include "EditorFindFeature.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
@@ -51,6 +52,7 @@ EditorViewController::EditorViewController(QObject* parent)
     applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     m_events = new EditorEvents(this);
     m_autoSave = new EditorAutoSave(*this);
+    m_find = new EditorFindFeature(*this);
 }
 
 EditorViewController::~EditorViewController()
@@ -148,7 +150,7 @@ void EditorViewController::buildUI()
     if (m_document) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
-        m_textScrollOffset = std::max<double>(0, m_document->scrollPosition.y());
+        setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
     updateWindowTitle();

@@ -38,6 +38,7 @@
 
 class Document;
 struct EditorTheme;
+class EditorFindFeature;
 class EditorPaneHost;
 class EditorRootView;
 class QMenu;
@@ -57,8 +58,8 @@ class UndoManager;
 }
 
 // The controller of one document window: it owns the window's editor text view,
-// the editor scroller and the status bar, shows one `Document` at a time, keeps
-// the scroll offsets itself (the text view is exactly as large as the visible
+// the editor scroller and the status bar, shows one `Document` at a time, bounds
+// the text view's scroll offsets (the view is exactly as large as the visible
 // area and draws its text shifted), saves and watches the files of its documents,
 // and asks before a modified document is closed. The document and the text view
 // share one text storage, so an edit never copies the text.
@@ -125,6 +126,7 @@ public:
 
     QPointer<QTimer> fileWatchFallbackTimer;
     std::map<QUuid, std::unique_ptr<FileSystemWatcher>> fileWatchers;
+    QSet<QUuid> watcherFiredTabs;  // tabs whose watcher reported since the last check
     Platform::Dispatch::WorkItemPtr externalCheckWorkItem;
     bool isPromptingExternalChange = false;
     QDateTime suppressExternalCheckUntil;  // invalid: the distant past
@@ -185,6 +187,7 @@ public:
     // What happens to this editor's documents, for the features that follow it.
     EditorEvents* events() const { return m_events; }
     EditorAutoSave& autoSave() const { return *m_autoSave; }
+    EditorFindFeature& find() const { return *m_find; }
 
     // ---- changes on disk
     void startFileWatcherIfNeeded();
@@ -195,8 +198,6 @@ public:
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
     void reloadActiveDocument(const TextEncoding& encoding);
     void menuReloadDocument();
-    // Whether the file on disk is newer than the document last read or wrote it.
-    static bool fileChangedOnDisk(const Document& document);
     // Stands for the platform's "the application is active"; tests pin it.
     std::function<bool()> applicationIsActive;
 
@@ -232,11 +233,13 @@ public:
     static const EditorTheme& resolvedEditorTheme();
 
     // ---- EditorScrollDelegate
-    // The vertical offset of the text in points, and the horizontal one while lines do not wrap.
-    double textScrollOffset() const override { return m_textScrollOffset; }
-    void setTextScrollOffset(double offset) override { m_textScrollOffset = offset; }
-    double horizontalOffset() const override { return m_horizontalOffset; }
-    void setHorizontalOffset(double offset) override { m_horizontalOffset = offset; }
+    // The vertical offset of the text in points, and the horizontal one while lines
+    // do not wrap: the main text view's own offsets, read and set through it; a
+    // layout bounds them.
+    double textScrollOffset() const override;
+    void setTextScrollOffset(double offset) override;
+    double horizontalOffset() const override;
+    void setHorizontalOffset(double offset) override;
     Platform::TextView* textView() const override;
     void setDocumentScrollPosition(QPointF position) override;
     void scheduleSyntaxHighlight() override;
@@ -420,10 +423,9 @@ private:
 
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;
-    double m_textScrollOffset = 0;
-    double m_horizontalOffset = 0;
     std::shared_ptr<Document> m_document;
     bool m_didAppear = false;
     EditorEvents* m_events = nullptr;
     EditorAutoSave* m_autoSave = nullptr;
+    EditorFindFeature* m_find = nullptr;
 };

@@ -105,8 +105,8 @@ void EditorViewController::releaseTransientDocumentCaches()
     highlightWorkItem.reset();
     releaseMinimapImage();
     clearTreeSitterTokens();
-    m_textScrollOffset = 0;
-    m_horizontalOffset = 0;
+    setTextScrollOffset(0);
+    setHorizontalOffset(0);
     cachedDocumentHeight = 0;
     // The hints and lenses belong to the language state of the closed documents.
     if (m_textView)

@@ -57,7 +57,7 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
     if (outgoing && m_textView) {
         outgoing->selectedRange = m_textView->selectedRange();
         outgoing->cursorPosition = outgoing->selectedRange.location;
-        outgoing->scrollPosition = QPointF(0, m_textScrollOffset);
+        outgoing->scrollPosition = QPointF(0, textScrollOffset());
     }
     // A pane showing the incoming document takes the outgoing one: the two swap.
     for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
@@ -101,7 +101,7 @@ void EditorViewController::documentDidChange()
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
-        m_textScrollOffset = std::max<double>(0, m_document->scrollPosition.y());
+        setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
     installDocumentUndoManager();
@@ -188,7 +188,7 @@ void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& r
     cachedDocumentHeight = 0;
     if (m_textView)
         m_textView->setSelectedRange({});
-    m_textScrollOffset = 0;
+    setTextScrollOffset(0);
     documentDidChange();
     isProgrammaticUpdate = false;
     // The view kept its storage, so nothing else says that the colours are out of date.
@@ -241,7 +241,7 @@ void EditorViewController::displayGeneratedContent(const QString& text, const QS
     cachedDocumentHeight = 0;
     if (m_textView)
         m_textView->setSelectedRange({});
-    m_textScrollOffset = 0;
+    setTextScrollOffset(0);
     isProgrammaticUpdate = false;
     updateWindowTitle();
     ensureInitialTab();

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -80,6 +81,8 @@ void EditorViewController::applyFoldedDisplay(const QString& original, const QLi
     foldedRanges = display.applied;
     foldDisplayToOriginal = std::move(display.displayToOriginal);
     foldsActive = true;
+    // The gutter numbers the file's lines, not the display's.
+    m_textView->setFileLineNumbers(std::move(display.lineNumbers));
     showFoldStorage(m_foldedStorage, display.caret);
 }
 
@@ -100,9 +103,19 @@ void EditorViewController::showFoldStorage(const std::shared_ptr<Platform::TextS
 
 void EditorViewController::setFoldedDisplayFlag(bool folded)
 {
+    if (!folded)
+        m_textView->setFileLineNumbers({});
+    // The folded display takes no typing: a key or a click brings the full text
+    // back (the click then places the caret there), rather than being lost.
+    const auto unfold = [self = QPointer<EditorViewController>(this)] {
+        if (self)
+            self->unfoldAllFolds();
+    };
+    m_textView->onUnfoldRequest = folded ? std::function<void()>(unfold) : std::function<void()>();
     m_textView->isFoldedDisplay = folded;
     m_textView->rebuildLineStarts();
     if (splitTextView) {
+        splitTextView->setFileLineNumbers(m_textView->fileLineNumbers());
         splitTextView->isFoldedDisplay = folded;
         splitTextView->rebuildLineStarts();
     }

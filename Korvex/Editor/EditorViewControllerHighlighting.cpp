@@ -36,6 +36,19 @@ constexpr qsizetype visibleMargin = 4'000;
 constexpr qsizetype treeSitterTextLimit = 1'500'000;
 constexpr qsizetype treeSitterTokenLimit = 200'000;
 
+// The views showing the controller's text: its own and the split editor's
+// second view on the same storage. Colours are overlays of each view's layout,
+// so each gets the runs.
+std::vector<EditorTextView*> viewsOfTheText(EditorTextView* main, EditorTextView* split)
+{
+    std::vector<EditorTextView*> views;
+    if (main)
+        views.push_back(main);
+    if (main && split && split->textStorage() == main->textStorage())
+        views.push_back(split);
+    return views;
+}
+
 } // namespace
 
 bool EditorViewController::highlightingEnabled()
@@ -91,10 +104,11 @@ void EditorViewController::applySyntaxHighlight()
 {
     if (!m_textView || !m_document)
         return;
-    Platform::LayoutManager& layout = m_textView->layoutManager();
     if (!highlightingEnabled()) {
-        layout.clearOverlays(EditorOverlayLayer::syntax);
-        m_textView->update();
+        for (EditorTextView* view : viewsOfTheText(m_textView, splitTextView)) {
+            view->layoutManager().clearOverlays(EditorOverlayLayer::syntax);
+            view->update();
+        }
         return;
     }
     const QString language = documentExtension();
@@ -124,11 +138,13 @@ void EditorViewController::applySyntaxHighlight()
 
 void EditorViewController::paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass)
 {
-    if (pass)
-        HighlightOverlayWriter::write(m_textView->layoutManager(), EditorOverlayLayer::syntax, pass->runs, pass->range);
+    for (EditorTextView* view : viewsOfTheText(m_textView, splitTextView)) {
+        if (pass)
+            HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::syntax, pass->runs, pass->range);
+        view->applyInvisibleColors();
+    }
     m_colouredStorage = m_textView->textStorage().get();
     ++syntaxPassesPaintedForTesting;
-    m_textView->applyInvisibleColors();
     applyTreeSitterTokens();
     m_textView->update();
 }
@@ -205,8 +221,10 @@ void EditorViewController::applyTreeSitterTokens()
             length <= wholeTextLimit ? Platform::TextRange{0, length} : editorVisibleCharacterRange(visibleMargin);
         runs = TreeSitterHighlighter::colorRuns(treeSitterTokens, length, window, resolvedEditorTheme().colors);
     }
-    HighlightOverlayWriter::write(m_textView->layoutManager(), EditorOverlayLayer::treeSitter, runs);
-    m_textView->update();
+    for (EditorTextView* view : viewsOfTheText(m_textView, splitTextView)) {
+        HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::treeSitter, runs);
+        view->update();
+    }
 }
 
 void EditorViewController::clearTreeSitterTokens()
@@ -217,8 +235,8 @@ void EditorViewController::clearTreeSitterTokens()
     treeSitterWorkItem.reset();
     // A cancelled parse never reports back.
     treeSitterParsing = false;
-    if (m_textView)
-        m_textView->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
+    for (EditorTextView* view : viewsOfTheText(m_textView, splitTextView))
+        view->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
     treeSitterTokens.clear();
 }
 

@@ -33,7 +33,7 @@ void EditorViewController::minimapJump(double ratio)
 {
     if (!m_textView)
         return;
-    m_textScrollOffset = ratio * std::max(cachedDocumentHeight - m_textView->height(), 0.0);
+    setTextScrollOffset(ratio * std::max(cachedDocumentHeight - m_textView->height(), 0.0));
     layoutBareEditor(false);
     scheduleSyntaxHighlight();
 }
@@ -42,6 +42,9 @@ void EditorViewController::scheduleMinimapRefresh()
 {
     if (!isMinimapVisible || isPaneMode)
         return;
+    // Another document's picture goes at once, not when the new one is drawn.
+    if (minimapView)
+        minimapView->dropImageUnlessOf(m_document ? std::optional(m_document->tabID) : std::nullopt);
     if (minimapWorkItem)
         minimapWorkItem->cancel();
     minimapWorkItem = Platform::Dispatch::makeWorkItem([self = QPointer<EditorViewController>(this)] {
@@ -87,19 +90,22 @@ void EditorViewController::refreshMinimap()
     if (text.size() <= drawnAtOnce) {
         ++m_minimapGeneration;
         if (std::optional<QImage> image = MinimapRenderer::render(text, palette, size))
-            minimapView->setImage(std::move(*image));
+            minimapView->setImage(std::move(*image), tab);
         updateMinimapScroll();
         return;
     }
     // A longer text is drawn off the interface thread; the picture is taken
     // only when nothing newer was asked for meanwhile.
     const quint64 request = ++m_minimapGeneration;
-    Platform::Dispatch::globalAsync([self = QPointer<EditorViewController>(this), text, palette, size, request] {
+    Platform::Dispatch::globalAsync([self = QPointer<EditorViewController>(this), text, palette, size, request, tab] {
         std::optional<QImage> image = MinimapRenderer::render(text, palette, size);
-        Platform::Dispatch::mainAsync([self, image = std::move(image), request]() mutable {
+        Platform::Dispatch::mainAsync([self, image = std::move(image), request, tab]() mutable {
             if (!self || !self->minimapView || self->m_minimapGeneration != request || !image)
                 return;
-            self->minimapView->setImage(std::move(*image));
+            // A picture of a document no longer shown is not put up.
+            if (tab != (self->m_document ? std::optional(self->m_document->tabID) : std::nullopt))
+                return;
+            self->minimapView->setImage(std::move(*image), tab);
             self->updateMinimapScroll();
         });
     });
@@ -125,7 +131,7 @@ void EditorViewController::updateMinimapScroll()
         return;
     const double h = m_textView->height();
     const double D = std::max(cachedDocumentHeight, h);
-    double progress = m_textScrollOffset / std::max(D - h, 1.0);
+    double progress = textScrollOffset() / std::max(D - h, 1.0);
     double ratio = D >= 1 ? h / D : h;
     ratio = std::clamp(ratio, 0.02, 1.0);
     progress = std::clamp(progress, 0.0, 1.0);

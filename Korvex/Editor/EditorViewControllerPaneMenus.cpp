@@ -111,6 +111,7 @@ void EditorViewController::openFileInPane(EditorPaneHost* host)
 {
     Platform::OpenPanel panel;
     panel.nameFilters = DocumentFileTypes::openPanelNameFilters();
+    panel.firstFilterIncludes = DocumentFileTypes::openPanelListsFileName;
     if (panel.runModal() != Platform::ModalResponse::ok || panel.url().isEmpty())
         return;
     const QUrl url = panel.url();

@@ -54,6 +54,7 @@ void EditorViewController::createSplitEditor()
     view->setTextContainerInset(QSizeF(view->showsLineNumbers ? 50 : 5, 4));
     view->bracketColor = m_textView->bracketColor;
     view->isFoldedDisplay = foldsActive;
+    view->setFileLineNumbers(m_textView->fileLineNumbers());
     view->setEditable(true);
     // One history per document, whichever view edits it.
     view->setDocumentUndoManager([weak = std::weak_ptr<Document>(m_document)]() -> Platform::UndoManager* {

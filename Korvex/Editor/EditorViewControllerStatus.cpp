@@ -2,6 +2,8 @@
 // and selection change.
 #include "EditorViewController.h"
 
+#include <Platform/Foundation/UndoManager.h>
+
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
@@ -39,7 +41,11 @@ void EditorViewController::updateStatusBar()
     }
     const Platform::TextRange selection = m_textView->selectedRange();
     StatusLine::Inputs inputs;
-    inputs.caret = StatusLine::caretPosition(*m_textView->textStorage(), selection.location);
+    // While folded the caret is told in the file's lines and columns.
+    inputs.caret = foldsActive && !foldDisplayToOriginal.isEmpty()
+        ? StatusLine::caretPosition(*m_document->textStorage(),
+                                    foldDisplayToOriginal[std::min<qsizetype>(selection.location, foldDisplayToOriginal.size() - 1)])
+        : StatusLine::caretPosition(*m_textView->textStorage(), selection.location);
     inputs.selectionLength = selection.length;
     inputs.extraCarets = qsizetype(m_textView->extraCursors().size() + m_textView->extraSelections().size());
     inputs.foldsActive = foldsActive;
@@ -142,8 +148,11 @@ void EditorViewController::textDidChange()
         return;
     }
     // The document shares the view's storage: it already holds the new text.
-    if (m_document)
-        m_document->isModified = true;
+    // Undo and redo of its own history may lead back to the saved text.
+    if (m_document) {
+        const Platform::UndoManager& history = m_document->undoManager();
+        m_document->isModified = !((history.isUndoing() || history.isRedoing()) && m_document->isAtSavedText());
+    }
     refreshBookmarkHighlights();
     scheduleSyntaxHighlight();
     updateWindowTitle();
@@ -152,10 +161,8 @@ void EditorViewController::textDidChange()
     ensureCaretVisible();
     if (paneModeOnStateChange)
         paneModeOnStateChange();
-    if (m_textView) {
-        m_textView->breakUndoCoalescing();
+    if (m_textView)
         Q_EMIT m_events->textChanged(m_textView->lastAnnouncedChange());
-    }
 }
 
 void EditorViewController::selectionDidChange()

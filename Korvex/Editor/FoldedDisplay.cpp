@@ -3,6 +3,7 @@
 #include <Korvex/Appearance/Localization.h>
 
 #include <algorithm>
+#include <vector>
 
 using Platform::TextRange;
 
@@ -25,6 +26,29 @@ qsizetype lineEndIncludingFeed(QStringView text, qsizetype offset)
 {
     const qsizetype feed = text.indexOf(u'\n', offset);
     return feed < 0 ? text.size() : feed + 1;
+}
+
+// The file's line number for every display line, from the offset its first
+// unit stands for (the end of the file for an empty last line).
+QList<qsizetype> fileLineNumbers(QStringView original, const FoldedDisplay& display)
+{
+    std::vector<qsizetype> originalLineStarts{0};
+    for (qsizetype at = original.indexOf(u'\n'); at >= 0; at = original.indexOf(u'\n', at + 1))
+        originalLineStarts.push_back(at + 1);
+    const auto numberAt = [&](qsizetype offset) {
+        return qsizetype(std::upper_bound(originalLineStarts.begin(), originalLineStarts.end(), offset)
+                         - originalLineStarts.begin());
+    };
+    QList<qsizetype> numbers;
+    for (qsizetype start = 0;;) {
+        numbers.append(numberAt(start < display.displayToOriginal.size() ? display.displayToOriginal[start]
+                                                                         : original.size()));
+        const qsizetype feed = display.text.indexOf(u'\n', start);
+        if (feed < 0)
+            break;
+        start = feed + 1;
+    }
+    return numbers;
 }
 
 } // namespace
@@ -58,7 +82,9 @@ FoldedDisplay FoldedDisplay::build(const QString& original, QList<TextRange> ran
         if (range.length <= 0 || range.location < cursor || range.end() > original.size())
             continue;
         appendOriginal(cursor, range.location);
-        const QString line = placeholderText(QStringView(original).mid(range.location, range.length)) + u'\n';
+        const QStringView hidden = QStringView(original).mid(range.location, range.length);
+        const bool lastLineWithoutFeed = range.end() == original.size() && !hidden.endsWith(u'\n');
+        const QString line = placeholderText(hidden) + (lastLineWithoutFeed ? QString() : QStringLiteral("\n"));
         display.text += line;
         display.displayToOriginal.insert(display.displayToOriginal.size(), line.size(), range.location);
         display.applied.append(range);
@@ -68,6 +94,7 @@ FoldedDisplay FoldedDisplay::build(const QString& original, QList<TextRange> ran
     const qsizetype caret = std::clamp<qsizetype>(caretOriginal, 0, original.size());
     const auto found = std::lower_bound(display.displayToOriginal.cbegin(), display.displayToOriginal.cend(), caret);
     display.caret = found - display.displayToOriginal.cbegin();
+    display.lineNumbers = fileLineNumbers(original, display);
     return display;
 }
 

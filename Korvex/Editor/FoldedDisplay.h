@@ -18,11 +18,16 @@ struct FoldedDisplay {
     QList<qsizetype> displayToOriginal;  // one entry per UTF-16 unit of `text`, non-decreasing
     QList<Platform::TextRange> applied;  // the folds shown, ascending, none overlapping
     qsizetype caret = 0;                 // the display offset for the caret asked for
+    // The file's 1-based line number of each display line: a placeholder line
+    // shows the number of the first line it hides.
+    QList<qsizetype> lineNumbers;
 
     // Builds the display of `original` with `ranges` folded. Ranges that are
     // empty, overlap an earlier one (in location order) or reach past the text
     // are dropped. `caretOriginal` is clamped to the text; it lands on the first
-    // display unit standing for an offset at or after it.
+    // display unit standing for an offset at or after it. A placeholder ends
+    // with a line feed unless its fold runs to the end of a text that has none
+    // there, so that the display shows no line the file lacks.
     static FoldedDisplay build(const QString& original, QList<Platform::TextRange> ranges, qsizetype caretOriginal);
 
     // The placeholder line's text for a hidden text (without its line feed):

@@ -1,6 +1,6 @@
 #include "InvisiblesPainter.h"
 
-#include "WhitespaceRuns.h"
+#include <Korvex/Editing/WhitespaceRuns.h>
 
 #include <Platform/Text/LayoutManager.h>
 #include <Platform/Text/Storage/TextStorage.h>

@@ -46,7 +46,7 @@ qreal LineNumberGutter::widthFor(qsizetype lineCount, bool withBookmarks) const
 
 void LineNumberGutter::place(const Platform::TextStorage& storage, Platform::LayoutManager& layout,
                              qsizetype firstLine, QPointF origin, qreal viewHeight, qreal gutterWidth,
-                             const QSet<qsizetype>& bookmarked)
+                             const QSet<qsizetype>& bookmarked, const QList<qsizetype>& numbers)
 {
     qsizetype used = 0;
     const qreal labelWidth = qMax<qreal>(gutterWidth - margins, 10);
@@ -57,7 +57,7 @@ void LineNumberGutter::place(const Platform::TextStorage& storage, Platform::Lay
             break;
         if (y + lineRect.height() < 0)
             continue;
-        const qsizetype number = line + 1;
+        const qsizetype number = line < numbers.size() ? numbers[line] : line + 1;
         const bool isBookmarked = bookmarked.contains(number);
         DecorationLabel& numberLabel = label(used++);
         numberLabel.text = (isBookmarked ? bookmarkMark : QString()) + QString::number(number);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QSet>
 
 #include <vector>
@@ -35,9 +36,11 @@ public:
 
     // Labels for the lines of `layout` from `firstLine` whose first row lies
     // between 0 and `viewHeight` once shifted by `origin`; `bookmarked` holds
-    // 1-based line numbers.
+    // 1-based line numbers. `numbers`, when not empty, is the number to show for
+    // each line (a text standing for another); otherwise line i shows i + 1.
     void place(const Platform::TextStorage& storage, Platform::LayoutManager& layout, qsizetype firstLine,
-               QPointF origin, qreal viewHeight, qreal gutterWidth, const QSet<qsizetype>& bookmarked);
+               QPointF origin, qreal viewHeight, qreal gutterWidth, const QSet<qsizetype>& bookmarked,
+               const QList<qsizetype>& numbers = {});
     void hideAll();
 
     const std::vector<DecorationLabel>& labels() const { return m_labels; }

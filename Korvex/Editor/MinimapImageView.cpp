@@ -26,10 +26,17 @@ MinimapImageView::MinimapImageView(QWidget* parent)
     setObjectName(QStringLiteral("MinimapImageView"));
 }
 
-void MinimapImageView::setImage(QImage image)
+void MinimapImageView::setImage(QImage image, std::optional<QUuid> document)
 {
     m_image = std::move(image);
+    m_imageDocument = m_image.isNull() ? std::nullopt : std::move(document);
     update();
+}
+
+void MinimapImageView::dropImageUnlessOf(const std::optional<QUuid>& document)
+{
+    if (!m_image.isNull() && m_imageDocument != document)
+        setImage({});
 }
 
 void MinimapImageView::setBackgroundColor(const QColor& color)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // The frame over the minimap that marks the part of the document the editor
 // shows. It never takes the mouse: clicks reach the minimap under it.
@@ -29,8 +31,13 @@ public:
     double viewportProgress = 0;  // 0 ... 1
     double viewportRatio = 1;     // 0.02 ... 1
 
-    void setImage(QImage image);
+    // The picture and the document (tab) it shows, so that a picture of another
+    // document never stays on screen while the new one is drawn.
+    void setImage(QImage image, std::optional<QUuid> document = std::nullopt);
     const QImage& image() const { return m_image; }
+    const std::optional<QUuid>& imageDocument() const { return m_imageDocument; }
+    // Drops the picture when it shows another document than `document`.
+    void dropImageUnlessOf(const std::optional<QUuid>& document);
     void setBackgroundColor(const QColor& color);
     // Places the indicator from viewportProgress and viewportRatio.
     void layoutIndicator();
@@ -44,6 +51,7 @@ protected:
 
 private:
     QImage m_image;
+    std::optional<QUuid> m_imageDocument;
     QColor m_background;
     MinimapViewportIndicator* m_indicator;
 };

@@ -46,9 +46,14 @@ public:
         m_image.fill(QColor::fromRgb(palette.background));
     }
 
+    // Where several lines share a row, the first that draws stands for them:
+    // drawing them all over each other turned a long text into a solid block.
     void drawLine(qsizetype lineIndex, qsizetype indent, qsizetype width, QRgb color)
     {
         const int y = int(std::clamp<qint64>(qint64(std::trunc(double(lineIndex) * m_step)), 0, m_height - 1));
+        if (y == m_lastDrawnRow)
+            return;
+        m_lastDrawnRow = y;
         const qint64 x0 = std::min<qint64>(qint64(indent) * m_width / 120, m_width - 1);
         const qint64 length = std::max<qint64>(2, std::min<qint64>(qint64(width) * m_width / 90, m_width - x0));
         uchar* row = m_image.scanLine(y);
@@ -64,6 +69,7 @@ private:
     int m_height;
     QImage m_image;
     double m_step;
+    int m_lastDrawnRow = -1;
 };
 
 bool isHorizontalSpace(QChar c)

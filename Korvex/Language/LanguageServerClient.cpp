@@ -6,12 +6,17 @@
 #include "LSPMessageReader.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 int LanguageServerClient::requestTimeoutMillisecondsForTesting = 12'000;
 
@@ -19,6 +24,63 @@ namespace {
 
 // How long a server asked to terminate may take before it is killed.
 constexpr int terminationGraceMilliseconds = 2'000;
+// At quit nobody waits for the grace timer: servers still ending get this long
+// in all, then are killed.
+constexpr int quitWaitMilliseconds = 1'000;
+
+// Servers asked to terminate and not yet reaped, so that the quit can end them.
+struct StoppingServers {
+    QList<QPointer<QProcess>> processes;
+    bool quitting = false;
+    bool watchingQuit = false;
+};
+
+StoppingServers& stoppingServers()
+{
+    static StoppingServers servers;
+    return servers;
+}
+
+void endBefore(QProcess* process, const QDeadlineTimer& deadline)
+{
+    if (process->state() != QProcess::NotRunning
+        && !process->waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+        process->kill();
+        process->waitForFinished(500);
+    }
+    delete process;
+}
+
+void endStoppingServersAtQuit()
+{
+    StoppingServers& servers = stoppingServers();
+    servers.quitting = true;
+    const QDeadlineTimer deadline(quitWaitMilliseconds);
+    for (const QPointer<QProcess>& process : std::exchange(servers.processes, {})) {
+        if (process)
+            endBefore(process, deadline);
+    }
+}
+
+// A server that ignores the request to terminate must not outlive the editor:
+// without an event loop to come (at or after quit) it is ended here, bounded.
+void endInTime(QProcess* process)
+{
+    StoppingServers& servers = stoppingServers();
+    if (servers.quitting || !QCoreApplication::instance()) {
+        process->terminate();
+        endBefore(process, QDeadlineTimer(quitWaitMilliseconds));
+        return;
+    }
+    if (!servers.watchingQuit) {
+        servers.watchingQuit = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                         &endStoppingServersAtQuit);
+    }
+    servers.processes.removeAll(nullptr);
+    servers.processes.append(process);
+    endInTime(process);
+}
 
 // The project folder for the server: the nearest folder above the file holding
 // one of the language's root markers, else the file's own folder.
@@ -255,9 +317,7 @@ void LanguageServerClient::stop()
         process->deleteLater();
         return;
     }
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QTimer::singleShot(terminationGraceMilliseconds, process, [process] { process->kill(); });
-    process->terminate();
+    endInTime(process);
 }
 
 void LanguageServerClient::fail(const QString& error)

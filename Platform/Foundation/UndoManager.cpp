@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <limits>
 
 namespace Platform {
 
@@ -39,10 +40,13 @@ void UndoManager::addAction(Action action, const QString& kind)
         && m_undoStack.back().coalescingKind == kind;
     if (joins) {
         m_undoStack.back().actions.push_back(std::move(action));
+        // The step now leads somewhere else.
+        m_undoStack.back().state = ++m_lastState;
     } else {
         Group group;
         group.actions.push_back(std::move(action));
         group.coalescingKind = kind;
+        group.state = ++m_lastState;
         m_undoStack.push_back(std::move(group));
         trim();
     }
@@ -91,7 +95,9 @@ void UndoManager::endUndoGrouping()
     m_open = Group{};
     if (group.actions.empty())
         return;
-    // A group closed while undoing is what redo will perform, and vice versa.
+    // A group closed while undoing is what redo will perform, and vice versa;
+    // either leads to the state of the step being performed.
+    group.state = m_undoing || m_redoing ? m_performedState : ++m_lastState;
     (m_undoing ? m_redoStack : m_undoStack).push_back(std::move(group));
     trim();
     notify();
@@ -138,6 +144,9 @@ void UndoManager::perform(std::vector<Group>& stack, bool& flag)
     Group group = std::move(stack.back());
     stack.pop_back();
 
+    // Undo leads to the state below the step, redo to the step's own.
+    m_performedState = group.state;
+    m_targetState = &flag == &m_undoing ? (m_undoStack.empty() ? m_bottomState : m_undoStack.back().state) : group.state;
     flag = true;
     beginUndoGrouping();
     for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it)
@@ -146,8 +155,18 @@ void UndoManager::perform(std::vector<Group>& stack, bool& flag)
         m_open.name = group.name;
     closeOpenGroups();
     flag = false;
+    m_targetState.reset();
     m_coalescingBroken = true;
     notify();
+}
+
+quint64 UndoManager::stateIdentifier() const
+{
+    if (m_targetState)
+        return *m_targetState;
+    if (m_openLevel > 0 && !m_open.actions.empty())
+        return std::numeric_limits<quint64>::max();  // unfinished: no state anyone remembered
+    return m_undoStack.empty() ? m_bottomState : m_undoStack.back().state;
 }
 
 void UndoManager::setLevelsOfUndo(int levels)
@@ -167,8 +186,12 @@ void UndoManager::trim()
     if (m_levels <= 0)
         return;
     for (std::vector<Group>* stack : {&m_undoStack, &m_redoStack}) {
-        if (stack->size() > size_t(m_levels))
-            stack->erase(stack->begin(), stack->end() - m_levels);
+        if (stack->size() <= size_t(m_levels))
+            continue;
+        // Undo can no longer go below the newest dropped step.
+        if (stack == &m_undoStack)
+            m_bottomState = (stack->end() - m_levels - 1)->state;
+        stack->erase(stack->begin(), stack->end() - m_levels);
     }
 }
 
@@ -188,6 +211,7 @@ void UndoManager::enableUndoRegistration()
 
 void UndoManager::removeAllActions()
 {
+    m_bottomState = stateIdentifier();
     m_undoStack.clear();
     m_redoStack.clear();
     m_open.actions.clear();

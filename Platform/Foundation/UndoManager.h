@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace Platform {
@@ -57,6 +59,13 @@ public:
     // Clears both stacks and, as the desktop manager does, re-enables registration.
     void removeAllActions();
 
+    // Names the state the history has brought the text to, so that an owner can
+    // tell when undo or redo leads back to a state it remembered (the saved
+    // text). Every new or grown step makes a new state; undo and redo return to
+    // earlier ones; clearing the history keeps the current state. While undo or
+    // redo performs, this is already the state it leads to.
+    quint64 stateIdentifier() const;
+
     int undoCount() const { return int(m_undoStack.size()); }
     int redoCount() const { return int(m_redoStack.size()); }
 
@@ -68,6 +77,7 @@ private:
         std::vector<Action> actions;
         QString name;
         QString coalescingKind;
+        quint64 state = 0;  // the state this group's effect leads to
     };
     void addAction(Action action, const QString& kind);
     void closeOpenGroups();
@@ -84,6 +94,10 @@ private:
     bool m_undoing = false;
     bool m_redoing = false;
     bool m_coalescingBroken = true;
+    quint64 m_lastState = 0;
+    quint64 m_bottomState = 0;             // the state below the oldest undo step
+    quint64 m_performedState = 0;          // the state of the step undo or redo performs
+    std::optional<quint64> m_targetState;  // where the running undo or redo leads
 };
 
 } // namespace Platform

@@ -160,9 +160,15 @@ bool TextView::replaceCharacters(TextRange range, const QString& text, UndoCoale
 void TextView::performReplacement(TextRange range, const QString& text, UndoManager* manager,
                                   UndoCoalescing coalescing, bool selectResult)
 {
-    // Per view, so that typing in a second view of the document is a step of its own.
-    const QString coalescingKind = coalescing == UndoCoalescing::Typing
-        ? QStringLiteral("typing:%1").arg(quintptr(this), 0, 16) : QString();
+    // Per view, so that typing in a second view of the document is a step of its
+    // own, and per kind, so that deleting after typing starts a new step.
+    QString coalescingKind;
+    if (coalescing == UndoCoalescing::Typing) {
+        coalescingKind = QStringLiteral("typing:%1:%2").arg(quintptr(this), 0, 16).arg(text.isEmpty() ? 'd' : 'i');
+        if (manager && m_lastTypingEdit.isValid() && m_lastTypingEdit.elapsed() >= m_typingPauseMilliseconds)
+            manager->breakCoalescing();
+        m_lastTypingEdit.start();
+    }
     m_performingEdit = true;
     const auto change = UndoableEdit::replace(m_storage, manager, range, text, coalescingKind, undoRestore());
     m_performingEdit = false;
@@ -532,6 +538,10 @@ void TextView::paintEvent(QPaintEvent* event)
         else
             drawCaret(painter, insertionPoint());
     }
+    if (hasFocus() && m_caretOn && m_editable) {
+        for (const qsizetype offset : extraCaretOffsets())
+            drawCaret(painter, offset);
+    }
     if (m_dropCaret >= 0)
         drawCaret(painter, m_dropCaret);
 
@@ -577,6 +587,8 @@ void TextView::timerEvent(QTimerEvent* event)
     if (event->timerId() == m_caretTimer.timerId()) {
         m_caretOn = !m_caretOn;
         update(caretRectForOffset(insertionPoint()).adjusted(-2, 0, 2, 0).toAlignedRect());
+        for (const qsizetype offset : extraCaretOffsets())
+            update(caretRectForOffset(offset).adjusted(-2, 0, 2, 0).toAlignedRect());
         return;
     }
     if (event->timerId() == m_autoscrollTimer.timerId()) {

@@ -11,11 +11,13 @@
 #include <QList>
 #include <QPointer>
 #include <QUrl>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 
@@ -47,10 +49,15 @@ class TextView : public QWidget {
 
 public:
     // How an edit joins the undo history.
+    // A run of typing is one step: it ends when the caret moves, the kind of edit
+    // changes (inserting, deleting), a line break is typed, the user pauses for
+    // typingPauseMilliseconds, or a caller breaks coalescing.
     enum class UndoCoalescing {
         None,   // a step of its own
-        Typing, // joins the previous typing step until the caret moves or coalescing is broken
+        Typing, // joins the previous typing step of the same kind until the run ends
     };
+    static constexpr int defaultTypingPauseMilliseconds = 1000;
+    void setTypingPauseMilliseconds(int milliseconds) { m_typingPauseMilliseconds = milliseconds; }
 
     explicit TextView(QWidget* parent = nullptr);
     explicit TextView(std::shared_ptr<TextStorage> storage, QWidget* parent = nullptr);
@@ -94,6 +101,14 @@ public:
     // covers them all), for whoever follows up on didChangeText().
     const TextChange& lastAnnouncedChange() const { return m_lastAnnouncedChange; }
     void breakUndoCoalescing();
+
+    // ---- keys
+    // Keys the windows' menus own. The view's own bindings never take one (on X11,
+    // Ctrl+D deletes forward and Ctrl+E goes to the end of the line), not even
+    // while the menu item is disabled; typing and the plain editing keys stay
+    // the view's. One set for every view, filled when the menus are installed.
+    static void setKeysReservedByMenus(QList<QKeySequence> keys);
+    static bool isReservedByMenus(const QKeyEvent* event);
 
     // ---- selection (the primary one; subclasses add more)
     TextRange selectedRange() const { return m_selection; }
@@ -235,6 +250,10 @@ protected:
     virtual QString displayText(qsizetype line, const QString& text) const;
     // Draws a caret at an offset as the primary caret is drawn (for extra carets).
     void drawCaret(QPainter& painter, qsizetype offset);
+    // Further carets, drawn and blinking exactly as the primary one whenever it
+    // would be drawn (focused, editable); a subclass answers those near the
+    // visible lines.
+    virtual std::vector<qsizetype> extraCaretOffsets() { return {}; }
     bool isCaretBlinkOn() const { return m_caretOn; }
 
     // ---- pointer hooks; the base versions do the selection work
@@ -305,6 +324,8 @@ private:
     QMetaObject::Connection m_storageConnection;
     TextChange m_lastAnnouncedChange;
     bool m_performingEdit = false;
+    QElapsedTimer m_lastTypingEdit;
+    int m_typingPauseMilliseconds = defaultTypingPauseMilliseconds;
     bool m_selectionMovedByEdit = false;
     LayoutManager m_layout;
     UndoManager* m_undoManager = nullptr;

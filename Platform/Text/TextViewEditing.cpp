@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QSet>
 
 #include <algorithm>
 
@@ -108,6 +109,8 @@ void TextView::insertText(const QString& text, TextRange replacementRange)
 
 void TextView::insertNewline()
 {
+    // A line break ends the run of typing before it.
+    breakUndoCoalescing();
     insertText(QStringLiteral("\n"));
 }
 
@@ -313,8 +316,41 @@ void TextView::pasteText(const QString& text, TextRange range)
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+
+QSet<int>& keysReservedByMenus()
+{
+    static QSet<int> keys;
+    return keys;
+}
+
+} // namespace
+
+void TextView::setKeysReservedByMenus(QList<QKeySequence> keys)
+{
+    QSet<int>& reserved = keysReservedByMenus();
+    reserved.clear();
+    for (const QKeySequence& sequence : keys) {
+        if (sequence.count() == 1)
+            reserved.insert(sequence[0].toCombined());
+    }
+}
+
+bool TextView::isReservedByMenus(const QKeyEvent* event)
+{
+    const QSet<int>& reserved = keysReservedByMenus();
+    if (reserved.isEmpty())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    // Shift+Tab arrives as Backtab; the menus write it as Shift+Tab.
+    const int key = event->key() == Qt::Key_Backtab ? int(Qt::Key_Tab) : event->key();
+    return reserved.contains(QKeyCombination(modifiers, Qt::Key(key)).toCombined());
+}
+
 bool TextView::handleStandardKey(QKeyEvent* event)
 {
+    if (isReservedByMenus(event))
+        return false;
     using Action = void (TextView::*)();
     static const std::pair<QKeySequence::StandardKey, Action> bindings[] = {
         {QKeySequence::MoveToNextChar, &TextView::moveRight},
@@ -416,8 +452,11 @@ bool TextView::event(QEvent* event)
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
-        // Typing and moving keys belong to the view even when a shortcut uses them.
+        // Typing and moving keys belong to the view even when a shortcut uses them;
+        // a menu's key never does.
         auto* key = static_cast<QKeyEvent*>(event);
+        if (isReservedByMenus(key))
+            return QWidget::event(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         if ((isTypedText(key->text()) && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)))
             || key->matches(QKeySequence::Backspace) || key->matches(QKeySequence::Delete)) {

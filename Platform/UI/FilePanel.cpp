@@ -1,5 +1,7 @@
 #include "FilePanel.h"
 
+#include "FirstFilterProxyModel.h"
+
 #include <QFileDialog>
 
 namespace Platform {
@@ -11,6 +13,8 @@ QFileDialog* FilePanel::makeDialog(QWidget* parent) const
         dialog->setLabelText(QFileDialog::Accept, prompt);
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
+    if (firstFilterIncludes && !nameFilters.isEmpty())
+        FirstFilterProxyModel::install(dialog, firstFilterIncludes);
     dialog->setOption(QFileDialog::ReadOnly, !canCreateDirectories);
     return dialog;
 }

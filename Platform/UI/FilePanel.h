@@ -23,6 +23,9 @@ public:
     QString prompt;       // the confirming button's label
     QString directory;    // where the panel starts
     QStringList nameFilters;  // e.g. "Text (*.txt *.md)"; add "All files (*)" to allow others
+    // When set, the first name filter lists only the files this accepts (folders
+    // always show); see FirstFilterProxyModel for what the filter must hold.
+    std::function<bool(const QString& fileName)> firstFilterIncludes;
     bool canCreateDirectories = false;
 
 protected:

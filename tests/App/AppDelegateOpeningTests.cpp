@@ -88,6 +88,26 @@ TEST_F(OpeningTest, AFileAlreadyOpenComesForwardUnderAnySpelling)
     EXPECT_EQ(openCount(url), 1);
 }
 
+TEST_F(OpeningTest, RelaunchingWithTheSessionsFilesShowsThemOnceInTheRestoredWindow)
+{
+    const QUrl header = writeFile("a.h", "int a;\n");
+    const QUrl script = writeFile("b.py", "b = 1\n");
+    AppDelegate& first = launch();
+    first.openDocument(header);
+    first.openDocument(script);
+    ASSERT_EQ(first.windowControllers.size(), 1);
+    ASSERT_TRUE(first.saveSession());
+    endAbruptly();
+
+    delegate = std::make_unique<AppDelegate>();
+    delegate->applicationWillFinishLaunching();
+    delegate->finishLaunching({QStringLiteral("korvex"), header.toLocalFile(), script.toLocalFile()});
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_EQ(delegate->windowControllers.size(), 1);
+    EXPECT_EQ(openCount(header), 1);
+    EXPECT_EQ(openCount(script), 1);
+}
+
 TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
 {
     AppDelegate& launched = launch();
@@ -104,6 +124,31 @@ TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
     EXPECT_EQ(launched.windowControllers.size(), windows) << "no window for a file that is not text";
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts.front().message, "無法開啟「image.png」");
+}
+
+// Links name files by full path: a folder becomes a workspace, a relative path is
+// refused with a message and opens nothing.
+TEST_F(OpeningTest, ALinkToAFolderOpensItAsAWorkspaceAndARelativePathIsRefused)
+{
+    AppDelegate& launched = launch();
+    QDir().mkpath(path("linked/src"));
+    launched.handleGetURLEvent("korvex://open?path=" + path("linked"));
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("linked")));
+    EXPECT_TRUE(alerts.empty()) << "no question about opening a folder as a file";
+    for (const std::shared_ptr<Document>& document : launched.windowControllers.last()->editor().windowDocuments())
+        EXPECT_FALSE(document->fileURL);
+
+    const qsizetype windows = launched.windowControllers.size();
+    writeFile("relative.txt", "here");
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(path("."));
+    launched.handleGetURLEvent("korvex://open?path=relative.txt");
+    MemoryAuditRunner::pump(0.05);
+    QDir::setCurrent(workingFolder);
+    EXPECT_EQ(launched.windowControllers.size(), windows);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts.front().informative.contains("relative.txt"));
 }
 
 TEST_F(OpeningTest, FilesOpenInNewWindowsWhenTabsAreOff)

@@ -43,6 +43,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Only exact arguments count.
         LaunchCase{{"korvex", "--SELF-TEST"}, {Kind::run, {}}},
         LaunchCase{{"korvex", "--self-test=1"}, {Kind::run, {}}},
-        LaunchCase{{}, {Kind::run, {}}}));
+        LaunchCase{{}, {Kind::run, {}}},
+        // Help and version answer first, whatever else the line holds.
+        LaunchCase{{"korvex", "--help"}, {Kind::help, {}}},
+        LaunchCase{{"korvex", "notes.txt", "--self-test", "--help"}, {Kind::help, {}}},
+        LaunchCase{{"korvex", "--version"}, {Kind::version, {}}},
+        LaunchCase{{"korvex", "--ui-audit", "--version"}, {Kind::version, {}}},
+        LaunchCase{{"korvex", "-h", "-v"}, {Kind::run, {}}}));
+
+TEST(LaunchModeText, HelpNamesEverySwitchAndVersionNamesTheProgram)
+{
+    const QString help = LaunchMode::helpText();
+    for (const char* option : {"--compare", "--new-window", "--new-tab", "--self-test", "--ui-audit", "--memory-audit", "--help", "--version"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(help.endsWith('\n'));
+    EXPECT_TRUE(LaunchMode::versionText().startsWith(QStringLiteral("Korvex ")));
+    EXPECT_TRUE(LaunchMode::versionText().endsWith('\n'));
+}
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <Platform/Foundation/UserDefaults.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ TEST_F(RegisteredDefaultsTest, FreshStoreReadsTheTableWithItsTypes)
     RegisteredDefaults::registerIn(defaults);
 
     const QList<std::pair<QString, QJsonValue>> expected = {
-        {"ThemeMode", "system"},        {"EditorFontName", "Menlo"},       {"EditorFontSize", 13},
+        {"ThemeMode", "system"},        {"EditorFontName", QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family()},       {"EditorFontSize", 13},
         {"EditorLineHeight", 1.35},     {"EditorTabWidth", 4},             {"ShowLineNumbers", true},
         {"ShowInvisibles", false},      {"HighlightingEnabled", true},     {"ShowStatusBar", true},
         {"AutoIndent", true},           {"SoftTabs", true},                {"WordWrap", true},

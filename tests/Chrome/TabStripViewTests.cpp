@@ -114,7 +114,8 @@ TEST(TabStripLayout, AModifiedTabShowsItsDotAndAPinnedTabItsOrangePin)
     TabItem tab = TabItem::forDocument(namedDocument("notes"));
     tab.isDirty = true;
     item.configure(tab);
-    EXPECT_EQ(item.titleLabel()->fullText(), QStringLiteral("notes ●"));
+    // One mark only: the dot, not a second one in the title.
+    EXPECT_EQ(item.titleLabel()->fullText(), QStringLiteral("notes"));
     EXPECT_FALSE(item.dirtyIndicator()->isHidden());
     EXPECT_EQ(item.pinButton()->iconName(), QStringLiteral("file-text"));
     EXPECT_LT(item.dirtyIndicator()->geometry().right(), item.closeButton()->x());

@@ -1,6 +1,7 @@
 #include "DocumentsTestSupport.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentFileTypes.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -101,13 +102,37 @@ TEST_F(DocumentFileTypesTest, CanOpen)
         {"another scheme", QUrl(QStringLiteral("https://example.com/a.txt")), false},
         {"empty file of an unknown kind", writeFile(QStringLiteral("empty.zzqx"), QByteArray()), true},
         {"binary of an unknown kind", writeFile(QStringLiteral("blob.zzqx"), binary), false},
-        // By MIME type: an image type refuses, a script type (also plain text) opens.
-        {"svg image", writeFile(QStringLiteral("drawing.svg"), "<svg/>"), false},
-        {"csh script", writeFile(QStringLiteral("setup.csh"), binary), true},
+        // A type the MIME table files as text opens without a look at the bytes.
+        {"csh script holding binary", writeFile(QStringLiteral("setup.csh"), binary), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Document::canOpen(c.url), c.opens);
+    }
+}
+
+TEST_F(DocumentFileTypesTest, ContentDecidesWhereTheTypeTableSaysMedia)
+{
+    // Extensions in none of our lists that the shared MIME table files under an
+    // image, audio, video, font or archive type although text formats use them
+    // too: the bytes decide, so source trees are searched and opened whole.
+    const QByteArray binary = withBytesReplaced(letters(1000), 3, '\0');
+    const char* const extensions[] = {
+        "dts",   // device tree source; "audio/vnd.dts"
+        "dtsi",  // its include files
+        "svg",   // XML; "image/svg+xml"
+        "xpm",   // C source; "image/x-xpixmap"
+        "pgm",   // plain portable graymap; "image/x-portable-graymap"
+        "eps",   // PostScript; "image/x-eps"
+        "mid",   // "audio/midi"
+        "obj",   // Wavefront geometry or an object file
+        "bdf",   // bitmap font source; "application/x-font-bdf"
+    };
+    for (const char* extension : extensions) {
+        SCOPED_TRACE(extension);
+        const QString suffix = QString::fromLatin1(extension);
+        EXPECT_TRUE(Document::canOpen(writeFile(QStringLiteral("text.") + suffix, "/ { compatible = \"okay\"; };\n")));
+        EXPECT_FALSE(Document::canOpen(writeFile(QStringLiteral("blob.") + suffix, binary)));
     }
 }
 
@@ -144,14 +169,35 @@ TEST_F(DocumentFileTypesTest, OpenPanelTypes)
     EXPECT_TRUE(types.contains(QStringLiteral("text/markdown")));
     EXPECT_EQ(QSet<QString>(types.begin(), types.end()).size(), types.size());
 
-    // Exactly our own text extensions: no pattern that the shared MIME database
-    // files under the same type for an unrelated program (".pm", ".ts", ".m").
+    // One filter for what the editor opens, then every file. The first holds
+    // exactly our own text extensions (no pattern that the shared MIME database
+    // files under the same type for an unrelated program: ".pm", ".ts", ".m") and
+    // "*", which lets extensionless names through to the panel's rule.
     const QStringList filters = Document::openPanelNameFilters();
-    QSet<QString> expected;
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters.last(), QStringLiteral("所有檔案 (*)"));
+    const QString first = filters.first();
+    ASSERT_TRUE(first.startsWith(QStringLiteral("文字檔 (")) && first.endsWith(u')')) << first.toStdString();
+    const QStringList patterns = first.sliced(5, first.size() - 6).split(u' ');
+    QSet<QString> expected{QStringLiteral("*")};
     for (const QString& extension : Document::textExtensions())
         expected.insert(QStringLiteral("*.") + extension);
-    EXPECT_EQ(QSet<QString>(filters.begin(), filters.end()), expected);
-    EXPECT_EQ(filters.size(), expected.size());
+    EXPECT_EQ(QSet<QString>(patterns.begin(), patterns.end()), expected);
+    EXPECT_EQ(patterns.size(), expected.size());
+}
+
+TEST(DocumentFileTypes, TheOpenPanelListsTextFilesAndFilesWithoutAnExtension)
+{
+    const struct {
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"Makefile", true}, {"README", true},   {".bashrc", true},     {"notes.txt", true},
+        {"MAIN.C", true},   {"a.tar.json", true}, {"photo.png", false}, {"archive.zip", false},
+        {"trailing.", false}, {"lib.so", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DocumentFileTypes::openPanelListsFileName(QString::fromUtf8(c.name)), c.listed) << c.name;
 }
 
 } // namespace

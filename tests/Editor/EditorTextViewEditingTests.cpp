@@ -1,25 +1,29 @@
 // Keyboard editing of the editor text view, driven by real key and input-method
 // events.
 
-#include "CaretMarks.h"
+#include <tests/Editing/CaretMarks.h>
 #include "EditorViewFixture.h"
 
 using Platform::TextRange;
 
 using EditorTextViewEditing = EditorViewTest;
 
-TEST_F(EditorTextViewEditing, EveryKeyPressIsOneUndoStep)
+TEST_F(EditorTextViewEditing, ARunOfTypingIsOneUndoStep)
 {
     setText(QString());
-    type("ab");
-    EXPECT_EQ(text(), QStringLiteral("ab"));
-    EXPECT_EQ(undo().undoCount(), 2);
-    key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(), QStringLiteral("a"));
-    key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(), QString());
+    type("ab cd");
+    EXPECT_EQ(undo().undoCount(), 1);
+    key(Qt::Key_Return);
+    type("ef");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), QStringLiteral("ab cd\ne"));
+    // Each run comes back in one step: the delete, the new line with its text, the first line.
+    for (const char* expected : {"ab cd\nef", "ab cd", ""}) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(), QString::fromLatin1(expected));
+    }
     key(Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
-    EXPECT_EQ(text(), QStringLiteral("a"));
+    EXPECT_EQ(text(), QStringLiteral("ab cd"));
 }
 
 TEST_F(EditorTextViewEditing, UndoGoesToTheDocumentWhileItLivesThenToTheFallback)

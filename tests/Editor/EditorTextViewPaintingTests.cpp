@@ -107,3 +107,21 @@ TEST_F(EditorTextViewPainting, NumbersFollowTheirRowsAfterGeometryChanges)
         }
     }
 }
+
+// Extra carets are drawn as the primary caret is, so that typing never lands
+// where the user sees no caret.
+TEST_F(EditorTextViewPainting, ExtraCaretsAreDrawnLikeThePrimaryOne)
+{
+    setText(QStringLiteral("abc def\nghi jkl\nmno\n"), 0);
+    ASSERT_TRUE(view->hasFocus());
+    const qsizetype endOfSecondLine = 15;
+    const QRect caretColumn = view->caretRectForOffset(endOfSecondLine).adjusted(-1, 1, 1, -1).toAlignedRect();
+    EXPECT_EQ(inkIn(grab(), caretColumn, Qt::white), 0);
+
+    view->setExtraCursorsForTesting({endOfSecondLine});
+    EXPECT_GT(inkIn(grab(), caretColumn, Qt::white), 5);
+
+    // Not while the view lacks the focus, as with the primary caret.
+    view->clearFocus();
+    EXPECT_EQ(inkIn(grab(), caretColumn, Qt::white), 0);
+}

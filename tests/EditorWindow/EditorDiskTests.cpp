@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
 
 // Rewrites a file as another program would, with a modification date well past
@@ -107,6 +109,7 @@ TEST_F(EditorWindowTest, AutosaveNeverOverwritesAFileChangedOnDisk)
     EXPECT_TRUE(document->isModified);
 
     // Once the user kept their version, autosave writes in place again.
+    document->acceptFileOnDisk();
     document->hasExternalChange = false;
     editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("mine text\n"));
@@ -125,14 +128,26 @@ TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
     EXPECT_FALSE(document->isModified);
     EXPECT_TRUE(alertsShown.isEmpty());
 
-    // A date only half a second newer is not a change.
+    // Any other version is a change: half a second newer, or an older copy put
+    // back by rename with its old time (a checkout, `cp -p`, rsync).
     QFile touched(path(QStringLiteral("clean.txt")));
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    touched.write("newer by half a second\n");
     touched.setFileTime(document->lastKnownModificationDate->addMSecs(500), QFileDevice::FileModificationTime);
     touched.close();
-    document->setContent(QStringLiteral("in memory\n"));
     editor->checkForExternalChanges();
-    EXPECT_EQ(document->content(), QStringLiteral("in memory\n"));
+    EXPECT_EQ(document->content(), QStringLiteral("newer by half a second\n"));
+
+    writeFile(QStringLiteral("older.tmp"), "an older copy\n");
+    QFile older(path(QStringLiteral("older.tmp")));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    older.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
+    older.close();
+    ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("older.tmp"))).constData(),
+                       QFile::encodeName(path(QStringLiteral("clean.txt"))).constData()), 0);
+    editor->checkForExternalChanges();
+    EXPECT_EQ(document->content(), QStringLiteral("an older copy\n"));
+    EXPECT_TRUE(alertsShown.isEmpty());
 }
 
 TEST_F(EditorWindowTest, ChecksRightAfterASaveNeverReload)
@@ -171,6 +186,44 @@ TEST_F(EditorInWindowTest, AnOutsideChangeToAModifiedDocumentAsksWithThreeAnswer
         EXPECT_EQ(document->content(), c.text);
         EXPECT_EQ(document->isModified, c.modified);
         EXPECT_EQ(document->hasExternalChange, c.flagged);
+    }
+}
+
+// The autosave timer fires while the question is open (the alert runs its own
+// event loop): the outside version stays on disk until the user answers, and the
+// typing goes to a recovery copy. Then each answer decides what the disk holds.
+TEST_F(EditorInWindowTest, AutosaveInsideTheOpenQuestionNeverOverwritesTheOutsideChange)
+{
+    const struct {
+        int answer;
+        QByteArray onDiskAfterNextPass;
+    } cases[] = {{Platform::Alert::secondButtonReturn, "mine text\n"},  // keep mine: autosave writes it
+                 {Platform::Alert::thirdButtonReturn, "outside\n"}};    // decide later: still not overwritten
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("open-question%1.txt").arg(index++);
+        auto document = showFile(writeFile(name, "text\n"));
+        type(QStringLiteral("mine "));
+        rewriteFromOutside(path(name), "outside\n");
+        QByteArray onDiskDuringQuestion;
+        bool flaggedDuringQuestion = false;
+        int asked = 0;
+        Platform::Alert::answerHookForTesting = [&](const Platform::Alert&) {
+            if (asked++ > 0)
+                return int(Platform::Alert::thirdButtonReturn);
+            editor->autoSave().tick();
+            editor->autoSave().tick();
+            onDiskDuringQuestion = readFile(name);
+            flaggedDuringQuestion = document->hasExternalChange;
+            return c.answer;
+        };
+        editor->suppressExternalCheckUntil = {};
+        editor->checkForExternalChanges();
+        EXPECT_EQ(onDiskDuringQuestion, "outside\n");
+        EXPECT_TRUE(flaggedDuringQuestion) << "the document counts as changed outside until the answer";
+        EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
+        editor->autoSave().tick();
+        EXPECT_EQ(readFile(name), c.onDiskAfterNextPass);
     }
 }
 

@@ -37,6 +37,32 @@ TEST_F(EditorWindowTest, SavingKeepsTheFilesEncodingAndLineEnding)
     }
 }
 
+TEST_F(EditorWindowTest, UndoingBackToTheSavedTextClearsTheModifiedMarkAndRedoSetsIt)
+{
+    auto document = showFile(writeFile(QStringLiteral("marks.txt"), "saved\n"));
+    view().setSelectedRange({5, 0});
+    type(QStringLiteral(" text"));
+    EXPECT_TRUE(document->isModified);
+    view().undo();
+    EXPECT_EQ(document->content(), QStringLiteral("saved\n"));
+    EXPECT_FALSE(document->isModified);
+    view().redo();
+    EXPECT_TRUE(document->isModified);
+
+    // After a save the saved text is the new one: undo leads away from it.
+    editor->saveDocument();
+    EXPECT_FALSE(document->isModified);
+    view().undo();
+    EXPECT_TRUE(document->isModified);
+    view().redo();
+    EXPECT_FALSE(document->isModified);
+    // Typing right after the save is a step of its own, so undo comes back to it.
+    type(QStringLiteral("!"));
+    view().undo();
+    EXPECT_EQ(document->content(), QStringLiteral("saved text\n"));
+    EXPECT_FALSE(document->isModified);
+}
+
 TEST_F(EditorWindowTest, SaveAsWritesToAnotherFolderAndFollowsTheNewFile)
 {
     auto document = showFile(writeFile(QStringLiteral("here.txt"), "text\n"));

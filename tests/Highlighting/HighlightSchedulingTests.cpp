@@ -64,6 +64,25 @@ TEST_F(HighlightSchedulingTest, ShownFileIsColouredByBothLayersWithoutBeingModif
     EXPECT_FALSE(view().undoManager() && view().undoManager()->canUndo());
 }
 
+TEST_F(HighlightSchedulingTest, TheSplitViewCarriesTheSameColourRuns)
+{
+    showFileWith("count.cpp", cppText);
+    editor->createSplitEditor();
+    ASSERT_TRUE(editor->splitTextView);
+    ASSERT_TRUE(settle("cpp", editor->syntaxPassesPaintedForTesting));
+    Platform::LayoutManager& split = editor->splitTextView->layoutManager();
+    for (const int colours : {EditorOverlayLayer::syntax, EditorOverlayLayer::treeSitter}) {
+        EXPECT_FALSE(split.overlays(colours).empty()) << colours;
+        EXPECT_EQ(split.overlays(colours).size(), layer(colours).size()) << colours;
+    }
+    // An edit in the split view colours both views again.
+    const int passes = editor->syntaxPassesPaintedForTesting;
+    editor->splitTextView->setSelectedRange({0, 0});
+    editor->splitTextView->insertText(QStringLiteral("int first = 1;\n"));
+    ASSERT_TRUE(settle("cpp", passes));
+    EXPECT_EQ(split.overlays(EditorOverlayLayer::treeSitter).size(), layer(EditorOverlayLayer::treeSitter).size());
+}
+
 TEST_F(HighlightSchedulingTest, TypedEditIsReparsedIncrementallyAndEqualsAFreshParse)
 {
     showFileWith("count.cpp", cppText);

@@ -1,5 +1,9 @@
 #include "MenuTestSupport.h"
 
+#include <Platform/Text/TextView.h>
+
+#include <QKeyEvent>
+
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/App/MenuSymbolImages.h>
 #include <Korvex/Appearance/Localization.h>
@@ -81,7 +85,8 @@ TEST_F(MainMenuTest, TheCsvSubmenuIsCreatedUntranslated)
 
 TEST_F(MainMenuTest, KeyEquivalentsOfTheMenuTable)
 {
-    // Command → Ctrl, Option → Alt, Control → Meta.
+    // Command → Ctrl, Option → Alt; the keys that used Control (Super here) and
+    // those two items shared have keys of their own.
     const QHash<QString, QString> expected{
         {"Korvex>偏好設定…", "Ctrl+,"}, {"Korvex>結束 Korvex", "Ctrl+Q"},
         {"檔案>新增視窗", "Ctrl+N"}, {"檔案>新增分頁", "Ctrl+T"}, {"檔案>開啟…", "Ctrl+O"},
@@ -89,32 +94,32 @@ TEST_F(MainMenuTest, KeyEquivalentsOfTheMenuTable)
         {"檔案>比對檔案…", "Ctrl+Alt+C"}, {"檔案>與目前分頁比對…", "Ctrl+Shift+C"},
         {"檔案>關閉分頁", "Ctrl+W"}, {"檔案>重新開啟關閉的分頁", "Ctrl+Shift+T"},
         {"檔案>關閉視窗", "Ctrl+Shift+W"}, {"檔案>關閉全部", "Ctrl+Alt+W"}, {"檔案>儲存", "Ctrl+S"},
-        {"檔案>另存新檔…", "Ctrl+Shift+S"}, {"檔案>列印 Markdown 預覽…", "Meta+Ctrl+Alt+P"},
+        {"檔案>另存新檔…", "Ctrl+Shift+S"}, {"檔案>列印 Markdown 預覽…", "Ctrl+Alt+Shift+R"},
         {"檔案>全部儲存", "Ctrl+Alt+S"}, {"檔案>列印…", "Ctrl+P"}, {"檔案>結束 Korvex", "Ctrl+Q"},
         {"編輯>復原", "Ctrl+Z"}, {"編輯>重做", "Ctrl+Shift+Z"}, {"編輯>剪下", "Ctrl+X"},
         {"編輯>複製", "Ctrl+C"}, {"編輯>貼上", "Ctrl+V"}, {"編輯>全選", "Ctrl+A"},
         {"行操作>複製目前行", "Ctrl+D"}, {"行操作>刪除目前行", "Ctrl+Shift+K"},
         {"行操作>上移一行", "Ctrl+Alt+Up"}, {"行操作>下移一行", "Ctrl+Alt+Down"},
         {"行操作>增加縮排", "Ctrl+]"}, {"行操作>減少縮排", "Ctrl+["},
-        {"行操作>新增上方游標", "Meta+Alt+Up"}, {"行操作>新增下方游標", "Meta+Alt+Down"},
-        {"行操作>取消多重游標", "Meta+Esc"}, {"行操作>折疊目前區塊", "Ctrl+Alt+["},
+        {"行操作>新增上方游標", "Ctrl+Shift+Up"}, {"行操作>新增下方游標", "Ctrl+Shift+Down"},
+        {"行操作>取消多重游標", "Shift+Esc"}, {"行操作>折疊目前區塊", "Ctrl+Alt+["},
         {"行操作>展開全部折疊", "Ctrl+Alt+]"},
         {"搜尋>尋找…", "Ctrl+F"}, {"搜尋>取代…", "Ctrl+Alt+F"}, {"搜尋>找下一個", "Ctrl+G"},
         {"搜尋>找上一個", "Ctrl+Shift+G"}, {"搜尋>使用選取內容尋找", "Ctrl+E"}, {"搜尋>前往行…", "Ctrl+L"},
-        {"搜尋>前往符號…", "Ctrl+Shift+O"}, {"搜尋>命令面板…", "Ctrl+Shift+P"},
+        {"搜尋>前往符號…", "Ctrl+R"}, {"搜尋>命令面板…", "Ctrl+Shift+P"},
         {"搜尋>在檔案中尋找…", "Ctrl+Shift+F"}, {"搜尋>在檔案中取代…", "Ctrl+Alt+Shift+F"},
-        {"書籤>切換書籤", "Meta+Ctrl+B"},
+        {"書籤>切換書籤", "Ctrl+F2"},
         {"檢視>分割編輯器", "Ctrl+Alt+\\"}, {"檢視>Markdown 預覽", "Ctrl+Alt+P"},
-        {"檢視>Markdown 純預覽", "Ctrl+Alt+Shift+P"}, {"檢視>顯示側邊欄", "Meta+Ctrl+0"},
-        {"檢視>在側邊欄顯示目前檔案", "Ctrl+Shift+E"}, {"檢視>搜尋側邊欄…", "Meta+Ctrl+F"},
+        {"檢視>Markdown 純預覽", "Ctrl+Alt+Shift+P"}, {"檢視>顯示側邊欄", "Ctrl+Alt+0"},
+        {"檢視>在側邊欄顯示目前檔案", "Ctrl+Shift+E"}, {"檢視>搜尋側邊欄…", "Ctrl+Alt+Shift+E"},
         {"檢視>放大", "Ctrl+="}, {"檢視>縮小", "Ctrl+-"}, {"檢視>重設縮放", "Ctrl+0"},
-        {"檢視>最上層顯示", "Ctrl+Shift+P"},
+        {"檢視>最上層顯示", "Ctrl+Alt+Shift+T"},
         {"Markdown>粗體", "Ctrl+B"}, {"Markdown>斜體", "Ctrl+I"}, {"Markdown>連結", "Ctrl+K"},
         {"Markdown>標題", "Ctrl+1"}, {"Markdown>清單", "Ctrl+Shift+L"},
-        {"工具>偏好設定…", "Ctrl+,"}, {"工具>文件大綱…", "Meta+Ctrl+O"}, {"工具>診斷…", "Ctrl+Alt+E"},
-        {"巨集>開始／停止錄製巨集", "Ctrl+Alt+M"}, {"巨集>播放巨集", "Ctrl+Alt+P"},
-        {"視窗>最小化", "Ctrl+M"}, {"視窗>下一個分頁", "Meta+Tab"}, {"視窗>上一個分頁", "Meta+Shift+Tab"},
-        {"視窗>分頁向左移", "Meta+Ctrl+Shift+Left"}, {"視窗>分頁向右移", "Meta+Ctrl+Shift+Right"},
+        {"工具>偏好設定…", "Ctrl+,"}, {"工具>文件大綱…", "Ctrl+Alt+O"}, {"工具>診斷…", "Ctrl+Alt+E"},
+        {"巨集>開始／停止錄製巨集", "Ctrl+Alt+M"}, {"巨集>播放巨集", "Ctrl+Shift+M"},
+        {"視窗>最小化", "Ctrl+M"}, {"視窗>下一個分頁", "Ctrl+Tab"}, {"視窗>上一個分頁", "Ctrl+Shift+Tab"},
+        {"視窗>分頁向左移", "Ctrl+Shift+PgUp"}, {"視窗>分頁向右移", "Ctrl+Shift+PgDown"},
     };
     QHash<QString, QKeySequence> found;
     const std::function<void(QMenu*)> walk = [&](QMenu* menu) {
@@ -147,11 +152,9 @@ TEST_F(MainMenuTest, EachKeySequenceHasOneOwnerAndTheOtherItemShowsIt)
             sharing.append(item);
         }
     });
-    // The first in menu order binds the key, as a menu bar searching its items would find it.
-    const QList<std::pair<QString, QString>> shared{
-        {"Ctrl+,", "偏好設定…"},  {"Ctrl+Q", "結束 Korvex"},    {"Ctrl+Shift+O", "開啟資料夾…"},
-        {"Ctrl+Shift+P", "命令面板…"}, {"Ctrl+Alt+P", "Markdown 預覽"},
-    };
+    // Only a command listed in two menus shares its key: the first in menu order
+    // binds it, as a menu bar searching its items would find it.
+    const QList<std::pair<QString, QString>> shared{{"Ctrl+,", "偏好設定…"}, {"Ctrl+Q", "結束 Korvex"}};
     ASSERT_EQ(sharing.size(), shared.size());
     for (const auto& [keys, ownerTitle] : shared) {
         QAction* owner = owners.value(QKeySequence(keys));
@@ -166,9 +169,33 @@ TEST_F(MainMenuTest, EachKeySequenceHasOneOwnerAndTheOtherItemShowsIt)
     // The shown key survives a translation.
     setLanguage(AppLanguage::english);
     MainMenu::localize(MainMenu::installed());
-    QAction* symbols = itemWithSelector(MainMenu::installed(), QStringLiteral("menuShowSymbols:"));
-    EXPECT_EQ(symbols->text(), Localization::string(QStringLiteral("前往符號…")) + '\t'
-                                   + QKeySequence(QStringLiteral("Ctrl+Shift+O")).toString(QKeySequence::NativeText));
+    for (QAction* item : sharing) {
+        const QKeySequence keys = item->property("keyEquivalent").value<QKeySequence>();
+        EXPECT_TRUE(item->text().endsWith('\t' + keys.toString(QKeySequence::NativeText))) << item->text().toStdString();
+        EXPECT_FALSE(item->text().startsWith(QString::fromUtf8("偏好設定")) || item->text().startsWith(QString::fromUtf8("結束")))
+            << item->text().toStdString();
+    }
+}
+
+TEST_F(MainMenuTest, TheInstalledMenusReserveTheirKeysFromTheTextView)
+{
+    // Ctrl+D is "duplicate line", never the text view's forward delete.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool reserved;
+    } cases[] = {
+        {Qt::Key_D, Qt::ControlModifier, true},
+        {Qt::Key_E, Qt::ControlModifier, true},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_Delete, Qt::NoModifier, false},
+        {Qt::Key_D, Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        const QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(Platform::TextView::isReservedByMenus(&press), c.reserved) << c.key << ' ' << c.modifiers.toInt();
+    }
 }
 
 TEST_F(MainMenuTest, AboutQuitAndPreferencesAppearTwice)

@@ -1,5 +1,6 @@
 #include <Korvex/App/MainMenuTree.h>
 
+#include <QHash>
 #include <QKeySequence>
 #include <QStringList>
 
@@ -88,6 +89,63 @@ TEST(MainMenuTree, PlaceholdersAndTheUntranslatedSubmenu)
     EXPECT_EQ(findEntry(menus, QStringLiteral("Markdown 預覽"))->action, "menuToggleSplitEditor:");
     // The pin command is the one selector without an argument.
     EXPECT_EQ(findEntry(menus, QStringLiteral("最上層顯示"))->action, "toggleWindowPin");
+}
+
+void forEachItem(const std::vector<MenuEntry>& entries, const std::function<void(const MenuEntry&)>& visit)
+{
+    for (const MenuEntry& entry : entries) {
+        visit(entry);
+        forEachItem(entry.children, visit);
+    }
+}
+
+TEST(MainMenuTree, NoTwoActionsShareAKeyAndNoneUsesSuper)
+{
+    for (const bool packs : {false, true}) {
+        QHash<QKeySequence, QString> owners;
+        forEachItem(MainMenuTree::menus(packs), [&](const MenuEntry& entry) {
+            const QKeySequence keys = entry.key.keySequence();
+            if (keys.isEmpty())
+                return;
+            const std::string title = entry.title.toStdString();
+            EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier) << title;
+            // The same command in two menus (quit, preferences) may show one key.
+            const auto owner = owners.constFind(keys);
+            if (owner != owners.constEnd())
+                EXPECT_EQ(*owner, entry.action) << title << " shares " << keys.toString().toStdString();
+            owners.insert(keys, entry.action);
+        });
+        EXPECT_GT(owners.size(), 60);
+    }
+}
+
+TEST(MainMenuTree, ItemsWhoseKeysCannotServeOnLinuxGetTheirOwn)
+{
+    const auto menus = MainMenuTree::menus(false);
+    const struct {
+        const char* title;
+        const char* tableKey;
+        QKeySequence linuxKey;
+    } cases[] = {
+        {"複製目前行", "⌘D", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"前往符號…", "⇧⌘O", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"開啟資料夾…", "⇧⌘O", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {"命令面板…", "⇧⌘P", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {"最上層顯示", "⇧⌘P", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T)},
+        {"播放巨集", "⌥⌘P", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+        {"列印 Markdown 預覽…", "⌃⌥⌘P", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R)},
+        {"新增上方游標", "⌃⌥↑", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)},
+        {"取消多重游標", "⌃⎋", QKeySequence(Qt::SHIFT | Qt::Key_Escape)},
+        {"切換書籤", "⌃⌘B", QKeySequence(Qt::CTRL | Qt::Key_F2)},
+        {"下一個分頁", "⌃⇥", QKeySequence(Qt::CTRL | Qt::Key_Tab)},
+        {"分頁向右移", "⌃⇧⌘→", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown)},
+    };
+    for (const auto& c : cases) {
+        const MenuEntry* entry = findEntry(menus, QString::fromUtf8(c.title));
+        ASSERT_NE(entry, nullptr) << c.title;
+        EXPECT_EQ(entry->key.tableText(), QString::fromUtf8(c.tableKey)) << c.title;
+        EXPECT_EQ(entry->key.keySequence(), c.linuxKey) << c.title;
+    }
 }
 
 TEST(KeyEquivalent, CommandOptionAndControlBecomeCtrlAltAndMeta)

@@ -5,6 +5,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTest>
+
+#include <functional>
 
 using Platform::TextRange;
 
@@ -39,6 +42,31 @@ TEST(FoldedDisplay, FoldsBecomePlaceholderLinesWithAMapBack)
     EXPECT_EQ(display.caret, 2);                                          // at the placeholder's start
     EXPECT_EQ(FoldedDisplay::build(text, {TextRange(2, 4)}, 4).caret, 2 + placeholder(2).size());  // inside: after it
     EXPECT_TRUE(std::is_sorted(display.displayToOriginal.cbegin(), display.displayToOriginal.cend()));
+}
+
+TEST(FoldedDisplay, LinesKeepTheFilesNumbersAndNoLineIsAdded)
+{
+    const struct {
+        const char* text;
+        TextRange fold;
+        QList<qsizetype> numbers;
+        bool endsWithPlaceholder;
+    } cases[] = {
+        {"a\nb\nc\nd", TextRange(2, 4), {1, 2, 4}, false},
+        {"a\nb\nc\nd\n", TextRange(2, 4), {1, 2, 4, 5}, false},
+        // A fold to the end of a file without a final line feed adds no empty line.
+        {"a\nb\nc", TextRange(2, 3), {1, 2}, true},
+        {"a\nb\nc\n", TextRange(2, 4), {1, 2, 4}, false},
+        {"x", TextRange(0, 1), {1}, true},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        const FoldedDisplay display = FoldedDisplay::build(text, {c.fold}, 0);
+        EXPECT_EQ(display.lineNumbers, c.numbers) << c.text;
+        EXPECT_EQ(display.text.count(u'\n') + 1, display.lineNumbers.size()) << c.text;
+        EXPECT_EQ(display.text.endsWith(QStringLiteral("行]")), c.endsWithPlaceholder) << c.text;
+        EXPECT_EQ(display.displayToOriginal.size(), display.text.size()) << c.text;
+    }
 }
 
 TEST(FoldedDisplay, EmptyOverlappingAndOverlongRangesAreDropped)
@@ -147,20 +175,72 @@ TEST_F(FoldingTest, NothingReachesTheFoldedDisplayOrTheDocumentsHistory)
     ASSERT_TRUE(editor->foldsActive);
     const QString display = view().string();
 
+    // Each edit that reaches the display brings the full text back without itself.
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-    view().paste();
-    view().insertText(QStringLiteral("typed"));
-    view().undo();
-    view().redo();
-    EXPECT_EQ(view().string(), display);
-    EXPECT_EQ(docs[0]->content(), full);
-    EXPECT_TRUE(docs[0]->undoManager().canUndo());
-    EXPECT_FALSE(docs[0]->undoManager().canRedo());
+    const std::function<void()> edits[] = {
+        [&] { view().paste(); },
+        [&] { view().insertText(QStringLiteral("typed")); },
+        [&] { view().undo(); },
+    };
+    for (const auto& edit : edits) {
+        view().setSelectedRange({0, 0});
+        editor->foldCurrentBlock();
+        ASSERT_EQ(view().string(), display);
+        edit();
+        EXPECT_FALSE(editor->foldsActive);
+        EXPECT_EQ(view().string(), full);
+        EXPECT_EQ(docs[0]->content(), full);
+        EXPECT_TRUE(docs[0]->undoManager().canUndo());
+        EXPECT_FALSE(docs[0]->undoManager().canRedo());
+    }
 
     // Unfolded, the history applies to the full text as before.
-    editor->unfoldAllFolds();
     view().undo();
     EXPECT_EQ(docs[0]->content(), QStringLiteral("x {\n  one\n  two\n}\n"));
+}
+
+TEST_F(FoldingTest, AKeyUnfoldsWithoutTypingAndAClickPlacesTheCaretInTheFile)
+{
+    const QString full = QStringLiteral("one\ntwo\nthree\nfour\nfive\n");
+    const auto docs = openTabs({full});
+    view().setFocus();
+    view().setSelectedRange({4, 6});  // "two" and "three"
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->foldsActive);
+    QTest::keyClicks(&view(), QStringLiteral("x"));
+    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_EQ(view().string(), full);
+    EXPECT_FALSE(docs[0]->isModified);
+
+    view().setSelectedRange({4, 6});
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->foldsActive);
+    // "four" follows the placeholder on the display's third line; a click on its
+    // second character puts the caret there in the full text.
+    const qsizetype displayFour = view().string().indexOf(QStringLiteral("four"));
+    const QPointF point = view().caretRectForOffset(displayFour + 1).center() + QPointF(1, 0);
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_EQ(view().string(), full);
+    EXPECT_EQ(view().selectedRange(), TextRange(full.indexOf(QStringLiteral("four")) + 1, 0));
+}
+
+TEST_F(FoldingTest, TheGutterAndTheStatusLineTellTheFilesLines)
+{
+    openTabs({QStringLiteral("a\nb\nc\nd\ne")});
+    view().showsLineNumbers = true;
+    view().setSelectedRange({2, 3});  // lines 2 and 3
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->foldsActive);
+    view().updateLineNumberLabels();
+    EXPECT_EQ(view().visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 4, 5}));
+    view().setSelectedRange({view().string().indexOf(u'e'), 0});
+    editor->updateStatusBar();
+    EXPECT_TRUE(editor->statusBarTextView->string().contains(QStringLiteral("行 5，欄 1")))
+        << editor->statusBarTextView->string().toStdString();
+    editor->unfoldAllFolds();
+    view().updateLineNumberLabels();
+    EXPECT_EQ(view().visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(FoldingTest, TheSplitViewShowsTheFoldedDisplayToo)

@@ -50,6 +50,26 @@ TEST(MinimapRenderer, LongDocumentsShareRowsAndBlankLinesDrawNothing)
     EXPECT_EQ(drawnRows(*image).size(), 600);
 }
 
+TEST(MinimapRenderer, ManyLinesToARowDrawOneStrokeNotASolidBlock)
+{
+    // Short lines and full-width lines alternating, a hundred to each row: each
+    // row shows one line's stroke, not the union of them all.
+    QStringList lines;
+    for (int i = 0; i < 60'000; ++i)
+        lines.append(i % 2 == 0 ? QStringLiteral("ab") : QString(100, u'x'));
+    for (const bool bytes : {false, true}) {
+        const QString text = lines.join(u'\n');
+        const auto image = bytes ? MinimapRenderer::renderBytes(text.toUtf8(), palette, QSizeF(92, 600))
+                                 : MinimapRenderer::renderLines(text, palette, QSizeF(92, 600));
+        ASSERT_TRUE(image);
+        int wideRows = 0;
+        for (int y = 0; y < image->height(); ++y)
+            wideRows += image->pixel(image->width() / 2, y) != qRgb(0, 0, 0);
+        EXPECT_EQ(wideRows, 0) << (bytes ? "bytes" : "lines");
+        EXPECT_EQ(drawnRows(*image).size(), 600) << (bytes ? "bytes" : "lines");
+    }
+}
+
 TEST(MinimapRenderer, StrokesFollowIndentAndWidthInBothRenderers)
 {
     const QString line = QString(60, u' ') + QStringLiteral("abc");
@@ -179,5 +199,25 @@ TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
     editor->refreshMinimap();
     editor->releaseMinimapImage();
     pump(0.5);
+    EXPECT_TRUE(minimap.image().isNull());
+}
+
+TEST_F(MinimapTest, AnotherDocumentsPictureGoesAtOnce)
+{
+    const auto docs = openTabs({QStringLiteral("first\ndocument\n"), QStringLiteral("second\n")});
+    editor->refreshMinimap();
+    MinimapImageView& minimap = *editor->minimapView;
+    ASSERT_FALSE(minimap.image().isNull());
+    EXPECT_EQ(minimap.imageDocument(), docs[0]->tabID);
+
+    // Switching shows no picture until the second document's own is drawn.
+    editor->switchToDocument(docs[1]);
+    EXPECT_TRUE(minimap.image().isNull());
+    editor->refreshMinimap();
+    EXPECT_EQ(minimap.imageDocument(), docs[1]->tabID);
+
+    minimap.dropImageUnlessOf(docs[1]->tabID);
+    EXPECT_FALSE(minimap.image().isNull());
+    minimap.dropImageUnlessOf(docs[0]->tabID);
     EXPECT_TRUE(minimap.image().isNull());
 }

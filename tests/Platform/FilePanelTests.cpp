@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -81,6 +85,49 @@ TEST_F(FilePanelTest, OpenPanelAnswersTheChosenFiles)
     EXPECT_EQ(panel.runModal(), ModalResponse::ok);
     EXPECT_EQ(panel.urls(), QList<QUrl>{QUrl::fromLocalFile(a)});
     EXPECT_EQ(panel.url(), QUrl::fromLocalFile(a));
+}
+
+TEST_F(FilePanelTest, TheFirstFilterListsWhatItsRuleAcceptsAndTheOthersWhatTheySay)
+{
+    for (const char* name : {"a.txt", "Makefile", "photo.png"})
+        touch(name);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("src.d"));
+    OpenPanel panel;
+    panel.directory = dir.path();
+    panel.nameFilters = {"Text (*.txt *)", "All files (*)"};
+    panel.firstFilterIncludes = [](const QString& name) { return name.endsWith(".txt") || !name.contains('.'); };
+    QWidget window;
+    window.show();
+    panel.beginSheet(&window, [](ModalResponse, const QList<QUrl>&) {});
+    auto* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QAbstractProxyModel* proxy = dialog->proxyModel();
+    ASSERT_NE(proxy, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    ASSERT_NE(files, nullptr);
+    const auto listed = [&] {
+        QStringList names;
+        const QModelIndex folder = proxy->mapFromSource(files->index(dir.path()));
+        for (int row = 0; row < proxy->rowCount(folder); ++row)
+            names.append(proxy->index(row, 0, folder).data().toString());
+        names.sort();
+        return names;
+    };
+    const QStringList first{"Makefile", "a.txt", "src.d"};
+    ASSERT_TRUE(pumpUntil([&] { return listed() == first; })) << listed().join(' ').toStdString();
+
+    // The user picks "All files": the picture shows up, and goes again with the first filter.
+    auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(combo, nullptr);
+    for (const int index : {1, 0}) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+        Q_EMIT combo->textActivated(combo->currentText());
+        const QStringList expected = index == 0 ? first : QStringList{"Makefile", "a.txt", "photo.png", "src.d"};
+        EXPECT_TRUE(pumpUntil([&] { return listed() == expected; })) << index << listed().join(' ').toStdString();
+    }
+    static_cast<QDialog*>(dialog)->reject();
 }
 
 TEST_F(FilePanelTest, SavePanelProposesTheNameAndAddsTheSuffix)

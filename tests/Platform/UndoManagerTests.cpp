@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 using Platform::UndoManager;
 
 namespace {
@@ -245,3 +247,56 @@ TEST_F(UndoManagerTest, ActionsCallingUndoDoNotRecurse)
 }
 
 } // namespace
+
+TEST_F(UndoManagerTest, StatesNameWhereTheHistoryStandsSoThatUndoCanFindTheSavedText)
+{
+    const quint64 empty = undo.stateIdentifier();
+    text.type("ab");
+    const quint64 saved = undo.stateIdentifier();
+    EXPECT_NE(saved, empty);
+    // Typing that joins the step leads to a new state.
+    text.type("c");
+    const quint64 typed = undo.stateIdentifier();
+    EXPECT_NE(typed, saved);
+    undo.breakCoalescing();
+    text.type("d");
+    const quint64 more = undo.stateIdentifier();
+
+    // While undo performs, the state is already the one it leads to.
+    std::optional<quint64> seenDuringUndo;
+    undo.onChange = [&] {
+        if (undo.isUndoing())
+            seenDuringUndo = undo.stateIdentifier();
+    };
+    undo.undo();
+    EXPECT_EQ(seenDuringUndo, typed);
+    undo.onChange = nullptr;
+    EXPECT_EQ(undo.stateIdentifier(), typed);
+    undo.redo();
+    EXPECT_EQ(undo.stateIdentifier(), more);
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(undo.stateIdentifier(), empty);
+    EXPECT_EQ(text.value, QString());
+    undo.redo();
+    EXPECT_EQ(undo.stateIdentifier(), typed);
+
+    // A new edit after undo is a state never seen before; clearing keeps it.
+    undo.undo();
+    text.type("x");
+    const quint64 branched = undo.stateIdentifier();
+    for (const quint64 earlier : {empty, saved, typed, more})
+        EXPECT_NE(branched, earlier);
+    undo.removeAllActions();
+    EXPECT_EQ(undo.stateIdentifier(), branched);
+
+    // Undo that can no longer reach the start does not pretend to.
+    undo.setLevelsOfUndo(1);
+    undo.breakCoalescing();
+    text.type("y");
+    undo.breakCoalescing();
+    text.type("z");
+    undo.undo();
+    EXPECT_EQ(text.value, QStringLiteral("xy"));
+    EXPECT_NE(undo.stateIdentifier(), branched);
+}

@@ -105,7 +105,8 @@ TEST(TextRope, TypingInOnePlaceKeepsChunksWholeAndTheTreeShallow)
     const qsizetype chunksBefore = storage.snapshot().rope().chunkCountForTesting();
     for (int key = 0; key < 20'000; ++key)
         storage.replace(TextRange{650'000 + key, 0}, QStringLiteral("x"));
-    const TextRope& rope = storage.snapshot().rope();
+    const TextSnapshot snapshot = storage.snapshot();
+    const TextRope& rope = snapshot.rope();
     // Typed text fills chunks instead of adding one per key.
     EXPECT_LE(rope.chunkCountForTesting(), chunksBefore + 20'000 / 1024 + 2);
     EXPECT_TRUE(rope.isBalancedForTesting());
@@ -153,7 +154,8 @@ TEST(TextRope, AnEditWithASnapshotHeldCopiesOnlyTheChunkItTouches)
     TextStorage storage(QStringLiteral("shared text\n").repeated(100'000));
     const TextSnapshot held = storage.snapshot();
     storage.replace(TextRange{600'000, 0}, QStringLiteral("typed"));
-    const TextRope& now = storage.snapshot().rope();
+    const TextSnapshot current = storage.snapshot();
+    const TextRope& now = current.rope();
     for (const qsizetype offset : {qsizetype(0), qsizetype(300'000), qsizetype(1'100'000)})
         EXPECT_EQ(now.chunkAt(offset).text.data(), held.rope().chunkAt(offset).text.data()) << offset;
     EXPECT_NE(now.chunkAt(600'000).text.data(), held.rope().chunkAt(600'000).text.data());

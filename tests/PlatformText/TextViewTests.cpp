@@ -57,14 +57,13 @@ TEST_F(TextViewTest, TypingIsOneUndoStepUntilTheCaretMoves)
     type(QStringLiteral("ab"));
     key(Qt::Key_Left);
     type(QStringLiteral("c"));
-    key(Qt::Key_Backspace); // deletes are typing too
+    key(Qt::Key_Backspace); // deleting is a run of its own
     type(QStringLiteral("d"));
     EXPECT_EQ(view.string(), QStringLiteral("adb"));
-    view.undo();
-    EXPECT_EQ(view.string(), QStringLiteral("ab"));
-    EXPECT_EQ(view.selectedRange(), (TextRange{1, 0}));
-    view.undo();
-    EXPECT_EQ(view.string(), QString());
+    for (const char* expected : {"ab", "acb", "ab", ""}) {
+        view.undo();
+        EXPECT_EQ(view.string(), QString::fromLatin1(expected));
+    }
     EXPECT_FALSE(undo.canUndo());
 
     // The view can end a step itself.
@@ -73,6 +72,32 @@ TEST_F(TextViewTest, TypingIsOneUndoStepUntilTheCaretMoves)
     type(QStringLiteral("y"));
     view.undo();
     EXPECT_EQ(view.string(), QStringLiteral("x"));
+}
+
+TEST_F(TextViewTest, ARunOfTypingEndsAtALineBreakAPauseOrAChangeOfKind)
+{
+    type(QStringLiteral("one"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("two"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    type(QStringLiteral("o"));
+    EXPECT_EQ(view.string(), QStringLiteral("one\nto"));
+    // Undo walks back run by run: "o", the two deletes, "\ntwo", "one".
+    for (const char* expected : {"one\nt", "one\ntwo", "one", ""}) {
+        view.undo();
+        EXPECT_EQ(view.string(), QString::fromLatin1(expected));
+    }
+
+    setText(QString());
+    view.setTypingPauseMilliseconds(40);
+    type(QStringLiteral("ab"));
+    QTest::qWait(80);
+    type(QStringLiteral("cd"));
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral("ab"));
+    view.undo();
+    EXPECT_EQ(view.string(), QString());
 }
 
 TEST_F(TextViewTest, UndoSelectsWhatItRestores)
@@ -183,6 +208,37 @@ TEST_F(TextViewTest, DeleteKeys)
     view.setSelectedRange(TextRange{0, 0});
     key(Qt::Key_Backspace); // nothing before the start
     EXPECT_EQ(view.string(), QStringLiteral("one"));
+}
+
+TEST_F(TextViewTest, KeysTheMenusOwnAreNeverTakenByTheView)
+{
+    // Ctrl+A and Ctrl+Delete stand for menu keys that are also the view's own
+    // bindings on some desktops (Ctrl+D deletes forward on X11).
+    TextView::setKeysReservedByMenus({QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Delete)});
+    const auto claims = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, text);
+        QApplication::sendEvent(&view, &override);
+        return override.isAccepted();
+    };
+    setText(QStringLiteral("one two"));
+    view.setSelectedRange(TextRange{4, 0});
+    EXPECT_FALSE(claims(Qt::Key_A, Qt::ControlModifier));
+    EXPECT_FALSE(claims(Qt::Key_Delete, Qt::ControlModifier));
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(view.string(), QStringLiteral("one two"));
+    EXPECT_EQ(view.selectedRange(), (TextRange{4, 0}));
+
+    // Typing and the plain editing keys stay the view's.
+    EXPECT_TRUE(claims(Qt::Key_Delete, Qt::NoModifier));
+    EXPECT_TRUE(claims(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    key(Qt::Key_Delete);
+    type(QStringLiteral("T"));
+    EXPECT_EQ(view.string(), QStringLiteral("one Two"));
+
+    TextView::setKeysReservedByMenus({});
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.selectedRange(), (TextRange{0, 7}));
 }
 
 TEST_F(TextViewTest, ReturnAndTabTypeIntoTheView)

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -67,9 +69,12 @@ TEST_F(PreferencesWindowTest, FirstStartShowsTheRegisteredDefaults)
     EXPECT_EQ(prefs.languagePopup->currentText(), QStringLiteral("跟隨系統"));
     EXPECT_EQ(prefs.editorThemePopup->currentIndex(), 0);
     EXPECT_EQ(prefs.editorThemePopup->count(), 1 + EditorTheme::allThemes().size());
-    // The registered family is kept and shown, whether or not it is installed.
-    EXPECT_EQ(prefs.fontFamilyPopup->currentData().toString(), QStringLiteral("Menlo"));
-    EXPECT_TRUE(prefs.fontFamilyPopup->currentText().startsWith(QStringLiteral("Menlo")));
+    // The registered family is the desktop's fixed-width font, an installed one
+    // shown under its own name.
+    const QString desktopFamily = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    EXPECT_FALSE(desktopFamily.isEmpty());
+    EXPECT_EQ(prefs.fontFamilyPopup->currentData().toString(), desktopFamily);
+    EXPECT_EQ(prefs.fontFamilyPopup->currentText(), desktopFamily);
     EXPECT_EQ(prefs.fontSizeLabel->text(), QStringLiteral("13 pt"));
     EXPECT_EQ(prefs.tabLabel->text(), QStringLiteral("4"));
     EXPECT_EQ(prefs.autoSaveLabel->text(), QStringLiteral("30"));
