@@ -176,12 +176,6 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 }
 
-void AppDelegate::finishLaunching(const QStringList& arguments)
-{
-    applicationDidFinishLaunching();
-    openItemsFromArguments(arguments);
-}
-
 void AppDelegate::applicationDidBecomeActive()
 {
     if (windowControllers.isEmpty())
