@@ -6,20 +6,38 @@
 
 namespace DiffNormalizer {
 
+QString withLineFeeds(const QString& text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(u'\r', u'\n');
+    return normalized;
+}
+
+std::vector<QStringView> lineViews(QStringView text)
+{
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        lines.push_back(text.sliced(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 QStringList splitLines(const QString& text)
 {
+    const QString normalized = withLineFeeds(text);
+    const std::vector<QStringView> views = lineViews(normalized);
     QStringList lines;
-    if (text.isEmpty())
-        return lines;
-    QString normalized = text;
-    if (normalized.contains(u'\r')) {
-        normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        normalized.replace(u'\r', u'\n');
-    }
-    lines = normalized.split(u'\n');
-    // The piece after a final line feed is empty and makes no line.
-    if (normalized.endsWith(u'\n'))
-        lines.removeLast();
+    lines.reserve(qsizetype(views.size()));
+    for (const QStringView view : views)
+        lines.append(view.toString());
     return lines;
 }
 

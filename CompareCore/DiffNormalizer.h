@@ -18,6 +18,10 @@ namespace DiffNormalizer {
 // "a\nb\n" both give a, b, and "\n" gives one empty line. An empty text has no
 // lines.
 QStringList splitLines(const QString& text);
+// The same split as views into a text that has only line feeds (see withLineFeeds).
+std::vector<QStringView> lineViews(QStringView text);
+// The text with CR LF and lone CR turned into line feeds; shares the text when it has none.
+QString withLineFeeds(const QString& text);
 
 // The lines joined with `lineEnding`, plus one more when `trailingNewline`;
 // no lines give the empty text.

@@ -5,9 +5,18 @@
 #include <cstring>
 
 KeyTable::KeyTable(qsizetype expectedUnits, qsizetype expectedKeys)
+    : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2))
 {
-    m_slots.resize(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2));
+    m_slots = zeroedSlots(m_slotCount);
     m_arena.reserve(std::size_t(std::max<qsizetype>(expectedUnits, 0)));
+}
+
+std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std::size_t count)
+{
+    auto* slots = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
+    if (!slots)
+        throw std::bad_alloc();
+    return std::unique_ptr<Slot[], FreeSlots>(slots);
 }
 
 // A multiply-and-rotate hash over sixteen bytes at a time in two independent
@@ -55,42 +64,45 @@ quint32 KeyTable::hash(QStringView key)
 
 void KeyTable::prefetch(quint32 hash) const
 {
-    __builtin_prefetch(m_slots.data() + (hash & (m_slots.size() - 1)));
+    __builtin_prefetch(m_slots.get() + (hash & (m_slotCount - 1)));
 }
 
 qint64 KeyTable::intern(QStringView key, quint32 hash)
 {
-    const std::size_t mask = m_slots.size() - 1;
+    const std::size_t mask = m_slotCount - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
         Slot& slot = m_slots[index];
-        if (slot.id < 0) {
-            const auto id = qint32(m_keys.size());
-            slot = Slot{hash, id};
+        if (slot.idPlusOne == 0) {
+            const auto id = qint64(m_keys.size());
+            slot = Slot{hash, quint32(id + 1)};
             m_keys.push_back(Key{quint32(m_arena.size()), quint32(key.size())});
             m_arena.insert(m_arena.end(), key.utf16(), key.utf16() + key.size());
-            if (m_keys.size() * 2 > m_slots.size())
+            if (m_keys.size() * 2 > m_slotCount)
                 grow();
             return id;
         }
         if (slot.hash != hash)
             continue;
-        const Key& known = m_keys[std::size_t(slot.id)];
+        const Key& known = m_keys[slot.idPlusOne - 1];
         if (qsizetype(known.length) == key.size()
             && std::equal(key.utf16(), key.utf16() + key.size(), m_arena.data() + known.offset))
-            return slot.id;
+            return qint64(slot.idPlusOne) - 1;
     }
 }
 
 void KeyTable::grow()
 {
-    std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(old.size() * 2, Slot{});
-    const std::size_t mask = m_slots.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.id < 0)
+    const std::unique_ptr<Slot[], FreeSlots> old = std::move(m_slots);
+    const std::size_t oldCount = m_slotCount;
+    m_slotCount *= 2;
+    m_slots = zeroedSlots(m_slotCount);
+    const std::size_t mask = m_slotCount - 1;
+    for (std::size_t i = 0; i < oldCount; ++i) {
+        const Slot& slot = old[i];
+        if (slot.idPlusOne == 0)
             continue;
         std::size_t index = slot.hash & mask;
-        while (m_slots[index].id >= 0)
+        while (m_slots[index].idPlusOne != 0)
             index = (index + 1) & mask;
         m_slots[index] = slot;
     }

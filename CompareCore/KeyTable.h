@@ -2,6 +2,9 @@
 
 #include <QStringView>
 
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 // Hands out identifiers 0, 1, 2 ... to distinct keys in the order they are
@@ -23,22 +26,35 @@ public:
     qint64 intern(QStringView key, quint32 hash);
     qint64 intern(QStringView key) { return intern(key, hash(key)); }
     qsizetype size() const { return qsizetype(m_keys.size()); }
+    // The key that got identifier `id` (0 <= id < size()), valid until the next intern.
+    QStringView key(qsizetype id) const
+    {
+        const Key& known = m_keys[std::size_t(id)];
+        return QStringView(m_arena.data() + known.offset, qsizetype(known.length));
+    }
 
 private:
     // 8 bytes per slot keeps the table small; offsets and lengths fit 32 bits
     // because a comparison never holds 4 GB of key text.
+    // All bits zero is an empty slot, so a new table is memory the system
+    // hands out zeroed, touched only where keys land.
     struct Slot {
-        quint32 hash = 0;
-        qint32 id = -1;  // -1: empty
+        quint32 hash;
+        quint32 idPlusOne;  // 0: empty
+    };
+    struct FreeSlots {
+        void operator()(Slot* slots) const { std::free(slots); }
     };
     struct Key {
         quint32 offset;
         quint32 length;
     };
 
+    static std::unique_ptr<Slot[], FreeSlots> zeroedSlots(std::size_t count);
     void grow();
 
-    std::vector<Slot> m_slots;  // open addressing, power-of-two size, at most half full
+    std::unique_ptr<Slot[], FreeSlots> m_slots;  // open addressing, power-of-two size, at most half full
+    std::size_t m_slotCount = 0;
     std::vector<Key> m_keys;    // by identifier
     std::vector<char16_t> m_arena;
 };

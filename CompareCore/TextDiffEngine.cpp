@@ -6,37 +6,69 @@
 #include "SequenceDiff.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
-// Every distinct key gets an identifier in first-seen order, left lines first,
-// so lines are compared as integers from here on. Keys are made a small batch
+using Lines = std::span<const QStringView>;
+
+// Every distinct key of one side gets an identifier in first-seen order, so
+// lines are compared as integers from here on. Keys are made a small batch
 // ahead of their lookups so that the table's cache misses overlap.
-void identify(const QStringList& lines, const DiffOptions& options, KeyTable& table, std::vector<qint64>& ids)
+void identify(Lines lines, const DiffOptions& options, KeyTable& table, std::vector<qint64>& ids)
 {
-    constexpr qsizetype batch = 16;
+    constexpr std::size_t batch = 16;
     std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
     QStringView keys[batch];
     quint32 hashes[batch];
-    ids.reserve(std::size_t(lines.size()));
-    for (qsizetype first = 0; first < lines.size(); first += batch) {
-        const qsizetype count = std::min(batch, lines.size() - first);
-        for (qsizetype k = 0; k < count; ++k) {
-            keys[k] = builders[std::size_t(k)].key(lines[first + k]);
+    ids.reserve(lines.size());
+    for (std::size_t first = 0; first < lines.size(); first += batch) {
+        const std::size_t count = std::min(batch, lines.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            keys[k] = builders[k].key(lines[first + k]);
             hashes[k] = KeyTable::hash(keys[k]);
             table.prefetch(hashes[k]);
         }
-        for (qsizetype k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < count; ++k)
             ids.push_back(table.intern(keys[k], hashes[k]));
     }
 }
 
-qsizetype totalLength(const QStringList& lines)
+qsizetype totalLength(Lines lines)
 {
     qsizetype total = 0;
-    for (const QString& line : lines)
+    for (const QStringView line : lines)
         total += line.size();
     return total;
+}
+
+// Both sides' identifiers in one numbering: the left side's keys first, then
+// the right side's keys that the left side lacks, each in first-seen order.
+// The sides are keyed at the same time on two threads, each into a table of its
+// own; only the right side's distinct keys are then looked up on the left.
+void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vector<qint64>& leftIds,
+                  std::vector<qint64>& rightIds)
+{
+    // A thread costs more than keying a few thousand lines.
+    constexpr std::size_t parallelFrom = 8192;
+    if (left.size() + right.size() < parallelFrom) {
+        KeyTable table(totalLength(left) + totalLength(right));
+        identify(left, options, table, leftIds);
+        identify(right, options, table, rightIds);
+        return;
+    }
+    // Pages the right side's new keys never reach are never touched.
+    KeyTable leftTable(totalLength(left) + totalLength(right), qsizetype(left.size()));
+    KeyTable rightTable(totalLength(right), qsizetype(right.size()));
+    {
+        std::jthread other([&] { identify(right, options, rightTable, rightIds); });
+        identify(left, options, leftTable, leftIds);
+    }
+    std::vector<qint64> shared(std::size_t(rightTable.size()));
+    for (qsizetype id = 0; id < rightTable.size(); ++id)
+        shared[std::size_t(id)] = leftTable.intern(rightTable.key(id));
+    for (qint64& id : rightIds)
+        id = shared[std::size_t(id)];
 }
 
 std::vector<DiffRow> makeRows(const std::vector<EditOp>& script)
@@ -127,8 +159,8 @@ std::vector<DiffHunk> groupHunks(std::vector<DiffRow>& rows)
     return hunks;
 }
 
-std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, const QStringList& leftLines,
-                                         const QStringList& rightLines, const DiffOptions& options)
+std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, Lines leftLines, Lines rightLines,
+                                         const DiffOptions& options)
 {
     std::vector<IntralineSpan> spans;
     if (!options.intralineEnabled)
@@ -138,11 +170,11 @@ std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, const
         const DiffRow& row = rows[r];
         if (row.kind != DiffKind::replace || !row.leftLine || !row.rightLine)
             continue;
-        if (*row.leftLine < 0 || *row.leftLine >= leftLines.size() || *row.rightLine < 0
-            || *row.rightLine >= rightLines.size())
+        if (*row.leftLine < 0 || std::size_t(*row.leftLine) >= leftLines.size() || *row.rightLine < 0
+            || std::size_t(*row.rightLine) >= rightLines.size())
             continue;
-        const QString& left = leftLines[*row.leftLine];
-        const QString& right = rightLines[*row.rightLine];
+        const QStringView left = leftLines[std::size_t(*row.leftLine)];
+        const QStringView right = rightLines[std::size_t(*row.rightLine)];
         const qint64 cost = left.size() + right.size();
         if (cost > remaining)
             break;
@@ -170,26 +202,36 @@ DiffStats makeStats(const std::vector<DiffRow>& rows)
 
 } // namespace
 
-DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
+DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
                                 const DiffOptions& options) const
 {
-    KeyTable table(totalLength(leftLines) + totalLength(rightLines));
     std::vector<qint64> leftIds;
     std::vector<qint64> rightIds;
-    identify(leftLines, options, table, leftIds);
-    identify(rightLines, options, table, rightIds);
+    identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
 
     DiffResult result;
     result.rows = makeRows(SequenceDiff::diff(leftIds, rightIds));
     result.hunks = groupHunks(result.rows);
     result.intraline = makeIntraline(result.rows, leftLines, rightLines, options);
     result.stats = makeStats(result.rows);
-    result.leftLineCount = leftLines.size();
-    result.rightLineCount = rightLines.size();
+    result.leftLineCount = qsizetype(leftLines.size());
+    result.rightLineCount = qsizetype(rightLines.size());
     return result;
+}
+
+DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
+                                const DiffOptions& options) const
+{
+    const std::vector<QStringView> left(leftLines.cbegin(), leftLines.cend());
+    const std::vector<QStringView> right(rightLines.cbegin(), rightLines.cend());
+    return diff(left, right, options);
 }
 
 DiffResult TextDiffEngine::diffTexts(const QString& left, const QString& right, const DiffOptions& options) const
 {
-    return diff(DiffNormalizer::splitLines(left), DiffNormalizer::splitLines(right), options);
+    // Views into the texts: no line is copied. Texts with carriage returns are
+    // folded to line feeds first, into copies that live as long as the views.
+    const QString leftText = DiffNormalizer::withLineFeeds(left);
+    const QString rightText = DiffNormalizer::withLineFeeds(right);
+    return diff(DiffNormalizer::lineViews(leftText), DiffNormalizer::lineViews(rightText), options);
 }

@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <span>
 
 // The entry of the compare engine: two sides' lines in, aligned rows, hunks,
 // changed spans and statistics out. An empty value without state; several calls
@@ -18,7 +21,9 @@ struct TextDiffEngine {
     // A run of removed and added lines between two matches is paired from the
     // top into replace rows, then the surplus becomes delete or insert rows.
     DiffResult diff(const QStringList& leftLines, const QStringList& rightLines, const DiffOptions& options) const;
+    DiffResult diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
+                    const DiffOptions& options) const;
 
-    // Splits both texts with DiffNormalizer::splitLines first.
+    // Splits both texts as DiffNormalizer::splitLines does, without copying their lines.
     DiffResult diffTexts(const QString& left, const QString& right, const DiffOptions& options) const;
 };

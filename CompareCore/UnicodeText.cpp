@@ -1,9 +1,9 @@
 #include "UnicodeText.h"
 
-#include <QTextBoundaryFinder>
-
 #include <cstring>
+#include <memory>
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
@@ -71,8 +71,30 @@ std::vector<qsizetype> composedSequenceEnds(QStringView text)
         }
         return ends;
     }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
+    // ICU's rules, not the platform's: they keep a flag whole after another
+    // emoji, where the platform splits its two regional indicators. One
+    // iterator per thread, since diffs run on several threads at once.
+    struct Closer {
+        void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+    };
+    thread_local const std::unique_ptr<UBreakIterator, Closer> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* opened = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        return std::unique_ptr<UBreakIterator, Closer>(U_SUCCESS(status) ? opened : nullptr);
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    if (iterator)
+        ubrk_setText(iterator.get(), reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
+    if (!iterator || U_FAILURE(status)) {
+        // Without ICU's data every code point stands alone; a pair of surrogates stays together.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!(text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()))
+                ends.push_back(i + 1);
+        }
+        return ends;
+    }
+    ubrk_first(iterator.get());
+    for (int32_t next = ubrk_next(iterator.get()); next != UBRK_DONE; next = ubrk_next(iterator.get()))
         ends.push_back(next);
     if (ends.empty() || ends.back() != text.size())
         ends.push_back(text.size());

@@ -142,9 +142,8 @@ void CompareTextPane::drawRowBackgrounds(QPainter& painter, const QRectF& rect) 
 
 void CompareTextPane::refreshTemporaryHighlights()
 {
-    Platform::LayoutManager& layout = m_codeView->layoutManager();
     const qsizetype length = m_codeView->textStorage()->length();
-    layout.clearOverlays(highlightLayer);
+    std::vector<Platform::Overlay> overlays;
 
     const DiffResult& diff = m_document.diff();
     const auto& ranges = m_document.lineRanges();
@@ -160,7 +159,7 @@ void CompareTextPane::refreshTemporaryHighlights()
             continue;
         Platform::OverlayStyle style;
         style.background = intralineColor(m_theme, diff.rows[std::size_t(span.rowIndex)].kind);
-        layout.addOverlay(highlightLayer, range, style);
+        overlays.push_back({range, style});
     }
     // Later layers of colour replace earlier ones, so the find matches show
     // over the intraline differences.
@@ -170,8 +169,9 @@ void CompareTextPane::refreshTemporaryHighlights()
             continue;
         Platform::OverlayStyle style;
         style.background = i == m_searchIndex ? m_theme.searchCurrentBackground : m_theme.searchMatchBackground;
-        layout.addOverlay(highlightLayer, range, style);
+        overlays.push_back({range, style});
     }
+    m_codeView->layoutManager().replaceOverlays(highlightLayer, Platform::TextRange::none(), std::move(overlays));
     m_codeView->update();
 }
 
@@ -182,16 +182,17 @@ void CompareTextPane::applySyntaxTokens(const std::vector<CompareSyntaxToken>& t
     const qsizetype length = m_codeView->textStorage()->length();
     if (length > maxSyntaxLength)
         return;
-    Platform::LayoutManager& layout = m_codeView->layoutManager();
-    layout.clearOverlays(syntaxLayer);
+    std::vector<Platform::Overlay> overlays;
+    overlays.reserve(tokens.size());
     for (const CompareSyntaxToken& token : tokens) {
         if (token.range.location < 0 || token.range.location == UnitRange::notFound || token.range.length < 0
             || token.range.length > length - token.range.location)
             continue;
         Platform::OverlayStyle style;
         style.foreground = m_theme.color(token.token);
-        layout.addOverlay(syntaxLayer, Platform::TextRange{token.range.location, token.range.length}, style);
+        overlays.push_back({Platform::TextRange{token.range.location, token.range.length}, style});
     }
+    m_codeView->layoutManager().replaceOverlays(syntaxLayer, Platform::TextRange::none(), std::move(overlays));
     m_codeView->update();
 }
 

@@ -9,11 +9,14 @@
 #include <Platform/Foundation/SingleInstance.h>
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/UI/Alert.h>
 
 #include <Korvex/Appearance/ThemeManager.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -32,6 +35,32 @@ void loadThemeState()
     std::exit(passed ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
+// The recovery test drives the built program, which has no one to answer its
+// questions: "first", "second" (the first where there is only one) or "cancel"
+// answers each alert, after keeping it open for
+// KORVEX_ALERT_DELAY_FOR_TESTING seconds the way a user who has not decided yet
+// does (timers keep firing meanwhile). Each alert is logged.
+void answerAlertsFromEnvironmentForTesting()
+{
+    const QString answer = qEnvironmentVariable("KORVEX_ALERT_ANSWER_FOR_TESTING");
+    if (answer.isEmpty())
+        return;
+    const int delay = qEnvironmentVariableIntValue("KORVEX_ALERT_DELAY_FOR_TESTING");
+    Platform::Alert::answerHookForTesting = [answer, delay](const Platform::Alert& alert) {
+        qWarning("Korvex alert: %s", qUtf8Printable(alert.messageText));
+        if (delay > 0) {
+            QEventLoop open;
+            QTimer::singleShot(delay * 1000, &open, &QEventLoop::quit);
+            open.exec();
+        }
+        if (answer == u"cancel" && alert.cancelButtonIndex() >= 0)
+            return Platform::Alert::firstButtonReturn + alert.cancelButtonIndex();
+        if (answer == u"second" && alert.buttonTitles().size() >= 2)
+            return int(Platform::Alert::secondButtonReturn);
+        return int(Platform::Alert::firstButtonReturn);
+    };
+}
+
 int runEventLoop(QApplication& application, AppDelegate& delegate)
 {
     const QStringList arguments = QCoreApplication::arguments();
@@ -48,6 +77,7 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
     // in the session just written.
     delegate.endEventLoop = [] { QCoreApplication::exit(EXIT_SUCCESS); };
     delegate.installQuitSources();
+    answerAlertsFromEnvironmentForTesting();
     delegate.applicationWillFinishLaunching();
     delegate.openItemsFromArguments(arguments);
     delegate.applicationDidFinishLaunching();

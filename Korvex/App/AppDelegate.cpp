@@ -5,6 +5,7 @@
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
 
+#include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/Foundation/UserDefaults.h>
@@ -12,6 +13,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -142,6 +144,9 @@ void AppDelegate::registerDefaults()
 void AppDelegate::applicationWillFinishLaunching()
 {
     registerDefaults();
+    // The old contents of a file written in place wait beside the recovery copies,
+    // where the next launch looks for them.
+    Platform::setInPlaceBackupDirectory(RecoveryStore::directory().toLocalFile() + QStringLiteral("/In-place writes"));
     // "korvex:" links have no event of their own on Linux: they arrive as launch
     // arguments (see handleForwardedArguments) and go to handleGetURLEvent().
 
@@ -167,6 +172,8 @@ void AppDelegate::applicationDidFinishLaunching()
         themeDidChangeNotification, this, [this](const Platform::Notification&) { themeDidChange(); });
 
     restoreAutosavedDocuments();
+    recoverInterruptedSaves();
+    followSessionShape();
     openCompareFromCommandLineIfRequested(QCoreApplication::arguments());
     scheduleStartupWorkspacePrompt();
 

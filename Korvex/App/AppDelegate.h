@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -125,6 +126,12 @@ public:
     void openCompareSingle(const QUrl& url);
     // With a file, openCompareSingle; without one, lets the user pick the file first.
     void presentComparePicker(const std::optional<QUrl>& first);
+    // The active editor's file on the left; the other side is chosen in the window.
+    void compareWithCurrentTab();
+    // The active editor's file on the left, `url` on the right.
+    void compareFileWithCurrentFromSidebar(const QUrl& url);
+    // The alert for a compare request whose current tab has no file.
+    void showCompareNeedsSavedFile();
     // Asked at quit: false when the compare window holds unsaved changes and the
     // user did not let them go (the quit stops).
     bool confirmCompareBeforeQuit();
@@ -171,6 +178,10 @@ public:
     // True when the session file or its settings copy was written.
     bool saveSession();
     void restoreAutosavedDocuments();
+    // Launch: removes what saves killed halfway left next to the restored files,
+    // and offers to put back the old contents of a file whose write in place was
+    // interrupted.
+    void recoverInterruptedSaves();
     // Asks about every modified document, in window and tab order; false when the
     // user cancelled or a save failed (the quit stops, everything stays open).
     bool applicationShouldTerminate();
@@ -208,6 +219,11 @@ private:
     bool passesSizeLimits(const QUrl& url);
     // Saves the session once after the current event, however often it is asked.
     void scheduleSessionSave();
+    // Keeps the saved session following the windows and their tabs: checked every
+    // second, saved when a window or tab came, went or moved, so an abrupt end
+    // loses no tab.
+    void followSessionShape();
+    QByteArray sessionShape() const;
 
     void windowDidBecomeKey(QWindow* window);
     void themeDidChange();
@@ -217,4 +233,5 @@ private:
     bool m_isTerminating = false;
     bool m_isAskingToTerminate = false;
     bool m_sessionSaveScheduled = false;
+    QByteArray m_savedSessionShape;  // sessionShape() at the last session save
 };

@@ -1,5 +1,6 @@
 // The compare bridge of the application delegate: one compare host and one
-// compare window for the whole run, the "--compare" switch and the quit check.
+// compare window for the whole run, the menu's compare requests, the
+// "--compare" switch and the quit check.
 
 #include "AppDelegate.h"
 
@@ -14,8 +15,11 @@
 #include <Korvex/CompareHost/EditorCompareLocalization.h>
 #include <Korvex/CompareHost/EditorCompareSyntaxProvider.h>
 #include <Korvex/CompareHost/EditorCompareThemeProvider.h>
+#include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Appearance/Localization.h>
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/UI/Alert.h>
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +100,45 @@ void AppDelegate::presentComparePicker(const std::optional<QUrl>& first)
         if (self->compareHost)
             self->compareHost->errors().presentCompareError(chosen.error(), keyWindow);
     });
+}
+
+namespace {
+
+// The file of the document the active editor shows. Only its presence counts:
+// a modified document that has a file is compared as it is on disk.
+std::optional<QUrl> currentTabFile(const AppDelegate& delegate)
+{
+    const EditorViewController* editor = delegate.activeEditorViewController();
+    if (!editor || !editor->document())
+        return std::nullopt;
+    return editor->document()->fileURL;
+}
+
+} // namespace
+
+void AppDelegate::compareWithCurrentTab()
+{
+    if (const auto file = currentTabFile(*this))
+        presentComparePicker(*file);
+    else
+        showCompareNeedsSavedFile();
+}
+
+void AppDelegate::compareFileWithCurrentFromSidebar(const QUrl& url)
+{
+    if (const auto file = currentTabFile(*this))
+        openCompare(*file, url);
+    else
+        showCompareNeedsSavedFile();
+}
+
+void AppDelegate::showCompareNeedsSavedFile()
+{
+    Platform::Alert alert;
+    alert.messageText = Localization::string(QStringLiteral("無法比對檔案"));
+    alert.informativeText = Localization::string(QStringLiteral("目前分頁尚未儲存，無法比對。"));
+    alert.addButton(Localization::string(QStringLiteral("好")));
+    alert.runModal();
 }
 
 void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& arguments)

@@ -181,7 +181,21 @@ void AppDelegate::openFolder(const QUrl& url)
 
 void AppDelegate::openFile(const QString& path, int line)
 {
+    // A link cannot know this instance's working folder: a relative path would
+    // name whatever file happens to sit there.
+    if (!QDir::isAbsolutePath(path)) {
+        Platform::Alert alert;
+        alert.messageText = Localization::string(QStringLiteral("無法開啟檔案"));
+        alert.informativeText = Localization::format(QStringLiteral("連結中的路徑「%@」不是完整路徑。"), {path});
+        alert.addButton(Localization::string(QStringLiteral("好")));
+        alert.runModal();
+        return;
+    }
     const QUrl url = normalizedFileURL(QUrl::fromLocalFile(path));
+    if (isDirectory(url)) {
+        openFolder(url);
+        return;
+    }
     if (EditorViewController* editor = showOpenDocument(url)) {
         editor->goToLine(line);
         editor->focusEditorIfNeeded();
@@ -266,6 +280,10 @@ bool AppDelegate::showFileTooLargeAlert(const QUrl& url, qint64 size, bool canCo
         alert.runModal();
         return false;
     }
+    // Benchmarks that launch the built program time the open, not a person
+    // reading the question (a synthetic key once landed in the document instead).
+    if (qEnvironmentVariable("KORVEX_OPEN_LARGE_FILES_FOR_TESTING") == QStringLiteral("1"))
+        return true;
     alert.messageText = Localization::format(QStringLiteral("「%@」是 %.1f MB"), {name, megabytes});
     alert.informativeText = Localization::string(QStringLiteral("檔案較大，開啟與編輯可能需要一些時間。要繼續嗎？"));
     alert.addButton(Localization::string(QStringLiteral("開啟")));

@@ -52,16 +52,17 @@ bool AppDelegate::applicationShouldTerminate()
     }
     if (!confirmCompareBeforeQuit())
         return false;
-    // Recovery copies go only when the session that replaces them is written.
+    // Recovery copies go only when the session that replaces them is written, and
+    // only those this run answers for: a copy set aside as unreadable stays.
     if (saveSession())
-        RecoveryStore::removeAll();
+        RecoveryStore::removeKnown();
     return true;
 }
 
 void AppDelegate::applicationWillTerminate()
 {
     if (saveSession())
-        RecoveryStore::removeAll();
+        RecoveryStore::removeKnown();
     SecurityScopedBookmarks::shared().deactivateAll();
 }
 

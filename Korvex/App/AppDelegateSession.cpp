@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 namespace {
 
@@ -64,8 +65,38 @@ void AppDelegate::restoreSession()
     }
 }
 
+QByteArray AppDelegate::sessionShape() const
+{
+    // Which documents sit in which windows in which order; not their text (the
+    // autosave pass saves the session for that) nor the frames.
+    QByteArray shape;
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        shape += "w:" + QByteArray::number(quintptr(window), 16) + '\n';
+        for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
+            shape += document->tabID.toByteArray(QUuid::WithoutBraces) + ' ';
+            if (document->fileURL)
+                shape += document->fileURL->toEncoded();
+            shape += '\n';
+        }
+    }
+    return shape;
+}
+
+void AppDelegate::followSessionShape()
+{
+    auto* timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (m_isTerminating || m_isAskingToTerminate || sessionShape() == m_savedSessionShape)
+            return;
+        saveSession();
+    });
+    timer->start();
+}
+
 bool AppDelegate::saveSession()
 {
+    m_savedSessionShape = sessionShape();
     SessionState session;
     QSet<QUuid> kept;
     for (DocumentWindow* window : std::as_const(windowControllers)) {
@@ -102,8 +133,20 @@ void AppDelegate::scheduleSessionSave()
 
 void AppDelegate::restoreAutosavedDocuments()
 {
+    if (windowControllers.isEmpty())
+        return;
+    // A copy that cannot be read is not text this run can show; it is renamed out
+    // of the way once (so it is reported once) and kept for the user.
+    if (const QStringList aside = RecoveryStore::setAsideUnreadable(); !aside.isEmpty()) {
+        Platform::Alert alert;
+        alert.messageText = Localization::string(QStringLiteral("有自動儲存的副本無法讀取"));
+        alert.informativeText = Localization::format(QStringLiteral("%d 份副本不是可讀的 UTF-8 文字，已原樣保留在「%@」。"),
+                                                     {int(aside.size()), RecoveryStore::directory().toLocalFile()});
+        alert.addButton(Localization::string(QStringLiteral("好")));
+        alert.runModal();
+    }
     const QList<RecoveryStore::Entry> entries = RecoveryStore::entries();
-    if (entries.isEmpty() || windowControllers.isEmpty())
+    if (entries.isEmpty())
         return;
     DocumentWindow* first = windowControllers.first();
 
@@ -117,8 +160,10 @@ void AppDelegate::restoreAutosavedDocuments()
 
     int recovered = 0;
     for (const RecoveryStore::Entry& entry : entries) {
-        if (const std::shared_ptr<Document> same = restored.value(entry.tabID); same && same->content() == entry.content)
+        if (const std::shared_ptr<Document> same = restored.value(entry.tabID); same && same->content() == entry.content) {
+            RecoveryStore::adopt(entry.tabID);
             continue;
+        }
         auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
         document->setContent(entry.content);
         document->untitledName = QStringLiteral("已復原");

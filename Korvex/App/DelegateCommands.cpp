@@ -18,4 +18,7 @@ void DelegateCommands::registerCommands(CommandRegistry& registry)
     add("closeAllWindows:", &AppDelegate::closeAllWindows);
     add("saveAllDocuments:", &AppDelegate::saveAllDocuments);
     add("openCurrentInSplitWindow:", &AppDelegate::openCurrentInSplitWindow);
+    add("compareWithCurrentTab:", &AppDelegate::compareWithCurrentTab);
+    registry.add(QStringLiteral("openCompareFromMenu:"), CommandReceiver::delegate,
+                 [](const CommandContext& context) { context.delegate->presentComparePicker(std::nullopt); });
 }

@@ -5,6 +5,7 @@
 #include "StandardCommands.h"
 
 #include <Korvex/Editor/EditorCommands.h>
+#include <Korvex/Editor/EditorFindFeature.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)
 {
@@ -12,4 +13,5 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     DelegateCommands::registerCommands(registry);
     CompareCommands::registerCommands(registry);
     EditorCommands::registerCommands(registry);
+    EditorFindFeature::registerCommands(registry);
 }

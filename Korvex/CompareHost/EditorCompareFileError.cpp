@@ -23,3 +23,8 @@ Platform::Error EditorCompareFileError::error() const
 {
     return Platform::Error::make(QString::fromLatin1(domain), int(code), errorDescription());
 }
+
+bool EditorCompareFileError::is(const Platform::Error& error, Code code)
+{
+    return error.domain == QLatin1String(domain) && error.code == int(code);
+}

@@ -14,4 +14,6 @@ struct EditorCompareFileError {
 
     QString errorDescription() const;
     Platform::Error error() const;
+    // True when `error` was made by error() with this code.
+    static bool is(const Platform::Error& error, Code code);
 };

@@ -35,9 +35,13 @@ QString endingName(LineEnding ending)
     return rawValue(ending).toUpper();
 }
 
+// A file whose mode grants nobody writing is read-only for the superuser too,
+// who could otherwise write it without a word.
 bool isWritable(const QUrl& url)
 {
-    return QFileInfo(url.toLocalFile()).isWritable();
+    const QFileInfo info(url.toLocalFile());
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.isWritable() && (info.permissions() & anyWrite);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "RegularFile.h"
 #include "TextFileReader.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
 
@@ -24,7 +25,11 @@ QString Document::displayName() const
 {
     if (fileURL)
         return fileURL->fileName();
-    return Platform::Bundle::localizedString(untitledName.value_or(QStringLiteral("Untitled")));
+    // Names the program gives (such as the recovered tabs') are kept as source
+    // texts, so a change of the interface language renames the tab too.
+    if (untitledName)
+        return Localization::string(*untitledName);
+    return Platform::Bundle::localizedString(QStringLiteral("Untitled"));
 }
 
 Platform::Result<void> Document::read(const QUrl& from)
@@ -50,7 +55,7 @@ Platform::Result<void> Document::take(Platform::Result<TextFile> file, const QUr
         selectedRange = {};
         cursorPosition = 0;
     }
-    adoptFile(from, from.toLocalFile());
+    adoptFile(from, from.toLocalFile(), file->contentHash);
     m_undoManager.removeAllActions();
     return Platform::ok();
 }
@@ -66,11 +71,13 @@ Platform::Result<void> Document::write(const QUrl& to)
     const QString path = to.toLocalFile();
     if (auto written = Platform::writeFileAtomically(path, *body); !written)
         return std::unexpected(written.error());
-    adoptFile(to, path);
+    ContentHasher hasher;
+    hasher.add(*body);
+    adoptFile(to, path, hasher.result());
     return Platform::ok();
 }
 
-void Document::adoptFile(const QUrl& url, const QString& path)
+void Document::adoptFile(const QUrl& url, const QString& path, size_t contentHash)
 {
     fileURL = url;
     isModified = false;
@@ -78,4 +85,36 @@ void Document::adoptFile(const QUrl& url, const QString& path)
     m_undoManager.breakCoalescing();
     m_savedUndoState = m_undoManager.stateIdentifier();
     lastKnownModificationDate = RegularFile::modificationDate(path);
+    lastKnownVersion = FileVersion::of(path);
+    lastKnownContentHash = contentHash;
+}
+
+bool Document::fileChangedOnDisk(bool watcherFired) const
+{
+    if (!fileURL || !fileURL->isLocalFile() || !lastKnownVersion)
+        return false;
+    const QString path = fileURL->toLocalFile();
+    const std::optional<FileVersion> current = FileVersion::of(path);
+    if (!current)
+        return false;
+    switch (diskChange(*lastKnownVersion, *current, watcherFired)) {
+    case DiskChange::none:
+        return false;
+    case DiskChange::changed:
+        return true;
+    case DiskChange::compareContent:
+        break;
+    }
+    const std::optional<size_t> hash = ContentHasher::ofFile(path);
+    return hash && hash != lastKnownContentHash;
+}
+
+void Document::acceptFileOnDisk()
+{
+    if (!fileURL || !fileURL->isLocalFile())
+        return;
+    const QString path = fileURL->toLocalFile();
+    lastKnownModificationDate = RegularFile::modificationDate(path);
+    lastKnownVersion = FileVersion::of(path);
+    lastKnownContentHash = ContentHasher::ofFile(path);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentFileTypes.h"
+#include "FileVersion.h"
 #include "LineEnding.h"
 #include "TextEncoding.h"
 #include <Platform/Text/Storage/TextRange.h>
@@ -57,6 +58,10 @@ public:
     Platform::TextRange selectedRange;
     LineEnding lineEnding = LineEnding::lf;
     std::optional<QDateTime> lastKnownModificationDate;
+    // The version of the file last read or written, and a hash of its bytes: a
+    // change on disk is any difference from these (FileVersion.h).
+    std::optional<FileVersion> lastKnownVersion;
+    std::optional<size_t> lastKnownContentHash;
     bool hasExternalChange = false;
     QUuid tabID = QUuid::createUuid();
     bool isPinned = false;
@@ -70,8 +75,8 @@ public:
     // no file holds.
     bool isAtSavedText() const { return m_savedUndoState && *m_savedUndoState == m_undoManager.stateIdentifier(); }
 
-    // The file name; for an untitled document untitledName or "Untitled" through the
-    // application bundle's string table.
+    // The file name; for an untitled document untitledName in the interface
+    // language, or "Untitled" through the application bundle's string table.
     QString displayName() const;
 
     // Fills the document from a file with a detected encoding and line ending.
@@ -81,6 +86,15 @@ public:
     // Writes the text with the document's line ending and encoding, mark first,
     // atomically; refuses (and writes nothing) when a character would be lost.
     Platform::Result<void> write(const QUrl& to);
+
+    // Whether the file at fileURL is another version than the one last read or
+    // written: any difference in time, size, inode or device, or (when
+    // `watcherFired`, as a write can keep all of those) in its bytes. A file that
+    // is gone or was never read counts as unchanged; the callers deal with those.
+    bool fileChangedOnDisk(bool watcherFired = false) const;
+    // Takes the file as it is now as the known version, without reading it into
+    // the document: the user chose to keep the document's text.
+    void acceptFileOnDisk();
 
     // The decisions of DocumentFileTypes, under the names callers know.
     static bool looksLikeText(QByteArrayView data) { return DocumentFileTypes::looksLikeText(data); }
@@ -97,7 +111,7 @@ private:
     // The one body of read() and reload(): takes the file's text, encoding and
     // line ending, or changes nothing when reading failed.
     Platform::Result<void> take(Platform::Result<TextFile> file, const QUrl& from, Caret caret);
-    void adoptFile(const QUrl& url, const QString& path);
+    void adoptFile(const QUrl& url, const QString& path, size_t contentHash);
 
     std::shared_ptr<Platform::TextStorage> m_textStorage = std::make_shared<Platform::TextStorage>();
     Platform::UndoManager m_undoManager;

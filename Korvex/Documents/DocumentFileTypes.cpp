@@ -1,4 +1,5 @@
 #include "DocumentFileTypes.h"
+#include "DocumentFileNames.h"
 
 #include <Korvex/Appearance/Localization.h>
 
@@ -187,6 +188,29 @@ bool looksLikeTextFile(const QUrl& url)
     return looksLikeText(sample ? *sample : QByteArray());
 }
 
+std::optional<bool> canOpenByName(const QString& fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (binaryExtensions().contains(extension))
+        return false;
+    if (textExtensions().contains(extension))
+        return true;
+    if (ambiguousExtensions().contains(extension))
+        return std::nullopt;
+
+    // By name only: the content is sniffed by our own rule, with its 8,192-byte cap.
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    // The shared table files text formats under media kinds too (".dts" device
+    // trees as DTS audio, SVG as an image): where a name says binary, the bytes
+    // have the last word, and bytes that read as text are text.
+    if (!type.isValid() || type.isDefault() || isBinaryKind(type))
+        return std::nullopt;
+    if (isTextKind(type))
+        return true;
+    return std::nullopt;
+}
+
 bool canOpen(const QUrl& url)
 {
     if (!url.isLocalFile())
@@ -194,23 +218,8 @@ bool canOpen(const QUrl& url)
     const QFileInfo info(url.toLocalFile());
     if (!info.exists() || info.isDir())
         return false;
-    const QString extension = info.suffix().toLower();
-    if (binaryExtensions().contains(extension))
-        return false;
-    if (textExtensions().contains(extension))
-        return true;
-    if (ambiguousExtensions().contains(extension))
-        return looksLikeTextFile(url);
-
-    // By name only: the content is sniffed by our own rule, with its 8,192-byte cap.
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return looksLikeTextFile(url);
-    if (isBinaryKind(type))
-        return false;
-    if (isTextKind(type))
-        return true;
+    if (const auto byName = canOpenByName(info.fileName()))
+        return *byName;
     return looksLikeTextFile(url);
 }
 

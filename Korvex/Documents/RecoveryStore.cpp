@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 QUrl RecoveryStore::directory()
 {
@@ -19,11 +21,50 @@ QUrl RecoveryStore::directory()
     return QUrl::fromLocalFile(Platform::StandardLocations::applicationSupportDirectory() + QStringLiteral("/Autosave"));
 }
 
+namespace {
+
+// The copies this run wrote or adopted; main thread only, like the store.
+QSet<QUuid>& knownCopies()
+{
+    static QSet<QUuid> known;
+    return known;
+}
+
+std::optional<QString> readCopy(const QString& path)
+{
+    const auto bytes = RegularFile::read(path, -1, RegularFile::Links::refuse);
+    if (!bytes)
+        return std::nullopt;
+    return EncodingConverter::decodeUtf8(*bytes);
+}
+
+} // namespace
+
 void RecoveryStore::write(const QString& text, const QUuid& tabID)
 {
     const QString folder = directory().toLocalFile();
     QDir().mkpath(folder);
+    knownCopies().insert(tabID);
     (void)Platform::writeFileAtomically(folder + u'/' + tabFileName(tabID), text.toUtf8());
+}
+
+QStringList RecoveryStore::setAsideUnreadable()
+{
+    const QDir folder(directory().toLocalFile());
+    if (!folder.exists())
+        return {};
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QStringList aside;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+        if (!tabIDFromFileName(name) || readCopy(folder.filePath(name)))
+            continue;
+        QString target = folder.filePath(name + u'.' + stamp + QStringLiteral(".bad"));
+        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+            target = folder.filePath(name + u'.' + stamp + u'-' + QString::number(n) + QStringLiteral(".bad"));
+        if (QFile::rename(folder.filePath(name), target))
+            aside.append(target);
+    }
+    return aside;
 }
 
 QList<RecoveryStore::Entry> RecoveryStore::entries()
@@ -43,10 +84,7 @@ QList<RecoveryStore::Entry> RecoveryStore::entries()
         if (!tabID)
             continue;
         const QString path = folder.filePath(name);
-        const auto bytes = RegularFile::read(path, -1, RegularFile::Links::refuse);
-        if (!bytes)
-            continue;
-        auto text = EncodingConverter::decodeUtf8(*bytes);
+        auto text = readCopy(path);
         if (!text)
             continue;
         // Nanoseconds, so that files written within one millisecond still sort.
@@ -64,10 +102,27 @@ QList<RecoveryStore::Entry> RecoveryStore::entries()
 
 void RecoveryStore::remove(const QUuid& tabID)
 {
+    knownCopies().remove(tabID);
     QFile::remove(directory().toLocalFile() + u'/' + tabFileName(tabID));
+}
+
+void RecoveryStore::adopt(const QUuid& tabID)
+{
+    knownCopies().insert(tabID);
+}
+
+void RecoveryStore::removeKnown()
+{
+    const QSet<QUuid> known = std::exchange(knownCopies(), {});
+    const QString folder = directory().toLocalFile();
+    for (const QUuid& tabID : known)
+        QFile::remove(folder + u'/' + tabFileName(tabID));
+    // An empty folder goes too; one holding copies set aside stays.
+    QDir().rmdir(folder);
 }
 
 void RecoveryStore::removeAll()
 {
+    knownCopies().clear();
     QDir(directory().toLocalFile()).removeRecursively();
 }

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -25,13 +27,26 @@ public:
     static inline std::optional<QUrl> overrideDirectory;
     static QUrl directory();  // never created by asking
 
-    // Writes the text atomically; failures are not reported.
+    // Writes the text atomically; failures are not reported. The tab's copy then
+    // counts as known to this run (removeKnown()).
     static void write(const QString& text, const QUuid& tabID);
     // Every readable "<UUID>.txt" holding valid UTF-8, oldest first (equal dates in
     // name order); symbolic links are skipped, never followed. Nothing is deleted;
     // skipped files stay.
     static QList<Entry> entries();
+    // Renames every "<UUID>.txt" that cannot be read or is not valid UTF-8 to
+    // "<UUID>.txt.<time>.bad" in the same folder, where entries() no longer lists
+    // it and no removal of this store touches it; the new paths, so the caller can
+    // say once where they are. Links are left alone.
+    static QStringList setAsideUnreadable();
     static void remove(const QUuid& tabID);
+    // Takes the tab's copy as one this run answers for: its text is held by an open
+    // document (a tab restored from the session with the same text).
+    static void adopt(const QUuid& tabID);
+    // Deletes the copies this run wrote or adopted and has not removed since; the
+    // quit path calls it once the session holds their texts. Copies it does not
+    // know (set aside, left by another run) stay.
+    static void removeKnown();
     // Deletes the folder with everything in it.
     static void removeAll();
 };

@@ -17,12 +17,16 @@ public:
     static inline std::optional<QUrl> overrideFileURL;
     static QUrl fileURL();
 
+    // Larger files are refused unread: a session is a few windows of tabs, with
+    // large untitled texts in sidecar files.
+    static constexpr qint64 maximumFileSize = qint64(16) << 20;
+
     // Writes the session atomically (creating the session folder in any case).
-    // A file already there that does not decode is kept as "session.json.bad"
-    // first. False, with one log line, when the session could not be written; the
+    // A file already there that does not decode, or is larger than
+    // maximumFileSize, is renamed aside ("session.json.<time>-<n>.bad") first. False, with one log line, when the session could not be written; the
     // previous file is then unchanged.
     static bool save(const SessionState& state);
 
-    // The session in the file; fails when it cannot be read or decoded.
+    // The session in the file; fails when it cannot be read or decoded, or is too large.
     static Platform::Result<SessionState> load();
 };

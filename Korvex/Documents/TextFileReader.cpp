@@ -4,6 +4,7 @@
 #include "DocumentError.h"
 #include "DocumentFileTypes.h"
 #include "EncodingConverter.h"
+#include "FileVersion.h"
 #include "RegularFile.h"
 
 #include <Platform/Foundation/Dispatch.h>
@@ -43,6 +44,7 @@ Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file)
     QString text(qsizetype(expected) + kRoomToType, Qt::Uninitialized);
     QChar* out = text.data();
     ByteStatistics statistics;
+    ContentHasher hasher;
     qsizetype carried = 0;  // the start of a sequence cut by the end of the last piece
 
     struct Slice {
@@ -63,6 +65,7 @@ Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file)
             return std::nullopt;  // the file grew while it was read
         const QByteArrayView available(buffer.constData(), carried + *got);
         const qsizetype complete = EncodingConverter::completeUtf8PrefixLength(available);
+        hasher.add(available.first(complete));
 
         slices.clear();
         for (qsizetype begin = 0; begin < complete;) {
@@ -110,13 +113,17 @@ Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file)
     text.truncate(out - text.constData());
     const LineEnding ending
         = statistics.hasCarriageReturn ? detectAndNormalizeLineEndings(text) : LineEnding::lf;
-    return TextFile{TextEncoding::utf8(), std::move(text), ending};
+    return TextFile{TextEncoding::utf8(), std::move(text), ending, hasher.result()};
 }
 
-TextFile normalized(TextEncoding encoding, QString text)
+// The bytes are let go before the text is normalised, which may copy it.
+TextFile normalized(TextEncoding encoding, QString text, QByteArray& bytes)
 {
+    ContentHasher hasher;
+    hasher.add(bytes);
+    bytes.clear();
     const LineEnding ending = detectAndNormalizeLineEndings(text);
-    return TextFile{std::move(encoding), std::move(text), ending};
+    return TextFile{std::move(encoding), std::move(text), ending, hasher.result()};
 }
 
 // A file larger than the memory we can get is an error like any other, not the
@@ -151,8 +158,7 @@ Platform::Result<TextFile> readDetecting(const QString& path)
     auto detection = TextEncoding::detectAndDecode(*bytes);
     if (!detection.text)
         return std::unexpected(DocumentError::undecodable());
-    bytes->clear();
-    return normalized(std::move(detection.encoding), std::move(*detection.text));
+    return normalized(std::move(detection.encoding), std::move(*detection.text), *bytes);
 }
 
 Platform::Result<TextFile> readWith(const QString& path, const TextEncoding& encoding)
@@ -165,8 +171,7 @@ Platform::Result<TextFile> readWith(const QString& path, const TextEncoding& enc
         text = encoding.decode(*bytes);
     if (!text)
         return std::unexpected(DocumentError::cannotDecode(encoding));
-    bytes->clear();
-    return normalized(encoding, std::move(*text));
+    return normalized(encoding, std::move(*text), *bytes);
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 
 #include <QString>
 
+#include <cstddef>
+
 // A text file turned into document text: the encoding it was decoded with, the
 // line ending it used and the text with LF line ends only.
 struct TextFile {
     TextEncoding encoding;
     QString text;
     LineEnding lineEnding = LineEnding::lf;
+    size_t contentHash = 0;  // ContentHasher over the file's bytes as read
 };
 
 // Reading for Document::read() and reload(): only regular files; the

@@ -7,6 +7,9 @@ namespace EditorOverlayLayer {
 
 inline constexpr int syntax = 10;     // the regular-expression colours
 inline constexpr int treeSitter = 20; // tree-sitter colours, over the regular-expression ones
+// Find matches paint over bookmarked lines; the current match over the others.
+inline constexpr int findMatches = 50;
+inline constexpr int findCurrent = 51;
 
 inline constexpr int extraSelections = 100;
 inline constexpr int invisibles = 110;

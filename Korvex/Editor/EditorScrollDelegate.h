@@ -6,9 +6,10 @@ namespace Platform {
 class TextView;
 }
 
-// What the editor text view needs of its controller to scroll: the view never
-// scrolls by itself; wheel events change the controller's offsets and ask it to
-// lay out again, which bounds them and copies them back into the view.
+// What the editor text view needs of its controller to scroll. The main text view
+// holds the offsets (the controller reads and sets them through it); wheel events
+// of any of the controller's views go through here so that the controller bounds
+// them in its layout and keeps the split view, scroller and minimap in step.
 class EditorScrollDelegate {
 public:
     virtual ~EditorScrollDelegate() = default;

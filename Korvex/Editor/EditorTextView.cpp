@@ -1,10 +1,10 @@
 #include "EditorTextView.h"
 
-#include "AutoIndent.h"
-#include "BlockIndent.h"
-#include "CaretPlacement.h"
+#include <Korvex/Editing/AutoIndent.h>
+#include <Korvex/Editing/BlockIndent.h>
+#include <Korvex/Editing/CaretPlacement.h>
 #include "EditorScrollDelegate.h"
-#include "MarkdownListContinuation.h"
+#include <Korvex/Editing/MarkdownListContinuation.h>
 #include "SystemColors.h"
 
 #include <Platform/Text/FontSize.h>

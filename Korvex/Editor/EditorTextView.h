@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ColumnSelection.h"
+#include <Korvex/Editing/ColumnSelection.h>
 #include "DecorationLabel.h"
 #include "EditorViewSettings.h"
 #include "InlineNotes.h"
 #include "InvisiblesPainter.h"
 #include "LineNumberGutter.h"
-#include "MultiSelection.h"
+#include <Korvex/Editing/MultiSelection.h>
 
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>

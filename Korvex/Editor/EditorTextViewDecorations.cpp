@@ -5,7 +5,7 @@
 
 #include "EditorTextView.h"
 
-#include "BracketPair.h"
+#include <Korvex/Editing/BracketPair.h>
 #include "EditorOverlayLayer.h"
 #include "InvisiblesPainter.h"
 #include "SystemColors.h"
@@ -163,9 +163,11 @@ TextRange EditorTextView::visibleCharacterRange(qsizetype expandedBy)
     const Platform::TextStorage* storage = textStorage().get();
     if (!storage || storage->isEmpty())
         return TextRange{0, 0};
-    const QRectF container(0, contentOffset(), qMax(width(), 1), qMax(height(), 1));
+    // Only what is shown of a long line: colouring a one-line file whole is
+    // what froze the window on large minified files.
+    const QRectF container(horizontalOffset(), contentOffset(), qMax(width(), 1), qMax(height(), 1));
     layoutManager().ensureLayoutForRect(container);
-    const TextRange visible = layoutManager().characterRangeForRect(container).clampedTo(storage->length());
+    const TextRange visible = layoutManager().shownCharacterRange(container).clampedTo(storage->length());
     return TextRange::fromBounds(qMax<qsizetype>(visible.location - expandedBy, 0),
                                  qMin(visible.end() + expandedBy, storage->length()));
 }

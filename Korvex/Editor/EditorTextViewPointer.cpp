@@ -167,6 +167,8 @@ void EditorTextView::wheelEvent(QWheelEvent* event)
             main->update();
         }
         controller->layoutBareEditor(false);
+        // A long line is coloured only around what is shown of it.
+        controller->scheduleSyntaxHighlight();
         return;
     }
     const double offset = controller->textScrollOffset() - delta.y();

@@ -1,5 +1,6 @@
 #include "EditorViewController.h"
 
+#include "EditorFindFeature.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
@@ -49,14 +50,15 @@ EditorViewController::EditorViewController(QObject* parent)
     showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
     isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
     applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    m_events = new EditorEvents(this);
+    m_autoSave = new EditorAutoSave(*this);
+    m_find = new EditorFindFeature(*this);
 }
 
 EditorViewController::~EditorViewController()
 {
     if (m_document && m_document->fileURL && EditorShell::forgetDiagnostics)
         EditorShell::forgetDiagnostics(*m_document->fileURL);
-    if (autoSaveTimer)
-        delete autoSaveTimer.data();
     if (fileWatchFallbackTimer)
         delete fileWatchFallbackTimer.data();
     fileWatchers.clear();
@@ -137,7 +139,6 @@ void EditorViewController::buildUI()
     setupBindings();
     applyTheme(resolvedEditorTheme());
     scheduleSyntaxHighlight();
-    updateMarkdownPreview();
 
     if (isPaneMode) {
         isStatusBarVisible = false;
@@ -145,12 +146,11 @@ void EditorViewController::buildUI()
         isMinimapVisible = false;
     }
     isUIBuilt = true;
-    updateMarkdownUI();
 
     if (m_document) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
-        m_textScrollOffset = std::max<double>(0, m_document->scrollPosition.y());
+        setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
     updateWindowTitle();
@@ -250,7 +250,6 @@ void EditorViewController::setupBindings()
             return;
         self->applyTheme(resolvedEditorTheme());
         self->scheduleSyntaxHighlight();
-        self->updateMarkdownPreview();
     });
     center.addObserver(AppearanceNotifications::editorPreferencesDidChange, this, [self](const Platform::Notification&) {
         if (self)
@@ -286,9 +285,6 @@ void EditorViewController::applyPreferences()
         Platform::UserDefaults::standard().setInteger(QStringLiteral("EditorTabWidth"), std::min<qint64>(tabWidth, 16));
         updateParagraphStyle();
     }
-    if (autoSaveTimer)
-        delete autoSaveTimer.data();
-    startAutoSaveIfNeeded();
     if (m_textView) {
         m_textView->wordWrapEnabled = isWordWrapEnabled;
         m_textView->setWordWrap(isWordWrapEnabled);
@@ -314,6 +310,7 @@ void EditorViewController::applyPreferences()
     }
     updateStatusBar();
     layoutBareEditor(false);
+    Q_EMIT m_events->settingsChanged();
 }
 
 void EditorViewController::updateParagraphStyle()
@@ -377,17 +374,15 @@ void EditorViewController::viewDidAppear()
         top->setLayoutDirection(Qt::LeftToRight);
         Localization::enforceEditorLTR(top);
     }
-    startAutoSaveIfNeeded();
     startFileWatcherIfNeeded();
     if (m_textView)
         m_textView->setFocus(Qt::OtherFocusReason);
     ensureInitialTab();
     layoutBareEditor(false);
     bringChromeToFront();
-    autoOpenMarkdownPreviewIfNeeded();
-    startLSPIfNeeded();
     scheduleTextViewRebuild(0);
     scheduleRestoreSplitAndFoldState();
+    Q_EMIT m_events->appeared();
 }
 
 void EditorViewController::rearm(Platform::Dispatch::WorkItemPtr& item, double seconds,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ClosedTabSnapshot.h"
+#include "EditorAutoSave.h"
+#include "EditorEvents.h"
 #include "EditorPaneLayout.h"
 #include "EditorScrollDelegate.h"
 #include "MinimapImageView.h"
@@ -36,6 +38,7 @@
 
 class Document;
 struct EditorTheme;
+class EditorFindFeature;
 class EditorPaneHost;
 class EditorRootView;
 class QMenu;
@@ -55,17 +58,16 @@ class UndoManager;
 }
 
 // The controller of one document window: it owns the window's editor text view,
-// the editor scroller and the status bar, shows one `Document` at a time, keeps
-// the scroll offsets itself (the text view is exactly as large as the visible
-// area and draws its text shifted), dispatches the work that follows each edit,
-// saves, autosaves and watches the files of its documents, and asks before a
-// modified document is closed. The document and the text view share one text
-// storage, so an edit never copies the text.
+// the editor scroller and the status bar, shows one `Document` at a time, bounds
+// the text view's scroll offsets (the view is exactly as large as the visible
+// area and draws its text shifted), saves and watches the files of its documents,
+// and asks before a modified document is closed. The document and the text view
+// share one text storage, so an edit never copies the text.
 //
-// Highlighting, the tab strip, the find bar, Markdown, the minimap, the split
-// editor and language services are other parts of the program; the calls that
-// reach them are kept here as named steps that do nothing until they exist.
-// Main thread only; deferred work holds the controller weakly.
+// What happens to its documents is announced through events() (EditorEvents);
+// features such as autosave are objects of their own that subscribe there
+// instead of being called from here. Main thread only; deferred work holds the
+// controller weakly.
 class EditorViewController : public QObject, public EditorScrollDelegate {
     Q_OBJECT
 public:
@@ -122,19 +124,12 @@ public:
     double configuredContainerWidth = 0;
     bool isLayingOut = false;
 
-    QPointer<QTimer> autoSaveTimer;
     QPointer<QTimer> fileWatchFallbackTimer;
     std::map<QUuid, std::unique_ptr<FileSystemWatcher>> fileWatchers;
+    QSet<QUuid> watcherFiredTabs;  // tabs whose watcher reported since the last check
     Platform::Dispatch::WorkItemPtr externalCheckWorkItem;
     bool isPromptingExternalChange = false;
     QDateTime suppressExternalCheckUntil;  // invalid: the distant past
-    Platform::Dispatch::WorkItemPtr findWorkItem;
-    // The in-document searches run here ("Korvex.find"); its thread starts with the first search.
-    const std::unique_ptr<Platform::Dispatch::SerialQueue> findQueue =
-        std::make_unique<Platform::Dispatch::SerialQueue>(QStringLiteral("Korvex.find"));
-    Platform::Dispatch::WorkItemPtr lspHintsWorkItem;
-    Platform::Dispatch::WorkItemPtr outlineWorkItem;
-    Platform::Dispatch::WorkItemPtr autoCompletionWorkItem;
 
     // ---- the shown document
     const std::shared_ptr<Document>& document() const { return m_document; }
@@ -188,12 +183,11 @@ public:
     static QString languageDisplayName(const QString& extension);
     QString documentExtension() const;
 
-    // ---- autosave
-    void startAutoSaveIfNeeded();
-    void autoSaveTick();
-    // Seconds between passes; none when autosave in place is off ("AutoSaveInterval" 0 or less).
-    static std::optional<int> autoSaveInterval();
-    static constexpr int recoveryCopyInterval = 30;
+    // ---- events and features
+    // What happens to this editor's documents, for the features that follow it.
+    EditorEvents* events() const { return m_events; }
+    EditorAutoSave& autoSave() const { return *m_autoSave; }
+    EditorFindFeature& find() const { return *m_find; }
 
     // ---- changes on disk
     void startFileWatcherIfNeeded();
@@ -204,8 +198,6 @@ public:
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
     void reloadActiveDocument(const TextEncoding& encoding);
     void menuReloadDocument();
-    // Whether the file on disk is newer than the document last read or wrote it.
-    static bool fileChangedOnDisk(const Document& document);
     // Stands for the platform's "the application is active"; tests pin it.
     std::function<bool()> applicationIsActive;
 
@@ -241,28 +233,18 @@ public:
     static const EditorTheme& resolvedEditorTheme();
 
     // ---- EditorScrollDelegate
-    // The vertical offset of the text in points, and the horizontal one while lines do not wrap.
-    double textScrollOffset() const override { return m_textScrollOffset; }
-    void setTextScrollOffset(double offset) override { m_textScrollOffset = offset; }
-    double horizontalOffset() const override { return m_horizontalOffset; }
-    void setHorizontalOffset(double offset) override { m_horizontalOffset = offset; }
+    // The vertical offset of the text in points, and the horizontal one while lines
+    // do not wrap: the main text view's own offsets, read and set through it; a
+    // layout bounds them.
+    double textScrollOffset() const override;
+    void setTextScrollOffset(double offset) override;
+    double horizontalOffset() const override;
+    void setHorizontalOffset(double offset) override;
     Platform::TextView* textView() const override;
     void setDocumentScrollPosition(QPointF position) override;
     void scheduleSyntaxHighlight() override;
 
-    // ---- seams of the parts that hook in later
-    void scheduleMarkdownPreviewUpdate() {}
-    void updateMarkdownUI() {}
-    void updateMarkdownPreview() {}
-    void autoOpenMarkdownPreviewIfNeeded() {}
-    void startLSPIfNeeded() {}
-    void applyLSPDiagnostics() {}
-    void refreshSidebarDiagnostics() {}
-    void scheduleOutlineUpdate() {}
-    void requestOutlineUpdate() {}
-    void requestLSPHints() {}
-    void requestAutoCompletions() {}
-    void refreshFindResults() {}
+    // ---- bookmarks and Markdown
     void refreshBookmarkHighlights();
     bool isMarkdownDocument() const;
 
@@ -407,7 +389,6 @@ private:
     void configureTextView();
     void setupLineNumbers();
     void setupBindings();
-    void resetFindState() {}
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorViewController::*job)());
     void installDocumentUndoManager();
     // Puts new text into the view without undo and without edit dispatch.
@@ -442,9 +423,9 @@ private:
 
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;
-    double m_textScrollOffset = 0;
-    double m_horizontalOffset = 0;
     std::shared_ptr<Document> m_document;
     bool m_didAppear = false;
-    int m_recoveryTicks = 0;
+    EditorEvents* m_events = nullptr;
+    EditorAutoSave* m_autoSave = nullptr;
+    EditorFindFeature* m_find = nullptr;
 };

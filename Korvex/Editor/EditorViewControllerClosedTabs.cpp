@@ -62,6 +62,7 @@ void EditorViewController::reopenClosedTabAction()
 
 void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document)
 {
+    Q_EMIT m_events->documentClosed(document);
     rememberClosedTab(*document);
     dropHighlightSession(*document);
     document->undoManager().removeAllActions();
@@ -99,16 +100,13 @@ std::optional<ClosedTabSnapshot> EditorViewController::popClosedTab()
 
 void EditorViewController::releaseTransientDocumentCaches()
 {
-    for (Platform::Dispatch::WorkItemPtr* item : {&lspHintsWorkItem, &outlineWorkItem, &findWorkItem, &highlightWorkItem}) {
-        if (*item)
-            (*item)->cancel();
-        item->reset();
-    }
+    if (highlightWorkItem)
+        highlightWorkItem->cancel();
+    highlightWorkItem.reset();
     releaseMinimapImage();
     clearTreeSitterTokens();
-    resetFindState();
-    m_textScrollOffset = 0;
-    m_horizontalOffset = 0;
+    setTextScrollOffset(0);
+    setHorizontalOffset(0);
     cachedDocumentHeight = 0;
     // The hints and lenses belong to the language state of the closed documents.
     if (m_textView)

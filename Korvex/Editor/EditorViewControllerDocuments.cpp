@@ -57,7 +57,7 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
     if (outgoing && m_textView) {
         outgoing->selectedRange = m_textView->selectedRange();
         outgoing->cursorPosition = outgoing->selectedRange.location;
-        outgoing->scrollPosition = QPointF(0, m_textScrollOffset);
+        outgoing->scrollPosition = QPointF(0, textScrollOffset());
     }
     // A pane showing the incoming document takes the outgoing one: the two swap.
     for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
@@ -79,13 +79,6 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
         }
     }
     refreshFileWatchers(false);
-    updateMarkdownUI();
-    if (isMarkdownDocument())
-        applyLSPDiagnostics();
-    startLSPIfNeeded();
-    scheduleOutlineUpdate();
-    refreshSidebarDiagnostics();
-    autoOpenMarkdownPreviewIfNeeded();
     if (document && document->hasExternalChange) {
         Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
             if (self)
@@ -105,11 +98,10 @@ void EditorViewController::documentDidChange()
         return;
     }
     clearTreeSitterTokens();
-    resetFindState();
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
-        m_textScrollOffset = std::max<double>(0, m_document->scrollPosition.y());
+        setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
     installDocumentUndoManager();
@@ -119,11 +111,7 @@ void EditorViewController::documentDidChange()
     updateStatusBar();
     ensureInitialTab();
     refreshFileWatchers(false);
-    updateMarkdownUI();
-    if (isMarkdownDocument())
-        applyLSPDiagnostics();
-    startLSPIfNeeded();
-    autoOpenMarkdownPreviewIfNeeded();
+    Q_EMIT m_events->documentShown(m_document);
 }
 
 bool EditorViewController::grantAndCheck(const QUrl& url)
@@ -200,11 +188,12 @@ void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& r
     cachedDocumentHeight = 0;
     if (m_textView)
         m_textView->setSelectedRange({});
-    m_textScrollOffset = 0;
+    setTextScrollOffset(0);
     documentDidChange();
     isProgrammaticUpdate = false;
     // The view kept its storage, so nothing else says that the colours are out of date.
     scheduleSyntaxHighlight();
+    Q_EMIT m_events->documentReloaded(m_document);
 }
 
 void EditorViewController::menuReloadDocument()
@@ -252,7 +241,7 @@ void EditorViewController::displayGeneratedContent(const QString& text, const QS
     cachedDocumentHeight = 0;
     if (m_textView)
         m_textView->setSelectedRange({});
-    m_textScrollOffset = 0;
+    setTextScrollOffset(0);
     isProgrammaticUpdate = false;
     updateWindowTitle();
     ensureInitialTab();

@@ -10,35 +10,10 @@
 #include <Korvex/Documents/Document.h>
 #include <Platform/UI/Alert.h>
 
-#include <QFileInfo>
 #include <QSet>
 #include <QTimer>
 
-namespace {
-
-std::optional<QDateTime> modificationDate(const QUrl& url)
-{
-    const QFileInfo info(url.toLocalFile());
-    if (!info.exists())
-        return std::nullopt;
-    const QDateTime date = info.lastModified();
-    return date.isValid() ? std::optional(date) : std::nullopt;
-}
-
-bool isNewer(const QDateTime& file, const QDateTime& known)
-{
-    return known.msecsTo(file) > 750;
-}
-
-} // namespace
-
-bool EditorViewController::fileChangedOnDisk(const Document& document)
-{
-    if (!document.fileURL || !document.lastKnownModificationDate)
-        return false;
-    const std::optional<QDateTime> date = modificationDate(*document.fileURL);
-    return date && isNewer(*date, *document.lastKnownModificationDate);
-}
+#include <utility>
 
 void EditorViewController::startFileWatcherIfNeeded()
 {
@@ -65,11 +40,15 @@ void EditorViewController::refreshFileWatchers(bool force)
         const auto kept = fileWatchers.find(document->tabID);
         if (!force && kept != fileWatchers.end() && kept->second->url == *document->fileURL)
             continue;
-        auto watcher = std::make_unique<FileSystemWatcher>(*document->fileURL,
-                                                           [self = QPointer<EditorViewController>(this)] {
-                                                               if (self)
-                                                                   self->scheduleExternalCheck();
-                                                           });
+        auto watcher = std::make_unique<FileSystemWatcher>(
+            *document->fileURL, [self = QPointer<EditorViewController>(this), tabID = document->tabID] {
+                if (!self)
+                    return;
+                // An event makes the check compare the bytes too, should the
+                // metadata be unchanged.
+                self->watcherFiredTabs.insert(tabID);
+                self->scheduleExternalCheck();
+            });
         watcher->start();
         fileWatchers[document->tabID] = std::move(watcher);
     }
@@ -92,28 +71,31 @@ void EditorViewController::checkForExternalChanges()
         return;
     if (suppressExternalCheckUntil.isValid() && QDateTime::currentDateTime() < suppressExternalCheckUntil)
         return;
+    const QSet<QUuid> fired = std::exchange(watcherFiredTabs, {});
     for (const std::shared_ptr<Document>& document : windowDocuments()) {
         if (!document->fileURL || !document->fileURL->isLocalFile())
             continue;
-        const std::optional<QDateTime> date = modificationDate(*document->fileURL);
-        if (!date)
-            continue;
-        if (!document->lastKnownModificationDate) {
-            document->lastKnownModificationDate = date;
+        if (!document->lastKnownVersion) {
+            // A document that never read its file (restored, not yet loaded)
+            // learns the version on disk first.
+            document->acceptFileOnDisk();
             continue;
         }
-        if (!isNewer(*date, *document->lastKnownModificationDate))
+        // Any other version counts, an older one included (a copy put back, a
+        // checkout). Until the user answers, the file stays a change: the known
+        // version is not moved on before the question.
+        if (!document->fileChangedOnDisk(fired.contains(document->tabID)))
             continue;
         if (document->isModified) {
-            document->hasExternalChange = true;
-            document->lastKnownModificationDate = date;
-            syncTab(*document);
+            if (!document->hasExternalChange) {
+                document->hasExternalChange = true;
+                syncTab(*document);
+            }
             if (document == m_document)
                 resolveExternalChangeIfNeeded(document);
         } else if (document == m_document) {
-            reloadSilently(document, *date);
+            reloadSilently(document, QDateTime::currentDateTime());
         } else if (document->read(*document->fileURL)) {
-            document->lastKnownModificationDate = date;
             syncTab(*document);
         }
     }
@@ -127,7 +109,8 @@ void EditorViewController::resolveExternalChangeIfNeeded(const std::shared_ptr<D
         return;
     if (!isKeyWindow() || !applicationIsActive || !applicationIsActive())
         return;
-    document->hasExternalChange = false;
+    // The document stays flagged while the question is open: autosave, which
+    // fires inside it, then writes recovery copies only.
     isPromptingExternalChange = true;
     suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(1);
 
@@ -140,13 +123,17 @@ void EditorViewController::resolveExternalChangeIfNeeded(const std::shared_ptr<D
     alert.addButton(Localization::string(QStringLiteral("稍後決定")), true);
     const int response = ask(alert);
     if (response == Platform::Alert::firstButtonReturn) {
-        reloadSilently(document, document->lastKnownModificationDate.value_or(QDateTime::currentDateTime()));
+        reloadSilently(document, QDateTime::currentDateTime());
+        document->hasExternalChange = false;
     } else if (response == Platform::Alert::secondButtonReturn) {
+        // The user's text wins: the file as it is now becomes the known version,
+        // so the question comes again only after a further change.
+        document->acceptFileOnDisk();
+        document->hasExternalChange = false;
         suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(1);
-    } else {
-        document->hasExternalChange = true;
     }
     isPromptingExternalChange = false;
+    syncTab(*document);
 }
 
 void EditorViewController::reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date)
@@ -154,19 +141,19 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     if (!document || !document->fileURL)
         return;
     const qsizetype caret = m_textView && document == m_document ? m_textView->selectedRange().location : 0;
-    const double offset = m_textScrollOffset;
+    const double offset = textScrollOffset();
     if (!document->read(*document->fileURL))
         return;
     markLoaded(*document);
-    document->lastKnownModificationDate = date;
-    resetFindState();
+    if (!document->lastKnownModificationDate)
+        document->lastKnownModificationDate = date;
     if (document == m_document && m_textView) {
         isProgrammaticUpdate = true;
         applyEditorStorage(document->textStorage());
         cachedDocumentHeight = 0;
         const qsizetype clamped = std::min(caret, document->textStorage()->length());
         m_textView->setSelectedRange(Platform::TextRange{clamped, 0});
-        m_textScrollOffset = offset;
+        setTextScrollOffset(offset);
         isProgrammaticUpdate = false;
     }
     updateWindowTitle();
@@ -181,6 +168,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
         if (host->document() == document && host->editor())
             host->editor()->scheduleSyntaxHighlight();
     }
+    Q_EMIT m_events->documentReloaded(document);
 }
 
 void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)

@@ -1,6 +1,7 @@
 // The editor area's frames and its offset scrolling.
 #include "EditorViewController.h"
 
+#include "EditorFindFeature.h"
 #include "EditorLayoutMetrics.h"
 #include "EditorPaneHost.h"
 #include "MinimapImageView.h"
@@ -24,8 +25,7 @@ using namespace EditorLayoutMetrics;
 
 double EditorViewController::chromeTopInset() const
 {
-    // The find bar is not built yet: it takes no height.
-    const double find = 0;
+    const double find = m_find->reservedHeight();
     if (isPaneMode)
         return find;
     double inset = find;
@@ -62,6 +62,8 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     }
     if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
+    // The find bar hangs directly under the chrome.
+    m_find->layoutFindBar(chromeTopInset() - m_find->reservedHeight());
     if (statusBarTextView) {
         const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
@@ -88,7 +90,7 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         configuredContainerWidth = C;
     }
     if (isWordWrapEnabled)
-        m_horizontalOffset = 0;
+        setHorizontalOffset(0);
 
     // The scroll range.
     const double visibleHeight = view.height();
@@ -99,29 +101,27 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
             cachedDocumentHeight = estimatedDocumentHeight(storage.lineCount(), storage.length(), metrics.height(),
                                                            metrics.maxWidth(), L);
         }
-        view.ensureLayoutForRect(QRectF(0, m_textScrollOffset, L, std::max(visibleHeight, 1.0)));
+        view.ensureLayoutForRect(QRectF(0, textScrollOffset(), L, std::max(visibleHeight, 1.0)));
     } else {
         cachedDocumentHeight = std::max(visibleHeight, view.layoutManager().documentHeight() + extraHeightBelowText);
     }
     if (!isWordWrapEnabled) {
         const double widest = view.layoutManager().contentWidth();
-        m_horizontalOffset = std::clamp(m_horizontalOffset, 0.0,
-                                        std::max(widest - view.width() + horizontalOverscroll, 0.0));
+        setHorizontalOffset(std::clamp(horizontalOffset(), 0.0,
+                                        std::max(widest - view.width() + horizontalOverscroll, 0.0)));
     }
     const double Hd = std::max(visibleHeight, cachedDocumentHeight);
     const double O = std::max(Hd - visibleHeight, 0.0);
-    m_textScrollOffset = std::clamp(m_textScrollOffset, 0.0, O);
+    setTextScrollOffset(std::clamp(textScrollOffset(), 0.0, O));
 
     view.wordWrapEnabled = isWordWrapEnabled;
-    view.setContentOffset(m_textScrollOffset);
-    view.setHorizontalOffset(m_horizontalOffset);
     view.updateLineNumberLabels();
     view.updateHintLabels();
     view.update();
 
     if (editorScroller) {
         editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
-        editorScroller->setDoubleValue(O > 0 ? m_textScrollOffset / O : 0);
+        editorScroller->setDoubleValue(O > 0 ? textScrollOffset() / O : 0);
         editorScroller->setEnabled(O > 0);
         editorScroller->show();
     }
@@ -138,7 +138,7 @@ void EditorViewController::scrollerChanged()
     if (!m_textView || !editorScroller)
         return;
     const double largest = std::max(cachedDocumentHeight - m_textView->height(), 0.0);
-    m_textScrollOffset = editorScroller->doubleValue() * largest;
+    setTextScrollOffset(editorScroller->doubleValue() * largest);
     layoutBareEditor(false);
     scheduleSyntaxHighlight();
 }
@@ -152,18 +152,18 @@ void EditorViewController::ensureCaretVisible()
     // taller than the view must not make the view jump between its two ends.
     const QRectF caret = view.layoutManager().caretRect(view.selectionHead());
     const double height = view.height();
-    if (caret.top() < m_textScrollOffset)
-        m_textScrollOffset = std::max(caret.top() - caretMargin, 0.0);
-    else if (caret.bottom() > m_textScrollOffset + height)
-        m_textScrollOffset = caret.bottom() - height + caretMargin;
+    if (caret.top() < textScrollOffset())
+        setTextScrollOffset(std::max(caret.top() - caretMargin, 0.0));
+    else if (caret.bottom() > textScrollOffset() + height)
+        setTextScrollOffset(caret.bottom() - height + caretMargin);
     if (cachedDocumentHeight < caret.bottom() + extraHeightBelowText)
         cachedDocumentHeight = caret.bottom() + 40;
     if (!isWordWrapEnabled) {
         const double width = view.width() - view.textContainerInset().width();
-        if (caret.left() < m_horizontalOffset)
-            m_horizontalOffset = std::max(caret.left() - caretMargin, 0.0);
-        else if (caret.right() > m_horizontalOffset + width)
-            m_horizontalOffset = caret.right() - width + caretMargin;
+        if (caret.left() < horizontalOffset())
+            setHorizontalOffset(std::max(caret.left() - caretMargin, 0.0));
+        else if (caret.right() > horizontalOffset() + width)
+            setHorizontalOffset(caret.right() - width + caretMargin);
     }
     layoutBareEditor(false);
 }
@@ -251,7 +251,7 @@ void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, d
         splitTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(S + columns.rightX, B, columns.rightWidth, E)));
         splitTextView->setVisible(!grid);
         splitTextView->setWordWrap(isWordWrapEnabled);
-        splitTextView->setContentOffset(m_textScrollOffset);
+        splitTextView->setContentOffset(textScrollOffset());
         splitTextView->updateLineNumberLabels();
         splitTextView->updateHintLabels();
         splitTextView->update();
@@ -271,4 +271,27 @@ void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, d
         if (shown)
             updateMinimapScroll();
     }
+}
+
+// The main text view holds the offsets; without one there is nothing to scroll.
+double EditorViewController::textScrollOffset() const
+{
+    return m_textView ? m_textView->contentOffset() : 0;
+}
+
+void EditorViewController::setTextScrollOffset(double offset)
+{
+    if (m_textView)
+        m_textView->setContentOffset(offset);
+}
+
+double EditorViewController::horizontalOffset() const
+{
+    return m_textView ? m_textView->horizontalOffset() : 0;
+}
+
+void EditorViewController::setHorizontalOffset(double offset)
+{
+    if (m_textView)
+        m_textView->setHorizontalOffset(offset);
 }

@@ -33,7 +33,7 @@ void EditorViewController::minimapJump(double ratio)
 {
     if (!m_textView)
         return;
-    m_textScrollOffset = ratio * std::max(cachedDocumentHeight - m_textView->height(), 0.0);
+    setTextScrollOffset(ratio * std::max(cachedDocumentHeight - m_textView->height(), 0.0));
     layoutBareEditor(false);
     scheduleSyntaxHighlight();
 }
@@ -131,7 +131,7 @@ void EditorViewController::updateMinimapScroll()
         return;
     const double h = m_textView->height();
     const double D = std::max(cachedDocumentHeight, h);
-    double progress = m_textScrollOffset / std::max(D - h, 1.0);
+    double progress = textScrollOffset() / std::max(D - h, 1.0);
     double ratio = D >= 1 ? h / D : h;
     ratio = std::clamp(ratio, 0.02, 1.0);
     progress = std::clamp(progress, 0.0, 1.0);

@@ -32,7 +32,6 @@ void EditorViewController::setPaneLayout(EditorPaneLayout layout)
     if (layout == EditorPaneLayout::single) {
         paneLayout = EditorPaneLayout::single;
         discardPaneEditors();
-        updateMarkdownUI();
         layoutBareEditor(false);
         bringChromeToFront();
         updateWindowTitle();

@@ -68,6 +68,7 @@ void EditorViewController::saveDocument()
     updateStatusBar();
     if (EditorShell::refreshRecentMenus)
         EditorShell::refreshRecentMenus();
+    Q_EMIT m_events->documentSaved(document);
 }
 
 void EditorViewController::saveDocumentAs()
@@ -104,11 +105,8 @@ void EditorViewController::saveAs()
                          self->refreshFileWatchers(true);
                          self->updateWindowTitle();
                          self->updateStatusBar();
-                         self->updateMarkdownUI();
-                         self->startLSPIfNeeded();
                          self->scheduleSyntaxHighlight();
-                         self->scheduleOutlineUpdate();
-                         self->autoOpenMarkdownPreviewIfNeeded();
+                         Q_EMIT self->m_events->documentSaved(document);
                      });
 }
 
@@ -137,6 +135,7 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
     if (document == m_document)
         updateWindowTitle();
     updateStatusBar();
+    Q_EMIT m_events->documentSaved(document);
     return true;
 }
 
@@ -193,14 +192,12 @@ void EditorViewController::prepareForWindowClose()
 
 void EditorViewController::stopEditorWork()
 {
-    if (autoSaveTimer)
-        delete autoSaveTimer.data();
+    Q_EMIT m_events->closing();
     if (fileWatchFallbackTimer)
         delete fileWatchFallbackTimer.data();
     fileWatchers.clear();
     for (Platform::Dispatch::WorkItemPtr* item :
-         {&externalCheckWorkItem, &findWorkItem, &lspHintsWorkItem, &outlineWorkItem, &autoCompletionWorkItem,
-          &highlightWorkItem, &treeSitterWorkItem}) {
+         {&externalCheckWorkItem, &highlightWorkItem, &treeSitterWorkItem}) {
         if (*item)
             (*item)->cancel();
         item->reset();

@@ -84,7 +84,7 @@ SessionState::WindowState EditorViewController::captureSession()
                 : std::min(shown.location, length);
             saved.selectedRange = foldsActive ? TextRange(start, 0) : shown;
             saved.cursorPosition = saved.selectedRange.location;
-            saved.scrollPosition = QPointF(0, m_textScrollOffset);
+            saved.scrollPosition = QPointF(0, textScrollOffset());
         } else {
             saved.cursorPosition = document->cursorPosition;
             saved.scrollPosition = document->scrollPosition;

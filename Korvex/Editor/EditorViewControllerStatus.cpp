@@ -155,27 +155,14 @@ void EditorViewController::textDidChange()
     }
     refreshBookmarkHighlights();
     scheduleSyntaxHighlight();
-    updateMarkdownUI();
-    scheduleMarkdownPreviewUpdate();
-    if (isMarkdownDocument())
-        applyLSPDiagnostics();
-    rearm(lspHintsWorkItem, 0.35, &EditorViewController::requestLSPHints);
-    rearm(outlineWorkItem, 0.4, &EditorViewController::requestOutlineUpdate);
-    if (!isPaneMode)
-        applyLSPDiagnostics();
-    if (m_textView) {
-        // A full stop right before the caret asks for completions a moment later.
-        const Platform::TextRange selection = m_textView->selectedRange();
-        if (selection.isEmpty() && selection.location > 0
-            && m_textView->textStorage()->characterAt(selection.location - 1) == u'.')
-            rearm(autoCompletionWorkItem, 0.25, &EditorViewController::requestAutoCompletions);
-    }
     updateWindowTitle();
     updateStatusBar();
     layoutBareEditor(false);
     ensureCaretVisible();
     if (paneModeOnStateChange)
         paneModeOnStateChange();
+    if (m_textView)
+        Q_EMIT m_events->textChanged(m_textView->lastAnnouncedChange());
 }
 
 void EditorViewController::selectionDidChange()
@@ -192,6 +179,7 @@ void EditorViewController::selectionDidChange()
         return;
     m_textView->applyBracketHighlight();
     ensureCaretVisible();
+    Q_EMIT m_events->selectionChanged();
 }
 
 bool EditorViewController::handleEditorLink(const QUrl& url)

@@ -1,6 +1,5 @@
 // Pushing a theme's colours into the views of an editor window.
 #include "EditorViewController.h"
-
 #include "EditorRootView.h"
 #include "EditorSettings.h"
 #include "EditorTextView.h"
@@ -47,4 +46,5 @@ void EditorViewController::applyTheme(const EditorTheme& theme)
     view.paintExtraSelectionHighlights();
     view.update();
     updateStatusBar();
+    Q_EMIT m_events->themeChanged();
 }

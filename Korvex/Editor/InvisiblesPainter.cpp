@@ -1,6 +1,6 @@
 #include "InvisiblesPainter.h"
 
-#include "WhitespaceRuns.h"
+#include <Korvex/Editing/WhitespaceRuns.h>
 
 #include <Platform/Text/LayoutManager.h>
 #include <Platform/Text/Storage/TextStorage.h>
@@ -83,7 +83,7 @@ void InvisiblesPainter::paintDots(QPainter& painter, Platform::LayoutManager& la
 void InvisiblesPainter::colourRuns(Platform::LayoutManager& layout, const Platform::TextStorage& storage,
                                    const std::vector<TextRange>& scans, const QColor& color, int layer)
 {
-    layout.clearOverlays(layer);
+    std::vector<Platform::Overlay> overlays;
     for (TextRange scan : scans) {
         scan = scan.clampedTo(storage.length());
         const QString scanned = storage.substring(scan);
@@ -96,7 +96,8 @@ void InvisiblesPainter::colourRuns(Platform::LayoutManager& layout, const Platfo
                 style.underline = Platform::UnderlineStyle::Single;
                 style.underlineColor = color;
             }
-            layout.addOverlay(layer, run.range, style);
+            overlays.push_back({run.range, style});
         }
     }
+    layout.replaceOverlays(layer, TextRange::none(), std::move(overlays));
 }

@@ -2,6 +2,9 @@
 
 #include <QPalette>
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -30,6 +33,56 @@ void paintRule(const QString& text, Platform::TextRange range, const SyntaxHighl
             runs.push_back({captured, color});
         return true;
     });
+}
+
+// A name made of ASCII letters, digits and underscores only.
+bool isPlainWord(const QString& name)
+{
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
+// A character of ICU's \w: letters, marks, decimal digits, connector
+// punctuation and the two joiners.
+bool isWordCodePoint(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (c == 0x200c || c == 0x200d || u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC))
+        return true;
+    return (U_GET_GC_MASK(UChar32(c)) & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
+}
+
+// Calls `visit(range)` for each maximal run of word characters in `within`:
+// the spans that `\bname\b` can match. As ICU's \b has it, the edges of
+// `within` are boundaries and a combining mark (Grapheme_Extend) takes the side
+// of the character before it.
+template <typename Visit>
+void forEachWord(const QString& text, Platform::TextRange within, Visit&& visit)
+{
+    const qsizetype end = std::min(within.end(), text.size());
+    qsizetype start = -1;
+    for (qsizetype i = std::max<qsizetype>(within.location, 0); i < end;) {
+        char32_t c = text[i].unicode();
+        qsizetype size = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < end && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            size = 2;
+        }
+        if (c < 0x80 || !u_hasBinaryProperty(UChar32(c), UCHAR_GRAPHEME_EXTEND)) {
+            const bool word = isWordCodePoint(c);
+            if (word && start < 0) {
+                start = i;
+            } else if (!word && start >= 0) {
+                visit(Platform::TextRange::fromBounds(start, i));
+                start = -1;
+            }
+        }
+        i += size;
+    }
+    if (start >= 0)
+        visit(Platform::TextRange::fromBounds(start, end));
 }
 
 struct DeclarationPattern {
@@ -161,12 +214,44 @@ void SyntaxHighlighter::applySemanticSymbols(const QString& text, Platform::Text
         return;
     QMap<QString, QStringList> byToken;
     for (auto it = names.cbegin(); it != names.cend(); ++it)
-        byToken[it.value()].append(IcuRegex::escapedPattern(it.key()));
+        byToken[it.value()].append(it.key());
+
+    // The names of a token are found as `\b(?:name|...)\b` finds them. A token
+    // whose names are all plain words is looked up word by word instead: an
+    // alternation of a few thousand names costs more than every other rule.
+    QHash<QStringView, int> plainNames;
+    std::vector<bool> plainToken;
     for (auto it = byToken.cbegin(); it != byToken.cend(); ++it) {
-        const auto regex = IcuRegex::compile(QStringLiteral("\\b(?:") + it.value().join(QLatin1Char('|')) + QStringLiteral(")\\b"));
+        const bool plain = std::all_of(it.value().cbegin(), it.value().cend(), isPlainWord);
+        plainToken.push_back(plain);
+        if (plain) {
+            for (const QString& name : it.value())
+                plainNames.insert(QStringView(name), int(plainToken.size() - 1));
+        }
+    }
+    std::vector<std::vector<Platform::TextRange>> plainRuns(plainToken.size());
+    if (!plainNames.isEmpty()) {
+        forEachWord(text, fullRange, [&](Platform::TextRange word) {
+            const auto found = plainNames.constFind(QStringView(text).sliced(word.location, word.length));
+            if (found != plainNames.cend())
+                plainRuns[std::size_t(*found)].push_back(word);
+        });
+    }
+
+    int index = 0;
+    for (auto it = byToken.cbegin(); it != byToken.cend(); ++it, ++index) {
+        const QColor color = colorOrFallback(colors, it.key(), defaultColor);
+        if (plainToken[std::size_t(index)]) {
+            for (const Platform::TextRange word : plainRuns[std::size_t(index)])
+                runs.push_back({word, color});
+            continue;
+        }
+        QStringList patterns;
+        for (const QString& name : it.value())
+            patterns.append(IcuRegex::escapedPattern(name));
+        const auto regex = IcuRegex::compile(QStringLiteral("\\b(?:") + patterns.join(QLatin1Char('|')) + QStringLiteral(")\\b"));
         if (!regex)
             continue;
-        const QColor color = colorOrFallback(colors, it.key(), defaultColor);
         regex->forEachMatch(text, fullRange, [&](const IcuRegex::Match& match) {
             runs.push_back({match.range(), color});
             return true;
@@ -184,7 +269,32 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlight(const QStrin
     const Platform::TextRange passRange = range ? range->intersected(whole) : whole;
     if (!passRange.isValid() || passRange.isEmpty() || (range && !range->intersects(whole)))
         return std::nullopt;
+    return pass(text, passRange, text.size() <= semanticLimit, language, colors);
+}
 
+std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlightPiece(const QString& piece, qsizetype pieceStart,
+                                                                        qsizetype textLength, const QString& language,
+                                                                        const ThemeColors& colors)
+{
+    if (piece.isEmpty())
+        return std::nullopt;
+    // The rules match within the range's bounds alone (opaque, anchoring
+    // bounds), so the piece gives what the whole text gives there; only the
+    // declared names need the whole text.
+    const bool whole = pieceStart == 0 && piece.size() == textLength;
+    auto result = pass(piece, Platform::TextRange{0, piece.size()}, whole && textLength <= semanticLimit, language, colors);
+    if (!result)
+        return result;
+    result->range.location += pieceStart;
+    for (ColorRun& run : result->runs)
+        run.range.location += pieceStart;
+    return result;
+}
+
+std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::pass(const QString& text, Platform::TextRange passRange,
+                                                               bool semantic, const QString& language,
+                                                               const ThemeColors& colors)
+{
     Pass pass{passRange, {}};
     const QColor fallback = defaultColor(colors);
     pass.runs.push_back({passRange, fallback});
@@ -198,7 +308,7 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlight(const QStrin
         }
         paintRule(text, passRange, rule, colorOrFallback(colors, rule.token, fallback), pass.runs);
     }
-    if (!table.empty() && passRange.length <= semanticLimit)
+    if (!table.empty() && semantic && passRange.length <= semanticLimit)
         applySemanticSymbols(text, passRange, language, colors, fallback, pass.runs);
     for (const Rule* rule : late)
         paintRule(text, passRange, *rule, colorOrFallback(colors, rule->token, fallback), pass.runs);

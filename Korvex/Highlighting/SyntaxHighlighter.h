@@ -28,6 +28,12 @@ public:
     // (empty text, a range outside the text) gives no pass.
     static std::optional<Pass> highlight(const QString& text, const QString& language, const ThemeColors& colors,
                                          std::optional<Platform::TextRange> range = std::nullopt);
+    // The same pass over the range `piece` holds of a text of `textLength`
+    // units, where `piece` starts at `pieceStart`: what highlight() gives for
+    // that range of the whole text, read from the piece alone, so that a long
+    // text is never copied whole to colour what is shown of it.
+    static std::optional<Pass> highlightPiece(const QString& piece, qsizetype pieceStart, qsizetype textLength,
+                                              const QString& language, const ThemeColors& colors);
 
     struct Rule {
         IcuRegex regex;
@@ -49,6 +55,8 @@ private:
     static std::vector<Rule> buildRules(const QString& language);
     static std::vector<Rule> cLike(const QStringList& keywords, const QStringList& control, const QString& lineComment,
                                    bool blockComment, bool preprocessor, bool decorator);
+    static std::optional<Pass> pass(const QString& text, Platform::TextRange range, bool semantic,
+                                    const QString& language, const ThemeColors& colors);
     static void applySemanticSymbols(const QString& text, Platform::TextRange fullRange, const QString& language,
                                      const ThemeColors& colors, const QColor& defaultColor, ColorRuns& runs);
 };

@@ -1,5 +1,6 @@
 #include "FootnoteProcessor.h"
 
+#include "HTMLPlaceholders.h"
 #include "MarkdownEscape.h"
 #include "TextReplacements.h"
 
@@ -47,9 +48,9 @@ QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html)
 {
     if (notes.isEmpty())
         return html;
-    QString result = replaceNumberedPlaceholders(html, QStringLiteral("KORVEXFNREF"), QStringLiteral("TOKEN"),
-                                                 [&](qsizetype number) -> std::optional<QString> {
-        if (number < 1 || number > notes.size())
+    QString result = replaceHTMLPlaceholders(html, QStringLiteral("KORVEXFNREF"), QStringLiteral("TOKEN"),
+                                             [&](qsizetype number, const HTMLPlaceholderSite& site) -> std::optional<QString> {
+        if (site.inTag || number < 1 || number > notes.size())
             return std::nullopt;
         const Note& note = notes.at(number - 1);
         return QStringLiteral("<sup class=\"footnote-ref\" id=\"fnref-%1\" data-footnote=\"%2\">"
@@ -65,4 +66,17 @@ QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html)
     }
     result += QStringLiteral("</ol></section>");
     return result;
+}
+
+QString FootnoteProcessor::restoreInTags(const QList<Note>& notes, const QString& html)
+{
+    if (notes.isEmpty())
+        return html;
+    return replaceHTMLPlaceholders(html, QStringLiteral("KORVEXFNREF"), QStringLiteral("TOKEN"),
+                                   [&](qsizetype number, const HTMLPlaceholderSite& site) -> std::optional<QString> {
+        if (!site.inTag || number < 1 || number > notes.size())
+            return std::nullopt;
+        const QString written = QStringLiteral("[^") + notes.at(number - 1).identifier + u']';
+        return escapeForAttribute(written, site.attribute);
+    });
 }

@@ -28,7 +28,11 @@ public:
     // Tokens become superscript links and a numbered section of every note is
     // appended. Both carry the note's identifier in data-footnote so the
     // editable page can write the references and definitions back.
+    // Only tokens that stand in text become references.
     static QString inject(const QList<Note>& notes, const QString& html);
+    // Each token inside a tag becomes the reference as written ("[^id]"),
+    // escaped for its attribute; runs right after formatting.
+    static QString restoreInTags(const QList<Note>& notes, const QString& html);
 
     FootnoteProcessor() = delete;
 };

@@ -8,8 +8,10 @@ struct cmark_node;
 
 // The one pass over the parsed Markdown tree before it is formatted: code
 // blocks become finished markup (coloured code, or a diagram block for
-// "mermaid" fences), and raw HTML is either sanitized or turned into text. Text
-// and inline code need nothing here: the formatter escapes them itself.
+// "mermaid" fences), raw HTML is either sanitized or turned into text, and a
+// link or image whose address the sanitizer would refuse (RawHTMLSanitizer::
+// isSafeURL) loses it, keeping it in data-source. Text and inline code need
+// nothing here: the formatter escapes them itself.
 struct MarkdownEscapeRewriter {
     bool allowRawHTML = false;
     MarkdownCodeHighlighter highlighter;

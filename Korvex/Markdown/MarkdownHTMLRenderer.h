@@ -14,6 +14,8 @@ class MarkdownHTMLRenderer {
 public:
     // The largest local image embedded in a page; larger files keep their address.
     static constexpr qint64 maximumInlinedImageBytes = 16 * 1024 * 1024;
+    // The most local image data one page embeds, each reference counted.
+    static constexpr qint64 maximumEmbeddedImageBytes = 64 * 1024 * 1024;
     static constexpr qsizetype codeTokenLimit = 200000;
 
     // The code escaped, its tokens wrapped in <span class="tok-…">. Tokens are
@@ -30,10 +32,16 @@ public:
     // Every <img src="…"> address: data: addresses stay; remote ones stay only
     // when allowed, else they show a "Remote image blocked" picture; a local file
     // is embedded as a data: address when it lies inside baseFolder (after
-    // resolving links), is a regular file and is no larger than the limit. An
-    // embedded or blocked image keeps its old address in data-source.
+    // resolving links), is a regular file and is no larger than the limit; a
+    // path holding an encoded NUL is never read. Each file is read once per
+    // call. Once the page's embedded images would pass
+    // maximumEmbeddedImageBytes, further local images show a picture holding
+    // limitNote instead. An embedded, blocked or noted image keeps its old
+    // address in data-source.
     static QString inlineLocalImages(const QString& html, const std::optional<QString>& baseFolder,
-                                     bool allowRemoteImages);
+                                     bool allowRemoteImages, const QString& limitNote = imageLimitNote());
+    // The note's source text; callers that show pages pass its translation.
+    static QString imageLimitNote() { return QStringLiteral("圖片未嵌入：本頁的圖片已達 64 MB 上限"); }
 
     // With two or more plain <hN> headings: each gets the id "md-heading-N" and a
     // <nav class="toc"> listing them goes in front of the body.

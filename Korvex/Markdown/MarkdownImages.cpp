@@ -1,10 +1,12 @@
 #include "MarkdownHTMLRenderer.h"
 
+#include "MarkdownEscape.h"
 #include "TextReplacements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -49,42 +51,70 @@ bool isInside(const QString& path, QString folder)
     return path == folder.chopped(1) || path.startsWith(folder);
 }
 
-// The bytes of a regular file no larger than the limit. Opened without
-// following a final link and without blocking, so a FIFO or a device put in
-// place after the path was resolved is refused, not waited on.
-std::optional<QByteArray> readRegularFile(const QString& path)
+// A picture in the style of the blocked-image one, holding a short note.
+QString notePictureAddress(const QString& note)
 {
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='80'><rect width='100%' height='100%' "
+        "fill='#8883'/><text x='50%' y='50%' text-anchor='middle' fill='#888' font-size='12'>"
+        + markdownEscapeHTML(note).toUtf8() + "</text></svg>";
+    return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toBase64());
+}
+
+struct LocalFile {
+    enum class Outcome { read, tooLarge, unreadable };
+    Outcome outcome = Outcome::unreadable;
+    QByteArray bytes;
+    qint64 size = 0;
+};
+
+// The bytes of a regular file no larger than `limit`. Opened without following
+// a final link and without blocking, so a FIFO or a device put in place after
+// the path was resolved is refused, not waited on. A larger file is not read;
+// its size is reported.
+LocalFile readRegularFile(const QString& path, qint64 limit)
+{
+    LocalFile result;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> result;
+        return result;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-        && info.st_size <= MarkdownHTMLRenderer::maximumInlinedImageBytes) {
-        QByteArray bytes;
-        bytes.resize(qsizetype(info.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += got;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        result.size = info.st_size;
+        if (info.st_size > limit) {
+            result.outcome = LocalFile::Outcome::tooLarge;
+        } else {
+            QByteArray bytes;
+            bytes.resize(qsizetype(info.st_size));
+            qsizetype done = 0;
+            while (done < bytes.size()) {
+                const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            if (done == bytes.size()) {
+                result.outcome = LocalFile::Outcome::read;
+                result.bytes = std::move(bytes);
+            }
         }
-        if (done == bytes.size())
-            result = std::move(bytes);
     }
     ::close(fd);
     return result;
 }
 
-// The data: address of a local image, or none when it must keep its address.
-std::optional<QString> embeddedAddress(const QString& decodedAddress, const QString& baseFolder)
+// The resolved file a local address names, or none when it must keep its
+// address: outside the folder (also after resolving links), the folder itself,
+// missing, or holding a NUL, which the file system would cut the path at.
+std::optional<QString> resolvedImagePath(const QString& decodedAddress, const QString& baseFolder)
 {
     QString path = QUrl::fromPercentEncoding(decodedAddress.toUtf8());
     if (path.contains(QChar::ReplacementCharacter) && !decodedAddress.contains(QChar::ReplacementCharacter))
         path = decodedAddress;
+    if (path.contains(QChar(0)))
+        return std::nullopt;
     const QString folder = QDir::cleanPath(baseFolder);
     const QString file = QDir::cleanPath(path.startsWith(u'/') ? path : folder + u'/' + path);
     if (!isInside(file, folder))
@@ -96,19 +126,77 @@ std::optional<QString> embeddedAddress(const QString& decodedAddress, const QStr
     if (canonicalFolder.isEmpty() || canonicalFile.isEmpty() || !isInside(canonicalFile, canonicalFolder)
         || canonicalFile == canonicalFolder)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readRegularFile(canonicalFile);
-    if (!bytes)
-        return std::nullopt;
-    return QStringLiteral("data:") + mediaType(file) + QStringLiteral(";base64,") + QString::fromLatin1(bytes->toBase64());
+    return canonicalFile;
 }
+
+// The local images of one page: each file is read and encoded at most once,
+// and the page holds at most maximumEmbeddedImageBytes of embedded files,
+// counted once per reference since each one carries its own copy.
+class PageImages {
+public:
+    PageImages(const QString& baseFolder, const QString& limitNote) : m_folder(baseFolder), m_limitNote(limitNote) {}
+
+    std::optional<QString> replacement(const QString& decodedAddress, const QString& pathForType)
+    {
+        const std::optional<QString> file = resolvedImagePath(decodedAddress, m_folder);
+        if (!file)
+            return std::nullopt;
+        auto cached = m_files.find(*file);
+        if (cached == m_files.end()) {
+            const qint64 limit = qMin(MarkdownHTMLRenderer::maximumInlinedImageBytes, m_remaining);
+            LocalFile read = readRegularFile(*file, limit);
+            Entry entry{read.outcome, {}, read.size};
+            if (read.outcome == LocalFile::Outcome::read) {
+                const QByteArray encoded = read.bytes.toBase64();
+                read.bytes.clear();
+                const QString type = mediaType(pathForType);
+                entry.address.reserve(5 + type.size() + 8 + encoded.size());
+                entry.address += QLatin1String("data:") + type + QLatin1String(";base64,");
+                entry.address += QLatin1String(encoded);
+            }
+            cached = m_files.insert(*file, std::move(entry));
+        }
+        const Entry& entry = *cached;
+        if (entry.outcome == LocalFile::Outcome::unreadable
+            || entry.size > MarkdownHTMLRenderer::maximumInlinedImageBytes)
+            return std::nullopt;
+        if (entry.outcome == LocalFile::Outcome::tooLarge || entry.size > m_remaining)
+            return limitPicture();
+        m_remaining -= entry.size;
+        return entry.address;
+    }
+
+private:
+    struct Entry {
+        LocalFile::Outcome outcome;
+        QString address;
+        qint64 size = 0;
+    };
+
+    const QString& limitPicture()
+    {
+        if (m_limitPicture.isEmpty())
+            m_limitPicture = notePictureAddress(m_limitNote);
+        return m_limitPicture;
+    }
+
+    QString m_folder;
+    QString m_limitNote;
+    QString m_limitPicture;
+    qint64 m_remaining = MarkdownHTMLRenderer::maximumEmbeddedImageBytes;
+    QHash<QString, Entry> m_files;
+};
 
 } // namespace
 
 QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::optional<QString>& baseFolder,
-                                                bool allowRemoteImages)
+                                                bool allowRemoteImages, const QString& limitNote)
 {
     static const QRegularExpression image(QStringLiteral("(<img[^>]*\\bsrc=\")([^\"]+)(\")"),
                                           QRegularExpression::CaseInsensitiveOption);
+    std::optional<PageImages> local;
+    if (baseFolder)
+        local.emplace(*baseFolder, limitNote);
     QList<TextReplacement> replacements;
     for (auto it = image.globalMatch(html); it.hasNext();) {
         const auto match = it.next();
@@ -123,15 +211,16 @@ QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::
             if (allowRemoteImages)
                 continue;
             replacement = blockedPlaceholderAddress();
-        } else if (baseFolder) {
-            replacement = embeddedAddress(decoded, *baseFolder);
+        } else if (local) {
+            replacement = local->replacement(decoded, QUrl::fromPercentEncoding(decoded.toUtf8()));
         }
         if (!replacement)
             continue;
         // The old address (already escaped in the HTML) stays beside the new one
         // so the editable page writes the image back as it was written.
-        replacements.append({{match.capturedStart(2), match.capturedLength(2) + 1},
-                             *replacement + QStringLiteral("\" data-source=\"") + address + u'"'});
+        // Two pieces, so an embedded image (megabytes) is copied only once, into the result.
+        replacements.append({{match.capturedStart(2), match.capturedLength(2)}, *replacement});
+        replacements.append({{match.capturedEnd(3), 0}, QStringLiteral(" data-source=\"") + address + u'"'});
     }
     return applyTextReplacements(html, replacements);
 }

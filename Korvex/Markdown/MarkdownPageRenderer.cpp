@@ -93,10 +93,13 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request)
 
     const MarkdownEscapeRewriter rewriter{request.allowRawHTML, request.highlighter};
     QString html = MarkdownFormatter::html(footnotes.markdown, rewriter);
+    // Footnotes first: a footnote's identifier may hold a math token.
+    html = FootnoteProcessor::restoreInTags(footnotes.notes, html);
+    html = MathProcessor::restoreInTags(math.expressions, html);
 
     html.replace(QStringLiteral("javascript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
     html.replace(QStringLiteral("vbscript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
-    html = MarkdownHTMLRenderer::inlineLocalImages(html, request.baseFolder, request.allowRemoteImages);
+    html = MarkdownHTMLRenderer::inlineLocalImages(html, request.baseFolder, request.allowRemoteImages, request.imageLimitNote);
     html = MarkdownHTMLRenderer::injectTOC(html);
     html = MathProcessor::inject(math.expressions, html);
     html = FootnoteProcessor::inject(footnotes.notes, html);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkdownCodeHighlighter.h"
+#include "MarkdownHTMLRenderer.h"
 #include "MarkdownPageTheme.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ struct MarkdownRenderRequest {
     std::optional<MarkdownPageTheme> theme;
     MarkdownCodeHighlighter highlighter; // empty: code blocks stay plain
     QString nonce;                       // the page's script nonce; empty: a fresh random one
+    // Shown in place of local images past the page's limit; the caller passes
+    // Localization::string of the source text.
+    QString imageLimitNote = MarkdownHTMLRenderer::imageLimitNote();
 };
 
 // Markdown text to the complete preview or export page. Stateless and free of
@@ -42,8 +46,9 @@ public:
                                     const MarkdownCodeHighlighter& highlighter, const QString& nonce = {});
 
     // The body alone, stages 1 to 12: front matter, math, footnotes, parsing,
-    // tree rewriting, formatting, script schemes, images, table of contents,
-    // then math, footnotes and the front-matter box put back.
+    // tree rewriting, formatting (math and footnote tokens inside tags put
+    // back as written), script schemes, images, table of contents, then math,
+    // footnotes and the front-matter box put back where text stands.
     static QString renderBody(const MarkdownRenderRequest& request);
 
     static QString contentSecurityPolicy(const QString& nonce, bool allowRemoteImages);

@@ -1,5 +1,6 @@
 #include "MathProcessor.h"
 
+#include "HTMLPlaceholders.h"
 #include "MarkdownEscape.h"
 #include "TextReplacements.h"
 
@@ -47,7 +48,8 @@ MathProcessor::Extraction MathProcessor::extract(const QString& text)
         const QString tex = match.captured(display ? 1 : 2).trimmed();
         if (tex.isEmpty())
             continue;
-        Expression expression{QStringLiteral("KORVEXMATH%1TOKEN").arg(result.expressions.size()), tex, display};
+        Expression expression{QStringLiteral("KORVEXMATH%1TOKEN").arg(result.expressions.size()), tex, display,
+                              match.captured(0)};
         replacements.append({range, expression.token});
         result.expressions.append(std::move(expression));
     }
@@ -59,13 +61,25 @@ QString MathProcessor::inject(const QList<Expression>& expressions, const QStrin
 {
     if (expressions.isEmpty())
         return html;
-    return replaceNumberedPlaceholders(html, QStringLiteral("KORVEXMATH"), QStringLiteral("TOKEN"),
-                                       [&](qsizetype index) -> std::optional<QString> {
-        if (index >= expressions.size())
+    return replaceHTMLPlaceholders(html, QStringLiteral("KORVEXMATH"), QStringLiteral("TOKEN"),
+                                   [&](qsizetype index, const HTMLPlaceholderSite& site) -> std::optional<QString> {
+        if (site.inTag || index >= expressions.size())
             return std::nullopt;
         const Expression& e = expressions.at(index);
         const QString tex = markdownEscapeHTML(e.tex);
         return e.display ? QStringLiteral("<div class=\"math-display\" data-tex=\"%1\">%1</div>").arg(tex)
                          : QStringLiteral("<span class=\"math-inline\" data-tex=\"%1\">%1</span>").arg(tex);
+    });
+}
+
+QString MathProcessor::restoreInTags(const QList<Expression>& expressions, const QString& html)
+{
+    if (expressions.isEmpty())
+        return html;
+    return replaceHTMLPlaceholders(html, QStringLiteral("KORVEXMATH"), QStringLiteral("TOKEN"),
+                                   [&](qsizetype index, const HTMLPlaceholderSite& site) -> std::optional<QString> {
+        if (!site.inTag || index >= expressions.size())
+            return std::nullopt;
+        return escapeForAttribute(expressions.at(index).source, site.attribute);
     });
 }

@@ -12,6 +12,7 @@ public:
         QString token;        // "KORVEXMATH" + index + "TOKEN", index = position in the list
         QString tex;          // trimmed, never empty
         bool display = false; // the "$$" form
+        QString source;       // the formula as written, delimiters included
         friend bool operator==(const Expression&, const Expression&) = default;
     };
 
@@ -24,9 +25,15 @@ public:
     // becomes its token; a span whose TeX is blank stays in the text.
     static Extraction extract(const QString& text);
 
-    // Each token becomes <span class="math-inline" data-tex="…">…</span> or
-    // <div class="math-display" data-tex="…">…</div>, the TeX escaped in both.
+    // Each token that stands in text becomes <span class="math-inline"
+    // data-tex="…">…</span> or <div class="math-display" data-tex="…">…</div>,
+    // the TeX escaped in both.
     static QString inject(const QList<Expression>& expressions, const QString& html);
+    // Each token inside a tag becomes its formula as written, escaped for its
+    // attribute: a dollar amount in a link's address or a formula in an
+    // image's alt text stays what the author wrote. Runs right after
+    // formatting, before the stages that read addresses.
+    static QString restoreInTags(const QList<Expression>& expressions, const QString& html);
 
     MathProcessor() = delete;
 };

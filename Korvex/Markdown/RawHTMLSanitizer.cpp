@@ -1,5 +1,6 @@
 #include "RawHTMLSanitizer.h"
 
+#include "HTMLEntityTable.h"
 #include "MarkdownEscape.h"
 
 #include <QHash>
@@ -7,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -102,6 +105,7 @@ std::optional<Tag> readTag(const QString& text, qsizetype start)
 {
     const qsizetype n = text.size();
     Tag tag;
+    QSet<QString> seenNames;
     qsizetype i = start + 1;
     if (i < n && text.at(i) == u'/') {
         tag.closing = true;
@@ -146,11 +150,10 @@ std::optional<Tag> readTag(const QString& text, qsizetype start)
                 attribute.value = text.mid(valueStart, i - valueStart);
             }
         }
-        bool duplicate = false;
-        for (const Attribute& seen : tag.attributes)
-            duplicate = duplicate || seen.name == attribute.name;
-        if (!duplicate)
+        if (!seenNames.contains(attribute.name)) {
+            seenNames.insert(attribute.name);
             tag.attributes.append(std::move(attribute));
+        }
     }
 }
 
@@ -192,6 +195,64 @@ void appendText(QString& out, QStringView text)
     }
 }
 
+// Where the dropped elements end. Built on first need with one scan of the
+// fragment, then read with one cursor per name that only moves forward: the
+// dropped elements come in text order, so finding every element's end costs
+// one pass however many of them never close.
+class DroppedEndTags {
+public:
+    explicit DroppedEndTags(const QString& text) : m_text(text) {}
+
+    // The index after the first "</name…>" that starts at or after `from`.
+    std::optional<qsizetype> endAfter(const QString& name, qsizetype from)
+    {
+        if (!m_built)
+            build();
+        const auto found = m_ends.constFind(name);
+        if (found == m_ends.constEnd())
+            return std::nullopt;
+        qsizetype& cursor = m_cursors[name];
+        while (cursor < found->size() && found->at(cursor).first < from)
+            ++cursor;
+        if (cursor == found->size())
+            return std::nullopt;
+        return found->at(cursor).second;
+    }
+
+private:
+    // Each end tag runs to the next ">", one after the other, and nesting is
+    // ignored: the first end tag of the name closes the element, and what
+    // follows it is sanitized like any other markup.
+    void build()
+    {
+        m_built = true;
+        const qsizetype n = m_text.size();
+        qsizetype i = 0;
+        while ((i = m_text.indexOf(u"</", i)) >= 0) {
+            const qsizetype nameStart = i + 2;
+            if (nameStart >= n || !isASCIILetter(m_text.at(nameStart))) {
+                i = nameStart;
+                continue;
+            }
+            qsizetype nameEnd = nameStart;
+            while (nameEnd < n && !isHTMLSpace(m_text.at(nameEnd)) && m_text.at(nameEnd) != u'/' && m_text.at(nameEnd) != u'>')
+                ++nameEnd;
+            const qsizetype close = m_text.indexOf(u'>', nameEnd);
+            if (close < 0)
+                return; // no later end tag can be finished either
+            const QString name = m_text.mid(nameStart, nameEnd - nameStart).toLower();
+            if (droppedWithContent().contains(name))
+                m_ends[name].append({i, close + 1});
+            i = close + 1;
+        }
+    }
+
+    const QString& m_text;
+    bool m_built = false;
+    QHash<QString, QList<std::pair<qsizetype, qsizetype>>> m_ends;
+    QHash<QString, qsizetype> m_cursors;
+};
+
 void appendStartTag(QString& out, const Tag& tag, const QSet<QString>& allowedAttributes)
 {
     out += u'<';
@@ -212,30 +273,38 @@ void appendStartTag(QString& out, const Tag& tag, const QSet<QString>& allowedAt
     out += u" data-raw>";
 }
 
+// The HTML5 table, binary-searched.
+const HTMLEntity* findEntity(const QByteArray& name)
+{
+    const std::span<const HTMLEntity> table = htmlEntityTable();
+    const auto found = std::lower_bound(table.begin(), table.end(), name, [](const HTMLEntity& entity, const QByteArray& key) {
+        return std::strcmp(entity.name, key.constData()) < 0;
+    });
+    return found != table.end() && name == found->name ? &*found : nullptr;
+}
+
+// The longest name in the table, ";" included.
+constexpr qsizetype kLongestEntityName = 32;
+
+// Numeric references to C1 controls mean the windows-1252 characters, as in a browser.
+char32_t windows1252(char32_t value)
+{
+    static constexpr char16_t table[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178,
+    };
+    return table[value - 0x80];
+}
+
 } // namespace
 
 QString RawHTMLSanitizer::decodeEntities(const QString& text)
 {
-    static const QHash<QString, QString> named{
-        {QStringLiteral("amp"), QStringLiteral("&")},       {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},        {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},      {QStringLiteral("nbsp"), QString(QChar(0xa0))},
-        {QStringLiteral("colon"), QStringLiteral(":")},     {QStringLiteral("Tab"), QStringLiteral("\t")},
-        {QStringLiteral("NewLine"), QStringLiteral("\n")},  {QStringLiteral("sol"), QStringLiteral("/")},
-        {QStringLiteral("lpar"), QStringLiteral("(")},      {QStringLiteral("rpar"), QStringLiteral(")")},
-        {QStringLiteral("period"), QStringLiteral(".")},    {QStringLiteral("comma"), QStringLiteral(",")},
-        {QStringLiteral("semi"), QStringLiteral(";")},      {QStringLiteral("equals"), QStringLiteral("=")},
-        {QStringLiteral("num"), QStringLiteral("#")},       {QStringLiteral("excl"), QStringLiteral("!")},
-        {QStringLiteral("quest"), QStringLiteral("?")},     {QStringLiteral("percnt"), QStringLiteral("%")},
-        {QStringLiteral("plus"), QStringLiteral("+")},      {QStringLiteral("bsol"), QStringLiteral("\\")},
-        {QStringLiteral("grave"), QStringLiteral("`")},     {QStringLiteral("lowbar"), QStringLiteral("_")},
-    };
-    // Legacy references a browser also takes without ";".
-    static const QSet<QString> bare{QStringLiteral("amp"), QStringLiteral("lt"), QStringLiteral("gt"),
-                                    QStringLiteral("quot"), QStringLiteral("nbsp")};
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     qsizetype i = 0;
     while (i < n) {
         if (text.at(i) != u'&') {
@@ -249,10 +318,10 @@ QString RawHTMLSanitizer::decodeEntities(const QString& text)
             if (hex)
                 ++j;
             const qsizetype digitsStart = j;
-            auto isDigit = [hex](QChar c) {
-                return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+            const auto isValueDigit = [&](QChar c) {
+                return isDigit(c) || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
             };
-            while (j < n && isDigit(text.at(j)))
+            while (j < n && isValueDigit(text.at(j)))
                 ++j;
             if (j == digitsStart) {
                 out += text.at(i++);
@@ -270,23 +339,41 @@ QString RawHTMLSanitizer::decodeEntities(const QString& text)
                 ++j;
             if (overflow || value == 0 || (value >= 0xD800 && value <= 0xDFFF))
                 value = 0xFFFD;
+            else if (value >= 0x80 && value <= 0x9F)
+                value = windows1252(value);
             out += QString::fromUcs4(&value, 1);
             i = j;
             continue;
         }
-        while (j < n && j - i <= 32 && (isASCIILetter(text.at(j)) || (text.at(j) >= u'0' && text.at(j) <= u'9')))
+        // The longest name the table knows: "name;" when the run of letters
+        // and digits is followed by ";", else the longest legacy name that
+        // starts the run. In an attribute a legacy name counts only when it
+        // is not followed by "=", a letter or a digit ("?a=1&copy=2" stays).
+        while (j < n && j - i <= kLongestEntityName && (isASCIILetter(text.at(j)) || isDigit(text.at(j))))
             ++j;
-        const QString name = text.mid(i + 1, j - i - 1);
-        const auto found = named.constFind(name);
-        if (found != named.constEnd() && j < n && text.at(j) == u';') {
-            out += *found;
-            i = j + 1;
-        } else if (found != named.constEnd() && bare.contains(name)) {
-            out += *found;
-            i = j;
-        } else {
-            out += text.at(i++);
+        const QByteArray run = QStringView(text).mid(i + 1, j - i - 1).toLatin1();
+        const HTMLEntity* entity = nullptr;
+        qsizetype consumed = 0;
+        if (j < n && text.at(j) == u';') {
+            entity = findEntity(run + ';');
+            consumed = run.size() + 1;
         }
+        if (!entity && !run.isEmpty()) {
+            const qsizetype next = j < n ? j : -1;
+            if (next < 0 || text.at(next) != u'=') {
+                entity = findEntity(run);
+                consumed = run.size();
+            }
+        }
+        if (!entity) {
+            out += text.at(i++);
+            continue;
+        }
+        for (const char32_t point : entity->codePoints) {
+            if (point)
+                out += QString::fromUcs4(&point, 1);
+        }
+        i += 1 + consumed;
     }
     return out;
 }
@@ -327,6 +414,7 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
     const qsizetype n = fragment.size();
     qsizetype i = 0;
     qsizetype textStart = 0;
+    DroppedEndTags droppedEnds(fragment);
     auto flushText = [&](qsizetype upTo) {
         if (upTo > textStart)
             appendText(out, QStringView(fragment).mid(textStart, upTo - textStart));
@@ -368,14 +456,8 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
         i = textStart = tag->end;
         if (!tag->closing && droppedWithContent().contains(tag->name)) {
             // Skip to the element's end tag; without one only the tag goes.
-            static const QRegularExpression anyEnd(QStringLiteral("</([A-Za-z][^\\s/>]*)[^>]*>"));
-            for (auto it = anyEnd.globalMatch(fragment, i); it.hasNext();) {
-                const auto end = it.next();
-                if (end.captured(1).toLower() == tag->name) {
-                    i = textStart = end.capturedEnd();
-                    break;
-                }
-            }
+            if (const std::optional<qsizetype> end = droppedEnds.endAfter(tag->name, i))
+                i = textStart = *end;
             continue;
         }
         const auto allowed = allowedTags().constFind(tag->name);

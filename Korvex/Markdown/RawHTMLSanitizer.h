@@ -4,11 +4,13 @@
 
 // Raw HTML written in a Markdown document, reduced to what the page can show
 // safely. The fragment is tokenized the way a browser reads it and written out
-// again from an allowlist: known formatting and structure tags keep only their
-// harmless attributes, link and image addresses keep only safe schemes (checked
-// after entity decoding, so "jav&#x61;script:" is caught), elements that run or
-// embed content (script, style, iframe, object, svg, …) are dropped with their
-// content, every other tag is dropped and its text kept. Comments,
+// again from an allowlist, in time that grows with the fragment's length
+// whatever it holds: known formatting and structure tags keep only their
+// harmless attributes, link and image addresses keep only safe schemes
+// (checked after entity decoding, so "jav&#x61;script:" is caught), elements
+// that run or embed content (script, style, iframe, object, svg, …) are
+// dropped with their content up to their first end tag (only the tag when
+// none follows), every other tag is dropped and its text kept. Comments,
 // declarations and unfinished tags disappear.
 //
 // Every element written out carries the attribute data-raw, which tells the
@@ -23,10 +25,12 @@ public:
     // taken as decoded text.
     static bool isSafeURL(const QString& address, bool image);
 
-    // Character references decoded as a browser decodes them in an attribute:
-    // numeric ones with or without ";", and the named ones that matter for
-    // addresses and text ("amp", "lt", "gt", "quot", "apos", "nbsp", "colon",
-    // "Tab", "NewLine", …). Unknown names stay as written.
+    // Character references decoded as a browser decodes them in an attribute
+    // value: numeric ones with or without ";" (C1 controls read as
+    // windows-1252), every HTML5 name followed by ";", and the legacy names
+    // without ";" unless "=", a letter or a digit follows. Anything else stays
+    // as written. The sanitizer writes values back escaped once, so
+    // "caf&eacute;" stays "café" and "&amp;x" stays "&x".
     static QString decodeEntities(const QString& text);
 
     RawHTMLSanitizer() = delete;

@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
@@ -57,6 +59,16 @@ bool importTheme()
         return false;
     }
     ThemeManager& themes = ThemeManager::shared();
+    const QList<EditorTheme>& customs = themes.customEditorThemes();
+    if (std::any_of(customs.begin(), customs.end(), [&](const EditorTheme& kept) { return kept.name == theme->name; })) {
+        Platform::Alert alert;
+        alert.messageText = Localization::format(QStringLiteral("已有名為「%@」的自訂主題"), {theme->name});
+        alert.informativeText = Localization::string(QStringLiteral("匯入的主題會取代它。"));
+        alert.addButton(Localization::string(QStringLiteral("取代")));
+        alert.addButton(Localization::string(QStringLiteral("取消")), true);
+        if (alert.runModal() != Platform::Alert::firstButtonReturn)
+            return false;
+    }
     themes.saveCustomTheme(*theme);
     themes.setEditorTheme(*theme);
     return true;

@@ -10,8 +10,9 @@ namespace ThemeFileCommands {
 void exportThemeInForce();
 
 // Asks for one theme file, saves its theme as a custom theme and chooses it. A file
-// that cannot be read or is no complete theme is reported in an alert and changes
-// nothing. True when a theme was imported.
+// that cannot be read or is no complete theme is reported in an alert naming it and
+// changes nothing. A custom theme of the same name is replaced only when the user
+// agrees. True when a theme was imported.
 bool importTheme();
 
 } // namespace ThemeFileCommands

@@ -1,9 +1,12 @@
 #include "ThemeFiles.h"
 
+#include <Korvex/Appearance/HexColor.h>
+#include <Korvex/Documents/RegularFile.h>
 #include <Platform/Foundation/AtomicFile.h>
 
-#include <QFile>
 #include <QJsonDocument>
+
+#include <cerrno>
 
 namespace ThemeFiles {
 
@@ -28,13 +31,29 @@ Platform::Result<void> write(const EditorTheme& theme, const QString& path)
 
 Platform::Result<EditorTheme> read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Platform::failure(QStringLiteral("ThemeFiles"), int(file.error()), file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Platform::failure(QStringLiteral("ThemeFiles"), int(file.error()), file.errorString());
-    return EditorTheme::decode(bytes);
+    // Only a regular file is opened (a FIFO or a device would block or never end),
+    // and its size is checked before anything is read.
+    auto file = RegularFile::open(path);
+    if (!file)
+        return std::unexpected(file.error());
+    if (file->size() > maximumFileSize)
+        return RegularFile::errnoFailure(EFBIG, path);
+    const auto bytes = file->readAll(maximumFileSize + 1);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (bytes->size() > maximumFileSize)
+        return RegularFile::errnoFailure(EFBIG, path);
+    auto theme = EditorTheme::decode(*bytes);
+    if (!theme)
+        return theme;
+    for (auto it = theme->colors.cbegin(); it != theme->colors.cend(); ++it) {
+        if (!colorFromHex(it.value())) {
+            return Platform::failure(QStringLiteral("ThemeFiles"), EINVAL,
+                                     QStringLiteral("The colour \"%1\" is not a hexadecimal colour: \"%2\"")
+                                         .arg(it.key(), it.value().left(40)));
+        }
+    }
+    return theme;
 }
 
 } // namespace ThemeFiles

@@ -22,8 +22,12 @@ QString proposedFileName(const EditorTheme& theme);
 QByteArray encode(const EditorTheme& theme);
 // Written atomically: on failure the file is as it was.
 Platform::Result<void> write(const EditorTheme& theme, const QString& path);
-// Fails when the file cannot be read or is not a complete theme ("name", "isDark"
-// and "colors" with their types).
+// A theme is a few kilobytes; larger files are refused unread.
+inline constexpr qint64 maximumFileSize = qint64(1) << 20;
+
+// Fails when the path is no regular file (links followed), is larger than
+// maximumFileSize, cannot be read, is not a complete theme ("name", "isDark" and
+// "colors" with their types) or holds a colour that is no hexadecimal colour.
 Platform::Result<EditorTheme> read(const QString& path);
 
 } // namespace ThemeFiles

@@ -2,6 +2,8 @@
 
 #include <Korvex/Appearance/Localization.h>
 
+#include <Platform/Text/Storage/SnapshotUText.h>
+
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
@@ -82,6 +84,22 @@ RegexMatches::RegexMatches(const CompiledRegex& regex, QStringView text, Platfor
 {
     UErrorCode status = U_ZERO_ERROR;
     m_text = utext_openUChars(nullptr, text.utf16(), text.size(), &status);
+    start(regex, bounds, status);
+}
+
+RegexMatches::RegexMatches(const CompiledRegex& regex, const Platform::TextSnapshot& text,
+                           Platform::TextRange bounds, std::function<bool()> isCancelled)
+    : m_isCancelled(std::move(isCancelled))
+{
+    UErrorCode status = U_ZERO_ERROR;
+    m_text = Platform::openSnapshotUText(nullptr, text, &status);
+    start(regex, bounds, status);
+}
+
+void RegexMatches::start(const CompiledRegex& regex, Platform::TextRange bounds, UErrorCode status)
+{
+    if (U_FAILURE(status))
+        return;
     m_matcher.reset(regex.pattern().matcher(status));
     if (U_FAILURE(status) || !m_matcher) {
         m_matcher.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Platform/Text/Storage/TextRange.h>
+#include <Platform/Text/Storage/TextSnapshot.h>
 
 #include <QString>
 #include <QStringView>
@@ -51,6 +52,9 @@ class RegexMatches {
 public:
     RegexMatches(const CompiledRegex& regex, QStringView text, Platform::TextRange bounds,
                  std::function<bool()> isCancelled = {});
+    // The same over a snapshot, read chunk by chunk without a contiguous copy.
+    RegexMatches(const CompiledRegex& regex, const Platform::TextSnapshot& text, Platform::TextRange bounds,
+                 std::function<bool()> isCancelled = {});
     ~RegexMatches();
     RegexMatches(const RegexMatches&) = delete;
     RegexMatches& operator=(const RegexMatches&) = delete;
@@ -64,6 +68,7 @@ public:
     Platform::TextRange group(int number) const;
 
 private:
+    void start(const CompiledRegex& regex, Platform::TextRange bounds, UErrorCode status);
     static UBool U_CALLCONV matchCallback(const void* context, int32_t steps);
     static UBool U_CALLCONV findProgressCallback(const void* context, int64_t position);
     bool askCancellation();

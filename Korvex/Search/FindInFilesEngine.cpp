@@ -2,6 +2,7 @@
 
 #include "CompiledRegex.h"
 #include "DirectoryWalker.h"
+#include "FileTextSearch.h"
 #include "GitIgnoreMatcher.h"
 #include "GlobMatcher.h"
 #include "ReplaceJournal.h"
@@ -10,20 +11,26 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentFileNames.h>
 #include <Korvex/Documents/RegularFile.h>
 #include <Korvex/Documents/TextEncoding.h>
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -154,16 +161,19 @@ private:
     bool m_full = false;
 };
 
-Collected collectFiles(const Run& run, const FindInFilesOptions& options, const SearchCancellation* cancellation)
+// Walks the root with the filters of every run (hidden files, folders never
+// entered, ".gitignore", globs) and hands each remaining regular file to
+// `onFile`, which answers whether to go on. False when cancelled.
+bool walkFiles(const Run& run, const FindInFilesOptions& options, bool wantSize, const SearchCancellation* cancellation,
+               const std::function<bool(const DirectoryWalker::Entry&, const QString& relative)>& onFile)
 {
-    Collected collected;
-    FileCollector collector(collected);
+    bool cancelled = false;
     const GitIgnoreMatcher gitignore(run.root, options.useGitIgnore);
     const QString prefix = run.rootPath.endsWith(u'/') ? run.rootPath : run.rootPath + u'/';
-    DirectoryWalker::walk(run.rootPath, DirectoryWalker::Options{!options.hiddenFiles, true},
+    DirectoryWalker::walk(run.rootPath, DirectoryWalker::Options{!options.hiddenFiles, wantSize},
                           [&](const DirectoryWalker::Entry& entry) {
         if (isCancelled(cancellation)) {
-            collected.cancelled = true;
+            cancelled = true;
             return DirectoryWalker::Step::stop;
         }
         const QString relative = entry.path.startsWith(prefix) ? entry.path.mid(prefix.size()) : entry.path;
@@ -181,59 +191,23 @@ Collected collectFiles(const Run& run, const FindInFilesOptions& options, const 
             return DirectoryWalker::Step::skip;
         if (!passesGlobs(relative, run.include, run.exclude))
             return DirectoryWalker::Step::skip;
-        const bool goOn = entry.size && *entry.size > FindInFilesEngine::maximumFileSize
-                              ? collector.addLargeFile()
-                              : collector.addCandidate(Candidate{QUrl::fromLocalFile(entry.path), entry.path, relative});
-        return goOn ? DirectoryWalker::Step::enter : DirectoryWalker::Step::stop;
+        return onFile(entry, relative) ? DirectoryWalker::Step::enter : DirectoryWalker::Step::stop;
+    });
+    return !cancelled;
+}
+
+Collected collectFiles(const Run& run, const FindInFilesOptions& options, const SearchCancellation* cancellation)
+{
+    Collected collected;
+    FileCollector collector(collected);
+    collected.cancelled = !walkFiles(run, options, true, cancellation, [&](const DirectoryWalker::Entry& entry,
+                                                                           const QString& relative) {
+        return entry.size && *entry.size > FindInFilesEngine::maximumFileSize
+                   ? collector.addLargeFile()
+                   : collector.addCandidate(Candidate{QUrl::fromLocalFile(entry.path), entry.path, relative});
     });
     collector.flush();
     return collected;
-}
-
-// Plain ASCII without NUL or ESC reads the same in every encoding detection can
-// pick, and without a NUL it counts as text: such bytes (most source files) are
-// widened in one pass, checked as they go. None when the bytes are anything else.
-std::optional<QString> plainASCIIText(const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    QString text(size, Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i escape = _mm_set1_epi8(0x1B);
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, escape));
-        // The sign bit is set for bytes >= 0x80.
-        if (_mm_movemask_epi8(_mm_or_si128(v, special)) != 0)
-            return std::nullopt;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-    }
-#endif
-    for (; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b >= 0x80 || b == 0 || b == 0x1B)
-            return std::nullopt;
-        out[i] = b;
-    }
-    return text;
-}
-
-// The text of a file as the search sees it; none for unreadable, binary-looking
-// or undecodable files.
-std::optional<QString> readSearchText(const QString& path)
-{
-    const auto bytes = RegularFile::read(path);
-    if (!bytes)
-        return std::nullopt;
-    if (auto text = plainASCIIText(*bytes))
-        return text;
-    if (!Document::looksLikeText(*bytes))
-        return std::nullopt;
-    return TextEncoding::detectAndDecode(*bytes).text;
 }
 
 struct Slot {
@@ -243,46 +217,23 @@ struct Slot {
     std::optional<QString> error;
 };
 
-void searchCandidates(const std::vector<Candidate>& candidates, const Run& run, const QString& query,
-                      const SearchCancellation* cancellation, const FindInFilesEngine::Progress& progress,
-                      FindInFilesOutcome& outcome)
+Slot slotFor(const Candidate& candidate, FileTextSearch::Result&& found)
 {
-    std::vector<std::optional<Slot>> slots(candidates.size());
-    std::mutex lock;
-    qsizetype done = 0;
-    const auto total = qsizetype(candidates.size());
-    const std::function<bool()> cancelTest = [cancellation] { return isCancelled(cancellation); };
+    Slot slot{nullptr, found.truncated, found.cancelled, std::move(found.error)};
+    if (!found.matches.empty()) {
+        // The walk leaves URLs to be made for the few files with matches.
+        slot.group = std::make_shared<FindInFilesGroup>(
+            candidate.url.isEmpty() ? QUrl::fromLocalFile(candidate.path) : candidate.url, candidate.relativePath);
+        slot.group->matches = std::move(found.matches);
+    }
+    return slot;
+}
 
-    Platform::Dispatch::concurrentPerform(candidates.size(), [&](size_t i) {
-        if (isCancelled(cancellation)) {
-            const std::lock_guard guard(lock);
-            slots[i] = Slot{nullptr, false, true, std::nullopt};
-            return;
-        }
-        const Candidate& candidate = candidates[i];
-        std::optional<QString> text;
-        if (const auto it = run.overrides.constFind(candidate.url); it != run.overrides.constEnd())
-            text = it.value();
-        else
-            text = readSearchText(candidate.path);
-        if (!text)
-            return;
-        const FindOutcome found = SearchEngine::find(*text, query, run.findOptions, FindInFilesEngine::matchesPerFile,
-                                                     cancellation ? cancelTest : std::function<bool()>());
-        Slot slot{nullptr, found.truncated, found.cancelled, found.error};
-        if (!found.ranges.empty()) {
-            slot.group = std::make_shared<FindInFilesGroup>(candidate.url, candidate.relativePath);
-            for (SearchResultRow& row : SearchEngine::rows(found, *text, FindInFilesEngine::matchesPerFile))
-                slot.group->matches.push_back(FindInFilesMatch{row.range, row.line, row.column,
-                                                               std::move(row.lineText), row.matchRangeInLine});
-        }
-        const std::lock_guard guard(lock);
-        slots[i] = std::move(slot);
-        ++done;
-        if (progress && (done == total || done % 25 == 0))
-            progress(done, total);
-    });
-
+// Adds the slots, in candidate order, to the outcome, stopping where the
+// engine's rules stop a search: an error, a cancellation, the match limit.
+// Returns false once stopped.
+bool gather(std::vector<std::optional<Slot>>& slots, FindInFilesOutcome& outcome)
+{
     qsizetype matches = outcome.matchCount();
     for (std::optional<Slot>& slot : slots) {
         if (!slot)
@@ -290,11 +241,11 @@ void searchCandidates(const std::vector<Candidate>& candidates, const Run& run, 
         ++outcome.filesScanned;
         if (slot->error) {
             outcome.error = slot->error;
-            return;
+            return false;
         }
         if (slot->cancelled) {
             outcome.cancelled = true;
-            return;
+            return false;
         }
         outcome.truncated = outcome.truncated || slot->truncated;
         if (slot->group) {
@@ -303,10 +254,254 @@ void searchCandidates(const std::vector<Candidate>& candidates, const Run& run, 
         }
         if (matches >= FindInFilesEngine::maximumMatches) {
             outcome.truncated = true;
-            return;
+            return false;
         }
     }
+    return true;
 }
+
+// Texts already in memory (open documents), searched in parallel.
+void searchTexts(const std::vector<Candidate>& candidates, const Run& run, const FileTextSearch& search,
+                 const SearchCancellation* cancellation, const FindInFilesEngine::Progress& progress,
+                 FindInFilesOutcome& outcome)
+{
+    std::vector<std::optional<Slot>> slots(candidates.size());
+    std::mutex lock;
+    qsizetype done = 0;
+    const auto total = qsizetype(candidates.size());
+    const std::function<bool()> cancelTest = [cancellation] { return isCancelled(cancellation); };
+    Platform::Dispatch::concurrentPerform(candidates.size(), [&](size_t i) {
+        if (isCancelled(cancellation)) {
+            slots[i] = Slot{nullptr, false, true, std::nullopt};
+            return;
+        }
+        slots[i] = slotFor(candidates[i], search.searchText(run.overrides.value(candidates[i].url),
+                                                            cancellation ? cancelTest : std::function<bool()>()));
+        const std::lock_guard guard(lock);
+        ++done;
+        if (progress && (done == total || done % 25 == 0))
+            progress(done, total);
+    });
+    gather(slots, outcome);
+}
+
+// The whole file into a buffer the thread keeps; false when it cannot be opened.
+// A read that fails after opening leaves `failed` set.
+bool readFile(const QString& path, QByteArray& buffer, bool& failed)
+{
+    auto file = RegularFile::open(path);
+    if (!file)
+        return false;
+    failed = false;
+    qsizetype filled = 0;
+    buffer.resize(std::max<qsizetype>(qsizetype(file->size()) + 1, 4096));
+    while (true) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const auto got = file->readSome(buffer.data() + filled, buffer.size() - filled);
+        if (!got) {
+            failed = true;
+            break;
+        }
+        if (*got == 0)
+            break;
+        filled += *got;
+    }
+    buffer.truncate(filled);
+    return true;
+}
+
+// A folder search: the walk runs on a thread of its own and hands each file on
+// as soon as it is found, so reading and searching overlap the walk. Workers
+// take files in walk order; the outcome is put together in that order at the
+// end, so the limits fall where a one-by-one search would put them.
+class PipelinedSearch {
+public:
+    PipelinedSearch(const Run& run, const FindInFilesOptions& options, const FileTextSearch& search,
+                    const SearchCancellation* cancellation, const FindInFilesEngine::Progress& progress)
+        : m_run(run), m_options(options), m_search(search), m_cancellation(cancellation), m_progress(progress)
+    {
+    }
+
+    // Fills `listed` with the files taken from the walk; false when the outcome
+    // is final (cancelled, an error, the match limit).
+    bool run(FindInFilesOutcome& outcome, QSet<QString>& listed)
+    {
+        std::thread walker([this] { walk(); });
+        const auto workers = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+        Platform::Dispatch::concurrentPerform(workers, [this](size_t) { work(); });
+        walker.join();
+        if (m_walkCancelled) {
+            outcome.cancelled = true;
+            return false;
+        }
+        std::vector<std::optional<Slot>> slots;
+        qsizetype accepted = 0;
+        for (std::size_t i = 0; i < m_items.size() && accepted < FindInFilesEngine::maximumFiles; ++i) {
+            Item& item = m_items[i];
+            if (item.large) {
+                ++outcome.skippedLargeFiles;
+                outcome.truncated = true;
+                continue;
+            }
+            if (!item.accepted)
+                continue;
+            listed.insert(item.candidate.path);
+            if (++accepted >= FindInFilesEngine::maximumFiles)
+                outcome.truncated = true;
+            slots.push_back(std::move(item.slot));
+        }
+        // While the walk runs the total grows; the last report names the files
+        // the search took, as a search of a known list would.
+        if (m_progress)
+            m_progress(accepted, accepted);
+        return gather(slots, outcome);
+    }
+
+private:
+    struct Item {
+        Candidate candidate;
+        QString name;
+        bool large = false;  // over the size limit: counted, never read
+        bool accepted = false;  // canOpen says yes
+        std::optional<Slot> slot;
+    };
+
+    // Items reach the workers in batches: waking a sleeping worker costs more
+    // than searching a small file.
+    void publish(Item item)
+    {
+        m_pending.push_back(std::move(item));
+        if (m_pending.size() >= kBatch)
+            flush();
+    }
+    void flush()
+    {
+        const std::lock_guard guard(m_lock);
+        for (Item& item : m_pending)
+            m_items.push_back(std::move(item));
+        m_pending.clear();
+        m_ready.notify_all();
+    }
+
+    void walk()
+    {
+        m_walkCancelled = !walkFiles(m_run, m_options, false, m_cancellation, [this](const DirectoryWalker::Entry& entry,
+                                                                                     const QString& relative) {
+            publish(Item{Candidate{QUrl(), entry.path, relative}, entry.name, false, false, std::nullopt});
+            // The workers measure and judge the files; the walk stops once they
+            // have accepted as many as a search takes, since those are then all
+            // among the files already handed out.
+            return m_accepted.load(std::memory_order_relaxed) < FindInFilesEngine::maximumFiles;
+        });
+        flush();
+        const std::lock_guard guard(m_lock);
+        m_walkDone = true;
+        m_ready.notify_all();
+    }
+
+    void work()
+    {
+        thread_local QByteArray buffer;
+        const std::function<bool()> cancelTest = [this] { return isCancelled(m_cancellation); };
+        while (true) {
+            std::size_t first = 0;
+            std::size_t end = 0;
+            std::array<Item*, 16> taken{};
+            {
+                std::unique_lock guard(m_lock);
+                m_ready.wait(guard, [this] { return m_next < m_items.size() || m_walkDone; });
+                if (m_next >= m_items.size())
+                    return;
+                // Several small steps per visit, fewer when the walk has handed out little.
+                const std::size_t waiting = m_items.size() - m_next;
+                first = m_next;
+                end = first + std::clamp<std::size_t>(waiting / 8, 1, 16);
+                m_next = end;
+                for (std::size_t i = first; i < end; ++i)
+                    taken[i - first] = &m_items[i];
+            }
+            for (std::size_t i = 0; i < end - first; ++i) {
+                if (!taken[i]->large)
+                    process(*taken[i], buffer, cancelTest);
+            }
+            if (m_progress) {
+                const std::lock_guard guard(m_lock);
+                m_done += qsizetype(end - first);
+                if (m_done % 25 < qsizetype(end - first))
+                    m_progress(m_done, qsizetype(m_items.size()));
+            }
+        }
+    }
+
+    void process(Item& item, QByteArray& buffer, const std::function<bool()>& cancelTest)
+    {
+        if (isCancelled(m_cancellation)) {
+            item.accepted = true;
+            item.slot = Slot{nullptr, false, true, std::nullopt};
+            return;
+        }
+        const auto test = m_cancellation ? cancelTest : std::function<bool()>();
+        // The order of canOpen's tests as a one-by-one walk applies them: the size
+        // limit first, then the name, then the first bytes.
+        struct stat info {};
+        if (::stat(QFile::encodeName(item.candidate.path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            return;
+        if (info.st_size > FindInFilesEngine::maximumFileSize) {
+            item.large = true;
+            return;
+        }
+        const std::optional<bool> byName = DocumentFileTypes::canOpenByName(item.name);
+        if (byName == false)
+            return;
+        if (!m_run.overrides.isEmpty())
+            item.candidate.url = QUrl::fromLocalFile(item.candidate.path);
+        if (const auto open = m_run.overrides.constFind(item.candidate.url); open != m_run.overrides.constEnd()) {
+            // An open document's text wins over the disk, once the file qualifies.
+            item.accepted = byName.value_or(false) || Document::looksLikeTextFile(item.candidate.url);
+            if (item.accepted) {
+                m_accepted.fetch_add(1, std::memory_order_relaxed);
+                item.slot = slotFor(item.candidate, m_search.searchText(open.value(), test));
+            }
+            return;
+        }
+        bool failed = false;
+        if (!readFile(item.candidate.path, buffer, failed)) {
+            // canOpen takes a file by its name without opening it.
+            item.accepted = byName.value_or(false);
+            if (item.accepted)
+                m_accepted.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        // What canOpen would sniff: the first bytes, or none when reading failed.
+        item.accepted = byName.value_or(false)
+                        || Document::looksLikeText(QByteArrayView(buffer).first(std::min<qsizetype>(buffer.size(), 8192)));
+        if (!item.accepted)
+            return;
+        m_accepted.fetch_add(1, std::memory_order_relaxed);
+        if (failed)
+            return;
+        if (auto found = m_search.searchBytes(buffer, test))
+            item.slot = slotFor(item.candidate, std::move(*found));
+    }
+
+    const Run& m_run;
+    const FindInFilesOptions& m_options;
+    const FileTextSearch& m_search;
+    const SearchCancellation* m_cancellation;
+    const FindInFilesEngine::Progress& m_progress;
+
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::deque<Item> m_items;  // stable addresses while the walk adds more
+    std::vector<Item> m_pending;  // the walk's, not yet handed out
+    static constexpr std::size_t kBatch = 64;
+    std::size_t m_next = 0;
+    qsizetype m_done = 0;
+    bool m_walkDone = false;
+    std::atomic<bool> m_walkCancelled{false};
+    std::atomic<qsizetype> m_accepted{0};
+};
 
 QString fileEntry(const QUrl& url, const QString& message)
 {
@@ -341,25 +536,17 @@ FindInFilesOutcome FindInFilesEngine::search(const QUrl& root, const FindInFiles
         outcome.error = run.error();
         return outcome;
     }
-    std::vector<Candidate> candidates;
+    const FileTextSearch fileSearch(options.query, run->findOptions, matchesPerFile);
     if (options.openTabsOnly) {
-        candidates = overrideCandidates(*run, {});
-    } else {
-        Collected collected = collectFiles(*run, options, cancellation);
-        outcome.skippedLargeFiles = collected.skippedLargeFiles;
-        outcome.truncated = collected.truncated;
-        if (collected.cancelled) {
-            outcome.cancelled = true;
-            return outcome;
-        }
-        QSet<QString> collectedPaths;
-        for (const Candidate& file : collected.files)
-            collectedPaths.insert(file.path);
-        candidates = std::move(collected.files);
-        for (Candidate& open : overrideCandidates(*run, collectedPaths))
-            candidates.push_back(std::move(open));
+        searchTexts(overrideCandidates(*run, {}), *run, fileSearch, cancellation, progress, outcome);
+        return outcome;
     }
-    searchCandidates(candidates, *run, options.query, cancellation, progress, outcome);
+    PipelinedSearch pipeline(*run, options, fileSearch, cancellation, progress);
+    QSet<QString> listed;
+    if (!pipeline.run(outcome, listed))
+        return outcome;
+    // Open documents outside the walk come last, in path order.
+    searchTexts(overrideCandidates(*run, listed), *run, fileSearch, cancellation, progress, outcome);
     return outcome;
 }
 

@@ -21,9 +21,10 @@ class SearchCancellation;
 // of open documents instead of writing them.
 //
 // Both operations block their caller (a background queue, never the interface
-// thread) and keep no state. A search reads files in parallel; its progress
-// callback then runs on a worker thread, one call at a time, and must only hand
-// the numbers on.
+// thread) and keep no state. A search reads files in parallel while the folder
+// is still being walked; its progress callback then runs on a worker thread,
+// one call at a time, and must only hand the numbers on. Until the walk ends the
+// total counts the files found so far; the last call names the files searched.
 class FindInFilesEngine {
 public:
     FindInFilesEngine() = delete;

@@ -70,6 +70,93 @@ FindOutcome findLiteral(QStringView text, QStringView query, const FindOptions& 
     return outcome;
 }
 
+// The non-empty matches that `keep` accepts, up to `limit`.
+template<typename Keep>
+FindOutcome collectRegexMatches(RegexMatches& matches, qsizetype limit, const std::function<bool()>& isCancelled,
+                                Keep&& keep)
+{
+    FindOutcome outcome;
+    while (matches.next()) {
+        if (isCancelled && isCancelled()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        const TextRange match = matches.range();
+        if (match.length == 0 || !keep(match))
+            continue;
+        if (qsizetype(outcome.ranges.size()) >= limit) {
+            outcome.truncated = true;
+            return outcome;
+        }
+        outcome.ranges.push_back(match);
+    }
+    outcome.cancelled = matches.stoppedByCancellation();
+    return outcome;
+}
+
+bool isWholeWordIn(const Platform::TextSnapshot& text, TextRange range)
+{
+    if (range.location > 0 && range.location <= text.length() && isWordUnit(text.characterAt(range.location - 1).unicode()))
+        return false;
+    if (range.end() >= 0 && range.end() < text.length() && isWordUnit(text.characterAt(range.end()).unicode()))
+        return false;
+    return true;
+}
+
+// A literal match may start anywhere in a window's body; the lead-in before it
+// and the margin after it give the matcher the neighbouring units, so that a
+// window edge never passes for a segment boundary inside a match.
+constexpr qsizetype kWindowBody = qsizetype(1) << 20;
+constexpr qsizetype kWindowLeadIn = 64;
+
+FindOutcome findLiteralInSnapshot(const Platform::TextSnapshot& text, QStringView query, const FindOptions& options,
+                                  TextRange range, qsizetype limit, const std::function<bool()>& isCancelled)
+{
+    FindOutcome outcome;
+    const LiteralMatcher matcher(query, options.caseSensitive);
+    // Full case folding can grow a letter to three units and shrink three to one.
+    const qsizetype margin = std::max<qsizetype>(4096, query.size() * 8);
+    qsizetype position = range.location;
+    while (position < range.end()) {
+        const qsizetype windowStart = std::max(range.location, position - kWindowLeadIn);
+        const qsizetype bodyEnd = std::min(range.end(), position + kWindowBody);
+        const qsizetype windowEnd = std::min(range.end(), bodyEnd + margin);
+        const QString window = text.substring(TextRange::fromBounds(windowStart, windowEnd));
+        const TextRange bounds{0, window.size()};
+        const bool reachesEnd = windowEnd == range.end();
+        qsizetype from = position - windowStart;
+        qsizetype resume = bodyEnd;
+        while (true) {
+            if (isCancelled && isCancelled()) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            const auto found = matcher.next(window, from, bounds);
+            if (!found || found->length == 0 || windowStart + found->location >= bodyEnd)
+                break;
+            const TextRange match{windowStart + found->location, found->length};
+            if (!reachesEnd && found->end() > window.size() - kWindowLeadIn) {
+                // Too close to the cut to be sure: the next window starts here.
+                resume = match.location;
+                break;
+            }
+            from = found->end();
+            if (options.wholeWord && !isWholeWordIn(text, match)) {
+                from = found->location + 1;
+                continue;
+            }
+            if (qsizetype(outcome.ranges.size()) >= limit) {
+                outcome.truncated = true;
+                return outcome;
+            }
+            outcome.ranges.push_back(match);
+            resume = std::max(resume, match.end());
+        }
+        position = std::max(resume, position + 1);
+    }
+    return outcome;
+}
+
 QString graphemeAt(const QString& text, qsizetype start, QTextBoundaryFinder& finder)
 {
     finder.setPosition(start);
@@ -116,46 +203,50 @@ FindOutcome SearchEngine::find(QStringView text, QStringView query, const FindOp
             return outcome;
     }
     RegexMatches matches(*regex, text, *range, isCancelled);
-    while (matches.next()) {
-        if (isCancelled && isCancelled()) {
-            outcome.cancelled = true;
-            return outcome;
-        }
-        const TextRange match = matches.range();
-        if (match.length == 0)
-            continue;
-        if (options.wholeWord && !isWholeWord(match, text))
-            continue;
-        if (qsizetype(outcome.ranges.size()) >= limit) {
-            outcome.truncated = true;
-            return outcome;
-        }
-        outcome.ranges.push_back(match);
-    }
-    outcome.cancelled = matches.stoppedByCancellation();
-    return outcome;
+    return collectRegexMatches(matches, limit, isCancelled,
+                               [&](TextRange match) { return !options.wholeWord || isWholeWord(match, text); });
 }
 
-SearchEngine::ReplaceAllResult SearchEngine::replaceAll(QStringView text, QStringView query, const FindOptions& options,
-                                                        QStringView replacementTemplate, bool preserveCase,
-                                                        qsizetype limit)
+FindOutcome SearchEngine::find(const Platform::TextSnapshot& text, QStringView query, const FindOptions& options,
+                               qsizetype limit, const std::function<bool()>& isCancelled)
 {
-    if (query.isEmpty())
+    if (query.isEmpty() || text.isEmpty())
         return {};
+    TextRange range{0, text.length()};
+    if (options.scope)
+        range = options.scope->clampedTo(text.length());
+    if (range.length == 0)
+        return {};
+    if (!options.regex)
+        return findLiteralInSnapshot(text, query, options, range, limit, isCancelled);
+
+    FindOutcome outcome;
+    const auto regex = CompiledRegex::compileCached(query, options.caseSensitive, options.multiLine);
+    if (!regex) {
+        outcome.error = regex.error();
+        return outcome;
+    }
+    RegexMatches matches(*regex, text, range, isCancelled);
+    return collectRegexMatches(matches, limit, isCancelled,
+                               [&](TextRange match) { return !options.wholeWord || isWholeWordIn(text, match); });
+}
+
+SearchEngine::ReplacementList SearchEngine::replacements(QStringView text, QStringView query,
+                                                        const FindOptions& options, QStringView replacementTemplate,
+                                                        bool preserveCase, qsizetype limit)
+{
+    ReplacementList result;
     const auto range = searchRange(text, query, options);
     if (!range)
-        return ReplaceAllResult{text.toString(), 0, std::nullopt};
-
-    struct Pair {
-        TextRange range;
-        QString replacement;
-    };
-    std::vector<Pair> pairs;
+        return result;
+    auto& items = result.items;
     bool overLimit = false;
     if (options.regex) {
         const auto regex = CompiledRegex::compileCached(query, options.caseSensitive, options.multiLine);
-        if (!regex)
-            return ReplaceAllResult{std::nullopt, 0, regex.error()};
+        if (!regex) {
+            result.error = regex.error();
+            return result;
+        }
         const int groupCount = regex->groupCount();
         RegexMatches matches(*regex, text, *range);
         while (matches.next()) {
@@ -164,7 +255,7 @@ SearchEngine::ReplaceAllResult SearchEngine::replaceAll(QStringView text, QStrin
                 continue;
             if (options.wholeWord && !isWholeWord(match, text))
                 continue;
-            if (qsizetype(pairs.size()) >= limit) {
+            if (qsizetype(items.size()) >= limit) {
                 overLimit = true;
                 break;
             }
@@ -174,42 +265,58 @@ SearchEngine::ReplaceAllResult SearchEngine::replaceAll(QStringView text, QStrin
             });
             if (preserveCase)
                 replacement = applyingCase(replacement, text.mid(match.location, match.length));
-            pairs.push_back(Pair{match, std::move(replacement)});
+            items.push_back(Replacement{match, std::move(replacement)});
         }
     } else {
         const FindOutcome found = find(text, query, options, limit);
         overLimit = found.truncated;
         if (!overLimit) {
             const QString asWritten = replacementTemplate.toString();
+            items.reserve(found.ranges.size());
             for (const TextRange match : found.ranges) {
-                pairs.push_back(Pair{match, preserveCase
-                                                ? applyingCase(asWritten, text.mid(match.location, match.length))
-                                                : asWritten});
+                items.push_back(Replacement{match, preserveCase
+                                                       ? applyingCase(asWritten, text.mid(match.location, match.length))
+                                                       : asWritten});
             }
         }
     }
-    if (overLimit)
-        return ReplaceAllResult{std::nullopt, 0, overLimitMessage(limit)};
-    if (pairs.empty())
+    if (overLimit) {
+        items.clear();
+        result.error = overLimitMessage(limit);
+        return result;
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Replacement& a, const Replacement& b) { return a.range.location < b.range.location; });
+    return result;
+}
+
+SearchEngine::ReplaceAllResult SearchEngine::replaceAll(QStringView text, QStringView query, const FindOptions& options,
+                                                        QStringView replacementTemplate, bool preserveCase,
+                                                        qsizetype limit)
+{
+    if (query.isEmpty())
+        return {};
+    ReplacementList list = replacements(text, query, options, replacementTemplate, preserveCase, limit);
+    if (list.error)
+        return ReplaceAllResult{std::nullopt, 0, list.error};
+    if (list.items.empty())
         return ReplaceAllResult{text.toString(), 0, std::nullopt};
 
     // Built front to back from the untouched source: the same result as replacing
     // from the last match to the first, without moving the tail once per match.
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair& a, const Pair& b) { return a.range.location < b.range.location; });
     QString out;
     qsizetype grow = 0;
-    for (const Pair& pair : pairs)
-        grow += pair.replacement.size() - pair.range.length;
+    for (const Replacement& item : list.items)
+        grow += item.text.size() - item.range.length;
     out.reserve(text.size() + std::max<qsizetype>(grow, 0));
     qsizetype copied = 0;
-    for (const Pair& pair : pairs) {
-        out += text.mid(copied, pair.range.location - copied);
-        out += pair.replacement;
-        copied = pair.range.end();
+    for (const Replacement& item : list.items) {
+        out += text.mid(copied, item.range.location - copied);
+        out += item.text;
+        copied = item.range.end();
     }
     out += text.mid(copied);
-    return ReplaceAllResult{std::move(out), qsizetype(pairs.size()), std::nullopt};
+    return ReplaceAllResult{std::move(out), qsizetype(list.items.size()), std::nullopt};
 }
 
 QString SearchEngine::applyingCase(const QString& replacement, QStringView matched)
@@ -276,6 +383,37 @@ std::vector<SearchResultRow> SearchEngine::rows(const FindOutcome& outcome, QStr
         const qsizetype inLine = std::max<qsizetype>(0, std::min(range.length, lineLength - offset));
         result.push_back(SearchResultRow{range, line + 1, offset + 1, text.mid(start, lineLength).toString(),
                                          TextRange{offset, inLine}});
+    }
+    return result;
+}
+
+std::vector<SearchResultRow> SearchEngine::rows(const FindOutcome& outcome, const Platform::TextSnapshot& text,
+                                                qsizetype limit)
+{
+    std::vector<SearchResultRow> result;
+    if (limit <= 0)
+        return result;
+    const qsizetype count = std::min<qsizetype>(limit, qsizetype(outcome.ranges.size()));
+    result.reserve(std::size_t(count));
+    qsizetype cachedLine = -1;
+    QString lineText;
+    TextRange content;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TextRange range = outcome.ranges[std::size_t(i)];
+        if (range.location < 0 || range.length < 0 || range.end() > text.length())
+            continue;
+        const qsizetype line = text.lineForOffset(range.location);
+        if (line != cachedLine) {
+            cachedLine = line;
+            content = text.lineContentRange(line);
+            lineText = text.substring(content);
+            // Text inside a document has LF line ends; a stray CR still ends the line's text.
+            if (lineText.endsWith(u'\r'))
+                lineText.chop(1);
+        }
+        const qsizetype offset = range.location - content.location;
+        const qsizetype inLine = std::max<qsizetype>(0, std::min(range.length, lineText.size() - offset));
+        result.push_back(SearchResultRow{range, line + 1, offset + 1, lineText, TextRange{offset, inLine}});
     }
     return result;
 }

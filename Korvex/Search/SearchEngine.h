@@ -4,6 +4,8 @@
 #include "FindOutcome.h"
 #include "SearchResultRow.h"
 
+#include <Platform/Text/Storage/TextSnapshot.h>
+
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +33,25 @@ public:
     // while the search runs; when it answers true the outcome is cancelled.
     static FindOutcome find(QStringView text, QStringView query, const FindOptions& options, qsizetype limit,
                             const std::function<bool()>& isCancelled = {});
+    // The same search over a snapshot, for a background reader: the snapshot is
+    // read a window at a time (literal) or through a UText (regular
+    // expression), never copied whole.
+    static FindOutcome find(const Platform::TextSnapshot& text, QStringView query, const FindOptions& options,
+                            qsizetype limit, const std::function<bool()>& isCancelled = {});
+
+    struct Replacement {
+        Platform::TextRange range;
+        QString text;
+    };
+    struct ReplacementList {
+        std::vector<Replacement> items;  // ascending, not overlapping
+        std::optional<QString> error;    // an invalid expression or too many matches; items is then empty
+    };
+    // What replaceAll would put where, match by match, so that an editor can
+    // apply the edits in place (moving positions follow them) instead of
+    // swapping the whole text.
+    static ReplacementList replacements(QStringView text, QStringView query, const FindOptions& options,
+                                        QStringView replacementTemplate, bool preserveCase, qsizetype limit);
 
     struct ReplaceAllResult {
         std::optional<QString> text;  // none for an empty query, an error or too many matches
@@ -50,6 +71,9 @@ public:
 
     // List rows for the first `limit` ranges; ranges outside the text give none.
     static std::vector<SearchResultRow> rows(const FindOutcome& outcome, QStringView text, qsizetype limit);
+    // The same from a snapshot, reading only the lines that hold matches.
+    static std::vector<SearchResultRow> rows(const FindOutcome& outcome, const Platform::TextSnapshot& text,
+                                             qsizetype limit);
 
     // True when neither the unit before the range nor the one at its end is a word
     // unit ("_" or a letter, mark or number that is not a surrogate).

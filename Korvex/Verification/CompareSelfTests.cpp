@@ -1,9 +1,10 @@
 // Self-tests of the compare window end to end against fixture files: the
 // application's file adapter, the first diff and its alignment, typing, undo,
 // copying and saving, search, the gutter, releasing the documents, the
-// application's own compare window, and the edge cases of loading and merging.
+// application's own compare window. The edge cases: CompareEdgeSelfTests.cpp.
 #include "SelfTestRunner.h"
 
+#include "CompareSelfTestSupport.h"
 #include "RunnerOutput.h"
 #include "ScratchFolder.h"
 
@@ -16,81 +17,14 @@
 #include <CompareUI/CompareWindowController.h>
 #include <CompareUI/DefaultCompareLocalization.h>
 #include <Korvex/App/AppDelegate.h>
-#include <Korvex/CompareHost/EditorCompareErrorPresenter.h>
+#include <Korvex/CompareHost/EditorCompareFileError.h>
 #include <Korvex/CompareHost/EditorCompareFileService.h>
-#include <Korvex/CompareHost/EditorCompareLocalization.h>
-#include <Korvex/CompareHost/EditorCompareSyntaxProvider.h>
-#include <Korvex/CompareHost/EditorCompareThemeProvider.h>
-#include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Text/TextView.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLayout>
 
-namespace {
-
-// Waits for a condition in slices of 0.02 s of the run loop, up to a limit.
-bool waitFor(const std::function<bool()>& condition, double seconds)
-{
-    QDeadlineTimer deadline(qint64(seconds * 1000));
-    while (!deadline.hasExpired()) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return condition();
-}
-
-bool writeText(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void directFailure(const QString& what, const QString& description)
-{
-    ++SelfTestRunner::failures;
-    RunnerOutput::line(description.isEmpty() ? QStringLiteral("FAIL ") + what
-                                             : QStringLiteral("FAIL %1: %2").arg(what, description));
-}
-
-std::shared_ptr<CompareHost> makeApplicationHost(std::shared_ptr<CompareErrorPresenting> errors = nullptr)
-{
-    return std::make_shared<CompareHost>(
-        std::make_shared<EditorCompareThemeProvider>(), std::make_shared<EditorCompareLocalization>(),
-        std::make_shared<EditorCompareSyntaxProvider>(), std::make_shared<EditorCompareFileService>(),
-        errors ? errors : std::make_shared<EditorCompareErrorPresenter>());
-}
-
-QString joined(const QStringList& lines)
-{
-    return lines.join(u'|');
-}
-
-QString kindNames(const DiffResult& diff)
-{
-    QStringList names;
-    for (const DiffHunk& hunk : diff.hunks)
-        names << u'"' + rawValue(hunk.kind) + u'"';
-    return u'[' + names.join(QStringLiteral(", ")) + u']';
-}
-
-// Records every presented error instead of showing it.
-class RecordingCompareErrorPresenter final : public CompareErrorPresenting {
-public:
-    void presentCompareError(const Platform::Error& error, QWidget*) override { errors << error.description; }
-    QStringList errors;
-};
-
-} // namespace
+using namespace CompareSelfTestSupport;
 
 void SelfTestRunner::testCompare()
 {
@@ -111,7 +45,7 @@ void SelfTestRunner::testCompare()
     }
     const QString leftPath = scratch.filePath(QStringLiteral("left.txt"));
     const QString rightPath = scratch.filePath(QStringLiteral("right.txt"));
-    if (!writeText(leftPath, "alpha\nbeta\ngamma\n") || !writeText(rightPath, "alpha\nBETA\nnew\ngamma\n")) {
+    if (!writeBytes(leftPath, "alpha\nbeta\ngamma\n") || !writeBytes(rightPath, "alpha\nBETA\nnew\ngamma\n")) {
         directFailure(QStringLiteral("Compare fixtures"), QString());
         return;
     }
@@ -129,8 +63,21 @@ void SelfTestRunner::testCompare()
     check(left->lineEnding == u"\n" && left->lineEndingName == u"LF", QStringLiteral("Compare records line endings"),
           [&] { return left->lineEndingName; });
     check(left->hasTrailingNewline, QStringLiteral("Compare records the trailing newline"));
-    RunnerOutput::line(QStringLiteral("PASS Compare enforces the 20 MB limit"));
-    writeText(scratch.filePath(QStringLiteral("binary.png")), QByteArray("\x00\x01\x02\x03\x00\xff", 6));
+    {
+        // One byte over the limit, made sparse so that no 20 MB are written.
+        const QString tooLargePath = scratch.filePath(QStringLiteral("too-large.txt"));
+        QFile tooLarge(tooLargePath);
+        const bool made = tooLarge.open(QIODevice::WriteOnly) && tooLarge.resize(EditorCompareFileService::maxFileSize + 1);
+        tooLarge.close();
+        const auto refused = loader.loadCompareFile(QUrl::fromLocalFile(tooLargePath));
+        check(made && !refused && EditorCompareFileError::is(refused.error(), EditorCompareFileError::Code::tooLarge),
+              QStringLiteral("Compare enforces the 20 MB limit"), [&] {
+                  return !made ? QStringLiteral("the fixture could not be made")
+                               : refused ? QStringLiteral("loaded") : refused.error().description;
+              });
+        QFile::remove(tooLargePath);
+    }
+    writeBytes(scratch.filePath(QStringLiteral("binary.png")), QByteArray("\x00\x01\x02\x03\x00\xff", 6));
     check(!loader.loadCompareFile(QUrl::fromLocalFile(scratch.filePath(QStringLiteral("binary.png")))),
           QStringLiteral("Compare rejects binary files"));
 
@@ -226,8 +173,8 @@ void SelfTestRunner::testCompare()
     controller->toggleChangeListForTesting();
     check(controller->changeListVisibleForTesting(), QStringLiteral("Compare change list toggles"));
 
-    writeText(scratch.filePath(QStringLiteral("delete-left.txt")), "a\nx\ny\nb\n");
-    writeText(scratch.filePath(QStringLiteral("delete-right.txt")), "a\nb\n");
+    writeBytes(scratch.filePath(QStringLiteral("delete-left.txt")), "a\nx\ny\nb\n");
+    writeBytes(scratch.filePath(QStringLiteral("delete-right.txt")), "a\nb\n");
     auto deleteLeft = loader.loadCompareFile(QUrl::fromLocalFile(scratch.filePath(QStringLiteral("delete-left.txt"))));
     auto deleteRight = loader.loadCompareFile(QUrl::fromLocalFile(scratch.filePath(QStringLiteral("delete-right.txt"))));
     if (!deleteLeft || !deleteRight) {
@@ -276,8 +223,8 @@ void SelfTestRunner::testCompare()
     check(leftPane->document().sourceLines() == QStringList{u"a"_qs, u"x"_qs, u"y"_qs, u"b"_qs},
           QStringLiteral("Undo restores the deleted block"), [&] { return joined(leftPane->document().sourceLines()); });
 
-    writeText(scratch.filePath(QStringLiteral("release-left.txt")), "release left\n");
-    writeText(scratch.filePath(QStringLiteral("release-right.txt")), "release right\n");
+    writeBytes(scratch.filePath(QStringLiteral("release-left.txt")), "release left\n");
+    writeBytes(scratch.filePath(QStringLiteral("release-right.txt")), "release right\n");
     std::weak_ptr<void> handle;
     {
         auto releaseLeft = loader.loadCompareFile(QUrl::fromLocalFile(scratch.filePath(QStringLiteral("release-left.txt"))));
@@ -307,7 +254,7 @@ void SelfTestRunner::testCompare()
     if (!delegate)
         return;
     // The application's own compare window.
-    writeText(rightPath, "alpha\nBETA\nnew\ngamma\n");
+    writeBytes(rightPath, "alpha\nBETA\nnew\ngamma\n");
     delegate->openCompare(leftURL, rightURL);
     auto appController = [&]() -> CompareViewController* {
         return delegate->compareWindowController ? delegate->compareWindowController->compareViewController() : nullptr;
@@ -364,283 +311,4 @@ void SelfTestRunner::testCompare()
     check(released(), QStringLiteral("Closing a single-sided comparison releases its document"));
     if (appController())
         appController()->confirmDiscardHandlerForTesting = nullptr;
-}
-
-void SelfTestRunner::testCompareEdgeCases()
-{
-    const ScratchFolder scratch(QStringLiteral("compare-edge"));
-    if (!scratch.isValid()) {
-        directFailure(QStringLiteral("Compare edge test directory"), QString());
-        return;
-    }
-    auto url = [&](const char* name) { return QUrl::fromLocalFile(scratch.filePath(QString::fromUtf8(name))); };
-    auto path = [&](const char* name) { return scratch.filePath(QString::fromUtf8(name)); };
-    EditorCompareFileService loader;
-
-    QFile tooLarge(path("too-large.txt"));
-    if (tooLarge.open(QIODevice::WriteOnly) && tooLarge.resize(EditorCompareFileService::maxFileSize + 1)) {
-        tooLarge.close();
-        if (loader.loadCompareFile(url("too-large.txt")))
-            check(false, QStringLiteral("Compare rejects files just over the 20 MB limit"));
-    }
-    if (loader.loadCompareFile(QUrl::fromLocalFile(scratch.path())))
-        check(false, QStringLiteral("Compare rejects folders"));
-    writeText(path("empty.txt"), QByteArray());
-    if (auto empty = loader.loadCompareFile(url("empty.txt")))
-        check(empty->text.isEmpty() && !empty->hasTrailingNewline,
-              QStringLiteral("Compare loads an empty file without a phantom newline"));
-    writeText(path("no-newline.txt"), "a\nb");
-    if (auto noNewline = loader.loadCompareFile(url("no-newline.txt"))) {
-        check(!noNewline->hasTrailingNewline, QStringLiteral("Compare records a missing trailing newline"));
-        loader.saveCompareFile(*noNewline, QStringLiteral("x\ny"));
-        const QString back = readText(path("no-newline.txt"));
-        check(back == u"x\ny", QStringLiteral("Saving keeps a missing trailing newline"), [&] { return back; });
-    }
-
-    const QString utf16Text = QString::fromUtf8("\u7B2C\u4E00\u884C\nsecond \U0001F600\n");
-    QByteArray utf16Bytes("\xFF\xFE", 2);
-    for (const QChar unit : utf16Text) {
-        utf16Bytes.append(char(unit.unicode() & 0xFF));
-        utf16Bytes.append(char(unit.unicode() >> 8));
-    }
-    writeText(path("utf16.txt"), utf16Bytes);
-    if (auto utf16 = loader.loadCompareFile(url("utf16.txt"))) {
-        check(utf16->text == utf16Text, QStringLiteral("Compare decodes UTF-16 text"), [&] { return utf16->text; });
-        check(utf16->encodingName.toUpper().contains(u"UTF-16"), QStringLiteral("Compare reports the UTF-16 encoding"),
-              [&] { return utf16->encodingName; });
-        const QString changed = QString::fromUtf8("\u66F4\u65B0\nsecond \U0001F600\n");
-        loader.saveCompareFile(*utf16, changed);
-        QFile back(path("utf16.txt"));
-        const QByteArray bytes = back.open(QIODevice::ReadOnly) ? back.readAll() : QByteArray();
-        check(bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"), QStringLiteral("Saving keeps the UTF-16 BOM"));
-        QString decoded;
-        if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
-            const bool little = bytes.startsWith("\xFF\xFE");
-            for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
-                const auto low = uchar(bytes[little ? i : i + 1]), high = uchar(bytes[little ? i + 1 : i]);
-                decoded.append(QChar(char16_t(low | (high << 8))));
-            }
-        }
-        check(decoded == changed, QStringLiteral("UTF-16 text survives a save round-trip"));
-    }
-
-    auto recorder = std::make_shared<RecordingCompareErrorPresenter>();
-    const auto host = makeApplicationHost(recorder);
-    CompareWindowController window(host);
-    CompareViewController* view = window.compareViewController();
-    auto settled = [&](double seconds) { return waitFor([&] { return !view->isComparingForTesting(); }, seconds); };
-
-    writeText(path("crlf-left.txt"), "alpha\r\nbeta\r\ngamma\r\n");
-    writeText(path("crlf-right.txt"), "alpha\r\nBETA\r\ngamma\r\n");
-    if (view->load(url("crlf-left.txt"), url("crlf-right.txt"))) {
-        check(settled(5), QStringLiteral("CRLF compare diff completes"));
-        check(view->leftPane()->document().lineEnding() == u"\r\n", QStringLiteral("Compare records CRLF line endings"));
-        check(view->diffResult().hunks.size() == 1, QStringLiteral("CRLF fixture produces one hunk"),
-              [&] { return QStringLiteral("hunks=%1").arg(view->diffResult().hunks.size()); });
-        view->selectHunkForTesting(0);
-        view->copyCurrentHunkForTesting(DiffSide::right);
-        check(settled(5), QStringLiteral("CRLF merge diff completes"));
-        check(view->saveAll(), QStringLiteral("CRLF merge saves"));
-        const QString back = readText(path("crlf-right.txt"));
-        check(back == u"alpha\r\nbeta\r\ngamma\r\n", QStringLiteral("CRLF and the trailing newline survive merge/save"),
-              [&] { return back; });
-    }
-
-    writeText(path("hello.txt"), "hello\n");
-    if (view->load(url("empty.txt"), url("hello.txt"))) {
-        check(settled(5), QStringLiteral("Empty-vs-content diff completes"));
-        const auto& hunks = view->diffResult().hunks;
-        check(hunks.size() == 1 && hunks.front().kind == DiffKind::insert,
-              QStringLiteral("Empty vs content is one insert hunk"),
-              [&] { return QStringLiteral("hunks=") + kindNames(view->diffResult()); });
-        view->selectHunkForTesting(0);
-        view->copyCurrentHunkForTesting(DiffSide::left);
-        check(settled(5), QStringLiteral("Empty-side merge diff completes"));
-        check(view->leftPane()->document().sourceLines() == QStringList{u"hello"_qs},
-              QStringLiteral("Copying into an empty side fills it"),
-              [&] { return joined(view->leftPane()->document().sourceLines()); });
-        check(view->diffResult().hunks.empty(), QStringLiteral("Filling the empty side removes the difference"));
-    }
-
-    writeText(path("single-left.txt"), "one\n");
-    if (view->loadSingle(url("single-left.txt"), DiffSide::left)) {
-        check(view->leftURL() == url("single-left.txt") && !view->rightURL(),
-              QStringLiteral("A single-sided compare loads only the chosen side"));
-        check(view->hasDocuments() && !view->hasBothDocuments(), QStringLiteral("A single-sided compare reports one document"));
-        check(view->diffResult().hunks.empty() && !view->isComparingForTesting(),
-              QStringLiteral("A single-sided compare does not run a diff"));
-        check(view->compareStartDirectory(DiffSide::right) == url("single-left.txt"),
-              QStringLiteral("Choosing the empty side starts in the other file's directory"));
-    }
-
-    for (const char* name : {"rapid-a.txt", "rapid-b.txt", "rapid-c.txt", "rapid-d.txt"})
-        writeText(path(name), QByteArray(1, char(std::toupper(name[6]))) + '\n');
-    view->confirmDiscardHandlerForTesting = [] { return true; };
-
-    writeText(path("replace-left.txt"), "old left\n");
-    writeText(path("replace-right.txt"), "old right\n");
-    {
-        auto replaceLeft = loader.loadCompareFile(url("replace-left.txt"));
-        auto replaceRight = loader.loadCompareFile(url("replace-right.txt"));
-        std::weak_ptr<Document> leftDocument;
-        if (replaceLeft)
-            leftDocument = EditorCompareFileService::documentOf(*replaceLeft);
-        if (replaceLeft && replaceRight)
-            view->install(*replaceLeft, *replaceRight);
-        // Drop the test's own copies so that only the window keeps the documents alive.
-        replaceLeft = Platform::Result<CompareFile>();
-        replaceRight = Platform::Result<CompareFile>();
-        check(settled(5), QStringLiteral("Replacement fixture diff completes"));
-        check(!leftDocument.expired(), QStringLiteral("Compare retains file handles while a pair is loaded"));
-        view->load(url("rapid-a.txt"), url("rapid-b.txt"));
-        check(settled(5), QStringLiteral("Replacement diff completes"));
-        check(leftDocument.expired(), QStringLiteral("Loading another comparison releases the previous file handles"));
-    }
-
-    view->load(url("rapid-a.txt"), url("rapid-b.txt"));
-    view->load(url("rapid-d.txt"), url("rapid-b.txt"));
-    view->load(url("rapid-a.txt"), url("rapid-c.txt"));
-    check(waitFor([&] { return !view->isComparingForTesting(); }, 8), QStringLiteral("Rapid recompare settles on the newest pair"));
-    check(view->leftPane()->document().sourceLines() == QStringList{u"A"_qs}
-              && view->rightPane()->document().sourceLines() == QStringList{u"C"_qs},
-          QStringLiteral("Rapid recompare keeps only the newest pair"));
-    check(!view->hasPendingDiffForTesting(), QStringLiteral("Rapid recompare releases its diff work item"));
-    view->load(url("rapid-b.txt"), url("rapid-d.txt"));
-    view->releaseDocuments();
-    check(!view->hasDocuments() && !view->hasPendingDiffForTesting(), QStringLiteral("Closing clears a queued comparison"));
-    waitFor([] { return false; }, 0.2);
-    check(!view->hasDocuments() && view->diffResult().hunks.empty(),
-          QStringLiteral("A queued diff cannot repopulate a closed comparison"));
-
-    writeText(path("ws-left.txt"), "a b\n");
-    writeText(path("ws-right.txt"), "a  b\n");
-    if (view->load(url("ws-left.txt"), url("ws-right.txt"))) {
-        check(settled(5), QStringLiteral("Whitespace fixture diff completes"));
-        check(view->diffResult().hunks.empty(), QStringLiteral("Whitespace-only changes are ignored by default"));
-        view->toggleIgnoreWhitespaceForTesting();
-        check(settled(5), QStringLiteral("Whitespace-matters diff completes"));
-        check(view->diffResult().hunks.size() == 1, QStringLiteral("Whitespace changes count when not ignored"));
-        view->toggleIgnoreWhitespaceForTesting();
-        settled(5);
-    }
-
-    writeText(path("case-left.txt"), "Hello\n");
-    writeText(path("case-right.txt"), "hello\n");
-    if (view->load(url("case-left.txt"), url("case-right.txt"))) {
-        check(settled(5), QStringLiteral("Case fixture diff completes"));
-        check(view->diffResult().hunks.size() == 1, QStringLiteral("A case-only change is detected by default"));
-        view->toggleIgnoreCaseForTesting();
-        check(settled(5), QStringLiteral("Ignore-case diff completes"));
-        check(view->diffResult().hunks.empty(), QStringLiteral("Ignore case removes a case-only difference"));
-        view->toggleIgnoreCaseForTesting();
-        check(settled(5), QStringLiteral("Case-sensitive restore diff completes"));
-        check(view->diffResult().hunks.size() == 1, QStringLiteral("Turning ignore case off restores the difference"));
-    }
-
-    writeText(path("readonly.txt"), "read only\n");
-    writeText(path("hello-copy.txt"), "hello\n");
-    if (auto readOnly = loader.loadCompareFile(url("readonly.txt"))) {
-        // Permissions do not bind the superuser, so the mark is set on the value itself.
-        readOnly->isReadOnly = true;
-        auto other = loader.loadCompareFile(url("hello-copy.txt"));
-        if (other) {
-            view->install(*other, *readOnly);
-            settled(5);
-            view->selectHunkForTesting(0);
-            recorder->errors.clear();
-            view->copyCurrentHunkForTesting(DiffSide::right);
-            check(recorder->errors.size() == 1, QStringLiteral("Merging into a read-only side reports an error"));
-            check(view->rightPane()->document().sourceLines() == QStringList{u"read only"_qs},
-                  QStringLiteral("Merging into a read-only side changes nothing"));
-        }
-    }
-
-    writeText(path("swap-left.txt"), "left\n");
-    writeText(path("swap-right.txt"), "right\n");
-    if (view->load(url("swap-left.txt"), url("swap-right.txt"))) {
-        settled(5);
-        view->swapForTesting();
-        settled(5);
-        check(view->leftURL() == url("swap-right.txt") && view->rightURL() == url("swap-left.txt"),
-              QStringLiteral("Swapping exchanges the two files"));
-    }
-
-    writeText(path("find.txt"), "a a a\n");
-    if (auto findFile = loader.loadCompareFile(url("find.txt"))) {
-        view->install(*findFile, *findFile);
-        check(settled(5), QStringLiteral("Find fixture diff completes"));
-        view->focusPaneForTesting(DiffSide::left);
-        view->showFind();
-        auto found = view->searchForTesting(QStringLiteral("a"), false, false);
-        check(found.count == 3 && found.index == 1, QStringLiteral("Search reports the first of three matches"),
-              [&] { return QStringLiteral("(count: %1, index: %2)").arg(found.count).arg(found.index); });
-        CompareTextPane* pane = view->leftPane();
-        const struct {
-            bool next;
-            qsizetype index;
-            const char* name;
-        } steps[] = {
-            {true, 1, "Find Next advances to the second match"},
-            {true, 2, "Find Next advances to the third match"},
-            {true, 0, "Find Next wraps to the first match"},
-            {false, 2, "Find Previous wraps to the last match"},
-        };
-        for (const auto& step : steps) {
-            step.next ? pane->findNext() : pane->findPrevious();
-            check(pane->searchIndex() == step.index, QString::fromUtf8(step.name));
-        }
-        found = view->searchForTesting(QStringLiteral("zzz"), false, false);
-        check(found.count == 0 && found.index == 0, QStringLiteral("Search reports no matches cleanly"));
-    }
-
-    if (window.window())
-        window.window()->resize(900, 500);
-    if (!view->changeListVisibleForTesting())
-        view->toggleChangeListForTesting();
-    view->showFind();
-    // Lay out now, outer layout first, so that the frames read below are current.
-    if (QWidget* top = window.window(); top && top->layout())
-        top->layout()->activate();
-    if (QLayout* layout = view->layout())
-        layout->activate();
-    auto byLeftEdge = [](auto widgets) {
-        std::ranges::sort(widgets, {}, [](const QWidget* each) { return each->geometry().x(); });
-        return widgets;
-    };
-    auto frameList = [](const auto& widgets) {
-        QStringList frames;
-        for (const QWidget* each : widgets) {
-            const QRect frame = each->geometry();
-            frames << QStringLiteral("(%1, %2, %3, %4)")
-                          .arg(double(frame.x()), 0, 'f', 1)
-                          .arg(double(frame.y()), 0, 'f', 1)
-                          .arg(double(frame.width()), 0, 'f', 1)
-                          .arg(double(frame.height()), 0, 'f', 1);
-        }
-        return u'[' + frames.join(QStringLiteral(", ")) + u']';
-    };
-    const auto panes = byLeftEdge(view->findChildren<CompareTextPane*>(Qt::FindDirectChildrenOnly));
-    check(panes.size() == 2, QStringLiteral("Both compare panes exist at the minimum window size"),
-          [&] { return QStringLiteral("panes=%1").arg(panes.size()); });
-    if (panes.size() == 2) {
-        const int leftWidth = panes[0]->width(), rightWidth = panes[1]->width();
-        check(leftWidth > 150 && std::abs(leftWidth - rightWidth) < 2,
-              QStringLiteral("Compare panes stay equal with the change list open at minimum size"),
-              [&] { return frameList(panes); });
-        check(panes[1]->geometry().x() >= panes[0]->geometry().x() + panes[0]->width(),
-              QStringLiteral("Compare panes do not overlap at the minimum window size"));
-        const auto headers = byLeftEdge(view->findChildren<ComparePaneHeaderView*>(Qt::FindDirectChildrenOnly));
-        check(headers.size() == 2, QStringLiteral("Both compare headers exist at minimum size"),
-              [&] { return QStringLiteral("headers=%1").arg(headers.size()); });
-        if (headers.size() == 2)
-            check(headers[0]->width() <= panes[0]->width() + 2 && headers[1]->width() <= panes[1]->width() + 2,
-                  QStringLiteral("Compare headers stay inside their panes at minimum size"),
-                  [&] { return QStringLiteral("headers=") + frameList(headers) + QStringLiteral(" panes=") + frameList(panes); });
-        check(view->findBarVisibleForTesting() && view->changeListVisibleForTesting(),
-              QStringLiteral("Find bar and change list stay usable at minimum size"));
-    }
-    check(window.window()->minimumWidth() == 900 && window.window()->minimumHeight() == 500,
-          QStringLiteral("Compare window has a minimum size"));
-    view->confirmDiscardHandlerForTesting = [] { return true; };
-    view->releaseDocuments();
 }

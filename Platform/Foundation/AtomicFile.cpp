@@ -1,15 +1,25 @@
 #include "AtomicFile.h"
 
+#include "Bundle.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <utility>
@@ -19,6 +29,21 @@ namespace Platform {
 namespace {
 
 const QString kDomain = QStringLiteral("Platform.AtomicFile");
+const QString kTemporaryPrefix = QStringLiteral(".korvex-save-");
+const QString kManifestSuffix = QStringLiteral(".korvex-in-place.json");
+const QString kBackupSuffix = QStringLiteral(".korvex-in-place.backup");
+
+// Taken when the program is loaded: a temporary file older than this was left by
+// an earlier run, never by a save still going on in this one.
+const timespec processStart = [] {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+QMutex stateMutex;
+QString configuredBackupFolder;  // guarded by stateMutex
+QSet<QString> sweptFolders;      // guarded by stateMutex
 
 std::unexpected<Error> errnoFailure(int code, const QString& what, const QString& path)
 {
@@ -100,11 +125,11 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 // Opens a fresh file next to the target. New files get 0666 minus the umask,
 // like any other file the user creates.
-int createTemporary(const QString& directory, QString& tempPath, const QString& prefix = QStringLiteral(".korvex-save-"),
-                    mode_t mode = 0666)
+int createTemporary(const QString& directory, QString& tempPath, const QString& prefix = kTemporaryPrefix,
+                    mode_t mode = 0666, const QString& suffix = {})
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = directory + u'/' + prefix + QString::number(QRandomGenerator::global()->generate64(), 36);
+        tempPath = directory + u'/' + prefix + QString::number(QRandomGenerator::global()->generate64(), 36) + suffix;
         const int fd = ::open(QFile::encodeName(tempPath).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
@@ -179,12 +204,86 @@ bool copyContents(int from, int to)
     return ::ftruncate(to, total) == 0 && ::fsync(to) == 0;
 }
 
-// A copy of the old contents that only the user can read: next to the file when
-// the folder allows it, else in the temporary folder. -1 when neither works.
-int createBackup(const QString& directory, int source, QString& backupPath)
+bool isOlderThanThisRun(const struct stat& st)
 {
-    for (const QString& folder : {directory, QDir::tempPath()}) {
-        const int fd = createTemporary(folder, backupPath, QStringLiteral(".korvex-backup-"), 0600);
+    return st.st_mtim.tv_sec < processStart.tv_sec
+        || (st.st_mtim.tv_sec == processStart.tv_sec && st.st_mtim.tv_nsec < processStart.tv_nsec);
+}
+
+// Removes what a save killed halfway left in the folder: our own temporary files
+// (by name), regular files of this user, older than this run. Once per folder and
+// run, so a folder of many files is listed once.
+void sweepStaleTemporaries(const QString& directory)
+{
+    {
+        QMutexLocker lock(&stateMutex);
+        if (sweptFolders.contains(directory))
+            return;
+        sweptFolders.insert(directory);
+    }
+    const QByteArray native = QFile::encodeName(directory);
+    DIR* folder = ::opendir(native.constData());
+    if (!folder)
+        return;
+    const QByteArray prefix = QFile::encodeName(kTemporaryPrefix);
+    const int folderFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && isOlderThanThisRun(st))
+            ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+// Gives the fresh file every extended attribute of the old one (user data, ACLs).
+// False when one that the old file has could not be set: the rename would lose it.
+// Attributes of the security and trusted namespaces belong to the system, which
+// labels a new file itself; they are tried but never block the rename.
+bool copyExtendedAttributes(const QByteArray& from, int to)
+{
+    ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+    if (size <= 0)
+        return size == 0 || errno == ENOTSUP;
+    QByteArray names(size, Qt::Uninitialized);
+    size = ::listxattr(from.constData(), names.data(), size_t(names.size()));
+    if (size < 0)
+        return false;
+    names.truncate(size);
+    bool kept = true;
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t length = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+        QByteArray value(std::max<ssize_t>(length, 0), Qt::Uninitialized);
+        const bool copied = length >= 0
+            && ::getxattr(from.constData(), name.constData(), value.data(), size_t(value.size())) == length
+            && ::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0;
+        if (!copied && !name.startsWith("security.") && !name.startsWith("trusted."))
+            kept = false;
+    }
+    return kept;
+}
+
+QString backupFolder()
+{
+    QMutexLocker lock(&stateMutex);
+    if (!configuredBackupFolder.isEmpty())
+        return configuredBackupFolder;
+    return StandardLocations::applicationSupportDirectory() + QStringLiteral("/Autosave/In-place writes");
+}
+
+// A copy of the old contents that only the user can read, in the backup folder
+// (the temporary folder when that cannot be used). -1 when neither works.
+int createBackup(int source, QString& backupPath)
+{
+    const QString preferred = backupFolder();
+    QDir().mkpath(preferred);
+    for (const QString& folder : {preferred, QDir::tempPath()}) {
+        const int fd = createTemporary(folder, backupPath, QString(), 0600, kBackupSuffix);
         if (fd < 0)
             continue;
         if (copyContents(source, fd))
@@ -198,10 +297,35 @@ int createBackup(const QString& directory, int source, QString& backupPath)
     return -1;
 }
 
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+std::optional<QByteArray> sha256OfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return hash.result().toHex();
+}
+
+// The manifest beside a backup says which file it belongs to and what that file
+// holds when the write finished, so a later run can tell a finished write from
+// an interrupted one.
+QString manifestPathFor(const QString& backupPath)
+{
+    return backupPath.left(backupPath.size() - kBackupSuffix.size()) + kManifestSuffix;
+}
+
 // Writes over the file itself, so that it keeps its owner, group, mode, links and
-// inode. The old contents are copied aside first; a write that fails halfway puts
-// them back, and the copy is removed whenever the file holds either the old or
-// the new bytes in full.
+// inode. The old contents are copied aside first, with a manifest; a write that
+// fails halfway puts them back, and the copy and manifest are removed whenever the
+// file holds either the old or the new bytes in full. A run killed in between
+// leaves both for interruptedWrites().
 Result<void> writeInPlace(const QString& target, const QString& path, const QByteArray& bytes)
 {
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -209,13 +333,25 @@ Result<void> writeInPlace(const QString& target, const QString& path, const QByt
     if (fd < 0)
         return errnoFailure(errno, QStringLiteral("Cannot write"), path);
     QString backupPath;
-    const int backup = createBackup(folderAndName(target).first, fd, backupPath);
+    const int backup = createBackup(fd, backupPath);
     if (backup < 0) {
         const int code = errno;
         ::close(fd);
         return errnoFailure(code, QStringLiteral("Cannot keep a copy of"), path);
     }
     const QByteArray nativeBackup = QFile::encodeName(backupPath);
+    const QString manifestPath = manifestPathFor(backupPath);
+    const QJsonObject manifest{{QStringLiteral("path"), target},
+                               {QStringLiteral("newSize"), double(bytes.size())},
+                               {QStringLiteral("newSHA256"), QString::fromLatin1(sha256(bytes))}};
+    if (auto written = writeFileAtomically(manifestPath, QJsonDocument(manifest).toJson(QJsonDocument::Compact));
+        !written) {
+        ::close(fd);
+        ::close(backup);
+        ::unlink(nativeBackup.constData());
+        return std::unexpected(written.error());
+    }
+    const QByteArray nativeManifest = QFile::encodeName(manifestPath);
 
     int code = 0;
     if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(fd, bytes) || ::ftruncate(fd, off_t(bytes.size())) != 0
@@ -224,8 +360,10 @@ Result<void> writeInPlace(const QString& target, const QString& path, const QByt
     const bool restored = code == 0 || copyContents(backup, fd);
     ::close(fd);
     ::close(backup);
-    if (restored)
+    if (restored) {
+        ::unlink(nativeManifest.constData());
         ::unlink(nativeBackup.constData());
+    }
     if (code == 0)
         return ok();
     if (!restored) {
@@ -234,6 +372,12 @@ Result<void> writeInPlace(const QString& target, const QString& path, const QByt
                            .arg(path, QString::fromLocal8Bit(std::strerror(code)), backupPath));
     }
     return errnoFailure(code, QStringLiteral("Cannot write"), path);
+}
+
+void discardFiles(const InterruptedWrite& write)
+{
+    QFile::remove(write.manifestPath);
+    QFile::remove(write.backupPath);
 }
 
 } // namespace
@@ -260,6 +404,12 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes)
     if (exists && !mayWrite(nativeTarget, existing))
         return errnoFailure(EACCES, QStringLiteral("Cannot write"), path);
 
+    // Several names for one file: replacing one name would split it from the
+    // others, so the file is written where it is.
+    if (exists && existing.st_nlink > 1)
+        return writeInPlace(target, path, bytes);
+
+    sweepStaleTemporaries(directory);
     QString tempPath;
     const int fd = createTemporary(directory, tempPath);
     if (fd < 0) {
@@ -280,8 +430,9 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes)
         return errnoFailure(code, what, path);
     };
 
-    if (exists && !takeIdentity(fd, existing)) {
-        // The renamed file would belong to someone else or lose its mode.
+    if (exists && (!takeIdentity(fd, existing) || !copyExtendedAttributes(nativeTarget, fd))) {
+        // The renamed file would belong to someone else, lose its mode or lose
+        // extended attributes.
         discardTemporary();
         return writeInPlace(target, path, bytes);
     }
@@ -304,6 +455,76 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes)
     }
     syncDirectory(directory);
     return ok();
+}
+
+void setInPlaceBackupDirectory(const QString& folder)
+{
+    QMutexLocker lock(&stateMutex);
+    configuredBackupFolder = folder;
+}
+
+void removeStaleTemporaryFiles(const QString& folder)
+{
+    sweepStaleTemporaries(physicalFolder(folder));
+}
+
+QList<InterruptedWrite> interruptedWrites()
+{
+    const QDir folder(backupFolder());
+    QList<InterruptedWrite> found;
+    for (const QString& name : folder.entryList({QStringLiteral("*") + kManifestSuffix}, QDir::Files | QDir::NoSymLinks)) {
+        InterruptedWrite write;
+        write.manifestPath = folder.filePath(name);
+        write.backupPath = folder.filePath(name.left(name.size() - kManifestSuffix.size()) + kBackupSuffix);
+        QFile file(write.manifestPath);
+        if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+        write.path = manifest.value(QStringLiteral("path")).toString();
+        // The path comes from a file: only an absolute path naming a regular file
+        // (not a link) of this user is ever read or written through it.
+        struct stat targetStatus {}, backupStatus {};
+        const bool usable = QDir::isAbsolutePath(write.path)
+            && ::lstat(QFile::encodeName(write.path).constData(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode)
+            && ::lstat(QFile::encodeName(write.backupPath).constData(), &backupStatus) == 0
+            && S_ISREG(backupStatus.st_mode) && backupStatus.st_uid == ::geteuid();
+        if (!usable) {
+            // Nothing left to compare with: the copy stays for the user, the
+            // manifest goes so that it is not asked about at every launch.
+            QFile::remove(write.manifestPath);
+            continue;
+        }
+        const qint64 newSize = qint64(manifest.value(QStringLiteral("newSize")).toDouble(-1));
+        const QByteArray newHash = manifest.value(QStringLiteral("newSHA256")).toString().toLatin1();
+        const std::optional<QByteArray> current = sha256OfFile(write.path);
+        const bool finished = current && targetStatus.st_size == newSize && *current == newHash;
+        const bool untouched = current && targetStatus.st_size == backupStatus.st_size
+            && sha256OfFile(write.backupPath) == current;
+        if (finished || untouched) {
+            discardFiles(write);
+            continue;
+        }
+        found.append(write);
+    }
+    return found;
+}
+
+Result<void> restoreInterruptedWrite(const InterruptedWrite& write)
+{
+    QFile backup(write.backupPath);
+    if (!backup.open(QIODevice::ReadOnly))
+        return failure(kDomain, EIO, QStringLiteral("Cannot read “%1”: %2").arg(write.backupPath, backup.errorString()));
+    const QByteArray bytes = backup.readAll();
+    backup.close();
+    if (auto written = writeFileAtomically(write.path, bytes); !written)
+        return written;
+    discardFiles(write);
+    return ok();
+}
+
+void discardInterruptedWrite(const InterruptedWrite& write)
+{
+    discardFiles(write);
 }
 
 } // namespace Platform

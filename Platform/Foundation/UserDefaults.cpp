@@ -350,6 +350,18 @@ void UserDefaults::load()
     QFile file(m_filePath);
     if (!file.exists())
         return;
+    // A huge file would be read whole: it cannot be settings, so it goes aside
+    // like a damaged one. A FIFO would block the launch; it is left alone.
+    const QFileInfo info(m_filePath);
+    if (info.isFile() && info.size() > maximumFileSize) {
+        moveAside();
+        return;
+    }
+    if (!info.isFile() && !info.isDir()) {
+        qWarning("Settings file %s is not a regular file; changes will not be saved", qPrintable(m_filePath));
+        m_unreadable = true;
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("Settings file %s cannot be read (%s); changes will not be saved", qPrintable(m_filePath),
                  qPrintable(file.errorString()));
@@ -375,11 +387,11 @@ void UserDefaults::moveAside()
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = m_filePath + QStringLiteral(".bad.") + QString::number(n);
     if (QFile::rename(m_filePath, aside)) {
-        qWarning("Settings file %s is not a JSON object; moved it to %s", qPrintable(m_filePath),
+        qWarning("Settings file %s is not a JSON object of at most %lld bytes; moved it to %s", qPrintable(m_filePath), maximumFileSize,
                  qPrintable(aside));
         return;
     }
-    qWarning("Settings file %s is not a JSON object and cannot be moved aside; changes will not be saved",
+    qWarning("Settings file %s is not a usable JSON object and cannot be moved aside; changes will not be saved",
              qPrintable(m_filePath));
     m_unreadable = true;
 }

@@ -16,8 +16,8 @@ namespace Platform {
 // bool reads back as a bool. Byte data is stored as {"$data": "<base64>"} and URLs
 // as their string form, so every value survives a round trip through the file.
 // Every set and remove rewrites the file atomically. A file that is not a JSON object
-// is moved aside ("settings.json.bad", then "settings.json.bad.1", ...) and the
-// registered values apply; a file that exists but cannot be read is never
+// or is larger than maximumFileSize is moved aside by renaming ("settings.json.bad",
+// then "settings.json.bad.1", ...) and the registered values apply; a file that exists but cannot be read is never
 // overwritten. Main thread only.
 //
 // The typed readers convert what they find (below); a stored value they cannot read
@@ -35,6 +35,9 @@ public:
     static void setStandardFileOverride(const QString& path);
 
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+
+    // Room for every setting and the session copy kept among them.
+    static constexpr qint64 maximumFileSize = qint64(32) << 20;
 
     QString filePath() const { return m_filePath; }
 

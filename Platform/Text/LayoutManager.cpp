@@ -713,6 +713,19 @@ TextRange LayoutManager::characterRangeForRect(const QRectF& rect)
     return TextRange::fromBounds(m_storage->lineStart(first), m_storage->lineEnd(last));
 }
 
+TextRange LayoutManager::shownCharacterRange(const QRectF& rect)
+{
+    const qsizetype first = lineForY(rect.top());
+    const qsizetype last = lineForY(rect.bottom());
+    qsizetype start = m_storage->lineStart(first);
+    qsizetype end = m_storage->lineEnd(last);
+    if (const auto parts = linePartsInRect(first, rect); !parts.empty())
+        start += parts.front().startColumn;
+    if (const auto parts = linePartsInRect(last, rect); !parts.empty() && !parts.back().endsLine)
+        end = m_storage->lineStart(last) + parts.back().startColumn + parts.back().length;
+    return TextRange::fromBounds(start, std::max(start, end));
+}
+
 TextRange LayoutManager::rowRange(qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, m_storage->length());
@@ -824,6 +837,13 @@ void LayoutManager::removeOverlays(int layer, TextRange range)
     m_overlays->remove(layer, range);
 }
 
+void LayoutManager::replaceOverlays(int layer, TextRange cleared, std::vector<Overlay> runs)
+{
+    for (Overlay& run : runs)
+        run.range = run.range.clampedTo(m_storage->length());
+    m_overlays->replace(layer, cleared, std::move(runs));
+}
+
 void LayoutManager::clearOverlays(int layer)
 {
     m_overlays->clear(layer);
@@ -836,8 +856,7 @@ void LayoutManager::clearAllOverlays()
 
 std::vector<Overlay> LayoutManager::overlays(int layer) const
 {
-    const auto* runs = m_overlays->layer(layer);
-    return runs ? *runs : std::vector<Overlay>{};
+    return m_overlays->runs(layer);
 }
 
 std::vector<Overlay> LayoutManager::overlaysInRange(int layer, TextRange range) const

@@ -118,6 +118,9 @@ public:
     QRectF boundingRect(TextRange range);
     // The characters of the lines crossing `rect`.
     TextRange characterRangeForRect(const QRectF& rect);
+    // The same, except that a first or last line laid out in parts gives only
+    // the parts that cross `rect`: what is shown of a long line, not all of it.
+    TextRange shownCharacterRange(const QRectF& rect);
     // The characters of the visual row holding `offset` (without the row's LF).
     TextRange rowRange(qsizetype offset);
     // x of an offset within its row, and the offset nearest to an x in the row
@@ -133,6 +136,10 @@ public:
     // Higher layers paint over lower ones.
     void addOverlay(int layer, TextRange range, const OverlayStyle& style);
     void removeOverlays(int layer, TextRange range); // clips runs to outside `range`
+    // A whole pass at once: what `layer` holds over `cleared` (all of it when
+    // `cleared` is invalid) becomes `runs`, given in paint order (a later run
+    // wins). Costs O(N log N) in the runs; adding them one by one costs more.
+    void replaceOverlays(int layer, TextRange cleared, std::vector<Overlay> runs);
     void clearOverlays(int layer);
     void clearAllOverlays();
     std::vector<Overlay> overlays(int layer) const;

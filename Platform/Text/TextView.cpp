@@ -63,7 +63,10 @@ void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
     m_storageObserver = m_storage->addLayoutObserver([this](const TextChange& change) { storageDidChange(change); });
     // Hooks and callbacks wait until every view is in step with the change.
     QObject::disconnect(m_storageConnection);
-    m_storageConnection = connect(m_storage.get(), &TextStorage::textChanged, this, [this] { storageDidAnnounce(); });
+    m_storageConnection = connect(m_storage.get(), &TextStorage::textChanged, this, [this](const TextChange& change) {
+        m_lastAnnouncedChange = change;
+        storageDidAnnounce();
+    });
     m_layout.setTextStorage(m_storage);
     updateWrapWidth();
     m_selection = TextRange{};

@@ -97,6 +97,9 @@ public:
                            UndoCoalescing coalescing = UndoCoalescing::None);
     // Called after every edit made through this view (also by undo and redo).
     virtual void didChangeText() {}
+    // The edit its storage announced last (several carets: the one change that
+    // covers them all), for whoever follows up on didChangeText().
+    const TextChange& lastAnnouncedChange() const { return m_lastAnnouncedChange; }
     void breakUndoCoalescing();
 
     // ---- keys
@@ -319,6 +322,7 @@ private:
     std::shared_ptr<TextStorage> m_storage;
     int m_storageObserver = 0;
     QMetaObject::Connection m_storageConnection;
+    TextChange m_lastAnnouncedChange;
     bool m_performingEdit = false;
     QElapsedTimer m_lastTypingEdit;
     int m_typingPauseMilliseconds = defaultTypingPauseMilliseconds;

@@ -1,6 +1,10 @@
 // Times the compare engine the way the compare window uses it, for the script
 // that sets it beside other diff tools on the same files:
 //   CompareDiffTiming --write-pairs DIR   writes NAME.left and NAME.right files
+//   CompareDiffTiming --once LEFT RIGHT   what a diff tool does, once: reads,
+//                                         decodes, splits and diffs the two
+//                                         files, prints the lines removed and
+//                                         added and ends without freeing
 //   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
 //                                         two files RUNS times (default 15) and
 //                                         prints the median CPU time (user and
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -66,6 +71,24 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(pair.name));
         }
         return 0;
+    }
+    if (args.size() == 3 && args[0] == u"--once") {
+        bool leftOk = false;
+        bool rightOk = false;
+        const QString left = readFile(args[1], leftOk);
+        const QString right = readFile(args[2], rightOk);
+        if (!leftOk || !rightOk) {
+            std::fprintf(stderr, "cannot read %s or %s\n", qPrintable(args[1]), qPrintable(args[2]));
+            return 2;
+        }
+        const DiffResult once = TextDiffEngine().diffTexts(left, right, DiffOptions::defaults());
+        std::printf("removed %lld added %lld rows %zu hunks %zu\n",
+                    static_cast<long long>(once.stats.removals + once.stats.changes),
+                    static_cast<long long>(once.stats.insertions + once.stats.changes), once.rows.size(),
+                    once.hunks.size());
+        std::fflush(stdout);
+        // A tool that is done ends here, as the others do, without freeing what it built.
+        _exit(once.hunks.empty() ? 0 : 1);
     }
     if (args.size() < 2 || args.size() > 3) {
         std::fprintf(stderr, "usage: CompareDiffTiming --write-pairs DIR | LEFT RIGHT [RUNS]\n");

@@ -4,7 +4,8 @@
 //           adapter) until the first diff is applied and the window has painted;
 //   copy  = copying one hunk into the other side, with its synchronous re-diff;
 //   engine = TextDiffEngine on the two line lists already in memory.
-// Usage: CompareWindowTiming [RUNS] (best of RUNS, default 3). Wall-clock ms.
+// Usage: CompareWindowTiming [RUNS] (default 5). Wall-clock ms: median, p99
+// (nearest rank) and worst of the runs.
 #include "ComparePairs.h"
 
 #include <CompareCore/DiffNormalizer.h>
@@ -25,13 +26,25 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 double elapsedMs(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// "median / p99 / worst" of the samples.
+QString spread(std::vector<double> samples)
+{
+    std::ranges::sort(samples);
+    const std::size_t count = samples.size();
+    const double median = count % 2 ? samples[count / 2] : (samples[count / 2 - 1] + samples[count / 2]) / 2;
+    const std::size_t p99 = std::size_t(std::max<double>(1, std::ceil(0.99 * double(count)))) - 1;
+    return QStringLiteral("%1 / %2 / %3 ms").arg(median, 0, 'f', 1).arg(samples[p99], 0, 'f', 1).arg(samples.back(), 0, 'f', 1);
 }
 
 void write(const QString& path, const QString& text)
@@ -46,7 +59,7 @@ void write(const QString& path, const QString& text)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const ComparePair pair = makeComparePair(QStringLiteral("200,000 lines"), 200'000, 7);
     QTemporaryDir folder;
     const QString leftPath = folder.filePath(QStringLiteral("left.txt"));
@@ -64,7 +77,7 @@ int main(int argc, char** argv)
     window.window()->resize(1200, 800);
     window.window()->show();
 
-    double bestOpen = 1e12, bestCopy = 1e12, bestEngine = 1e12;
+    std::vector<double> open, copy, engine;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -72,23 +85,28 @@ int main(int argc, char** argv)
         while (controller->isComparingForTesting())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         window.window()->repaint();
-        bestOpen = std::min(bestOpen, elapsedMs(timer));
+        open.push_back(elapsedMs(timer));
 
         timer.restart();
         controller->mergeCurrentHunk(DiffSide::right, 0);
-        bestCopy = std::min(bestCopy, elapsedMs(timer));
+        while (controller->isComparingForTesting() || controller->alignmentStale())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        window.window()->repaint();
+        copy.push_back(elapsedMs(timer));
 
         const QStringList leftLines = DiffNormalizer::splitLines(pair.left);
         const QStringList rightLines = DiffNormalizer::splitLines(pair.right);
         timer.restart();
         const DiffResult result = TextDiffEngine().diff(leftLines, rightLines, controller->options());
-        bestEngine = std::min(bestEngine, elapsedMs(timer));
+        engine.push_back(elapsedMs(timer));
         if (result.hunks.empty())
             std::fprintf(stderr, "no hunks\n");
         controller->releaseDocuments();
     }
+    std::printf("%d runs, median / p99 / worst\n", runs);
     std::printf("| pair | open to first paint | hunk copy + re-diff | engine diff alone |\n");
     std::printf("|---|---|---|---|\n");
-    std::printf("| %s | %.1f ms | %.1f ms | %.1f ms |\n", qPrintable(pair.name), bestOpen, bestCopy, bestEngine);
+    std::printf("| %s | %s | %s | %s |\n", qPrintable(pair.name), qPrintable(spread(open)), qPrintable(spread(copy)),
+                qPrintable(spread(engine)));
     return 0;
 }

@@ -1,10 +1,15 @@
 // Reading and detecting large files into a Document, beside `cat` of the same
-// file on the same machine. Figures are in MB/s (10^6 bytes) of the file's size.
+// file on the same machine. Figures are in MB/s (10^6 bytes) of the file's size
+// (goal: 500 MB/s for UTF-8). Also the resident memory after 1,000 undoable
+// edits all over the 100 MB document, each with a snapshot held as a background
+// reader holds one, against the memory after opening (goal: within 1.2x).
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/EncodingConverter.h>
 
+#include <Platform/Foundation/UndoManager.h>
 #include <Platform/Foundation/UserDefaults.h>
+#include <Platform/Text/Storage/UndoableEdit.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bench/support/ResidentMemory.h>
 #include <bench/support/RunToDevNull.h>
+
+#include <random>
 
 namespace {
 
@@ -88,7 +96,7 @@ void readIntoDocument(benchmark::State& state, const QString& path, const TextEn
             state.SkipWithError("the file did not read as expected");
             break;
         }
-        benchmark::DoNotOptimize((*document)->content().size());
+        benchmark::DoNotOptimize((*document)->textStorage()->length());
     }
     reportMegabytesPerSecond(state, path);
 }
@@ -125,8 +133,43 @@ void BM_Cat_Big5_50MB(benchmark::State& state)
     catToDevNull(state, big5File());
 }
 
+void BM_MemoryAfter1000Edits_UTF8_100MB(benchmark::State& state)
+{
+    Platform::UserDefaults::setStandardFileOverride(scratchFolder() + QStringLiteral("/settings.json"));
+    const QUrl url = QUrl::fromLocalFile(utf8File());
+    for (auto _ : state) {
+        auto document = Document::contentsOf(url, 10'000);
+        if (!document) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+        const std::shared_ptr<Platform::TextStorage>& storage = (*document)->textStorage();
+        const double opened = residentMegabytes();
+        std::mt19937 random(1);
+        std::vector<Platform::TextSnapshot> readers;
+        const QString edits[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("word "), QString()};
+        for (int i = 0; i < 1'000; ++i) {
+            const qsizetype at = std::uniform_int_distribution<qsizetype>(0, storage->length() - 8)(random);
+            const QString& text = edits[i % std::size(edits)];
+            const Platform::TextRange range{at, text.isEmpty() ? 5 : 0};
+            Platform::UndoableEdit::replace(storage, &(*document)->undoManager(), range, text);
+            // A few readers at a time, as the colour and minimap passes hold them.
+            readers.push_back(storage->snapshot());
+            if (readers.size() > 4)
+                readers.erase(readers.begin());
+        }
+        const double edited = residentMegabytes();
+        state.counters["opened_MB"] = opened;
+        state.counters["edited_MB"] = edited;
+        state.counters["ratio"] = opened > 0 ? edited / opened : 0;
+        std::printf("\nmemory after 1,000 edits in 100 MB: opened %.0f MB, after edits %.0f MB, %.2fx (goal 1.2x)\n",
+                    opened, edited, opened > 0 ? edited / opened : 0);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_MemoryAfter1000Edits_UTF8_100MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDocument_UTF8_100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cat_UTF8_100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadDocument_Big5_50MB)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,9 +1,12 @@
 // Keystroke to repaint in the editor window with highlighting on, beside the
-// same editor with highlighting off, in a 200,000-line C++ file and a 1 MB
-// JSON file: median and worst of typing plus one paint, the longest main-thread
-// turn spent on what the background passes bring back between keystrokes, and
-// the time from showing the file to its first colours on screen and to its
-// tree-sitter colours. Prints one table.
+// same editor with highlighting off, in a 200,000-line C++ file, a 1 MB JSON
+// file, a 300 KB C file with every editor feature on, a 20 MB JSON file on one
+// line and a 1 MB minified script on one line: median and worst of typing plus
+// one paint, the longest turn of the interface thread (its CPU time) spent on
+// what the background passes bring back between keystrokes, the CPU time of the whole process (every
+// thread) per keystroke, how long the process stays busy after the last key,
+// and the time from showing the file to its first colours on screen and to its
+// tree-sitter colours. Prints one table, each figure beside its goal.
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -16,12 +19,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -43,9 +50,83 @@ QString json(qsizetype units)
     return text;
 }
 
+double cpuMilliseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+// CPU time of every thread of the process, in milliseconds.
+double processCpuMilliseconds() { return cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// Lets the event loop run for `ms` as an idle application does, sleeping
+// until something happens (a spinning loop would count as CPU of the editor).
+// Returns the interface thread's CPU time of each turn of the loop.
+std::vector<double> idleFor(int ms)
+{
+    std::vector<double> turns;
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    const auto start = Clock::now();
+    while (millisecondsSince(start) < ms) {
+        const double before = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        turns.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - before);
+    }
+    return turns;
+}
+
+// A C file like a scheduler source: comments, macros, structs, functions with
+// nested blocks, about `units` UTF-16 units, with a few hundred declared names
+// as such a file has. $KORVEX_BENCH_C_FILE names a real file to use instead
+// (the kernel's kernel/sched/core.c is the one the figures were first taken on).
+QString cSource(qsizetype units)
+{
+    if (const QString path = qEnvironmentVariable("KORVEX_BENCH_C_FILE"); !path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+        qFatal("cannot read %s", qPrintable(path));
+    }
+    QString text = QStringLiteral("// SPDX-License-Identifier: GPL-2.0-only\n#include <linux/sched.h>\n#include \"sched.h\"\n\n");
+    for (int i = 0; text.size() < units; ++i)
+        text += QStringLiteral(
+            "/*\n * update_load_%1 - account for the load of one entity\n * @rq: the run queue, locked\n */\n"
+            "#define LOAD_SHIFT_%1 (SCHED_FIXEDPOINT_SHIFT + %1)\n"
+            "struct load_%1 {\n\tunsigned long weight;\n\tu32 inv_weight; /* cached */\n\tstruct list_head node;\n};\n\n"
+            "static inline int update_load_%1(struct rq *rq, struct task_struct *p, int flags)\n{\n"
+            "\tstruct load_%1 *lw = &p->se.load;\n\tint ret = 0;\n\n"
+            "\tif (unlikely(!rq || flags & ENQUEUE_WAKEUP)) {\n\t\tret = -EINVAL;\n\t\tgoto out;\n\t}\n"
+            "\tfor (int i = 0; i < NR_CPUS; i++)\n\t\tlw->weight += scale_load_down(rq->cpu_capacity[i] >> %1);\n"
+            "\tpr_debug(\"load %lu on cpu %d\\n\", lw->weight, cpu_of(rq));\nout:\n\treturn ret;\n}\n\n").arg(i % 300);
+    return text;
+}
+
+// Minified script on one line: every token next to the next.
+QString minifiedLine(qsizetype units)
+{
+    QString text;
+    for (int i = 0; text.size() < units; ++i)
+        text += QStringLiteral("function f%1(a,b){var c=a+b*%1;if(c>10){return \"s%1\"+c}else{return[a,b,{k:%1}]}};").arg(i);
+    return text;
+}
+
+// JSON on one line, as an export or a minified data file comes.
+QString jsonLine(qsizetype units)
+{
+    QString text = QStringLiteral("[");
+    for (int i = 0; text.size() < units; ++i)
+        text += QStringLiteral("{\"id\":%1,\"name\":\"item %1\",\"tags\":[\"a\",\"b\"],\"ok\":true,\"v\":%1.5},").arg(i);
+    text += QStringLiteral("null]");
+    return text;
+}
+
 struct Row {
     std::string name;
     double median = 0, worst = 0, turn = 0, coloured = -1, parsed = -1;
+    double cpuMedian = -1, cpuP99 = -1, cpuWorst = -1, busyAfter = -1;
+    std::string goal;
 };
 std::vector<Row>& table()
 {
@@ -59,12 +140,54 @@ double percentile(std::vector<double> samples, double p)
     return samples.empty() ? 0 : samples[std::min(samples.size() - 1, size_t(double(samples.size()) * p))];
 }
 
-void run(benchmark::State& state, const std::string& name, const QString& text, const QString& fileName, bool highlighting)
+enum class Source { cpp, json, c, jsonOneLine, minified };
+
+// Each text is made once, on first use.
+const QString& sourceText(Source which)
+{
+    static std::map<Source, QString> made;
+    auto it = made.find(which);
+    if (it == made.end()) {
+        QString text;
+        switch (which) {
+        case Source::cpp: text = generatedSource(200'000); break;
+        case Source::json: text = json(1'000'000); break;
+        case Source::c: text = cSource(300'000); break;
+        case Source::jsonOneLine: text = jsonLine(20'000'000); break;
+        case Source::minified: text = minifiedLine(1'000'000); break;
+        }
+        it = made.emplace(which, std::move(text)).first;
+    }
+    return it->second;
+}
+
+struct Case {
+    std::string name;
+    Source source = Source::cpp;
+    QString fileName;
+    bool highlighting = true;
+    int keys = 150;
+    // The pause after each key: a fast typist's, or a slow one's that lets
+    // every background pass run between keys.
+    int pauseMs = 40;
+    bool everyFeature = false;
+    std::string goal;
+};
+
+void run(benchmark::State& state, const Case& c)
 {
     QTemporaryDir folder;
     Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
-    Platform::UserDefaults::standard().set(QStringLiteral("HighlightingEnabled"), highlighting);
-    Row row{name};
+    auto& defaults = Platform::UserDefaults::standard();
+    defaults.set(QStringLiteral("HighlightingEnabled"), c.highlighting);
+    if (c.everyFeature) {
+        for (const char* key : {"ShowLineNumbers", "ShowInvisibles", "ShowMinimap", "ShowStatusBar", "AutoIndent"})
+            defaults.set(QString::fromLatin1(key), true);
+    }
+    const QString& text = sourceText(c.source);
+    Row row;
+    row.name = c.name;
+    row.goal = c.goal;
     for (auto _ : state) {
         EditorViewController editor;
         EditorRootView* root = editor.view();
@@ -73,11 +196,11 @@ void run(benchmark::State& state, const std::string& name, const QString& text, 
         QApplication::processEvents();
         auto document = std::make_shared<Document>();
         document->setContent(text);
-        document->fileURL = QUrl::fromLocalFile(folder.filePath(fileName));
+        document->fileURL = QUrl::fromLocalFile(folder.filePath(c.fileName));
 
         const auto opened = Clock::now();
         editor.setDocument(document);
-        if (highlighting) {
+        if (c.highlighting) {
             // First colours on screen: the regular-expression layer over the visible range.
             while (millisecondsSince(opened) < 20'000 && editor.syntaxPassesPaintedForTesting == 0)
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -88,68 +211,92 @@ void run(benchmark::State& state, const std::string& name, const QString& text, 
                 row.parsed = millisecondsSince(opened);
             }
         }
+        // Whatever opening left to do is done before the keys are counted.
+        idleFor(1'000);
 
         EditorTextView* view = editor.editorTextView();
         QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
-        view->setSelectedRange({view->textStorage()->lineStart(view->textStorage()->lineCount() / 2) + 4, 0});
+        const auto* storage = view->textStorage().get();
+        view->setSelectedRange({storage->lineCount() > 1 ? storage->lineStart(storage->lineCount() / 2) + 4 : storage->length() / 2, 0});
         view->setFocus();
-        std::vector<double> samples, turns;
-        for (int i = 0; i < 150; ++i) {
+        std::vector<double> samples, turns, cpu;
+        for (int i = 0; i < c.keys; ++i) {
+            const double cpuStart = processCpuMilliseconds();
             const auto start = Clock::now();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QApplication::sendEvent(view, &press);
             view->render(&image);
             samples.push_back(millisecondsSince(start));
             // A typist's pause: whatever the background passes bring back runs now.
-            const auto pause = Clock::now();
-            while (millisecondsSince(pause) < 40) {
-                const auto turn = Clock::now();
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-                turns.push_back(millisecondsSince(turn));
-            }
+            const std::vector<double> pauseTurns = idleFor(c.pauseMs);
+            turns.insert(turns.end(), pauseTurns.begin(), pauseTurns.end());
+            cpu.push_back(processCpuMilliseconds() - cpuStart);
+        }
+        // Busy after the last key: until 100 ms pass with under 2 ms of CPU.
+        const auto lastKey = Clock::now();
+        double lastBusy = 0;
+        for (double windowCpu = processCpuMilliseconds(); millisecondsSince(lastKey) < 5'000;) {
+            idleFor(20);
+            const double now = processCpuMilliseconds();
+            if (now - windowCpu > 0.4)
+                lastBusy = millisecondsSince(lastKey);
+            windowCpu = now;
+            if (millisecondsSince(lastKey) - lastBusy > 100)
+                break;
         }
         row.median = percentile(samples, 0.5);
         row.worst = percentile(samples, 1.0);
         row.turn = percentile(turns, 1.0);
+        row.cpuMedian = percentile(cpu, 0.5);
+        row.cpuP99 = percentile(cpu, 0.99);
+        row.cpuWorst = percentile(cpu, 1.0);
+        row.busyAfter = lastBusy;
     }
     state.counters["median_ms"] = row.median;
     state.counters["worst_ms"] = row.worst;
     state.counters["longest_turn_ms"] = row.turn;
+    state.counters["cpu_per_key_ms"] = row.cpuMedian;
+    state.counters["busy_after_ms"] = row.busyAfter;
     table().push_back(row);
 }
-
-const QString& cppSource()
-{
-    static const QString text = generatedSource(200'000);
-    return text;
-}
-const QString& jsonSource()
-{
-    static const QString text = json(1'000'000);
-    return text;
-}
-
-void cppOn(benchmark::State& s) { run(s, "C++ 200,000 lines, highlighting on", cppSource(), "big.cpp", true); }
-void cppOff(benchmark::State& s) { run(s, "C++ 200,000 lines, highlighting off", cppSource(), "big.cpp", false); }
-void jsonOn(benchmark::State& s) { run(s, "JSON 1 MB, highlighting on", jsonSource(), "big.json", true); }
-void jsonOff(benchmark::State& s) { run(s, "JSON 1 MB, highlighting off", jsonSource(), "big.json", false); }
 
 void printTable(benchmark::State& state)
 {
     for (auto _ : state) {
     }
     const auto cell = [](double value) { return value < 0 ? QByteArray("-") : QByteArray::number(value, 'f', 1); };
-    std::printf("\n%-40s %10s %10s %14s %12s %14s\n", "case", "median ms", "worst ms", "longest turn", "coloured ms",
-                "tree-sitter ms");
+    std::printf("\n%-40s %8s %8s %8s %9s %9s %9s %8s %9s %10s  %s\n", "case", "median", "worst", "longest",
+                "cpu/key", "cpu p99", "cpu max", "busy", "coloured", "t-s parsed", "goal");
+    std::printf("%-40s %8s %8s %8s %9s %9s %9s %8s %9s %10s\n", "", "ms", "ms", "turn cpu", "ms", "ms", "ms",
+                "after ms", "ms", "ms");
     for (const Row& row : table())
-        std::printf("%-40s %10.2f %10.2f %14.2f %12s %14s\n", row.name.c_str(), row.median, row.worst, row.turn,
-                    cell(row.coloured).constData(), cell(row.parsed).constData());
+        std::printf("%-40s %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %10s  %s\n", row.name.c_str(), row.median, row.worst,
+                    row.turn, cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(),
+                    cell(row.cpuWorst).constData(), cell(row.busyAfter).constData(), cell(row.coloured).constData(),
+                    cell(row.parsed).constData(), row.goal.c_str());
 }
 
-BENCHMARK(cppOff)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(cppOn)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(jsonOff)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(jsonOn)->Iterations(1)->Unit(benchmark::kMillisecond);
+const bool registered = [] {
+    const std::string cpuGoal = "CPU/key < 5 ms, idle < 300 ms";
+    const Case cases[] = {
+        {"C++ 200,000 lines, highlighting off", Source::cpp, "big.cpp", false, 150, 40, false, ""},
+        {"C++ 200,000 lines, highlighting on", Source::cpp, "big.cpp", true, 150, 40, false, ""},
+        {"JSON 1 MB, highlighting off", Source::json, "big.json", false, 150, 40, false, ""},
+        {"JSON 1 MB, highlighting on", Source::json, "big.json", true, 150, 40, false, ""},
+        {"C 300 KB, all features, 40 ms pauses", Source::c, "core.c", true, 60, 40, true, cpuGoal},
+        {"C 300 KB, all features, 250 ms pauses", Source::c, "core.c", true, 36, 250, true, cpuGoal},
+        {"JSON 20 MB one line, highlighting on", Source::jsonOneLine, "line.json", true, 60, 40, false,
+         "coloured < 200 ms, worst < 16 ms"},
+        {"script 1 MB one line, highlighting on", Source::minified, "min.js", true, 60, 40, false,
+         "tree-sitter < 300 ms"},
+    };
+    for (const Case& c : cases) {
+        benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& state) { run(state, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(printTable)->Iterations(1);
 
 } // namespace

@@ -175,6 +175,19 @@ void RegexLayer(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
 }
 
+// The same without the declared names' colours: what the rules alone cost.
+void RegexLayerRulesOnly(benchmark::State& state)
+{
+    const QString text = cppText().left(400'000);
+    const ThemeColors theme = {{"foreground", "#d4d4d4"}, {"keyword", "#569cd6"}, {"string", "#ce9178"}};
+    size_t runs = 0;
+    for (auto _ : state)
+        runs = SyntaxHighlighter::highlightPiece(text, 0, text.size() + 1, QStringLiteral("cpp"), theme)->runs.size();
+    state.counters["runs"] = double(runs);
+    state.SetLabel("cpp, 400000 units");
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+
 } // namespace
 
 BENCHMARK(BareParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -182,3 +195,4 @@ BENCHMARK(HighlightFresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrementalParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(HighlightAfterEdit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegexLayerRulesOnly)->Unit(benchmark::kMillisecond);

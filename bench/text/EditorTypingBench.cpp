@@ -201,8 +201,10 @@ void singleLineOpen(benchmark::State& state, std::string name)
     double ratio = 0;
     for (auto _ : state) {
         // Memory counts from before the text exists: the text kept, the layout
-        // and whatever opening it left behind.
-        const double before = residentMegabytes();
+        // and whatever opening it left behind. Heap bytes in use, not the resident
+        // size: late in a full run the text fits into memory earlier benchmarks
+        // freed, and the resident size hardly moves.
+        const double before = heapInUseMegabytes();
         QString text = singleLine();
         const double utf16 = double(text.size()) * 2 / (1024.0 * 1024.0);
         Editor editor(state.range(0) != 0);
@@ -211,7 +213,7 @@ void singleLineOpen(benchmark::State& state, std::string name)
         editor.view->rebuildLineStarts();
         editor.paint();
         samples.push_back(millisecondsSince(start));
-        ratio = (residentMegabytes() - before) / utf16;
+        ratio = (heapInUseMegabytes() - before) / utf16;
     }
     state.counters["memory_over_utf16"] = ratio;
     char note[64];

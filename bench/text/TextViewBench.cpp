@@ -8,6 +8,8 @@
 
 #include "TextBenchSupport.h"
 
+#include <bench/support/SampleStatistics.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -34,12 +36,7 @@ const QString& source200k()
 
 void report(benchmark::State& state, std::vector<double> samples)
 {
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    state.counters["worst_ms"] = samples.back();
+    reportSampleStatistics(state, std::move(samples));
 }
 
 void paint(TextView& view, QImage& image)

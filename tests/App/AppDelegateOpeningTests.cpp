@@ -106,6 +106,31 @@ TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
     EXPECT_EQ(alerts.front().message, "無法開啟「image.png」");
 }
 
+// Links name files by full path: a folder becomes a workspace, a relative path is
+// refused with a message and opens nothing.
+TEST_F(OpeningTest, ALinkToAFolderOpensItAsAWorkspaceAndARelativePathIsRefused)
+{
+    AppDelegate& launched = launch();
+    QDir().mkpath(path("linked/src"));
+    launched.handleGetURLEvent("korvex://open?path=" + path("linked"));
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("linked")));
+    EXPECT_TRUE(alerts.empty()) << "no question about opening a folder as a file";
+    for (const std::shared_ptr<Document>& document : launched.windowControllers.last()->editor().windowDocuments())
+        EXPECT_FALSE(document->fileURL);
+
+    const qsizetype windows = launched.windowControllers.size();
+    writeFile("relative.txt", "here");
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(path("."));
+    launched.handleGetURLEvent("korvex://open?path=relative.txt");
+    MemoryAuditRunner::pump(0.05);
+    QDir::setCurrent(workingFolder);
+    EXPECT_EQ(launched.windowControllers.size(), windows);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts.front().informative.contains("relative.txt"));
+}
+
 TEST_F(OpeningTest, FilesOpenInNewWindowsWhenTabsAreOff)
 {
     AppDelegate& launched = launch();

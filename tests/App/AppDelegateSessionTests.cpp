@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/UUIDText.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -166,7 +167,8 @@ TEST_F(SessionTest, RecoveryCopiesBecomeNewModifiedDocumentsAndAreReplacedBefore
             texts.append(document->content());
             ids.insert(document->tabID);
             EXPECT_TRUE(document->isModified);
-            EXPECT_EQ(document->displayName(), "已復原");
+            EXPECT_EQ(document->displayName(), Localization::string("已復原"));
+            EXPECT_EQ(document->untitledName, "已復原") << "kept as the source text, shown translated";
         }
     }
     texts.sort();

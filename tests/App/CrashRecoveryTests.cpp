@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +25,8 @@ namespace {
 // run goes out of scope, so a failing test leaves nothing behind.
 class ProgramRun {
 public:
-    ProgramRun(const QString& home, const QStringList& arguments, const QString& typed = {})
+    ProgramRun(const QString& home, const QStringList& arguments, const QString& typed = {},
+               const QHash<QString, QString>& extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", home + "/config");
@@ -34,6 +37,10 @@ public:
         environment.remove("KORVEX_TYPE_FOR_TESTING");
         if (!typed.isEmpty())
             environment.insert("KORVEX_TYPE_FOR_TESTING", typed);
+        // Questions are answered with their first button unless a test says otherwise.
+        environment.insert("KORVEX_ALERT_ANSWER_FOR_TESTING", "first");
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            environment.insert(it.key(), it.value());
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -52,6 +59,9 @@ public:
     }
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // True once the program ended by itself, within a minute.
+    bool ended() { return m_process.waitForFinished(60000); }
+    qint64 processId() const { return m_process.processId(); }
 
     // SIGTERM, then the exit code once the program ended by itself; none when it did not.
     std::optional<int> terminate()
@@ -188,6 +198,171 @@ TEST_F(CrashRecoveryTest, SIGTERMQuitsThroughTheQuitPath)
     ASSERT_EQ(session->windows.size(), 1);
     ASSERT_EQ(session->windows.first().documents.size(), 1);
     EXPECT_EQ(session->windows.first().documents.first().fileURL, QUrl::fromLocalFile(filePath));
+}
+
+struct SessionContents {
+    QStringList files;
+    QStringList untitledTexts;
+};
+
+SessionContents contentsOf(const SessionState& session)
+{
+    SessionContents contents;
+    for (const SessionState::WindowState& window : session.windows) {
+        for (const DocumentState& document : window.documents) {
+            if (document.fileURL)
+                contents.files.append(document.fileURL->toLocalFile());
+            else
+                contents.untitledTexts.append(document.content.value_or(QString()));
+        }
+    }
+    return contents;
+}
+
+QStringList namesIn(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Kills the program while its autosave writes a large file, on the renaming path
+// and on the in-place path (a file with two names), then starts it again: the
+// file holds the old or the new bytes, and nothing of the killed save is left.
+TEST_F(CrashRecoveryTest, AKillDuringALargeSaveLeavesTheOldOrTheNewBytesOnBothSavePaths)
+{
+    QByteArray original;
+    for (int i = 0; original.size() < (qsizetype(16) << 20); ++i)
+        original += "line " + QByteArray::number(i) + " of a large file that autosave writes while it is killed\n";
+    const QByteArray typed = "typed ";
+    const QByteArray saved = typed + original;
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "by rename");
+        const QString caseHome = home + (inPlace ? "/in-place" : "/rename");
+        for (const char* sub : {"config/Korvex", "data/Korvex/Session", "run", "files"})
+            ASSERT_TRUE(QDir(caseHome).mkpath(sub));
+        QFile::setPermissions(caseHome + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(writeFile(caseHome + "/config/Korvex/settings.json", R"({"AutoSaveInterval": 2})"));
+        const QString filePath = caseHome + "/files/large.txt";
+        ASSERT_TRUE(writeFile(filePath, original));
+        if (inPlace)
+            ASSERT_EQ(::link(QFile::encodeName(filePath).constData(),
+                             QFile::encodeName(caseHome + "/files/second-name.txt").constData()), 0);
+        const QString backups = caseHome + "/data/Korvex/Autosave/In-place writes";
+
+        {
+            ProgramRun first(caseHome, {filePath}, QString::fromLatin1(typed));
+            QElapsedTimer timer;
+            timer.start();
+            bool saving = false;
+            while (!saving && timer.elapsed() < 60000) {
+                saving = inPlace ? !namesIn(backups, "*.korvex-in-place.json").isEmpty()
+                                 : !namesIn(caseHome + "/files", ".korvex-save-*").isEmpty();
+                if (!saving)
+                    QThread::usleep(500);
+            }
+            ASSERT_TRUE(saving) << "the save never started";
+            first.killHard();
+        }
+        const QByteArray afterKill = readAll(filePath);
+        if (!inPlace)
+            EXPECT_TRUE(afterKill == original || afterKill == saved) << "a renamed save is whole or absent";
+
+        ProgramRun second(caseHome, {filePath});
+        const bool clean = eventually([&] {
+            const QByteArray now = readAll(filePath);
+            return (now == original || now == saved) && namesIn(caseHome + "/files", ".korvex-save-*").isEmpty()
+                && namesIn(backups, "*.korvex-in-place.*").isEmpty();
+        });
+        EXPECT_TRUE(clean) << "after the next launch the file is whole and nothing of the killed save is left";
+        second.killHard();
+    }
+}
+
+// The reload question stays open across autosave passes: the file that another
+// program wrote is never overwritten, and the typing goes to a recovery copy.
+TEST_F(CrashRecoveryTest, AnOutsideChangeIsNeverOverwrittenWhileTheQuestionIsOpen)
+{
+    ASSERT_TRUE(writeFile(home + "/config/Korvex/settings.json", R"({"AutoSaveInterval": 4})"));
+    const QString filePath = home + "/files/shared.txt";
+    ASSERT_TRUE(writeFile(filePath, "disk version 1\n"));
+    ProgramRun run(home, {filePath}, QStringLiteral("mine "),
+                   {{"KORVEX_ALERT_ANSWER_FOR_TESTING", "cancel"}, {"KORVEX_ALERT_DELAY_FOR_TESTING", "10"}});
+    QThread::msleep(2000);
+    const QByteArray outside = "written by another program\n";
+    ASSERT_TRUE(writeFile(filePath, outside));
+    // Several autosave passes, inside the open question and after it.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 14000) {
+        ASSERT_EQ(readAll(filePath), outside) << "overwritten after " << timer.elapsed() << " ms";
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(run.isRunning());
+    const QStringList copies = namesIn(home + "/data/Korvex/Autosave", "*.txt");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readAll(home + "/data/Korvex/Autosave/" + copies.first()), "mine disk version 1\n");
+}
+
+// An undecodable recovery copy survives the launch and the quit; the readable one
+// comes back as a tab, and a quit after that restore keeps its text in the session
+// exactly once.
+TEST_F(CrashRecoveryTest, AnUndecodableCopyIsKeptAndAQuitAfterARestoreKeepsTheText)
+{
+    const QString autosave = home + "/data/Korvex/Autosave";
+    const QString bad = "11111111-2222-4333-8444-555555555555.txt";
+    ASSERT_TRUE(writeFile(autosave + "/" + bad, "caf\xE9 in Latin-1"));
+    ASSERT_TRUE(writeFile(autosave + "/AAAAAAAA-2222-4333-8444-555555555555.txt", "lost but readable"));
+    {
+        // "不儲存" at the quit question.
+        ProgramRun run(home, {}, {}, {{"KORVEX_ALERT_ANSWER_FOR_TESTING", "second"}});
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<SessionState> session = sessionIn(home);
+            return session && contentsOf(*session).untitledTexts.contains("lost but readable");
+        }));
+        EXPECT_EQ(run.terminate(), 0);
+    }
+    const QStringList kept = namesIn(autosave, bad + ".*.bad");
+    ASSERT_EQ(kept.size(), 1) << "set aside, not deleted by the quit";
+    EXPECT_EQ(readAll(autosave + "/" + kept.first()), "caf\xE9 in Latin-1");
+    EXPECT_TRUE(namesIn(autosave, "*.txt").isEmpty()) << "the copies this run answered for are gone";
+    const std::optional<SessionState> afterQuit = sessionIn(home);
+    ASSERT_TRUE(afterQuit);
+    EXPECT_EQ(contentsOf(*afterQuit).untitledTexts.count("lost but readable"), 1);
+
+    ProgramRun again(home, {});
+    ASSERT_TRUE(eventually([&] { return QFile::exists(home + "/config/Korvex/settings.json") && again.isRunning(); }));
+    QThread::msleep(2500);
+    again.killHard();
+    const std::optional<SessionState> restored = sessionIn(home);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(contentsOf(*restored).untitledTexts.count("lost but readable"), 1) << "not recovered a second time";
+    EXPECT_EQ(namesIn(autosave, bad + ".*.bad"), kept);
+}
+
+// Tabs opened seconds before a kill are in the session without any autosave pass.
+TEST_F(CrashRecoveryTest, TabsOpenedSecondsBeforeAKillAreInTheSession)
+{
+    ASSERT_TRUE(writeFile(home + "/config/Korvex/settings.json", R"({"AutoSaveInterval": 600})"));
+    const QString first = home + "/files/first.txt";
+    const QString later = home + "/files/later.txt";
+    ASSERT_TRUE(writeFile(first, "first\n"));
+    ASSERT_TRUE(writeFile(later, "later\n"));
+    ProgramRun run(home, {first});
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<SessionState> session = sessionIn(home);
+        return session && contentsOf(*session).files == QStringList{first};
+    }));
+    // Later launches hand a file and a new tab to the running instance.
+    for (const QStringList& arguments : {QStringList{later}, QStringList{"--new-tab"}}) {
+        ProgramRun forwarding(home, arguments);
+        ASSERT_TRUE(forwarding.ended());
+    }
+    QThread::msleep(3000);
+    run.killHard();
+    const std::optional<SessionState> session = sessionIn(home);
+    ASSERT_TRUE(session);
+    const SessionContents contents = contentsOf(*session);
+    EXPECT_EQ(contents.files, (QStringList{first, later}));
+    EXPECT_EQ(contents.untitledTexts.size(), 1) << "the new untitled tab";
 }
 
 } // namespace

@@ -54,6 +54,10 @@ TEST(IntralineDiff, UnmatchedTokensBecomeMergedSpans)
          {{L, 5, 1}, {R, 5, 1}}},
         {"emoji are tokens of their own", QStringLiteral("a\U0001F600\U0001F600b"),
          QStringLiteral("a\U0001F600\U0001F601b"), {{L, 3, 2}, {R, 3, 2}}},
+        {"a flag after another emoji is marked whole", QStringLiteral("\U0001F600\U0001F1EF\U0001F1F5"),
+         QStringLiteral("\U0001F600\U0001F1F5"), {{L, 2, 4}, {R, 2, 2}}},
+        {"a ZWJ sequence is one token", QStringLiteral("x \U0001F468\u200D\U0001F469"),
+         QStringLiteral("x \U0001F468"), {{L, 2, 5}, {R, 2, 2}}},
         {"canonically equal tokens match", QStringLiteral("caf\u00E9 1"), QStringLiteral("cafe\u0301 2"),
          {{L, 5, 1}, {R, 6, 1}}},
     };

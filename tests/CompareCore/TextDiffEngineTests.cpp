@@ -1,3 +1,4 @@
+#include <CompareCore/DiffNormalizer.h>
 #include <CompareCore/TextDiffEngine.h>
 
 #include <gtest/gtest.h>
@@ -259,4 +260,42 @@ TEST(TextDiffEngine, LargeFilesWithScatteredEditsKeepTheirUnchangedLines)
     const DiffResult large = TextDiffEngine().diff(big, changed, DiffOptions::defaults());
     expectWellFormed(large);
     EXPECT_EQ(large.stats, (DiffStats{0, 0, expectedChanges}));
+}
+
+// Texts are split into views of themselves, long comparisons key their two
+// sides on two threads: neither may change a single row.
+TEST(TextDiffEngine, TextsAndLineListsOfAnySizeGiveTheSameResult)
+{
+    QRandomGenerator random(5);
+    const QStringList vocabulary = lines({"{", "}", "", "  return 0;", "x = 1;", "caf\u00e9", "cafe\u0301", "\tTab"});
+    for (const int size : {0, 1, 40, 9000, 30000}) {
+        QStringList left;
+        for (int i = 0; i < size; ++i)
+            left.append(random.bounded(4) ? vocabulary[random.bounded(vocabulary.size())] : QStringLiteral("line %1").arg(i));
+        QStringList right = left;
+        for (int e = size / 50; e > 0; --e) {
+            const qsizetype at = random.bounded(right.size());
+            if (random.bounded(3) == 0)
+                right.removeAt(at);
+            else
+                right.insert(at, QStringLiteral("new %1").arg(e));
+        }
+        const DiffResult fromLines = TextDiffEngine().diff(left, right, DiffOptions::defaults());
+        for (const char* ending : {"\n", "\r\n", "\r"}) {
+            const QString separator = QString::fromLatin1(ending);
+            const QString leftText = left.join(separator) + (size % 2 ? separator : QString());
+            const QString rightText = right.isEmpty() ? QString() : right.join(separator) + separator;
+            EXPECT_EQ(TextDiffEngine().diffTexts(leftText, rightText, DiffOptions::defaults()), fromLines)
+                << size << " lines, ending " << QString(separator).toUtf8().toHex().constData();
+        }
+        if (size == 0)
+            continue;
+        // Right-only keys are numbered after the left's: each right line keeps its partner.
+        for (const DiffRow& row : fromLines.rows) {
+            if (row.kind == DiffKind::equal) {
+                ASSERT_EQ(DiffNormalizer::comparisonKey(left[*row.leftLine], DiffOptions::defaults()),
+                          DiffNormalizer::comparisonKey(right[*row.rightLine], DiffOptions::defaults()));
+            }
+        }
+    }
 }

@@ -96,6 +96,20 @@ TEST_F(EditorCompareFileServiceTests, LoadedFilesDescribeTheirTextAndKeepTheirDo
     EXPECT_EQ(EditorCompareFileService::documentOf(foreign), nullptr);
 }
 
+TEST_F(EditorCompareFileServiceTests, AFileWhoseModeGrantsNoWritingIsReadOnlyForEveryUser)
+{
+    const QUrl locked = put(u"locked.txt"_qs, "read only\n");
+    const QUrl open = put(u"open.txt"_qs, "free\n");
+    ASSERT_TRUE(QFile::setPermissions(locked.toLocalFile(),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto lockedFile = service.loadCompareFile(locked);
+    const auto openFile = service.loadCompareFile(open);
+    QFile::setPermissions(locked.toLocalFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(lockedFile && openFile);
+    EXPECT_TRUE(lockedFile->isReadOnly) << "also when the tests run as the superuser";
+    EXPECT_FALSE(openFile->isReadOnly);
+}
+
 TEST_F(EditorCompareFileServiceTests, SavingWritesTheFilesOwnLineEndingAndSaveAsWritesANewFile)
 {
     const auto loaded = service.loadCompareFile(put(u"lf.txt"_qs, "x\n"));

@@ -102,13 +102,37 @@ TEST_F(DocumentFileTypesTest, CanOpen)
         {"another scheme", QUrl(QStringLiteral("https://example.com/a.txt")), false},
         {"empty file of an unknown kind", writeFile(QStringLiteral("empty.zzqx"), QByteArray()), true},
         {"binary of an unknown kind", writeFile(QStringLiteral("blob.zzqx"), binary), false},
-        // By MIME type: an image type refuses, a script type (also plain text) opens.
-        {"svg image", writeFile(QStringLiteral("drawing.svg"), "<svg/>"), false},
-        {"csh script", writeFile(QStringLiteral("setup.csh"), binary), true},
+        // A type the MIME table files as text opens without a look at the bytes.
+        {"csh script holding binary", writeFile(QStringLiteral("setup.csh"), binary), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Document::canOpen(c.url), c.opens);
+    }
+}
+
+TEST_F(DocumentFileTypesTest, ContentDecidesWhereTheTypeTableSaysMedia)
+{
+    // Extensions in none of our lists that the shared MIME table files under an
+    // image, audio, video, font or archive type although text formats use them
+    // too: the bytes decide, so source trees are searched and opened whole.
+    const QByteArray binary = withBytesReplaced(letters(1000), 3, '\0');
+    const char* const extensions[] = {
+        "dts",   // device tree source; "audio/vnd.dts"
+        "dtsi",  // its include files
+        "svg",   // XML; "image/svg+xml"
+        "xpm",   // C source; "image/x-xpixmap"
+        "pgm",   // plain portable graymap; "image/x-portable-graymap"
+        "eps",   // PostScript; "image/x-eps"
+        "mid",   // "audio/midi"
+        "obj",   // Wavefront geometry or an object file
+        "bdf",   // bitmap font source; "application/x-font-bdf"
+    };
+    for (const char* extension : extensions) {
+        SCOPED_TRACE(extension);
+        const QString suffix = QString::fromLatin1(extension);
+        EXPECT_TRUE(Document::canOpen(writeFile(QStringLiteral("text.") + suffix, "/ { compatible = \"okay\"; };\n")));
+        EXPECT_FALSE(Document::canOpen(writeFile(QStringLiteral("blob.") + suffix, binary)));
     }
 }
 

@@ -259,8 +259,12 @@ TEST_F(DocumentTest, UntitledNames)
 {
     Document document;
     EXPECT_EQ(document.displayName(), QStringLiteral("Untitled"));
+    // A name the program gives is shown in the interface language.
     document.untitledName = QStringLiteral("已復原");
-    EXPECT_EQ(document.displayName(), QStringLiteral("已復原"));
+    for (const auto& [language, shown] : {std::pair{"traditionalChinese", "已復原"}, std::pair{"english", "Recovered"}}) {
+        defaults().setString(QStringLiteral("AppLanguage"), QString::fromLatin1(language));
+        EXPECT_EQ(document.displayName(), QString::fromUtf8(shown)) << language;
+    }
     EXPECT_FALSE(document.tabID.isNull());
     EXPECT_NE(document.tabID, Document().tabID);
 }

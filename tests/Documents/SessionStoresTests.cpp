@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -164,6 +165,33 @@ TEST_F(SessionStoresTest, AnUndecodableSessionFileIsKeptAsideBeforeTheNextSave)
         EXPECT_EQ(readFile(QStringLiteral("Session/") + copies[i]), "broken " + QByteArray::number(i + 1));
 }
 
+// A huge file is neither read nor copied: loading refuses it by its size, and the
+// next save renames it aside (the same inode, no second copy of its bytes).
+TEST_F(SessionStoresTest, AnOversizedSessionFileIsRefusedUnreadAndRenamedAside)
+{
+    QDir(path(QString())).mkpath(QStringLiteral("Session"));
+    const QString session = path(QStringLiteral("Session/session.json"));
+    writeFile(QStringLiteral("Session/session.json"), "{}");
+    ASSERT_EQ(::truncate(QFile::encodeName(session).constData(), SessionStore::maximumFileSize + 1), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(session).constData(), &before), 0);
+
+    const auto loaded = SessionStore::load();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().code, EFBIG);
+
+    const SessionState saved = oneWindow();
+    ASSERT_TRUE(SessionStore::save(saved));
+    EXPECT_EQ(SessionStore::load(), saved);
+    const QStringList aside = QDir(path(QStringLiteral("Session")))
+                                  .entryList({QStringLiteral("session.json.*.bad")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1);
+    struct stat kept {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("Session/") + aside.first())).constData(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_EQ(kept.st_size, before.st_size);
+}
+
 TEST_F(SessionStoresTest, SidecarsAndCleanup)
 {
     const QUuid kept = QUuid::createUuid();
@@ -251,6 +279,41 @@ TEST_F(SessionStoresTest, RecoveryEntriesOldestFirstSkippingJunk)
     RecoveryStore::write(QStringLiteral("again"), newer);
     ASSERT_EQ(RecoveryStore::entries().size(), 1);
     EXPECT_EQ(RecoveryStore::entries()[0].content, QStringLiteral("again"));
+}
+
+// An undecodable copy is renamed aside once, with its bytes, and no removal of
+// the quit path touches it; the quit path removes only the copies this run wrote
+// or adopted.
+TEST_F(SessionStoresTest, UnreadableCopiesAreSetAsideAndOnlyKnownCopiesAreRemoved)
+{
+    const QUuid mine = QUuid::createUuid();
+    const QUuid adopted = QUuid::createUuid();
+    const QUuid foreign = QUuid::createUuid();
+    const QUuid undecodable = QUuid::createUuid();
+    RecoveryStore::write(QStringLiteral("mine"), mine);
+    const QString folder = path(QStringLiteral("Autosave"));
+    writeFile(QStringLiteral("Autosave/") + tabFileName(adopted), "held by a restored tab");
+    writeFile(QStringLiteral("Autosave/") + tabFileName(foreign), "left by another run");
+    writeFile(QStringLiteral("Autosave/") + tabFileName(undecodable), "caf\xE9 latin-1");
+    RecoveryStore::adopt(adopted);
+
+    const QStringList aside = RecoveryStore::setAsideUnreadable();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo(aside.first()).fileName().startsWith(tabFileName(undecodable) + u'.'));
+    EXPECT_TRUE(aside.first().endsWith(QStringLiteral(".bad")));
+    EXPECT_EQ(readFile(QStringLiteral("Autosave/") + QFileInfo(aside.first()).fileName()), "caf\xE9 latin-1");
+    EXPECT_TRUE(RecoveryStore::setAsideUnreadable().isEmpty()) << "reported once";
+    EXPECT_EQ(RecoveryStore::entries().size(), 3);
+
+    RecoveryStore::removeKnown();
+    QStringList expected{QFileInfo(aside.first()).fileName(), tabFileName(foreign)};
+    expected.sort();
+    EXPECT_EQ(namesIn(folder), expected);
+    // A removed copy is no longer known: writing it again and removing it leaves it gone.
+    RecoveryStore::write(QStringLiteral("again"), mine);
+    RecoveryStore::remove(mine);
+    RecoveryStore::removeKnown();
+    EXPECT_EQ(namesIn(folder).size(), 2);
 }
 
 // A link in the recovery or session folder is never followed out of it: it shows

@@ -1,7 +1,7 @@
 // Keyboard editing of the editor text view, driven by real key and input-method
 // events.
 
-#include "CaretMarks.h"
+#include <tests/Editing/CaretMarks.h>
 #include "EditorViewFixture.h"
 
 using Platform::TextRange;

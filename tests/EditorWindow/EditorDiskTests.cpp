@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
 
 // Rewrites a file as another program would, with a modification date well past
@@ -45,19 +47,19 @@ TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledText
 {
     auto file = showFile(writeFile(QStringLiteral("auto.txt"), "text\n"));
     type(QStringLiteral("saved "));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("auto.txt")), QByteArray("saved text\n"));
     EXPECT_FALSE(file->isModified);
     EXPECT_FALSE(hasRecoveryCopy(file->tabID));
 
     auto untitled = showText(QString());
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_FALSE(hasRecoveryCopy(untitled->tabID)) << "an unmodified untitled document leaves no copy";
     type(QStringLiteral("draft"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft"));
     type(QStringLiteral(" two"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft two"));
 
     // No change-on-disk question follows the autosave's own write.
@@ -74,19 +76,19 @@ TEST_F(EditorWindowTest, AutosaveIntervalZeroStopsWritesInPlaceButNotRecoveryCop
     } intervals[] = {{1, 2}, {45, 45}, {0, std::nullopt}, {-3, std::nullopt}};
     for (const auto& c : intervals) {
         defaults.set(QStringLiteral("AutoSaveInterval"), c.stored);
-        EXPECT_EQ(EditorViewController::autoSaveInterval(), c.seconds) << c.stored.toInt();
+        EXPECT_EQ(EditorAutoSave::interval(), c.seconds) << c.stored.toInt();
     }
 
     defaults.setInteger(QStringLiteral("AutoSaveInterval"), 0);
     auto file = showFile(writeFile(QStringLiteral("off.txt"), "text\n"));
     type(QStringLiteral("kept "));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("off.txt")), QByteArray("text\n"));
     EXPECT_TRUE(file->isModified);
 
     auto untitled = showText(QString());
     type(QStringLiteral("copy"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("copy"));
 }
 
@@ -97,18 +99,19 @@ TEST_F(EditorWindowTest, AutosaveNeverOverwritesAFileChangedOnDisk)
     rewriteFromOutside(path(QStringLiteral("race.txt")), "theirs\n");
 
     // Before any check noticed it, and again while the question waits.
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
     EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
     document->hasExternalChange = true;
     document->lastKnownModificationDate = QFileInfo(path(QStringLiteral("race.txt"))).lastModified();
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
     EXPECT_TRUE(document->isModified);
 
     // Once the user kept their version, autosave writes in place again.
+    document->acceptFileOnDisk();
     document->hasExternalChange = false;
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("mine text\n"));
     EXPECT_FALSE(hasRecoveryCopy(document->tabID));
 }
@@ -125,14 +128,26 @@ TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
     EXPECT_FALSE(document->isModified);
     EXPECT_TRUE(alertsShown.isEmpty());
 
-    // A date only half a second newer is not a change.
+    // Any other version is a change: half a second newer, or an older copy put
+    // back by rename with its old time (a checkout, `cp -p`, rsync).
     QFile touched(path(QStringLiteral("clean.txt")));
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    touched.write("newer by half a second\n");
     touched.setFileTime(document->lastKnownModificationDate->addMSecs(500), QFileDevice::FileModificationTime);
     touched.close();
-    document->setContent(QStringLiteral("in memory\n"));
     editor->checkForExternalChanges();
-    EXPECT_EQ(document->content(), QStringLiteral("in memory\n"));
+    EXPECT_EQ(document->content(), QStringLiteral("newer by half a second\n"));
+
+    writeFile(QStringLiteral("older.tmp"), "an older copy\n");
+    QFile older(path(QStringLiteral("older.tmp")));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    older.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
+    older.close();
+    ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("older.tmp"))).constData(),
+                       QFile::encodeName(path(QStringLiteral("clean.txt"))).constData()), 0);
+    editor->checkForExternalChanges();
+    EXPECT_EQ(document->content(), QStringLiteral("an older copy\n"));
+    EXPECT_TRUE(alertsShown.isEmpty());
 }
 
 TEST_F(EditorWindowTest, ChecksRightAfterASaveNeverReload)
@@ -174,6 +189,44 @@ TEST_F(EditorInWindowTest, AnOutsideChangeToAModifiedDocumentAsksWithThreeAnswer
     }
 }
 
+// The autosave timer fires while the question is open (the alert runs its own
+// event loop): the outside version stays on disk until the user answers, and the
+// typing goes to a recovery copy. Then each answer decides what the disk holds.
+TEST_F(EditorInWindowTest, AutosaveInsideTheOpenQuestionNeverOverwritesTheOutsideChange)
+{
+    const struct {
+        int answer;
+        QByteArray onDiskAfterNextPass;
+    } cases[] = {{Platform::Alert::secondButtonReturn, "mine text\n"},  // keep mine: autosave writes it
+                 {Platform::Alert::thirdButtonReturn, "outside\n"}};    // decide later: still not overwritten
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("open-question%1.txt").arg(index++);
+        auto document = showFile(writeFile(name, "text\n"));
+        type(QStringLiteral("mine "));
+        rewriteFromOutside(path(name), "outside\n");
+        QByteArray onDiskDuringQuestion;
+        bool flaggedDuringQuestion = false;
+        int asked = 0;
+        Platform::Alert::answerHookForTesting = [&](const Platform::Alert&) {
+            if (asked++ > 0)
+                return int(Platform::Alert::thirdButtonReturn);
+            editor->autoSave().tick();
+            editor->autoSave().tick();
+            onDiskDuringQuestion = readFile(name);
+            flaggedDuringQuestion = document->hasExternalChange;
+            return c.answer;
+        };
+        editor->suppressExternalCheckUntil = {};
+        editor->checkForExternalChanges();
+        EXPECT_EQ(onDiskDuringQuestion, "outside\n");
+        EXPECT_TRUE(flaggedDuringQuestion) << "the document counts as changed outside until the answer";
+        EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
+        editor->autoSave().tick();
+        EXPECT_EQ(readFile(name), c.onDiskAfterNextPass);
+    }
+}
+
 TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
 {
     showText(QString());
@@ -205,7 +258,7 @@ TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
     EXPECT_TRUE(document->hasExternalChange);
     EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
     // Meanwhile autosave keeps the edits in a recovery copy, not over the file.
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     EXPECT_EQ(readFile(QStringLiteral("later.txt")), QByteArray("outside\n"));
     EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
 }

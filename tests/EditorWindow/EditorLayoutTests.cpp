@@ -71,6 +71,35 @@ TEST_F(EditorWindowTest, TheScrollerMovesTheTextAndLayoutClampsTheOffset)
     EXPECT_NEAR(scroller.doubleValue(), 1, 1e-6);
 }
 
+TEST_F(EditorWindowTest, TheControllerAndTheTextViewAgreeOnOneScrollOffset)
+{
+    showText(numberedLines(2000));
+    editor->layoutBareEditor(false);
+    const double largest = editor->cachedDocumentHeight - view().height();
+    ASSERT_GT(largest, 400);
+
+    // From the controller: the view shows it at once and after a layout.
+    editor->setTextScrollOffset(300);
+    EXPECT_DOUBLE_EQ(view().contentOffset(), 300);
+    editor->layoutBareEditor(false);
+    EXPECT_DOUBLE_EQ(view().contentOffset(), 300);
+    EXPECT_DOUBLE_EQ(editor->textScrollOffset(), 300);
+
+    // From the view (a wheel, a scroll to the caret): the controller reads the same
+    // offset, and a layout keeps it instead of putting back an older copy.
+    view().setContentOffset(120);
+    EXPECT_DOUBLE_EQ(editor->textScrollOffset(), 120);
+    editor->layoutBareEditor(false);
+    EXPECT_DOUBLE_EQ(view().contentOffset(), 120);
+    EXPECT_NEAR(editor->editorScroller->doubleValue(), 120 / largest, 1e-6);
+
+    // Bounds hold for either side: past the end comes back to the largest offset.
+    view().setContentOffset(largest * 3);
+    editor->layoutBareEditor(false);
+    EXPECT_NEAR(view().contentOffset(), largest, 1);
+    EXPECT_DOUBLE_EQ(editor->textScrollOffset(), view().contentOffset());
+}
+
 TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
 {
     showText(QStringLiteral("x"));

@@ -85,7 +85,7 @@ TEST_F(EditorWindowTest, SavingAnUntitledDocumentAsksWhereAndACancelKeepsEveryth
 {
     auto document = showText(QString());
     type(QStringLiteral("draft"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     ASSERT_TRUE(hasRecoveryCopy(document->tabID));
 
     editor->saveDocument();
@@ -158,7 +158,7 @@ TEST_F(EditorWindowTest, ClosingTheWindowLeavesNoRecoveryCopyNoSidecarAndNoText)
 {
     auto document = showText(QString());
     type(QStringLiteral("unsaved"));
-    editor->autoSaveTick();
+    editor->autoSave().tick();
     SessionFileStore::writeSidecar(QStringLiteral("big"), document->tabID);
     ASSERT_TRUE(hasRecoveryCopy(document->tabID));
     editor->rememberClosedTab(*document);
@@ -169,7 +169,7 @@ TEST_F(EditorWindowTest, ClosingTheWindowLeavesNoRecoveryCopyNoSidecarAndNoText)
     EXPECT_EQ(editor->document(), nullptr);
     EXPECT_TRUE(view().string().isEmpty());
     EXPECT_TRUE(editor->closedTabStack.isEmpty());
-    EXPECT_FALSE(editor->autoSaveTimer);
+    EXPECT_FALSE(editor->autoSave().timer());
     EXPECT_TRUE(editor->fileWatchers.empty());
 }
 

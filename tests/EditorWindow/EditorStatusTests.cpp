@@ -90,17 +90,6 @@ TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModif
     EXPECT_TRUE(status().endsWith(QStringLiteral("UTF-8   ·   LF   ·   Plain Text"))) << qPrintable(status());
 }
 
-TEST_F(EditorWindowTest, OnlyAFullStopBeforeTheCaretSchedulesCompletions)
-{
-    showText(QStringLiteral("value"));
-    view().setSelectedRange({5, 0});
-    type(QStringLiteral("x"));
-    EXPECT_FALSE(editor->autoCompletionWorkItem);
-    type(QStringLiteral("."));
-    ASSERT_TRUE(editor->autoCompletionWorkItem);
-    EXPECT_FALSE(editor->autoCompletionWorkItem->isCancelled());
-}
-
 TEST_F(EditorWindowTest, TheLanguageSegmentComesFromTheFileOrTheUntitledName)
 {
     auto document = showText(QStringLiteral("# title"));

@@ -59,6 +59,31 @@ TEST(SyntaxHighlighter, KeysWithoutTablesGetTheDefaultColourOnly)
     EXPECT_TRUE(SyntaxHighlighter::rules("TS").empty());
 }
 
+// A long text is coloured around what is shown from a copy of that piece
+// alone: the piece must give the runs that the whole text gives for its range,
+// wherever the piece starts (inside a comment, a string, a word).
+TEST(SyntaxHighlighter, APieceOfALongTextColoursAsTheWholeTextDoes)
+{
+    QString text;
+    for (int i = 0; text.size() <= SyntaxHighlighter::semanticLimit; ++i)
+        text += QStringLiteral("/* note %1 */ int value%1 = \"s%1\"; // tail\n#define X%1 0x%1\n").arg(i);
+    const qsizetype middle = text.size() / 2;
+    const Platform::TextRange windows[] = {
+        {0, 3'000}, {middle, 4'000}, {middle + 3, 1'000}, {middle + 17, 2'500}, {text.size() - 1'500, 1'500}};
+    for (const Platform::TextRange window : windows) {
+        const auto whole = SyntaxHighlighter::highlight(text, "c", theme, window);
+        const auto piece =
+            SyntaxHighlighter::highlightPiece(text.mid(window.location, window.length), window.location, text.size(), "c", theme);
+        ASSERT_TRUE(whole && piece) << window.location;
+        EXPECT_EQ(piece->range, whole->range) << window.location;
+        EXPECT_EQ(piece->runs, whole->runs) << window.location;
+    }
+    // The whole of a short text still gets its declared names.
+    const QString shortText = QStringLiteral("struct Point { int x; };\nPoint p;\n");
+    EXPECT_EQ(SyntaxHighlighter::highlightPiece(shortText, 0, shortText.size(), "c", theme)->runs,
+              SyntaxHighlighter::highlight(shortText, "c", theme)->runs);
+}
+
 TEST(SyntaxHighlighter, EmptyTextsAndRangesOutsideTheTextPaintNothing)
 {
     EXPECT_FALSE(SyntaxHighlighter::highlight("", "py", theme).has_value());
@@ -117,6 +142,32 @@ TEST(SyntaxHighlighter, DeclaredNamesAreColouredWhereverTheyOccur)
     EXPECT_TRUE(SyntaxHighlighter::semanticSymbols("def long_name(): pass", "json").isEmpty());
 }
 
+// Declared names are found only as whole words, where `\bname\b` would
+// find them: not inside longer words of any script, not before a combining
+// mark, but next to punctuation, digits' edges and the text's ends.
+TEST(SyntaxHighlighter, DeclaredNamesMatchWholeWordsOnly)
+{
+    const struct {
+        const char* text;
+        const char* word;
+        int occurrence;
+        bool declared;
+    } cases[] = {
+        {"def total_2(): pass\nx = total_2+1", "total_2", 1, true},
+        {"def total_2(): pass\nx = total_2x", "total_2", 1, false},
+        {"def total(): pass\nx = _total", "total", 1, false},
+        {"def name(): pass\nx = \u03a9name", "name", 1, false},
+        {"def name(): pass\nx = name\u00e9", "name", 1, false},
+        {"def go(): pass\nx = go\u0301 + 1", "go", 1, false},
+        {"def go(): pass\nx = (go)", "go", 1, true},
+        {"def go(): pass\ngo", "go", 1, true},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(at(text, "py", QString::fromUtf8(c.word), c.occurrence) == "function", c.declared) << c.text;
+    }
+}
+
 TEST(SyntaxHighlighter, LargeTextsGetNoDeclaredNames)
 {
     QString text = "def compute(): pass\ncompute\n";
@@ -167,27 +218,24 @@ TEST(LuaPattern, TranslatesClassesAnchorsAndSets)
 // Stands for a view's overlay layers.
 struct FakeView {
     std::vector<std::string> calls;
-    void addOverlay(int layer, Platform::TextRange range, const Platform::OverlayStyle& style)
+    void replaceOverlays(int layer, Platform::TextRange cleared, const std::vector<Platform::Overlay>& runs)
     {
-        calls.push_back("add " + std::to_string(layer) + " " + std::to_string(range.location) + "+" +
-                        std::to_string(range.length) + " " + style.foreground.name().toStdString());
+        QString call = QStringLiteral("replace %1 ").arg(layer);
+        call += cleared.isValid() ? QStringLiteral("%1+%2").arg(cleared.location).arg(cleared.length) : QStringLiteral("all");
+        for (const Platform::Overlay& run : runs)
+            call += QStringLiteral(" %1+%2 %3").arg(run.range.location).arg(run.range.length).arg(run.style.foreground.name());
+        calls.push_back(call.toStdString());
     }
-    void removeOverlays(int layer, Platform::TextRange range)
-    {
-        calls.push_back("remove " + std::to_string(layer) + " " + std::to_string(range.location) + "+" +
-                        std::to_string(range.length));
-    }
-    void clearOverlays(int layer) { calls.push_back("clear " + std::to_string(layer)); }
 };
 
-TEST(HighlightOverlayWriter, ReplacesOnlyItsOwnLayer)
+TEST(HighlightOverlayWriter, ReplacesOnlyItsOwnLayerInOneCall)
 {
     FakeView view;
     const ColorRuns runs = {{{0, 2}, QColor("#ff0000")}, {{1, 3}, QColor("#00ff00")}};
     HighlightOverlayWriter::write(view, 7, runs, Platform::TextRange{0, 10});
     HighlightOverlayWriter::write(view, 8, runs);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"remove 7 0+10", "add 7 0+2 #ff0000", "add 7 1+3 #00ff00", "clear 8",
-                                                    "add 8 0+2 #ff0000", "add 8 1+3 #00ff00"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"replace 7 0+10 0+2 #ff0000 1+3 #00ff00",
+                                                    "replace 8 all 0+2 #ff0000 1+3 #00ff00"}));
 }
 
 } // namespace

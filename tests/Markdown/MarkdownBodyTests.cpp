@@ -53,6 +53,17 @@ void expectBodies(const std::initializer_list<BodyCase>& cases, const MarkdownCo
     }
 }
 
+struct SanitizerCase {
+    const char* input;
+    const char* output;
+};
+
+void expectSanitized(const std::initializer_list<SanitizerCase>& cases)
+{
+    for (const SanitizerCase& c : cases)
+        EXPECT_EQ(RawHTMLSanitizer::sanitize(QString::fromUtf8(c.input)), QString::fromUtf8(c.output)) << c.input;
+}
+
 } // namespace
 
 TEST(MarkdownBody, TextLinksAndPunctuation)
@@ -62,7 +73,7 @@ TEST(MarkdownBody, TextLinksAndPunctuation)
         {"`<br>`", false, {"<code>&lt;br&gt;</code>"}, {}},
         {"\"quotes\" -- and --- dashes...", false, {"<p>\u201cquotes\u201d \u2013 and \u2014 dashes\u2026</p>"}, {}},
         {"[l](javascript:alert(1)) and JavaScript: in prose, VBScript:x", false,
-         {"<a href=\"unsafe:alert(1)\">l</a>", "unsafe: in prose", "unsafe:x"}, {"javascript:", "vbscript:"}},
+         {"<a data-source=\"unsafe:alert(1)\">l</a>", "unsafe: in prose", "unsafe:x"}, {"javascript:", "vbscript:", "href=\"unsafe"}},
         {"[x](https://example.com/a?b=1&c=2 \"T\")", false, {"<a href=\"https://example.com/a?b=1&amp;c=2\" title=\"T\">x</a>"}, {}},
         {"~~gone~~ **b** *i*", false, {"<del>gone</del> <strong>b</strong> <em>i</em>"}, {}},
         {"- [x] done\n- [ ] todo", false,
@@ -121,11 +132,7 @@ TEST(MarkdownBody, RawHTMLOnIsSanitized)
 
 TEST(RawHTMLSanitizer, HostileFragments)
 {
-    struct Case {
-        const char* input;
-        const char* output;
-    };
-    const Case cases[] = {
+    expectSanitized({
         {"<svg/onload=alert(1)>", ""},
         {"<svg><g/onload=alert(2)//<p>", ""},
         {"<img src=x onerror=alert(1)>", "<img src=\"x\" data-raw>"},
@@ -149,9 +156,92 @@ TEST(RawHTMLSanitizer, HostileFragments)
         {"<td colspan=2 rowspan=\"3\" align=center onmouseover=x>", "<td colspan=\"2\" rowspan=\"3\" align=\"center\" data-raw>"},
         {"<?php echo 1 ?><!DOCTYPE html>x", "x"},
         {"<!---->a<!-->b", "ab"},
+    });
+}
+
+TEST(RawHTMLSanitizer, EntitiesInAttributesAreDecodedOnceAndEscapedOnce)
+{
+    expectSanitized({
+        {"<a href=\"caf&eacute;.html\">x</a>", "<a href=\"caf\xc3\xa9.html\" data-raw>x</a>"},
+        {"<a href=\"&ouml;&Ouml;&#xe4;&#228;\">x</a>", "<a href=\"\xc3\xb6\xc3\x96\xc3\xa4\xc3\xa4\" data-raw>x</a>"},
+        // Legacy names without ";" count only when no "=", letter or digit follows.
+        {"<a title=\"&copy 1 &copy=1 &copyx &amp;copy; &notin; &notit;\">x</a>",
+         "<a title=\"\xc2\xa9 1 &amp;copy=1 &amp;copyx &amp;copy; \xe2\x88\x89 &amp;notit;\" data-raw>x</a>"},
+        {"<a href=\"?a=1&amp=2&lt=3\">x</a>", "<a href=\"?a=1&amp;amp=2&amp;lt=3\" data-raw>x</a>"},
+        {"<a title=\"&ngE;&#x80;&#150;&unknown;\">x</a>", "<a title=\"\xe2\x89\xa7\xcc\xb8\xe2\x82\xac\xe2\x80\x93&amp;unknown;\" data-raw>x</a>"},
+        // Names the old short table lacked still cannot hide a scheme.
+        {"<a href=\"javascript&NewLine;&colon;x\">x</a>", "<a data-raw>x</a>"},
+        {"<a href=\"jav&Tab;ascript&#58;x\">x</a>", "<a data-raw>x</a>"},
+        {"<img src=\"data&colon;text/html,x\" alt=\"&lt;b&gt;\">", "<img alt=\"&lt;b&gt;\" data-raw>"},
+    });
+}
+
+// Inputs that used to cost time growing with the square of their length; they
+// must come out right at sizes where that took seconds to minutes.
+TEST(RawHTMLSanitizer, PathologicalFragments)
+{
+    constexpr int kCount = 20000;
+    const auto repeated = [](const char* piece, int count) { return QString::fromUtf8(piece).repeated(count); };
+    struct Case {
+        QString input;
+        QString output;
+    };
+    QString manyAttributes = QStringLiteral("<b");
+    for (int i = 0; i < kCount; ++i)
+        manyAttributes += QStringLiteral(" a%1").arg(i);
+    manyAttributes += QStringLiteral(" title=t>x");
+    const Case cases[] = {
+        // Dropped elements that never close, each followed by end tags of others.
+        {QStringLiteral("<div>\n") + repeated("<svg></b>", kCount), QStringLiteral("<div data-raw>\n") + repeated("</b>", kCount)},
+        {repeated("<script>a</style>", kCount), repeated("a", kCount)},
+        // End tags that never finish.
+        {QStringLiteral("<svg>") + repeated("x</svg ", kCount), QStringLiteral("x")},
+        {manyAttributes, QStringLiteral("<b title=\"t\" data-raw>x")},
+        // A dropped element that does close, after many that do not.
+        {repeated("<math>", kCount) + QStringLiteral("gone</math>kept"), QStringLiteral("kept")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RawHTMLSanitizer::sanitize(QString::fromUtf8(c.input)), QString::fromUtf8(c.output)) << c.input;
+        EXPECT_EQ(RawHTMLSanitizer::sanitize(c.input), c.output) << c.input.left(40).toStdString();
+}
+
+TEST(MarkdownBody, MarkdownLinksFollowTheRawHTMLAddressPolicy)
+{
+    expectBodies({
+        {"[x](data:text/html,<b>) [y](FILE:///etc/passwd \"t\") <data:text/html;base64,PHNjcmlwdD4=>", false,
+         {"<a data-source=\"data:text/html,&lt;b&gt;\">x</a>", "<a title=\"t\" data-source=\"FILE:///etc/passwd\">y</a>",
+          "<a data-source=\"data:text/html;base64,PHNjcmlwdD4=\">data:text/html;base64,PHNjcmlwdD4=</a>"},
+         {"href"}},
+        {"[ref]\n\n[ref]: file:///home/u/.ssh/id_rsa", false, {"<a data-source=\"file:///home/u/.ssh/id_rsa\">ref</a>"}, {"href"}},
+        {"![a *b* `c`](file:///etc/hosts) ![d](data:text/html,x)", false,
+         {"<img alt=\"a b c\" data-source=\"file:///etc/hosts\" />", "<img alt=\"d\" data-source=\"data:text/html,x\" />"},
+         {"src="}},
+        {"[**in** ![i](data:image/png;base64,AA)](ftp://x)", false,
+         {"<a data-source=\"ftp://x\"><strong>in</strong> <img src=\"data:image/png;base64,AA\" alt=\"i\" /></a>"}, {"href"}},
+        {"[h](https://e.com) [m](mailto:a@b.c) [k](korvex://open?path=/x) [r](../a.md#x) <https://e.com/a>", false,
+         {"<a href=\"https://e.com\">h</a>", "<a href=\"mailto:a@b.c\">m</a>", "<a href=\"korvex://open?path=/x\">k</a>",
+          "<a href=\"../a.md#x\">r</a>", "<a href=\"https://e.com/a\">"},
+         {"data-source"}},
+        // The same with raw HTML allowed: the markup standing in is not sanitized away.
+        {"[x](data:text/html,y) <b>b</b>", true, {"<a data-source=\"data:text/html,y\">x</a>", "<b data-raw>b</b>"}, {"href"}},
+    });
+}
+
+TEST(MarkdownBody, PlaceholdersInsideTagsStayAsWritten)
+{
+    expectBodies({
+        {"[price](https://shop.example/?min=$5&max=$10)", false,
+         {"<a href=\"https://shop.example/?min=$5&amp;max=$10\">price</a>"}, {"math"}},
+        {"![$x$](a.png) and $y$", false,
+         {"<img src=\"a.png\" alt=\"$x$\" />", "<span class=\"math-inline\" data-tex=\"y\">y</span>"}, {"data-tex=\"x\""}},
+        {"[t](a.html \"costs $1 or $2\")", false, {"<a href=\"a.html\" title=\"costs $1 or $2\">t</a>"}, {"math"}},
+        {"[t](b.html \"see [^a]\") and[^a]\n\n[^a]: note", false,
+         {"<a href=\"b.html\" title=\"see [^a]\">t</a>", "and<sup class=\"footnote-ref\""}, {"title=\"see <sup"}},
+        {"[t](x$\\a{b}$.html)", false, {"<a href=\"x$%5Ca%7Bb%7D$.html\">t</a>"}, {"math"}},
+        {"<a title=\"$x$ & [^n]\">a $y$</a>[^n]\n\n[^n]: n", true,
+         {"<a title=\"$x$ &amp; [^n]\" data-raw>a <span class=\"math-inline\" data-tex=\"y\">y</span></a><sup"}, {}},
+        // A formula in a script address must not slip past the neutralizing step.
+        {"[x](javascript:$a$)", false, {"data-source=\"unsafe:$a$\""}, {"href", "javascript"}},
+    });
 }
 
 TEST(MarkdownHTMLRenderer, HighlightedCodePlacesTokensInOrder)

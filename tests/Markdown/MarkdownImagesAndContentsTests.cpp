@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,8 @@ TEST_F(MarkdownImages, AddressesThatMustNotBeReadStayAsWritten)
         QStringLiteral("link.png"),               // a link inside that points outside
         QStringLiteral("pipe.png"),               // not a regular file: never opened, never waited on
         QStringLiteral("big.png"),                // over the size limit
+        QStringLiteral("pic.png%00.txt"),         // an encoded NUL would cut the path to pic.png
+        QStringLiteral("pic.png%00"),
         QStringLiteral("missing.png"),
         QStringLiteral("sub"),                    // a folder
         QStringLiteral("data:image/png;base64,AAAA"),
@@ -96,6 +99,43 @@ TEST_F(MarkdownImages, AddressesThatMustNotBeReadStayAsWritten)
         EXPECT_EQ(inlined(src), img(src)) << src.toStdString();
     // Without a document folder nothing local is read.
     EXPECT_EQ(inlined(QStringLiteral("pic.png"), false, false), img(QStringLiteral("pic.png")));
+}
+
+TEST_F(MarkdownImages, PageEmbedsAtMostItsLimitOfImageData)
+{
+    // Five references to one file of the largest size an image may have: four
+    // fill the page's limit, the fifth and a small image after them show the note.
+    QFile largest(folder + QStringLiteral("/largest.png"));
+    ASSERT_TRUE(largest.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(largest.resize(MarkdownHTMLRenderer::maximumInlinedImageBytes));
+    largest.close();
+    static_assert(MarkdownHTMLRenderer::maximumEmbeddedImageBytes == 4 * MarkdownHTMLRenderer::maximumInlinedImageBytes);
+    QString html;
+    for (int i = 0; i < 5; ++i)
+        html += img(QStringLiteral("largest.png"));
+    html += img(QStringLiteral("pic.png"));
+    const QString note = QStringLiteral("limit <reached>");
+    const QString page = MarkdownHTMLRenderer::inlineLocalImages(html, folder, false, note);
+
+    static const QRegularExpression source(QStringLiteral("<img src=\"([^\"]*)\" data-source=\"([^\"]*)\""));
+    QStringList addresses;
+    for (auto it = source.globalMatch(page); it.hasNext();) {
+        const auto match = it.next();
+        addresses.append(match.captured(1));
+        EXPECT_EQ(match.captured(2), addresses.size() <= 5 ? QStringLiteral("largest.png") : QStringLiteral("pic.png"));
+    }
+    ASSERT_EQ(addresses.size(), 6);
+    const QString embedded = QStringLiteral("data:image/png;base64,")
+        + QString::fromLatin1(QByteArray(MarkdownHTMLRenderer::maximumInlinedImageBytes, '\0').toBase64());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(addresses.at(i) == embedded) << i;
+    for (int i = 4; i < 6; ++i) {
+        ASSERT_TRUE(addresses.at(i).startsWith(QStringLiteral("data:image/svg+xml;base64,"))) << i;
+        const QByteArray picture = QByteArray::fromBase64(addresses.at(i).mid(26).toLatin1());
+        EXPECT_TRUE(picture.contains("limit &lt;reached&gt;</text>")) << picture.toStdString();
+    }
+    // Every page starts with the whole limit again.
+    EXPECT_EQ(inlined(QStringLiteral("pic.png")), img(dataSource(QStringLiteral("image/png"), "PNGDATA", QStringLiteral("pic.png"))));
 }
 
 TEST_F(MarkdownImages, RemoteImagesAreBlockedUnlessAllowed)

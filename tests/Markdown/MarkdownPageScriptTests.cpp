@@ -100,6 +100,7 @@ TEST_F(MarkdownPageScripts, SpecialBlocksComeBackAsWritten)
         "- loose item\n\n- with a second paragraph\n\n  continued here\n",
         "See [site](https://e.com \"T\"), `a\\b`, ![pic](pic.png) and ![far](https://e.com/x.png).\n",
         "# Title\n\n> quoted *em*\n\n---\n\n## Sub\n",
+        "Refused [page](data:text/html,x) and ![f](file:///etc/passwd), kept [p](https://e.com/?a=$5&b=$10).\n",
     };
     for (const char* document : documents) {
         const PageResult result = run(QString::fromUtf8(document));

@@ -74,22 +74,22 @@ TEST(MathProcessor, ExtractsFormulasOutsideFencedCode)
     };
     using E = MathProcessor::Expression;
     const Case cases[] = {
-        {"Euler: $e^{i\\pi}+1=0$.", "Euler: KORVEXMATH0TOKEN.", {E{"KORVEXMATH0TOKEN", "e^{i\\pi}+1=0", false}}},
-        {"$$\\int_0^1 x\\,dx$$", "KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "\\int_0^1 x\\,dx", true}}},
-        {"$$\na+b\n$$", "KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "a+b", true}}},
-        {"It costs $5 and $10.", "It costs KORVEXMATH0TOKEN10.", {E{"KORVEXMATH0TOKEN", "5 and", false}}},
+        {"Euler: $e^{i\\pi}+1=0$.", "Euler: KORVEXMATH0TOKEN.", {E{"KORVEXMATH0TOKEN", "e^{i\\pi}+1=0", false, "$e^{i\\pi}+1=0$"}}},
+        {"$$\\int_0^1 x\\,dx$$", "KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "\\int_0^1 x\\,dx", true, "$$\\int_0^1 x\\,dx$$"}}},
+        {"$$\na+b\n$$", "KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "a+b", true, "$$\na+b\n$$"}}},
+        {"It costs $5 and $10.", "It costs KORVEXMATH0TOKEN10.", {E{"KORVEXMATH0TOKEN", "5 and", false, "$5 and $"}}},
         {"$ $ stays", "$ $ stays", {}},
-        {"\\$x\\$", "\\KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "x\\", false}}},
+        {"\\$x\\$", "\\KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "x\\", false, "$x\\$"}}},
         {"$a$ $ $ $b$ $$c$$", "KORVEXMATH0TOKEN $ $ KORVEXMATH1TOKEN KORVEXMATH2TOKEN",
-         {E{"KORVEXMATH0TOKEN", "a", false}, E{"KORVEXMATH1TOKEN", "b", false}, E{"KORVEXMATH2TOKEN", "c", true}}},
+         {E{"KORVEXMATH0TOKEN", "a", false, "$a$"}, E{"KORVEXMATH1TOKEN", "b", false, "$b$"}, E{"KORVEXMATH2TOKEN", "c", true, "$$c$$"}}},
         {"a $ b\nc", "a $ b\nc", {}},
         {"$$ no end\nnext", "$$ no end\nnext", {}},
-        {"$$a\n\nb$$", "KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "a\n\nb", true}}},
-        {"```\n$x$\n```\n$y$", "```\n$x$\n```\nKORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "y", false}}},
-        {"~~~\n$x$\n~~~", "~~~\nKORVEXMATH0TOKEN\n~~~", {E{"KORVEXMATH0TOKEN", "x", false}}},
-        {"`$x$`", "`KORVEXMATH0TOKEN`", {E{"KORVEXMATH0TOKEN", "x", false}}},
+        {"$$a\n\nb$$", "KORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "a\n\nb", true, "$$a\n\nb$$"}}},
+        {"```\n$x$\n```\n$y$", "```\n$x$\n```\nKORVEXMATH0TOKEN", {E{"KORVEXMATH0TOKEN", "y", false, "$y$"}}},
+        {"~~~\n$x$\n~~~", "~~~\nKORVEXMATH0TOKEN\n~~~", {E{"KORVEXMATH0TOKEN", "x", false, "$x$"}}},
+        {"`$x$`", "`KORVEXMATH0TOKEN`", {E{"KORVEXMATH0TOKEN", "x", false, "$x$"}}},
         {"é $ü$ 😀 $v$", "é KORVEXMATH0TOKEN 😀 KORVEXMATH1TOKEN",
-         {E{"KORVEXMATH0TOKEN", "ü", false}, E{"KORVEXMATH1TOKEN", "v", false}}},
+         {E{"KORVEXMATH0TOKEN", "ü", false, "$ü$"}, E{"KORVEXMATH1TOKEN", "v", false, "$v$"}}},
     };
     for (const Case& c : cases) {
         const auto result = MathProcessor::extract(QString::fromUtf8(c.input));

@@ -7,6 +7,7 @@
 #include <Korvex/App/CommandRouter.h>
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -423,6 +424,68 @@ TEST_F(CommandRoutingTest, TheWindowMenuListsTheOpenWindows)
         EXPECT_EQ(listed, (QStringList{window->windowTitle(), QStringLiteral("second.txt")}));
         EXPECT_EQ(checked, QStringLiteral("second.txt"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandRoutingTest, CompareItemsOpenThePickerOrTheCurrentTabsFile)
+{
+    QStringList alerts;
+    Platform::Alert::answerHookForTesting = [&](const Platform::Alert& alert) {
+        alerts << alert.messageText + u'|' + alert.informativeText;
+        return int(Platform::Alert::firstButtonReturn);
+    };
+    focus(window->editor().editorTextView());
+
+    // An untitled tab has nothing to compare: the alert, and no compare window.
+    ASSERT_TRUE(CommandRouter::validate(item(QStringLiteral("compareWithCurrentTab:"))));
+    ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("compareWithCurrentTab:"))));
+    EXPECT_EQ(alerts, QStringList{u"無法比對檔案|目前分頁尚未儲存，無法比對。"_qs});
+    EXPECT_EQ(delegate->compareWindowController, nullptr);
+
+    // Compare Files asks for the first file on the key window; cancelling opens nothing.
+    ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("openCompareFromMenu:"))));
+    auto* panel = window->findChild<QFileDialog*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    panel->reject();
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_EQ(delegate->compareWindowController, nullptr);
+    EXPECT_EQ(alerts.size(), 1) << "a cancelled panel is not an error";
+
+    // A tab with a file, modified or not, goes to the left side and waits for the other.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("current.txt"));
+    const QString otherPath = folder.filePath(QStringLiteral("other.txt"));
+    for (const QString& each : {path, otherPath}) {
+        QFile file(each);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text\n");
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    window->editor().openDocument(url);
+    MemoryAuditRunner::pump(0.05);
+    ASSERT_TRUE(window->editor().document() && window->editor().document()->fileURL == url);
+    window->editor().document()->isModified = true;
+    ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("compareWithCurrentTab:"))));
+    ASSERT_NE(delegate->compareWindowController, nullptr);
+    CompareViewController* view = delegate->compareWindowController->compareViewController();
+    EXPECT_EQ(view->leftURL(), url);
+    EXPECT_FALSE(view->rightURL());
+    EXPECT_EQ(alerts.size(), 1);
+
+    // From the sidebar: the current tab's file on the left, the chosen one on the right.
+    view->confirmDiscardHandlerForTesting = [] { return true; };
+    delegate->compareFileWithCurrentFromSidebar(QUrl::fromLocalFile(otherPath));
+    EXPECT_EQ(view->leftURL(), url);
+    EXPECT_EQ(view->rightURL(), QUrl::fromLocalFile(otherPath));
+    while (view->isComparingForTesting())
+        MemoryAuditRunner::pump(0.02);
+    delegate->compareWindowController->window()->close();
+    MemoryAuditRunner::pump(0.05);
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     QDir().rmdir(file.toLocalFile());
     writeFile(QStringLiteral("gone.txt"), "precious");
     other->editorTextView()->insertText(QStringLiteral("oops"));
-    other->autoSaveTick();
+    other->autoSave().tick();
     other->saveDocument();  // offers a save panel, which is cancelled
     EXPECT_EQ(savePanelsShown, 1);
     QFile check(file.toLocalFile());

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using Platform::writeFileAtomically;
@@ -23,7 +25,22 @@ namespace {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backups.isValid());
+        // Open to the user "nobody" too, which some tests write as.
+        ASSERT_EQ(::chmod(QFile::encodeName(backups.path()).constData(), 0777), 0);
+        Platform::setInPlaceBackupDirectory(backups.path());
+    }
+    void TearDown() override { Platform::setInPlaceBackupDirectory(QString()); }
+
+    QStringList backupFiles() const
+    {
+        return QDir(backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
     QTemporaryDir dir;
+    QTemporaryDir backups;
     QString path(const QString& name) const { return dir.filePath(name); }
 
     static QByteArray read(const QString& p)
@@ -324,6 +341,99 @@ TEST_F(AtomicFileTest, FailedInPlaceWriteRestoresTheOldBytes)
     EXPECT_EQ(read(path("closed/doc.txt")), "the old bytes");
     EXPECT_EQ(QDir(path("closed")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"doc.txt"});
+}
+
+// What a killed save left next to a file goes at the next save into that folder:
+// only our own temporary files, regular, older than this run.
+TEST_F(AtomicFileTest, StaleTemporaryFilesOfAnEarlierRunAreRemoved)
+{
+    const auto putAged = [&](const QString& name, time_t age) {
+        put(path(name), "partial save");
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, 0), 0);
+    };
+    putAged(".korvex-save-stale1", 3600);
+    putAged(".korvex-save-stale2", 86400);
+    putAged(".korvex-save-current", -60);  // newer than this run: a save going on
+    putAged(".korvex-backup-old", 3600);   // not a name of ours to remove
+    putAged("notes.korvex-save-x", 3600);
+    ASSERT_TRUE(QFile::link(path("notes.korvex-save-x"), path(".korvex-save-link")));
+    ASSERT_TRUE(writeFileAtomically(path("doc.txt"), "saved"));
+    EXPECT_EQ(entries(), (QStringList{".korvex-backup-old", ".korvex-save-current", ".korvex-save-link", "doc.txt",
+                                      "notes.korvex-save-x"}));
+}
+
+// A renamed file keeps what the old one carried beyond its bytes; a file with
+// several names is written in place so the names stay one file.
+TEST_F(AtomicFileTest, ExtendedAttributesAndHardLinksSurviveASave)
+{
+    put(path("tagged.txt"), "old");
+    const QByteArray tagged = QFile::encodeName(path("tagged.txt"));
+    if (::setxattr(tagged.constData(), "user.origin", "downloaded", 10, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    const ino_t before = status(path("tagged.txt")).st_ino;
+    ASSERT_TRUE(writeFileAtomically(path("tagged.txt"), "new"));
+    EXPECT_EQ(read(path("tagged.txt")), "new");
+    EXPECT_NE(status(path("tagged.txt")).st_ino, before) << "replaced by rename";
+    char value[32] = {};
+    ASSERT_EQ(::getxattr(tagged.constData(), "user.origin", value, sizeof value), 10);
+    EXPECT_STREQ(value, "downloaded");
+
+    put(path("one.txt"), "shared old");
+    ASSERT_EQ(::link(QFile::encodeName(path("one.txt")).constData(), QFile::encodeName(path("two.txt")).constData()), 0);
+    ASSERT_TRUE(writeFileAtomically(path("one.txt"), "shared new, longer"));
+    EXPECT_EQ(read(path("two.txt")), "shared new, longer");
+    EXPECT_EQ(status(path("one.txt")).st_ino, status(path("two.txt")).st_ino);
+    EXPECT_EQ(status(path("one.txt")).st_nlink, nlink_t(2));
+    EXPECT_TRUE(backupFiles().isEmpty()) << "a finished write in place leaves no copy";
+}
+
+// A write in place killed halfway (here by the file-size limit's signal) leaves a
+// mixed file and the old contents in the backup folder; the next run finds it and
+// can put the old contents back, or keep the file and drop the copy.
+TEST_F(AtomicFileTest, AnInterruptedWriteInPlaceIsFoundAndCanBeRestored)
+{
+    const QByteArray old = "the old bytes of a linked file\n";
+    const auto killedWrite = [&](const QString& file) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limited {};
+            ::getrlimit(RLIMIT_FSIZE, &limited);
+            limited.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+            (void)writeFileAtomically(file, QByteArray(256 * 1024, 'n'));
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not cut off";
+    };
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore" : "keep");
+        QFile::remove(path("linked.txt"));
+        QFile::remove(path("other-name.txt"));
+        put(path("linked.txt"), old);
+        ASSERT_EQ(::link(QFile::encodeName(path("linked.txt")).constData(),
+                         QFile::encodeName(path("other-name.txt")).constData()), 0);
+        killedWrite(path("linked.txt"));
+        const QByteArray mixed = read(path("linked.txt"));
+        ASSERT_NE(mixed, old);
+
+        const QList<Platform::InterruptedWrite> found = Platform::interruptedWrites();
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(QFileInfo(found.first().path).canonicalFilePath(), QFileInfo(path("linked.txt")).canonicalFilePath());
+        if (restore) {
+            ASSERT_TRUE(Platform::restoreInterruptedWrite(found.first()));
+            EXPECT_EQ(read(path("other-name.txt")), old) << "restored in place: both names";
+        } else {
+            Platform::discardInterruptedWrite(found.first());
+            EXPECT_EQ(read(path("linked.txt")), mixed);
+        }
+        EXPECT_TRUE(backupFiles().isEmpty());
+        EXPECT_TRUE(Platform::interruptedWrites().isEmpty());
+    }
 }
 
 } // namespace

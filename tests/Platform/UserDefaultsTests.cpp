@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -154,6 +156,19 @@ TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndDefaultsApply)
     }
 }
 
+// Too large to be settings: renamed aside unread, never copied or parsed.
+TEST_F(UserDefaultsTest, OversizedFileIsRenamedAside)
+{
+    writeRaw("{}");
+    ASSERT_TRUE(QFile::resize(file, UserDefaults::maximumFileSize + 1));
+    UserDefaults defaults(file);
+    defaults.registerDefaults({{"FontSize", 13}});
+    EXPECT_EQ(defaults.integer("FontSize"), 13);
+    EXPECT_EQ(QFileInfo(file + ".bad").size(), UserDefaults::maximumFileSize + 1);
+    defaults.setInteger("FontSize", 16);
+    EXPECT_EQ(onDisk(), (QJsonObject{{"FontSize", 16}}));
+}
+
 TEST_F(UserDefaultsTest, UnreadableFileIsNeverOverwritten)
 {
     // A folder where the file should be: it exists but cannot be read as a file.
@@ -162,6 +177,16 @@ TEST_F(UserDefaultsTest, UnreadableFileIsNeverOverwritten)
     defaults.setBool("flag", true);
     EXPECT_TRUE(defaults.boolValue("flag"));
     EXPECT_TRUE(QFileInfo(file).isDir());
+
+    // A FIFO is not opened (that would wait for a writer) and stays as it is.
+    const QString fifo = file + ".fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    UserDefaults fromFifo(fifo);
+    fromFifo.setBool("flag", true);
+    EXPECT_TRUE(fromFifo.boolValue("flag"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(UserDefaultsTest, ChangedSignalFollowsEffectiveChanges)

@@ -272,6 +272,37 @@ TEST(LongLineLayout, UnwrappedLineIsLaidOutOnlyAroundWhatIsAsked)
               storage->substring(TextRange{lineStart + 500'003 - 1024, 2048}));
 }
 
+// What a view shows of a one-line file is a few screens of it, wrapped or
+// not, wherever it is scrolled to: the colour passes ask for no more.
+TEST(LongLineLayout, ShownRangeOfALongLineIsWhatCrossesTheRect)
+{
+    auto storage = std::make_shared<TextStorage>(longLine(2'000'000));
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    struct Case {
+        const char* name;
+        qreal wrapWidth;
+        qsizetype around; // a column near the rect's top left
+    };
+    const Case cases[] = {{"unwrapped at the start", 0, 0},
+                          {"unwrapped far along", 0, 1'200'000},
+                          {"wrapped at the top", 800, 0},
+                          {"wrapped far down", 800, 1'500'000}};
+    for (const Case& c : cases) {
+        LayoutManager layout(storage);
+        layout.setFont(font);
+        layout.setWrapWidth(c.wrapWidth);
+        const QRectF caret = layout.caretRect(c.around);
+        const QRectF rect(c.wrapWidth > 0 ? 0 : caret.x(), c.wrapWidth > 0 ? caret.y() : 0, 800, 600);
+        layout.ensureLayoutForRect(rect);
+        const TextRange shown = layout.shownCharacterRange(rect);
+        EXPECT_LE(shown.location, c.around) << c.name;
+        EXPECT_GT(shown.end(), c.around + 100) << c.name;
+        EXPECT_LE(shown.length, 20'000) << c.name;
+        EXPECT_EQ(layout.characterRangeForRect(rect), (TextRange{0, storage->length()})) << c.name;
+    }
+}
+
 // With wrapping a long line is laid out in chunks; rows, hit-testing, caret
 // movement and selection rectangles are continuous across a chunk's edge.
 TEST(LongLineLayout, WrappedLineIsContinuousAcrossChunkEdges)

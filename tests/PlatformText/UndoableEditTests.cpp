@@ -66,3 +66,51 @@ TEST(UndoableEdit, RefusedRangesRegisterNothingAndAGoneStorageIsLeftAlone)
     history.undo(); // nothing to edit any more; must not crash
     EXPECT_FALSE(history.canRedo());
 }
+
+TEST(UndoableEdit, ManyEditsAreOneStepAndOneAnnouncementEachWay)
+{
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("cat dog cat dog cat"));
+    UndoManager history;
+    int announcements = 0;
+    QObject::connect(storage.get(), &TextStorage::textChanged, [&announcements] { ++announcements; });
+    // Carets after each match follow the edits.
+    Platform::MovingPosition first(*storage, 3);
+    Platform::MovingPosition last(*storage, 19);
+
+    const std::vector<UndoableEdit::Edit> edits{{TextRange{0, 3}, QStringLiteral("lion")},
+                                                {TextRange{8, 3}, QString()},
+                                                {TextRange{16, 3}, QStringLiteral("ox")}};
+    EXPECT_EQ(UndoableEdit::replaceMany(storage, &history, edits), 3);
+    EXPECT_EQ(storage->text(), QStringLiteral("lion dog  dog ox"));
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(history.undoCount(), 1);
+    EXPECT_EQ(first.offset(), 4);
+    EXPECT_EQ(last.offset(), 16);
+
+    history.undo();
+    EXPECT_EQ(storage->text(), QStringLiteral("cat dog cat dog cat"));
+    EXPECT_EQ(announcements, 2);
+    EXPECT_FALSE(storage->isEditing());
+    history.redo();
+    EXPECT_EQ(storage->text(), QStringLiteral("lion dog  dog ox"));
+    EXPECT_EQ(announcements, 3);
+    EXPECT_FALSE(storage->isEditing());
+    history.undo();
+    EXPECT_EQ(storage->text(), QStringLiteral("cat dog cat dog cat"));
+    EXPECT_FALSE(storage->isEditing());
+}
+
+TEST(UndoableEdit, ManyEditsRefuseOverlappingOrOutsideRangesWhole)
+{
+    auto storage = std::make_shared<TextStorage>(QStringLiteral("abcdef"));
+    UndoManager history;
+    const std::vector<std::vector<UndoableEdit::Edit>> refused{
+        {{TextRange{0, 3}, QStringLiteral("x")}, {TextRange{2, 2}, QStringLiteral("y")}},
+        {{TextRange{0, 1}, QStringLiteral("x")}, {TextRange{5, 4}, QStringLiteral("y")}},
+    };
+    for (const auto& edits : refused) {
+        EXPECT_EQ(UndoableEdit::replaceMany(storage, &history, edits), 0);
+        EXPECT_EQ(storage->text(), QStringLiteral("abcdef"));
+        EXPECT_FALSE(history.canUndo());
+    }
+}

@@ -17,6 +17,10 @@
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
 
 QStringList checkedTitles(const QMenu& menu)
@@ -217,6 +221,44 @@ TEST_F(ThemeMenuTest, AFileThatIsNoCompleteThemeIsRefusedAndChangesNothing)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// What is no theme file is refused before it is read whole: a FIFO would block,
+// a device never ends, a huge file would be read into memory. A colour that is no
+// colour is refused too. Each alert names the file.
+TEST_F(ThemeMenuTest, ImportRefusesWhatCannotBeAThemeFileAndNamesIt)
+{
+    ThemeManager::shared().setEditorTheme(EditorTheme::nord());
+    const QByteArray valid = ThemeFiles::encode(EditorTheme::dracula());
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    };
+    const Case cases[] = {
+        {"fifo.json", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"zero.json", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); }},
+        {"huge.json",
+         [&](const QString& p) {
+             writeBytes(p, valid);
+             ASSERT_TRUE(QFile::resize(p, ThemeFiles::maximumFileSize + 1));
+         }},
+        {"bad-colour.json",
+         [](const QString& p) {
+             writeBytes(p, R"({"name": "Bad", "isDark": true, "colors": {"background": "#GG0000"}})");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        const QString file = path(QString::fromLatin1(c.name));
+        c.make(file);
+        openAnswer = QUrl::fromLocalFile(file);
+        delegate->importEditorTheme();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.first().contains(QString::fromLatin1(c.name)));
+        EXPECT_EQ(ThemeManager::shared().editorTheme(), EditorTheme::nord());
+        EXPECT_TRUE(ThemeManager::shared().customEditorThemes().isEmpty());
+    }
+}
+
 TEST(ThemeFiles, ProposedNamesStayInTheChosenFolder)
 {
     struct Case {
@@ -244,6 +286,16 @@ TEST_F(PreferencesTest, ImportedThemesReplaceCustomThemesOfTheSameNameAndKeepExt
                      {QStringLiteral("somethingNew"), QStringLiteral("#010101")}};
     ASSERT_TRUE(ThemeFiles::write(second, path(QStringLiteral("shared.json"))).has_value());
     openAnswer = QUrl::fromLocalFile(path(QStringLiteral("shared.json")));
+    // The user is asked first; declining keeps the custom theme as it was.
+    Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
+        alerts.append(alert.messageText);
+        return Platform::Alert::secondButtonReturn;
+    };
+    EXPECT_FALSE(ThemeFileCommands::importTheme());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().contains(QStringLiteral("Shared Name")));
+    EXPECT_EQ(ThemeManager::shared().customEditorThemes()[0], first);
+    Platform::Alert::answerHookForTesting = [](const Platform::Alert&) { return Platform::Alert::firstButtonReturn; };
     EXPECT_TRUE(ThemeFileCommands::importTheme());
     const QList<EditorTheme>& customs = ThemeManager::shared().customEditorThemes();
     ASSERT_EQ(customs.size(), 2);

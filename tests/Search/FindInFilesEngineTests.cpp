@@ -101,6 +101,18 @@ TEST_F(FindInFilesEngineTests, OpenDocumentsWinOverTheDisk)
     EXPECT_EQ(paths(FindInFilesEngine::search(root(), tabs, overrides)), (QStringList{"b.c", "unsaved/new.c"}));
 }
 
+TEST_F(FindInFilesEngineTests, TextFilesWithMediaNamesAreSearched)
+{
+    // The shared MIME table calls these audio and an image; their bytes are text.
+    write(QStringLiteral("board.dts"), "status = \"okay\";\n");
+    write(QStringLiteral("board.dtsi"), "status = \"okay\";\n");
+    write(QStringLiteral("logo.svg"), "<svg><!-- okay --></svg>\n");
+    write(QStringLiteral("noise.dts"), QByteArray("okay\0\0\0\0\0\0\x01\x02", 12));
+    write(QStringLiteral("Kconfig"), "okay\n");
+    EXPECT_EQ(paths(FindInFilesEngine::search(root(), searchFor(QStringLiteral("okay")), {})),
+              (QStringList{"Kconfig", "board.dts", "board.dtsi", "logo.svg"}));
+}
+
 TEST_F(FindInFilesEngineTests, SizeFileAndMatchLimits)
 {
     QByteArray exact(FindInFilesEngine::maximumFileSize, 'x');

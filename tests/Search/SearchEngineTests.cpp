@@ -4,6 +4,7 @@
 #include <Korvex/Search/LineIndex.h>
 #include <Korvex/Search/SearchCancellation.h>
 #include <Korvex/Search/SearchEngine.h>
+#include <Platform/Text/Storage/TextStorage.h>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,49 @@ TEST(SearchEngineTests, FindsWhatEachOptionAllows)
         EXPECT_EQ(outcome.truncated, c.truncated);
         EXPECT_FALSE(outcome.cancelled);
         EXPECT_FALSE(outcome.error.has_value());
+        // A background reader's snapshot finds the same.
+        const Platform::TextStorage storage(c.text);
+        const FindOutcome fromSnapshot = SearchEngine::find(storage.snapshot(), c.query, c.options, c.limit);
+        EXPECT_EQ(fromSnapshot.ranges, c.expected);
+        EXPECT_EQ(fromSnapshot.truncated, c.truncated);
+    }
+}
+
+TEST(SearchEngineTests, SnapshotSearchAgreesAcrossItsReadingWindows)
+{
+    // Over two million units, so literal search reads several windows, with
+    // matches (some of changing length under case folding, some with combining
+    // marks) spread over every window edge.
+    QString text;
+    text.reserve(2200000);
+    const QStringList pieces{QStringLiteral("Straße "), QStringLiteral("STRASSE "), QStringLiteral("strasse\n"),
+                             QStringLiteral("e\u0301 "), QStringLiteral("\u00E9 "), QStringLiteral("xx ")};
+    for (int i = 0; text.size() < 2100000; ++i)
+        text += pieces[i % pieces.size()];
+    Platform::TextStorage storage;
+    storage.setText(text);
+    // Edits make the storage a tree of many chunks.
+    for (int i = 0; i < 50; ++i)
+        (void)storage.replace(TextRange{qsizetype(i) * 40000, 0}, QStringLiteral("Strasse"));
+    const QString flat = storage.text();
+    struct Case {
+        QString query;
+        FindOptions options;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("strasse"), options(false, false)},
+        {QStringLiteral("straße"), options(false, false, true)},
+        {QStringLiteral("\u00E9"), options(false, false)},
+        {QStringLiteral("e"), options(true, false)},
+        {QStringLiteral("stra(ß|ss)e"), options(false, true)},
+        {QStringLiteral("xx"), options(false, false, false, false, TextRange{1000000, 500000})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const FindOutcome expected = SearchEngine::find(flat, c.query, c.options, SearchEngine::noLimit);
+        const FindOutcome actual = SearchEngine::find(storage.snapshot(), c.query, c.options, SearchEngine::noLimit);
+        EXPECT_GT(expected.ranges.size(), 1000u);
+        EXPECT_EQ(actual.ranges, expected.ranges);
     }
 }
 
@@ -229,6 +273,13 @@ TEST(SearchEngineTests, RowsGiveLinesColumnsAndCutMatches)
 
     EXPECT_EQ(SearchEngine::rows(found, text, 1).size(), 1u);
     EXPECT_TRUE(SearchEngine::rows(found, text, 0).empty());
+
+    // From a snapshot (LF-only, as documents hold text) the rows are the same.
+    const QString lfText = QStringLiteral("foo foo\nbar\nxbaz\n");
+    const Platform::TextStorage storage(lfText);
+    for (const FindOutcome& outcome : {found, spanning}) {
+        EXPECT_EQ(SearchEngine::rows(outcome, storage.snapshot(), 100), SearchEngine::rows(outcome, lfText, 100));
+    }
 }
 
 TEST(SearchEngineTests, LineIndexFindsLines)

@@ -130,7 +130,8 @@
       case 'code': return inlineCode(node);
       case 'a': {
         var title = attr(node, 'title');
-        return '[' + inlineChildren(node) + '](' + attr(node, 'href')
+        var address = node.hasAttribute('data-source') ? attr(node, 'data-source') : attr(node, 'href');
+        return '[' + inlineChildren(node) + '](' + address
           + (title ? ' "' + title.replace(/"/g, '\\"') + '"' : '') + ')';
       }
       case 'img':

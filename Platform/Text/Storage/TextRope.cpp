@@ -1,5 +1,7 @@
 #include "TextRope.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -144,15 +146,32 @@ NodePointer build(QStringView text)
 {
     if (text.isEmpty())
         return nullptr;
-    std::vector<NodePointer> leaves;
-    leaves.reserve(std::size_t(text.size() / kChunkTarget + 1));
+    std::vector<qsizetype> starts;
+    starts.reserve(std::size_t(text.size() / kChunkTarget + 2));
     for (qsizetype from = 0; from < text.size();) {
+        starts.push_back(from);
         qsizetype size = std::min(kChunkTarget, text.size() - from);
         // Keep a surrogate pair in one chunk.
         if (from + size < text.size() && text[from + size - 1].isHighSurrogate() && size > 1)
             --size;
-        leaves.push_back(makeLeaf(text.mid(from, size).toString()));
         from += size;
+    }
+    starts.push_back(text.size());
+    // Leaves are independent: a large text (a file being opened) builds them on
+    // every free core, which is most of what reading it costs after decoding.
+    std::vector<NodePointer> leaves(starts.size() - 1);
+    const auto makeLeaves = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            leaves[i] = makeLeaf(text.sliced(starts[i], starts[i + 1] - starts[i]).toString());
+    };
+    constexpr std::size_t leavesPerTask = 512;
+    if (leaves.size() <= leavesPerTask) {
+        makeLeaves(0, leaves.size());
+    } else {
+        const std::size_t tasks = (leaves.size() + leavesPerTask - 1) / leavesPerTask;
+        Dispatch::concurrentPerform(tasks, [&](std::size_t task) {
+            makeLeaves(task * leavesPerTask, std::min(leaves.size(), (task + 1) * leavesPerTask));
+        });
     }
     return buildBalanced(leaves, 0, leaves.size());
 }

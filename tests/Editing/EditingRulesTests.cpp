@@ -2,13 +2,13 @@
 
 #include "CaretMarks.h"
 
-#include <Korvex/Editor/AutoIndent.h>
-#include <Korvex/Editor/BlockIndent.h>
-#include <Korvex/Editor/BracketPair.h>
-#include <Korvex/Editor/CaretPlacement.h>
-#include <Korvex/Editor/ColumnSelection.h>
-#include <Korvex/Editor/MarkdownListContinuation.h>
-#include <Korvex/Editor/WhitespaceRuns.h>
+#include <Korvex/Editing/AutoIndent.h>
+#include <Korvex/Editing/BlockIndent.h>
+#include <Korvex/Editing/BracketPair.h>
+#include <Korvex/Editing/CaretPlacement.h>
+#include <Korvex/Editing/ColumnSelection.h>
+#include <Korvex/Editing/MarkdownListContinuation.h>
+#include <Korvex/Editing/WhitespaceRuns.h>
 
 #include <Platform/Text/Storage/TextStorage.h>
 

@@ -1,4 +1,4 @@
-#include <Korvex/Editor/MultiSelection.h>
+#include <Korvex/Editing/MultiSelection.h>
 
 #include <gtest/gtest.h>
 

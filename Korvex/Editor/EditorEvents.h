@@ -1,0 +1,53 @@
+#pragma once
+
+#include <Platform/Text/Storage/TextChange.h>
+
+#include <QObject>
+
+#include <memory>
+
+class Document;
+
+// What happens to the documents of one editor controller, announced to any number
+// of listeners. A feature (minimap, autosave, file watching, find bar, …) is an
+// object of its own that connects to these signals of its editor's events
+// (EditorViewController::events()) instead of being called by the controller.
+// A feature made a child of its controller goes with it; one that outlives it is
+// told by `closing` and disconnected when the events object is destroyed.
+//
+// The signals are emitted on the main thread, after the controller's own state
+// (document, text view, flags) is up to date, and in this order for one edit:
+// textChanged, then selectionChanged when the edit moved the selection.
+class EditorEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    // The text view edited the shown document's text: `change` covers the edit
+    // (several carets: all of them). Not emitted while new text is put in without
+    // undo (a document shown, read again, folded).
+    void textChanged(const Platform::TextChange& change);
+    // The selection of the text view changed (also when an edit moved it).
+    void selectionChanged();
+    // Another document (or none) is shown; its text is in the view.
+    void documentShown(const std::shared_ptr<Document>& document);
+    // A document of the window was written to its file by Save or Save As.
+    void documentSaved(const std::shared_ptr<Document>& document);
+    // A document's text was read again from its file.
+    void documentReloaded(const std::shared_ptr<Document>& document);
+    // A tab of the window closed; the document leaves it.
+    void documentClosed(const std::shared_ptr<Document>& document);
+    // The root view was shown in its window for the first time.
+    void appeared();
+    // The editor theme in force was pushed into the views.
+    void themeChanged();
+    // The stored settings were applied again (the preferences changed).
+    void settingsChanged();
+    // The text offset in the view moved (scrolling, layout).
+    void scrolled();
+    // The text view took (true) or lost (false) the keyboard focus.
+    void focusChanged(bool focused);
+    // The window is closing: background work stops, nothing more is written.
+    void closing();
+};

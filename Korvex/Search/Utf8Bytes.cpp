@@ -1,0 +1,190 @@
+#include "Utf8Bytes.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace Utf8Bytes {
+
+Kind classify(const char* data, qsizetype size)
+{
+    Kind kind;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i escape = _mm_set1_epi8(0x1B);
+    __m128i high = zero;
+    __m128i nul = zero;
+    __m128i esc = zero;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        high = _mm_or_si128(high, v);
+        nul = _mm_or_si128(nul, _mm_cmpeq_epi8(v, zero));
+        esc = _mm_or_si128(esc, _mm_cmpeq_epi8(v, escape));
+    }
+    kind.ascii = _mm_movemask_epi8(high) == 0;
+    kind.hasNul = _mm_movemask_epi8(nul) != 0;
+    kind.hasEscape = _mm_movemask_epi8(esc) != 0;
+#endif
+    for (; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        kind.ascii = kind.ascii && b < 0x80;
+        kind.hasNul = kind.hasNul || b == 0;
+        kind.hasEscape = kind.hasEscape || b == 0x1B;
+    }
+    return kind;
+}
+
+qsizetype findNonASCII(const char* data, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return i;
+    }
+    return size;
+}
+
+bool isValid(const char* data, qsizetype size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (true) {
+        i = findNonASCII(data, i, size);
+        if (i >= size)
+            return true;
+        const unsigned char lead = bytes[i];
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;  // overlong
+            else if (lead == 0xED)
+                high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) static qsizetype findEitherWide(const char* data, qsizetype from, qsizetype size,
+                                                               char a, char b)
+{
+    const __m256i va = _mm256_set1_epi8(a);
+    const __m256i vb = _mm256_set1_epi8(b);
+    qsizetype i = from;
+    for (; i + 32 <= size; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const unsigned mask =
+            unsigned(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb))));
+        if (mask)
+            return i + __builtin_ctz(mask);
+    }
+    return i;
+}
+#endif
+
+qsizetype findEither(const char* data, qsizetype from, qsizetype size, char a, char b)
+{
+    if (from >= size)
+        return size;
+    if (a == b) {
+        const void* hit = std::memchr(data + from, a, std::size_t(size - from));
+        return hit ? static_cast<const char*>(hit) - data : size;
+    }
+    qsizetype i = from;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        i = findEitherWide(data, i, size, a, b);
+        if (i + 32 <= size)
+            return i;
+    }
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == a || data[i] == b)
+            return i;
+    }
+    return size;
+}
+
+qsizetype countNewlines(const char* data, qsizetype from, qsizetype to)
+{
+    qsizetype count = 0;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; i + 16 <= to; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        count += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline))));
+    }
+#endif
+    for (; i < to; ++i)
+        count += data[i] == '\n';
+    return count;
+}
+
+qsizetype utf16Length(const char* data, qsizetype from, qsizetype to)
+{
+    // Every byte but a continuation byte starts a unit; a four-byte lead starts two.
+    qsizetype units = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
+qsizetype lineStart(const char* data, qsizetype at)
+{
+    const void* hit = at > 0 ? memrchr(data, '\n', std::size_t(at)) : nullptr;
+    return hit ? static_cast<const char*>(hit) - data + 1 : 0;
+}
+
+qsizetype lineEnd(const char* data, qsizetype at, qsizetype size)
+{
+    if (at >= size)
+        return size;
+    const void* hit = std::memchr(data + at, '\n', std::size_t(size - at));
+    return hit ? static_cast<const char*>(hit) - data : size;
+}
+
+} // namespace Utf8Bytes

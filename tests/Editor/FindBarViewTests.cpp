@@ -1,0 +1,190 @@
+#include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Search/FindHistoryStore.h>
+#include <Platform/Foundation/UserDefaults.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FindBarViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
+    }
+    void TearDown() override { Platform::UserDefaults::setStandardFileOverride(QString()); }
+
+    QTemporaryDir folder;
+};
+
+FindStatus status(qsizetype current, qsizetype total, bool truncated = false)
+{
+    FindStatus s;
+    s.currentMatch = current;
+    s.totalMatches = total;
+    s.truncated = truncated;
+    return s;
+}
+
+} // namespace
+
+TEST_F(FindBarViewTest, CountLabelFollowsTheFirstRuleThatApplies)
+{
+    const QString tooMany = QStringLiteral("結果過多，僅顯示前 20000 筆");
+    FindStatus error = status(3, 12);
+    error.searchError = QStringLiteral("bad pattern");
+    FindStatus searching = status(3, 12);
+    searching.isSearching = true;
+    FindStatus cancelled = searching;
+    cancelled.cancelledNotice = true;
+    const std::vector<std::pair<FindStatus, FindBarView::CountLabel>> cases{
+        {status(3, 12), {QStringLiteral("3/12"), false, {}}},
+        {status(0, 12), {QStringLiteral("0/12"), false, {}}},
+        {status(3, 20000, true), {QStringLiteral("3/20000+"), false, tooMany}},
+        {status(0, 0), {QStringLiteral("0"), false, {}}},
+        {error, {QStringLiteral("Regex 錯誤"), true, QStringLiteral("bad pattern")}},
+        {searching, {QStringLiteral("搜尋中…"), false, {}}},
+        {cancelled, {QStringLiteral("已取消"), false, {}}},
+    };
+    for (const auto& [state, expected] : cases)
+        EXPECT_EQ(FindBarView::countLabel(state), expected) << expected.text.toStdString();
+
+    FindBarView bar;
+    bar.showStatus(searching);
+    EXPECT_FALSE(bar.cancelButton()->isHidden());
+    bar.showStatus(status(3, 20000, true));
+    EXPECT_TRUE(bar.cancelButton()->isHidden());
+    EXPECT_EQ(bar.countLabel()->text(), QStringLiteral("3/20000+"));
+    EXPECT_EQ(bar.countLabel()->toolTip(), tooMany);
+}
+
+TEST_F(FindBarViewTest, ReturnKeysAndEscapeCallTheirCallbacksAndInsertNothing)
+{
+    FindBarView bar;
+    bar.setReplaceMode(true);
+    QStringList calls;
+    bar.onNext = [&] { calls << QStringLiteral("next"); };
+    bar.onPrevious = [&] { calls << QStringLiteral("previous"); };
+    bar.onReplace = [&] { calls << QStringLiteral("replace"); };
+    bar.onClose = [&] { calls << QStringLiteral("close"); };
+    bar.onCancelSearch = [&] { calls << QStringLiteral("cancel"); };
+    bar.searchField()->setText(QStringLiteral("cat"));
+
+    struct Case {
+        QLineEdit* field;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {bar.searchField(), Qt::Key_Return, Qt::NoModifier, "next"},
+        {bar.searchField(), Qt::Key_Return, Qt::ShiftModifier, "previous"},
+        {bar.searchField(), Qt::Key_Enter, Qt::KeypadModifier, "next"},
+        {bar.replaceField(), Qt::Key_Return, Qt::NoModifier, "replace"},
+        {bar.replaceField(), Qt::Key_Return, Qt::ShiftModifier, "previous"},
+        {bar.searchField(), Qt::Key_Escape, Qt::NoModifier, "close"},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        QTest::keyClick(c.field, c.key, c.modifiers);
+        EXPECT_EQ(calls, QStringList{c.expected});
+    }
+    EXPECT_EQ(bar.searchField()->text(), QStringLiteral("cat"));
+
+    FindStatus searching;
+    searching.isSearching = true;
+    bar.showStatus(searching);
+    calls.clear();
+    QTest::keyClick(bar.replaceField(), Qt::Key_Escape);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("cancel")});
+}
+
+TEST_F(FindBarViewTest, OptionsStartOffPersistAndRefuseWhatCannotApply)
+{
+    {
+        FindBarView bar;
+        const QList<QAction*> items = bar.optionsMenu()->actions();
+        EXPECT_FALSE(bar.caseButton()->isChecked());
+        EXPECT_FALSE(bar.regexButton()->isChecked());
+        EXPECT_FALSE(bar.highlightAllButton()->isChecked());
+        EXPECT_FALSE(items[2]->isEnabled()) << "multi-line needs the regex option";
+        int queryChanges = 0;
+        bar.onQueryChanged = [&] { ++queryChanges; };
+
+        bar.toggleMultiLine();
+        EXPECT_FALSE(bar.multiLineEnabled());
+        bar.toggleInSelection();  // nobody answers canSearchInSelection
+        EXPECT_FALSE(bar.inSelectionEnabled());
+        EXPECT_EQ(queryChanges, 0);
+
+        bar.toggleWholeWord();
+        EXPECT_TRUE(items[0]->isChecked());
+        bar.togglePreserveCase();
+        EXPECT_EQ(queryChanges, 1) << "preserve case only affects replacing";
+        bar.regexButton()->setChecked(true);
+        EXPECT_TRUE(items[2]->isEnabled());
+        bar.toggleMultiLine();
+
+        bool reported = false;
+        bar.canSearchInSelection = [] { return true; };
+        bar.onInSelectionChanged = [&](bool on) { reported = on; };
+        bar.toggleInSelection();
+        EXPECT_TRUE(reported);
+    }
+    FindBarView later;
+    const FindInputs inputs = later.inputs();
+    EXPECT_TRUE(inputs.regex);
+    EXPECT_TRUE(inputs.wholeWord);
+    EXPECT_TRUE(inputs.multiLine);
+    EXPECT_TRUE(inputs.preserveCase);
+    EXPECT_TRUE(inputs.inSelection);
+    EXPECT_FALSE(inputs.caseSensitive);
+    later.setInSelectionEnabled(false);
+    EXPECT_FALSE(Platform::UserDefaults::standard().boolValue(FindBarView::inSelectionKey));
+}
+
+TEST_F(FindBarViewTest, HistoryMenuPicksAndClears)
+{
+    FindBarView bar;
+    ASSERT_EQ(bar.recentMenu()->actions().size(), 1);
+    EXPECT_FALSE(bar.recentMenu()->actions().first()->isEnabled());
+
+    FindHistoryStore::add(QStringLiteral("alpha"));
+    FindHistoryStore::add(QStringLiteral("beta"));
+    bar.refreshHistory();
+    ASSERT_EQ(bar.recentMenu()->actions().size(), 2);
+    QStringList calls;
+    bar.onQueryChanged = [&] { calls << QStringLiteral("changed:") + bar.searchField()->text(); };
+    bar.onNext = [&] { calls << QStringLiteral("next"); };
+    bar.recentMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("changed:alpha"), QStringLiteral("next")}));
+
+    bar.clearHistory();
+    EXPECT_TRUE(FindHistoryStore::entries().isEmpty());
+    ASSERT_EQ(bar.recentMenu()->actions().size(), 1);
+    EXPECT_FALSE(bar.recentMenu()->actions().first()->isEnabled());
+}
+
+TEST_F(FindBarViewTest, FieldsKeepTheirMinimumWidthsInANarrowReplaceBar)
+{
+    FindBarView bar;
+    bar.show();
+    bar.resize(600, FindBarView::barHeight);
+    bar.setReplaceMode(true);
+    EXPECT_EQ(bar.replaceField()->geometry(), QRect(372, 6, 80, 24));
+    EXPECT_EQ(bar.searchField()->geometry(), QRect(196, 6, 170, 24));
+    bar.setReplaceMode(false);
+    bar.resize(400, FindBarView::barHeight);
+    EXPECT_EQ(bar.searchField()->geometry().width(), 120);
+    EXPECT_TRUE(bar.replaceField()->isHidden());
+    EXPECT_EQ(bar.closeButton()->geometry(), QRect(370, 6, 24, 24));
+}
