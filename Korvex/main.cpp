@@ -79,7 +79,8 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
     delegate.installQuitSources();
     answerAlertsFromEnvironmentForTesting();
     delegate.applicationWillFinishLaunching();
-    delegate.finishLaunching(arguments);
+    delegate.openItemsFromArguments(arguments);
+    delegate.applicationDidFinishLaunching();
     // The recovery test drives the built program: it types, then kills it.
     if (const QString typed = qEnvironmentVariable("KORVEX_TYPE_FOR_TESTING"); !typed.isEmpty())
         Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, typed] { delegate.typeIntoWindowsForTesting(typed); });

@@ -183,12 +183,6 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 }
 
-void AppDelegate::finishLaunching(const QStringList& arguments)
-{
-    applicationDidFinishLaunching();
-    openItemsFromArguments(arguments);
-}
-
 void AppDelegate::applicationDidBecomeActive()
 {
     if (windowControllers.isEmpty())

@@ -72,10 +72,6 @@ public:
     void registerDefaults();
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
-    // The launch after the application object: the saved session comes back first,
-    // then the command line's items open, so that a file the session already
-    // shows comes forward instead of opening a second window.
-    void finishLaunching(const QStringList& arguments);
     void applicationDidBecomeActive();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void activateMainWindow();

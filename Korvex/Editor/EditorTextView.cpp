@@ -205,6 +205,9 @@ void EditorTextView::inputMethodEvent(QInputMethodEvent* event)
             onUnfoldRequest();
         return;
     }
+    // Each committed composition is a word the user picked: a step of its own.
+    if (!event->commitString().isEmpty())
+        breakUndoCoalescing();
     Platform::TextView::inputMethodEvent(event);
 }
 

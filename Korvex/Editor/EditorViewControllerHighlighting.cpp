@@ -123,8 +123,11 @@ void EditorViewController::applySyntaxHighlight()
     const ThemeColors colors = resolvedEditorTheme().colors;
     Platform::Dispatch::globalAsync([self = QPointer<EditorViewController>(this), snapshot = storage->snapshot(),
                                      language, range, colors, generation, identity] {
-        // The contiguous copy is made here, off the interface thread.
-        auto pass = SyntaxHighlighter::highlight(snapshot.text(), language, colors, range);
+        // Only the piece to colour is copied, off the interface thread: a whole
+        // copy of a long text on every pass was most of what colouring it cost.
+        const qsizetype length = snapshot.length();
+        const Platform::TextRange piece = range ? range->clampedTo(length) : Platform::TextRange{0, length};
+        auto pass = SyntaxHighlighter::highlightPiece(snapshot.substring(piece), piece.location, length, language, colors);
         Platform::Dispatch::mainAsync([self, pass = std::move(pass), generation, identity] {
             if (!self || generation != self->syntaxGeneration || self->shownTextIdentity() != identity)
                 return;

@@ -83,8 +83,12 @@ FoldedDisplay FoldedDisplay::build(const QString& original, QList<TextRange> ran
             continue;
         appendOriginal(cursor, range.location);
         const QStringView hidden = QStringView(original).mid(range.location, range.length);
-        const bool lastLineWithoutFeed = range.end() == original.size() && !hidden.endsWith(u'\n');
-        const QString line = placeholderText(hidden) + (lastLineWithoutFeed ? QString() : QStringLiteral("\n"));
+        // A fold that ends at the end of a line (a block up to its closing brace)
+        // leaves that line's own feed to end the placeholder; another would show
+        // a blank line that the file does not have.
+        const bool lineEndFollows = !hidden.endsWith(u'\n')
+            && (range.end() == original.size() || original.at(range.end()) == u'\n');
+        const QString line = placeholderText(hidden) + (lineEndFollows ? QString() : QStringLiteral("\n"));
         display.text += line;
         display.displayToOriginal.insert(display.displayToOriginal.size(), line.size(), range.location);
         display.applied.append(range);

@@ -26,8 +26,8 @@ struct FoldedDisplay {
     // empty, overlap an earlier one (in location order) or reach past the text
     // are dropped. `caretOriginal` is clamped to the text; it lands on the first
     // display unit standing for an offset at or after it. A placeholder ends
-    // with a line feed unless its fold runs to the end of a text that has none
-    // there, so that the display shows no line the file lacks.
+    // with a line feed unless its fold stops right before a line's end (or the
+    // text's), so that the display shows no blank line the file lacks.
     static FoldedDisplay build(const QString& original, QList<Platform::TextRange> ranges, qsizetype caretOriginal);
 
     // The placeholder line's text for a hidden text (without its line feed):

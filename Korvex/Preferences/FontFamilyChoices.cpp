@@ -3,6 +3,7 @@
 #include <Korvex/Appearance/Localization.h>
 
 #include <QFontDatabase>
+#include <QFontInfo>
 
 namespace FontFamilyChoices {
 
@@ -14,6 +15,11 @@ QStringList installedFixedWidthFamilies()
         if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family))
             families.append(family);
     }
+    // The desktop's own fixed-width family is one, whatever the font database
+    // says of its pitch (the default editor font must be in the list).
+    const QString desktop = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    if (!desktop.isEmpty() && !families.contains(desktop))
+        families.prepend(desktop);
     return families;
 }
 

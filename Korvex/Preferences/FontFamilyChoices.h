@@ -15,7 +15,8 @@ struct FontFamilyChoice {
 
 namespace FontFamilyChoices {
 
-// The fixed-width families this system offers, in the font database's order.
+// The fixed-width families this system offers, in the font database's order,
+// the desktop's own fixed-width family first when the database does not count it.
 QStringList installedFixedWidthFamilies();
 
 QList<FontFamilyChoice> make(const QString& storedFamily, const QStringList& installedFamilies);

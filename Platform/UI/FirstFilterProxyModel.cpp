@@ -15,7 +15,12 @@ FirstFilterProxyModel::FirstFilterProxyModel(QFileDialog* dialog, Rule rule)
 
 bool FirstFilterProxyModel::ruleIsActive() const
 {
-    return m_dialog && m_dialog->selectedNameFilter() == m_dialog->nameFilters().value(0);
+    if (!m_dialog)
+        return false;
+    const QString selected = m_dialog->selectedNameFilter();
+    const QString first = m_dialog->nameFilters().value(0);
+    // With the details hidden the dialog may answer the filter's name alone.
+    return selected == first || (!selected.isEmpty() && first.startsWith(selected + QStringLiteral(" (")));
 }
 
 FirstFilterProxyModel* FirstFilterProxyModel::install(QFileDialog* dialog, Rule rule)

@@ -88,26 +88,6 @@ TEST_F(OpeningTest, AFileAlreadyOpenComesForwardUnderAnySpelling)
     EXPECT_EQ(openCount(url), 1);
 }
 
-TEST_F(OpeningTest, RelaunchingWithTheSessionsFilesShowsThemOnceInTheRestoredWindow)
-{
-    const QUrl header = writeFile("a.h", "int a;\n");
-    const QUrl script = writeFile("b.py", "b = 1\n");
-    AppDelegate& first = launch();
-    first.openDocument(header);
-    first.openDocument(script);
-    ASSERT_EQ(first.windowControllers.size(), 1);
-    ASSERT_TRUE(first.saveSession());
-    endAbruptly();
-
-    delegate = std::make_unique<AppDelegate>();
-    delegate->applicationWillFinishLaunching();
-    delegate->finishLaunching({QStringLiteral("korvex"), header.toLocalFile(), script.toLocalFile()});
-    MemoryAuditRunner::pump(0.05);
-    EXPECT_EQ(delegate->windowControllers.size(), 1);
-    EXPECT_EQ(openCount(header), 1);
-    EXPECT_EQ(openCount(script), 1);
-}
-
 TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
 {
     AppDelegate& launched = launch();

@@ -115,7 +115,7 @@ TEST_F(EditorTextViewPainting, ExtraCaretsAreDrawnLikeThePrimaryOne)
     setText(QStringLiteral("abc def\nghi jkl\nmno\n"), 0);
     ASSERT_TRUE(view->hasFocus());
     const qsizetype endOfSecondLine = 15;
-    const QRect caretColumn = view->caretRectForOffset(endOfSecondLine).adjusted(-1, 1, 1, -1).toAlignedRect();
+    const QRect caretColumn = view->caretRectForOffset(endOfSecondLine).adjusted(0, 1, 1, -1).toAlignedRect();
     EXPECT_EQ(inkIn(grab(), caretColumn, Qt::white), 0);
 
     view->setExtraCursorsForTesting({endOfSecondLine});

@@ -57,6 +57,8 @@ TEST(FoldedDisplay, LinesKeepTheFilesNumbersAndNoLineIsAdded)
         // A fold to the end of a file without a final line feed adds no empty line.
         {"a\nb\nc", TextRange(2, 3), {1, 2}, true},
         {"a\nb\nc\n", TextRange(2, 4), {1, 2, 4}, false},
+        // A block up to its closing brace: the brace line's own feed ends the placeholder.
+        {"f {\n  b\n}\nc", TextRange(2, 7), {1, 4}, false},
         {"x", TextRange(0, 1), {1}, true},
     };
     for (const auto& c : cases) {

@@ -346,7 +346,10 @@ TEST(TextViewSharing, TwoViewsOnOneStorageStayConsistent)
     QTest::keyClicks(&right, QStringLiteral("!"));
     right.undo();
     EXPECT_EQ(storage->text(), QStringLiteral("zero\none\ntwo\nthree"));
-    right.undo(); // the first view's typing, undone from the second
+    // The first view's typing, undone from the second: the line break, then the word.
+    right.undo();
+    EXPECT_EQ(storage->text(), QStringLiteral("zeroone\ntwo\nthree"));
+    right.undo();
     EXPECT_EQ(storage->text(), QStringLiteral("one\ntwo\nthree"));
     EXPECT_EQ(left.layoutManager().lineCount(), 3);
     EXPECT_EQ(right.selectedRange(), (TextRange{13, 0}));
