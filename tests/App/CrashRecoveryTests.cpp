@@ -281,12 +281,17 @@ TEST_F(CrashRecoveryTest, AKillDuringALargeSaveLeavesTheOldOrTheNewBytesOnBothSa
 // program wrote is never overwritten, and the typing goes to a recovery copy.
 TEST_F(CrashRecoveryTest, AnOutsideChangeIsNeverOverwrittenWhileTheQuestionIsOpen)
 {
-    ASSERT_TRUE(writeFile(home + "/config/Korvex/settings.json", R"({"AutoSaveInterval": 4})"));
+    ASSERT_TRUE(writeFile(home + "/config/Korvex/settings.json", R"({"AutoSaveInterval": 6})"));
     const QString filePath = home + "/files/shared.txt";
     ASSERT_TRUE(writeFile(filePath, "disk version 1\n"));
     ProgramRun run(home, {filePath}, QStringLiteral("mine "),
                    {{"KORVEX_ALERT_ANSWER_FOR_TESTING", "cancel"}, {"KORVEX_ALERT_DELAY_FOR_TESTING", "10"}});
-    QThread::msleep(2000);
+    // The session names the file a second after the launch; the typing, half a
+    // second after it, has happened by then, and the first autosave pass has not.
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<SessionState> session = sessionIn(home);
+        return session && contentsOf(*session).files == QStringList{filePath};
+    }));
     const QByteArray outside = "written by another program\n";
     ASSERT_TRUE(writeFile(filePath, outside));
     // Several autosave passes, inside the open question and after it.
