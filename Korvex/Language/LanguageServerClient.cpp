@@ -79,7 +79,9 @@ void endInTime(QProcess* process)
     }
     servers.processes.removeAll(nullptr);
     servers.processes.append(process);
-    endInTime(process);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QTimer::singleShot(terminationGraceMilliseconds, process, [process] { process->kill(); });
+    process->terminate();
 }
 
 // The project folder for the server: the nearest folder above the file holding

@@ -243,9 +243,10 @@ TEST_F(CrashRecoveryTest, AKillDuringALargeSaveLeavesTheOldOrTheNewBytesOnBothSa
         ASSERT_TRUE(writeFile(caseHome + "/config/Korvex/settings.json", R"({"AutoSaveInterval": 2})"));
         const QString filePath = caseHome + "/files/large.txt";
         ASSERT_TRUE(writeFile(filePath, original));
-        if (inPlace)
+        if (inPlace) {
             ASSERT_EQ(::link(QFile::encodeName(filePath).constData(),
                              QFile::encodeName(caseHome + "/files/second-name.txt").constData()), 0);
+        }
         const QString backups = caseHome + "/data/Korvex/Autosave/In-place writes";
 
         {
@@ -263,8 +264,9 @@ TEST_F(CrashRecoveryTest, AKillDuringALargeSaveLeavesTheOldOrTheNewBytesOnBothSa
             first.killHard();
         }
         const QByteArray afterKill = readAll(filePath);
-        if (!inPlace)
+        if (!inPlace) {
             EXPECT_TRUE(afterKill == original || afterKill == saved) << "a renamed save is whole or absent";
+        }
 
         ProgramRun second(caseHome, {filePath});
         const bool clean = eventually([&] {
