@@ -1,6 +1,7 @@
 #include "EditorCommands.h"
 
 #include "EditorMenuValidation.h"
+#include "EditorTextView.h"
 #include "EditorViewController.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
@@ -44,6 +45,16 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     add("menuFocusNextPane:", &EditorViewController::menuFocusNextPane);
     addForPane("menuToggleFoldBlock:", &EditorViewController::menuToggleFoldBlock);
     addForPane("menuUnfoldAll:", &EditorViewController::menuUnfoldAll);
+    // Extra carets belong to the text view of the focused pane.
+    const auto addForTextView = [&](const char* selector, void (*action)(EditorTextView&)) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [action](const CommandContext& context) {
+            if (EditorTextView* view = context.editor->focusedPaneEditor()->editorTextView())
+                action(*view);
+        });
+    };
+    addForTextView("menuAddCursorAbove:", [](EditorTextView& view) { view.addCursor(true); });
+    addForTextView("menuAddCursorBelow:", [](EditorTextView& view) { view.addCursor(false); });
+    addForTextView("menuClearExtraCursors:", [](EditorTextView& view) { view.clearExtraCursors(); });
 }
 
 bool EditorCommands::actsOnWindow(const QString& selector)

@@ -355,6 +355,27 @@ TEST_F(CommandRoutingTest, AnItemNobodyRegisteredIsDisabledAndItsKeyDoesNothing)
     EXPECT_EQ(reached.size(), 3);
 }
 
+TEST_F(CommandRoutingTest, ExtraCaretCommandsActOnTheFocusedTextView)
+{
+    EditorTextView* view = window->editor().editorTextView();
+    view->setString(QStringLiteral("one\ntwo\nthree\n"));
+    view->setSelectedRange(Platform::TextRange{5, 0});
+    focus(view);
+    MainMenu::rebuild(delegate.get());
+    for (const char* selector : {"menuAddCursorAbove:", "menuAddCursorBelow:", "menuClearExtraCursors:"}) {
+        QAction* action = item(QString::fromLatin1(selector));
+        ASSERT_NE(action, nullptr) << selector;
+        EXPECT_TRUE(CommandRouter::validate(action)) << selector;
+    }
+
+    EXPECT_TRUE(CommandRouter::send(item(QStringLiteral("menuAddCursorAbove:"))));
+    EXPECT_EQ(view->extraCursors(), (std::vector<qsizetype>{1}));
+    EXPECT_TRUE(CommandRouter::send(item(QStringLiteral("menuClearExtraCursors:"))));
+    EXPECT_FALSE(view->hasExtraCursors());
+    EXPECT_TRUE(CommandRouter::send(QStringLiteral("menuAddCursorBelow:")));
+    EXPECT_EQ(view->extraCursors(), (std::vector<qsizetype>{9}));
+}
+
 TEST_F(CommandRoutingTest, TheDelegateIsAskedBeforeTheFocusedWidgetAndTheEditor)
 {
     focus(window->editor().editorTextView());
