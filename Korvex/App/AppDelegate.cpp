@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "DocumentWindow.h"
+#include "KeyMonitor.h"
 #include "LaunchArguments.h"
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
@@ -127,12 +128,6 @@ void AppDelegate::becomeApplicationDelegate()
     installPreferencesHooks();
 }
 
-QMenu* AppDelegate::dockMenu()
-{
-    if (!m_dockMenu)
-        m_dockMenu = std::make_unique<QMenu>();
-    return m_dockMenu.get();
-}
 
 // MARK: Launch
 
@@ -277,19 +272,12 @@ void AppDelegate::applicationOpenURLs(const QList<QUrl>& urls)
 
 // MARK: Windows and menus
 
-void AppDelegate::updateDockMenu()
-{
-    // Filled by the dock-menu work.
-}
-
 void AppDelegate::installKeyMonitor()
 {
-    // Filled by the key-monitor work.
-}
-
-void AppDelegate::setupMenuBarExtra()
-{
-    // Filled by the status-item work.
+    if (keyMonitor)
+        return;
+    keyMonitor = new KeyMonitor(this);
+    qApp->installEventFilter(keyMonitor);
 }
 
 void AppDelegate::localizeWindow(QWidget* window)

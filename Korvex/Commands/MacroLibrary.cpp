@@ -17,11 +17,6 @@ namespace {
 
 const QString errorDomain = QStringLiteral("Korvex.Macros");
 
-QString macrosFolder()
-{
-    return Platform::StandardLocations::applicationSupportDirectory() + QStringLiteral("/Macros");
-}
-
 } // namespace
 
 MacroLibrary::MacroLibrary(QString directory, Platform::UserDefaults& defaults)
@@ -30,10 +25,20 @@ MacroLibrary::MacroLibrary(QString directory, Platform::UserDefaults& defaults)
 {
 }
 
+MacroLibrary::MacroLibrary(Platform::UserDefaults& defaults)
+    : m_defaults(defaults)
+{
+}
+
 MacroLibrary& MacroLibrary::shared()
 {
-    static MacroLibrary library(macrosFolder(), Platform::UserDefaults::standard());
+    static MacroLibrary library(Platform::UserDefaults::standard());
     return library;
+}
+
+QString MacroLibrary::directory() const
+{
+    return m_directory.value_or(Platform::StandardLocations::applicationSupportDirectory() + QStringLiteral("/Macros"));
 }
 
 std::vector<MacroStep> MacroLibrary::loadLastMacro() const
@@ -64,12 +69,13 @@ QString MacroLibrary::fileName(const QString& name)
 
 Platform::Result<QUrl> MacroLibrary::save(const QString& name, const std::vector<MacroStep>& steps) const
 {
-    const QDir folder(m_directory);
+    const QString directory = this->directory();
+    const QDir folder(directory);
     const QString path = folder.filePath(fileName(name));
     if (name.isEmpty() || QFileInfo(path).absolutePath() != folder.absolutePath())
         return std::unexpected(Platform::Error::make(errorDomain, 1, QStringLiteral("The macro name \"%1\" cannot be used as a file name.").arg(name)));
-    if (!QDir().mkpath(m_directory))
-        return std::unexpected(Platform::Error::make(errorDomain, 2, QStringLiteral("The folder %1 could not be created.").arg(m_directory)));
+    if (!QDir().mkpath(directory))
+        return std::unexpected(Platform::Error::make(errorDomain, 2, QStringLiteral("The folder %1 could not be created.").arg(directory)));
     if (auto written = Platform::writeFileAtomically(path, MacroJSON::encode(steps)); !written)
         return std::unexpected(written.error());
     return QUrl::fromLocalFile(path);
@@ -77,7 +83,7 @@ Platform::Result<QUrl> MacroLibrary::save(const QString& name, const std::vector
 
 QList<QUrl> MacroLibrary::savedMacros() const
 {
-    const QFileInfoList entries = QDir(m_directory).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    const QFileInfoList entries = QDir(directory()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     QList<QFileInfo> macros;
     for (const QFileInfo& entry : entries) {
         if (!entry.fileName().startsWith(QLatin1Char('.')) && entry.suffix().toLower() == QStringLiteral("json"))

@@ -24,10 +24,11 @@ public:
     static constexpr qint64 maximumFileSize = qint64(32) << 20;
 
     MacroLibrary(QString directory, Platform::UserDefaults& defaults);
-    // The application's: "Macros" in the application data folder, the standard settings.
+    // The application's: "Macros" in the application data folder (looked up at each
+    // use), the standard settings.
     static MacroLibrary& shared();
 
-    const QString& directory() const { return m_directory; }
+    QString directory() const;
 
     // The stored last macro; empty when the setting is missing or does not decode.
     std::vector<MacroStep> loadLastMacro() const;
@@ -54,6 +55,8 @@ public:
     Loaded load(const QUrl& url) const;
 
 private:
-    QString m_directory;
+    MacroLibrary(Platform::UserDefaults& defaults);
+
+    std::optional<QString> m_directory;  // none: the application data folder's
     Platform::UserDefaults& m_defaults;
 };
