@@ -7,6 +7,7 @@
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
 #include <QAction>
@@ -123,6 +124,21 @@ void CommandRouter::setSentItemObserver(std::function<void(QAction* item)> obser
 bool CommandRouter::send(const QString& selector, QObject* sender)
 {
     return !selector.isEmpty() && CommandRegistry::shared().perform(context(selector, sender));
+}
+
+bool CommandRouter::sendTo(const QString& selector, EditorViewController* editor)
+{
+    if (selector.isEmpty())
+        return false;
+    CommandContext context = CommandRouter::context(selector);
+    context.editor = editor;
+    if (editor) {
+        context.compare = nullptr;
+        context.focusWidget = editor->editorTextView();
+        if (editor->isViewLoaded())
+            context.keyWindow = editor->view()->window();
+    }
+    return CommandRegistry::shared().perform(context);
 }
 
 CommandState CommandRouter::state(const QString& selector)

@@ -1,5 +1,6 @@
 #include "ModuleCommands.h"
 
+#include "CommandPaletteCommands.h"
 #include "CompareCommands.h"
 #include "DelegateCommands.h"
 #include "StandardCommands.h"
@@ -14,4 +15,5 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     CompareCommands::registerCommands(registry);
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
+    CommandPaletteCommands::registerCommands(registry);
 }
