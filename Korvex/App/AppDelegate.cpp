@@ -1,8 +1,11 @@
 #include "AppDelegate.h"
 
+#include "CommandRouter.h"
 #include "DocumentWindow.h"
 #include "KeyMonitor.h"
 #include "LaunchArguments.h"
+#include "MacroManager.h"
+#include "MainMenu.h"
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
 
@@ -20,6 +23,8 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
 #include <Korvex/Preferences/PreferencesShell.h>
+#include <Korvex/Toolbar/InWindowMenuBar.h>
+#include <Korvex/Toolbar/ToolbarCommandPath.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
 
@@ -96,6 +101,10 @@ AppDelegate::~AppDelegate()
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         EditorShell::autosaveDidRun = {};
+        ToolbarCommandPath::send = {};
+        ToolbarCommandPath::state = {};
+        ToolbarCommandPath::recordedMacroSteps = {};
+        InWindowMenuBar::mainMenu = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
         PreferencesShell::applyUndoLimitToOpenDocuments = {};
@@ -121,10 +130,23 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
     EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
-    EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
+    EditorShell::refreshRecentMenus = [this] {
+        updateDockMenu();
+        if (mainRecentMenu)
+            populateRecentMenu(mainRecentMenu);
+    };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    // The toolbar reaches commands through the one router, like the menus.
+    ToolbarCommandPath::send = [](const QString& selector, QObject* sender, EditorViewController& editor) {
+        return CommandRouter::send(selector, sender, editor);
+    };
+    ToolbarCommandPath::state = [](const QString& selector, EditorViewController& editor) {
+        return CommandRouter::state(selector, editor);
+    };
+    InWindowMenuBar::mainMenu = [] { return static_cast<const QMenuBar*>(MainMenu::installed()); };
+    ToolbarCommandPath::recordedMacroSteps = [] { return int(MacroManager::shared().steps.size()); };
     installPreferencesHooks();
 }
 

@@ -9,6 +9,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Commands/CommandPaletteRows.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -137,8 +138,12 @@ std::vector<CommandPaletteController::Entry> CommandPaletteController::buildComm
         const QString detail = row.detail.isEmpty()
             ? QString()
             : MainMenuTree::keyFor(row.selector).keySequence().toString(QKeySequence::NativeText);
-        entries.push_back({Localization::string(row.title), detail,
-                           [weakEditor, selector = row.selector] { CommandRouter::sendTo(selector, weakEditor.data()); }});
+        entries.push_back({Localization::string(row.title), detail, [weakEditor, selector = row.selector] {
+                               if (weakEditor)
+                                   CommandRouter::send(selector, nullptr, *weakEditor);
+                               else if (CommandRegistry::shared().find(selector, CommandReceiver::delegate))
+                                   CommandRouter::send(selector);
+                           }});
     }
     QList<EditorTheme> themes = EditorTheme::allThemes();
     themes += ThemeManager::shared().customEditorThemes();

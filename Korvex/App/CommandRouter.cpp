@@ -7,7 +7,6 @@
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorRootView.h>
-#include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
 #include <QAction>
@@ -126,19 +125,25 @@ bool CommandRouter::send(const QString& selector, QObject* sender)
     return !selector.isEmpty() && CommandRegistry::shared().perform(context(selector, sender));
 }
 
-bool CommandRouter::sendTo(const QString& selector, EditorViewController* editor)
+namespace {
+
+CommandContext windowContext(const QString& selector, QObject* sender, EditorViewController& windowEditor)
 {
-    if (selector.isEmpty())
-        return false;
-    CommandContext context = CommandRouter::context(selector);
-    context.editor = editor;
-    if (editor) {
-        context.compare = nullptr;
-        context.focusWidget = editor->editorTextView();
-        if (editor->isViewLoaded())
-            context.keyWindow = editor->view()->window();
-    }
-    return CommandRegistry::shared().perform(context);
+    CommandContext context = CommandRouter::context(selector, sender);
+    context.editor = EditorCommands::actsOnWindow(selector) ? &windowEditor : windowEditor.focusedPaneEditor();
+    return context;
+}
+
+} // namespace
+
+bool CommandRouter::send(const QString& selector, QObject* sender, EditorViewController& windowEditor)
+{
+    return !selector.isEmpty() && CommandRegistry::shared().perform(windowContext(selector, sender, windowEditor));
+}
+
+CommandState CommandRouter::state(const QString& selector, EditorViewController& windowEditor)
+{
+    return CommandRegistry::shared().state(windowContext(selector, nullptr, windowEditor));
 }
 
 CommandState CommandRouter::state(const QString& selector)
