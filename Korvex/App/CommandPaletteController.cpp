@@ -19,9 +19,9 @@
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -38,16 +38,6 @@ QFont fontOfPixels(double pixels)
     return font;
 }
 
-QString extensionOf(const Document* document)
-{
-    if (!document)
-        return {};
-    if (document->fileURL)
-        return QFileInfo(document->fileURL->toLocalFile()).suffix().toLower();
-    if (document->untitledName)
-        return QFileInfo(*document->untitledName).suffix().toLower();
-    return {};
-}
 
 } // namespace
 
@@ -161,7 +151,7 @@ std::vector<CommandPaletteController::Entry> CommandPaletteController::buildSymb
         return entries;
     const QPointer<EditorViewController> weakEditor(editor);
     for (const CommandPaletteSymbols::FileRow& row :
-         CommandPaletteSymbols::fileRows(editor->editorTextView()->string(), extensionOf(editor->document().get()))) {
+         CommandPaletteSymbols::fileRows(editor->editorTextView()->string(), editor->treeSitterLanguageKey())) {
         entries.push_back({row.title, row.detail, [weakEditor, line = row.line] {
                                if (weakEditor)
                                    weakEditor->goToLine(line);
@@ -241,6 +231,8 @@ void CommandPaletteController::render()
             cursor.insertBlock(paragraph);
         cursor.insertText(CommandPaletteModel::rowText(m_model.filtered(index)).chopped(1), characters);
     }
+    // The drawn slice starts at the top; the view itself never scrolls.
+    m_listView->verticalScrollBar()->setValue(0);
 }
 
 bool CommandPaletteController::handleLink(const QUrl& link)

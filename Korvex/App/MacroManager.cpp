@@ -29,23 +29,6 @@ bool isRecordedWindow(const QObject* watched)
     return type == Qt::Window || type == Qt::Dialog;
 }
 
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString displayedTitle(const QAction* item)
 {
@@ -154,7 +137,7 @@ bool MacroManager::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Pressing a modifier alone types nothing; it shows in the flags of the key it goes with.
-        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier) || isModifierKey(key->key()))
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier) || MacroKeys::isModifierKey(key->key()))
             break;
         const QString text = key->text();
         steps.push_back(MacroStep::keyStep(MacroKeys::virtualKeyCode(key->key()), MacroKeys::flags(key->modifiers()), text, text));

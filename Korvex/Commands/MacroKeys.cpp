@@ -58,6 +58,26 @@ Qt::KeyboardModifiers MacroKeys::modifiers(quint64 flags)
     return modifiers;
 }
 
+bool MacroKeys::isModifierKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 quint16 MacroKeys::virtualKeyCode(int qtKey)
 {
     for (const auto& [key, code] : virtualKeys) {

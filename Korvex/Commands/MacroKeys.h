@@ -18,6 +18,10 @@ inline constexpr quint64 numericPadFlag = 0x200000;
 quint64 flags(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers modifiers(quint64 flags);
 
+// Whether a key only modifies others (Shift, Ctrl, Caps Lock, ...): pressed alone
+// it types nothing.
+bool isModifierKey(int qtKey);
+
 // The virtual key code of a key that needs one; 0 for the others.
 quint16 virtualKeyCode(int qtKey);
 // The Qt key a step replays: its virtual key code's when it has one, else the
