@@ -64,7 +64,8 @@ public:
     std::function<std::optional<QUrl>(const QUrl&)> startupWorkspacePromptHandlerForTesting;
     QPointer<QMenu> savedMacroMenu;
     QPointer<QMenu> editorThemeMenu;
-    QSystemTrayIcon* statusItem = nullptr;
+    QSystemTrayIcon* statusItem = nullptr;  // none on a desktop without a tray
+    QMenu* statusMenu() const { return m_statusMenu.get(); }
     QHash<QUrl, QList<CachedDiagnostic>> diagnosticCache;
     QMenu* dockMenu();  // created on first use
 
@@ -156,8 +157,37 @@ public:
     void saveAllDocuments();
     // The key window's document beside it in a second window.
     void openCurrentInSplitWindow();
-    void updateDockMenu();
     void populateEditorThemeMenu(QMenu* menu);
+
+    // Recent documents, the Dock and status menus (AppDelegateMenus.cpp).
+    // Refills a recent-documents menu: the files newest first, then "清除選單";
+    // without any, one disabled "無最近開啟檔案".
+    void populateRecentMenu(QMenu* menu);
+    // The chosen recent item's file, through openDocument().
+    void openRecentDocument(QAction* sender);
+    // Forgets the recent documents (not the workspace) and refills the menus.
+    void clearRecentDocuments();
+    // Refills the Dock menu's recent submenu.
+    void updateDockMenu();
+    void dockNewTab();
+    void dockNewWindow();
+    // The status item in the tray, made once; nothing when the desktop has no tray.
+    void setupMenuBarExtra();
+    void rebuildStatusMenu(QMenu* menu);
+    // A new tab in the active editor window, else a new window.
+    void newDocumentOrTabFromMenuBar();
+    void showAbout();
+
+    // Macros (AppDelegateMacros.cpp).
+    void toggleMacroRecording();
+    // Plays the last macro into the key document window; tells the user when there is none.
+    void playMacro();
+    // Plays the saved macro the chosen item names; an unreadable file is set aside, once told.
+    void playSavedMacro(QAction* sender);
+    // Asks for a name and saves the last macro under it.
+    void saveMacro();
+    // Refills the saved-macros menu: one item per file, or one disabled "沒有已儲存的巨集".
+    void populateSavedMacroMenu(QMenu* menu);
 
     // Preferences and themes (AppDelegatePreferences.cpp).
     // Shows the preferences window, made on first use and kept for the run.
@@ -201,9 +231,12 @@ public:
     void scheduleStartupWorkspacePrompt();
     void promptForStartupWorkspace(const QUrl& url);
 
-private:
+    // Hands typing to the editor when the focus sits elsewhere in an editor window; once.
     void installKeyMonitor();
-    void setupMenuBarExtra();
+
+private:
+    // The key document window's editor when it has a text view.
+    EditorViewController* keyWindowEditor() const;
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
     void reloadPreferencesThemes();
     void installPreferencesHooks();
@@ -229,6 +262,7 @@ private:
     void themeDidChange();
 
     std::unique_ptr<QMenu> m_dockMenu;
+    std::unique_ptr<QMenu> m_statusMenu;
     QList<QUrl> m_openRequests;
     bool m_isTerminating = false;
     bool m_isAskingToTerminate = false;

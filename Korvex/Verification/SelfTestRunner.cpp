@@ -158,9 +158,6 @@ void SelfTestRunner::skipUntilBuilt(const QString& topic)
 void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
 void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
 void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
-void SelfTestRunner::testMenuBarExtra() { skipUntilBuilt(QStringLiteral("Menu bar extra")); }
-void SelfTestRunner::testMenuShortcutWiring() { skipUntilBuilt(QStringLiteral("Menu shortcut wiring")); }
-void SelfTestRunner::testFinderIntegration() { skipUntilBuilt(QStringLiteral("Finder integration")); }
 void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
 void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
 void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
