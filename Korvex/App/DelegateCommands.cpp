@@ -19,6 +19,15 @@ void DelegateCommands::registerCommands(CommandRegistry& registry)
     add("saveAllDocuments:", &AppDelegate::saveAllDocuments);
     add("openCurrentInSplitWindow:", &AppDelegate::openCurrentInSplitWindow);
     add("compareWithCurrentTab:", &AppDelegate::compareWithCurrentTab);
+    add("undoLastReplaceInFiles:", &AppDelegate::undoLastReplaceInFiles);
+    const auto findInFiles = [&](const char* selector, FindInFilesController::Mode mode, bool openTabsOnly) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::delegate, [mode, openTabsOnly](const CommandContext& context) {
+            context.delegate->presentFindInFiles(mode, openTabsOnly);
+        });
+    };
+    findInFiles("findInFiles:", FindInFilesController::Mode::find, false);
+    findInFiles("findInOpenTabs:", FindInFilesController::Mode::find, true);
+    findInFiles("replaceInFiles:", FindInFilesController::Mode::replace, false);
     registry.add(QStringLiteral("openCompareFromMenu:"), CommandReceiver::delegate,
                  [](const CommandContext& context) { context.delegate->presentComparePicker(std::nullopt); });
 }
