@@ -152,6 +152,9 @@ void FindInFilesController::buildUI()
     small.setPixelSize(11);
     m_statusLabel->setFont(small);
     m_statusLabel->setFixedHeight(18);
+    // Progress rewrites the label many times a second: a width that follows the
+    // text would lay the whole window out again each time.
+    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_statusLabel->setForegroundRole(QPalette::PlaceholderText);
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
