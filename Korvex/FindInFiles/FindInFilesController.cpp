@@ -84,8 +84,8 @@ struct GroupStream {
     bool deliveredOnce = false;
 };
 
-// The newest progress numbers of a run, delivered to the interface thread once
-// per turn of its event loop however often the engine reports.
+// The newest progress numbers of a run, delivered to the interface thread at
+// most every 50 ms however often the engine reports: each delivery repaints.
 struct ProgressStream {
     std::atomic<qsizetype> done{0};
     std::atomic<qsizetype> total{0};
@@ -391,7 +391,7 @@ void FindInFilesController::performSearch(std::function<void()> then)
         progress->total = total;
         if (progress->scheduled.exchange(true))
             return;
-        Platform::Dispatch::mainAsync([weak, progress] {
+        Platform::Dispatch::mainAsyncAfter(0.05, [weak, progress] {
             progress->scheduled = false;
             if (weak)
                 weak->progressReported(progress->done, progress->total, QStringLiteral("掃描 %d / %d 個檔案…"));
