@@ -2,8 +2,7 @@
 
 #include "FindInFilesResultDelegate.h"
 
-#include <QHeaderView>
-#include <QKeyEvent>
+#include <Platform/UI/ListActivationKeys.h>
 
 FindInFilesOutlineView::FindInFilesOutlineView(QWidget* parent)
     : QTreeView(parent)
@@ -20,19 +19,6 @@ FindInFilesOutlineView::FindInFilesOutlineView(QWidget* parent)
 
 void FindInFilesOutlineView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (onActivate)
-            onActivate();
-        event->accept();
-        return;
-    case Qt::Key_Escape:
-        if (onEscape)
-            onEscape();
-        event->accept();
-        return;
-    default:
+    if (!Platform::handleListActivationKey(event, onActivate, onEscape))
         QTreeView::keyPressEvent(event);
-    }
 }
