@@ -12,7 +12,6 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
