@@ -91,6 +91,8 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    // The panel borrows this delegate as its host.
+    delete std::exchange(findInFilesController, nullptr);
     if (sharedDelegate == this) {
         sharedDelegate = nullptr;
         EditorShell::openDocument = {};

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <Korvex/FindInFiles/FindInFilesController.h>
+#include <Korvex/FindInFiles/FindInFilesHost.h>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -23,7 +27,6 @@ class CompareHost;
 class EditorViewController;
 class CompareWindowController;
 class DocumentWindow;
-class FindInFilesController;
 class HexViewerWindowController;
 class LSPDiagnostic;
 
@@ -31,7 +34,7 @@ class LSPDiagnostic;
 // compare, hex-viewer and find-in-files windows, the menus it fills, the status
 // item, the key monitor and the per-file diagnostics. Exactly one instance is the
 // application's delegate; the runners reach it through shared(). Main thread only.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public FindInFilesHost {
     Q_OBJECT
 public:
     // One stored diagnostic of a file with its 1-based line and UTF-16 column.
@@ -99,7 +102,7 @@ public:
     // Shows a file with the caret on a 1-based line (links, locations). A window
     // showing the file comes forward; otherwise the file goes through the same
     // checks as openDocument() and opens in a new window.
-    void openFile(const QString& path, int line);
+    void openFile(const QString& path, int line) override;
     // A new document window whose editor loads the file.
     void openInNewWindow(const QUrl& url);
     // The Open and Open Folder panels.
@@ -111,6 +114,19 @@ public:
     void typeIntoWindowsForTesting(const QString& text);
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
+
+    // Find in files (AppDelegateFindInFiles.cpp): one window at a time; each
+    // request closes the old one (stopping its run) and opens a new one.
+    void presentFindInFiles(FindInFilesController::Mode mode, bool openTabsOnly);
+    // Gives back the files of the newest replace-in-files run and the open
+    // documents' texts from before it, then says what was restored.
+    void undoLastReplaceInFiles();
+    // FindInFilesHost: the documents of every window's tabs in window and tab
+    // order; a file open in several documents is the first one's, for reading
+    // and for writing alike.
+    QHash<QUrl, QString> openDocumentBuffers() override;
+    bool applyBufferText(const QString& text, const QUrl& url) override;
+    QSet<QUrl> modifiedOpenURLs() override;
 
     // Hex viewers: one window per file, brought forward when asked for again.
     void openHexViewer(const QUrl& url);

@@ -37,6 +37,15 @@ void DelegateCommands::registerCommands(CommandRegistry& registry)
     };
     addWithItem("openRecentDocument:", &AppDelegate::openRecentDocument);
     addWithItem("playSavedMacro:", &AppDelegate::playSavedMacro);
+    add("undoLastReplaceInFiles:", &AppDelegate::undoLastReplaceInFiles);
+    const auto findInFiles = [&](const char* selector, FindInFilesController::Mode mode, bool openTabsOnly) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::delegate, [mode, openTabsOnly](const CommandContext& context) {
+            context.delegate->presentFindInFiles(mode, openTabsOnly);
+        });
+    };
+    findInFiles("findInFiles:", FindInFilesController::Mode::find, false);
+    findInFiles("findInOpenTabs:", FindInFilesController::Mode::find, true);
+    findInFiles("replaceInFiles:", FindInFilesController::Mode::replace, false);
     registry.add(QStringLiteral("openCompareFromMenu:"), CommandReceiver::delegate,
                  [](const CommandContext& context) { context.delegate->presentComparePicker(std::nullopt); });
 }

@@ -157,7 +157,6 @@ void EditorViewController::textDidChange()
         m_document->isModified = !((history.isUndoing() || history.isRedoing()) && m_document->isAtSavedText());
     }
     refreshBookmarkHighlights();
-    scheduleSyntaxHighlight();
     updateWindowTitle();
     updateStatusBar();
     layoutBareEditor(false);
