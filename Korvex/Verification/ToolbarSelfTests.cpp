@@ -20,7 +20,6 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/FindBarView.h>
-#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/MinimapImageView.h>
 #include <Korvex/Toolbar/FlatToolbarButton.h>
 #include <Korvex/Toolbar/FlatToolbarCatalog.h>
