@@ -15,6 +15,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Sidebar/SidebarShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
@@ -95,6 +96,8 @@ AppDelegate::~AppDelegate()
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         EditorShell::autosaveDidRun = {};
+        SidebarShell::compareAsLeft = {};
+        SidebarShell::compareWithCurrent = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
         PreferencesShell::applyUndoLimitToOpenDocuments = {};
@@ -124,6 +127,8 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    SidebarShell::compareAsLeft = [this](const QUrl& url) { presentComparePicker(url); };
+    SidebarShell::compareWithCurrent = [this](const QUrl& url) { compareFileWithCurrentFromSidebar(url); };
     installPreferencesHooks();
 }
 
