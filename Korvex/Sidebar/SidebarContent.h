@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // The sidebar's text as lines of styled runs, each run optionally carrying a
@@ -53,6 +54,14 @@ struct SidebarLine {
 };
 
 using SidebarContent = std::vector<SidebarLine>;
+
+// Lines after the content, all one row high, made only when drawn or asked for:
+// a tree of 100,000 rows costs no more to show than one of a hundred.
+struct SidebarRowBlock {
+    qsizetype count = 0;
+    double lineHeightMultiple = 1.25;
+    std::function<SidebarLine(qsizetype row)> line;
+};
 
 // The whole text, each line followed by a line feed.
 QString sidebarPlainText(const SidebarContent& content);

@@ -60,6 +60,7 @@ std::vector<SidebarItem::Entry> SidebarItem::listEntries(const QString& folderPa
 SidebarItem::SidebarItem(const QUrl& url)
     : url(url)
     , name(QFileInfo(url.toLocalFile()).fileName())
+    , m_path(url.toLocalFile())
 {
     const Entry entry = entryFor(QFileInfo(url.toLocalFile()));
     isDirectory = entry.isDirectory;
@@ -73,6 +74,7 @@ SidebarItem::SidebarItem(const Entry& entry)
     , isDirectory(entry.isDirectory)
     , isFile(!entry.isDirectory)
     , isSpecial(entry.isSpecial)
+    , m_path(entry.path)
 {
 }
 

@@ -41,14 +41,17 @@ public:
     // Set by whoever asks for the children first, so they are read once.
     bool didLoadChildren = false;
 
-    // The file-system path of `url`.
-    QString path() const { return url.toLocalFile(); }
+    // The file-system path of `url` (kept: rows ask for it on every rebuild).
+    const QString& path() const { return m_path; }
     // Reads the folder again (synchronously) and replaces the children with new items.
     void loadChildren();
     // Replaces the children with items for a listing made elsewhere.
     void setChildren(const std::vector<Entry>& entries);
     // Reads this folder again and, recursively, its child folders whose paths are expanded.
     void reloadTree(const QSet<QString>& expandedPaths);
+
+private:
+    QString m_path;
 };
 
 using SidebarItemPtr = std::shared_ptr<SidebarItem>;

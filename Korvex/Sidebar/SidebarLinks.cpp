@@ -37,7 +37,7 @@ std::optional<qsizetype> index(const QString& path, qsizetype count)
     return qsizetype(value);
 }
 
-QString row(qsizetype index) { return QStringLiteral("korvex://row/%1").arg(index); }
+QString row(qsizetype index) { return QStringLiteral("korvex://row/") + QString::number(index); }
 QString outline(qsizetype index) { return QStringLiteral("korvex://outline/%1").arg(index); }
 QString diagnostic(qsizetype index) { return QStringLiteral("korvex://diagnostic/%1").arg(index); }
 QString mode(const QString& caseName) { return QStringLiteral("korvex://mode/") + caseName; }

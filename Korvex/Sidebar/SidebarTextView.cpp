@@ -64,9 +64,10 @@ SidebarTextView::SidebarTextView(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
 }
 
-void SidebarTextView::setContent(SidebarContent content)
+void SidebarTextView::setContent(SidebarContent content, RowBlock rows)
 {
     m_content = std::move(content);
+    m_rows = std::move(rows);
     m_laidOutWidth = -1;
     layoutContent();
     update();
@@ -184,12 +185,42 @@ double SidebarTextView::layoutContent()
         y += plainRow ? rowHeight * line.lineHeightMultiple : lineHeight(line, width);
     }
     m_tops.back() = y;
-    m_contentHeight = y - insetHeight;
+    m_rowHeight = rowHeight * m_rows.lineHeightMultiple;
+    m_contentHeight = textEnd() - insetHeight;
     return m_contentHeight;
+}
+
+SidebarLine SidebarTextView::line(qsizetype index) const
+{
+    if (index < qsizetype(m_content.size()))
+        return m_content[size_t(index)];
+    return m_rows.line(index - qsizetype(m_content.size()));
+}
+
+QString SidebarTextView::text() const
+{
+    QString text = sidebarPlainText(m_content);
+    for (qsizetype i = 0; i < m_rows.count; ++i)
+        text += m_rows.line(i).text() + QLatin1Char('\n');
+    return text;
+}
+
+double SidebarTextView::lineTop(qsizetype line) const
+{
+    if (line < qsizetype(m_content.size()))
+        return m_tops[size_t(line)];
+    return m_tops.back() + double(line - qsizetype(m_content.size())) * m_rowHeight;
+}
+
+double SidebarTextView::textEnd() const
+{
+    return m_tops.back() + double(m_rows.count) * m_rowHeight;
 }
 
 qsizetype SidebarTextView::lineAt(double y) const
 {
+    if (y >= m_tops.back() && m_rows.count > 0 && m_rowHeight > 0)
+        return std::min(qsizetype(m_content.size()) + qsizetype((y - m_tops.back()) / m_rowHeight), lineCount() - 1);
     if (m_tops.size() < 2)
         return 0;
     const auto end = m_tops.end() - 1;
@@ -199,10 +230,11 @@ qsizetype SidebarTextView::lineAt(double y) const
 
 QRectF SidebarTextView::lineRect(qsizetype line) const
 {
-    if (line < 0 || size_t(line) + 1 >= m_tops.size())
+    if (line < 0 || line >= lineCount() || m_tops.empty())
         return {};
-    return QRectF(insetWidth, m_tops[size_t(line)] - verticalOffset, m_laidOutWidth,
-                  m_tops[size_t(line) + 1] - m_tops[size_t(line)]);
+    const double top = lineTop(line);
+    const double bottom = line + 1 < lineCount() ? lineTop(line + 1) : textEnd();
+    return QRectF(insetWidth, top - verticalOffset, m_laidOutWidth, bottom - top);
 }
 
 QRectF SidebarTextView::buttonRect(qsizetype line) const
@@ -216,13 +248,13 @@ QRectF SidebarTextView::buttonRect(qsizetype line) const
 
 QString SidebarTextView::linkAt(QPointF point) const
 {
-    if (m_content.empty())
+    if (lineCount() == 0 || m_tops.empty())
         return {};
     const double y = point.y() + verticalOffset;
-    if (y < m_tops.front() || y >= m_tops.back())
+    if (y < m_tops.front() || y >= textEnd())
         return {};
     const qsizetype index = lineAt(y);
-    const SidebarLine& line = m_content[size_t(index)];
+    const SidebarLine line = this->line(index);
     if (line.kind == SidebarLine::Kind::filledButton || line.kind == SidebarLine::Kind::outlinedButton)
         return buttonRect(index).contains(point) && !line.runs.empty() ? line.runs.front().link : QString();
     if (line.kind != SidebarLine::Kind::text || line.runs.empty())
@@ -277,15 +309,15 @@ void SidebarTextView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), m_colors.background);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_content.empty())
+    if (lineCount() == 0)
         return;
     layoutContent();
     const qsizetype first = lineAt(verticalOffset);
-    for (qsizetype i = first; size_t(i) < m_content.size(); ++i) {
+    for (qsizetype i = first; i < lineCount(); ++i) {
         const QRectF rect = lineRect(i);
         if (rect.top() > height())
             break;
-        const SidebarLine& line = m_content[size_t(i)];
+        const SidebarLine line = this->line(i);
         switch (line.kind) {
         case SidebarLine::Kind::spacer:
             continue;

@@ -43,9 +43,12 @@ public:
     std::function<void(const QString& link)> onLinkClicked;
     double verticalOffset = 0;
 
-    void setContent(SidebarContent content);
-    const SidebarContent& content() const { return m_content; }
-    QString text() const { return sidebarPlainText(m_content); }
+    using RowBlock = SidebarRowBlock;
+    void setContent(SidebarContent content, SidebarRowBlock rows = SidebarRowBlock());
+    qsizetype lineCount() const { return qsizetype(m_content.size()) + m_rows.count; }
+    SidebarLine line(qsizetype index) const;
+    // The whole text, each line followed by a line feed.
+    QString text() const;
     void setColors(const SidebarColors& colors);
     const SidebarColors& colors() const { return m_colors; }
 
@@ -72,11 +75,15 @@ private:
     QColor colorFor(SidebarStyle style) const;
     double lineHeight(const SidebarLine& line, double width) const;
     double buttonWidth() const;
-    // The first line whose bottom lies below content y.
+    // The line at content y (the last one above it past the end).
     qsizetype lineAt(double y) const;
+    double lineTop(qsizetype line) const;
+    double textEnd() const;
     void drawButton(QPainter& painter, const SidebarLine& line, const QRectF& rect) const;
 
     SidebarContent m_content;
+    RowBlock m_rows;
+    double m_rowHeight = 0;
     SidebarColors m_colors;
     std::vector<double> m_tops;  // content y of each line, plus the end
     double m_contentHeight = 0;

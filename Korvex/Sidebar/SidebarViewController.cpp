@@ -229,7 +229,10 @@ void SidebarViewController::rebuildRows()
 
 bool SidebarViewController::isDimmed(const SidebarItem& item)
 {
-    return !item.isDirectory && Document::binaryExtensions().contains(QFileInfo(item.name).suffix().toLower());
+    if (item.isDirectory)
+        return false;
+    const qsizetype dot = item.name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && Document::binaryExtensions().contains(item.name.mid(dot + 1).toLower());
 }
 
 void SidebarViewController::activate(const SidebarItemPtr& item)
@@ -447,7 +450,8 @@ QStringList SidebarViewController::dimmedFileNamesForTesting() const
 
 bool SidebarViewController::rowHasLinkForTesting(const QString& name) const
 {
-    for (const SidebarLine& line : m_textView->content()) {
+    for (qsizetype i = 0; i < m_textView->lineCount(); ++i) {
+        const SidebarLine line = m_textView->line(i);
         for (const SidebarRun& run : line.runs) {
             if (run.text.contains(name))
                 return !run.link.isEmpty();

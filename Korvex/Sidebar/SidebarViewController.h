@@ -195,7 +195,7 @@ private:
     void rebuildOutlineRows();
     void appendOutline(const QList<LSPDocumentSymbol>& symbols, int depth, const QString& parent);
     void appendHeader(SidebarContent& content) const;
-    void appendFileRows(SidebarContent& content) const;
+    SidebarLine fileRowLine(qsizetype row) const;
     void appendOutlineRows(SidebarContent& content) const;
     void appendDiagnosticRows(SidebarContent& content) const;
     void appendEmptyState(SidebarContent& content);

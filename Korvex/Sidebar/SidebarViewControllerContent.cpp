@@ -46,24 +46,25 @@ void SidebarViewController::appendHeader(SidebarContent& content) const
     content.push_back(spacer(12));
 }
 
-void SidebarViewController::appendFileRows(SidebarContent& content) const
+SidebarLine SidebarViewController::fileRowLine(qsizetype i) const
 {
-    const QUrl rootURL = rootItems.front()->url;
-    content.reserve(content.size() + rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const SidebarItem& item = *rows[i].item;
-        QString text(rows[i].depth * 4, QLatin1Char(' '));
+    if (i < 0 || size_t(i) >= rows.size() || rootItems.empty())
+        return {};
+    const SidebarItem* root = rootItems.front().get();
+    {
+        const SidebarItem& item = *rows[size_t(i)].item;
+        QString text(rows[size_t(i)].depth * 4, QLatin1Char(' '));
         if (item.isDirectory)
             text += expandedPaths.contains(item.path()) ? QChar(0x25BE) : QChar(0x25B8);
         else
             text += QLatin1Char(' ');
         text += item.isDirectory ? QStringLiteral(" \U0001F4C1 ") : QStringLiteral(" \U0001F4C4 ");
         text += item.name;
-        const SidebarStyle style = item.url == rootURL ? SidebarStyle::rootRow
+        const SidebarStyle style = &item == root        ? SidebarStyle::rootRow
                                    : item.isDirectory  ? SidebarStyle::folderRow
                                    : isDimmed(item)    ? SidebarStyle::dimmedRow
                                                        : SidebarStyle::fileRow;
-        content.push_back(textLine(std::move(text), style, SidebarLinks::row(qsizetype(i)), 1.25));
+        return textLine(std::move(text), style, SidebarLinks::row(i), 1.25);
     }
 }
 
@@ -142,6 +143,7 @@ void SidebarViewController::rebuildContent()
     emptyButtonLine.reset();
     emptyFileButtonLine.reset();
     SidebarContent content;
+    SidebarTextView::RowBlock fileRows;
     appendHeader(content);
     switch (contentMode) {
     case ContentMode::outline:
@@ -158,13 +160,16 @@ void SidebarViewController::rebuildContent()
             line.centred = true;
             content.push_back(std::move(line));
         } else {
-            appendFileRows(content);
+            // File rows are made only when drawn: the tree may hold 100,000 of them.
+            fileRows.count = qsizetype(rows.size());
+            fileRows.lineHeightMultiple = 1.25;
+            fileRows.line = [this](qsizetype row) { return fileRowLine(row); };
         }
         break;
     }
     if (!m_textView)
         return;
-    m_textView->setContent(std::move(content));
+    m_textView->setContent(std::move(content), std::move(fileRows));
     layoutRows();
     if (rootItems.empty() && contentMode == ContentMode::files) {
         lastEmptyWidth = m_textView->width();

@@ -17,10 +17,10 @@ QPoint rowPoint(const SidebarViewController& sidebar, const QString& name)
 {
     const SidebarTextView& view = *sidebar.sidebarTextView();
     const QString link = QStringLiteral("korvex://row/%1").arg(rowIndex(sidebar, name));
-    for (size_t i = 0; i < view.content().size(); ++i) {
-        const SidebarLine& line = view.content()[i];
+    for (qsizetype i = 0; i < view.lineCount(); ++i) {
+        const SidebarLine line = view.line(i);
         if (!line.runs.empty() && line.runs.front().link == link)
-            return view.lineRect(qsizetype(i)).center().toPoint();
+            return view.lineRect(i).center().toPoint();
     }
     return {};
 }
