@@ -37,6 +37,37 @@ QFont monospaced(double pixels, QFont::Weight weight)
     return font;
 }
 
+// Whether the desktop has a colour emoji font for the rows' folder and file icons.
+bool hasEmojiFont()
+{
+    static const bool found = [] {
+        for (const QString& family : QFontDatabase::families()) {
+            if (family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }();
+    return found;
+}
+
+// The icon of a row's text: the folder or file emoji, where it starts, and the
+// icon set's picture that stands in for it without an emoji font.
+struct RowIcon {
+    qsizetype index = -1;
+    const char* picture = nullptr;
+};
+
+RowIcon rowIcon(const QString& text)
+{
+    static const QString folder = QStringLiteral("\U0001F4C1");
+    static const QString file = QStringLiteral("\U0001F4C4");
+    if (const qsizetype at = text.indexOf(folder); at >= 0)
+        return {at, "folder"};
+    if (const qsizetype at = text.indexOf(file); at >= 0)
+        return {at, "file"};
+    return {};
+}
+
 } // namespace
 
 SidebarColors SidebarColors::system()
@@ -353,8 +384,22 @@ void SidebarTextView::paintEvent(QPaintEvent*)
                                       ? metrics.elidedText(run.text, Qt::ElideRight, rect.right() - x)
                                       : run.text;
             const double baseline = rect.y() + (textHeight - metrics.height()) / 2 + metrics.ascent();
-            painter.drawText(QPointF(x, baseline), shown);
-            x += metrics.horizontalAdvance(shown);
+            const RowIcon icon = hasEmojiFont() ? RowIcon() : rowIcon(shown);
+            if (icon.index < 0) {
+                painter.drawText(QPointF(x, baseline), shown);
+                x += metrics.horizontalAdvance(shown);
+                continue;
+            }
+            const QString before = shown.left(icon.index);
+            const QString after = shown.mid(icon.index + 2);
+            painter.drawText(QPointF(x, baseline), before);
+            x += metrics.horizontalAdvance(before);
+            const double side = std::round(metrics.height() * 0.9);
+            painter.drawPixmap(QPointF(x, rect.y() + (textHeight - side) / 2),
+                               TablerIcon::image(QString::fromLatin1(icon.picture), int(side), colorFor(run.style), devicePixelRatioF()));
+            x += side + 2;
+            painter.drawText(QPointF(x, baseline), after);
+            x += metrics.horizontalAdvance(after);
         }
     }
 }
