@@ -1,14 +1,12 @@
 #include "SidebarCommands.h"
 
+#include "SidebarTextPrompt.h"
 #include "SidebarViewController.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Platform/UI/Alert.h>
-
-#include <QLineEdit>
 
 namespace {
 
@@ -39,20 +37,14 @@ void filterSidebar(EditorViewController& editor)
     SidebarViewController* sidebar = shownSidebar(editor);
     if (!sidebar)
         return;
-    QLineEdit field;
-    field.setFixedSize(280, 24);
-    field.setPlaceholderText(Localization::string(QStringLiteral("例如：Sources")));
-    Platform::Alert alert;
-    alert.alertStyle = Platform::Alert::Style::informational;
-    alert.messageText = Localization::string(QStringLiteral("搜尋側邊欄"));
-    alert.informativeText = Localization::string(QStringLiteral("輸入檔名或資料夾名稱（留空可清除篩選）"));
-    alert.accessoryView = &field;
-    alert.initialFirstResponder = &field;
-    alert.addButton(Localization::string(QStringLiteral("套用")));
-    alert.addButton(Localization::string(QStringLiteral("取消")), true);
-    if (alert.runModal() != Platform::Alert::firstButtonReturn)
+    const std::optional<QString> filter = SidebarTextPrompt{
+        Localization::string(QStringLiteral("搜尋側邊欄")),
+        Localization::string(QStringLiteral("輸入檔名或資料夾名稱（留空可清除篩選）")),
+        Localization::string(QStringLiteral("例如：Sources")), QString(), Localization::string(QStringLiteral("套用")), 280}
+                                              .run();
+    if (!filter)
         return;
-    sidebar->setFilter(field.text());
+    sidebar->setFilter(*filter);
     editor.bringChromeToFront();
 }
 

@@ -4,6 +4,7 @@
 #include "SidebarFileOperations.h"
 #include "SidebarLinks.h"
 #include "SidebarShell.h"
+#include "SidebarTextPrompt.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
@@ -15,7 +16,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMenu>
 
 SidebarItemPtr SidebarViewController::contextItem() const
@@ -73,21 +73,9 @@ std::optional<QString> SidebarViewController::askName(const QString& message, co
                                                       const QString& placeholder, const QString& initial,
                                                       const QString& button) const
 {
-    QLineEdit field;
-    field.setFixedSize(260, 24);
-    field.setPlaceholderText(placeholder);
-    field.setText(initial);
-    Platform::Alert alert;
-    alert.alertStyle = Platform::Alert::Style::informational;
-    alert.messageText = message;
-    alert.informativeText = informative;
-    alert.accessoryView = &field;
-    alert.initialFirstResponder = &field;
-    alert.addButton(button);
-    alert.addButton(Localization::string(QStringLiteral("取消")), true);
-    if (alert.runModal() != Platform::Alert::firstButtonReturn || field.text().isEmpty())
-        return std::nullopt;
-    return field.text();
+    // The name is used as typed (no trimming); an empty one means nothing to do.
+    const std::optional<QString> name = SidebarTextPrompt{message, informative, placeholder, initial, button}.run();
+    return name && !name->isEmpty() ? name : std::nullopt;
 }
 
 void SidebarViewController::showFailure(const QString& message, const QString& detail) const

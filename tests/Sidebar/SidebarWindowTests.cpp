@@ -3,7 +3,9 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Sidebar/EditorSidebarSetup.h>
+#include <Korvex/Sidebar/SidebarCommands.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 TEST(SidebarWidth, StoredWidthsAreClampedAndMissingOnesGiveTheStandardWidth)
@@ -48,4 +50,39 @@ TEST(SidebarWidth, PaneEditorsGetNoSidebar)
     EditorViewController pane;
     pane.isPaneMode = true;
     EXPECT_EQ(setupSidebar(pane), nullptr);
+}
+
+TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
+{
+    CommandRegistry registry;
+    SidebarCommands::registerCommands(registry);
+    EditorViewController editor;
+    editor.view()->resize(1000, 700);
+    SidebarViewController* sidebar = setupSidebar(editor);
+    ScratchTree tree;
+    tree.file(QStringLiteral("src/main.cpp"));
+    sidebar->setRoot(tree.url(), true);
+    const auto perform = [&](const char* selector) {
+        CommandContext context;
+        context.selector = QString::fromLatin1(selector);
+        context.editor = &editor;
+        return registry.perform(context);
+    };
+    AlertAnswers alerts;
+    alerts.typed = QStringLiteral("  main ");
+    ASSERT_TRUE(perform("menuFilterSidebar:"));
+    EXPECT_TRUE(editor.sidebarIsVisible);
+    EXPECT_EQ(sidebar->filterText, "main");
+    EXPECT_NE(rowIndex(*sidebar, "main.cpp"), -1);
+    alerts.button = 1;  // cancel leaves the filter
+    perform("menuFilterSidebar:");
+    EXPECT_EQ(sidebar->filterText, "main");
+    perform("menuClearSidebarFilter:");
+    EXPECT_TRUE(sidebar->filterText.isEmpty());
+    perform("menuShowDiagnostics:");
+    EXPECT_EQ(sidebar->contentMode, SidebarViewController::ContentMode::diagnostics);
+    perform("menuShowDocumentOutline:");
+    EXPECT_EQ(sidebar->contentMode, SidebarViewController::ContentMode::outline);
+    perform("toggleSidebarAction:");
+    EXPECT_FALSE(editor.sidebarIsVisible);
 }
