@@ -19,6 +19,7 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/MinimapImageView.h>
 #include <Korvex/Sidebar/SidebarResizeHandle.h>
 #include <Korvex/Toolbar/FlatToolbarButton.h>
@@ -394,7 +395,7 @@ void SelfTestRunner::testToolbarActionSweep()
                  QStringLiteral("Line Numbers toolbar action toggles"));
     invoke(ID::lineNumbers);
 
-    const auto minimapHidden = [&] { return !editor.minimapView || editor.minimapView->isHidden(); };
+    const auto minimapHidden = [&] { return !editor.minimap().view() || editor.minimap().view()->isHidden(); };
     const bool minimap = minimapHidden();
     invoke(ID::minimap);
     checkCommand("menuToggleMinimap:", minimapHidden() != minimap, QStringLiteral("Minimap toolbar action toggles"));
