@@ -73,7 +73,6 @@ void CompareViewController::mergeCurrentHunk(DiffSide destination, std::optional
         return;
     }
     target->document().replaceSourceLines(targetRange, lines);
-    target->syncFromDocument(true);
     updateHeaders();
     m_activeSide = destination;
     realignSynchronously(index);
