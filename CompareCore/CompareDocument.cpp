@@ -77,6 +77,10 @@ void CompareDocument::markSaved(const CompareFile& file)
 
 bool CompareDocument::applyDiff(const DiffResult& diff, DiffSide side)
 {
+    if (m_alignedSide == side && m_alignedVersion == m_version && diff == m_diff)
+        return false;
+    m_alignedSide = side;
+    m_alignedVersion = m_version;
     m_diff = diff;
     RowMap rowMap;
     rowMap.reserve(diff.rows.size());

@@ -186,7 +186,10 @@ void CompareTextPane::clear()
 
 bool CompareTextPane::syncFromDocument(bool replaceText)
 {
-    if (m_awaitingAlignment || (replaceText && m_codeView->string() != m_document.displayText()))
+    // Lengths first: the view builds its whole string only to be compared.
+    const QString& shown = m_document.displayText();
+    if (m_awaitingAlignment
+        || (replaceText && (m_codeView->textStorage()->length() != shown.size() || m_codeView->string() != shown)))
         installText(m_document.displayText(), cursorSourcePosition());
     noteShownDisplay();
     m_cachedContentWidth = 0;

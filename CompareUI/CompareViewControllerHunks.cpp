@@ -77,7 +77,7 @@ void CompareViewController::mergeCurrentHunk(DiffSide destination, std::optional
     // The copy changes only this hunk, so the diff is patched instead of run
     // again over both whole texts; a longest common subsequence stays one.
     DiffResult aligned = HunkCopy::afterCopying(m_diffResult, *index, destination);
-    target->document().replaceSourceLines(targetRange, lines);
+    target->document().replaceSourceLines(targetRange, lines, aligned, destination);
     updateHeaders();
     m_activeSide = destination;
     applyAlignment(aligned, index);
