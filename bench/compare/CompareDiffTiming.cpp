@@ -18,11 +18,13 @@
 #include "ComparePairs.h"
 
 #include <CompareCore/DiffNormalizer.h>
+#include <CompareCore/LargeBuffers.h>
 #include <CompareCore/TextDiffEngine.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,11 +49,27 @@ bool writeFile(const QString& path, const QString& text)
     return file.write(text.toUtf8()) >= 0;
 }
 
+// The file mapped, not copied, and decoded straight into a text of the largest
+// size it can have, the way a diff tool reads its inputs once.
 QString readFile(const QString& path, bool& ok)
 {
     QFile file(path);
     ok = file.open(QIODevice::ReadOnly);
-    return ok ? QString::fromUtf8(file.readAll()) : QString();
+    if (!ok)
+        return {};
+    if (file.size() == 0)
+        return QString();
+    const uchar* mapped = file.map(0, file.size());
+    if (mapped == nullptr)
+        return QString::fromUtf8(file.readAll());
+    const QByteArrayView bytes(mapped, file.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    LargeBuffers::adviseHugePages(text.data(), std::size_t(bytes.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    file.unmap(const_cast<uchar*>(mapped));
+    return text;
 }
 
 } // namespace
