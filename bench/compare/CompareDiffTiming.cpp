@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 #include <vector>
@@ -76,21 +77,9 @@ QString readFile(const QString& path, bool& ok)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == u"--write-pairs") {
-        QDir().mkpath(args[1]);
-        for (const ComparePair& pair : standardComparePairs()) {
-            if (!writeFile(args[1] + u'/' + pair.name + QStringLiteral(".left"), pair.left)
-                || !writeFile(args[1] + u'/' + pair.name + QStringLiteral(".right"), pair.right)) {
-                std::fprintf(stderr, "cannot write the pairs to %s\n", qPrintable(args[1]));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(pair.name));
-        }
-        return 0;
-    }
-    if (args.size() == 3 && args[0] == u"--once") {
+    // A diff tool needs no application object; the engine does not either.
+    if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+        const QStringList args{QString(), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])};
         bool leftOk = false;
         bool rightOk = false;
         const QString left = readFile(args[1], leftOk);
@@ -107,6 +96,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         // A tool that is done ends here, as the others do, without freeing what it built.
         _exit(once.hunks.empty() ? 0 : 1);
+    }
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == u"--write-pairs") {
+        QDir().mkpath(args[1]);
+        for (const ComparePair& pair : standardComparePairs()) {
+            if (!writeFile(args[1] + u'/' + pair.name + QStringLiteral(".left"), pair.left)
+                || !writeFile(args[1] + u'/' + pair.name + QStringLiteral(".right"), pair.right)) {
+                std::fprintf(stderr, "cannot write the pairs to %s\n", qPrintable(args[1]));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(pair.name));
+        }
+        return 0;
     }
     if (args.size() < 2 || args.size() > 3) {
         std::fprintf(stderr, "usage: CompareDiffTiming --write-pairs DIR | LEFT RIGHT [RUNS]\n");
