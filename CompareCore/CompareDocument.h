@@ -66,6 +66,9 @@ public:
     // Shows a newly loaded file in source order; drops the diff, the undo
     // history and any open burst.
     void load(const CompareFile& file);
+    // The same for a file a diff is about to align: the display stays one empty
+    // row until applyDiff, so a large file's source order is never laid out.
+    void loadForAlignment(const CompareFile& file);
     // Empties the document; the line ending and trailing-newline choice stay.
     void clear();
     // Adopts the file value a save returned: its line ending and trailing
@@ -163,6 +166,8 @@ private:
     void pushUndo(Snapshot snapshot);
     bool takeStep(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void restore(const Snapshot& snapshot);
+    void takeFile(const CompareFile& file);
+    void showNothing();
     void resetDisplayToSource();
     void displayLinesFromRowMap();
     void rebuildDisplayCache();

@@ -154,7 +154,7 @@ void CompareTextPane::load(const CompareFile& file)
 void CompareTextPane::loadAwaitingAlignment(const CompareFile& file)
 {
     clear();
-    m_document.load(file);
+    m_document.loadForAlignment(file);
     m_awaitingAlignment = true;
     if (!scrollClipTo(QPointF(0, 0)))
         scrollDidChange();
