@@ -17,6 +17,7 @@
 #include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/FindBarView.h>
