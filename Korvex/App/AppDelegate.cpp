@@ -94,6 +94,8 @@ AppDelegate::~AppDelegate()
         EditorShell::refreshRecentMenus = {};
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
+        EditorShell::updateWorkspaceDiagnostics = {};
+        EditorShell::workspaceDiagnostics = {};
         EditorShell::autosaveDidRun = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
@@ -123,6 +125,27 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
+    EditorShell::updateWorkspaceDiagnostics = [this](const QUrl& url, const QList<LSPDiagnostic>& diagnostics,
+                                                     const QString& text) {
+        const QUrl key = url.adjusted(QUrl::NormalizePathSegments);
+        if (diagnostics.isEmpty()) {
+            diagnosticCache.remove(key);
+            return;
+        }
+        QList<CachedDiagnostic> cached;
+        for (const WorkspaceDiagnostic& entry : LanguageDecorations::located(key, diagnostics, text))
+            cached.append({std::make_shared<const LSPDiagnostic>(entry.diagnostic), int(entry.line), int(entry.column)});
+        diagnosticCache.insert(key, cached);
+    };
+    EditorShell::workspaceDiagnostics = [this] {
+        QList<WorkspaceDiagnostic> list;
+        for (auto file = diagnosticCache.cbegin(); file != diagnosticCache.cend(); ++file) {
+            for (const CachedDiagnostic& entry : file.value())
+                list.append({file.key(), *entry.diagnostic, entry.line, entry.column});
+        }
+        LanguageDecorations::sortWorkspaceDiagnostics(list);
+        return list;
+    };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
     installPreferencesHooks();
 }

@@ -1,6 +1,7 @@
 #include "EditorViewController.h"
 
 #include "EditorFindFeature.h"
+#include "EditorLanguageFeature.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
@@ -53,6 +54,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_events = new EditorEvents(this);
     m_autoSave = new EditorAutoSave(*this);
     m_find = new EditorFindFeature(*this);
+    m_language = new EditorLanguageFeature(*this);
 }
 
 EditorViewController::~EditorViewController()

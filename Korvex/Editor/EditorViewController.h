@@ -39,6 +39,7 @@
 class Document;
 struct EditorTheme;
 class EditorFindFeature;
+class EditorLanguageFeature;
 class EditorPaneHost;
 class EditorRootView;
 class QMenu;
@@ -188,6 +189,7 @@ public:
     EditorEvents* events() const { return m_events; }
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
+    EditorLanguageFeature& language() const { return *m_language; }
 
     // ---- changes on disk
     void startFileWatcherIfNeeded();
@@ -428,4 +430,5 @@ private:
     EditorEvents* m_events = nullptr;
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
+    EditorLanguageFeature* m_language = nullptr;
 };
