@@ -285,7 +285,7 @@ void EditorLanguageFeature::startClient(quint64 generation)
     };
     client->onSemanticTokens = [current](const QList<LSPSemanticToken>& tokens) {
         if (EditorLanguageFeature* self = current())
-            self->tokensArrived(tokens);
+            self->semanticTokensArrived(tokens);
     };
     if (client->isReady())
         clientStateChanged(true);
@@ -345,7 +345,7 @@ void EditorLanguageFeature::diagnosticsArrived(const QList<LSPDiagnostic>& diagn
     m_editor.updateStatusBar();
 }
 
-void EditorLanguageFeature::tokensArrived(const QList<LSPSemanticToken>& tokens)
+void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>& tokens)
 {
     EditorTextView* view = m_editor.editorTextView();
     if (!view)

@@ -86,6 +86,8 @@ public:
     void scheduleLSPHints();
     void requestLSPHints();
     void executeCodeLens(const LSPCodeLens& lens);
+    // The server's colours for the text as it is now.
+    void semanticTokensArrived(const QList<LSPSemanticToken>& tokens);
     void refreshSidebarDiagnostics();
 
     // ---- commands
@@ -133,7 +135,6 @@ private:
     void startClient(quint64 generation);
     void clientStateChanged(bool running);
     void diagnosticsArrived(const QList<LSPDiagnostic>& diagnostics);
-    void tokensArrived(const QList<LSPSemanticToken>& tokens);
     void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document, quint64 revision,
                       const QString& text, const QString& extension);
     void outlineReady();
