@@ -33,7 +33,7 @@ QString leftText(const Inputs& inputs)
     if (inputs.languageClientAttached)
         text += separator + (inputs.languageTokensEmpty ? QStringLiteral("LSP\u2026") : QStringLiteral("LSP"));
     else if (inputs.languageServerStopped)
-        text += separator + tr(u"語言伺服器已停止");
+        text += tr(u"   ·   語言伺服器已停止");
     if (inputs.diagnostics > 0)
         text += formatted(u"   ·   %d 診斷", {inputs.diagnostics});
     if (inputs.isModified)

@@ -143,7 +143,7 @@ TEST_F(EditorLanguageFeatureTest, AServerThatEndsLeavesTheEditorWorkingAndIsRepo
     pump(0.05);
     EXPECT_FALSE(client());
     EXPECT_TRUE(language().serverStopped());
-    EXPECT_TRUE(statusText().contains(Localization::string(QStringLiteral("語言伺服器已停止"))));
+    EXPECT_TRUE(statusText().contains(Localization::string(QStringLiteral("   ·   語言伺服器已停止"))));
     EXPECT_TRUE(alertsShown.isEmpty());
     type(QStringLiteral("int b;\n"));
     EXPECT_TRUE(view().textStorage()->text().startsWith(QStringLiteral("int b;")));
