@@ -125,17 +125,15 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
-    EditorShell::updateWorkspaceDiagnostics = [this](const QUrl& url, const QList<LSPDiagnostic>& diagnostics,
-                                                     const QString& text) {
-        const QUrl key = url.adjusted(QUrl::NormalizePathSegments);
+    EditorShell::updateWorkspaceDiagnostics = [this](const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics) {
         if (diagnostics.isEmpty()) {
-            diagnosticCache.remove(key);
+            diagnosticCache.remove(url);
             return;
         }
         QList<CachedDiagnostic> cached;
-        for (const WorkspaceDiagnostic& entry : LanguageDecorations::located(key, diagnostics, text))
+        for (const WorkspaceDiagnostic& entry : diagnostics)
             cached.append({std::make_shared<const LSPDiagnostic>(entry.diagnostic), int(entry.line), int(entry.column)});
-        diagnosticCache.insert(key, cached);
+        diagnosticCache.insert(url, cached);
     };
     EditorShell::workspaceDiagnostics = [this] {
         QList<WorkspaceDiagnostic> list;

@@ -75,7 +75,7 @@ EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
     });
     // Saved under a new name: the server of the old file no longer serves it.
     connect(events, &EditorEvents::documentSaved, this, [this](const std::shared_ptr<Document>& document) {
-        if (document != m_editor.document() || !document->fileURL || lspDocumentURL == document->fileURL)
+        if (document != m_editor.document() || !document->fileURL || m_stateURL == document->fileURL)
             return;
         startLSPIfNeeded();
         scheduleOutlineUpdate();
@@ -177,9 +177,10 @@ void EditorLanguageFeature::documentDidChange()
 {
     attachView();
     hidePopups();
+    startLSPIfNeeded();
+    // The reset took the underlines away; the lint's come back at once.
     if (m_editor.isMarkdownDocument())
         applyLSPDiagnostics();
-    startLSPIfNeeded();
     scheduleOutlineUpdate();
     refreshSidebarDiagnostics();
 }
@@ -237,6 +238,7 @@ void EditorLanguageFeature::startLSPIfNeeded()
     m_serverDiagnostics.clear();
     compilerDiagnostics.clear();
     m_serverStopped = false;
+    m_stateURL = m_editor.document() ? m_editor.document()->fileURL : std::nullopt;
     if (m_outlineWorkItem)
         m_outlineWorkItem->cancel();
     clearLSPAttributes();
@@ -400,7 +402,8 @@ void EditorLanguageFeature::applyLSPDiagnostics()
     }
     const std::shared_ptr<Document>& document = m_editor.document();
     if (document && document->fileURL && EditorShell::updateWorkspaceDiagnostics)
-        EditorShell::updateWorkspaceDiagnostics(*document->fileURL, diagnostics, text);
+        EditorShell::updateWorkspaceDiagnostics(*document->fileURL,
+                                                LanguageDecorations::located(*document->fileURL, diagnostics, *view->textStorage()));
     refreshSidebarDiagnostics();
 }
 
@@ -739,7 +742,7 @@ void EditorLanguageFeature::menuShowDiagnostics()
     if (EditorShell::workspaceDiagnostics) {
         list = EditorShell::workspaceDiagnostics();
     } else if (const auto& document = m_editor.document(); document && document->fileURL) {
-        list = LanguageDecorations::located(*document->fileURL, allDiagnostics(), currentText());
+        list = LanguageDecorations::located(*document->fileURL, allDiagnostics(), *view->textStorage());
     }
     QList<LanguageListEntry> entries;
     QPointer<EditorLanguageFeature> weak(this);

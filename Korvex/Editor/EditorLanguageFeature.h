@@ -153,6 +153,7 @@ private:
     std::shared_ptr<LanguageServerClient> m_client;
     std::vector<ServerDiagnostic> m_serverDiagnostics;
     bool m_serverStopped = false;
+    std::optional<QUrl> m_stateURL;  // the file the state was last reset for
     quint64 m_clientGeneration = 0;
     quint64 m_tokensRevision = 0;
     bool m_showOutlineWhenReady = false;

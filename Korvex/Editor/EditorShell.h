@@ -19,9 +19,9 @@ struct EditorShell {
     static inline std::function<void(const QUrl& url)> showUnsupportedFileAlert;
     // Refills the recent-documents menu and the dock menu after a save.
     static inline std::function<void()> refreshRecentMenus;
-    // Stores a file's diagnostics, with their lines and columns in `text`, in the
+    // Stores a file's diagnostics (with their lines and columns) in the
     // application-wide list; an empty list removes the file from it.
-    static inline std::function<void(const QUrl& url, const QList<LSPDiagnostic>& diagnostics, const QString& text)>
+    static inline std::function<void(const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics)>
         updateWorkspaceDiagnostics;
     // Every reported file's diagnostics, by path, then line.
     static inline std::function<QList<WorkspaceDiagnostic>()> workspaceDiagnostics;

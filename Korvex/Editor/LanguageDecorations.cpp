@@ -158,13 +158,15 @@ bool isMarkdownExtension(const QString& extension)
 
 namespace LanguageDecorations {
 
-QList<WorkspaceDiagnostic> located(const QUrl& url, const QList<LSPDiagnostic>& diagnostics, QStringView text)
+QList<WorkspaceDiagnostic> located(const QUrl& url, const QList<LSPDiagnostic>& diagnostics,
+                                   const Platform::TextStorage& text)
 {
     QList<WorkspaceDiagnostic> list;
     list.reserve(diagnostics.size());
     for (const LSPDiagnostic& diagnostic : diagnostics) {
-        const LineColumn position = lineAndColumn(diagnostic.range.location, text);
-        list.append({url, diagnostic, position.line, position.column});
+        const qsizetype offset = std::clamp<qsizetype>(diagnostic.range.location, 0, text.length());
+        const qsizetype line = text.lineForOffset(offset);
+        list.append({url, diagnostic, line + 1, offset - text.lineStart(line) + 1});
     }
     return list;
 }

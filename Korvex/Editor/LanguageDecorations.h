@@ -4,6 +4,7 @@
 #include <Korvex/Language/LSPTypes.h>
 
 #include <Platform/Text/OverlayStyle.h>
+#include <Platform/Text/Storage/TextStorage.h>
 
 #include <QColor>
 #include <QMap>
@@ -73,8 +74,10 @@ struct WorkspaceDiagnostic {
 };
 
 namespace LanguageDecorations {
-// A file's diagnostics with their lines and columns in `text`.
-QList<WorkspaceDiagnostic> located(const QUrl& url, const QList<LSPDiagnostic>& diagnostics, QStringView text);
+// A file's diagnostics with their lines and columns in the storage's text
+// (read from its line index: no scan of the text).
+QList<WorkspaceDiagnostic> located(const QUrl& url, const QList<LSPDiagnostic>& diagnostics,
+                                   const Platform::TextStorage& text);
 // Ordered by file path (string order), then line; equal path and line keep their order.
 void sortWorkspaceDiagnostics(QList<WorkspaceDiagnostic>& list);
 } // namespace LanguageDecorations

@@ -124,8 +124,9 @@ TEST(LanguageDecorationsTest, WorkspaceDiagnosticsListByPathThenLineKeepingTheir
     first.message = QStringLiteral("first");
     LSPDiagnostic second = diagnostic(3, 1, 2);
     second.message = QStringLiteral("second");
-    QList<WorkspaceDiagnostic> list = located(b, {diagnostic(9, 1, 1), first, second}, QStringLiteral("x\nyyyyyyyy\n"));
-    list += located(a, {diagnostic(0, 1, 1)}, QStringLiteral("x"));
+    QList<WorkspaceDiagnostic> list =
+        located(b, {diagnostic(9, 1, 1), first, second}, Platform::TextStorage(QStringLiteral("x\nyyyyyyyy\n")));
+    list += located(a, {diagnostic(0, 1, 1)}, Platform::TextStorage(QStringLiteral("x")));
     sortWorkspaceDiagnostics(list);
     ASSERT_EQ(list.size(), 4);
     EXPECT_EQ(list[0].url, a);

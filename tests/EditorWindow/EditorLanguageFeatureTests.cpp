@@ -52,6 +52,7 @@ protected:
         EditorLanguageFeature::clientFactory() = savedFactory;
         EditorLanguageFeature::revealFolder = savedReveal;
         EditorLanguageFeature::failedLanguages().clear();
+        EditorShell::updateWorkspaceDiagnostics = {};
     }
 
     EditorLanguageFeature& language() { return editor->language(); }
@@ -164,6 +165,30 @@ TEST_F(EditorLanguageFeatureTest, MarkdownLintIsUnderlinedAtOnceAndCountedForUnt
     EXPECT_EQ(underlines().size(), 1u);
 }
 
+TEST_F(EditorLanguageFeatureTest, AFilesFindingsReachTheWorkspaceListUntilTheLastIsFixed)
+{
+    QHash<QUrl, QList<WorkspaceDiagnostic>> reported;
+    EditorShell::updateWorkspaceDiagnostics = [&](const QUrl& url, const QList<WorkspaceDiagnostic>& list) {
+        if (list.isEmpty())
+            reported.remove(url);
+        else
+            reported.insert(url, list);
+    };
+    const QUrl file = writeFile(QStringLiteral("notes.md"), "# A\n### C\n");
+    showFile(file);
+    ASSERT_EQ(reported.value(file).size(), 1);
+    EXPECT_EQ(reported.value(file)[0].line, 2);
+    EXPECT_EQ(reported.value(file)[0].column, 1);
+    // Saving does not reset the state of the same file.
+    editor->saveDocument();
+    EXPECT_EQ(underlines().size(), 1u);
+
+    view().setSelectedRange({4, 1});
+    type(QString());
+    EXPECT_TRUE(underlines().empty());
+    EXPECT_FALSE(reported.contains(file));
+}
+
 TEST_F(EditorLanguageFeatureTest, OutlineComesFromHeadingsTreeSitterOrTheServerAndDropsStaleAnswers)
 {
     QList<LSPDocumentSymbol> received;
@@ -171,7 +196,11 @@ TEST_F(EditorLanguageFeatureTest, OutlineComesFromHeadingsTreeSitterOrTheServerA
 
     serverCapabilities.reset();
     showFile(writeFile(QStringLiteral("c.cpp"), "int add(int a, int b) { return a + b; }\n"));
-    pump(0.6);
+    // The grammar's outline is computed in the background: wait for it.
+    QElapsedTimer timer;
+    timer.start();
+    while (received.isEmpty() && timer.elapsed() < 10'000)
+        pump(0.05);
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(received[0].name, QStringLiteral("add"));
     EXPECT_TRUE(received[0].detail.has_value());
