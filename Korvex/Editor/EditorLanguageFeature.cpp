@@ -91,7 +91,7 @@ EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
     connect(events, &EditorEvents::scrolled, this, [this] { hidePopups(); });
     connect(events, &EditorEvents::closing, this, [this] {
         for (Platform::Dispatch::WorkItemPtr* item : {&m_outlineWorkItem, &m_hintsWorkItem, &m_hoverWorkItem,
-                                                      &m_completionWorkItem}) {
+                                                      &m_completionWorkItem, &m_reportWorkItem, &m_syncWorkItem}) {
             if (*item)
                 (*item)->cancel();
         }
@@ -192,13 +192,22 @@ void EditorLanguageFeature::textDidChange()
         m_hoverPanel->hide();
     if (m_editor.isMarkdownDocument())
         applyLSPDiagnostics();
+    // A burst of keystrokes goes to the server as one new text: each sends the
+    // whole text, which costs the typing thread time on a large file.
     if (m_client && !m_client->isStopped())
-        m_client->updateDocument(currentText());
+        rearm(m_syncWorkItem, 0.1, &EditorLanguageFeature::sendPendingText);
     scheduleLSPHints();
     scheduleOutlineUpdate();
     if (!m_editor.isPaneMode) {
+        const bool hadCompilerDiagnostics = !compilerDiagnostics.isEmpty();
         compilerDiagnostics.clear();
-        applyLSPDiagnostics();
+        // The server's underlines follow the edit by themselves: only a change
+        // of the list is drawn at once; the file's entry in the application-wide
+        // list is brought up to date when the typing pauses.
+        if (hadCompilerDiagnostics)
+            applyLSPDiagnostics();
+        else if (!m_editor.isMarkdownDocument())
+            rearm(m_reportWorkItem, 0.35, &EditorLanguageFeature::applyLSPDiagnostics);
         m_editor.updateStatusBar();
     }
     EditorTextView* view = m_editor.editorTextView();
@@ -207,6 +216,15 @@ void EditorLanguageFeature::textDidChange()
     const TextRange selection = view->selectedRange();
     if (selection.length == 0 && selection.location > 0 && view->textStorage()->characterAt(selection.location - 1) == u'.')
         rearm(m_completionWorkItem, 0.25, &EditorLanguageFeature::requestAutoCompletion);
+}
+
+void EditorLanguageFeature::sendPendingText()
+{
+    if (!m_syncWorkItem || m_syncWorkItem->isCancelled())
+        return;
+    m_syncWorkItem->cancel();
+    if (m_client && !m_client->isStopped())
+        m_client->updateDocument(currentText());
 }
 
 void EditorLanguageFeature::rearm(Platform::Dispatch::WorkItemPtr& item, double seconds,
@@ -440,6 +458,7 @@ void EditorLanguageFeature::requestOutlineUpdate()
             weak->applyOutline(std::move(symbols), document, revision, text, ext);
     };
     if (isClientReady() && m_client->supports(QStringLiteral("documentSymbolProvider"))) {
+        sendPendingText();
         m_client->requestDocumentSymbols(apply);
         return;
     }
@@ -529,6 +548,8 @@ void EditorLanguageFeature::requestLSPHints()
             weak->m_editor.editorTextView()->updateHintLabels();
     };
     const bool ready = isClientReady();
+    if (ready)
+        sendPendingText();
     if (ready && m_editor.showInlayHints && m_client->supports(QStringLiteral("inlayHintProvider"))) {
         m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000), [weak, redraw](QList<LSPInlayHint> hints) {
             if (!weak)
@@ -596,6 +617,7 @@ void EditorLanguageFeature::executeCodeLens(const LSPCodeLens& lens)
 {
     if (!isClientReady())
         return;
+    sendPendingText();
     if (lens.command) {
         m_client->executeCommand(*lens.command);
         return;
@@ -648,6 +670,7 @@ void EditorLanguageFeature::hoverRequested(qsizetype offset)
         if (!view)
             return;
         const quint64 revision = view->textStorage()->revision();
+        weak->sendPendingText();
         weak->m_client->requestHover(offset, [weak, offset, revision](std::optional<LSPHover> hover) {
             if (!weak || !hover || weak->m_hoverOffset != offset)
                 return;
@@ -669,6 +692,7 @@ void EditorLanguageFeature::requestAutoCompletion()
         return;
     const qsizetype caret = view->selectedRange().location;
     const quint64 revision = view->textStorage()->revision();
+    sendPendingText();
     QPointer<EditorLanguageFeature> weak(this);
     m_client->requestCompletion(caret, [weak, caret, revision](QList<LSPCompletionItem> items) {
         if (!weak || items.isEmpty())

@@ -140,6 +140,8 @@ private:
     void outlineReady();
     void hoverRequested(qsizetype offset);
     void requestAutoCompletion();
+    // Sends the text typed since the last send, if any; every request first does.
+    void sendPendingText();
     void insertCompletion(const LSPCompletionItem& item);
     void hidePopups();
     void stopClient();
@@ -163,6 +165,8 @@ private:
     Platform::Dispatch::WorkItemPtr m_hintsWorkItem;
     Platform::Dispatch::WorkItemPtr m_hoverWorkItem;
     Platform::Dispatch::WorkItemPtr m_completionWorkItem;
+    Platform::Dispatch::WorkItemPtr m_reportWorkItem;
+    Platform::Dispatch::WorkItemPtr m_syncWorkItem;  // the text the server has not been sent yet
     std::unique_ptr<LanguageListPanelController> m_listPanel;
     std::unique_ptr<HoverPanelController> m_hoverPanel;
     std::unique_ptr<CompletionPanelController> m_completionPanel;

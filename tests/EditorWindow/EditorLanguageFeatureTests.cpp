@@ -98,14 +98,18 @@ TEST_F(EditorLanguageFeatureTest, ServerDiagnosticsAreUnderlinedFollowEditsAndNe
     EXPECT_FALSE(editor->currentUndoManager()->canUndo());
 
     // Typing before it moves the underline and the diagnostic with the text.
+    written.clear();
     view().setSelectedRange({13, 0});
     type(QStringLiteral("  int y = 0;\n"));
     ASSERT_EQ(underlines().size(), 1u);
     EXPECT_EQ(underlines()[0].range, (TextRange{35, 1}));
     EXPECT_EQ(language().lspDiagnostics()[0].range, (TextRange{35, 1}));
     EXPECT_EQ(view().textStorage()->substring({35, 1}), QStringLiteral("x"));
-    // The client was told the whole new text at once.
+    // The server is sent the whole new text once the burst of typing pauses.
+    EXPECT_FALSE(written.contains("int y = 0;"));
+    pump(0.15);
     EXPECT_TRUE(written.contains("int y = 0;"));
+    EXPECT_EQ(written.count("textDocument/didChange"), 1);
 
     // An answer computed against a longer text is clamped to this one.
     publish({problem(lspRange(3, 0, 3, 50), 2, "far away")});
