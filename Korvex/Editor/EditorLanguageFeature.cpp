@@ -515,13 +515,8 @@ void EditorLanguageFeature::outlineReady()
             detail += (detail.isEmpty() ? QString() : QStringLiteral("  ")) + QString::number(position.line);
             const TextRange target = symbol.selectionRange;
             entries.append({QString(depth * 2, u' ') + symbol.name, detail, [weak, target] {
-                                if (!weak || !weak->m_editor.editorTextView())
-                                    return;
-                                EditorTextView* view = weak->m_editor.editorTextView();
-                                const auto range = LanguageDecorations::clamped(target, view->textStorage()->length());
-                                view->setSelectedRange(range.value_or(TextRange{view->textStorage()->length(), 0}));
-                                weak->m_editor.ensureCaretVisible();
-                                view->setFocus(Qt::OtherFocusReason);
+                                if (weak)
+                                    weak->selectInText(target);
                             }});
             add(symbol.children, depth + 1);
         }
@@ -737,6 +732,17 @@ void EditorLanguageFeature::insertCompletion(const LSPCompletionItem& item)
     view->insertText(item.insertText.isEmpty() ? item.label : item.insertText);
 }
 
+void EditorLanguageFeature::selectInText(TextRange range)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    const qsizetype length = view->textStorage()->length();
+    view->setSelectedRange(LanguageDecorations::clamped(range, length).value_or(TextRange{length, 0}));
+    m_editor.ensureCaretVisible();
+    view->setFocus(Qt::OtherFocusReason);
+}
+
 void EditorLanguageFeature::hidePopups()
 {
     if (m_hoverPanel)
@@ -777,13 +783,8 @@ void EditorLanguageFeature::menuShowDiagnostics()
                             if (!weak)
                                 return;
                             const auto& document = weak->m_editor.document();
-                            EditorTextView* view = weak->m_editor.editorTextView();
-                            if (view && document && document->fileURL == entry.url) {
-                                const auto range = LanguageDecorations::clamped(entry.diagnostic.range,
-                                                                                view->textStorage()->length());
-                                view->setSelectedRange(range.value_or(TextRange{view->textStorage()->length(), 0}));
-                                weak->m_editor.ensureCaretVisible();
-                                view->setFocus(Qt::OtherFocusReason);
+                            if (document && document->fileURL == entry.url) {
+                                weak->selectInText(entry.diagnostic.range);
                             } else if (EditorShell::openFile) {
                                 EditorShell::openFile(entry.url.toLocalFile(), int(entry.line));
                             }

@@ -144,6 +144,8 @@ private:
     void sendPendingText();
     void insertCompletion(const LSPCompletionItem& item);
     void hidePopups();
+    // Selects a range of a result (clamped: it may be older than the text) and shows it.
+    void selectInText(Platform::TextRange range);
     void stopClient();
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorLanguageFeature::*job)());
     QList<EditorTextView*> textViews() const;

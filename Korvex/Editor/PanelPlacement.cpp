@@ -21,12 +21,12 @@ QFont fixedFont(qreal pixelSize)
     return font;
 }
 
-} // namespace
-
-QRectF listFrame(const QRectF& anchor, const QRectF& available, QSizeF size)
+// Below the anchor `gap` points down, or 4 points above it when that leaves the
+// area; kept 8 points inside the area's sides.
+QRectF belowOrAbove(const QRectF& anchor, const QRectF& available, QSizeF size, qreal gap)
 {
     qreal x = anchor.left();
-    qreal y = anchor.bottom();
+    qreal y = anchor.bottom() + gap;
     if (available.isValid()) {
         if (y + size.height() > available.bottom() - 8)
             y = anchor.top() - 4 - size.height();
@@ -34,6 +34,13 @@ QRectF listFrame(const QRectF& anchor, const QRectF& available, QSizeF size)
         x = std::min(x, available.right() - size.width() - 8);
     }
     return {x, y, size.width(), size.height()};
+}
+
+} // namespace
+
+QRectF listFrame(const QRectF& anchor, const QRectF& available, QSizeF size)
+{
+    return belowOrAbove(anchor, available, size, 0);
 }
 
 QRectF hoverFrame(const QRectF& anchor, const QRectF& available, qreal height)
@@ -53,15 +60,7 @@ QRectF hoverFrame(const QRectF& anchor, const QRectF& available, qreal height)
 
 QRectF completionFrame(const QRectF& anchor, const QRectF& available, QSizeF size)
 {
-    qreal x = anchor.left();
-    qreal y = anchor.bottom() + 4;
-    if (available.isValid()) {
-        if (y + size.height() > available.bottom() - 8)
-            y = anchor.top() - 4 - size.height();
-        x = std::max(x, available.left() + 8);
-        x = std::min(x, available.right() - size.width() - 8);
-    }
-    return {x, y, size.width(), size.height()};
+    return belowOrAbove(anchor, available, size, 4);
 }
 
 qreal hoverHeight(const QString& text)
