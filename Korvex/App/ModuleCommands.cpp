@@ -1,5 +1,6 @@
 #include "ModuleCommands.h"
 
+#include "CommandPaletteCommands.h"
 #include "CompareCommands.h"
 #include "DelegateCommands.h"
 #include "StandardCommands.h"
@@ -18,4 +19,5 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     EditorFindFeature::registerCommands(registry);
     EditorLanguageFeature::registerCommands(registry);
     ToolbarCommands::registerCommands(registry);
+    CommandPaletteCommands::registerCommands(registry);
 }

@@ -6,6 +6,8 @@
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/EditorClosedTabsFeature.h>
+#include <Korvex/Editor/EditorFileWatchFeature.h>
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -88,7 +90,7 @@ protected:
         EditorLanguageFeature::clientFactory() = [](const QUrl&, const QString&) { return nullptr; };
         editor = std::make_unique<EditorViewController>();
         editor->view();
-        editor->applicationIsActive = [] { return true; };
+        editor->fileWatching().applicationIsActive = [] { return true; };
     }
 
     void TearDown() override
