@@ -6,6 +6,7 @@
 // answers arrive and are painted between them, as when a person types.
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFileWatchFeature.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -118,7 +119,7 @@ void typeIntoTheFile(benchmark::State& state, bool withServer)
 
     for (auto _ : state) {
         EditorViewController editor;
-        editor.applicationIsActive = [] { return true; };
+        editor.fileWatching().applicationIsActive = [] { return true; };
         EditorRootView* root = editor.view();
         root->resize(1200, 800);
         root->show();
