@@ -103,6 +103,8 @@ AppDelegate::~AppDelegate()
         EditorShell::refreshRecentMenus = {};
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
+        EditorShell::updateWorkspaceDiagnostics = {};
+        EditorShell::workspaceDiagnostics = {};
         EditorShell::autosaveDidRun = {};
         SidebarShell::compareAsLeft = {};
         SidebarShell::compareWithCurrent = {};
@@ -142,6 +144,25 @@ void AppDelegate::becomeApplicationDelegate()
     };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
+    EditorShell::updateWorkspaceDiagnostics = [this](const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics) {
+        if (diagnostics.isEmpty()) {
+            diagnosticCache.remove(url);
+            return;
+        }
+        QList<CachedDiagnostic> cached;
+        for (const WorkspaceDiagnostic& entry : diagnostics)
+            cached.append({std::make_shared<const LSPDiagnostic>(entry.diagnostic), int(entry.line), int(entry.column)});
+        diagnosticCache.insert(url, cached);
+    };
+    EditorShell::workspaceDiagnostics = [this] {
+        QList<WorkspaceDiagnostic> list;
+        for (auto file = diagnosticCache.cbegin(); file != diagnosticCache.cend(); ++file) {
+            for (const CachedDiagnostic& entry : file.value())
+                list.append({file.key(), *entry.diagnostic, entry.line, entry.column});
+        }
+        LanguageDecorations::sortWorkspaceDiagnostics(list);
+        return list;
+    };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
     SidebarShell::compareAsLeft = [this](const QUrl& url) { presentComparePicker(url); };
     SidebarShell::compareWithCurrent = [this](const QUrl& url) { compareFileWithCurrentFromSidebar(url); };

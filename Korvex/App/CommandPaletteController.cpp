@@ -10,6 +10,7 @@
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Commands/CommandPaletteRows.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorRootView.h>

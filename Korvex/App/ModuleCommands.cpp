@@ -8,6 +8,7 @@
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
 #include <Korvex/Sidebar/SidebarCommands.h>
+#include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Toolbar/ToolbarCommands.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)
@@ -18,6 +19,7 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
     SidebarCommands::registerCommands(registry);
+    EditorLanguageFeature::registerCommands(registry);
     ToolbarCommands::registerCommands(registry);
     CommandPaletteCommands::registerCommands(registry);
 }

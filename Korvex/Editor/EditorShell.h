@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LanguageDecorations.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -17,6 +19,12 @@ struct EditorShell {
     static inline std::function<void(const QUrl& url)> showUnsupportedFileAlert;
     // Refills the recent-documents menu and the dock menu after a save.
     static inline std::function<void()> refreshRecentMenus;
+    // Stores a file's diagnostics (with their lines and columns) in the
+    // application-wide list; an empty list removes the file from it.
+    static inline std::function<void(const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics)>
+        updateWorkspaceDiagnostics;
+    // Every reported file's diagnostics, by path, then line.
+    static inline std::function<QList<WorkspaceDiagnostic>()> workspaceDiagnostics;
     // Drops the shell's stored diagnostics of a file.
     static inline std::function<void(const QUrl& url)> forgetDiagnostics;
     // A new document window (a new tab without a tab strip).

@@ -3,6 +3,7 @@
 #include "EditorClosedTabsFeature.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
+#include "EditorLanguageFeature.h"
 #include "EditorHighlightFeature.h"
 #include "EditorMinimapFeature.h"
 #include "EditorRootView.h"
@@ -55,6 +56,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_events = new EditorEvents(this);
     m_autoSave = new EditorAutoSave(*this);
     m_find = new EditorFindFeature(*this);
+    m_language = new EditorLanguageFeature(*this);
     m_minimap = new EditorMinimapFeature(*this);
     m_highlight = new EditorHighlightFeature(*this);
     m_fileWatch = new EditorFileWatchFeature(*this);

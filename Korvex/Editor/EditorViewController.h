@@ -37,6 +37,7 @@ struct EditorTheme;
 class EditorClosedTabsFeature;
 class EditorFileWatchFeature;
 class EditorFindFeature;
+class EditorLanguageFeature;
 class EditorHighlightFeature;
 class EditorMinimapFeature;
 class EditorPaneHost;
@@ -187,6 +188,7 @@ public:
     EditorEvents* events() const { return m_events; }
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
+    EditorLanguageFeature& language() const { return *m_language; }
     EditorMinimapFeature& minimap() const { return *m_minimap; }
     EditorHighlightFeature& highlighting() const { return *m_highlight; }
     EditorFileWatchFeature& fileWatching() const { return *m_fileWatch; }
@@ -369,6 +371,7 @@ private:
     EditorEvents* m_events = nullptr;
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
+    EditorLanguageFeature* m_language = nullptr;
     EditorMinimapFeature* m_minimap = nullptr;
     EditorHighlightFeature* m_highlight = nullptr;
     EditorFileWatchFeature* m_fileWatch = nullptr;

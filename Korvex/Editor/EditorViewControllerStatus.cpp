@@ -4,6 +4,7 @@
 
 #include <Platform/Foundation/UndoManager.h>
 
+#include "EditorLanguageFeature.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
@@ -51,6 +52,7 @@ void EditorViewController::updateStatusBar()
     inputs.foldsActive = foldsActive;
     inputs.isSplit = isSplitVisible;
     inputs.isModified = m_document->isModified;
+    m_language->statusInputs(inputs);
     const QString extension = documentExtension();
     const QString right = StatusLine::rightText(m_document->encoding.name, m_document->lineEnding,
                                                 languageDisplayName(extension));
@@ -75,10 +77,28 @@ QString EditorViewController::documentExtension() const
 
 QString EditorViewController::languageDisplayName(const QString& extension)
 {
-    // The language services name the other languages when they arrive.
-    if (extension.isEmpty() || extension == u"txt" || extension == u"text")
-        return QStringLiteral("Plain Text");
-    return extension;
+    struct Row {
+        std::initializer_list<const char*> extensions;
+        const char* name;
+    };
+    static const Row rows[] = {
+        {{"swift"}, "Swift"}, {{"m", "mm"}, "Objective-C"}, {{"c", "h"}, "C"}, {{"cc", "cpp", "cxx", "hpp"}, "C++"},
+        {{"js", "mjs", "cjs"}, "JavaScript"}, {{"jsx"}, "JSX"}, {{"ts"}, "TypeScript"}, {{"tsx"}, "TSX"},
+        {{"py", "pyw"}, "Python"}, {{"rb"}, "Ruby"}, {{"php", "phtml"}, "PHP"}, {{"lua"}, "Lua"}, {{"r"}, "R"},
+        {{"yaml", "yml"}, "YAML"}, {{"toml"}, "TOML"}, {{"ini", "conf", "cfg", "properties"}, "Config"},
+        {{"java"}, "Java"}, {{"kt", "kts"}, "Kotlin"}, {{"cs"}, "C#"}, {{"go"}, "Go"}, {{"rs"}, "Rust"},
+        {{"json", "jsonc", "json5"}, "JSON"}, {{"html", "htm", "xhtml"}, "HTML"}, {{"xml", "plist"}, "XML"},
+        {{"css"}, "CSS"}, {{"scss", "sass", "less"}, "SCSS"}, {{"md", "markdown", "mdown", "mkd"}, "Markdown"},
+        {{"sh", "bash", "zsh", "fish"}, "Shell"}, {{"sql"}, "SQL"}, {{"txt", "text", ""}, "Plain Text"},
+    };
+    const QString lower = extension.toLower();
+    for (const Row& row : rows) {
+        for (const char* candidate : row.extensions) {
+            if (lower == QLatin1StringView(candidate))
+                return QString::fromLatin1(row.name);
+        }
+    }
+    return lower.toUpper();
 }
 
 bool EditorViewController::isMarkdownDocument() const

@@ -32,6 +32,8 @@ QString leftText(const Inputs& inputs)
         text += tr(u"   ·   分割");
     if (inputs.languageClientAttached)
         text += separator + (inputs.languageTokensEmpty ? QStringLiteral("LSP\u2026") : QStringLiteral("LSP"));
+    else if (inputs.languageServerStopped)
+        text += tr(u"   ·   語言伺服器已停止");
     if (inputs.diagnostics > 0)
         text += formatted(u"   ·   %d 診斷", {inputs.diagnostics});
     if (inputs.isModified)

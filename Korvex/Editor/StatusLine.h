@@ -32,6 +32,7 @@ struct Inputs {
     bool isSplit = false;       // split editor or panes
     bool languageClientAttached = false;
     bool languageTokensEmpty = true;
+    bool languageServerStopped = false;  // the shown file's server ended on its own
     qsizetype diagnostics = 0;
     bool isModified = false;
     bool hasLanguage = false;

@@ -3,9 +3,9 @@
 #include "SidebarViewController.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Highlighting/TreeSitterHighlighter.h>
-#include <Korvex/Markdown/MarkdownHeadingOutline.h>
 #include <Korvex/Markdown/MarkdownLint.h>
 
 namespace {
@@ -48,6 +48,14 @@ SidebarDocumentFeed::SidebarDocumentFeed(EditorViewController& editor, SidebarVi
     connect(events, &EditorEvents::documentReloaded, this, [this] { m_debounce.start(0); });
     connect(events, &EditorEvents::textChanged, this, [this] { m_debounce.start(); });
     connect(&sidebar, &SidebarViewController::becameVisible, this, &SidebarDocumentFeed::refresh);
+    // The language feature owns the outline (server symbols, Markdown headings,
+    // tree-sitter) and knows when the server's diagnostics change.
+    QPointer<SidebarViewController> target(&sidebar);
+    editor.language().onOutline = [target](const QList<LSPDocumentSymbol>& symbols) {
+        if (target)
+            target->setOutline(symbols);
+    };
+    editor.language().onDiagnosticsChanged = [this] { m_debounce.start(0); };
 }
 
 void SidebarDocumentFeed::refresh()
@@ -55,23 +63,21 @@ void SidebarDocumentFeed::refresh()
     // A hidden sidebar is fed when it is shown: parsing for nobody costs typing time.
     if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible)
         return;
-    const std::shared_ptr<Document>& document = m_editor->document();
-    const QString text = document ? document->content() : QString();
-    const QString extension = m_editor->documentExtension().toLower();
-    QList<LSPDocumentSymbol> symbols;
+    m_editor->language().requestOutlineUpdate();
     std::vector<SidebarViewController::WorkspaceDiagnostic> diagnostics;
-    if (isMarkdown(extension)) {
-        symbols = markdownHeadingSymbols(text);
-        if (document && document->fileURL) {
+    if (EditorShell::workspaceDiagnostics) {
+        // Every reported file of every window, server and lint alike.
+        for (const WorkspaceDiagnostic& entry : EditorShell::workspaceDiagnostics())
+            diagnostics.push_back({entry.url, entry.diagnostic, qint64(entry.line), qint64(entry.column)});
+    } else {
+        const std::shared_ptr<Document>& document = m_editor->document();
+        const QString text = document ? document->content() : QString();
+        if (isMarkdown(m_editor->documentExtension().toLower()) && document && document->fileURL) {
             for (const LSPDiagnostic& diagnostic : MarkdownLint::diagnostics(text)) {
                 const auto [line, column] = lineAndColumn(text, diagnostic.range.location);
                 diagnostics.push_back({*document->fileURL, diagnostic, line, column});
             }
         }
-    } else {
-        for (const TreeSitterHighlighter::Symbol& symbol : TreeSitterHighlighter::shared().symbols(text, extension))
-            symbols.append(LSPDocumentSymbol{symbol.name, symbol.kind, std::nullopt, symbol.range, symbol.range, {}});
     }
-    m_sidebar->setOutline(symbols);
     m_sidebar->setDiagnostics(diagnostics);
 }

@@ -7,10 +7,11 @@
 class EditorViewController;
 class SidebarViewController;
 
-// Feeds the sidebar's outline and diagnostics modes from the editor's shown
-// document: Markdown headings, else the tree-sitter symbols of its language;
-// Markdown lint for Markdown documents. Refreshed when a document is shown or
-// saved and 0.4 s after typing stops.
+// Feeds the sidebar's outline and diagnostics modes: the outline the editor's
+// language feature computes (server symbols, Markdown headings, else tree-sitter,
+// off the interface thread) and the application-wide diagnostics list (the shown
+// Markdown document's lint when no shell keeps one). Refreshed when a document is
+// shown or saved, when diagnostics change, and 0.4 s after typing stops.
 class SidebarDocumentFeed : public QObject {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorClosedTabsFeature.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
 #include <Korvex/Editor/EditorShell.h>
@@ -85,6 +86,8 @@ protected:
         };
         EditorShell::openDocument = [this](const QUrl& url) { shellOpened.append(url); };
         EditorShell::openInNewWindow = [this](const QUrl& url) { openedInNewWindow.append(url); };
+        // No real language server starts under these tests; the language tests install fakes.
+        EditorLanguageFeature::clientFactory() = [](const QUrl&, const QString&) { return nullptr; };
         editor = std::make_unique<EditorViewController>();
         editor->view();
         editor->fileWatching().applicationIsActive = [] { return true; };

@@ -1,0 +1,803 @@
+#include "EditorLanguageFeature.h"
+
+#include "CompletionPanelController.h"
+#include "EditorEvents.h"
+#include "EditorOverlayLayer.h"
+#include "EditorRootView.h"
+#include "EditorShell.h"
+#include "EditorTextView.h"
+#include "EditorViewController.h"
+#include "GrammarStatusPanelController.h"
+#include "HoverPanelController.h"
+#include "LanguageDecorations.h"
+#include "StatusLine.h"
+
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Highlighting/ProjectSymbolIndex.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/Language/LSPServerRegistry.h>
+#include <Korvex/Language/LanguageServerClient.h>
+#include <Korvex/Markdown/MarkdownHeadingOutline.h>
+#include <Korvex/Markdown/MarkdownLint.h>
+#include <Korvex/Search/FolderSearch.h>
+
+#include <Platform/Foundation/UserDefaults.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+using Platform::TextRange;
+
+namespace {
+
+std::function<void(const QUrl&)> defaultReveal = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+std::function<void(const QUrl& folder)>& EditorLanguageFeature::revealFolder = defaultReveal;
+
+EditorLanguageFeature::ClientFactory& EditorLanguageFeature::clientFactory()
+{
+    static ClientFactory factory = [](const QUrl& fileURL, const QString& text) {
+        return LanguageServerClient::create(fileURL, text);
+    };
+    return factory;
+}
+
+QSet<QString>& EditorLanguageFeature::failedLanguages()
+{
+    static QSet<QString> failed;
+    return failed;
+}
+
+EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
+    : QObject(&editor)
+    , m_editor(editor)
+{
+    EditorEvents* events = editor.events();
+    connect(events, &EditorEvents::textChanged, this, [this] { textDidChange(); });
+    connect(events, &EditorEvents::documentShown, this, [this] { documentDidChange(); });
+    connect(events, &EditorEvents::documentReloaded, this, [this] { documentDidChange(); });
+    connect(events, &EditorEvents::appeared, this, [this] {
+        attachView();
+        startLSPIfNeeded();
+    });
+    // Saved under a new name: the server of the old file no longer serves it.
+    connect(events, &EditorEvents::documentSaved, this, [this](const std::shared_ptr<Document>& document) {
+        if (document != m_editor.document() || !document->fileURL || m_stateURL == document->fileURL)
+            return;
+        startLSPIfNeeded();
+        scheduleOutlineUpdate();
+    });
+    connect(events, &EditorEvents::themeChanged, this, [this] {
+        applyLSPTokens();
+        applyLSPDiagnostics();
+    });
+    connect(events, &EditorEvents::selectionChanged, this, [this] {
+        if (m_hoverPanel)
+            m_hoverPanel->hide();
+    });
+    connect(events, &EditorEvents::scrolled, this, [this] { hidePopups(); });
+    connect(events, &EditorEvents::closing, this, [this] {
+        for (Platform::Dispatch::WorkItemPtr* item : {&m_outlineWorkItem, &m_hintsWorkItem, &m_hoverWorkItem,
+                                                      &m_completionWorkItem, &m_reportWorkItem, &m_syncWorkItem}) {
+            if (*item)
+                (*item)->cancel();
+        }
+        stopClient();
+        hidePopups();
+    });
+}
+
+EditorLanguageFeature::~EditorLanguageFeature()
+{
+    if (m_attachedView && m_attachedView->inlineNoteProvider() == this)
+        m_attachedView->setInlineNoteProvider(nullptr);
+    stopClient();
+}
+
+// ---- state
+
+bool EditorLanguageFeature::isClientReady() const
+{
+    return m_client && m_client->isReady() && !m_client->isStopped();
+}
+
+QList<LSPDiagnostic> EditorLanguageFeature::lspDiagnostics() const
+{
+    QList<LSPDiagnostic> list;
+    list.reserve(qsizetype(m_serverDiagnostics.size()));
+    for (const ServerDiagnostic& entry : m_serverDiagnostics) {
+        LSPDiagnostic diagnostic = entry.diagnostic;
+        if (entry.range)
+            diagnostic.range = entry.range->range();
+        list.append(diagnostic);
+    }
+    return list;
+}
+
+QList<LSPDiagnostic> EditorLanguageFeature::allDiagnostics() const
+{
+    QList<LSPDiagnostic> list = lspDiagnostics();
+    list += compilerDiagnostics;
+    if (m_editor.isMarkdownDocument() && m_editor.editorTextView())
+        list += MarkdownLint::diagnostics(currentText());
+    return list;
+}
+
+QString EditorLanguageFeature::currentText() const
+{
+    EditorTextView* view = m_editor.editorTextView();
+    return view ? view->textStorage()->text() : QString();
+}
+
+QString EditorLanguageFeature::extension() const
+{
+    return m_editor.documentExtension();
+}
+
+QList<EditorTextView*> EditorLanguageFeature::textViews() const
+{
+    QList<EditorTextView*> views;
+    if (EditorTextView* main = m_editor.editorTextView())
+        views.append(main);
+    if (m_editor.splitTextView)
+        views.append(m_editor.splitTextView.data());
+    return views;
+}
+
+void EditorLanguageFeature::attachView()
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view || view == m_attachedView)
+        return;
+    m_attachedView = view;
+    view->setInlineNoteProvider(this);
+    QPointer<EditorLanguageFeature> weak(this);
+    view->onHoverRequest = [weak](qsizetype offset, QPointF) {
+        if (weak)
+            weak->hoverRequested(offset);
+    };
+}
+
+// ---- events
+
+void EditorLanguageFeature::documentDidChange()
+{
+    attachView();
+    hidePopups();
+    startLSPIfNeeded();
+    // The reset took the underlines away; the lint's come back at once.
+    if (m_editor.isMarkdownDocument())
+        applyLSPDiagnostics();
+    scheduleOutlineUpdate();
+    refreshSidebarDiagnostics();
+}
+
+void EditorLanguageFeature::textDidChange()
+{
+    attachView();
+    if (m_hoverPanel)
+        m_hoverPanel->hide();
+    if (m_editor.isMarkdownDocument())
+        applyLSPDiagnostics();
+    // A burst of keystrokes goes to the server as one new text: each sends the
+    // whole text, which costs the typing thread time on a large file.
+    if (m_client && !m_client->isStopped())
+        rearm(m_syncWorkItem, 0.1, &EditorLanguageFeature::sendPendingText);
+    scheduleLSPHints();
+    scheduleOutlineUpdate();
+    if (!m_editor.isPaneMode) {
+        const bool hadCompilerDiagnostics = !compilerDiagnostics.isEmpty();
+        compilerDiagnostics.clear();
+        // The server's underlines follow the edit by themselves: only a change
+        // of the list is drawn at once; the file's entry in the application-wide
+        // list is brought up to date when the typing pauses.
+        if (hadCompilerDiagnostics)
+            applyLSPDiagnostics();
+        else if (!m_editor.isMarkdownDocument())
+            rearm(m_reportWorkItem, 0.35, &EditorLanguageFeature::applyLSPDiagnostics);
+        m_editor.updateStatusBar();
+    }
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    const TextRange selection = view->selectedRange();
+    if (selection.length == 0 && selection.location > 0 && view->textStorage()->characterAt(selection.location - 1) == u'.')
+        rearm(m_completionWorkItem, 0.25, &EditorLanguageFeature::requestAutoCompletion);
+}
+
+void EditorLanguageFeature::sendPendingText()
+{
+    if (!m_syncWorkItem || m_syncWorkItem->isCancelled())
+        return;
+    m_syncWorkItem->cancel();
+    if (m_client && !m_client->isStopped())
+        m_client->updateDocument(currentText());
+}
+
+void EditorLanguageFeature::rearm(Platform::Dispatch::WorkItemPtr& item, double seconds,
+                                  void (EditorLanguageFeature::*job)())
+{
+    if (item)
+        item->cancel();
+    item = Platform::Dispatch::makeWorkItem([self = QPointer<EditorLanguageFeature>(this), job] {
+        if (self)
+            (self.data()->*job)();
+    });
+    Platform::Dispatch::mainAsyncAfter(seconds, item);
+}
+
+bool EditorLanguageFeature::autoCompletionPendingForTesting() const
+{
+    return m_completionWorkItem && !m_completionWorkItem->isCancelled();
+}
+
+// ---- the client
+
+void EditorLanguageFeature::startLSPIfNeeded()
+{
+    if (m_editor.isPaneMode)
+        return;
+    stopClient();
+    lspDocumentURL.reset();
+    lspTokens.clear();
+    m_serverDiagnostics.clear();
+    compilerDiagnostics.clear();
+    m_serverStopped = false;
+    m_stateURL = m_editor.document() ? m_editor.document()->fileURL : std::nullopt;
+    if (m_outlineWorkItem)
+        m_outlineWorkItem->cancel();
+    clearLSPAttributes();
+    m_editor.updateStatusBar();
+
+    const std::shared_ptr<Document>& document = m_editor.document();
+    if (!document || !document->fileURL || !m_editor.editorTextView())
+        return;
+    const auto configuration = LSPServerRegistry::configuration(*document->fileURL);
+    if (!configuration || failedLanguages().contains(configuration->languageID))
+        return;
+    // Started from the event loop: a quick run of document switches starts only the last.
+    const quint64 generation = ++m_clientGeneration;
+    QTimer::singleShot(0, this, [this, generation] { startClient(generation); });
+}
+
+void EditorLanguageFeature::startClient(quint64 generation)
+{
+    const std::shared_ptr<Document>& document = m_editor.document();
+    if (generation != m_clientGeneration || m_client || !document || !document->fileURL || !m_editor.editorTextView())
+        return;
+    const QUrl url = *document->fileURL;
+    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, currentText());
+    if (!client) {
+        // Known but not startable: say nothing and try no more in this session.
+        if (const auto configuration = LSPServerRegistry::configuration(url);
+            configuration && configuration->resolve())
+            failedLanguages().insert(configuration->languageID);
+        return;
+    }
+    m_client = client;
+    lspDocumentURL = url;
+    QPointer<EditorLanguageFeature> weak(this);
+    const std::weak_ptr<LanguageServerClient> weakClient = client;
+    auto current = [weak, weakClient]() -> EditorLanguageFeature* {
+        const auto locked = weakClient.lock();
+        return weak && locked && weak->m_client == locked ? weak.data() : nullptr;
+    };
+    client->onStateChange = [current](bool running) {
+        if (EditorLanguageFeature* self = current())
+            self->clientStateChanged(running);
+    };
+    client->onDiagnostics = [current](const QList<LSPDiagnostic>& diagnostics) {
+        if (EditorLanguageFeature* self = current())
+            self->diagnosticsArrived(diagnostics);
+    };
+    client->onSemanticTokens = [current](const QList<LSPSemanticToken>& tokens) {
+        if (EditorLanguageFeature* self = current())
+            self->semanticTokensArrived(tokens);
+    };
+    if (client->isReady())
+        clientStateChanged(true);
+    m_editor.updateStatusBar();
+}
+
+void EditorLanguageFeature::clientStateChanged(bool running)
+{
+    if (running) {
+        // The handshake announced the text of the start; the current text asks for tokens too.
+        m_client->updateDocument(currentText());
+        scheduleOutlineUpdate();
+        scheduleLSPHints();
+        m_editor.updateStatusBar();
+        return;
+    }
+    qWarning("language server of %s stopped: %s", qPrintable(m_client->serverConfiguration().languageID),
+             qPrintable(m_client->lastError().value_or(QString())));
+    if (!m_client->isReady())
+        failedLanguages().insert(m_client->serverConfiguration().languageID);
+    m_serverStopped = true;
+    // Released from the event loop: this runs inside the client's own call.
+    std::shared_ptr<LanguageServerClient> ended = std::exchange(m_client, nullptr);
+    QTimer::singleShot(0, this, [ended] {});
+    lspTokens.clear();
+    m_editor.updateStatusBar();
+}
+
+void EditorLanguageFeature::stopClient()
+{
+    if (!m_client)
+        return;
+    m_client->onStateChange = {};
+    m_client->onDiagnostics = {};
+    m_client->onSemanticTokens = {};
+    m_client->stop();
+    m_client.reset();
+}
+
+void EditorLanguageFeature::diagnosticsArrived(const QList<LSPDiagnostic>& diagnostics)
+{
+    const std::shared_ptr<Document>& document = m_editor.document();
+    if (!document)
+        return;
+    Platform::TextStorage& storage = *document->textStorage();
+    m_serverDiagnostics.clear();
+    for (const LSPDiagnostic& diagnostic : diagnostics) {
+        // The answer was computed against an older text: clamp before anything uses it.
+        const auto range = LanguageDecorations::clamped(diagnostic.range, storage.length());
+        if (!range)
+            continue;
+        ServerDiagnostic entry{diagnostic, std::make_unique<Platform::MovingRange>(storage, *range)};
+        entry.diagnostic.range = *range;
+        m_serverDiagnostics.push_back(std::move(entry));
+    }
+    applyLSPDiagnostics();
+    m_editor.updateStatusBar();
+}
+
+void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>& tokens)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    lspTokens = tokens;
+    m_tokensRevision = view->textStorage()->revision();
+    applyLSPTokens();
+    m_editor.updateStatusBar();
+}
+
+// ---- painting
+
+void EditorLanguageFeature::clearLSPAttributes()
+{
+    for (EditorTextView* view : textViews()) {
+        view->layoutManager().clearOverlays(EditorOverlayLayer::semanticTokens);
+        view->layoutManager().clearOverlays(EditorOverlayLayer::diagnostics);
+        view->update();
+    }
+}
+
+void EditorLanguageFeature::applyLSPTokens()
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view || view->textStorage()->isEmpty())
+        return;
+    // Tokens of an older text would colour the wrong characters; the painted
+    // ones moved with the edits and stay until the next answer.
+    if (view->textStorage()->revision() == m_tokensRevision || lspTokens.isEmpty()) {
+        const auto runs = LanguageDecorations::semanticTokenOverlays(
+            lspTokens, view->textStorage()->length(), EditorViewController::resolvedEditorTheme().colors);
+        for (EditorTextView* each : textViews()) {
+            each->layoutManager().replaceOverlays(EditorOverlayLayer::semanticTokens, TextRange::none(), runs);
+            each->update();
+        }
+    }
+    applyLSPDiagnostics();
+}
+
+void EditorLanguageFeature::applyLSPDiagnostics()
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    const QString text = currentText();
+    const QList<LSPDiagnostic> diagnostics = allDiagnostics();
+    const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, text,
+                                                              EditorViewController::resolvedEditorTheme().colors);
+    for (EditorTextView* each : textViews()) {
+        each->layoutManager().replaceOverlays(EditorOverlayLayer::diagnostics, TextRange::none(), runs);
+        each->update();
+    }
+    const std::shared_ptr<Document>& document = m_editor.document();
+    if (document && document->fileURL && EditorShell::updateWorkspaceDiagnostics)
+        EditorShell::updateWorkspaceDiagnostics(*document->fileURL,
+                                                LanguageDecorations::located(*document->fileURL, diagnostics, *view->textStorage()));
+    refreshSidebarDiagnostics();
+}
+
+void EditorLanguageFeature::refreshSidebarDiagnostics()
+{
+    if (onDiagnosticsChanged)
+        onDiagnosticsChanged();
+}
+
+// ---- outline
+
+void EditorLanguageFeature::scheduleOutlineUpdate()
+{
+    rearm(m_outlineWorkItem, 0.4, &EditorLanguageFeature::requestOutlineUpdate);
+}
+
+void EditorLanguageFeature::requestOutlineUpdate()
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    const std::shared_ptr<Document> document = m_editor.document();
+    const QString text = currentText();
+    const QString ext = extension();
+    const quint64 revision = view->textStorage()->revision();
+    const quint64 generation = ++m_outlineGeneration;
+    if (LanguageDecorations::isMarkdownExtension(ext)) {
+        outline = markdownHeadingSymbols(text);
+        outlineReady();
+        return;
+    }
+    QPointer<EditorLanguageFeature> weak(this);
+    auto apply = [weak, document, revision, text, ext, generation](QList<LSPDocumentSymbol> symbols) {
+        if (weak && generation == weak->m_outlineGeneration)
+            weak->applyOutline(std::move(symbols), document, revision, text, ext);
+    };
+    if (isClientReady() && m_client->supports(QStringLiteral("documentSymbolProvider"))) {
+        sendPendingText();
+        m_client->requestDocumentSymbols(apply);
+        return;
+    }
+    apply({});
+}
+
+void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document,
+                                         quint64 revision, const QString& text, const QString& ext)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    // The user switched documents or typed meanwhile: a newer request follows.
+    if (!view || document != m_editor.document() || view->textStorage()->revision() != revision)
+        return;
+    if (!symbols.isEmpty()) {
+        outline = std::move(symbols);
+        outlineReady();
+        return;
+    }
+    // The tree-sitter outline parses the whole text: off the interface thread.
+    QPointer<EditorLanguageFeature> weak(this);
+    const quint64 generation = m_outlineGeneration;
+    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, text, ext, generation] {
+        QList<LSPDocumentSymbol> found =
+            LanguageDecorations::outlineFromTreeSitter(TreeSitterHighlighter::shared().symbols(text, ext));
+        Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, generation,
+                                                                        found = std::move(found)] {
+            if (!weak || generation != weak->m_outlineGeneration)
+                return;
+            EditorTextView* view = weak->m_editor.editorTextView();
+            if (!view || document != weak->m_editor.document() || view->textStorage()->revision() != revision)
+                return;
+            weak->outline = found;
+            weak->outlineReady();
+        }));
+    }));
+}
+
+void EditorLanguageFeature::outlineReady()
+{
+    if (onOutline)
+        onOutline(outline);
+}
+
+// ---- hints and lenses
+
+void EditorLanguageFeature::scheduleLSPHints()
+{
+    rearm(m_hintsWorkItem, 0.35, &EditorLanguageFeature::requestLSPHints);
+}
+
+void EditorLanguageFeature::requestLSPHints()
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    QPointer<EditorLanguageFeature> weak(this);
+    auto redraw = [weak] {
+        if (weak && weak->m_editor.editorTextView())
+            weak->m_editor.editorTextView()->updateHintLabels();
+    };
+    const bool ready = isClientReady();
+    if (ready)
+        sendPendingText();
+    if (ready && m_editor.showInlayHints && m_client->supports(QStringLiteral("inlayHintProvider"))) {
+        m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000), [weak, redraw](QList<LSPInlayHint> hints) {
+            if (!weak)
+                return;
+            weak->inlayHints = std::move(hints);
+            redraw();
+        });
+    } else {
+        inlayHints.clear();
+        redraw();
+    }
+    if (ready && m_editor.showCodeLens && m_client->supports(QStringLiteral("codeLensProvider"))) {
+        m_client->requestCodeLens([weak, redraw](QList<LSPCodeLens> lenses) {
+            if (!weak)
+                return;
+            weak->codeLenses = std::move(lenses);
+            redraw();
+        });
+    } else {
+        codeLenses.clear();
+        redraw();
+    }
+}
+
+std::vector<InlineHint> EditorLanguageFeature::inlineHints() const
+{
+    std::vector<InlineHint> hints;
+    EditorTextView* view = m_editor.editorTextView();
+    const qsizetype length = view ? view->textStorage()->length() : 0;
+    for (const LSPInlayHint& hint : inlayHints) {
+        if (hint.offset >= 0 && hint.offset <= length)
+            hints.push_back({hint.offset, hint.label, hint.paddingLeft});
+    }
+    return hints;
+}
+
+std::vector<InlineLens> EditorLanguageFeature::inlineLenses() const
+{
+    std::vector<InlineLens> lenses;
+    EditorTextView* view = m_editor.editorTextView();
+    const qsizetype length = view ? view->textStorage()->length() : 0;
+    for (const LSPCodeLens& lens : codeLenses) {
+        if (lens.range.location < 0 || lens.range.location > length)
+            continue;
+        lenses.push_back({TextRange{lens.range.location, std::min(lens.range.length, length - lens.range.location)},
+                          lens.command ? std::optional<QString>(lens.command->title) : std::nullopt});
+    }
+    return lenses;
+}
+
+void EditorLanguageFeature::lensPressed(std::size_t index)
+{
+    const std::vector<InlineLens> shown = inlineLenses();
+    if (index >= shown.size())
+        return;
+    for (const LSPCodeLens& lens : std::as_const(codeLenses)) {
+        if (lens.range.location == shown[index].range.location) {
+            executeCodeLens(lens);
+            return;
+        }
+    }
+}
+
+void EditorLanguageFeature::executeCodeLens(const LSPCodeLens& lens)
+{
+    if (!isClientReady())
+        return;
+    sendPendingText();
+    if (lens.command) {
+        m_client->executeCommand(*lens.command);
+        return;
+    }
+    const std::weak_ptr<LanguageServerClient> weakClient = m_client;
+    m_client->resolveCodeLens(lens, [weakClient](LSPCodeLens resolved) {
+        if (const auto client = weakClient.lock(); client && resolved.command)
+            client->executeCommand(*resolved.command);
+    });
+}
+
+void EditorLanguageFeature::menuToggleInlayHints()
+{
+    m_editor.showInlayHints = !m_editor.showInlayHints;
+    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowInlayHints"), m_editor.showInlayHints);
+    if (!m_editor.showInlayHints) {
+        inlayHints.clear();
+        if (EditorTextView* view = m_editor.editorTextView())
+            view->updateHintLabels();
+    }
+    scheduleLSPHints();
+}
+
+void EditorLanguageFeature::menuToggleCodeLens()
+{
+    m_editor.showCodeLens = !m_editor.showCodeLens;
+    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowCodeLens"), m_editor.showCodeLens);
+    if (!m_editor.showCodeLens) {
+        codeLenses.clear();
+        if (EditorTextView* view = m_editor.editorTextView())
+            view->updateHintLabels();
+    }
+    scheduleLSPHints();
+}
+
+// ---- hover and completion
+
+void EditorLanguageFeature::hoverRequested(qsizetype offset)
+{
+    // The pointer rested: ask once the delay passed without a new position.
+    m_hoverOffset = offset;
+    if (m_hoverWorkItem)
+        m_hoverWorkItem->cancel();
+    QPointer<EditorLanguageFeature> weak(this);
+    m_hoverWorkItem = Platform::Dispatch::makeWorkItem([weak, offset] {
+        if (!weak || weak->m_hoverOffset != offset || !weak->isClientReady()
+            || !weak->m_client->supports(QStringLiteral("hoverProvider")))
+            return;
+        EditorTextView* view = weak->m_editor.editorTextView();
+        if (!view)
+            return;
+        const quint64 revision = view->textStorage()->revision();
+        weak->sendPendingText();
+        weak->m_client->requestHover(offset, [weak, offset, revision](std::optional<LSPHover> hover) {
+            if (!weak || !hover || weak->m_hoverOffset != offset)
+                return;
+            EditorTextView* view = weak->m_editor.editorTextView();
+            if (!view || view->textStorage()->revision() != revision)
+                return;
+            if (!weak->m_hoverPanel)
+                weak->m_hoverPanel = std::make_unique<HoverPanelController>(view->window());
+            weak->m_hoverPanel->show(*hover, weak->m_editor.caretViewRect(offset), view);
+        });
+    });
+    Platform::Dispatch::mainAsyncAfter(0.45, m_hoverWorkItem);
+}
+
+void EditorLanguageFeature::requestAutoCompletion()
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view || !isClientReady() || !m_client->supports(QStringLiteral("completionProvider")))
+        return;
+    const qsizetype caret = view->selectedRange().location;
+    const quint64 revision = view->textStorage()->revision();
+    sendPendingText();
+    QPointer<EditorLanguageFeature> weak(this);
+    m_client->requestCompletion(caret, [weak, caret, revision](QList<LSPCompletionItem> items) {
+        if (!weak || items.isEmpty())
+            return;
+        EditorTextView* view = weak->m_editor.editorTextView();
+        if (!view || view->textStorage()->revision() != revision || view->selectedRange() != TextRange{caret, 0})
+            return;
+        if (!weak->m_completionPanel)
+            weak->m_completionPanel = std::make_unique<CompletionPanelController>(view->window());
+        weak->m_completionPanel->show(
+            items, weak->m_editor.caretViewRect(caret), view,
+            [weak](const LSPCompletionItem& item) {
+                if (weak)
+                    weak->insertCompletion(item);
+            },
+            {});
+    });
+}
+
+void EditorLanguageFeature::insertCompletion(const LSPCompletionItem& item)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    Platform::TextStorage& storage = *view->textStorage();
+    const qsizetype caret = std::clamp<qsizetype>(view->selectedRange().location, 0, storage.length());
+    TextRange range{caret, 0};
+    if (item.textEditRange) {
+        range = LanguageDecorations::clamped(*item.textEditRange, storage.length()).value_or(range);
+        if (item.textEditRange->length == 0)
+            range = TextRange{range.location, 0};
+        // The edit was computed before the user typed on: it reaches the caret.
+        if (range.end() < caret && range.location <= caret)
+            range = TextRange::fromBounds(range.location, caret);
+    } else {
+        qsizetype start = caret;
+        while (start > 0 && isWordCharacter(storage.characterAt(start - 1)))
+            --start;
+        range = TextRange::fromBounds(start, caret);
+    }
+    view->setSelectedRange(range);
+    view->insertText(item.insertText.isEmpty() ? item.label : item.insertText);
+}
+
+void EditorLanguageFeature::selectInText(TextRange range)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    const qsizetype length = view->textStorage()->length();
+    view->setSelectedRange(LanguageDecorations::clamped(range, length).value_or(TextRange{length, 0}));
+    m_editor.ensureCaretVisible();
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorLanguageFeature::hidePopups()
+{
+    if (m_hoverPanel)
+        m_hoverPanel->hide();
+}
+
+// ---- panels and commands
+
+void EditorLanguageFeature::showLanguageList(const QString& title, QList<LanguageListEntry> entries, const QRectF& rect)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view || entries.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    m_listPanel = std::make_unique<LanguageListPanelController>(Localization::string(title), view->window());
+    m_listPanel->show(std::move(entries), rect, view);
+}
+
+void EditorLanguageFeature::menuShowGrammarDownloads()
+{
+    if (!m_grammarPanel)
+        m_grammarPanel = std::make_unique<GrammarStatusPanelController>(m_editor.isViewLoaded() ? m_editor.view()->window() : nullptr);
+    m_grammarPanel->show(m_editor.isViewLoaded() ? m_editor.view()->window() : nullptr);
+}
+
+void EditorLanguageFeature::menuSearchFolderNames()
+{
+    const std::shared_ptr<Document>& document = m_editor.document();
+    QUrl root;
+    if (document && document->fileURL)
+        root = ProjectSymbolIndex::root(*document->fileURL);
+    else
+        root = QUrl::fromLocalFile(QDir::currentPath());
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    const QRectF rect = m_editor.caretViewRect(view->selectedRange().location);
+    QPointer<EditorLanguageFeature> weak(this);
+    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, root, rect] {
+        std::vector<FolderSearchResult> results = FolderSearch::find(root, QString(), false, 2000);
+        Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, rect, results = std::move(results)] {
+            if (!weak)
+                return;
+            if (results.empty()) {
+                QApplication::beep();
+                return;
+            }
+            QList<LanguageListEntry> entries;
+            for (const FolderSearchResult& result : results) {
+                const QUrl url = result.url;
+                entries.append({result.name, result.relativePath, [url] {
+                                    if (revealFolder)
+                                        revealFolder(url);
+                                }});
+            }
+            weak->showLanguageList(QStringLiteral("資料夾名稱"), entries, rect);
+        }));
+    }));
+}
+
+void EditorLanguageFeature::statusInputs(StatusLine::Inputs& inputs) const
+{
+    inputs.languageClientAttached = m_client != nullptr;
+    inputs.languageTokensEmpty = lspTokens.isEmpty();
+    inputs.languageServerStopped = m_serverStopped;
+    inputs.diagnostics = allDiagnostics().size();
+}
+
+void EditorLanguageFeature::registerCommands(CommandRegistry& registry)
+{
+    auto add = [&registry](const char* selector, void (EditorLanguageFeature::*run)()) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
+                     [run](const CommandContext& context) { (context.editor->language().*run)(); });
+    };
+    add("menuShowGrammarDownloads:", &EditorLanguageFeature::menuShowGrammarDownloads);
+    add("menuSearchFolderNames:", &EditorLanguageFeature::menuSearchFolderNames);
+    add("menuToggleInlayHints:", &EditorLanguageFeature::menuToggleInlayHints);
+    add("menuToggleCodeLens:", &EditorLanguageFeature::menuToggleCodeLens);
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "InlineNotes.h"
+#include "LanguageListPanelController.h"
+
+#include <Korvex/Language/LSPTypes.h>
+
+#include <Platform/Foundation/Dispatch.h>
+#include <Platform/Text/Storage/MovingPosition.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CommandRegistry;
+class CompletionPanelController;
+class Document;
+class EditorTextView;
+class EditorViewController;
+class GrammarStatusPanelController;
+class HoverPanelController;
+class LanguageServerClient;
+namespace StatusLine {
+struct Inputs;
+}
+
+// The language state of one editor: the language server of the shown file
+// (started when the registry knows one that is installed), what it produced,
+// the Markdown lint, the outline, the panels, and the debounced jobs. It
+// follows the editor's events; the controller only creates it and asks it for
+// its status segments.
+//
+// What it draws goes into the text views' overlay layers (diagnostic
+// underlines, semantic colours) and the inline notes (hints, lenses): never
+// into the text or its history. Server diagnostics are kept as moving ranges of
+// the document's storage, so they follow the edits made after the server
+// spoke; every range from an answer is clamped to the text before it is drawn
+// or selected. A server that ends or fails leaves the editor working without
+// it; the status line says so once, and that language is not started again in
+// this session. Main thread only.
+class EditorLanguageFeature : public QObject, public InlineNoteProvider {
+    Q_OBJECT
+public:
+    explicit EditorLanguageFeature(EditorViewController& editor);
+    ~EditorLanguageFeature() override;
+
+    // How clients are made; tests install their own. Returns none when no
+    // server serves the file.
+    using ClientFactory = std::function<std::shared_ptr<LanguageServerClient>(const QUrl& fileURL, const QString& text)>;
+    static ClientFactory& clientFactory();
+    // Languages whose server failed in this session (not started again).
+    static QSet<QString>& failedLanguages();
+
+    // ---- state
+    const std::shared_ptr<LanguageServerClient>& lspClient() const { return m_client; }
+    bool isClientReady() const;
+    std::optional<QUrl> lspDocumentURL;
+    QList<LSPSemanticToken> lspTokens;
+    QList<LSPDiagnostic> compilerDiagnostics;
+    QList<LSPInlayHint> inlayHints;
+    QList<LSPCodeLens> codeLenses;
+    // The last outline computed for the shown document.
+    QList<LSPDocumentSymbol> outline;
+    // Whether the server of the shown file stopped on its own.
+    bool serverStopped() const { return m_serverStopped; }
+
+    // The server's diagnostics at their current places in the text.
+    QList<LSPDiagnostic> lspDiagnostics() const;
+    // Server, then compiler diagnostics, then the Markdown lint of the text.
+    QList<LSPDiagnostic> allDiagnostics() const;
+
+    // ---- the steps the editor's events run
+    void startLSPIfNeeded();
+    void clearLSPAttributes();
+    void applyLSPDiagnostics();
+    void applyLSPTokens();
+    void scheduleOutlineUpdate();
+    void requestOutlineUpdate();
+    void scheduleLSPHints();
+    void requestLSPHints();
+    void executeCodeLens(const LSPCodeLens& lens);
+    // The server's colours for the text as it is now.
+    void semanticTokensArrived(const QList<LSPSemanticToken>& tokens);
+    void refreshSidebarDiagnostics();
+
+    // ---- commands
+    void menuShowGrammarDownloads();
+    void menuSearchFolderNames();
+    void menuToggleInlayHints();
+    void menuToggleCodeLens();
+    static void registerCommands(CommandRegistry& registry);
+
+    // ---- panels
+    // Shows `entries` near `rect` (the text view's coordinates) in a new result
+    // list that replaces the previous one; beeps for no entries or no view.
+    void showLanguageList(const QString& title, QList<LanguageListEntry> entries, const QRectF& rect);
+    LanguageListPanelController* languageListPanel() const { return m_listPanel.get(); }
+    HoverPanelController* hoverPanel() const { return m_hoverPanel.get(); }
+    CompletionPanelController* completionPanel() const { return m_completionPanel.get(); }
+    GrammarStatusPanelController* grammarStatusPanel() const { return m_grammarPanel.get(); }
+
+    // The sidebar's outline, when one is installed: every outline computed.
+    std::function<void(const QList<LSPDocumentSymbol>&)> onOutline;
+    // The sidebar's diagnostics list, when one is installed: the diagnostics changed.
+    std::function<void()> onDiagnosticsChanged;
+    // Reveals a folder in the file manager (tests replace it).
+    static std::function<void(const QUrl& folder)>& revealFolder;
+
+    // The language segments of the status line.
+    void statusInputs(StatusLine::Inputs& inputs) const;
+
+    // ---- InlineNoteProvider
+    std::vector<InlineHint> inlineHints() const override;
+    std::vector<InlineLens> inlineLenses() const override;
+    void lensPressed(std::size_t index) override;
+
+    bool autoCompletionPendingForTesting() const;
+
+private:
+    struct ServerDiagnostic {
+        LSPDiagnostic diagnostic;
+        std::unique_ptr<Platform::MovingRange> range;
+    };
+
+    void textDidChange();
+    void documentDidChange();
+    void attachView();
+    void startClient(quint64 generation);
+    void clientStateChanged(bool running);
+    void diagnosticsArrived(const QList<LSPDiagnostic>& diagnostics);
+    void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document, quint64 revision,
+                      const QString& text, const QString& extension);
+    void outlineReady();
+    void hoverRequested(qsizetype offset);
+    void requestAutoCompletion();
+    // Sends the text typed since the last send, if any; every request first does.
+    void sendPendingText();
+    void insertCompletion(const LSPCompletionItem& item);
+    void hidePopups();
+    // Selects a range of a result (clamped: it may be older than the text) and shows it.
+    void selectInText(Platform::TextRange range);
+    void stopClient();
+    void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorLanguageFeature::*job)());
+    QList<EditorTextView*> textViews() const;
+    QString currentText() const;
+    QString extension() const;
+
+    EditorViewController& m_editor;
+    QPointer<EditorTextView> m_attachedView;
+    std::shared_ptr<LanguageServerClient> m_client;
+    std::vector<ServerDiagnostic> m_serverDiagnostics;
+    bool m_serverStopped = false;
+    std::optional<QUrl> m_stateURL;  // the file the state was last reset for
+    quint64 m_clientGeneration = 0;
+    quint64 m_tokensRevision = 0;
+    quint64 m_outlineGeneration = 0;
+    qsizetype m_hoverOffset = -1;
+    Platform::Dispatch::WorkItemPtr m_outlineWorkItem;
+    Platform::Dispatch::WorkItemPtr m_hintsWorkItem;
+    Platform::Dispatch::WorkItemPtr m_hoverWorkItem;
+    Platform::Dispatch::WorkItemPtr m_completionWorkItem;
+    Platform::Dispatch::WorkItemPtr m_reportWorkItem;
+    Platform::Dispatch::WorkItemPtr m_syncWorkItem;  // the text the server has not been sent yet
+    std::unique_ptr<LanguageListPanelController> m_listPanel;
+    std::unique_ptr<HoverPanelController> m_hoverPanel;
+    std::unique_ptr<CompletionPanelController> m_completionPanel;
+    std::unique_ptr<GrammarStatusPanelController> m_grammarPanel;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class CompletionTableView;
+class QLineEdit;
+
+// One row of the result list: run `action` when the row is chosen.
+struct LanguageListEntry {
+    QString title;
+    QString detail;  // may be empty
+    std::function<void()> action;
+};
+
+// A floating panel with a filter field over a list of results near the caret.
+// Showing it never takes the keyboard from the editor: the user clicks it to
+// type a filter or pick a row. Typing in the filter keeps the rows whose title
+// or detail contains it (ignoring case); Return or a double click hides the
+// panel and runs the selected row's action; Escape hides it and runs onCancel.
+class LanguageListPanelController : public QObject {
+    Q_OBJECT
+public:
+    // `title` is shown as given (the caller translates it).
+    explicit LanguageListPanelController(const QString& title, QWidget* parentWindow = nullptr);
+    ~LanguageListPanelController() override;
+
+    // Does nothing for no entries. `rect` is in `view`'s coordinates.
+    void show(QList<LanguageListEntry> entries, const QRectF& rect, QWidget* view,
+              std::function<void()> onCancel = {});
+    void confirmSelection();
+    void hide();
+    void filterChanged();
+
+    QWidget* window() const { return m_window; }
+    QLineEdit* searchField() const { return m_searchField; }
+    CompletionTableView* tableView() const { return m_tableView; }
+    const QList<LanguageListEntry>& entries() const { return m_entries; }
+    const QList<LanguageListEntry>& filtered() const { return m_filtered; }
+    // Title, four spaces and detail; the title alone without a detail.
+    static QString rowText(const LanguageListEntry& entry);
+
+private:
+    void reload();
+
+    QPointer<QWidget> m_window;
+    QLineEdit* m_searchField = nullptr;
+    CompletionTableView* m_tableView = nullptr;
+    QList<LanguageListEntry> m_entries;
+    QList<LanguageListEntry> m_filtered;
+    std::function<void()> m_onCancel;
+};

@@ -1,0 +1,106 @@
+#include "EditorWindowFixture.h"
+
+#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Language/LSPServerRegistry.h>
+#include <Korvex/Language/LanguageServerClient.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <iostream>
+
+namespace {
+
+// The editor with the real C++ server of the registry on a small project.
+class ClangdEndToEndTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowTest::SetUp();
+        EditorLanguageFeature::failedLanguages().clear();
+        EditorLanguageFeature::clientFactory() = [](const QUrl& url, const QString& text) {
+            return LanguageServerClient::create(url, text);
+        };
+    }
+
+    // Spins the event loop until `done` holds or `seconds` pass.
+    static bool waitFor(const std::function<bool()>& done, double seconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < seconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    }
+};
+
+} // namespace
+
+TEST_F(ClangdEndToEndTest, OpensAProjectAndShowsDiagnosticsOutlineColoursAndHover)
+{
+    if (!LSPServerRegistry::executable(QStringLiteral("clangd"))) {
+        std::cout << "clangd is not installed: the end-to-end test of the C++ server is skipped\n";
+        GTEST_SKIP() << "clangd is not installed";
+    }
+    const QString source = QStringLiteral(
+        "struct Point {\n"
+        "    int x;\n"
+        "    int y;\n"
+        "};\n"
+        "\n"
+        "int add(int a, int b) { return a + b; }\n"
+        "\n"
+        "int main() {\n"
+        "    Point p{1, 2};\n"
+        "    return add(p.x, missing);\n"
+        "}\n");
+    QDir().mkpath(path(QStringLiteral("project")));
+    const QUrl file = writeFile(QStringLiteral("project/main.cpp"), source.toUtf8());
+    const QJsonArray commands{QJsonObject{{QStringLiteral("directory"), path(QStringLiteral("project"))},
+                                          {QStringLiteral("file"), path(QStringLiteral("project/main.cpp"))},
+                                          {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c main.cpp")}}};
+    writeFile(QStringLiteral("project/compile_commands.json"), QJsonDocument(commands).toJson());
+
+    QList<LSPDocumentSymbol> outline;
+    editor->language().onOutline = [&](const QList<LSPDocumentSymbol>& symbols) { outline = symbols; };
+    showFile(file);
+    EditorLanguageFeature& language = editor->language();
+    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); }, 20)) << "clangd did not finish its start-up";
+
+    ASSERT_TRUE(waitFor([&] { return !language.lspDiagnostics().isEmpty(); }, 30)) << "no diagnostic arrived";
+    const qsizetype errorLine = source.indexOf(QStringLiteral("missing"));
+    bool underlinedOnErrorLine = false;
+    for (const Platform::Overlay& overlay : view().layoutManager().overlays(EditorOverlayLayer::diagnostics))
+        underlinedOnErrorLine |= overlay.range.location == errorLine;
+    EXPECT_TRUE(underlinedOnErrorLine);
+
+    EXPECT_TRUE(waitFor([&] { return !language.lspTokens.isEmpty(); }, 20)) << "no semantic tokens arrived";
+    EXPECT_FALSE(view().layoutManager().overlays(EditorOverlayLayer::semanticTokens).empty());
+
+    language.requestOutlineUpdate();
+    ASSERT_TRUE(waitFor([&] { return outline.size() >= 3; }, 20)) << "no outline arrived";
+    QStringList names;
+    for (const LSPDocumentSymbol& symbol : outline)
+        names.append(symbol.name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Point")));
+    EXPECT_TRUE(names.contains(QStringLiteral("add")));
+    EXPECT_TRUE(names.contains(QStringLiteral("main")));
+
+    std::optional<LSPHover> hover;
+    bool answered = false;
+    language.lspClient()->requestHover(source.indexOf(QStringLiteral("add(p")), [&](std::optional<LSPHover> answer) {
+        hover = std::move(answer);
+        answered = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return answered; }, 20));
+    ASSERT_TRUE(hover.has_value());
+    EXPECT_TRUE(hover->text.contains(QStringLiteral("add")));
+
+    // Fixing the error clears its underline once the server has read the new text.
+    const qsizetype at = source.indexOf(QStringLiteral("missing"));
+    view().setSelectedRange({at, 7});
+    type(QStringLiteral("p.y"));
+    EXPECT_TRUE(waitFor([&] { return language.lspDiagnostics().isEmpty(); }, 30));
+}
