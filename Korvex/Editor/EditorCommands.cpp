@@ -1,5 +1,6 @@
 #include "EditorCommands.h"
 
+#include "EditorCommandGroups.h"
 #include "EditorMenuValidation.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
@@ -55,6 +56,12 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     addForTextView("menuAddCursorAbove:", [](EditorTextView& view) { view.addCursor(true); });
     addForTextView("menuAddCursorBelow:", [](EditorTextView& view) { view.addCursor(false); });
     addForTextView("menuClearExtraCursors:", [](EditorTextView& view) { view.clearExtraCursors(); });
+
+    LineBlockCommands::registerCommands(registry);
+    DelimitedCommands::registerCommands(registry);
+    DocumentTextCommands::registerCommands(registry);
+    ViewCommands::registerCommands(registry);
+    TabWindowCommands::registerCommands(registry);
 }
 
 bool EditorCommands::actsOnWindow(const QString& selector)

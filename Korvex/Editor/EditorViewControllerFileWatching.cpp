@@ -175,5 +175,7 @@ void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)
 {
     if (!m_document || !m_document->fileURL || !m_document->fileURL->isLocalFile())
         return;
+    if (!confirmReloadDiscardingEdits())
+        return;
     showDocumentReadAgain(m_document->reload(*m_document->fileURL, encoding));
 }
