@@ -62,6 +62,8 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     DocumentTextCommands::registerCommands(registry);
     ViewCommands::registerCommands(registry);
     TabWindowCommands::registerCommands(registry);
+    BookmarkCommands::registerCommands(registry);
+    PrintCommands::registerCommands(registry);
 }
 
 bool EditorCommands::actsOnWindow(const QString& selector)

@@ -7,6 +7,7 @@ namespace EditorOverlayLayer {
 
 inline constexpr int syntax = 10;     // the regular-expression colours
 inline constexpr int treeSitter = 20; // tree-sitter colours, over the regular-expression ones
+inline constexpr int bookmarks = 40;  // bookmarked lines' background
 // Find matches paint over bookmarked lines; the current match over the others.
 inline constexpr int findMatches = 50;
 inline constexpr int findCurrent = 51;
