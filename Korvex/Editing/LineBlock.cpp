@@ -88,10 +88,10 @@ QString LineBlock::unique(const QString& block)
     QStringList kept;
     for (QString& line : lines.lines) {
         // Composed and decomposed forms of one text are one line.
-        if (!seen.contains(line.normalized(QString::NormalizationForm_C))) {
-            seen.insert(line.normalized(QString::NormalizationForm_C));
+        const qsizetype before = seen.size();
+        seen.insert(line.normalized(QString::NormalizationForm_C));
+        if (seen.size() != before)
             kept.append(std::move(line));
-        }
     }
     lines.lines = std::move(kept);
     return lines.text();

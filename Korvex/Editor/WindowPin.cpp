@@ -7,11 +7,44 @@
 
 #include <Platform/Text/FontSize.h>
 
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
 const QString indicatorName = QStringLiteral("pinIndicator");
+// The pin and "more" buttons at the right end of the toolbar row.
+constexpr int rightButtonsWidth = 84;
+
+// The badge keeps to the right end of the toolbar row, left of the pin button,
+// above the toolbar, as its view is resized.
+class PinBadge : public QLabel {
+public:
+    explicit PinBadge(QWidget& rootView)
+        : QLabel(Localization::string(QStringLiteral("📌 置頂")), &rootView)
+    {
+        rootView.installEventFilter(this);
+    }
+
+    void place()
+    {
+        QWidget* view = parentWidget();
+        adjustSize();
+        move(std::max(view->width() - width() - rightButtonsWidth, 0),
+             std::max(int(EditorLayoutMetrics::flatToolbarHeight - height()) / 2, 0));
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // After the toolbar, which places and raises itself on the same resize.
+        if (watched == parent() && event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { place(); });
+        return false;
+    }
+};
 
 } // namespace
 
@@ -46,7 +79,7 @@ void WindowPin::toggle(QWidget& rootView)
 void WindowPin::showIndicator(QWidget& rootView)
 {
     hideIndicator(rootView);
-    auto* label = new QLabel(Localization::string(QStringLiteral("📌 置頂")), &rootView);
+    auto* label = new PinBadge(rootView);
     label->setObjectName(indicatorName);
     QFont font = label->font();
     Platform::setFontSize(font, 10);
@@ -56,17 +89,11 @@ void WindowPin::showIndicator(QWidget& rootView)
     palette.setColor(QPalette::WindowText, SystemColors::orange());
     label->setPalette(palette);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->adjustSize();
-    // The strip above the tabs stands in for the title bar, which the window
-    // manager draws here.
-    const int top = int((EditorLayoutMetrics::flatToolbarHeight - label->height()) / 2);
-    label->move(8, std::max(top, 0));
+    label->place();
     label->show();
-    label->raise();
 }
 
 void WindowPin::hideIndicator(QWidget& rootView)
 {
-    if (QLabel* label = rootView.findChild<QLabel*>(indicatorName, Qt::FindDirectChildrenOnly))
-        delete label;
+    delete rootView.findChild<QLabel*>(indicatorName, Qt::FindDirectChildrenOnly);
 }

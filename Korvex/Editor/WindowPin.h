@@ -3,8 +3,9 @@
 class QWidget;
 
 // Keeping a window above the others. The state lives in the window's flags
-// alone (the session saves it from there); the badge "📌 置頂" in the chrome
-// strip at the top of the editor's root view says so while the command pinned it.
+// alone (the session saves it from there); the badge "📌 置頂" at the right end
+// of the toolbar row (the title bar is the window manager's) says so while the
+// command pinned it.
 namespace WindowPin {
 
 bool isPinned(const QWidget& window);

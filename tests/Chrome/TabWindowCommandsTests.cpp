@@ -102,7 +102,7 @@ TEST_F(TabWindowCommandsTest, TheTabStripSwitchGivesTheTextItsHeight)
 
 TEST_F(TabWindowCommandsTest, PinningFloatsTheWindowWithABadgeAndUnpinningTakesBoth)
 {
-    const auto badge = [&] { return editor->view()->findChild<QLabel*>(QStringLiteral("pinIndicator")); };
+    const auto badge = [&] { return window.findChild<QLabel*>(QStringLiteral("pinIndicator")); };
     run("toggleWindowPin");
     EXPECT_TRUE(WindowPin::isPinned(window));
     ASSERT_TRUE(badge());
