@@ -83,10 +83,7 @@ void insertFilePath(const CommandContext& context)
 void DocumentTextCommands::registerCommands(CommandRegistry& registry)
 {
     const auto addForView = [&](const char* selector, std::function<void(EditorTextView&)> run) {
-        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [run](const CommandContext& context) {
-            if (EditorTextView* view = EditorCommands::focusedTextView(context))
-                run(*view);
-        });
+        EditorCommands::addForTextView(registry, selector, std::move(run));
     };
     addForView("menuUppercase:", [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::uppercased); });
     addForView("menuLowercase:", [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::lowercased); });

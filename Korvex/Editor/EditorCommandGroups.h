@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 class CommandRegistry;
@@ -37,6 +39,8 @@ namespace EditorCommands {
 // The text view of the pane that has the focus (the window's own when none
 // has); none while the editor shows no text view.
 EditorTextView* focusedTextView(const CommandContext& context);
+// Registers a command that runs on focusedTextView(), and does nothing without one.
+void addForTextView(CommandRegistry& registry, const char* selector, std::function<void(EditorTextView&)> run);
 
 // A one-line prompt of an editing command: an application-modal alert whose
 // text field has the focus, the confirming button first and "取消" second.

@@ -4,7 +4,7 @@
 #include "EditorViewController.h"
 
 #include <Korvex/Appearance/Localization.h>
-#include <Korvex/Commands/CommandContext.h>
+#include <Korvex/Commands/CommandRegistry.h>
 
 #include <Platform/UI/Alert.h>
 
@@ -15,6 +15,15 @@
 EditorTextView* EditorCommands::focusedTextView(const CommandContext& context)
 {
     return context.editor ? context.editor->focusedPaneEditor()->editorTextView() : nullptr;
+}
+
+void EditorCommands::addForTextView(CommandRegistry& registry, const char* selector,
+                                    std::function<void(EditorTextView&)> run)
+{
+    registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [run = std::move(run)](const CommandContext& context) {
+        if (EditorTextView* view = focusedTextView(context))
+            run(*view);
+    });
 }
 
 std::optional<QString> EditorCommands::ask(const Prompt& prompt)

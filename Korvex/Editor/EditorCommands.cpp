@@ -1,6 +1,7 @@
 #include "EditorCommands.h"
 
 #include "EditorCommandGroups.h"
+#include "EditorClosedTabsFeature.h"
 #include "EditorMenuValidation.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
@@ -34,7 +35,8 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     add("zoomInAction:", &EditorViewController::zoomInAction);
     add("zoomOutAction:", &EditorViewController::zoomOutAction);
     add("closeCurrentTabAction:", &EditorViewController::closeCurrentTabAction);
-    add("reopenClosedTabAction:", &EditorViewController::reopenClosedTabAction);
+    registry.add(QStringLiteral("reopenClosedTabAction:"), CommandReceiver::editor,
+                 [](const CommandContext& context) { context.editor->closedTabs().reopen(); }, checkMark);
     add("menuGoToLine:", static_cast<void (EditorViewController::*)()>(&EditorViewController::goToLine));
     // Split editor and pane layouts.
     add("menuToggleSplitEditor:", &EditorViewController::menuToggleSplitEditor);
@@ -48,10 +50,7 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     addForPane("menuUnfoldAll:", &EditorViewController::menuUnfoldAll);
     // Extra carets belong to the text view of the focused pane.
     const auto addForTextView = [&](const char* selector, void (*action)(EditorTextView&)) {
-        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [action](const CommandContext& context) {
-            if (EditorTextView* view = context.editor->focusedPaneEditor()->editorTextView())
-                action(*view);
-        });
+        EditorCommands::addForTextView(registry, selector, action);
     };
     addForTextView("menuAddCursorAbove:", [](EditorTextView& view) { view.addCursor(true); });
     addForTextView("menuAddCursorBelow:", [](EditorTextView& view) { view.addCursor(false); });

@@ -23,10 +23,7 @@ void moveOrDelete(EditorTextView& view, const std::optional<LineMoves::Edit>& ed
 void LineBlockCommands::registerCommands(CommandRegistry& registry)
 {
     const auto add = [&](const char* selector, std::function<void(EditorTextView&)> run) {
-        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [run](const CommandContext& context) {
-            if (EditorTextView* view = EditorCommands::focusedTextView(context))
-                run(*view);
-        });
+        EditorCommands::addForTextView(registry, selector, std::move(run));
     };
     const auto addRewrite = [&](const char* selector, QString (*transform)(const QString&)) {
         add(selector, [transform](EditorTextView& view) {

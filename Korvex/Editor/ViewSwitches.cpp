@@ -1,6 +1,8 @@
 #include "ViewSwitches.h"
 
 #include "EditorTextView.h"
+#include "EditorHighlightFeature.h"
+#include "EditorMinimapFeature.h"
 #include "EditorViewController.h"
 #include "StatusBarTextView.h"
 
@@ -58,10 +60,10 @@ void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
     editor.isMinimapVisible = shown;
     editor.layoutBareEditor(false);
     if (!shown) {
-        editor.releaseMinimapImage();
+        editor.minimap().release();
         return;
     }
-    editor.refreshMinimap();
+    editor.minimap().refresh();
     editor.bringChromeToFront();
 }
 
@@ -82,10 +84,10 @@ void ViewSwitches::setHighlighting(EditorViewController& editor, bool enabled)
         editor.scheduleSyntaxHighlight();
     } else {
         // Off takes the colours away at once; on waits for the highlighter.
-        editor.applySyntaxHighlight();
-        editor.requestTreeSitterHighlight();
+        editor.highlighting().applySyntaxHighlight();
+        editor.highlighting().requestTreeSitterHighlight();
     }
-    editor.scheduleMinimapRefresh();
+    editor.minimap().scheduleRefresh();
 }
 
 void ViewSwitches::setWordWrap(EditorViewController& editor, bool enabled)

@@ -5,6 +5,7 @@
 #include <Korvex/Commands/CommandContext.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorCommands.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(EditorViewCommandsTest, HighlightingOffTakesTheColoursAwayAtOnce)
 {
     settings().setBool(QStringLiteral("HighlightingEnabled"), true);
     showFile(writeFile(QStringLiteral("a.c"), QByteArray("int x = 1; // note\n")));
-    editor->applySyntaxHighlight();
+    editor->highlighting().applySyntaxHighlight();
     for (int wait = 0; wait < 100 && view().layoutManager().overlays(EditorOverlayLayer::syntax).empty(); ++wait)
         pump(0.02);
     ASSERT_FALSE(view().layoutManager().overlays(EditorOverlayLayer::syntax).empty());
