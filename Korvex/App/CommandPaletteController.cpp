@@ -10,6 +10,7 @@
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Commands/CommandPaletteRows.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -151,7 +152,7 @@ std::vector<CommandPaletteController::Entry> CommandPaletteController::buildSymb
         return entries;
     const QPointer<EditorViewController> weakEditor(editor);
     for (const CommandPaletteSymbols::FileRow& row :
-         CommandPaletteSymbols::fileRows(editor->editorTextView()->string(), editor->treeSitterLanguageKey())) {
+         CommandPaletteSymbols::fileRows(editor->editorTextView()->string(), editor->highlighting().treeSitterLanguageKey())) {
         entries.push_back({row.title, row.detail, [weakEditor, line = row.line] {
                                if (weakEditor)
                                    weakEditor->goToLine(line);
