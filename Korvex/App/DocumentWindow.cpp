@@ -8,6 +8,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/WindowPin.h>
+#include <Korvex/Sidebar/EditorSidebarSetup.h>
 #include <Korvex/Toolbar/FlatToolbarSetup.h>
 
 #include <QAction>
@@ -25,6 +26,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
     setupTabBar(*m_editor);
+    setupSidebar(*m_editor);
     FlatToolbarSetup::setupFlatToolbar(*m_editor);
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
