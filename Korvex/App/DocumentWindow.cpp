@@ -7,6 +7,7 @@
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/WindowPin.h>
 #include <Korvex/Sidebar/EditorSidebarSetup.h>
 #include <Korvex/Toolbar/FlatToolbarSetup.h>
 
@@ -46,18 +47,12 @@ void DocumentWindow::centreOnScreen()
 
 bool DocumentWindow::isPinned() const
 {
-    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    return WindowPin::isPinned(*this);
 }
 
 void DocumentWindow::setPinned(bool pinned)
 {
-    if (pinned == isPinned())
-        return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
-    // Changing a window flag hides a shown window.
-    if (shown)
-        show();
+    WindowPin::setPinned(*this, pinned);
 }
 
 DocumentWindow::~DocumentWindow()

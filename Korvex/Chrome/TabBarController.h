@@ -73,13 +73,13 @@ public:
     void selectTab(qsizetype index);
     // A click on a tab: as selectTab(), the collection already shows the selection.
     void userSelectedTab(qsizetype index);
-    void selectNextTab();
-    void selectPreviousTab();
+    void selectNextTab() override;
+    void selectPreviousTab() override;
     // `to` counts insertion positions before the move (see the data source). The
     // selected tab stays selected wherever it goes; the delegate is not told.
     void moveTab(qsizetype from, qsizetype to);
-    void moveSelectedTabLeft();
-    void moveSelectedTabRight();
+    void moveSelectedTabLeft() override;
+    void moveSelectedTabRight() override;
     void addTab();
     void addTabPressed();
     void addBlankTab();

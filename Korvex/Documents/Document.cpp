@@ -13,6 +13,14 @@ Document::Document(int undoLimit)
     m_undoManager.setLevelsOfUndo(undoLimit < 1 ? 0 : undoLimit);
 }
 
+void Document::setContent(QString text)
+{
+    const QList<qint64> bookmarked = m_bookmarks.lines();
+    m_textStorage->setText(std::move(text));
+    if (!bookmarked.isEmpty())
+        m_bookmarks.setLines(bookmarked);
+}
+
 Platform::Result<std::shared_ptr<Document>> Document::contentsOf(const QUrl& url, int undoLimit)
 {
     auto document = std::make_shared<Document>(undoLimit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentBookmarks.h"
 #include "DocumentFileTypes.h"
 #include "FileVersion.h"
 #include "LineEnding.h"
@@ -47,7 +48,8 @@ public:
     // The whole text, kept in the text storage that the views showing this
     // document share. setContent() replaces all of it (CR LF and CR become LF).
     const QString& content() const { return m_textStorage->text(); }
-    void setContent(QString text) { m_textStorage->setText(std::move(text)); }
+    // Bookmarks keep their line numbers across a whole new text.
+    void setContent(QString text);
     const std::shared_ptr<Platform::TextStorage>& textStorage() const { return m_textStorage; }
 
     std::optional<QUrl> fileURL;
@@ -65,8 +67,11 @@ public:
     bool hasExternalChange = false;
     QUuid tabID = QUuid::createUuid();
     bool isPinned = false;
-    QSet<qint64> bookmarks;  // 1-based line numbers
     std::optional<QString> untitledName;
+
+    // The bookmarked lines, which follow the edits of the text.
+    DocumentBookmarks& bookmarks() { return m_bookmarks; }
+    const DocumentBookmarks& bookmarks() const { return m_bookmarks; }
 
     Platform::UndoManager& undoManager() { return m_undoManager; }
     const Platform::UndoManager& undoManager() const { return m_undoManager; }
@@ -114,6 +119,7 @@ private:
     void adoptFile(const QUrl& url, const QString& path, size_t contentHash);
 
     std::shared_ptr<Platform::TextStorage> m_textStorage = std::make_shared<Platform::TextStorage>();
+    DocumentBookmarks m_bookmarks{*m_textStorage};
     Platform::UndoManager m_undoManager;
     std::optional<quint64> m_savedUndoState;
 };

@@ -1,5 +1,6 @@
 #include "EditorCommands.h"
 
+#include "EditorCommandGroups.h"
 #include "EditorClosedTabsFeature.h"
 #include "EditorMenuValidation.h"
 #include "EditorTextView.h"
@@ -49,14 +50,19 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     addForPane("menuUnfoldAll:", &EditorViewController::menuUnfoldAll);
     // Extra carets belong to the text view of the focused pane.
     const auto addForTextView = [&](const char* selector, void (*action)(EditorTextView&)) {
-        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [action](const CommandContext& context) {
-            if (EditorTextView* view = context.editor->focusedPaneEditor()->editorTextView())
-                action(*view);
-        });
+        EditorCommands::addForTextView(registry, selector, action);
     };
     addForTextView("menuAddCursorAbove:", [](EditorTextView& view) { view.addCursor(true); });
     addForTextView("menuAddCursorBelow:", [](EditorTextView& view) { view.addCursor(false); });
     addForTextView("menuClearExtraCursors:", [](EditorTextView& view) { view.clearExtraCursors(); });
+
+    LineBlockCommands::registerCommands(registry);
+    DelimitedCommands::registerCommands(registry);
+    DocumentTextCommands::registerCommands(registry);
+    ViewCommands::registerCommands(registry);
+    TabWindowCommands::registerCommands(registry);
+    BookmarkCommands::registerCommands(registry);
+    PrintCommands::registerCommands(registry);
 }
 
 bool EditorCommands::actsOnWindow(const QString& selector)

@@ -44,4 +44,12 @@ public:
     // Removes the strip's only tab when it is selected, untitled, empty and not
     // modified, without asking or remembering it, so that a reopened tab replaces it.
     virtual void removeEmptyTabForReopening() {}
+
+    // The tab commands; a strip without a selection does nothing.
+    // Next after the last tab is the first, previous before the first the last.
+    virtual void selectNextTab() {}
+    virtual void selectPreviousTab() {}
+    // One place left or right; nothing at the ends. The tab stays selected.
+    virtual void moveSelectedTabLeft() {}
+    virtual void moveSelectedTabRight() {}
 };

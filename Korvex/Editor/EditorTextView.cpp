@@ -254,7 +254,7 @@ bool EditorTextView::insertMarkdownListContinuation()
 void EditorTextView::insertTab()
 {
     if (!selectedRange().isEmpty()) {
-        indentSelectedLines(false);
+        indentSelectedLines(false, useSoftTabs);
         return;
     }
     insertText(AutoIndent::indentUnit(tabWidth(), useSoftTabs), selectedRange());
@@ -262,57 +262,19 @@ void EditorTextView::insertTab()
 
 void EditorTextView::insertBacktab()
 {
-    indentSelectedLines(true);
+    indentSelectedLines(true, useSoftTabs);
 }
 
-void EditorTextView::indentSelectedLines(bool outdent)
+void EditorTextView::indentSelectedLines(bool outdent, bool softTabs)
 {
-    const std::shared_ptr<Platform::TextStorage>& storage = textStorage();
-    if (!storage)
-        return;
+    rewriteLineBlocks([&](const QString& block) -> std::optional<QString> {
+        return BlockIndent::shifted(block, outdent, tabWidth(), softTabs);
+    });
+}
 
-    // Every line under any caret or selection is shifted once: the lines are
-    // gathered first and the extra carets cleared, so the block never goes
-    // through the insertion at every caret.
-    std::vector<std::pair<qsizetype, qsizetype>> blocks; // first and last line, ascending
-    for (const TextRange& range : multiSelection().editRanges()) {
-        const TextRange lines = storage->lineRangeForRange(range);
-        const qsizetype first = storage->lineForOffset(lines.location);
-        const qsizetype last = lines.isEmpty() ? first : storage->lineForOffset(lines.end() - 1);
-        blocks.emplace_back(first, last);
-    }
-    std::sort(blocks.begin(), blocks.end());
-    std::vector<std::pair<qsizetype, qsizetype>> merged;
-    for (const auto& block : blocks) {
-        if (!merged.empty() && block.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, block.second);
-        else
-            merged.push_back(block);
-    }
-    clearExtraCursors();
-
-    const auto blockRange = [&](const std::pair<qsizetype, qsizetype>& block) {
-        return TextRange::fromBounds(storage->lineStart(block.first), storage->lineEnd(block.second));
-    };
-    const qsizetype selectionStart = blockRange(merged.front()).location;
-    const qsizetype lengthBefore = storage->length();
-    const qsizetype tailBefore = lengthBefore - blockRange(merged.back()).end();
-
-    Platform::UndoManager* manager = undoManager();
-    if (manager && merged.size() > 1)
-        manager->beginUndoGrouping();
-    for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
-        const TextRange range = blockRange(*it);
-        const QString original = storage->substring(range);
-        const QString shifted = BlockIndent::shifted(original, outdent, tabWidth(), useSoftTabs);
-        if (shifted != original)
-            replaceCharacters(range, shifted);
-    }
-    if (manager && merged.size() > 1)
-        manager->endUndoGrouping();
-
-    const qsizetype selectionEnd = storage->length() - tailBefore;
-    setSelectedRange(TextRange::fromBounds(selectionStart, selectionEnd));
+void EditorTextView::shiftSelectedLines(bool outdent)
+{
+    indentSelectedLines(outdent, true);
 }
 
 // ---- extra carets

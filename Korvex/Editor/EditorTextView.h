@@ -99,6 +99,29 @@ public:
     void insertBacktab() override;
     void deleteBackward() override;
     void deleteForward() override;
+    // The menu's block indent and outdent: the lines under every caret and
+    // selection, each once, by one unit of spaces whatever the tab setting.
+    void shiftSelectedLines(bool outdent);
+
+    // ---- whole-line and selection rewrites (EditorTextViewBlocks.cpp), each one undo step
+    // Maps a block of whole lines (the last one's LF included when it has one; empty
+    // on the empty last line) to its replacement; none leaves that block as it is.
+    using BlockRewrite = std::function<std::optional<QString>(const QString& block)>;
+    enum class BlockScope {
+        eachCaret,   // the lines under every caret and selection, touching blocks merged
+        primaryOnly, // the primary selection's lines; extra carets are dropped
+    };
+    // Rewrites the blocks, highest first, in one transaction. Extra carets are
+    // cleared and the rewritten lines selected (from the first block's start to
+    // the last one's end). False when no block changed: nothing else happens then.
+    bool rewriteLineBlocks(const BlockRewrite& rewrite, BlockScope scope = BlockScope::eachCaret);
+    // Replaces every non-empty selection (the primary one and the extra ones) with
+    // `rewrite` of its text, as one undo step; each caret ends after its new text.
+    void rewriteSelections(const std::function<QString(const QString&)>& rewrite);
+    // Replaces `range` with `text` as one undo step after dropping the extra carets,
+    // and puts the caret at `caret` (clamped). For the line moves and deletion.
+    void replaceDroppingExtraCarets(Platform::TextRange range, const QString& text, qsizetype caret);
+
     // The view never scrolls by itself; the controller follows the caret.
     void scrollRectToVisible(const QRectF& rect) override;
 
@@ -194,7 +217,9 @@ private:
 
     void initialise();
     bool insertMarkdownListContinuation();
-    void indentSelectedLines(bool outdent);
+    void indentSelectedLines(bool outdent, bool useSoftTabs);
+    // The blocks of rewriteLineBlocks, ascending, each as its line range.
+    std::vector<Platform::TextRange> lineBlocks(BlockScope scope) const;
     void insertAtAllRanges(const QString& text);
     void editAtAllRanges(MultiEdit kind, const QString& text);
     void setExtraCursors(std::vector<qsizetype> cursors);

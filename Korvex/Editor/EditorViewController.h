@@ -196,6 +196,8 @@ public:
 
     // ---- changes on disk
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
+    // Reads the file again decoded with `encoding`, asking first when that
+    // would lose unsaved edits.
     void reloadActiveDocument(const TextEncoding& encoding);
     void menuReloadDocument();
     // Asks modally to this window alone when it is shown, else to the application;
@@ -341,6 +343,8 @@ private:
     // After the shown document's whole text was read again: its error shown, or the
     // text shown from its start.
     void showDocumentReadAgain(const Platform::Result<void>& read);
+    // Unsaved edits are lost by reading the file again: asks first (true: go on).
+    bool confirmReloadDiscardingEdits();
     // Grants access to a file and tells whether the editor opens it (the shell
     // offers the hex viewer for one it does not).
     bool grantAndCheck(const QUrl& url);

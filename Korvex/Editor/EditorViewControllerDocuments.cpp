@@ -199,16 +199,21 @@ void EditorViewController::menuReloadDocument()
 {
     if (!m_document || !m_document->fileURL)
         return;
-    if (m_document->isModified) {
-        Platform::Alert alert;
-        alert.messageText = Localization::string(QStringLiteral("重新載入目前檔案"));
-        alert.informativeText = Localization::string(QStringLiteral("如果不儲存，你的變更將會遺失。"));
-        alert.addButton(Localization::string(QStringLiteral("重新載入")));
-        alert.addButton(Localization::string(QStringLiteral("取消")), true);
-        if (ask(alert) != Platform::Alert::firstButtonReturn)
-            return;
-    }
+    if (!confirmReloadDiscardingEdits())
+        return;
     showDocumentReadAgain(m_document->read(*m_document->fileURL));
+}
+
+bool EditorViewController::confirmReloadDiscardingEdits()
+{
+    if (!m_document || !m_document->isModified)
+        return true;
+    Platform::Alert alert;
+    alert.messageText = Localization::string(QStringLiteral("重新載入目前檔案"));
+    alert.informativeText = Localization::string(QStringLiteral("如果不儲存，你的變更將會遺失。"));
+    alert.addButton(Localization::string(QStringLiteral("重新載入")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    return ask(alert) == Platform::Alert::firstButtonReturn;
 }
 
 void EditorViewController::newTabAction()
@@ -358,6 +363,8 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
 void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)
 {
     if (!m_document || !m_document->fileURL || !m_document->fileURL->isLocalFile())
+        return;
+    if (!confirmReloadDiscardingEdits())
         return;
     showDocumentReadAgain(m_document->reload(*m_document->fileURL, encoding));
 }

@@ -99,9 +99,7 @@ SessionState::WindowState EditorViewController::captureSession()
                 saved.contentFile = sidecar->toLocalFile();
             }
         }
-        QList<qint64> bookmarks(document->bookmarks.cbegin(), document->bookmarks.cend());
-        std::sort(bookmarks.begin(), bookmarks.end());
-        saved.bookmarks = bookmarks;
+        saved.bookmarks = document->bookmarks().lines();
         state.documents.append(std::move(saved));
     }
     QWidget* top = window();
@@ -203,8 +201,7 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
         if (unreadableFile)
             unloadedDocuments.insert(document->tabID);
         document->isPinned = saved.isPinned;
-        const QList<qint64> bookmarks = saved.bookmarks.value_or(QList<qint64>());
-        document->bookmarks = QSet<qint64>(bookmarks.cbegin(), bookmarks.cend());
+        document->bookmarks().setLines(saved.bookmarks.value_or(QList<qint64>()));
         if (i == state.activeDocumentIndex)
             active = document;
         restored.append(document);

@@ -5,6 +5,7 @@
 #include <Platform/Foundation/UndoManager.h>
 
 #include "EditorLanguageFeature.h"
+#include "BookmarkHighlights.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
@@ -226,9 +227,9 @@ void EditorViewController::refreshBookmarkHighlights()
 {
     if (!m_textView || !m_document)
         return;
-    m_textView->bookmarkedLines.clear();
-    for (const qint64 line : std::as_const(m_document->bookmarks))
-        m_textView->bookmarkedLines.insert(line);
-    m_textView->updateLineNumberLabels();
+    for (EditorTextView* view : {m_textView.data(), splitTextView.data()}) {
+        if (view)
+            BookmarkHighlights::paint(*view, m_document->bookmarks());
+    }
     m_textView->paintExtraSelectionHighlights();
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The order people expect of names and file lists, in the current locale: case-
+// and width-insensitive first, runs of digits by their value ("file2" before
+// "file10"), and only then a fixed order between texts that differ in case or
+// width, so that two texts compare equal only when they are canonically the same.
+// Any thread.
+namespace NaturalOrder {
+
+// One key per text; comparing two keys bytewise orders their texts.
+std::vector<QByteArray> sortKeys(const QStringList& texts);
+// The key of one text (a batch is cheaper through sortKeys).
+QByteArray sortKey(const QString& text);
+
+} // namespace NaturalOrder

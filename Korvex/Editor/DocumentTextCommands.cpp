@@ -1,0 +1,97 @@
+// Case changes and insertions at the selection, and the encoding and line
+// ending the shown document is written with (or read again with).
+#include "EditorCommandGroups.h"
+
+#include "EditorTextView.h"
+#include "EditorViewController.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Editing/CaseMapping.h>
+
+#include <QAction>
+#include <QDateTime>
+
+namespace {
+
+// The represented object of the list item that sent the command.
+QVariant itemData(const CommandContext& context)
+{
+    if (const auto* action = qobject_cast<const QAction*>(context.sender))
+        return action->data();
+    return context.sender ? context.sender->property("representedObject") : QVariant();
+}
+
+std::optional<TextEncoding> chosenEncoding(const CommandContext& context)
+{
+    const QVariant data = itemData(context);
+    bool ok = false;
+    const qsizetype index = data.toLongLong(&ok);
+    const std::vector<TextEncoding>& all = TextEncoding::all();
+    if (!ok || data.typeId() == QMetaType::QString || index < 0 || index >= qsizetype(all.size()))
+        return std::nullopt;
+    return all[std::size_t(index)];
+}
+
+void setEncoding(const CommandContext& context)
+{
+    EditorViewController* editor = context.editor->focusedPaneEditor();
+    const std::optional<TextEncoding> encoding = chosenEncoding(context);
+    const std::shared_ptr<Document>& document = editor->document();
+    if (!encoding || !document)
+        return;
+    // Marked even when unchanged: the user asked for the file to be written so.
+    document->encoding = *encoding;
+    document->isModified = true;
+    editor->updateWindowTitle();
+}
+
+void reloadWithEncoding(const CommandContext& context)
+{
+    if (const std::optional<TextEncoding> encoding = chosenEncoding(context))
+        context.editor->focusedPaneEditor()->reloadActiveDocument(*encoding);
+}
+
+void setLineEnding(const CommandContext& context)
+{
+    EditorViewController* editor = context.editor->focusedPaneEditor();
+    const QVariant data = itemData(context);
+    const std::optional<LineEnding> ending =
+        data.typeId() == QMetaType::QString ? lineEndingFromRawValue(data.toString()) : std::nullopt;
+    const std::shared_ptr<Document>& document = editor->document();
+    if (!ending || !document)
+        return;
+    if (document->lineEnding != *ending) {
+        document->lineEnding = *ending;
+        document->isModified = true;
+    }
+    editor->updateWindowTitle();
+    editor->updateStatusBar();
+}
+
+void insertFilePath(const CommandContext& context)
+{
+    EditorViewController* editor = context.editor->focusedPaneEditor();
+    const std::shared_ptr<Document>& document = editor->document();
+    if (EditorTextView* view = editor->editorTextView(); view && document && document->fileURL)
+        view->insertText(document->fileURL->toLocalFile(), view->selectedRange());
+}
+
+} // namespace
+
+void DocumentTextCommands::registerCommands(CommandRegistry& registry)
+{
+    const auto addForView = [&](const char* selector, std::function<void(EditorTextView&)> run) {
+        EditorCommands::addForTextView(registry, selector, std::move(run));
+    };
+    addForView("menuUppercase:", [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::uppercased); });
+    addForView("menuLowercase:", [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::lowercased); });
+    addForView("menuInsertDateTime:", [](EditorTextView& view) {
+        view.insertText(Localization::localizedDate(QDateTime::currentDateTime()), view.selectedRange());
+    });
+    registry.add(QStringLiteral("menuInsertFilePath:"), CommandReceiver::editor, &insertFilePath);
+    registry.add(QStringLiteral("menuSetEncoding:"), CommandReceiver::editor, &setEncoding);
+    registry.add(QStringLiteral("menuReloadWithEncoding:"), CommandReceiver::editor, &reloadWithEncoding);
+    registry.add(QStringLiteral("menuSetLineEnding:"), CommandReceiver::editor, &setLineEnding);
+}

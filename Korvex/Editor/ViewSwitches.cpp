@@ -1,0 +1,112 @@
+#include "ViewSwitches.h"
+
+#include "EditorTextView.h"
+#include "EditorHighlightFeature.h"
+#include "EditorMinimapFeature.h"
+#include "EditorViewController.h"
+#include "StatusBarTextView.h"
+
+#include <Platform/Foundation/UserDefaults.h>
+
+#include <vector>
+
+namespace {
+
+void store(const char* key, bool value)
+{
+    Platform::UserDefaults::standard().setBool(QString::fromLatin1(key), value);
+}
+
+std::vector<EditorTextView*> textViews(EditorViewController& editor)
+{
+    std::vector<EditorTextView*> views;
+    if (EditorTextView* main = editor.editorTextView())
+        views.push_back(main);
+    if (editor.splitTextView)
+        views.push_back(editor.splitTextView);
+    return views;
+}
+
+} // namespace
+
+void ViewSwitches::setLineNumbers(EditorViewController& editor, bool shown)
+{
+    for (EditorTextView* view : textViews(editor)) {
+        view->showsLineNumbers = shown;
+        view->setTextContainerInset(QSizeF(shown ? 50 : 5, 4));
+        view->updateLineNumberLabels();
+        view->update();
+    }
+    store("ShowLineNumbers", shown);
+    editor.layoutBareEditor(false);
+}
+
+void ViewSwitches::setInvisibles(EditorViewController& editor, bool shown)
+{
+    store("ShowInvisibles", shown);
+    for (EditorTextView* view : textViews(editor)) {
+        if (view->showsInvisibles == shown)
+            continue;
+        view->showsInvisibles = shown;
+        view->invalidateInvisibleGlyphs();
+    }
+    editor.scheduleSyntaxHighlight();
+}
+
+void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
+{
+    store("ShowMinimap", shown);
+    // The layout shows or hides the minimap view.
+    editor.isMinimapVisible = shown;
+    editor.layoutBareEditor(false);
+    if (!shown) {
+        editor.minimap().release();
+        return;
+    }
+    editor.minimap().refresh();
+    editor.bringChromeToFront();
+}
+
+void ViewSwitches::setStatusBar(EditorViewController& editor, bool shown)
+{
+    editor.isStatusBarVisible = shown;
+    store("ShowStatusBar", shown);
+    if (editor.statusBarTextView)
+        editor.statusBarTextView->setVisible(shown);
+    editor.layoutBareEditor(false);
+    editor.updateStatusBar();
+}
+
+void ViewSwitches::setHighlighting(EditorViewController& editor, bool enabled)
+{
+    store("HighlightingEnabled", enabled);
+    if (enabled) {
+        editor.scheduleSyntaxHighlight();
+    } else {
+        // Off takes the colours away at once; on waits for the highlighter.
+        editor.highlighting().applySyntaxHighlight();
+        editor.highlighting().requestTreeSitterHighlight();
+    }
+    editor.minimap().scheduleRefresh();
+}
+
+void ViewSwitches::setWordWrap(EditorViewController& editor, bool enabled)
+{
+    editor.isWordWrapEnabled = enabled;
+    store("WordWrap", enabled);
+    editor.layoutBareEditor(false);
+}
+
+void ViewSwitches::setAutoIndent(EditorViewController& editor, bool enabled)
+{
+    store("AutoIndent", enabled);
+    if (EditorTextView* view = editor.editorTextView())
+        view->autoIndentEnabled = enabled;
+}
+
+void ViewSwitches::setSoftTabs(EditorViewController& editor, bool enabled)
+{
+    store("SoftTabs", enabled);
+    if (EditorTextView* view = editor.editorTextView())
+        view->useSoftTabs = enabled;
+}
