@@ -16,6 +16,7 @@
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/FindBarView.h>
@@ -387,7 +388,7 @@ void SelfTestRunner::testToolbarActionSweep()
                  QStringLiteral("Line Numbers toolbar action toggles"));
     invoke(ID::lineNumbers);
 
-    const auto minimapHidden = [&] { return !editor.minimapView || editor.minimapView->isHidden(); };
+    const auto minimapHidden = [&] { return !editor.minimap().view() || editor.minimap().view()->isHidden(); };
     const bool minimap = minimapHidden();
     invoke(ID::minimap);
     checkCommand("menuToggleMinimap:", minimapHidden() != minimap, QStringLiteral("Minimap toolbar action toggles"));
