@@ -280,7 +280,6 @@ void EditorViewController::setupBindings()
             self->focusEditorIfNeeded();
         if (self->m_document)
             self->m_fileWatch->resolveIfNeeded(self->m_document);
-        self->scheduleTextViewRebuild(0);
     });
 }
 
@@ -390,7 +389,6 @@ void EditorViewController::viewDidAppear()
     ensureInitialTab();
     layoutBareEditor(false);
     bringChromeToFront();
-    scheduleTextViewRebuild(0);
     scheduleRestoreSplitAndFoldState();
     Q_EMIT m_events->appeared();
 }

@@ -109,16 +109,9 @@ public:
     bool markdownPreviewOnly = false;
     bool showInlayHints = true;
     bool showCodeLens = true;
-    bool isRestoringSession = false;
-
-    bool isUIBuilt = false;
-    bool isApplyingText = false;
-    bool isProgrammaticUpdate = false;
-    bool didRebuildTextView = false;
-    bool isRebuildScheduled = false;
-    double cachedDocumentHeight = 0;
-    double configuredContainerWidth = 0;
-    bool isLayingOut = false;
+    // The height of the whole text in the view as the last layout measured or
+    // estimated it (0: not measured since the text changed).
+    double documentHeight() const { return cachedDocumentHeight; }
 
     // ---- the shown document
     const std::shared_ptr<Document>& document() const { return m_document; }
@@ -153,7 +146,6 @@ public:
     void applyEditorText(const QString& text);
     // Shows a storage (a document's) in the view, without undo.
     void applyEditorStorage(const std::shared_ptr<Platform::TextStorage>& storage);
-    void scheduleTextViewRebuild(int attempt);
     void rebuildTextViewForDisplay();
 
     // ---- status bar, title, focus, edit dispatch
@@ -208,7 +200,6 @@ public:
     void tabDidClose(const std::shared_ptr<Document>& document);
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
-    bool transientCachesEmptyForTesting() const;
 
     // ---- theme
     // Pushes a theme's colours into the views of the window.
@@ -273,7 +264,6 @@ public:
     // ---- split editor (EditorViewControllerSplit.cpp)
     QPointer<EditorTextView> splitTextView;
     QPointer<SplitDividerView> splitDivider;
-    double restoreSplitRatio = 0.5;
     void menuToggleSplitEditor();
     void createSplitEditor();
     void removeSplitEditor();
@@ -286,9 +276,7 @@ public:
     // ---- folding (EditorViewControllerFolding.cpp): the folded display is a
     // storage of its own in the text view; the document keeps the full text and
     // its history, and the view's edit gate stays closed while folded.
-    std::optional<QString> foldedOriginalText;
     QList<Platform::TextRange> foldedRanges;
-    QList<qsizetype> foldDisplayToOriginal;
     QList<Platform::TextRange> restoreFoldRanges;
     bool restoreSplitVisible = false;
     // The language's fold ranges for a text and file extension.
@@ -311,13 +299,24 @@ public:
     // Replaces the window's tabs and view state with a saved window's. Files are
     // read again from disk; an unreadable one keeps its tab, empty and unloaded.
     void applySession(const SessionState::WindowState& state);
-    // Documents whose file could not be read at restore: shown empty, never
-    // written in place (nor autosaved) until a read succeeds.
-    QSet<QUuid> unloadedDocuments;
     bool isUnloaded(const Document& document) const;
     void markLoaded(const Document& document);
 
 private:
+    bool isRestoringSession = false;
+    bool isUIBuilt = false;
+    bool isApplyingText = false;
+    bool isProgrammaticUpdate = false;
+    double cachedDocumentHeight = 0;
+    double configuredContainerWidth = 0;
+    bool isLayingOut = false;
+    double restoreSplitRatio = 0.5;
+    std::optional<QString> foldedOriginalText;
+    QList<qsizetype> foldDisplayToOriginal;
+    // Documents whose file could not be read at restore: shown empty, never
+    // written in place (nor autosaved) until a read succeeds.
+    QSet<QUuid> unloadedDocuments;
+
     void loadView();
     void setupTextView();
     void configureTextView();
