@@ -1,6 +1,7 @@
 #include "EditorViewController.h"
 
 #include "EditorClosedTabsFeature.h"
+#include "EditorFileOpener.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
 #include "EditorHighlightFeature.h"
@@ -59,6 +60,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_highlight = new EditorHighlightFeature(*this);
     m_fileWatch = new EditorFileWatchFeature(*this);
     m_closedTabs = new EditorClosedTabsFeature(*this);
+    m_opener = new EditorFileOpener(*this);
 }
 
 EditorViewController::~EditorViewController()

@@ -35,6 +35,7 @@
 class Document;
 struct EditorTheme;
 class EditorClosedTabsFeature;
+class EditorFileOpener;
 class EditorFileWatchFeature;
 class EditorFindFeature;
 class EditorHighlightFeature;
@@ -48,6 +49,7 @@ class EditorTextView;
 class QKeyEvent;
 class StatusBarTextView;
 class TextEncoding;
+struct TextFile;
 
 namespace Platform {
 class Alert;
@@ -122,8 +124,13 @@ public:
 
     void switchToDocument(const std::shared_ptr<Document>& document);
     void documentDidChange();
-    void openDocumentInTab(const QUrl& url);
-    void openDocument(const QUrl& url);
+    // Whether the caller already made sure that the editor opens the file.
+    enum class OpenCheck { needed, done };
+    // Opens a file in a tab of its own (or shows its open tab); a large file is
+    // read off the interface thread and its tab comes when it was read.
+    void openDocumentInTab(const QUrl& url, OpenCheck check = OpenCheck::needed);
+    // Reads a file into the shown document (beside it when that has unsaved edits).
+    void openDocument(const QUrl& url, OpenCheck check = OpenCheck::needed);
     void newTabAction();
     void ensureInitialTab();
     void displayGeneratedContent(const QString& text, const QString& name);
@@ -173,6 +180,7 @@ public:
     EditorHighlightFeature& highlighting() const { return *m_highlight; }
     EditorFileWatchFeature& fileWatching() const { return *m_fileWatch; }
     EditorClosedTabsFeature& closedTabs() const { return *m_closedTabs; }
+    EditorFileOpener& opener() const { return *m_opener; }
 
     // ---- changes on disk
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
@@ -333,6 +341,7 @@ private:
     bool grantAndCheck(const QUrl& url);
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
+    void addTabWith(const QUrl& url, Platform::Result<TextFile> file);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
     void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);
@@ -360,4 +369,5 @@ private:
     EditorHighlightFeature* m_highlight = nullptr;
     EditorFileWatchFeature* m_fileWatch = nullptr;
     EditorClosedTabsFeature* m_closedTabs = nullptr;
+    EditorFileOpener* m_opener = nullptr;
 };
