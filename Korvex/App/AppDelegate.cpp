@@ -2,8 +2,10 @@
 
 #include "CommandRouter.h"
 #include "DocumentWindow.h"
-#include "MainMenu.h"
+#include "KeyMonitor.h"
 #include "LaunchArguments.h"
+#include "MacroManager.h"
+#include "MainMenu.h"
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
 
@@ -89,6 +91,8 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    // The panel borrows this delegate as its host.
+    delete std::exchange(findInFilesController, nullptr);
     if (sharedDelegate == this) {
         sharedDelegate = nullptr;
         EditorShell::openDocument = {};
@@ -101,6 +105,7 @@ AppDelegate::~AppDelegate()
         EditorShell::autosaveDidRun = {};
         ToolbarCommandPath::send = {};
         ToolbarCommandPath::state = {};
+        ToolbarCommandPath::recordedMacroSteps = {};
         InWindowMenuBar::mainMenu = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
@@ -127,7 +132,11 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
     EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
-    EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
+    EditorShell::refreshRecentMenus = [this] {
+        updateDockMenu();
+        if (mainRecentMenu)
+            populateRecentMenu(mainRecentMenu);
+    };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
@@ -139,15 +148,10 @@ void AppDelegate::becomeApplicationDelegate()
         return CommandRouter::state(selector, editor);
     };
     InWindowMenuBar::mainMenu = [] { return static_cast<const QMenuBar*>(MainMenu::installed()); };
+    ToolbarCommandPath::recordedMacroSteps = [] { return int(MacroManager::shared().steps.size()); };
     installPreferencesHooks();
 }
 
-QMenu* AppDelegate::dockMenu()
-{
-    if (!m_dockMenu)
-        m_dockMenu = std::make_unique<QMenu>();
-    return m_dockMenu.get();
-}
 
 // MARK: Launch
 
@@ -292,19 +296,12 @@ void AppDelegate::applicationOpenURLs(const QList<QUrl>& urls)
 
 // MARK: Windows and menus
 
-void AppDelegate::updateDockMenu()
-{
-    // Filled by the dock-menu work.
-}
-
 void AppDelegate::installKeyMonitor()
 {
-    // Filled by the key-monitor work.
-}
-
-void AppDelegate::setupMenuBarExtra()
-{
-    // Filled by the status-item work.
+    if (keyMonitor)
+        return;
+    keyMonitor = new KeyMonitor(this);
+    qApp->installEventFilter(keyMonitor);
 }
 
 void AppDelegate::localizeWindow(QWidget* window)

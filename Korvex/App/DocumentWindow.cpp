@@ -85,6 +85,17 @@ void DocumentWindow::focusEditor()
     m_editor->focusEditorIfNeeded();
 }
 
+void DocumentWindow::setSubtitle(const QString& subtitle)
+{
+    setProperty(EditorViewController::windowSubtitleProperty, subtitle);
+    m_editor->updateWindowTitle();
+}
+
+QString DocumentWindow::subtitle() const
+{
+    return property(EditorViewController::windowSubtitleProperty).toString();
+}
+
 bool DocumentWindow::windowShouldClose()
 {
     for (const std::shared_ptr<Document>& document : m_editor->windowDocuments()) {

@@ -1,5 +1,6 @@
 #include "ModuleCommands.h"
 
+#include "CommandPaletteCommands.h"
 #include "CompareCommands.h"
 #include "DelegateCommands.h"
 #include "StandardCommands.h"
@@ -16,4 +17,5 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
     ToolbarCommands::registerCommands(registry);
+    CommandPaletteCommands::registerCommands(registry);
 }

@@ -158,6 +158,8 @@ public:
     // ---- status bar, title, focus, edit dispatch
     void updateStatusBar();
     void updateWindowTitle();
+    // The window property whose text, when set, follows the document's name in the title.
+    static constexpr char windowSubtitleProperty[] = "windowSubtitle";
     void focusEditorIfNeeded();
     // A key press the window's focused view did not take: without Ctrl, Alt or Meta
     // it is typed into the text view (true: consumed); otherwise it is left alone.

@@ -158,9 +158,6 @@ void SelfTestRunner::skipUntilBuilt(const QString& topic)
 void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
 void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
 void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
-void SelfTestRunner::testMenuBarExtra() { skipUntilBuilt(QStringLiteral("Menu bar extra")); }
-void SelfTestRunner::testMenuShortcutWiring() { skipUntilBuilt(QStringLiteral("Menu shortcut wiring")); }
-void SelfTestRunner::testFinderIntegration() { skipUntilBuilt(QStringLiteral("Finder integration")); }
 void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
 void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
 void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
@@ -169,7 +166,6 @@ void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reop
 void SelfTestRunner::testReleaseFeatureExtras() { skipUntilBuilt(QStringLiteral("Release feature extras")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }

@@ -14,6 +14,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
 #include <Korvex/Editor/EditorMinimapFeature.h>
