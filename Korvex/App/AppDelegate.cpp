@@ -19,6 +19,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Sidebar/SidebarShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
@@ -103,6 +104,8 @@ AppDelegate::~AppDelegate()
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         EditorShell::autosaveDidRun = {};
+        SidebarShell::compareAsLeft = {};
+        SidebarShell::compareWithCurrent = {};
         ToolbarCommandPath::send = {};
         ToolbarCommandPath::state = {};
         ToolbarCommandPath::recordedMacroSteps = {};
@@ -140,6 +143,8 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    SidebarShell::compareAsLeft = [this](const QUrl& url) { presentComparePicker(url); };
+    SidebarShell::compareWithCurrent = [this](const QUrl& url) { compareFileWithCurrentFromSidebar(url); };
     // The toolbar reaches commands through the one router, like the menus.
     ToolbarCommandPath::send = [](const QString& selector, QObject* sender, EditorViewController& editor) {
         return CommandRouter::send(selector, sender, editor);

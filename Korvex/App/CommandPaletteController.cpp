@@ -10,8 +10,8 @@
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Commands/CommandPaletteRows.h>
 #include <Korvex/Commands/CommandRegistry.h>
-#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -30,6 +30,10 @@
 namespace {
 
 constexpr QSize contentSize{560, 360};
+constexpr int listHeight = 294;
+constexpr double rowFontPixels = 12.5;
+constexpr int listInset = 4;
+constexpr double rowHeight = double(listHeight - 2 * listInset) / CommandPaletteModel::maxRows;
 
 // Point sizes here are pixel heights, as everywhere in the program.
 QFont fontOfPixels(double pixels)
@@ -76,15 +80,14 @@ void CommandPaletteController::buildUI()
     });
 
     m_listView = new QTextBrowser(this);
-    m_listView->setGeometry(10, contentSize.height() - 10 - 294, 540, 294);
+    m_listView->setGeometry(10, contentSize.height() - 10 - listHeight, 540, listHeight);
     m_listView->setFrameShape(QFrame::NoFrame);
     m_listView->viewport()->setAutoFillBackground(false);
     m_listView->setFocusPolicy(Qt::NoFocus);
     m_listView->setOpenLinks(false);
     m_listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listView->document()->setDocumentMargin(0);
-    m_listView->setContentsMargins(6, 4, 6, 4);
+    m_listView->document()->setDocumentMargin(listInset);
     m_listView->setAccessibleName(Localization::string(QStringLiteral("命令清單")));
     connect(m_listView, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { handleLink(link); });
 }
@@ -213,27 +216,34 @@ void CommandPaletteController::render()
     auto* document = m_listView->document();
     document->clear();
     QTextCursor cursor(document);
-    const QPalette colours = palette();
-    for (int index = m_model.windowStart(); index < m_model.windowEnd(); ++index) {
-        const bool highlighted = index == m_model.selectedIndex();
-        QTextBlockFormat paragraph;
-        paragraph.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
-        if (highlighted)
-            paragraph.setBackground(colours.highlight());
-        QTextCharFormat characters;
-        characters.setFont(fontOfPixels(12.5));
-        characters.setForeground(highlighted ? colours.highlightedText() : colours.text());
-        characters.setAnchor(true);
-        characters.setAnchorHref(CommandPaletteModel::link(index).toString());
-        characters.setFontUnderline(false);
-        if (index == m_model.windowStart())
-            cursor.setBlockFormat(paragraph);
-        else
-            cursor.insertBlock(paragraph);
-        cursor.insertText(CommandPaletteModel::rowText(m_model.filtered(index)).chopped(1), characters);
-    }
+    for (int index = m_model.windowStart(); index < m_model.windowEnd(); ++index)
+        appendRow(cursor, CommandPaletteModel::rowText(m_model.filtered(index)).chopped(1), index,
+                  index == m_model.selectedIndex(), index == m_model.windowStart());
     // The drawn slice starts at the top; the view itself never scrolls.
+    m_listView->moveCursor(QTextCursor::Start);
     m_listView->verticalScrollBar()->setValue(0);
+}
+
+void CommandPaletteController::appendRow(QTextCursor& cursor, const QString& text, int index, bool highlighted, bool first) const
+{
+    const QPalette colours = palette();
+    QTextBlockFormat paragraph;
+    // Rows of a fixed height, so that the eighteen drawn rows fill the list
+    // exactly whatever the line spacing of the fonts that draw them.
+    paragraph.setLineHeight(rowHeight, QTextBlockFormat::FixedHeight);
+    if (highlighted)
+        paragraph.setBackground(colours.highlight());
+    QTextCharFormat characters;
+    characters.setFont(fontOfPixels(rowFontPixels));
+    characters.setForeground(highlighted ? colours.highlightedText() : colours.text());
+    characters.setAnchor(true);
+    characters.setAnchorHref(CommandPaletteModel::link(index).toString());
+    characters.setFontUnderline(false);
+    if (first)
+        cursor.setBlockFormat(paragraph);
+    else
+        cursor.insertBlock(paragraph);
+    cursor.insertText(text, characters);
 }
 
 bool CommandPaletteController::handleLink(const QUrl& link)

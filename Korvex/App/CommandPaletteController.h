@@ -10,6 +10,7 @@
 class EditorViewController;
 class QLineEdit;
 class QTextBrowser;
+class QTextCursor;
 
 // The command palette: one frameless tool window for the whole application, placed
 // over the editor window it was opened for, with a search field above a list of
@@ -60,6 +61,7 @@ private:
     void requestProjectSymbols(EditorViewController* editor);
     void present();
     void render();
+    void appendRow(QTextCursor& cursor, const QString& text, int index, bool highlighted, bool first) const;
 
     CommandPaletteModel m_model;
     QLineEdit* m_searchField = nullptr;

@@ -7,6 +7,7 @@
 
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Sidebar/SidebarCommands.h>
 #include <Korvex/Toolbar/ToolbarCommands.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)
@@ -16,6 +17,7 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     CompareCommands::registerCommands(registry);
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
+    SidebarCommands::registerCommands(registry);
     ToolbarCommands::registerCommands(registry);
     CommandPaletteCommands::registerCommands(registry);
 }

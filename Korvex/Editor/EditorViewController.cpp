@@ -10,6 +10,7 @@
 #include "EditorScroller.h"
 #include "EditorSettings.h"
 #include "EditorShell.h"
+#include "EditorSidebar.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include "StatusBarTextView.h"
@@ -47,8 +48,7 @@ QFont editorFont(double size)
 EditorViewController::EditorViewController(QObject* parent)
     : QObject(parent)
 {
-    const double sidebarWidth = EditorSettings::number(QStringLiteral("SidebarWidth"));
-    sidebarPreferredWidth = sidebarWidth > 0 ? std::clamp(sidebarWidth, 180.0, 500.0) : 250;
+    sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
     isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
     showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
     showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
@@ -365,6 +365,7 @@ void EditorViewController::bringChromeToFront()
         editorScroller->raise();
     if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
         strip->raise();
+    raiseSidebar();
 }
 
 void EditorViewController::viewDidLayout()

@@ -42,6 +42,7 @@ class EditorHighlightFeature;
 class EditorMinimapFeature;
 class EditorPaneHost;
 class EditorRootView;
+class EditorSidebar;
 class QMenu;
 class EditorScroller;
 class EditorTabStrip;
@@ -101,6 +102,13 @@ public:
     EditorTabStrip* tabBarController = nullptr;  // owned by the window chrome
     bool sidebarIsVisible = false;
     double sidebarPreferredWidth = 250;
+    // ---- sidebar (EditorViewControllerSidebar.cpp); installed by the window chrome
+    EditorSidebar* sidebarController = nullptr;
+    void setSidebarVisible(bool visible);
+    void toggleSidebarAction();
+    // Sets the width by the sidebar's width rule, remembers it in "SidebarWidth"
+    // and lays the editor area out again.
+    void setSidebarWidth(double width);
     QPointer<StatusBarTextView> statusBarTextView;
     bool isStatusBarVisible = true;
     static constexpr double statusBarHeight = 22;
@@ -352,6 +360,8 @@ private:
 
     void layoutSplitAndMinimap(double S, double B, double E, double V, bool grid);
     void setFoldedDisplayFlag(bool folded);
+    void layoutSidebar(double width, double bottom, double height);
+    void raiseSidebar();
     // Shows the folded display or the document's own storage in the text views.
     void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
     void tellAboutUnreadableFiles(const QStringList& names);

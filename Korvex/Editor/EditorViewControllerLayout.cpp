@@ -71,6 +71,7 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         if (statusBarTextView->width() != barWidth)
             updateStatusBar();
     }
+    layoutSidebar(S, B, std::max(T - B, 0.0));
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);

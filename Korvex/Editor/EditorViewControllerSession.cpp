@@ -232,7 +232,10 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
     } else {
         paneLayout = EditorPaneLayout::single;
     }
-    sidebarIsVisible = state.sidebarVisible;
+    if (sidebarController)
+        setSidebarVisible(state.sidebarVisible);
+    else
+        sidebarIsVisible = state.sidebarVisible;
     m_fileWatch->refresh(true);
     splitRatio = std::clamp(restoreSplitRatio, 0.2, 0.8);
     QWidget* top = window();

@@ -171,14 +171,10 @@ void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Op
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
 void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
 void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
-void SelfTestRunner::testStartupWorkspaceFlow() { skipUntilBuilt(QStringLiteral("Startup workspace flow")); }
 void SelfTestRunner::testPaneWindowChromeCommands() { skipUntilBuilt(QStringLiteral("Pane window chrome commands")); }
 void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral("Background undo pruning")); }
 void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
 void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
 void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
-void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sidebar panels")); }
-void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }
-void SelfTestRunner::testSidebarEmptyState() { skipUntilBuilt(QStringLiteral("Sidebar empty state")); }
 void SelfTestRunner::testMarkdownPreview() { skipUntilBuilt(QStringLiteral("Markdown preview")); }

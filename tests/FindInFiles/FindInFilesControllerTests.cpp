@@ -8,6 +8,7 @@
 #include <Korvex/Search/ReplaceJournal.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
+#include <tests/support/AlertAnswers.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -47,11 +48,6 @@ public:
 
 class FindInFilesControllerTests : public testing::Test {
 protected:
-    struct ShownAlert {
-        QString message;
-        QString informative;
-    };
-
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
@@ -59,19 +55,10 @@ protected:
         Platform::UserDefaults::standard().setString(QStringLiteral("AppLanguage"), QStringLiteral("traditionalChinese"));
         ReplaceJournal::baseDirectoryOverride = m_folder.filePath(QStringLiteral("Backups"));
         QDir().mkpath(rootPath());
-        Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
-            alerts.push_back({alert.messageText, alert.informativeText});
-            if (answers.empty())
-                return Platform::Alert::abortResponse;
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        };
         (void)BufferReplaceJournal::shared().takeOriginals();
     }
     void TearDown() override
     {
-        Platform::Alert::answerHookForTesting = nullptr;
         ReplaceJournal::baseDirectoryOverride.reset();
     }
 
@@ -113,8 +100,9 @@ protected:
     }
 
     FakeHost host;
-    std::vector<ShownAlert> alerts;
-    std::deque<int> answers;
+    AlertAnswers alertAnswers;
+    std::vector<AlertAnswers::ShownAlert>& alerts = alertAnswers.alerts;
+    std::deque<int>& answers = alertAnswers.answers;
     QTemporaryDir m_folder;
 };
 
