@@ -159,7 +159,7 @@ void AppDelegate::openDocument(const QUrl& given)
             target = reusableLaunchEditor();
     }
     if (target) {
-        target->openDocumentInTab(url);
+        target->openDocumentInTab(url, EditorViewController::OpenCheck::done);
         if (QWidget* window = target->view()->window()) {
             window->raise();
             window->activateWindow();
@@ -206,7 +206,7 @@ void AppDelegate::openFile(const QString& path, int line)
     if (!passesOpenChecks(url))
         return;
     DocumentWindow* window = createDocumentWindowController();
-    window->editor().openDocument(url);
+    window->editor().openDocument(url, EditorViewController::OpenCheck::done);
     showDocumentWindow(window);
     updateDockMenu();
     Platform::Dispatch::mainAsync([window = QPointer<DocumentWindow>(window), line] {
@@ -220,7 +220,8 @@ void AppDelegate::openFile(const QString& path, int line)
 void AppDelegate::openInNewWindow(const QUrl& url)
 {
     DocumentWindow* window = createDocumentWindowController();
-    window->editor().openDocument(url);
+    // Every caller made the open checks.
+    window->editor().openDocument(url, EditorViewController::OpenCheck::done);
     showDocumentWindow(window);
 }
 

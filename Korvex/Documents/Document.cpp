@@ -45,6 +45,11 @@ Platform::Result<void> Document::read(const QUrl& from)
     return take(TextFileReader::read(from.toLocalFile()), from, Caret::reset);
 }
 
+Platform::Result<void> Document::read(const QUrl& from, Platform::Result<TextFile> file)
+{
+    return take(std::move(file), from, Caret::reset);
+}
+
 Platform::Result<void> Document::reload(const QUrl& from, const TextEncoding& usingEncoding)
 {
     return take(TextFileReader::read(from.toLocalFile(), usingEncoding), from, Caret::kept);

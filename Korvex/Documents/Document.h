@@ -86,6 +86,9 @@ public:
 
     // Fills the document from a file with a detected encoding and line ending.
     Platform::Result<void> read(const QUrl& from);
+    // The same with what TextFileReader::read() made of the file at `from`
+    // elsewhere (a large file is read off the interface thread).
+    Platform::Result<void> read(const QUrl& from, Platform::Result<TextFile> file);
     // Fills the document from a file decoded with the given encoding.
     Platform::Result<void> reload(const QUrl& from, const TextEncoding& usingEncoding);
     // Writes the text with the document's line ending and encoding, mark first,

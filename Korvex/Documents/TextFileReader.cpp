@@ -30,7 +30,7 @@ constexpr qsizetype kRoomToType = 4096;
 // has bytes, so slices cannot overlap there), then copied into the text in
 // parallel. None when the file is anything else (the general path then decides);
 // an error when it is not text or cannot be read.
-Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file)
+Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file, const Progress& progress)
 {
     constexpr qsizetype largestPiece = qsizetype(4) << 20;
     constexpr qsizetype sliceSize = qsizetype(256) << 10;
@@ -102,6 +102,8 @@ Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file)
                         size_t(slice.written) * sizeof(char16_t));
         });
         out += offset;
+        if (progress)
+            progress(double(statistics.byteCount) / double(expected));
         carried = available.size() - complete;
         std::memmove(buffer.data(), buffer.constData() + complete, size_t(carried));
     }
@@ -138,13 +140,13 @@ Platform::Result<TextFile> withinMemory(const QString& path, Read read)
     }
 }
 
-Platform::Result<TextFile> readDetecting(const QString& path)
+Platform::Result<TextFile> readDetecting(const QString& path, const Progress& progress)
 {
     {
         auto file = RegularFile::open(path);
         if (!file)
             return std::unexpected(file.error());
-        auto plain = readPlainUtf8(*file);
+        auto plain = readPlainUtf8(*file, progress);
         if (!plain)
             return std::unexpected(plain.error());
         if (*plain)
@@ -176,13 +178,17 @@ Platform::Result<TextFile> readWith(const QString& path, const TextEncoding& enc
 
 } // namespace
 
-Platform::Result<TextFile> read(const QString& path)
+Platform::Result<TextFile> read(const QString& path, const Progress& progress)
 {
-    return withinMemory(path, [&] { return readDetecting(path); });
+    if (readHookForTesting)
+        readHookForTesting(path);
+    return withinMemory(path, [&] { return readDetecting(path, progress); });
 }
 
 Platform::Result<TextFile> read(const QString& path, const TextEncoding& encoding)
 {
+    if (readHookForTesting)
+        readHookForTesting(path);
     return withinMemory(path, [&] { return readWith(path, encoding); });
 }
 

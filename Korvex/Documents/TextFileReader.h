@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 // A text file turned into document text: the encoding it was decoded with, the
 // line ending it used and the text with LF line ends only.
@@ -25,7 +26,13 @@ struct TextFile {
 // memory available is ENOMEM. Any thread.
 namespace TextFileReader {
 
-Platform::Result<TextFile> read(const QString& path);
+// The share of the file read so far (0 to 1), told from the reading thread.
+using Progress = std::function<void(double)>;
+
+Platform::Result<TextFile> read(const QString& path, const Progress& progress = {});
 Platform::Result<TextFile> read(const QString& path, const TextEncoding& encoding);
+
+// Told of every read of a file (either overload), on the reading thread; tests count them.
+inline std::function<void(const QString& path)> readHookForTesting;
 
 } // namespace TextFileReader

@@ -66,7 +66,7 @@ void EditorMinimapFeature::jump(double ratio)
     EditorTextView* textView = m_editor.editorTextView();
     if (!textView)
         return;
-    m_editor.setTextScrollOffset(ratio * std::max(m_editor.cachedDocumentHeight - textView->height(), 0.0));
+    m_editor.setTextScrollOffset(ratio * std::max(m_editor.documentHeight() - textView->height(), 0.0));
     m_editor.layoutBareEditor(false);
     m_editor.scheduleSyntaxHighlight();
 }
@@ -175,7 +175,7 @@ void EditorMinimapFeature::updateScroll()
     if (!m_view || !textView)
         return;
     const double h = textView->height();
-    const double D = std::max(m_editor.cachedDocumentHeight, h);
+    const double D = std::max(m_editor.documentHeight(), h);
     double progress = m_editor.textScrollOffset() / std::max(D - h, 1.0);
     double ratio = D >= 1 ? h / D : h;
     ratio = std::clamp(ratio, 0.02, 1.0);

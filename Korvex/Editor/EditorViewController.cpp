@@ -1,6 +1,7 @@
 #include "EditorViewController.h"
 
 #include "EditorClosedTabsFeature.h"
+#include "EditorFileOpener.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
 #include "EditorLanguageFeature.h"
@@ -61,6 +62,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_highlight = new EditorHighlightFeature(*this);
     m_fileWatch = new EditorFileWatchFeature(*this);
     m_closedTabs = new EditorClosedTabsFeature(*this);
+    m_opener = new EditorFileOpener(*this);
 }
 
 EditorViewController::~EditorViewController()
@@ -282,7 +284,6 @@ void EditorViewController::setupBindings()
             self->focusEditorIfNeeded();
         if (self->m_document)
             self->m_fileWatch->resolveIfNeeded(self->m_document);
-        self->scheduleTextViewRebuild(0);
     });
 }
 
@@ -393,7 +394,6 @@ void EditorViewController::viewDidAppear()
     ensureInitialTab();
     layoutBareEditor(false);
     bringChromeToFront();
-    scheduleTextViewRebuild(0);
     scheduleRestoreSplitAndFoldState();
     Q_EMIT m_events->appeared();
 }

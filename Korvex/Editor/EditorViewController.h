@@ -35,6 +35,7 @@
 class Document;
 struct EditorTheme;
 class EditorClosedTabsFeature;
+class EditorFileOpener;
 class EditorFileWatchFeature;
 class EditorFindFeature;
 class EditorLanguageFeature;
@@ -50,6 +51,7 @@ class EditorTextView;
 class QKeyEvent;
 class StatusBarTextView;
 class TextEncoding;
+struct TextFile;
 
 namespace Platform {
 class Alert;
@@ -118,16 +120,9 @@ public:
     bool markdownPreviewOnly = false;
     bool showInlayHints = true;
     bool showCodeLens = true;
-    bool isRestoringSession = false;
-
-    bool isUIBuilt = false;
-    bool isApplyingText = false;
-    bool isProgrammaticUpdate = false;
-    bool didRebuildTextView = false;
-    bool isRebuildScheduled = false;
-    double cachedDocumentHeight = 0;
-    double configuredContainerWidth = 0;
-    bool isLayingOut = false;
+    // The height of the whole text in the view as the last layout measured or
+    // estimated it (0: not measured since the text changed).
+    double documentHeight() const { return cachedDocumentHeight; }
 
     // ---- the shown document
     const std::shared_ptr<Document>& document() const { return m_document; }
@@ -138,8 +133,13 @@ public:
 
     void switchToDocument(const std::shared_ptr<Document>& document);
     void documentDidChange();
-    void openDocumentInTab(const QUrl& url);
-    void openDocument(const QUrl& url);
+    // Whether the caller already made sure that the editor opens the file.
+    enum class OpenCheck { needed, done };
+    // Opens a file in a tab of its own (or shows its open tab); a large file is
+    // read off the interface thread and its tab comes when it was read.
+    void openDocumentInTab(const QUrl& url, OpenCheck check = OpenCheck::needed);
+    // Reads a file into the shown document (beside it when that has unsaved edits).
+    void openDocument(const QUrl& url, OpenCheck check = OpenCheck::needed);
     void newTabAction();
     void ensureInitialTab();
     void displayGeneratedContent(const QString& text, const QString& name);
@@ -162,7 +162,6 @@ public:
     void applyEditorText(const QString& text);
     // Shows a storage (a document's) in the view, without undo.
     void applyEditorStorage(const std::shared_ptr<Platform::TextStorage>& storage);
-    void scheduleTextViewRebuild(int attempt);
     void rebuildTextViewForDisplay();
 
     // ---- status bar, title, focus, edit dispatch
@@ -193,6 +192,7 @@ public:
     EditorHighlightFeature& highlighting() const { return *m_highlight; }
     EditorFileWatchFeature& fileWatching() const { return *m_fileWatch; }
     EditorClosedTabsFeature& closedTabs() const { return *m_closedTabs; }
+    EditorFileOpener& opener() const { return *m_opener; }
 
     // ---- changes on disk
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
@@ -222,7 +222,6 @@ public:
     void tabDidClose(const std::shared_ptr<Document>& document);
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
-    bool transientCachesEmptyForTesting() const;
 
     // ---- theme
     // Pushes a theme's colours into the views of the window.
@@ -287,7 +286,6 @@ public:
     // ---- split editor (EditorViewControllerSplit.cpp)
     QPointer<EditorTextView> splitTextView;
     QPointer<SplitDividerView> splitDivider;
-    double restoreSplitRatio = 0.5;
     void menuToggleSplitEditor();
     void createSplitEditor();
     void removeSplitEditor();
@@ -300,9 +298,7 @@ public:
     // ---- folding (EditorViewControllerFolding.cpp): the folded display is a
     // storage of its own in the text view; the document keeps the full text and
     // its history, and the view's edit gate stays closed while folded.
-    std::optional<QString> foldedOriginalText;
     QList<Platform::TextRange> foldedRanges;
-    QList<qsizetype> foldDisplayToOriginal;
     QList<Platform::TextRange> restoreFoldRanges;
     bool restoreSplitVisible = false;
     // The language's fold ranges for a text and file extension.
@@ -325,13 +321,24 @@ public:
     // Replaces the window's tabs and view state with a saved window's. Files are
     // read again from disk; an unreadable one keeps its tab, empty and unloaded.
     void applySession(const SessionState::WindowState& state);
-    // Documents whose file could not be read at restore: shown empty, never
-    // written in place (nor autosaved) until a read succeeds.
-    QSet<QUuid> unloadedDocuments;
     bool isUnloaded(const Document& document) const;
     void markLoaded(const Document& document);
 
 private:
+    bool isRestoringSession = false;
+    bool isUIBuilt = false;
+    bool isApplyingText = false;
+    bool isProgrammaticUpdate = false;
+    double cachedDocumentHeight = 0;
+    double configuredContainerWidth = 0;
+    bool isLayingOut = false;
+    double restoreSplitRatio = 0.5;
+    std::optional<QString> foldedOriginalText;
+    QList<qsizetype> foldDisplayToOriginal;
+    // Documents whose file could not be read at restore: shown empty, never
+    // written in place (nor autosaved) until a read succeeds.
+    QSet<QUuid> unloadedDocuments;
+
     void loadView();
     void setupTextView();
     void configureTextView();
@@ -350,6 +357,7 @@ private:
     bool grantAndCheck(const QUrl& url);
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
+    void addTabWith(const QUrl& url, Platform::Result<TextFile> file);
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
     void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);
@@ -380,4 +388,5 @@ private:
     EditorHighlightFeature* m_highlight = nullptr;
     EditorFileWatchFeature* m_fileWatch = nullptr;
     EditorClosedTabsFeature* m_closedTabs = nullptr;
+    EditorFileOpener* m_opener = nullptr;
 };

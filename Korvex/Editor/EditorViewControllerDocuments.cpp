@@ -1,6 +1,7 @@
 // Which document the window shows, and how files come into it.
 #include "EditorViewController.h"
 
+#include "EditorFileOpener.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorHighlightFeature.h"
 #include "EditorPaneHost.h"
@@ -123,12 +124,12 @@ bool EditorViewController::grantAndCheck(const QUrl& url)
     return false;
 }
 
-void EditorViewController::openDocumentInTab(const QUrl& url)
+void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
 {
-    if (!grantAndCheck(url))
+    if (check == OpenCheck::needed && !grantAndCheck(url))
         return;
     if (!tabBarController) {
-        openDocument(url);
+        openDocument(url, OpenCheck::done);
         return;
     }
     if (tabBarController->selectTab(url)) {
@@ -136,7 +137,7 @@ void EditorViewController::openDocumentInTab(const QUrl& url)
         return;
     }
     if (showsOnlyBlankDocument()) {
-        openDocument(url);
+        openDocument(url, OpenCheck::done);
         return;
     }
     addTabReadFrom(url);
@@ -144,18 +145,26 @@ void EditorViewController::openDocumentInTab(const QUrl& url)
 
 void EditorViewController::addTabReadFrom(const QUrl& url)
 {
+    m_opener->read(url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
+}
+
+void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile> file)
+{
     auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
-    if (auto read = document->read(url); !read) {
+    if (auto read = document->read(url, std::move(file)); !read) {
         showError(read.error());
         return;
     }
     DocumentDefaults::noteRecentDocument(*document);
-    tabBarController->addTab(document, true, true);
+    if (tabBarController)
+        tabBarController->addTab(document, true, true);
+    else if (EditorShell::openInNewWindow)
+        EditorShell::openInNewWindow(url);
 }
 
-void EditorViewController::openDocument(const QUrl& url)
+void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
 {
-    if (!grantAndCheck(url))
+    if (check == OpenCheck::needed && !grantAndCheck(url))
         return;
     if (!m_document)
         return;
@@ -168,7 +177,15 @@ void EditorViewController::openDocument(const QUrl& url)
         }
         return;
     }
-    showDocumentReadAgain(m_document->read(url));
+    m_opener->read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
+        // The window moved on while a large file was read (another document shown,
+        // or typing into this one): the file goes beside it instead.
+        if (document != m_document || (document->isModified && document->fileURL != url)) {
+            addTabWith(url, std::move(file));
+            return;
+        }
+        showDocumentReadAgain(m_document->read(url, std::move(file)));
+    });
 }
 
 void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& read)

@@ -228,15 +228,6 @@ void EditorViewController::swapText(const std::function<void()>& swap)
     Q_EMIT m_events->textReplaced();
 }
 
-void EditorViewController::scheduleTextViewRebuild(int attempt)
-{
-    // The text view is not inside a scrolling clip view here, so there is
-    // nothing to rebuild once the window is key; the first request settles it.
-    if (didRebuildTextView || attempt >= 150 || isRebuildScheduled)
-        return;
-    didRebuildTextView = true;
-}
-
 void EditorViewController::rebuildTextViewForDisplay()
 {
     // Lets go of a large storage the view may still reference once every

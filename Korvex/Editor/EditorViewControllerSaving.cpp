@@ -245,10 +245,3 @@ void EditorViewController::compactEditorStorageAfterClosingAll()
         return;
     rebuildTextViewForDisplay();
 }
-
-bool EditorViewController::transientCachesEmptyForTesting() const
-{
-    // Tree-sitter tokens, find highlights and the minimap image live in parts
-    // not built yet; the editor keeps none of them.
-    return true;
-}

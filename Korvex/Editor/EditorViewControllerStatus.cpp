@@ -6,6 +6,7 @@
 
 #include "EditorLanguageFeature.h"
 #include "BookmarkHighlights.h"
+#include "EditorFileOpener.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
@@ -37,6 +38,10 @@ void EditorViewController::updateStatusBar()
                                                                 QStringLiteral("#6e7781"), palette.color(QPalette::PlaceholderText));
     statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
                                                               QStringLiteral("#000000"), palette.color(QPalette::WindowText));
+    if (const QString reading = m_opener ? m_opener->statusText() : QString(); !reading.isEmpty()) {
+        statusBarTextView->setContent(reading, QString(), 0);
+        return;
+    }
     if (!m_document || !m_textView) {
         statusBarTextView->clear();
         return;

@@ -5,6 +5,10 @@
 #include <Platform/Text/TextView.h>
 #include <Platform/Foundation/UndoManager.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
 namespace {
 
 using Platform::Alert;
@@ -69,6 +73,11 @@ TEST_F(OpeningTest, SizeLimitsAtTheirExactBoundaries)
             if (c.asked) {
                 EXPECT_EQ(alerts.front().message, c.message) << label;
             }
+            // A large file comes when it was read in the background.
+            QElapsedTimer waited;
+            waited.start();
+            while (c.opened && openCount(url) == 0 && waited.elapsed() < 20'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(openCount(url), c.opened ? 1 : 0) << label;
             delegate.reset();
         }

@@ -60,7 +60,7 @@ TEST_F(EditorWindowTest, TheScrollerMovesTheTextAndLayoutClampsTheOffset)
 
     scroller.setDoubleValue(0.5);
     scroller.sendAction();
-    const double largest = editor->cachedDocumentHeight - view().height();
+    const double largest = editor->documentHeight() - view().height();
     EXPECT_NEAR(editor->textScrollOffset(), largest / 2, 1);
     EXPECT_DOUBLE_EQ(view().contentOffset(), editor->textScrollOffset());
 
@@ -75,7 +75,7 @@ TEST_F(EditorWindowTest, TheControllerAndTheTextViewAgreeOnOneScrollOffset)
 {
     showText(numberedLines(2000));
     editor->layoutBareEditor(false);
-    const double largest = editor->cachedDocumentHeight - view().height();
+    const double largest = editor->documentHeight() - view().height();
     ASSERT_GT(largest, 400);
 
     // From the controller: the view shows it at once and after a layout.
@@ -193,9 +193,9 @@ TEST_F(EditorWindowTest, OnlyATextLongerThanAMillionUnitsGetsAnEstimatedHeight)
         const double estimate = EditorLayoutMetrics::estimatedDocumentHeight(
             storage.lineCount(), storage.length(), metrics.height(), metrics.maxWidth(), std::max(view().width() - 8.0, 80.0));
         if (longer)
-            EXPECT_DOUBLE_EQ(editor->cachedDocumentHeight, estimate);
+            EXPECT_DOUBLE_EQ(editor->documentHeight(), estimate);
         else
-            EXPECT_DOUBLE_EQ(editor->cachedDocumentHeight, view().layoutManager().documentHeight() + 20);
+            EXPECT_DOUBLE_EQ(editor->documentHeight(), view().layoutManager().documentHeight() + 20);
     }
 }
 

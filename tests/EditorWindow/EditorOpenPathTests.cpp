@@ -2,6 +2,13 @@
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
+#include <Korvex/Documents/TextFileReader.h>
+#include <Korvex/Editor/EditorFileOpener.h>
+#include <Korvex/Editor/StatusBarTextView.h>
+
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -85,6 +92,94 @@ TEST_F(OpenPathTest, VeryLargeFilesAreRefusedAndLargeOnesAskFirst)
     delegate->openDocument(sparseTextFile(QStringLiteral("large.txt"), 31457281));
     EXPECT_EQ(alertsShown, QStringList{"「large.txt」是 30.0 MB"});
     EXPECT_EQ(shownFiles(), QStringList{"-"});
+}
+
+// Files are counted as the reader sees them; a large one is read off the
+// interface thread.
+class OpenReadTest : public OpenPathTest {
+protected:
+    void SetUp() override
+    {
+        OpenPathTest::SetUp();
+        TextFileReader::readHookForTesting = [this](const QString&) { ++reads; };
+    }
+    void TearDown() override
+    {
+        TextFileReader::readHookForTesting = {};
+        OpenPathTest::TearDown();
+    }
+    // Above the size read on the interface thread.
+    QUrl largeFile(const QString& name)
+    {
+        QByteArray bytes;
+        while (bytes.size() <= EditorFileOpener::backgroundThreshold + (1 << 20))
+            bytes += "a line of a long file that is opened in the background\n";
+        largeSize = bytes.size();
+        return writeFile(name, bytes);
+    }
+    EditorViewController& editor() { return delegate->windowControllers.first()->editor(); }
+    // Runs the event loop until the window's reads are done; counts the loop's turns meanwhile.
+    int turnsUntilRead()
+    {
+        int turns = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++turns; });
+        timer.start(1);
+        QElapsedTimer clock;
+        clock.start();
+        while (editor().opener().isReading() && clock.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pump(0.02);
+        return turns;
+    }
+
+    std::atomic<int> reads = 0;
+    qsizetype largeSize = 0;
+};
+
+TEST_F(OpenReadTest, ASmallFileIsReadOnceAndAtOnce)
+{
+    const QUrl small = writeFile(QStringLiteral("small.txt"), "one\n");
+    delegate->openDocument(small);
+    EXPECT_EQ(shownFiles(), QStringList{"small.txt"});
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(editor().document()->content(), QStringLiteral("one\n"));
+}
+
+TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHowFar)
+{
+    const QUrl first = writeFile(QStringLiteral("first.txt"), "first\n");
+    delegate->openDocument(first);
+    reads = 0;
+    const QUrl large = largeFile(QStringLiteral("large.txt"));
+    delegate->openDocument(large);
+    // The call came back before the file was read.
+    ASSERT_TRUE(editor().opener().isReading());
+    EXPECT_EQ(editor().windowDocuments().size(), 1);
+    EXPECT_TRUE(editor().statusBarTextView->string().startsWith(QStringLiteral("正在開啟「large.txt」…")))
+        << editor().statusBarTextView->string().toStdString();
+
+    EXPECT_GT(turnsUntilRead(), 0);
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(editor().windowDocuments().size(), 2);
+    EXPECT_EQ(shownFiles(), QStringList{"large.txt"});
+    EXPECT_EQ(editor().document()->content().size(), largeSize);
+    EXPECT_FALSE(editor().statusBarTextView->string().startsWith(QStringLiteral("正在開啟")));
+}
+
+TEST_F(OpenReadTest, TextTypedWhileALargeFileIsReadIsNotReadOver)
+{
+    // The blank launch window takes the file in place, unless it was typed into meanwhile.
+    const QUrl large = largeFile(QStringLiteral("large.txt"));
+    delegate->openDocument(large);
+    ASSERT_TRUE(editor().opener().isReading());
+    const std::shared_ptr<Document> blank = editor().document();
+    editor().editorTextView()->insertText(QStringLiteral("mine"));
+    turnsUntilRead();
+    EXPECT_EQ(blank->content(), QStringLiteral("mine"));
+    ASSERT_EQ(editor().windowDocuments().size(), 2);
+    EXPECT_EQ(editor().windowDocuments().last()->content().size(), largeSize);
+    EXPECT_EQ(reads, 1);
 }
 
 } // namespace

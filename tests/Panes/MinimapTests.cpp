@@ -151,7 +151,7 @@ TEST_F(MinimapTest, AClickScrollsTheEditorThereAndTheIndicatorFollows)
     EXPECT_FALSE(minimap.image().isNull());
     EXPECT_EQ(minimap.image().size(), minimap.size());
 
-    const double largest = editor->cachedDocumentHeight - view().height();
+    const double largest = editor->documentHeight() - view().height();
     ASSERT_GT(largest, 0);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, minimap.height() / 2.0), minimap.mapToGlobal(QPointF(40, minimap.height() / 2.0)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
