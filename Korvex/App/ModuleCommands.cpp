@@ -6,6 +6,7 @@
 
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/EditorMarkdownMode.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)
 {
@@ -14,4 +15,5 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     CompareCommands::registerCommands(registry);
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
+    EditorMarkdownMode::registerCommands(registry);
 }

@@ -1,6 +1,7 @@
 #include "EditorViewController.h"
 
 #include "EditorFindFeature.h"
+#include "EditorMarkdownMode.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
@@ -53,6 +54,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_events = new EditorEvents(this);
     m_autoSave = new EditorAutoSave(*this);
     m_find = new EditorFindFeature(*this);
+    m_markdown = new EditorMarkdownMode(*this);
 }
 
 EditorViewController::~EditorViewController()
@@ -153,6 +155,9 @@ void EditorViewController::buildUI()
         setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
+    m_markdown->setupMarkdownToolbar();
+    m_markdown->updateMarkdownPreview();
+    m_markdown->updateMarkdownUI();
     updateWindowTitle();
     ensureInitialTab();
     layoutBareEditor(false);

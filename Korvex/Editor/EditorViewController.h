@@ -39,6 +39,7 @@
 class Document;
 struct EditorTheme;
 class EditorFindFeature;
+class EditorMarkdownMode;
 class EditorPaneHost;
 class EditorRootView;
 class QMenu;
@@ -110,7 +111,6 @@ public:
     bool foldsActive = false;
     bool isSplitVisible = false;
     double splitRatio = 0.5;
-    bool markdownPreviewOnly = false;
     bool showInlayHints = true;
     bool showCodeLens = true;
     bool isRestoringSession = false;
@@ -188,6 +188,7 @@ public:
     EditorEvents* events() const { return m_events; }
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
+    EditorMarkdownMode& markdown() const { return *m_markdown; }
 
     // ---- changes on disk
     void startFileWatcherIfNeeded();
@@ -293,6 +294,8 @@ public:
     void menuToggleSplitEditor();
     void createSplitEditor();
     void removeSplitEditor();
+    // The divider between the split slot's two columns, made on first use.
+    void ensureSplitDivider();
     void menuWidenSplit();
     void menuNarrowSplit();
     void dragSplitDivider(double delta);
@@ -428,4 +431,5 @@ private:
     EditorEvents* m_events = nullptr;
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
+    EditorMarkdownMode* m_markdown = nullptr;
 };
