@@ -36,7 +36,9 @@ void storeAutoOpen(bool value)
     Platform::UserDefaults::standard().setBool(autoOpenKey, value);
 }
 
-MarkdownCodeHighlighter treeSitterCodeHighlighter()
+} // namespace
+
+MarkdownCodeHighlighter EditorMarkdownMode::codeHighlighter()
 {
     return [](const QString& code, const QString& extension, qsizetype limit) {
         QList<MarkdownCodeToken> tokens;
@@ -46,7 +48,7 @@ MarkdownCodeHighlighter treeSitterCodeHighlighter()
     };
 }
 
-MarkdownPageTheme pageTheme(const EditorTheme& theme)
+MarkdownPageTheme EditorMarkdownMode::pageTheme(const EditorTheme& theme)
 {
     MarkdownPageTheme page;
     page.isDark = theme.isDark;
@@ -54,6 +56,8 @@ MarkdownPageTheme pageTheme(const EditorTheme& theme)
         page.colors.insert(it.key(), it.value());
     return page;
 }
+
+namespace {
 
 // A one-field dialog: the answer, or none for "取消".
 std::optional<QString> askForText(const QString& message, const QString& information, const QString& initial,
@@ -336,7 +340,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
     const std::shared_ptr<Document>& document = m_editor.document();
     if (document && document->fileURL && document->fileURL->isLocalFile())
         request.baseFolder = QFileInfo(document->fileURL->toLocalFile()).absolutePath();
-    request.highlighter = treeSitterCodeHighlighter();
+    request.highlighter = codeHighlighter();
     request.imageLimitNote = Localization::string(MarkdownHTMLRenderer::imageLimitNote());
     if (themed) {
         request.editable = m_state.editable;

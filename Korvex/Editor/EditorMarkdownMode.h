@@ -14,6 +14,7 @@
 
 class CommandRegistry;
 class EditorTextView;
+struct EditorTheme;
 class EditorViewController;
 class MarkdownPreviewController;
 class MarkdownToolbarView;
@@ -93,6 +94,11 @@ public:
     // What a render of `markdown` for this window is made of: base folder, the
     // settings, the theme and code colouring.
     MarkdownRenderRequest renderRequest(const QString& markdown, bool themed) const;
+    // Code blocks coloured by the tree-sitter layer (no session: any thread).
+    static MarkdownCodeHighlighter codeHighlighter();
+    // What the page takes of an editor theme.
+    static MarkdownPageTheme pageTheme(const EditorTheme& theme);
+
     // File name proposed for an export: the document's name without extension,
     // or "Markdown", followed by the suffix.
     QString suggestedExportName(const QString& suffix) const;

@@ -170,7 +170,6 @@ void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unifie
 void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
 void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLiteral("Close all tabs releases panes")); }
 void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
-void SelfTestRunner::testReleaseFeatureExtras() { skipUntilBuilt(QStringLiteral("Release feature extras")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
 void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
@@ -189,4 +188,3 @@ void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLitera
 void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sidebar panels")); }
 void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }
 void SelfTestRunner::testSidebarEmptyState() { skipUntilBuilt(QStringLiteral("Sidebar empty state")); }
-void SelfTestRunner::testMarkdownPreview() { skipUntilBuilt(QStringLiteral("Markdown preview")); }
