@@ -273,6 +273,8 @@ void EditorMarkdownMode::closePreview()
     m_state = MarkdownDisplayState::editorOnly();
     if (m_editor.editorScroller)
         m_editor.editorScroller->show();
+    if (EditorTextView* view = textView())
+        view->markdownEditingEnabled = isMarkdown();
 }
 
 void EditorMarkdownMode::removeSplitSlot(bool rememberClosed)
