@@ -5,6 +5,7 @@
 #include <Platform/Foundation/Bundle.h>
 #include <Platform/Foundation/Dispatch.h>
 
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <memory>
@@ -23,6 +24,9 @@ QUrl folderURL(const std::optional<QString>& folder)
 MarkdownPreviewController::MarkdownPreviewController(QWidget* parent)
     : QWidget(parent)
 {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    m_nonce = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toBase64());
 }
 
 MarkdownPreviewController::~MarkdownPreviewController()
@@ -33,6 +37,8 @@ MarkdownPreviewController::~MarkdownPreviewController()
 void MarkdownPreviewController::render(MarkdownRenderRequest request, std::function<void()> completion)
 {
     const quint64 number = m_sequence.begin();
+    if (request.nonce.isEmpty())
+        request.nonce = m_nonce;
     // An earlier completion is dropped, never run.
     renderCompletion = nullptr;
     m_pendingCompletion = std::move(completion);

@@ -78,6 +78,9 @@ protected:
 private:
     void releasePane();
 
+    // One script nonce for every page of this pane, so that successive pages
+    // share their frame and the library can update the shown one in place.
+    QString m_nonce;
     void* m_handle = nullptr;
     QPointer<QWidget> m_paneView;
     MarkdownRenderSequence m_sequence;

@@ -96,6 +96,23 @@ TEST_F(PreviewControllerTest, FirstRenderMakesThePaneLaterRendersReloadIt)
     EXPECT_EQ(dropped, 0);
 }
 
+TEST_F(PreviewControllerTest, AnEditUpdatesOnlyTheChangedBlocksInPlace)
+{
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top\n\nFirst $x^2$\n\nSecond\n\nThird")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 1; }, waitLimitMs));
+    // Marks that a reload would lose: a window property and the typeset block.
+    evaluate(*controller, QStringLiteral("window.__kept = 1; document.querySelector('p').__kept = 1; "
+                                         "window.scrollTo(0, 0); 1"));
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top\n\nFirst $x^2$\n\nSecond, edited\n\nThird\n\n$y$")));
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("edited")).contains(QStringLiteral("Second, edited")));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept")), QJsonValue(1));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("document.querySelector('p').__kept")), QJsonValue(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 2; }, waitLimitMs));
+    // Another frame (the editable page) loads the page anew.
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top"), true));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept === undefined")), QJsonValue(true));
+}
+
 TEST_F(PreviewControllerTest, AnOlderPageArrivingLateIsDropped)
 {
     ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Start")));
