@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
 
+#include "CommandRouter.h"
 #include "DocumentWindow.h"
+#include "MainMenu.h"
 #include "LaunchArguments.h"
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
@@ -19,6 +21,8 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
 #include <Korvex/Preferences/PreferencesShell.h>
+#include <Korvex/Toolbar/InWindowMenuBar.h>
+#include <Korvex/Toolbar/ToolbarCommandPath.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
 
@@ -95,6 +99,9 @@ AppDelegate::~AppDelegate()
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         EditorShell::autosaveDidRun = {};
+        ToolbarCommandPath::send = {};
+        ToolbarCommandPath::state = {};
+        InWindowMenuBar::mainMenu = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
         PreferencesShell::applyUndoLimitToOpenDocuments = {};
@@ -124,6 +131,14 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    // The toolbar reaches commands through the one router, like the menus.
+    ToolbarCommandPath::send = [](const QString& selector, QObject* sender, EditorViewController& editor) {
+        return CommandRouter::send(selector, sender, editor);
+    };
+    ToolbarCommandPath::state = [](const QString& selector, EditorViewController& editor) {
+        return CommandRouter::state(selector, editor);
+    };
+    InWindowMenuBar::mainMenu = [] { return static_cast<const QMenuBar*>(MainMenu::installed()); };
     installPreferencesHooks();
 }
 

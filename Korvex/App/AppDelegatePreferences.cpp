@@ -13,6 +13,7 @@
 #include <Korvex/Preferences/ThemeEditorWindowController.h>
 #include <Korvex/Preferences/ThemeFileCommands.h>
 #include <Korvex/Preferences/ThemeMenu.h>
+#include <Korvex/Toolbar/FlatToolbarView.h>
 
 #include <QAction>
 #include <QApplication>
@@ -46,8 +47,11 @@ void AppDelegate::reloadPreferencesThemes()
 void AppDelegate::languageDidChange()
 {
     MainMenu::rebuild(this);
-    for (DocumentWindow* window : std::as_const(windowControllers))
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
         window->editor().updateStatusBar();
+        if (FlatToolbarView* toolbar = FlatToolbarView::of(window->editor()))
+            toolbar->updateLocalization();
+    }
     Localization::localize(dockMenu());
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {

@@ -110,6 +110,27 @@ bool CommandRouter::send(const QString& selector, QObject* sender)
     return !selector.isEmpty() && CommandRegistry::shared().perform(context(selector, sender));
 }
 
+namespace {
+
+CommandContext windowContext(const QString& selector, QObject* sender, EditorViewController& windowEditor)
+{
+    CommandContext context = CommandRouter::context(selector, sender);
+    context.editor = EditorCommands::actsOnWindow(selector) ? &windowEditor : windowEditor.focusedPaneEditor();
+    return context;
+}
+
+} // namespace
+
+bool CommandRouter::send(const QString& selector, QObject* sender, EditorViewController& windowEditor)
+{
+    return !selector.isEmpty() && CommandRegistry::shared().perform(windowContext(selector, sender, windowEditor));
+}
+
+CommandState CommandRouter::state(const QString& selector, EditorViewController& windowEditor)
+{
+    return CommandRegistry::shared().state(windowContext(selector, nullptr, windowEditor));
+}
+
 CommandState CommandRouter::state(const QString& selector)
 {
     return CommandRegistry::shared().state(context(selector));

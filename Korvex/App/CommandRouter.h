@@ -36,6 +36,12 @@ bool send(QAction* item);
 // The same for senders that are no menu item: toolbar, command palette, macro playback.
 bool send(const QString& selector, QObject* sender = nullptr);
 
+// The same for a toolbar button or toolbar menu item of `windowEditor`'s window:
+// editor commands reach that window (its focused pane for editing commands) even
+// when it is not the key window.
+bool send(const QString& selector, QObject* sender, EditorViewController& windowEditor);
+CommandState state(const QString& selector, EditorViewController& windowEditor);
+
 // The editor that receives a `selector` routed to the focused editor now, if any.
 EditorViewController* targetEditor(const QString& selector);
 

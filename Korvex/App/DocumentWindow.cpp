@@ -7,6 +7,7 @@
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Toolbar/FlatToolbarSetup.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
     setupTabBar(*m_editor);
+    FlatToolbarSetup::setupFlatToolbar(*m_editor);
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
     resize(contentSize);

@@ -7,6 +7,7 @@
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Toolbar/ToolbarCommands.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)
 {
@@ -16,4 +17,5 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
     EditorMarkdownMode::registerCommands(registry);
+    ToolbarCommands::registerCommands(registry);
 }

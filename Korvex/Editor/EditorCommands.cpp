@@ -67,6 +67,8 @@ bool EditorCommands::actsOnWindow(const QString& selector)
         QStringLiteral("toggleSidebarAction:"),   QStringLiteral("menuRevealCurrentFile:"),
         QStringLiteral("menuFilterSidebar:"),     QStringLiteral("menuClearSidebarFilter:"),
         QStringLiteral("toggleWindowPin"),        QStringLiteral("menuToggleFullScreen:"),
+        QStringLiteral("toolbarTogglePin:"),      QStringLiteral("menuToggleSmallToolbar:"),
+        QStringLiteral("menuCustomizeToolbar:"),  QStringLiteral("menuResetToolbar:"),
     };
     return windowSelectors.contains(selector);
 }

@@ -647,7 +647,6 @@ void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
         [](const EditorMarkdownMode&) { return EditorSettings::plainBool(rawHTMLKey); });
     add("menuToggleMarkdownRemoteImages:", &EditorMarkdownMode::toggleRemoteImages,
         [](const EditorMarkdownMode&) { return EditorSettings::plainBool(remoteImagesKey); });
-    add("toolbarMarkdownPreview:", &EditorMarkdownMode::toolbarPreview);
     add("menuExportMarkdownHTML:", &EditorMarkdownMode::exportHTML);
     add("menuExportMarkdownPDF:", &EditorMarkdownMode::exportPDF);
     add("menuPrintMarkdown:", &EditorMarkdownMode::print);

@@ -36,7 +36,8 @@ public:
     explicit EditorMarkdownMode(EditorViewController& editor);
     ~EditorMarkdownMode() override;
 
-    // Registers the display-mode, formatting, export and print commands.
+    // Registers the display-mode, formatting, export and print commands (the
+    // flat toolbar's preview button is the toolbar's, which calls toolbarPreview()).
     static void registerCommands(CommandRegistry& registry);
 
     // ---- state

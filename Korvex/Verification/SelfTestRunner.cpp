@@ -158,13 +158,9 @@ void SelfTestRunner::skipUntilBuilt(const QString& topic)
 void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
 void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
 void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
-void SelfTestRunner::testIconButtons() { skipUntilBuilt(QStringLiteral("Icon buttons")); }
-void SelfTestRunner::testToolbar() { skipUntilBuilt(QStringLiteral("Toolbar")); }
 void SelfTestRunner::testMenuBarExtra() { skipUntilBuilt(QStringLiteral("Menu bar extra")); }
-void SelfTestRunner::testToolbarCustomization() { skipUntilBuilt(QStringLiteral("Toolbar customization")); }
 void SelfTestRunner::testMenuShortcutWiring() { skipUntilBuilt(QStringLiteral("Menu shortcut wiring")); }
 void SelfTestRunner::testFinderIntegration() { skipUntilBuilt(QStringLiteral("Finder integration")); }
-void SelfTestRunner::testToolbarActionSweep() { skipUntilBuilt(QStringLiteral("Toolbar action sweep")); }
 void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
 void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
 void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }

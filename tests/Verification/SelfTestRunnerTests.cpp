@@ -1,3 +1,4 @@
+#include <Korvex/App/AppDelegate.h>
 #include <Korvex/Verification/SelfTestRunner.h>
 
 #include <QRegularExpression>
@@ -88,6 +89,10 @@ TEST(SelfTestRunnerTest, ContainsCJK)
 
 TEST(SelfTestRunnerTest, WholeRunReportsEveryTestAndPasses)
 {
+    // The suite runs inside the program, after its delegate has registered the
+    // commands and connected the toolbar to them.
+    AppDelegate delegate;
+    delegate.becomeApplicationDelegate();
     bool passed = false;
     const QStringList lines = outputOf([&] { passed = SelfTestRunner::run(); }).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(passed);

@@ -1,0 +1,62 @@
+#include "ToolbarItemState.h"
+
+#include "FlatToolbarCatalog.h"
+#include "ToolbarCommandPath.h"
+
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTabStrip.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
+
+#include <Platform/Foundation/UndoManager.h>
+
+ToolbarEditorFacts ToolbarItemState::facts(const EditorViewController& editor)
+{
+    ToolbarEditorFacts facts;
+    if (const std::shared_ptr<Document>& document = editor.document()) {
+        facts.hasDocument = true;
+        facts.documentModified = document->isModified;
+        facts.documentHasFile = document->fileURL.has_value();
+    }
+    if (editor.tabBarController) {
+        std::vector<bool> modified;
+        for (const std::shared_ptr<Document>& document : editor.tabBarController->documents())
+            modified.push_back(document && document->isModified);
+        facts.tabsModified = std::move(modified);
+    }
+    if (const EditorTextView* view = editor.editorTextView()) {
+        facts.hasTextView = true;
+        facts.editable = view->isEditable();
+        facts.hasSelection = view->selectedRange().length > 0;
+        if (const Platform::UndoManager* undo = view->undoManager()) {
+            facts.canUndo = undo->canUndo();
+            facts.canRedo = undo->canRedo();
+        }
+    }
+    facts.recordedMacroSteps = ToolbarCommandPath::recordedMacroSteps ? ToolbarCommandPath::recordedMacroSteps() : 0;
+    return facts;
+}
+
+bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID id, const ToolbarEditorFacts& facts)
+{
+    if (id == FlatToolbarItemID::more)
+        return true;
+    const FlatToolbarItemSpec* spec = FlatToolbarCatalog::entry(id);
+    if (!spec || !ToolbarEnabling::isEnabled(spec->enabling, facts))
+        return false;
+    return ToolbarCommandPath::state && ToolbarCommandPath::state(spec->action, editor).enabled;
+}
+
+bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID id)
+{
+    return isEnabled(editor, id, facts(editor));
+}
+
+bool ToolbarItemState::isWindowPinned(const EditorViewController& editor)
+{
+    if (!editor.isViewLoaded())
+        return false;
+    const QWidget* window = const_cast<EditorViewController&>(editor).view()->window();
+    return window && window->isWindow() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
