@@ -421,28 +421,20 @@ void EditorMarkdownMode::applyMarkdownAction(const QString& name)
 
 void EditorMarkdownMode::togglePreviewOnly()
 {
-    if (m_editor.isPaneMode)
-        return;
-    const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
-    const MarkdownDisplayTransition transition = MarkdownDisplayModes::togglePreviewOnly(current, isMarkdown());
-    if (transition.beep) {
-        QApplication::beep();
-        return;
-    }
-    if (!m_preview)
-        createMarkdownPreview();
-    applyState(transition.state);
-    updateMarkdownUI();
-    m_editor.layoutBareEditor(false);
-    updateMarkdownPreview();
+    applySwitch(MarkdownDisplayModes::togglePreviewOnly);
 }
 
 void EditorMarkdownMode::toggleEditablePreview()
 {
+    applySwitch(MarkdownDisplayModes::toggleEditable);
+}
+
+void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool))
+{
     if (m_editor.isPaneMode)
         return;
     const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
-    const MarkdownDisplayTransition transition = MarkdownDisplayModes::toggleEditable(current, isMarkdown());
+    const MarkdownDisplayTransition transition = toggle(current, isMarkdown());
     if (transition.beep) {
         QApplication::beep();
         return;
@@ -452,6 +444,7 @@ void EditorMarkdownMode::toggleEditablePreview()
     applyState(transition.state);
     updateMarkdownUI();
     m_editor.layoutBareEditor(false);
+    // The page is rendered with the new editable flag at once.
     updateMarkdownPreview();
 }
 
@@ -541,6 +534,18 @@ QString EditorMarkdownMode::suggestedExportName(const QString& suffix) const
     return base + u'.' + suffix;
 }
 
+std::optional<QString> EditorMarkdownMode::chooseExportPath(const QString& suffix, const QString& filter) const
+{
+    Platform::SavePanel panel;
+    panel.nameFieldStringValue = suggestedExportName(suffix);
+    panel.nameFilters = {filter};
+    panel.defaultSuffix = suffix;
+    panel.canCreateDirectories = true;
+    if (panel.runModal() != Platform::ModalResponse::ok)
+        return std::nullopt;
+    return panel.url().toLocalFile();
+}
+
 void EditorMarkdownMode::reportExportFailure(const QString& path, const QString& reason)
 {
     Platform::Alert alert;
@@ -557,14 +562,10 @@ void EditorMarkdownMode::exportHTML()
         QApplication::beep();
         return;
     }
-    Platform::SavePanel panel;
-    panel.nameFieldStringValue = suggestedExportName(QStringLiteral("html"));
-    panel.nameFilters = {QStringLiteral("HTML (*.html *.htm)")};
-    panel.defaultSuffix = QStringLiteral("html");
-    panel.canCreateDirectories = true;
-    if (panel.runModal() != Platform::ModalResponse::ok)
+    const auto chosen = chooseExportPath(QStringLiteral("html"), QStringLiteral("HTML (*.html *.htm)"));
+    if (!chosen)
         return;
-    const QString path = panel.url().toLocalFile();
+    const QString path = *chosen;
     const MarkdownRenderRequest request = renderRequest(view->string(), false);
     // A large document takes a while to build: the page is made and written
     // off the interface thread, and only a failure comes back.
@@ -589,14 +590,10 @@ void EditorMarkdownMode::exportPDF()
         QApplication::beep();
         return;
     }
-    Platform::SavePanel panel;
-    panel.nameFieldStringValue = suggestedExportName(QStringLiteral("pdf"));
-    panel.nameFilters = {QStringLiteral("PDF (*.pdf)")};
-    panel.defaultSuffix = QStringLiteral("pdf");
-    panel.canCreateDirectories = true;
-    if (panel.runModal() != Platform::ModalResponse::ok)
+    const auto chosen = chooseExportPath(QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (!chosen)
         return;
-    const QString path = panel.url().toLocalFile();
+    const QString path = *chosen;
     QPointer<EditorMarkdownMode> self(this);
     MarkdownPreviewController::exportPDF(renderRequest(view->string(), false),
                                          [self, path](std::optional<QByteArray> pdf) {

@@ -110,6 +110,9 @@ private:
     // Puts a display state in force: text view shown and editable or not.
     void applyState(MarkdownDisplayState state);
     void removeSplitSlot(bool rememberClosed);
+    void applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool));
+    // Where to export, asked with the save panel; none when cancelled.
+    std::optional<QString> chooseExportPath(const QString& suffix, const QString& filter) const;
     void reportExportFailure(const QString& path, const QString& reason);
 
     EditorViewController& m_editor;

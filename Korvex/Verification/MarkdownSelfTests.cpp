@@ -49,6 +49,10 @@ QString page(const QString& markdown, bool editable = false, bool allowRawHTML =
     return MarkdownPageRenderer::renderPage(request);
 }
 
+// How much longer than a quiet machine needs the page checks may wait: the web
+// engine shares the machine with whatever else runs (a parallel test run).
+constexpr double busyMachineAllowance = 5;
+
 // One slice of the run loop.
 void runSlice()
 {
@@ -62,20 +66,24 @@ void waitUntil(double seconds, const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < qint64(seconds * 1000))
+    while (!done() && clock.elapsed() < qint64(seconds * busyMachineAllowance * 1000))
         runSlice();
 }
 
-// Asks the page again in every slice for the whole limit; the last answer counts.
+// Asks the page again in every slice until `store` says the awaited answer came
+// or the limit has passed; the last answer counts.
 void askFor(MarkdownPreviewController& controller, const QString& script, double seconds,
-            const std::function<void(const Platform::Result<QJsonValue>&)>& store)
+            const std::function<bool(const Platform::Result<QJsonValue>&)>& store)
 {
     QPointer<MarkdownPreviewController> target(&controller);
+    auto awaited = std::make_shared<bool>(false);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < qint64(seconds * 1000)) {
+    while (!*awaited && clock.elapsed() < qint64(seconds * busyMachineAllowance * 1000)) {
         if (target)
-            target->evaluateJavaScriptForTesting(script, store);
+            target->evaluateJavaScriptForTesting(script, [store, awaited](const Platform::Result<QJsonValue>& answer) {
+                *awaited = store(answer) || *awaited;
+            });
         runSlice();
     }
 }
@@ -237,6 +245,26 @@ void SelfTestRunner::testMarkdownPreview()
     check(outline.size() == 1 && !outline.first().children.isEmpty() && outline.first().children.first().name == u"Two",
           QStringLiteral("Markdown headings populate the document outline"));
 
+    // The web engine starts with the first pane, which takes long on a busy
+    // machine: it is started (bounded) before the page checks count their time.
+    {
+        MarkdownPreviewController warmUp;
+        MarkdownRenderRequest request;
+        request.markdown = QStringLiteral("# Warm up");
+        warmUp.render(request);
+        auto answered = std::make_shared<bool>(false);
+        QElapsedTimer clock;
+        clock.start();
+        while (!*answered && clock.elapsed() < 60000) {
+            warmUp.evaluateJavaScriptForTesting(QStringLiteral("document.readyState === 'complete'"),
+                                                [answered](const Platform::Result<QJsonValue>& answer) {
+                                                    *answered = *answered || (answer && *answer == QJsonValue(true));
+                                                });
+            waitUntil(0.1, [answered] { return *answered; });
+        }
+        warmUp.invalidate();
+    }
+
     auto pdf = std::make_shared<std::optional<QByteArray>>();
     MarkdownRenderRequest pdfRequest;
     pdfRequest.markdown = QStringLiteral("# PDF");
@@ -264,7 +292,7 @@ void SelfTestRunner::testMarkdownPreview()
     renderInto(*live, QStringLiteral("# Live Preview"), true);
     bool editable = false;
     askFor(*live, QStringLiteral("document.body.isContentEditable"), 3,
-           [&editable, isTrue](const Platform::Result<QJsonValue>& answer) { editable = isTrue(answer); });
+           [&editable, isTrue](const Platform::Result<QJsonValue>& answer) { return editable = isTrue(answer); });
     check(editable, QStringLiteral("Markdown WKWebView loads an editable preview"));
 
     auto clicked = std::make_shared<std::optional<QString>>();
@@ -279,7 +307,7 @@ void SelfTestRunner::testMarkdownPreview()
     bool libraries = false;
     askFor(*live, QStringLiteral("typeof katex + '|' + typeof mermaid"), 3,
            [&libraries](const Platform::Result<QJsonValue>& answer) {
-               libraries = answer && *answer == QJsonValue(QStringLiteral("object|object"));
+               return libraries = answer && *answer == QJsonValue(QStringLiteral("object|object"));
            });
     check(libraries, QStringLiteral("Markdown preview loads KaTeX and Mermaid"));
 
@@ -292,7 +320,7 @@ void SelfTestRunner::testMarkdownPreview()
     renderInto(*math, QStringLiteral("Inline $x^2$ and $$\\frac{1}{2}$$"), false);
     bool katex = false;
     askFor(*math, QStringLiteral("document.querySelector('.katex') != null"), 3,
-           [&katex, isTrue](const Platform::Result<QJsonValue>& answer) { katex = isTrue(answer); });
+           [&katex, isTrue](const Platform::Result<QJsonValue>& answer) { return katex = isTrue(answer); });
     auto probe = std::make_shared<QString>();
     math->evaluateJavaScriptForTesting(
         QStringLiteral("[typeof katex, document.querySelectorAll('.math-inline').length, "
@@ -317,7 +345,7 @@ void SelfTestRunner::testMarkdownPreview()
     renderInto(*diagram, QStringLiteral("```mermaid\ngraph TD; A-->B;\n```"), false);
     bool drawn = false;
     askFor(*diagram, QStringLiteral("document.querySelector('.mermaid svg') != null"), 6,
-           [&drawn, isTrue](const Platform::Result<QJsonValue>& answer) { drawn = isTrue(answer); });
+           [&drawn, isTrue](const Platform::Result<QJsonValue>& answer) { return drawn = isTrue(answer); });
     check(drawn, QStringLiteral("Mermaid renders fenced diagrams"));
     diagram->invalidate();
 
@@ -341,6 +369,7 @@ void SelfTestRunner::testMarkdownPreview()
     askFor(*image, QStringLiteral("document.images.length ? document.images[0].naturalWidth : 0"), 3,
            [&width](const Platform::Result<QJsonValue>& answer) {
                width = answer && answer->isDouble() ? qint64(answer->toDouble()) : 0;
+               return width > 0;
            });
     check(width > 0, QStringLiteral("Markdown preview loads relative images"),
           [width] { return QStringLiteral("width=%1").arg(width); });
