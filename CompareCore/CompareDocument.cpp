@@ -43,24 +43,40 @@ bool CompareDocument::isReadOnly() const
 
 void CompareDocument::load(const CompareFile& file)
 {
+    takeFile(file);
+    resetDisplayToSource();
+}
+
+void CompareDocument::loadForAlignment(const CompareFile& file)
+{
+    takeFile(file);
+    showNothing();
+}
+
+void CompareDocument::takeFile(const CompareFile& file)
+{
     m_file = file;
     m_sourceLines = DiffNormalizer::splitLines(file.text);
     m_lineEnding = file.lineEnding;
     m_trailingNewline = file.hasTrailingNewline;
-    resetDisplayToSource();
     m_diff = DiffResult::empty();
     m_isModified = false;
     resetHistory();
     ++m_version;
 }
 
+void CompareDocument::showNothing()
+{
+    m_rowMap.assign(1, std::nullopt);
+    m_displayLines = QStringList{QString()};
+    rebuildDisplayCache();
+}
+
 void CompareDocument::clear()
 {
     m_file.reset();
     m_sourceLines.clear();
-    m_rowMap.assign(1, std::nullopt);
-    m_displayLines = QStringList{QString()};
-    rebuildDisplayCache();
+    showNothing();
     m_diff = DiffResult::empty();
     m_isModified = false;
     resetHistory();
@@ -77,6 +93,10 @@ void CompareDocument::markSaved(const CompareFile& file)
 
 bool CompareDocument::applyDiff(const DiffResult& diff, DiffSide side)
 {
+    if (m_alignedSide == side && m_alignedVersion == m_version && diff == m_diff)
+        return false;
+    m_alignedSide = side;
+    m_alignedVersion = m_version;
     m_diff = diff;
     RowMap rowMap;
     rowMap.reserve(diff.rows.size());

@@ -66,6 +66,9 @@ public:
     // Shows a newly loaded file in source order; drops the diff, the undo
     // history and any open burst.
     void load(const CompareFile& file);
+    // The same for a file a diff is about to align: the display stays one empty
+    // row until applyDiff, so a large file's source order is never laid out.
+    void loadForAlignment(const CompareFile& file);
     // Empties the document; the line ending and trailing-newline choice stay.
     void clear();
     // Adopts the file value a save returned: its line ending and trailing
@@ -74,7 +77,8 @@ public:
 
     // Aligns the display to `diff` as seen from `side`; a row naming a line this
     // side does not have shows empty. True when the display lines or the row
-    // map changed.
+    // map changed. The diff this side already shows, with nothing changed since,
+    // is not laid out again (false).
     bool applyDiff(const DiffResult& diff, DiffSide side);
 
     // The text to write: empty for no lines or one empty line, else the lines
@@ -104,6 +108,10 @@ public:
     // hold no line breaks, as one undo step, and shows the side in plain source
     // order until the next diff.
     void replaceSourceLines(IndexRange range, const QStringList& lines);
+    // The same replacement, one undo step, then aligned at once to `alignment`
+    // (a diff of the new lines) as seen from `side`, so that a large side's
+    // display is built once instead of in source order first.
+    void replaceSourceLines(IndexRange range, const QStringList& lines, const DiffResult& alignment, DiffSide side);
 
     // The pane opens a burst before a change and closes it after a pause; a
     // burst that changed something becomes one undo step.
@@ -152,10 +160,14 @@ private:
     };
 
     std::optional<EditedRows> locateEdit(const QString& text, UnitRange editedRange, qsizetype changeInLength) const;
+    // The source lines replaced as one undo step; the display is left to the caller.
+    void replaceSourceLinesOnly(IndexRange range, const QStringList& lines);
     Snapshot snapshot() const;
     void pushUndo(Snapshot snapshot);
     bool takeStep(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void restore(const Snapshot& snapshot);
+    void takeFile(const CompareFile& file);
+    void showNothing();
     void resetDisplayToSource();
     void displayLinesFromRowMap();
     void rebuildDisplayCache();
@@ -172,6 +184,9 @@ private:
     DiffResult m_diff;
     bool m_isModified = false;
     qint64 m_version = 0;
+    // The side and version at which m_diff was last laid out.
+    std::optional<DiffSide> m_alignedSide;
+    qint64 m_alignedVersion = -1;
     std::optional<Snapshot> m_burstStart;
     std::vector<Snapshot> m_undoStack;
     std::vector<Snapshot> m_redoStack;

@@ -211,6 +211,19 @@ bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedR
 
 void CompareDocument::replaceSourceLines(IndexRange range, const QStringList& lines)
 {
+    replaceSourceLinesOnly(range, lines);
+    resetDisplayToSource();
+}
+
+void CompareDocument::replaceSourceLines(IndexRange range, const QStringList& lines, const DiffResult& alignment,
+                                         DiffSide side)
+{
+    replaceSourceLinesOnly(range, lines);
+    applyDiff(alignment, side);
+}
+
+void CompareDocument::replaceSourceLinesOnly(IndexRange range, const QStringList& lines)
+{
     Snapshot before = snapshot();
     const qsizetype count = m_sourceLines.size();
     const qsizetype lower = std::clamp<qsizetype>(range.lowerBound, 0, count);
@@ -219,7 +232,6 @@ void CompareDocument::replaceSourceLines(IndexRange range, const QStringList& li
     m_isModified = true;
     ++m_version;
     pushUndo(std::move(before));
-    resetDisplayToSource();
 }
 
 void CompareDocument::beginEditBurst()

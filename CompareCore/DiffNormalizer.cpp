@@ -1,5 +1,6 @@
 #include "DiffNormalizer.h"
 
+#include "LargeBuffers.h"
 #include "UnicodeText.h"
 
 #include <vector>
@@ -19,6 +20,8 @@ QString withLineFeeds(const QString& text)
 std::vector<QStringView> lineViews(QStringView text)
 {
     std::vector<QStringView> lines;
+    // Counted first, so that a long text's views are never moved while they grow.
+    LargeBuffers::reserveLarge(lines, std::size_t(text.count(u'\n') + 1));
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf(u'\n', start);

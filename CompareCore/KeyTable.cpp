@@ -1,5 +1,7 @@
 #include "KeyTable.h"
 
+#include "LargeBuffers.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -8,7 +10,8 @@ KeyTable::KeyTable(qsizetype expectedUnits, qsizetype expectedKeys)
     : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2))
 {
     m_slots = zeroedSlots(m_slotCount);
-    m_arena.reserve(std::size_t(std::max<qsizetype>(expectedUnits, 0)));
+    LargeBuffers::reserveLarge(m_keys, std::size_t(std::max<qsizetype>(expectedKeys, 0)));
+    LargeBuffers::reserveLarge(m_arena, std::size_t(std::max<qsizetype>(expectedUnits, 0)));
 }
 
 std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std::size_t count)
@@ -16,6 +19,7 @@ std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std
     auto* slots = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
     if (!slots)
         throw std::bad_alloc();
+    LargeBuffers::adviseHugePages(slots, count * sizeof(Slot));
     return std::unique_ptr<Slot[], FreeSlots>(slots);
 }
 

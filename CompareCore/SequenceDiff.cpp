@@ -1,5 +1,7 @@
 #include "SequenceDiff.h"
 
+#include "LargeBuffers.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -87,6 +89,7 @@ public:
             m_high = high;
             m_width = high - low + 1;
             m_stride = m_width + 2;
+            LargeBuffers::reserveLarge(m_cells, std::size_t((m_m + 1) * m_stride));
             m_cells.assign(std::size_t((m_m + 1) * m_stride), 0);
             for (qsizetype i = 0; i <= m_m; ++i)
                 m_cells[std::size_t(i * m_stride)] = m_cells[std::size_t(i * m_stride + m_stride - 1)] = unreachable;
@@ -104,6 +107,7 @@ public:
             }
         } else {
             m_stride = m_n + 1;
+            LargeBuffers::reserveLarge(m_cells, std::size_t((m_m + 1) * m_stride));
             m_cells.assign(std::size_t((m_m + 1) * m_stride), 0);
             std::int32_t* cells = m_cells.data();
             for (qsizetype i = m_m - 1; i >= 0; --i) {
@@ -406,10 +410,10 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
     std::vector<qint64> keptB;
     std::vector<qsizetype> originA;
     std::vector<qsizetype> originB;
-    keptA.reserve(std::size_t(middleA.size()));
-    keptB.reserve(std::size_t(middleB.size()));
-    originA.reserve(std::size_t(middleA.size()));
-    originB.reserve(std::size_t(middleB.size()));
+    LargeBuffers::reserveLarge(keptA, std::size_t(middleA.size()));
+    LargeBuffers::reserveLarge(keptB, std::size_t(middleB.size()));
+    LargeBuffers::reserveLarge(originA, std::size_t(middleA.size()));
+    LargeBuffers::reserveLarge(originB, std::size_t(middleB.size()));
     for (qsizetype i = 0; i < middleA.size(); ++i) {
         if (onBothSides(middleA[i])) {
             keptA.push_back(middleA[i]);
@@ -424,7 +428,7 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
     }
 
     std::vector<EditOp> reduced;
-    reduced.reserve(keptA.size() + keptB.size());
+    LargeBuffers::reserveLarge(reduced, keptA.size() + keptB.size());
     MiddleSnakeDiff exact(keptA.data(), keptB.data(), workBound, reduced);
     exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
 
@@ -459,7 +463,7 @@ std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>
     }
     // Room for the longest possible script, so that it is never moved while
     // it grows; pages that stay unused are never touched.
-    out.reserve(std::size_t(sizeA + sizeB));
+    LargeBuffers::reserveLarge(out, std::size_t(sizeA + sizeB));
 
     qsizetype prefix = 0;
     while (prefix < sizeA && prefix < sizeB && a[std::size_t(prefix)] == b[std::size_t(prefix)])

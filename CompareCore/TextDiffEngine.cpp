@@ -3,6 +3,7 @@
 #include "DiffNormalizer.h"
 #include "IntralineDiff.h"
 #include "KeyTable.h"
+#include "LargeBuffers.h"
 #include "SequenceDiff.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ void identify(Lines lines, const DiffOptions& options, KeyTable& table, std::vec
     std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
     QStringView keys[batch];
     quint32 hashes[batch];
-    ids.reserve(lines.size());
+    LargeBuffers::reserveLarge(ids, lines.size());
     for (std::size_t first = 0; first < lines.size(); first += batch) {
         const std::size_t count = std::min(batch, lines.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
@@ -74,7 +75,7 @@ void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vect
 std::vector<DiffRow> makeRows(const std::vector<EditOp>& script)
 {
     std::vector<DiffRow> rows;
-    rows.reserve(script.size());
+    LargeBuffers::reserveLarge(rows, script.size());
     std::vector<qsizetype> deletes;
     std::vector<qsizetype> inserts;
     const auto flush = [&] {
@@ -222,8 +223,12 @@ DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::spa
 DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
                                 const DiffOptions& options) const
 {
-    const std::vector<QStringView> left(leftLines.cbegin(), leftLines.cend());
-    const std::vector<QStringView> right(rightLines.cbegin(), rightLines.cend());
+    std::vector<QStringView> left;
+    std::vector<QStringView> right;
+    LargeBuffers::reserveLarge(left, std::size_t(leftLines.size()));
+    LargeBuffers::reserveLarge(right, std::size_t(rightLines.size()));
+    left.assign(leftLines.cbegin(), leftLines.cend());
+    right.assign(rightLines.cbegin(), rightLines.cend());
     return diff(left, right, options);
 }
 

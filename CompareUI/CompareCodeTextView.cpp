@@ -34,6 +34,8 @@ bool CompareCodeTextView::isRedoEnabled() const
 
 bool CompareCodeTextView::shouldChangeText(Platform::TextRange range, const QString& replacement)
 {
+    if (pane && pane->isAwaitingAlignment())
+        return false;
     if (!Platform::TextView::shouldChangeText(range, replacement))
         return false;
     if (pane)

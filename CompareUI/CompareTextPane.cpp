@@ -151,8 +151,18 @@ void CompareTextPane::load(const CompareFile& file)
         scrollDidChange();
 }
 
+void CompareTextPane::loadAwaitingAlignment(const CompareFile& file)
+{
+    clear();
+    m_document.loadForAlignment(file);
+    m_awaitingAlignment = true;
+    if (!scrollClipTo(QPointF(0, 0)))
+        scrollDidChange();
+}
+
 void CompareTextPane::clear()
 {
+    m_awaitingAlignment = false;
     cancelBurstEnd();
     clearTemporaryAttributes();
     m_document.clear();
@@ -176,7 +186,10 @@ void CompareTextPane::clear()
 
 bool CompareTextPane::syncFromDocument(bool replaceText)
 {
-    if (replaceText && m_codeView->string() != m_document.displayText())
+    // Lengths first: the view builds its whole string only to be compared.
+    const QString& shown = m_document.displayText();
+    if (m_awaitingAlignment
+        || (replaceText && (m_codeView->textStorage()->length() != shown.size() || m_codeView->string() != shown)))
         installText(m_document.displayText(), cursorSourcePosition());
     noteShownDisplay();
     m_cachedContentWidth = 0;
@@ -200,6 +213,7 @@ void CompareTextPane::installText(const QString& text, const std::optional<Sourc
     {
         const QScopedValueRollback programmatic(m_isProgrammatic, true);
         m_codeView->setString(text);
+        m_awaitingAlignment = false;
         applyTextAttributes();
     }
     noteShownDisplay();

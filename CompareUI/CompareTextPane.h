@@ -96,6 +96,12 @@ public:
     // Shows a newly loaded file: drops a pending burst end and the search,
     // installs the document's display text and scrolls to the top left.
     void load(const CompareFile& file);
+    // Takes a newly loaded file that a diff is about to align: the view stays
+    // empty and refuses edits until the next synchronise shows the aligned
+    // text, so a large file is laid out once instead of once in source order
+    // and again aligned.
+    void loadAwaitingAlignment(const CompareFile& file);
+    bool isAwaitingAlignment() const { return m_awaitingAlignment; }
     // Back to one empty row without numbers or colours.
     void clear();
     // Brings the pane up to date after its document changed. With
@@ -251,6 +257,7 @@ private:
     std::vector<HunkBlock> m_hunkBlocks;
     bool m_isProgrammatic = false;
     bool m_isSyncingScroll = false;
+    bool m_awaitingAlignment = false;
     qreal m_cachedContentWidth = 0;
     QSizeF m_contentSize;
     // The row map and row ranges of the text the view shows. A new diff changes

@@ -100,6 +100,9 @@ public:
     void recomputeDiff(bool immediate, bool realign, bool initial);
     void cancelDiffWork();
     void realignSynchronously(std::optional<qsizetype> preferredHunk);
+    // Shows `result` at once in place of any diff under way, then selects the
+    // hunk nearest `preferredHunk` when there is one.
+    void applyAlignment(const DiffResult& result, std::optional<qsizetype> preferredHunk);
     void applyDiff(const DiffResult& result, bool realign, bool initial);
 
     // Status, toolbar, title, headers, change list, syntax (CompareViewControllerStatus.cpp).

@@ -84,11 +84,16 @@ void CompareViewController::cancelDiffWork()
 
 void CompareViewController::realignSynchronously(std::optional<qsizetype> preferredHunk)
 {
+    applyAlignment(
+        TextDiffEngine().diff(m_leftPane->document().sourceLines(), m_rightPane->document().sourceLines(), m_options),
+        preferredHunk);
+}
+
+void CompareViewController::applyAlignment(const DiffResult& result, std::optional<qsizetype> preferredHunk)
+{
     cancelDiffWork();
     ++m_diffGeneration;
     m_isComparing = false;
-    const DiffResult result =
-        TextDiffEngine().diff(m_leftPane->document().sourceLines(), m_rightPane->document().sourceLines(), m_options);
     applyDiff(result, true, false);
     if (preferredHunk) {
         const qsizetype count = qsizetype(m_diffResult.hunks.size());

@@ -7,6 +7,8 @@
 #include "CompareTextPane.h"
 #include "ZodederIdoError.h"
 
+#include <CompareCore/HunkCopy.h>
+
 #include <QApplication>
 
 // The current hunk, hunk copies and what the panes and the gutter report. The two
@@ -72,11 +74,13 @@ void CompareViewController::mergeCurrentHunk(DiffSide destination, std::optional
         QApplication::beep();
         return;
     }
-    target->document().replaceSourceLines(targetRange, lines);
-    target->syncFromDocument(true);
+    // The copy changes only this hunk, so the diff is patched instead of run
+    // again over both whole texts; a longest common subsequence stays one.
+    DiffResult aligned = HunkCopy::afterCopying(m_diffResult, *index, destination);
+    target->document().replaceSourceLines(targetRange, lines, aligned, destination);
     updateHeaders();
     m_activeSide = destination;
-    realignSynchronously(index);
+    applyAlignment(aligned, index);
 }
 
 void CompareViewController::syncScroll(qreal y, CompareTextPane* from)

@@ -26,8 +26,8 @@ void CompareViewController::install(const CompareFile& leftFile, const CompareFi
     loadViewIfNeeded();
     cancelDiffWork();
     ++m_diffGeneration;
-    m_leftPane->load(leftFile);
-    m_rightPane->load(rightFile);
+    m_leftPane->loadAwaitingAlignment(leftFile);
+    m_rightPane->loadAwaitingAlignment(rightFile);
     m_leftPane->setCurrentHunk(std::nullopt);
     m_rightPane->setCurrentHunk(std::nullopt);
     m_gutter->setDiff(DiffResult::empty());

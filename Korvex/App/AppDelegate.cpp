@@ -2,8 +2,10 @@
 
 #include "CommandRouter.h"
 #include "DocumentWindow.h"
-#include "MainMenu.h"
+#include "KeyMonitor.h"
 #include "LaunchArguments.h"
+#include "MacroManager.h"
+#include "MainMenu.h"
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
 
@@ -17,6 +19,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Sidebar/SidebarShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
@@ -89,6 +92,8 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    // The panel borrows this delegate as its host.
+    delete std::exchange(findInFilesController, nullptr);
     if (sharedDelegate == this) {
         sharedDelegate = nullptr;
         EditorShell::openDocument = {};
@@ -99,8 +104,11 @@ AppDelegate::~AppDelegate()
         EditorShell::openFile = {};
         EditorShell::forgetDiagnostics = {};
         EditorShell::autosaveDidRun = {};
+        SidebarShell::compareAsLeft = {};
+        SidebarShell::compareWithCurrent = {};
         ToolbarCommandPath::send = {};
         ToolbarCommandPath::state = {};
+        ToolbarCommandPath::recordedMacroSteps = {};
         InWindowMenuBar::mainMenu = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
@@ -127,10 +135,16 @@ void AppDelegate::becomeApplicationDelegate()
     EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
     EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
     EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
-    EditorShell::refreshRecentMenus = [this] { updateDockMenu(); };
+    EditorShell::refreshRecentMenus = [this] {
+        updateDockMenu();
+        if (mainRecentMenu)
+            populateRecentMenu(mainRecentMenu);
+    };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
     EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    SidebarShell::compareAsLeft = [this](const QUrl& url) { presentComparePicker(url); };
+    SidebarShell::compareWithCurrent = [this](const QUrl& url) { compareFileWithCurrentFromSidebar(url); };
     // The toolbar reaches commands through the one router, like the menus.
     ToolbarCommandPath::send = [](const QString& selector, QObject* sender, EditorViewController& editor) {
         return CommandRouter::send(selector, sender, editor);
@@ -139,15 +153,10 @@ void AppDelegate::becomeApplicationDelegate()
         return CommandRouter::state(selector, editor);
     };
     InWindowMenuBar::mainMenu = [] { return static_cast<const QMenuBar*>(MainMenu::installed()); };
+    ToolbarCommandPath::recordedMacroSteps = [] { return int(MacroManager::shared().steps.size()); };
     installPreferencesHooks();
 }
 
-QMenu* AppDelegate::dockMenu()
-{
-    if (!m_dockMenu)
-        m_dockMenu = std::make_unique<QMenu>();
-    return m_dockMenu.get();
-}
 
 // MARK: Launch
 
@@ -292,19 +301,12 @@ void AppDelegate::applicationOpenURLs(const QList<QUrl>& urls)
 
 // MARK: Windows and menus
 
-void AppDelegate::updateDockMenu()
-{
-    // Filled by the dock-menu work.
-}
-
 void AppDelegate::installKeyMonitor()
 {
-    // Filled by the key-monitor work.
-}
-
-void AppDelegate::setupMenuBarExtra()
-{
-    // Filled by the status-item work.
+    if (keyMonitor)
+        return;
+    keyMonitor = new KeyMonitor(this);
+    qApp->installEventFilter(keyMonitor);
 }
 
 void AppDelegate::localizeWindow(QWidget* window)

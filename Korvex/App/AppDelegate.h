@@ -1,10 +1,14 @@
 #pragma once
 
+#include <Korvex/FindInFiles/FindInFilesController.h>
+#include <Korvex/FindInFiles/FindInFilesHost.h>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -23,7 +27,6 @@ class CompareHost;
 class EditorViewController;
 class CompareWindowController;
 class DocumentWindow;
-class FindInFilesController;
 class HexViewerWindowController;
 class LSPDiagnostic;
 
@@ -31,7 +34,7 @@ class LSPDiagnostic;
 // compare, hex-viewer and find-in-files windows, the menus it fills, the status
 // item, the key monitor and the per-file diagnostics. Exactly one instance is the
 // application's delegate; the runners reach it through shared(). Main thread only.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public FindInFilesHost {
     Q_OBJECT
 public:
     // One stored diagnostic of a file with its 1-based line and UTF-16 column.
@@ -64,7 +67,8 @@ public:
     std::function<std::optional<QUrl>(const QUrl&)> startupWorkspacePromptHandlerForTesting;
     QPointer<QMenu> savedMacroMenu;
     QPointer<QMenu> editorThemeMenu;
-    QSystemTrayIcon* statusItem = nullptr;
+    QSystemTrayIcon* statusItem = nullptr;  // none on a desktop without a tray
+    QMenu* statusMenu() const { return m_statusMenu.get(); }
     QHash<QUrl, QList<CachedDiagnostic>> diagnosticCache;
     QMenu* dockMenu();  // created on first use
 
@@ -98,7 +102,7 @@ public:
     // Shows a file with the caret on a 1-based line (links, locations). A window
     // showing the file comes forward; otherwise the file goes through the same
     // checks as openDocument() and opens in a new window.
-    void openFile(const QString& path, int line);
+    void openFile(const QString& path, int line) override;
     // A new document window whose editor loads the file.
     void openInNewWindow(const QUrl& url);
     // The Open and Open Folder panels.
@@ -110,6 +114,19 @@ public:
     void typeIntoWindowsForTesting(const QString& text);
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
+
+    // Find in files (AppDelegateFindInFiles.cpp): one window at a time; each
+    // request closes the old one (stopping its run) and opens a new one.
+    void presentFindInFiles(FindInFilesController::Mode mode, bool openTabsOnly);
+    // Gives back the files of the newest replace-in-files run and the open
+    // documents' texts from before it, then says what was restored.
+    void undoLastReplaceInFiles();
+    // FindInFilesHost: the documents of every window's tabs in window and tab
+    // order; a file open in several documents is the first one's, for reading
+    // and for writing alike.
+    QHash<QUrl, QString> openDocumentBuffers() override;
+    bool applyBufferText(const QString& text, const QUrl& url) override;
+    QSet<QUrl> modifiedOpenURLs() override;
 
     // Hex viewers: one window per file, brought forward when asked for again.
     void openHexViewer(const QUrl& url);
@@ -156,8 +173,37 @@ public:
     void saveAllDocuments();
     // The key window's document beside it in a second window.
     void openCurrentInSplitWindow();
-    void updateDockMenu();
     void populateEditorThemeMenu(QMenu* menu);
+
+    // Recent documents, the Dock and status menus (AppDelegateMenus.cpp).
+    // Refills a recent-documents menu: the files newest first, then "清除選單";
+    // without any, one disabled "無最近開啟檔案".
+    void populateRecentMenu(QMenu* menu);
+    // The chosen recent item's file, through openDocument().
+    void openRecentDocument(QAction* sender);
+    // Forgets the recent documents (not the workspace) and refills the menus.
+    void clearRecentDocuments();
+    // Refills the Dock menu's recent submenu.
+    void updateDockMenu();
+    void dockNewTab();
+    void dockNewWindow();
+    // The status item in the tray, made once; nothing when the desktop has no tray.
+    void setupMenuBarExtra();
+    void rebuildStatusMenu(QMenu* menu);
+    // A new tab in the active editor window, else a new window.
+    void newDocumentOrTabFromMenuBar();
+    void showAbout();
+
+    // Macros (AppDelegateMacros.cpp).
+    void toggleMacroRecording();
+    // Plays the last macro into the key document window; tells the user when there is none.
+    void playMacro();
+    // Plays the saved macro the chosen item names; an unreadable file is set aside, once told.
+    void playSavedMacro(QAction* sender);
+    // Asks for a name and saves the last macro under it.
+    void saveMacro();
+    // Refills the saved-macros menu: one item per file, or one disabled "沒有已儲存的巨集".
+    void populateSavedMacroMenu(QMenu* menu);
 
     // Preferences and themes (AppDelegatePreferences.cpp).
     // Shows the preferences window, made on first use and kept for the run.
@@ -201,9 +247,12 @@ public:
     void scheduleStartupWorkspacePrompt();
     void promptForStartupWorkspace(const QUrl& url);
 
-private:
+    // Hands typing to the editor when the focus sits elsewhere in an editor window; once.
     void installKeyMonitor();
-    void setupMenuBarExtra();
+
+private:
+    // The key document window's editor when it has a text view.
+    EditorViewController* keyWindowEditor() const;
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
     void reloadPreferencesThemes();
     void installPreferencesHooks();
@@ -229,6 +278,7 @@ private:
     void themeDidChange();
 
     std::unique_ptr<QMenu> m_dockMenu;
+    std::unique_ptr<QMenu> m_statusMenu;
     QList<QUrl> m_openRequests;
     bool m_isTerminating = false;
     bool m_isAskingToTerminate = false;

@@ -7,6 +7,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Sidebar/SidebarViewController.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
@@ -26,19 +27,28 @@ void AppDelegate::rememberWorkspace(const QUrl& url)
     Platform::UserDefaults::standard().setUrl(recentWorkspaceKey, url);
 }
 
-void AppDelegate::applyWorkspace(const QUrl& url, EditorViewController& /*editor*/, bool /*showSidebar*/)
+void AppDelegate::applyWorkspace(const QUrl& url, EditorViewController& editor, bool showSidebar)
 {
     SecurityScopedBookmarks::shared().activate(url);
     rememberWorkspace(url);
-    // The sidebar that shows the folder as a file tree hooks in here.
+    if (SidebarViewController* sidebar = SidebarViewController::of(editor))
+        sidebar->openFolder(url);
+    if (showSidebar)
+        editor.setSidebarVisible(true);
 }
 
 void AppDelegate::applyWorkspaceToAllWindows(const QUrl& url)
 {
     currentWorkspaceURL = url;
     rememberWorkspace(url);
-    for (DocumentWindow* window : std::as_const(windowControllers))
-        applyWorkspace(url, window->editor(), true);
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        EditorViewController& editor = window->editor();
+        SecurityScopedBookmarks::shared().activate(url);
+        rememberWorkspace(url);
+        if (SidebarViewController* sidebar = SidebarViewController::of(editor))
+            sidebar->setRoot(url, true);
+        editor.setSidebarVisible(true);
+    }
 }
 
 void AppDelegate::scheduleStartupWorkspacePrompt()

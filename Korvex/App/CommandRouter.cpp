@@ -32,6 +32,12 @@ QWidget* focusedWidget()
 
 const char* const delegateProperty = "delegate";
 
+std::function<void(QAction*)>& sentItemObserver()
+{
+    static std::function<void(QAction*)> observer;
+    return observer;
+}
+
 AppDelegate* delegateOf(const QAction* item)
 {
     return qobject_cast<AppDelegate*>(item->property(delegateProperty).value<QPointer<QObject>>().data());
@@ -102,7 +108,16 @@ bool CommandRouter::send(QAction* item)
 {
     if (selectorOf(item).isEmpty())
         return false;
-    return CommandRegistry::shared().perform(itemContext(item));
+    const QPointer<QAction> sent(item);
+    const bool performed = CommandRegistry::shared().perform(itemContext(item));
+    if (performed && sent && sentItemObserver())
+        sentItemObserver()(item);
+    return performed;
+}
+
+void CommandRouter::setSentItemObserver(std::function<void(QAction* item)> observer)
+{
+    sentItemObserver() = std::move(observer);
 }
 
 bool CommandRouter::send(const QString& selector, QObject* sender)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class AppDelegate;
 class EditorViewController;
 class QAction;
@@ -33,6 +35,9 @@ CommandContext context(const QString& selector, QObject* sender = nullptr, AppDe
 
 // Sends the item's command; false when nothing answered it (or it is disabled).
 bool send(QAction* item);
+// Told about every menu item whose command send(item) ran (macro recording); one
+// observer at a time, none to stop.
+void setSentItemObserver(std::function<void(QAction* item)> observer);
 // The same for senders that are no menu item: toolbar, command palette, macro playback.
 bool send(const QString& selector, QObject* sender = nullptr);
 

@@ -4,6 +4,8 @@
 
 #include <Korvex/Commands/CommandRegistry.h>
 
+#include <QAction>
+
 void DelegateCommands::registerCommands(CommandRegistry& registry)
 {
     const auto add = [&](const char* selector, void (AppDelegate::*method)()) {
@@ -19,6 +21,31 @@ void DelegateCommands::registerCommands(CommandRegistry& registry)
     add("saveAllDocuments:", &AppDelegate::saveAllDocuments);
     add("openCurrentInSplitWindow:", &AppDelegate::openCurrentInSplitWindow);
     add("compareWithCurrentTab:", &AppDelegate::compareWithCurrentTab);
+    add("clearRecentDocuments:", &AppDelegate::clearRecentDocuments);
+    add("dockNewTab", &AppDelegate::dockNewTab);
+    add("dockNewWindow", &AppDelegate::dockNewWindow);
+    add("newDocumentOrTabFromMenuBar:", &AppDelegate::newDocumentOrTabFromMenuBar);
+    add("showAbout:", &AppDelegate::showAbout);
+    add("toggleMacroRecording:", &AppDelegate::toggleMacroRecording);
+    add("playMacro:", &AppDelegate::playMacro);
+    add("saveMacro:", &AppDelegate::saveMacro);
+    // The chosen item carries the file.
+    const auto addWithItem = [&](const char* selector, void (AppDelegate::*method)(QAction*)) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::delegate, [method](const CommandContext& context) {
+            (context.delegate->*method)(qobject_cast<QAction*>(context.sender));
+        });
+    };
+    addWithItem("openRecentDocument:", &AppDelegate::openRecentDocument);
+    addWithItem("playSavedMacro:", &AppDelegate::playSavedMacro);
+    add("undoLastReplaceInFiles:", &AppDelegate::undoLastReplaceInFiles);
+    const auto findInFiles = [&](const char* selector, FindInFilesController::Mode mode, bool openTabsOnly) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::delegate, [mode, openTabsOnly](const CommandContext& context) {
+            context.delegate->presentFindInFiles(mode, openTabsOnly);
+        });
+    };
+    findInFiles("findInFiles:", FindInFilesController::Mode::find, false);
+    findInFiles("findInOpenTabs:", FindInFilesController::Mode::find, true);
+    findInFiles("replaceInFiles:", FindInFilesController::Mode::replace, false);
     registry.add(QStringLiteral("openCompareFromMenu:"), CommandReceiver::delegate,
                  [](const CommandContext& context) { context.delegate->presentComparePicker(std::nullopt); });
 }

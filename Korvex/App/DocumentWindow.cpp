@@ -7,6 +7,7 @@
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Sidebar/EditorSidebarSetup.h>
 #include <Korvex/Toolbar/FlatToolbarSetup.h>
 
 #include <QAction>
@@ -24,6 +25,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
     setupTabBar(*m_editor);
+    setupSidebar(*m_editor);
     FlatToolbarSetup::setupFlatToolbar(*m_editor);
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
@@ -83,6 +85,17 @@ void DocumentWindow::installShortcuts()
 void DocumentWindow::focusEditor()
 {
     m_editor->focusEditorIfNeeded();
+}
+
+void DocumentWindow::setSubtitle(const QString& subtitle)
+{
+    setProperty(EditorViewController::windowSubtitleProperty, subtitle);
+    m_editor->updateWindowTitle();
+}
+
+QString DocumentWindow::subtitle() const
+{
+    return property(EditorViewController::windowSubtitleProperty).toString();
 }
 
 bool DocumentWindow::windowShouldClose()

@@ -29,6 +29,10 @@ public:
 
     // Gives the window's editor the keyboard focus.
     void focusEditor();
+    // A second line of the title ("● 錄製巨集中" while recording), shown after the
+    // document's name; empty for none.
+    void setSubtitle(const QString& subtitle);
+    QString subtitle() const;
     // Asks the editor about each modified document, in tab order; false at the first refusal.
     bool windowShouldClose();
 

@@ -166,16 +166,20 @@ public:
         auto* menu = new QMenu(shownTitle(entry), parent);
         switch (entry.role) {
         case MenuEntry::Role::recentDocuments:
-            if (m_delegate)
+            if (m_delegate) {
                 m_delegate->mainRecentMenu = menu;
+                fillNowAndOnOpening(menu, &AppDelegate::populateRecentMenu);
+            }
             break;
         case MenuEntry::Role::editorThemes:
             if (m_delegate)
                 m_delegate->populateEditorThemeMenu(menu);
             break;
         case MenuEntry::Role::savedMacros:
-            if (m_delegate)
+            if (m_delegate) {
                 m_delegate->savedMacroMenu = menu;
+                fillNowAndOnOpening(menu, &AppDelegate::populateSavedMacroMenu);
+            }
             break;
         case MenuEntry::Role::none:
             break;
@@ -186,6 +190,15 @@ public:
     }
 
 private:
+    // A list that changes outside the menu (files opened, macros saved) is read
+    // again each time the menu opens.
+    void fillNowAndOnOpening(QMenu* menu, void (AppDelegate::*populate)(QMenu*))
+    {
+        (m_delegate->*populate)(menu);
+        QObject::connect(menu, &QMenu::aboutToShow, m_delegate,
+                         [delegate = m_delegate, menu, populate] { (delegate->*populate)(menu); });
+    }
+
     QAction* makeItem(const MenuEntry& entry, const QString& title, QObject* parent, bool alwaysEnabled)
     {
         auto* item = new QAction(title, parent);

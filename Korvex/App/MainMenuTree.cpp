@@ -320,3 +320,25 @@ std::vector<MenuEntry> MainMenuTree::menus(bool hasBundledPacks)
     return {applicationMenu(), fileMenu(),  editMenu(),   searchMenu(), viewMenu(),
             insertMenu(),      toolsMenu(hasBundledPacks), macroMenu(), windowMenu(), helpMenu()};
 }
+
+namespace {
+
+const KeyEquivalent* findKey(const std::vector<MenuEntry>& entries, const QString& selector)
+{
+    for (const MenuEntry& entry : entries) {
+        if (entry.action == selector && !entry.key.keySequence().isEmpty())
+            return &entry.key;
+        if (const KeyEquivalent* found = findKey(entry.children, selector))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+KeyEquivalent MainMenuTree::keyFor(const QString& selector)
+{
+    static const std::vector<MenuEntry> tree = menus(false);
+    const KeyEquivalent* key = findKey(tree, selector);
+    return key ? *key : KeyEquivalent{};
+}

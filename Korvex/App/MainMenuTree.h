@@ -43,4 +43,7 @@ namespace MainMenuTree {
 // on whether every grammar pack the manifest lists is in the application bundle.
 std::vector<MenuEntry> menus(bool hasBundledPacks);
 
+// The key of the first item sending `selector` that has one; empty for none.
+KeyEquivalent keyFor(const QString& selector);
+
 } // namespace MainMenuTree

@@ -1,5 +1,6 @@
 #include "ModuleCommands.h"
 
+#include "CommandPaletteCommands.h"
 #include "CompareCommands.h"
 #include "DelegateCommands.h"
 #include "StandardCommands.h"
@@ -7,6 +8,7 @@
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Sidebar/SidebarCommands.h>
 #include <Korvex/Toolbar/ToolbarCommands.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)
@@ -17,5 +19,7 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
     EditorMarkdownMode::registerCommands(registry);
+    SidebarCommands::registerCommands(registry);
     ToolbarCommands::registerCommands(registry);
+    CommandPaletteCommands::registerCommands(registry);
 }

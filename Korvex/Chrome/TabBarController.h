@@ -61,6 +61,7 @@ public:
     // Empties the strip without notifying anyone (window close, session restore).
     void clearTabs() override;
     bool isViewShown() const override;
+    void setSidebarButtonActive(bool active) override;
     std::shared_ptr<Document> selectedDocument() const override;
     void selectTab(const Document& document) override;
     bool closeTab(const Document& document) override;
@@ -125,6 +126,7 @@ private:
     QPointer<StripIconButton> m_addButton;
     QPointer<StripIconButton> m_splitButton;
     QPointer<StripIconButton> m_sidebarButton;
+    bool m_sidebarButtonActive = false;
     QPointer<TabStripLineView> m_stripLine;
     double m_tabWidth = 168;
     int m_stripLineHeight = 4;

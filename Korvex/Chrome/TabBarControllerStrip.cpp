@@ -15,6 +15,7 @@
 #include <Korvex/Editor/SystemColors.h>
 #include <Platform/Foundation/Dispatch.h>
 
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
@@ -133,7 +134,7 @@ void TabBarController::viewDidLayout()
 
     const QColor secondary = SystemColors::secondaryLabel();
     m_splitButton->setTint(secondary);
-    m_sidebarButton->setTint(secondary);
+    m_sidebarButton->setTint(m_sidebarButtonActive ? QApplication::palette().color(QPalette::Highlight) : secondary);
     m_stripLine->update();
     scheduleTabWidthUpdate();
 }
@@ -291,6 +292,13 @@ void TabBarController::splitPressed()
     QMenu* menu = makeSplitMenu(m_splitButton);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_splitButton->mapToGlobal(QPoint(0, m_splitButton->height() + 2)));
+}
+
+void TabBarController::setSidebarButtonActive(bool active)
+{
+    m_sidebarButtonActive = active;
+    if (m_sidebarButton)
+        m_sidebarButton->setTint(active ? QApplication::palette().color(QPalette::Highlight) : SystemColors::secondaryLabel());
 }
 
 void TabBarController::sidebarPressed()

@@ -1,6 +1,7 @@
 #include "EditorAutoSave.h"
 
 #include "EditorEvents.h"
+#include "EditorFileWatchFeature.h"
 #include "EditorShell.h"
 #include "EditorViewController.h"
 
@@ -70,11 +71,11 @@ void EditorAutoSave::tick()
             document->hasExternalChange = true;
             m_editor.syncTabForPane(*document);
         }
-        if (hasFile && !document->hasExternalChange && !m_editor.isPromptingExternalChange
+        if (hasFile && !document->hasExternalChange && !m_editor.fileWatching().isPrompting()
             && !m_editor.isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;
-            m_editor.suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);
+            m_editor.fileWatching().suppressChecks(2);
             RecoveryStore::remove(document->tabID);
             savedFile = true;
             continue;

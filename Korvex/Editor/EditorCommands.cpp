@@ -1,5 +1,6 @@
 #include "EditorCommands.h"
 
+#include "EditorClosedTabsFeature.h"
 #include "EditorMenuValidation.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
@@ -33,7 +34,8 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     add("zoomInAction:", &EditorViewController::zoomInAction);
     add("zoomOutAction:", &EditorViewController::zoomOutAction);
     add("closeCurrentTabAction:", &EditorViewController::closeCurrentTabAction);
-    add("reopenClosedTabAction:", &EditorViewController::reopenClosedTabAction);
+    registry.add(QStringLiteral("reopenClosedTabAction:"), CommandReceiver::editor,
+                 [](const CommandContext& context) { context.editor->closedTabs().reopen(); }, checkMark);
     add("menuGoToLine:", static_cast<void (EditorViewController::*)()>(&EditorViewController::goToLine));
     // Split editor and pane layouts.
     add("menuToggleSplitEditor:", &EditorViewController::menuToggleSplitEditor);

@@ -28,6 +28,9 @@ Q_SIGNALS:
     // (several carets: all of them). Not emitted while new text is put in without
     // undo (a document shown, read again, folded).
     void textChanged(const Platform::TextChange& change);
+    // New text was put into the view without undo (a document shown or read
+    // again, a fold or unfold): the whole text may differ.
+    void textReplaced();
     // The selection of the text view changed (also when an edit moved it).
     void selectionChanged();
     // Another document (or none) is shown; its text is in the view.
@@ -48,6 +51,9 @@ Q_SIGNALS:
     void scrolled();
     // The text view took (true) or lost (false) the keyboard focus.
     void focusChanged(bool focused);
+    // The window's last document closed: per-document caches (colours, pictures,
+    // search results) are let go.
+    void cachesReleased();
     // The window is closing: background work stops, nothing more is written.
     void closing();
 };

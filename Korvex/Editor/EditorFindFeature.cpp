@@ -43,6 +43,7 @@ EditorFindFeature::EditorFindFeature(EditorViewController& editor)
     connect(events, &EditorEvents::documentShown, this, [this] { documentDidChange(); });
     // A document read again from disk is a new text: the same reset.
     connect(events, &EditorEvents::documentReloaded, this, [this] { documentDidChange(); });
+    connect(events, &EditorEvents::cachesReleased, this, &EditorFindFeature::cachesReleased);
     connect(events, &EditorEvents::closing, this, [this] { m_controller->cancelFindSearch(); });
 }
 

@@ -29,6 +29,8 @@ public:
     virtual QWidget* view() { return nullptr; }
     // Whether the strip is shown (it takes 36 points of height then).
     virtual bool isViewShown() const = 0;
+    // Tints the strip's sidebar button as on (the sidebar is shown) or off.
+    virtual void setSidebarButtonActive(bool) {}
 
     // The operations below serve the close and reopen commands; a strip that
     // keeps no selection or refuses nothing may leave them as they are.

@@ -1,5 +1,7 @@
 #include "EditorTextView.h"
 
+#include <Korvex/Commands/MacroKeys.h>
+
 #include <Korvex/Editing/AutoIndent.h>
 #include <Korvex/Editing/BlockIndent.h>
 #include <Korvex/Editing/CaretPlacement.h>
@@ -47,25 +49,6 @@ bool isNavigationKey(int key)
     }
 }
 
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -180,7 +163,7 @@ void EditorTextView::scrollRectToVisible(const QRectF&)
 
 void EditorTextView::keyPressEvent(QKeyEvent* event)
 {
-    if (isModifierKey(event->key())) {
+    if (MacroKeys::isModifierKey(event->key())) {
         Platform::TextView::keyPressEvent(event);
         return;
     }

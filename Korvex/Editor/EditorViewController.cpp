@@ -1,14 +1,18 @@
 #include "EditorViewController.h"
 
+#include "EditorClosedTabsFeature.h"
+#include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
 #include "EditorMarkdownMode.h"
+#include "EditorHighlightFeature.h"
+#include "EditorMinimapFeature.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
 #include "EditorShell.h"
+#include "EditorSidebar.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
-#include "FileSystemWatcher.h"
 #include "StatusBarTextView.h"
 
 #include <Korvex/Appearance/AppearanceNotifications.h>
@@ -44,26 +48,25 @@ QFont editorFont(double size)
 EditorViewController::EditorViewController(QObject* parent)
     : QObject(parent)
 {
-    const double sidebarWidth = EditorSettings::number(QStringLiteral("SidebarWidth"));
-    sidebarPreferredWidth = sidebarWidth > 0 ? std::clamp(sidebarWidth, 180.0, 500.0) : 250;
+    sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
     isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
     showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
     showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
     isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
-    applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     m_events = new EditorEvents(this);
     m_autoSave = new EditorAutoSave(*this);
     m_find = new EditorFindFeature(*this);
     m_markdown = new EditorMarkdownMode(*this);
+    m_minimap = new EditorMinimapFeature(*this);
+    m_highlight = new EditorHighlightFeature(*this);
+    m_fileWatch = new EditorFileWatchFeature(*this);
+    m_closedTabs = new EditorClosedTabsFeature(*this);
 }
 
 EditorViewController::~EditorViewController()
 {
     if (m_document && m_document->fileURL && EditorShell::forgetDiagnostics)
         EditorShell::forgetDiagnostics(*m_document->fileURL);
-    if (fileWatchFallbackTimer)
-        delete fileWatchFallbackTimer.data();
-    fileWatchers.clear();
     // The views may outlive this controller (their window deletes them): nothing
     // they report may reach it any more.
     if (m_textView) {
@@ -136,7 +139,7 @@ void EditorViewController::buildUI()
         statusBar->setVisible(isStatusBarVisible);
         statusBarTextView = statusBar;
         updateStatusBar();
-        setupMinimap();
+        m_minimap->createView(m_view);
     }
     setupBindings();
     applyTheme(resolvedEditorTheme());
@@ -254,7 +257,6 @@ void EditorViewController::setupBindings()
         if (!self)
             return;
         self->applyTheme(resolvedEditorTheme());
-        self->scheduleSyntaxHighlight();
     });
     center.addObserver(AppearanceNotifications::editorPreferencesDidChange, this, [self](const Platform::Notification&) {
         if (self)
@@ -265,6 +267,14 @@ void EditorViewController::setupBindings()
         if (self)
             self->updateStatusBar();
     });
+    connect(qApp, &QApplication::focusChanged, this, [self](QWidget* old, QWidget* now) {
+        if (!self || !self->m_textView || old == now)
+            return;
+        if (now == self->m_textView)
+            Q_EMIT self->m_events->focusChanged(true);
+        else if (old == self->m_textView)
+            Q_EMIT self->m_events->focusChanged(false);
+    });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [self](QWindow* focused) {
         if (!self || !focused || !self->m_view)
             return;
@@ -274,7 +284,7 @@ void EditorViewController::setupBindings()
         if (!self->isPaneMode)
             self->focusEditorIfNeeded();
         if (self->m_document)
-            self->resolveExternalChangeIfNeeded(self->m_document);
+            self->m_fileWatch->resolveIfNeeded(self->m_document);
         self->scheduleTextViewRebuild(0);
     });
 }
@@ -359,6 +369,7 @@ void EditorViewController::bringChromeToFront()
         editorScroller->raise();
     if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
         strip->raise();
+    raiseSidebar();
 }
 
 void EditorViewController::viewDidLayout()
@@ -371,7 +382,8 @@ void EditorViewController::viewDidLayout()
 void EditorViewController::viewDidAppear()
 {
     if (isPaneMode) {
-        startFileWatcherIfNeeded();
+        // A pane announces no appearance: autosave runs in its window's editor.
+        m_fileWatch->start();
         layoutBareEditor(false);
         return;
     }
@@ -379,7 +391,6 @@ void EditorViewController::viewDidAppear()
         top->setLayoutDirection(Qt::LeftToRight);
         Localization::enforceEditorLTR(top);
     }
-    startFileWatcherIfNeeded();
     if (m_textView)
         m_textView->setFocus(Qt::OtherFocusReason);
     ensureInitialTab();
@@ -390,14 +401,7 @@ void EditorViewController::viewDidAppear()
     Q_EMIT m_events->appeared();
 }
 
-void EditorViewController::rearm(Platform::Dispatch::WorkItemPtr& item, double seconds,
-                                 void (EditorViewController::*job)())
+void EditorViewController::scheduleSyntaxHighlight()
 {
-    if (item)
-        item->cancel();
-    item = Platform::Dispatch::makeWorkItem([self = QPointer<EditorViewController>(this), job] {
-        if (self)
-            (self.data()->*job)();
-    });
-    Platform::Dispatch::mainAsyncAfter(seconds, item);
+    m_highlight->schedule();
 }

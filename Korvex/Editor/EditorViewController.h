@@ -1,17 +1,13 @@
 #pragma once
 
-#include "ClosedTabSnapshot.h"
 #include "EditorAutoSave.h"
 #include "EditorEvents.h"
 #include "EditorPaneLayout.h"
 #include "EditorScrollDelegate.h"
-#include "MinimapImageView.h"
 #include "PaneHeaderView.h"
 #include "SplitDividerView.h"
 
 #include <Korvex/Documents/SessionState.h>
-#include <Korvex/Highlighting/SyntaxHighlighter.h>
-#include <Korvex/Highlighting/TreeSitterToken.h>
 
 #include <Platform/Text/Storage/TextRange.h>
 
@@ -38,15 +34,19 @@
 
 class Document;
 struct EditorTheme;
+class EditorClosedTabsFeature;
+class EditorFileWatchFeature;
 class EditorFindFeature;
 class EditorMarkdownMode;
+class EditorHighlightFeature;
+class EditorMinimapFeature;
 class EditorPaneHost;
 class EditorRootView;
+class EditorSidebar;
 class QMenu;
 class EditorScroller;
 class EditorTabStrip;
 class EditorTextView;
-class FileSystemWatcher;
 class QKeyEvent;
 class StatusBarTextView;
 class TextEncoding;
@@ -92,8 +92,6 @@ public:
     bool isPaneMode = false;
     std::function<void()> paneModeOnStateChange;
     std::function<bool(const Document&)> closeConfirmationHandlerForTesting;
-    static constexpr int maxClosedTabStack = 10;
-    QList<ClosedTabSnapshot> closedTabStack;  // oldest first
 
     QPointer<EditorScroller> editorScroller;
     bool isWordWrapEnabled = true;
@@ -103,11 +101,17 @@ public:
     EditorTabStrip* tabBarController = nullptr;  // owned by the window chrome
     bool sidebarIsVisible = false;
     double sidebarPreferredWidth = 250;
+    // ---- sidebar (EditorViewControllerSidebar.cpp); installed by the window chrome
+    EditorSidebar* sidebarController = nullptr;
+    void setSidebarVisible(bool visible);
+    void toggleSidebarAction();
+    // Sets the width by the sidebar's width rule, remembers it in "SidebarWidth"
+    // and lays the editor area out again.
+    void setSidebarWidth(double width);
     QPointer<StatusBarTextView> statusBarTextView;
     bool isStatusBarVisible = true;
     static constexpr double statusBarHeight = 22;
     bool isMinimapVisible = false;
-    bool minimapCanDisplay = true;
     bool foldsActive = false;
     bool isSplitVisible = false;
     double splitRatio = 0.5;
@@ -123,13 +127,6 @@ public:
     double cachedDocumentHeight = 0;
     double configuredContainerWidth = 0;
     bool isLayingOut = false;
-
-    QPointer<QTimer> fileWatchFallbackTimer;
-    std::map<QUuid, std::unique_ptr<FileSystemWatcher>> fileWatchers;
-    QSet<QUuid> watcherFiredTabs;  // tabs whose watcher reported since the last check
-    Platform::Dispatch::WorkItemPtr externalCheckWorkItem;
-    bool isPromptingExternalChange = false;
-    QDateTime suppressExternalCheckUntil;  // invalid: the distant past
 
     // ---- the shown document
     const std::shared_ptr<Document>& document() const { return m_document; }
@@ -170,6 +167,8 @@ public:
     // ---- status bar, title, focus, edit dispatch
     void updateStatusBar();
     void updateWindowTitle();
+    // The window property whose text, when set, follows the document's name in the title.
+    static constexpr char windowSubtitleProperty[] = "windowSubtitle";
     void focusEditorIfNeeded();
     // A key press the window's focused view did not take: without Ctrl, Alt or Meta
     // it is typed into the text view (true: consumed); otherwise it is left alone.
@@ -189,18 +188,19 @@ public:
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
     EditorMarkdownMode& markdown() const { return *m_markdown; }
+    EditorMinimapFeature& minimap() const { return *m_minimap; }
+    EditorHighlightFeature& highlighting() const { return *m_highlight; }
+    EditorFileWatchFeature& fileWatching() const { return *m_fileWatch; }
+    EditorClosedTabsFeature& closedTabs() const { return *m_closedTabs; }
 
     // ---- changes on disk
-    void startFileWatcherIfNeeded();
-    void refreshFileWatchers(bool force);
-    void scheduleExternalCheck();
-    void checkForExternalChanges();
-    void resolveExternalChangeIfNeeded(const std::shared_ptr<Document>& document);
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
     void reloadActiveDocument(const TextEncoding& encoding);
     void menuReloadDocument();
-    // Stands for the platform's "the application is active"; tests pin it.
-    std::function<bool()> applicationIsActive;
+    // Asks modally to this window alone when it is shown, else to the application;
+    // returns the answer either way.
+    int ask(Platform::Alert& alert);
+    bool isKeyWindow() const;
 
     // ---- saving and closing
     void saveDocument();
@@ -215,14 +215,8 @@ public:
     // Closes the selected tab; with one tab (or none) the window is asked to
     // close; from a pane editor, the pane's tab in the window's strip.
     void closeCurrentTabAction();
-    // Brings back the newest closed tab at the end of the strip (or selects the
-    // file's open tab); beeps when there is nothing to bring back.
-    void reopenClosedTabAction();
     // The clean-up after a tab left the strip.
     void tabDidClose(const std::shared_ptr<Document>& document);
-    void rememberClosedTab(const Document& document);
-    // The newest snapshot, removed from the stack; none when it is empty.
-    std::optional<ClosedTabSnapshot> popClosedTab();
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
     bool transientCachesEmptyForTesting() const;
@@ -321,20 +315,6 @@ public:
     void restoreSplitAndFoldState();
     void scheduleRestoreSplitAndFoldState();
 
-    // ---- minimap (EditorViewControllerMinimap.cpp)
-    QPointer<MinimapImageView> minimapView;
-    static constexpr double minimapWidth = 92;
-    Platform::Dispatch::WorkItemPtr minimapWorkItem;
-    std::optional<QUuid> minimapCacheTab;
-    qsizetype minimapCacheLength = 0;
-    QString minimapCacheTheme;
-    void setupMinimap();
-    void scheduleMinimapRefresh();
-    void refreshMinimap();
-    void releaseMinimapImage();
-    void updateMinimapScroll();
-    void minimapJump(double ratio);
-
     // ---- window session (EditorViewControllerSession.cpp)
     // Untitled texts up to this many UTF-8 bytes are kept inside the session.
     static constexpr qsizetype inlineSessionTextLimit = 262144;
@@ -350,49 +330,12 @@ public:
     bool isUnloaded(const Document& document) const;
     void markLoaded(const Document& document);
 
-    // ---- highlighting (EditorViewControllerHighlighting.cpp)
-    void applySyntaxHighlight();
-    void requestTreeSitterHighlight();
-    void applyTreeSitterTokens();
-    void clearTreeSitterTokens();
-    // Forgets the tree-sitter parse session of a closed tab (off the interface thread:
-    // forgetting waits for a running parse).
-    static void dropHighlightSession(const Document& document);
-    static QString highlightSessionID(const Document& document);
-    // "HighlightingEnabled": only a stored false switches colouring off.
-    static bool highlightingEnabled();
-    // The tree-sitter layer's key: the file's extension (even empty), else the untitled name's.
-    QString treeSitterLanguageKey() const;
-    Platform::Dispatch::WorkItemPtr highlightWorkItem;
-    Platform::Dispatch::WorkItemPtr treeSitterWorkItem;
-    std::vector<TreeSitterToken> treeSitterTokens;
-    qint64 treeSitterGeneration = 0;
-    qint64 syntaxGeneration = 0;
-    bool treeSitterParsing = false;
-    int syntaxPassesPaintedForTesting = 0;
-
 private:
-    // Which text a background pass read: the storage and its revision.
-    struct TextIdentity {
-        const void* storage = nullptr;
-        quint64 revision = 0;
-        friend bool operator==(const TextIdentity&, const TextIdentity&) = default;
-    };
-    TextIdentity shownTextIdentity() const;
-    void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass);
-    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
-    TextIdentity treeSitterText;
-    bool m_grammarStatusObserved = false;
-    // The storages last coloured by each layer: a new one is coloured without the typing delay.
-    const void* m_colouredStorage = nullptr;
-    const void* m_parsedStorage = nullptr;
-
     void loadView();
     void setupTextView();
     void configureTextView();
     void setupLineNumbers();
     void setupBindings();
-    void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorViewController::*job)());
     void installDocumentUndoManager();
     // Puts new text into the view without undo and without edit dispatch.
     void swapText(const std::function<void()>& swap);
@@ -407,22 +350,20 @@ private:
     bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
     void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);
-    // Asks modally to this window alone when it is shown, else to the application;
-    // returns the answer either way.
-    int ask(Platform::Alert& alert);
     QWidget* window() const;
-    bool isKeyWindow() const;
     void syncTab(const Document& document);
 
     void layoutSplitAndMinimap(double S, double B, double E, double V, bool grid);
     void setFoldedDisplayFlag(bool folded);
+    void layoutSidebar(double width, double bottom, double height);
+    void raiseSidebar();
     // Shows the folded display or the document's own storage in the text views.
     void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
     void tellAboutUnreadableFiles(const QStringList& names);
     std::shared_ptr<Platform::TextStorage> m_foldedStorage;
-    // Counts minimap requests: a picture drawn in the background is shown only
-    // when no newer request or release came after it.
-    quint64 m_minimapGeneration = 0;
+    // Tells the features when the layout moved the text offsets.
+    void announceScrollIfMoved();
+    QPointF m_announcedOffset;
 
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;
@@ -432,4 +373,8 @@ private:
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
     EditorMarkdownMode* m_markdown = nullptr;
+    EditorMinimapFeature* m_minimap = nullptr;
+    EditorHighlightFeature* m_highlight = nullptr;
+    EditorFileWatchFeature* m_fileWatch = nullptr;
+    EditorClosedTabsFeature* m_closedTabs = nullptr;
 };

@@ -1,6 +1,8 @@
 // Which document the window shows, and how files come into it.
 #include "EditorViewController.h"
 
+#include "EditorFileWatchFeature.h"
+#include "EditorHighlightFeature.h"
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
@@ -78,11 +80,11 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
                 tab->undoManager().removeAllActions();
         }
     }
-    refreshFileWatchers(false);
+    m_fileWatch->refresh(false);
     if (document && document->hasExternalChange) {
         Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
             if (self)
-                self->resolveExternalChangeIfNeeded(document);
+                self->m_fileWatch->resolveIfNeeded(document);
         });
     }
     if (!isRestoringSession)
@@ -97,7 +99,7 @@ void EditorViewController::documentDidChange()
         applyEditorStorage(std::make_shared<Platform::TextStorage>());
         return;
     }
-    clearTreeSitterTokens();
+    m_highlight->clearTreeSitterTokens();
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
@@ -105,12 +107,9 @@ void EditorViewController::documentDidChange()
         layoutBareEditor(false);
     }
     installDocumentUndoManager();
-    if (!m_document->fileURL && !m_document->isModified && m_document->content().isEmpty())
-        releaseMinimapImage();
     updateWindowTitle();
     updateStatusBar();
     ensureInitialTab();
-    refreshFileWatchers(false);
     Q_EMIT m_events->documentShown(m_document);
 }
 
@@ -319,4 +318,46 @@ int EditorViewController::ask(Platform::Alert& alert)
 void EditorViewController::showError(const Platform::Error& error)
 {
     Platform::Alert::forError(error).runModal();
+}
+
+void EditorViewController::reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date)
+{
+    if (!document || !document->fileURL)
+        return;
+    const qsizetype caret = m_textView && document == m_document ? m_textView->selectedRange().location : 0;
+    const double offset = textScrollOffset();
+    if (!document->read(*document->fileURL))
+        return;
+    markLoaded(*document);
+    if (!document->lastKnownModificationDate)
+        document->lastKnownModificationDate = date;
+    if (document == m_document && m_textView) {
+        isProgrammaticUpdate = true;
+        applyEditorStorage(document->textStorage());
+        cachedDocumentHeight = 0;
+        const qsizetype clamped = std::min(caret, document->textStorage()->length());
+        m_textView->setSelectedRange(Platform::TextRange{clamped, 0});
+        setTextScrollOffset(offset);
+        isProgrammaticUpdate = false;
+    }
+    updateWindowTitle();
+    syncTab(*document);
+    layoutBareEditor(false);
+    updateStatusBar();
+    // The storage stayed the same object, so nothing else tells the views that
+    // show the new text, here and in the other panes, that their colours are stale.
+    if (document == m_document)
+        scheduleSyntaxHighlight();
+    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(paneHosts)) {
+        if (host->document() == document && host->editor())
+            host->editor()->scheduleSyntaxHighlight();
+    }
+    Q_EMIT m_events->documentReloaded(document);
+}
+
+void EditorViewController::reloadActiveDocument(const TextEncoding& encoding)
+{
+    if (!m_document || !m_document->fileURL || !m_document->fileURL->isLocalFile())
+        return;
+    showDocumentReadAgain(m_document->reload(*m_document->fileURL, encoding));
 }

@@ -4,8 +4,8 @@
 #include "EditorFindFeature.h"
 #include "EditorMarkdownMode.h"
 #include "EditorLayoutMetrics.h"
+#include "EditorMinimapFeature.h"
 #include "EditorPaneHost.h"
-#include "MinimapImageView.h"
 #include "SplitDividerView.h"
 #include "SplitGeometry.h"
 #include "EditorRootView.h"
@@ -47,7 +47,7 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     // Frames below have their origin at the bottom left of the root view.
     const double S = sidebarIsVisible ? sidebarPreferredWidth : 0;
     const std::optional<PaneLayouts::GridFrames> grid = paneGridFrames();
-    const double M = isMinimapVisible && minimapCanDisplay && !grid ? minimapWidth : 0;
+    const double M = isMinimapVisible && m_minimap->canDisplay() && !grid ? EditorMinimapFeature::width : 0;
     const double T = viewHeight - chromeTopInset();
     const double B = isStatusBarVisible ? statusBarHeight : 0;
     const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
@@ -77,6 +77,7 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         if (statusBarTextView->width() != barWidth)
             updateStatusBar();
     }
+    layoutSidebar(S, B, std::max(T - B, 0.0));
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);
@@ -138,6 +139,16 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         layoutPaneHosts({}, std::nullopt);
     isLayingOut = false;
     m_markdown->scheduleScrollSync(O);
+    announceScrollIfMoved();
+}
+
+void EditorViewController::announceScrollIfMoved()
+{
+    const QPointF offset(horizontalOffset(), textScrollOffset());
+    if (offset == m_announcedOffset)
+        return;
+    m_announcedOffset = offset;
+    Q_EMIT m_events->scrolled();
 }
 
 void EditorViewController::scrollerChanged()
@@ -221,6 +232,7 @@ void EditorViewController::swapText(const std::function<void()>& swap)
     m_textView->rebuildLineStarts();
     refreshBookmarkHighlights();
     scheduleSyntaxHighlight();
+    Q_EMIT m_events->textReplaced();
 }
 
 void EditorViewController::scheduleTextViewRebuild(int attempt)
@@ -282,13 +294,8 @@ void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, d
     } else if (splitDivider) {
         splitDivider->hide();
     }
-    if (minimapView) {
-        const bool shown = isMinimapVisible && minimapCanDisplay && !grid;
-        minimapView->setGeometry(m_view->frameFromBottomLeft(QRectF(S + V, B, minimapWidth, E)));
-        minimapView->setVisible(shown);
-        if (shown)
-            updateMinimapScroll();
-    }
+    m_minimap->layout(m_view->frameFromBottomLeft(QRectF(S + V, B, EditorMinimapFeature::width, E)),
+                      isMinimapVisible && m_minimap->canDisplay() && !grid);
 }
 
 // The main text view holds the offsets; without one there is nothing to scroll.

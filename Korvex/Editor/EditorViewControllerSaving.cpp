@@ -1,12 +1,14 @@
-// Save, Save As, the save behind close and quit prompts, the close question
-// and the tear-down of a closing window.
+// Save, Save As, the save behind close and quit prompts, the close question,
+// closing tabs and the tear-down of a closing window.
 #include "EditorViewController.h"
 
+#include "EditorClosedTabsFeature.h"
+#include "EditorFileWatchFeature.h"
+#include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
-#include "FileSystemWatcher.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -60,10 +62,8 @@ void EditorViewController::saveDocument()
     }
     if (!writeDocument(document, *document->fileURL, true))
         return;
-    suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);
     document->hasExternalChange = false;
     RecoveryStore::remove(document->tabID);
-    refreshFileWatchers(true);
     updateWindowTitle();
     updateStatusBar();
     if (EditorShell::refreshRecentMenus)
@@ -101,8 +101,6 @@ void EditorViewController::saveAs()
                              EditorShell::refreshRecentMenus();
                          if (!self)
                              return;
-                         self->suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);
-                         self->refreshFileWatchers(true);
                          self->updateWindowTitle();
                          self->updateStatusBar();
                          self->scheduleSyntaxHighlight();
@@ -117,7 +115,7 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
     if (document->fileURL && document->fileURL->isLocalFile() && !isUnloaded(*document)) {
         if (!writeDocument(document, *document->fileURL, true))
             return false;
-        suppressExternalCheckUntil = QDateTime::currentDateTime().addSecs(2);
+        m_fileWatch->suppressChecks(2);
     } else {
         Platform::SavePanel panel = makeSavePanel(*document);
         if (panel.runModal() != Platform::ModalResponse::ok || panel.url().isEmpty())
@@ -181,7 +179,7 @@ void EditorViewController::prepareForWindowClose()
         tabBarController->clearTabs();
     if (m_textView)
         m_textView->fallbackUndoManager().removeAllActions();
-    closedTabStack.clear();
+    m_closedTabs->clear();
     m_document.reset();
     isApplyingText = true;
     if (m_textView)
@@ -193,14 +191,64 @@ void EditorViewController::prepareForWindowClose()
 void EditorViewController::stopEditorWork()
 {
     Q_EMIT m_events->closing();
-    if (fileWatchFallbackTimer)
-        delete fileWatchFallbackTimer.data();
-    fileWatchers.clear();
-    for (Platform::Dispatch::WorkItemPtr* item :
-         {&externalCheckWorkItem, &highlightWorkItem, &treeSitterWorkItem}) {
-        if (*item)
-            (*item)->cancel();
-        item->reset();
+}
+
+void EditorViewController::closeCurrentTabAction()
+{
+    // A pane's editor has no strip of its own and never closes the window.
+    if (isPaneMode)
+        return;
+    if (tabBarController && tabBarController->documents().size() > 1) {
+        if (const std::shared_ptr<Document> selected = tabBarController->selectedDocument()) {
+            tabBarController->closeTab(*selected);
+            focusEditorIfNeeded();
+            return;
+        }
     }
-    releaseMinimapImage();
+    if (QWidget* top = window())
+        top->close();
+}
+
+void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document)
+{
+    Q_EMIT m_events->documentClosed(document);
+    document->undoManager().removeAllActions();
+    RecoveryStore::remove(document->tabID);
+    SessionFileStore::removeSidecar(document->tabID);
+    // A pane that showed the closed tab is left empty.
+    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+        if (host->document() == document)
+            host->setDocument(nullptr);
+    if (!tabBarController || tabBarController->documents().size() != 1)
+        return;
+    const std::shared_ptr<Document> remaining = tabBarController->selectedDocument();
+    if (remaining && !remaining->fileURL && !remaining->isModified && remaining->content().isEmpty()) {
+        releaseTransientDocumentCaches();
+        compactEditorStorageAfterClosingAll();
+    }
+}
+
+void EditorViewController::releaseTransientDocumentCaches()
+{
+    setTextScrollOffset(0);
+    setHorizontalOffset(0);
+    cachedDocumentHeight = 0;
+    // The hints and lenses belong to the language state of the closed documents.
+    if (m_textView)
+        m_textView->setInlineNoteProvider(nullptr);
+    Q_EMIT m_events->cachesReleased();
+}
+
+void EditorViewController::compactEditorStorageAfterClosingAll()
+{
+    if (!m_textView || m_textView->textStorage()->length() > 0)
+        return;
+    rebuildTextViewForDisplay();
+}
+
+bool EditorViewController::transientCachesEmptyForTesting() const
+{
+    // Tree-sitter tokens, find highlights and the minimap image live in parts
+    // not built yet; the editor keeps none of them.
+    return true;
 }

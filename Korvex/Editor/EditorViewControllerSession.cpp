@@ -2,6 +2,7 @@
 // applied once to a fresh window at launch.
 #include "EditorViewController.h"
 
+#include "EditorFileWatchFeature.h"
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorTabStrip.h"
@@ -231,8 +232,11 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
     } else {
         paneLayout = EditorPaneLayout::single;
     }
-    sidebarIsVisible = state.sidebarVisible;
-    refreshFileWatchers(true);
+    if (sidebarController)
+        setSidebarVisible(state.sidebarVisible);
+    else
+        sidebarIsVisible = state.sidebarVisible;
+    m_fileWatch->refresh(true);
     splitRatio = std::clamp(restoreSplitRatio, 0.2, 0.8);
     QWidget* top = window();
     if (top && top != m_view)

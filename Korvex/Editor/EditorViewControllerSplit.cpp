@@ -5,6 +5,7 @@
 
 #include "EditorLayoutMetrics.h"
 #include "EditorMarkdownMode.h"
+#include "EditorMinimapFeature.h"
 #include "EditorRootView.h"
 #include "EditorSettings.h"
 #include "EditorTextView.h"
@@ -150,9 +151,9 @@ double EditorViewController::editorAreaWidth() const
 {
     if (!m_view)
         return 0;
-    const bool minimapShown = isMinimapVisible && minimapCanDisplay && !paneGridFrames();
+    const bool minimapShown = isMinimapVisible && m_minimap->canDisplay() && !paneGridFrames();
     return m_view->width() - EditorLayoutMetrics::scrollerWidth - (sidebarIsVisible ? sidebarPreferredWidth : 0)
-        - (minimapShown ? minimapWidth : 0);
+        - (minimapShown ? EditorMinimapFeature::width : 0);
 }
 
 void EditorViewController::dragSplitDivider(double delta)

@@ -102,10 +102,13 @@ void EditorViewController::updateWindowTitle()
         return;
     }
     QWidget* top = window();
-    const QString title = !m_document ? Localization::string(QStringLiteral("Untitled"))
-                                      : m_document->displayName() + (m_document->isModified ? QStringLiteral(" \u2022") : QString());
-    if (top)
+    QString title = !m_document ? Localization::string(QStringLiteral("Untitled"))
+                                : m_document->displayName() + (m_document->isModified ? QStringLiteral(" \u2022") : QString());
+    if (top) {
+        if (const QString subtitle = top->property(windowSubtitleProperty).toString(); !subtitle.isEmpty())
+            title += QStringLiteral(" \u2014 ") + subtitle;
         top->setWindowTitle(title);
+    }
     if (m_document)
         syncTab(*m_document);
 }
@@ -154,7 +157,6 @@ void EditorViewController::textDidChange()
         m_document->isModified = !((history.isUndoing() || history.isRedoing()) && m_document->isAtSavedText());
     }
     refreshBookmarkHighlights();
-    scheduleSyntaxHighlight();
     updateWindowTitle();
     updateStatusBar();
     layoutBareEditor(false);

@@ -1,22 +1,9 @@
 #include "FindAllTableView.h"
 
-#include <QKeyEvent>
+#include <Platform/UI/ListActivationKeys.h>
 
 void FindAllTableView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (onActivate)
-            onActivate();
-        event->accept();
-        return;
-    case Qt::Key_Escape:
-        if (onEscape)
-            onEscape();
-        event->accept();
-        return;
-    default:
+    if (!Platform::handleListActivationKey(event, onActivate, onEscape))
         QTableView::keyPressEvent(event);
-    }
 }

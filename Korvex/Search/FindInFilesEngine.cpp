@@ -318,8 +318,10 @@ bool readFile(const QString& path, QByteArray& buffer, bool& failed)
 class PipelinedSearch {
 public:
     PipelinedSearch(const Run& run, const FindInFilesOptions& options, const FileTextSearch& search,
-                    const SearchCancellation* cancellation, const FindInFilesEngine::Progress& progress)
+                    const SearchCancellation* cancellation, const FindInFilesEngine::Progress& progress,
+                    const FindInFilesEngine::Found& found)
         : m_run(run), m_options(options), m_search(search), m_cancellation(cancellation), m_progress(progress)
+        , m_found(found)
     {
     }
 
@@ -365,6 +367,7 @@ private:
         bool large = false;  // over the size limit: counted, never read
         bool accepted = false;  // canOpen says yes
         std::optional<Slot> slot;
+        bool settled = false;  // processed; read under the lock
     };
 
     // Items reach the workers in batches: waking a sleeping worker costs more
@@ -425,6 +428,12 @@ private:
                 if (!taken[i]->large)
                     process(*taken[i], buffer, cancelTest);
             }
+            if (m_found) {
+                const std::lock_guard guard(m_lock);
+                for (std::size_t i = 0; i < end - first; ++i)
+                    taken[i]->settled = true;
+                handOutSettled();
+            }
             if (m_progress) {
                 const std::lock_guard guard(m_lock);
                 m_done += qsizetype(end - first);
@@ -432,6 +441,32 @@ private:
                     m_progress(m_done, qsizetype(m_items.size()));
             }
         }
+    }
+
+    // Hands out the groups of the settled items at the front, applying the rules
+    // run() and gather() apply to the whole list, so that nothing is handed out
+    // that the outcome will not hold. Called under the lock.
+    void handOutSettled()
+    {
+        std::vector<std::shared_ptr<FindInFilesGroup>> groups;
+        while (!m_handOutStopped && m_handedOut < m_items.size() && m_items[m_handedOut].settled) {
+            const Item& item = m_items[m_handedOut++];
+            if (item.large || !item.accepted)
+                continue;
+            const bool stops = item.slot && (item.slot->error || item.slot->cancelled);
+            if (stops || m_handOutFiles >= FindInFilesEngine::maximumFiles) {
+                m_handOutStopped = true;
+                break;
+            }
+            ++m_handOutFiles;
+            if (!item.slot || !item.slot->group)
+                continue;
+            m_handOutMatches += qsizetype(item.slot->group->matches.size());
+            groups.push_back(item.slot->group);
+            m_handOutStopped = m_handOutMatches >= FindInFilesEngine::maximumMatches;
+        }
+        if (!groups.empty())
+            m_found(std::move(groups));
     }
 
     void process(Item& item, QByteArray& buffer, const std::function<bool()>& cancelTest)
@@ -490,6 +525,7 @@ private:
     const FileTextSearch& m_search;
     const SearchCancellation* m_cancellation;
     const FindInFilesEngine::Progress& m_progress;
+    const FindInFilesEngine::Found& m_found;
 
     std::mutex m_lock;
     std::condition_variable m_ready;
@@ -501,6 +537,10 @@ private:
     bool m_walkDone = false;
     std::atomic<bool> m_walkCancelled{false};
     std::atomic<qsizetype> m_accepted{0};
+    std::size_t m_handedOut = 0;  // items looked at by handOutSettled
+    qsizetype m_handOutFiles = 0;
+    qsizetype m_handOutMatches = 0;
+    bool m_handOutStopped = false;
 };
 
 QString fileEntry(const QUrl& url, const QString& message)
@@ -528,7 +568,8 @@ QString FindInFilesEngine::relativePath(const QUrl& url, const QUrl& root)
 
 FindInFilesOutcome FindInFilesEngine::search(const QUrl& root, const FindInFilesOptions& options,
                                              const QHash<QUrl, QString>& overrides,
-                                             const SearchCancellation* cancellation, const Progress& progress)
+                                             const SearchCancellation* cancellation, const Progress& progress,
+                                             const Found& found)
 {
     FindInFilesOutcome outcome;
     const auto run = prepare(root, options, overrides);
@@ -541,7 +582,7 @@ FindInFilesOutcome FindInFilesEngine::search(const QUrl& root, const FindInFiles
         searchTexts(overrideCandidates(*run, {}), *run, fileSearch, cancellation, progress, outcome);
         return outcome;
     }
-    PipelinedSearch pipeline(*run, options, fileSearch, cancellation, progress);
+    PipelinedSearch pipeline(*run, options, fileSearch, cancellation, progress, found);
     QSet<QString> listed;
     if (!pipeline.run(outcome, listed))
         return outcome;

@@ -25,11 +25,18 @@ class SearchCancellation;
 // is still being walked; its progress callback then runs on a worker thread,
 // one call at a time, and must only hand the numbers on. Until the walk ends the
 // total counts the files found so far; the last call names the files searched.
+//
+// A folder search also hands out its groups while it runs (`found`): in outcome
+// order, each as soon as every file before it is settled, so that what was handed
+// out is always the start of the final outcome's groups (the same objects). It is
+// called on a worker thread, one call at a time, and must only hand the groups on.
+// Open documents outside the walk, and open-tabs searches, appear only in the outcome.
 class FindInFilesEngine {
 public:
     FindInFilesEngine() = delete;
 
     using Progress = std::function<void(qsizetype done, qsizetype total)>;
+    using Found = std::function<void(std::vector<std::shared_ptr<FindInFilesGroup>> groups)>;
 
     static constexpr qsizetype maximumFiles = 20'000;
     static constexpr qint64 maximumFileSize = 10'485'760;
@@ -38,7 +45,8 @@ public:
 
     static FindInFilesOutcome search(const QUrl& root, const FindInFilesOptions& options,
                                      const QHash<QUrl, QString>& overrides,
-                                     const SearchCancellation* cancellation = nullptr, const Progress& progress = {});
+                                     const SearchCancellation* cancellation = nullptr, const Progress& progress = {},
+                                     const Found& found = {});
 
     // Files whose standardized URL is in modifiedURLs are left alone and listed.
     static FindInFilesReplaceResult replace(const QUrl& root, const FindInFilesOptions& options,

@@ -158,9 +158,6 @@ void SelfTestRunner::skipUntilBuilt(const QString& topic)
 void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
 void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
 void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
-void SelfTestRunner::testMenuBarExtra() { skipUntilBuilt(QStringLiteral("Menu bar extra")); }
-void SelfTestRunner::testMenuShortcutWiring() { skipUntilBuilt(QStringLiteral("Menu shortcut wiring")); }
-void SelfTestRunner::testFinderIntegration() { skipUntilBuilt(QStringLiteral("Finder integration")); }
 void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
 void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
 void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
@@ -168,19 +165,14 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLit
 void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testSearchBuffersAndFolders() { skipUntilBuilt(QStringLiteral("Search buffers and folders")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
 void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
 void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
-void SelfTestRunner::testStartupWorkspaceFlow() { skipUntilBuilt(QStringLiteral("Startup workspace flow")); }
 void SelfTestRunner::testPaneWindowChromeCommands() { skipUntilBuilt(QStringLiteral("Pane window chrome commands")); }
 void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral("Background undo pruning")); }
 void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
 void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
 void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
-void SelfTestRunner::testSidebarPanels() { skipUntilBuilt(QStringLiteral("Sidebar panels")); }
-void SelfTestRunner::testSidebarUnsupportedFiles() { skipUntilBuilt(QStringLiteral("Sidebar unsupported files")); }
-void SelfTestRunner::testSidebarEmptyState() { skipUntilBuilt(QStringLiteral("Sidebar empty state")); }

@@ -14,12 +14,16 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/MinimapImageView.h>
+#include <Korvex/Sidebar/SidebarResizeHandle.h>
 #include <Korvex/Toolbar/FlatToolbarButton.h>
 #include <Korvex/Toolbar/FlatToolbarCatalog.h>
 #include <Korvex/Toolbar/FlatToolbarSetup.h>
@@ -218,8 +222,14 @@ void SelfTestRunner::testToolbar()
     check(toolbar.button(ID::print) && !toolbar.button(ID::print)->isHidden(),
           QStringLiteral("Reset restores customized toolbar items"));
 
-    // The sidebar divider and the Markdown toolbar belong to features of their own.
-    skip(QStringLiteral("Sidebar divider receives mouse hits"));
+    {
+        QWidget host;
+        host.resize(100, 100);
+        auto* handle = new SidebarResizeHandle(&host);
+        handle->setGeometry(0, 0, 8, 100);
+        check(host.childAt(4, 50) == handle, QStringLiteral("Sidebar divider receives mouse hits"));
+    }
+    // The Markdown toolbar belongs to a feature of its own.
     skip(QStringLiteral("Every Markdown toolbar action has a Tabler image"));
     check(Platform::Bundle::pathForResource(QStringLiteral("THIRD_PARTY_NOTICES"), QStringLiteral("txt")).has_value(),
           QStringLiteral("Tabler license notice is bundled"));
@@ -387,7 +397,7 @@ void SelfTestRunner::testToolbarActionSweep()
                  QStringLiteral("Line Numbers toolbar action toggles"));
     invoke(ID::lineNumbers);
 
-    const auto minimapHidden = [&] { return !editor.minimapView || editor.minimapView->isHidden(); };
+    const auto minimapHidden = [&] { return !editor.minimap().view() || editor.minimap().view()->isHidden(); };
     const bool minimap = minimapHidden();
     invoke(ID::minimap);
     checkCommand("menuToggleMinimap:", minimapHidden() != minimap, QStringLiteral("Minimap toolbar action toggles"));

@@ -194,7 +194,11 @@ void TextView::mousePressEvent(QMouseEvent* event)
     const QPointF position = event->position();
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     const qreal distance = QGuiApplication::styleHints()->startDragDistance();
-    if (event->button() == Qt::LeftButton && m_lastClickTime.isValid() && m_lastClickTime.elapsed() < interval
+    // A click the program sends (macro playback) says by its type which click it
+    // is: its events follow each other faster than any double click.
+    if (event->source() == Qt::MouseEventSynthesizedByApplication)
+        m_clickCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    else if (event->button() == Qt::LeftButton && m_lastClickTime.isValid() && m_lastClickTime.elapsed() < interval
         && (position - m_lastClickPos).manhattanLength() <= distance)
         m_clickCount = m_clickCount % 3 + 1;
     else

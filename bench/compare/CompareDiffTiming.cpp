@@ -18,14 +18,17 @@
 #include "ComparePairs.h"
 
 #include <CompareCore/DiffNormalizer.h>
+#include <CompareCore/LargeBuffers.h>
 #include <CompareCore/TextDiffEngine.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 #include <vector>
@@ -47,32 +50,36 @@ bool writeFile(const QString& path, const QString& text)
     return file.write(text.toUtf8()) >= 0;
 }
 
+// The file mapped, not copied, and decoded straight into a text of the largest
+// size it can have, the way a diff tool reads its inputs once.
 QString readFile(const QString& path, bool& ok)
 {
     QFile file(path);
     ok = file.open(QIODevice::ReadOnly);
-    return ok ? QString::fromUtf8(file.readAll()) : QString();
+    if (!ok)
+        return {};
+    if (file.size() == 0)
+        return QString();
+    const uchar* mapped = file.map(0, file.size());
+    if (mapped == nullptr)
+        return QString::fromUtf8(file.readAll());
+    const QByteArrayView bytes(mapped, file.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    LargeBuffers::adviseHugePages(text.data(), std::size_t(bytes.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    file.unmap(const_cast<uchar*>(mapped));
+    return text;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == u"--write-pairs") {
-        QDir().mkpath(args[1]);
-        for (const ComparePair& pair : standardComparePairs()) {
-            if (!writeFile(args[1] + u'/' + pair.name + QStringLiteral(".left"), pair.left)
-                || !writeFile(args[1] + u'/' + pair.name + QStringLiteral(".right"), pair.right)) {
-                std::fprintf(stderr, "cannot write the pairs to %s\n", qPrintable(args[1]));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(pair.name));
-        }
-        return 0;
-    }
-    if (args.size() == 3 && args[0] == u"--once") {
+    // A diff tool needs no application object; the engine does not either.
+    if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+        const QStringList args{QString(), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])};
         bool leftOk = false;
         bool rightOk = false;
         const QString left = readFile(args[1], leftOk);
@@ -89,6 +96,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         // A tool that is done ends here, as the others do, without freeing what it built.
         _exit(once.hunks.empty() ? 0 : 1);
+    }
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == u"--write-pairs") {
+        QDir().mkpath(args[1]);
+        for (const ComparePair& pair : standardComparePairs()) {
+            if (!writeFile(args[1] + u'/' + pair.name + QStringLiteral(".left"), pair.left)
+                || !writeFile(args[1] + u'/' + pair.name + QStringLiteral(".right"), pair.right)) {
+                std::fprintf(stderr, "cannot write the pairs to %s\n", qPrintable(args[1]));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(pair.name));
+        }
+        return 0;
     }
     if (args.size() < 2 || args.size() > 3) {
         std::fprintf(stderr, "usage: CompareDiffTiming --write-pairs DIR | LEFT RIGHT [RUNS]\n");

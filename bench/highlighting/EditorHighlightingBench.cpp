@@ -9,6 +9,7 @@
 // tree-sitter colours. Prints one table, each figure beside its goal.
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -202,11 +203,11 @@ void run(benchmark::State& state, const Case& c)
         editor.setDocument(document);
         if (c.highlighting) {
             // First colours on screen: the regular-expression layer over the visible range.
-            while (millisecondsSince(opened) < 20'000 && editor.syntaxPassesPaintedForTesting == 0)
+            while (millisecondsSince(opened) < 20'000 && editor.highlighting().syntaxPassesPaintedForTesting() == 0)
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
             row.coloured = millisecondsSince(opened);
             if (text.size() <= 1'500'000) {
-                while (millisecondsSince(opened) < 20'000 && (editor.treeSitterParsing || editor.treeSitterTokens.empty()))
+                while (millisecondsSince(opened) < 20'000 && (editor.highlighting().isTreeSitterParsing() || editor.highlighting().treeSitterTokens().empty()))
                     QApplication::processEvents(QEventLoop::AllEvents, 1);
                 row.parsed = millisecondsSince(opened);
             }

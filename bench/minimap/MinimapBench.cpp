@@ -7,6 +7,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/MinimapImageView.h>
 #include <Korvex/Editor/MinimapRenderer.h>
 
@@ -67,11 +68,11 @@ void BM_RefreshWindowMinimap(benchmark::State& state)
     std::vector<double> busy;
     std::vector<double> shown;
     for (auto _ : state) {
-        editor.releaseMinimapImage();
+        editor.minimap().release();
         const auto start = TextBench::Clock::now();
-        editor.refreshMinimap();
+        editor.minimap().refresh();
         busy.push_back(TextBench::millisecondsSince(start));
-        while (editor.minimapView->image().isNull())
+        while (editor.minimap().view()->image().isNull())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         shown.push_back(TextBench::millisecondsSince(start));
     }

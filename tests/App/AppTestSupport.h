@@ -10,6 +10,7 @@
 #include <Korvex/Documents/SessionStore.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
+#include <tests/support/AlertAnswers.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +25,7 @@
 // are answered from a queue (cancel when it is empty) and recorded.
 class AppShellTest : public testing::Test {
 protected:
-    struct ShownAlert {
-        QString message;
-        QString informative;
-    };
+    using ShownAlert = AlertAnswers::ShownAlert;
 
     void SetUp() override
     {
@@ -36,15 +34,6 @@ protected:
         Platform::UserDefaults::setStandardFileOverride(path("settings.json"));
         SessionFileStore::overrideDirectory = QUrl::fromLocalFile(path("Session"));
         RecoveryStore::overrideDirectory = QUrl::fromLocalFile(path("Autosave"));
-        m_previousAlertHook = Platform::Alert::answerHookForTesting;
-        Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
-            alerts.push_back({alert.messageText, alert.informativeText});
-            if (answers.empty())
-                return Platform::Alert::abortResponse;
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        };
     }
 
     void TearDown() override
@@ -55,7 +44,6 @@ protected:
         SessionFileStore::overrideDirectory.reset();
         RecoveryStore::overrideDirectory.reset();
         Platform::UserDefaults::setStandardFileOverride(m_previousSettings);
-        Platform::Alert::answerHookForTesting = m_previousAlertHook;
     }
 
     AppDelegate& launch()
@@ -92,11 +80,11 @@ protected:
     }
 
     std::unique_ptr<AppDelegate> delegate = std::make_unique<AppDelegate>();
-    std::deque<int> answers;
-    std::vector<ShownAlert> alerts;
+    AlertAnswers alertAnswers;
+    std::deque<int>& answers = alertAnswers.answers;
+    std::vector<ShownAlert>& alerts = alertAnswers.alerts;
 
 private:
     QTemporaryDir m_folder;
     QString m_previousSettings;
-    std::function<int(const Platform::Alert&)> m_previousAlertHook;
 };

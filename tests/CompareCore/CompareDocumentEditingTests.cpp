@@ -208,6 +208,41 @@ TEST(CompareDocumentEditing, ReplacingSourceLinesClampsAndShowsSourceOrder)
     EXPECT_EQ(document.sourceLines(), strings({"a", "x", "y"}));
 }
 
+TEST(CompareDocumentEditing, AnAlignedReplacementLaysTheSideOutOnceAndUndoesInOneStep)
+{
+    CompareDocument document;
+    show(document, {"a", nullptr, "b"});
+    const QString before = document.displayText();
+    // Left "a", "b" against right "a", "x", "y", "b": the filler becomes "x", "y".
+    DiffResult aligned;
+    aligned.rows = {DiffRow{DiffKind::equal, 0, 0, std::nullopt}, DiffRow{DiffKind::equal, 1, 1, std::nullopt},
+                    DiffRow{DiffKind::equal, 2, 2, std::nullopt}, DiffRow{DiffKind::equal, 3, 3, std::nullopt}};
+    document.replaceSourceLines({1, 1}, {QStringLiteral("x"), QStringLiteral("y")}, aligned, DiffSide::left);
+    EXPECT_EQ(document.sourceLines(), strings({"a", "x", "y", "b"}));
+    EXPECT_EQ(document.displayText(), u"a\nx\ny\nb");
+    EXPECT_EQ(document.rowMap(), (CompareDocument::RowMap{0, 1, 2, 3}));
+    EXPECT_TRUE(document.isModified());
+    ASSERT_NO_FATAL_FAILURE(expectConsistent(document));
+    ASSERT_TRUE(document.undo());
+    EXPECT_EQ(document.displayText(), before);
+    EXPECT_EQ(document.sourceLines(), strings({"a", "b"}));
+}
+
+TEST(CompareDocumentEditing, TheDiffShownIsLaidOutAgainOnlyAfterAChange)
+{
+    CompareDocument document;
+    show(document, {"a", nullptr, "b"});
+    const DiffResult shown = document.diff();
+    EXPECT_FALSE(document.applyDiff(shown, DiffSide::left));
+    // Typing into the filler makes it a line of its own; the same diff then
+    // puts the filler back.
+    ASSERT_TRUE(type(document, 2, 0, QStringLiteral("x")));
+    EXPECT_EQ(document.rowMap(), (CompareDocument::RowMap{0, 1, 2}));
+    EXPECT_TRUE(document.applyDiff(shown, DiffSide::left));
+    EXPECT_EQ(document.rowMap(), (CompareDocument::RowMap{0, filler, 1}));
+    EXPECT_TRUE(document.applyDiff(shown, DiffSide::right)) << "the other side's view of it is another layout";
+}
+
 TEST(CompareDocumentEditing, BurstsBecomeSingleUndoSteps)
 {
     CompareDocument document;

@@ -105,6 +105,22 @@ TEST(CompareDocument, ApplyingADiffAlignsTheRowsAndReportsChange)
     EXPECT_EQ(document.rowMap(), CompareDocument::RowMap{filler});
 }
 
+TEST(CompareDocument, AFileLoadedForAlignmentShowsNothingUntilItsDiff)
+{
+    CompareDocument document;
+    document.load(fileWithText(QStringLiteral("old\n")));
+    document.loadForAlignment(fileWithText(QStringLiteral("one\ntwo\n")));
+    EXPECT_EQ(document.sourceLines(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(document.displayLines(), QStringList{QString()});
+    EXPECT_EQ(document.rowMap(), CompareDocument::RowMap{filler});
+    EXPECT_EQ(document.displayText(), u"");
+    EXPECT_FALSE(document.isModified());
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_TRUE(document.applyDiff(leftRowsEqualInsertEqual(), DiffSide::left));
+    EXPECT_EQ(document.displayText(), u"one\n\ntwo");
+    EXPECT_EQ(document.serializedText(), u"one\ntwo\n");
+}
+
 TEST(CompareDocument, RowMappingAndRangesAnswerNothingOutsideTheRows)
 {
     CompareDocument document;

@@ -1,5 +1,6 @@
 #include "CompareWindowFixture.h"
 
+#include <CompareUI/CompareCodeTextView.h>
 #include <CompareUI/CompareGutterView.h>
 #include <CompareUI/CompareToolbarView.h>
 #include <CompareUI/CompareWindowController.h>
@@ -72,6 +73,26 @@ TEST_F(CompareViewControllerTests, APairIsDiffedOffTheInterfaceThreadAndSelectsI
     // Both sides were coloured, left first; the gutter shows the diff.
     EXPECT_EQ(services->tokenRequests.mid(0, 2), (QStringList{u"compare-left:c"_qs, u"compare-right:c"_qs}));
     EXPECT_EQ(controller->gutter()->diff().hunks.size(), 3u);
+}
+
+TEST_F(CompareViewControllerTests, APairIsLaidOutOnceAlignedAndRefusesTypingUntilThen)
+{
+    ASSERT_TRUE(controller->load(fakeURL(QStringLiteral("left.c")), fakeURL(QStringLiteral("right.c"))));
+    CompareTextPane* left = controller->leftPane();
+    ASSERT_TRUE(controller->isComparingForTesting());
+    EXPECT_TRUE(left->isAwaitingAlignment());
+    EXPECT_EQ(left->codeView()->string(), QString());
+    left->codeView()->insertText(QStringLiteral("typed"));
+    EXPECT_EQ(left->codeView()->string(), QString());
+    EXPECT_FALSE(left->document().isModified());
+
+    waitForDiff();
+    EXPECT_FALSE(left->isAwaitingAlignment());
+    // The left side shows an empty filler row where the right side's X was inserted.
+    EXPECT_EQ(left->codeView()->string(), u"a\nb\nc\nd\ne\nf\n\ng"_qs);
+    EXPECT_EQ(controller->rightPane()->codeView()->string(), u"a\nB\nc\n\ne\nf\nX\ng"_qs);
+    left->codeView()->insertText(QStringLiteral("z"));
+    EXPECT_TRUE(left->document().isModified());
 }
 
 TEST_F(CompareViewControllerTests, HunkNavigationWrapsAndClampsAndTheStatusFollows)

@@ -63,7 +63,7 @@ TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledText
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft two"));
 
     // No change-on-disk question follows the autosave's own write.
-    editor->checkForExternalChanges();
+    editor->fileWatching().checkForExternalChanges();
     EXPECT_TRUE(alertsShown.isEmpty());
 }
 
@@ -119,10 +119,10 @@ TEST_F(EditorWindowTest, AutosaveNeverOverwritesAFileChangedOnDisk)
 TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
 {
     auto document = showFile(writeFile(QStringLiteral("clean.txt"), "first line\nsecond line\n"));
-    editor->checkForExternalChanges();  // learns the date when it had none
+    editor->fileWatching().checkForExternalChanges();  // learns the date when it had none
     view().setSelectedRange({15, 0});
     rewriteFromOutside(path(QStringLiteral("clean.txt")), "short\n");
-    editor->checkForExternalChanges();
+    editor->fileWatching().checkForExternalChanges();
     EXPECT_EQ(view().string(), QStringLiteral("short\n"));
     EXPECT_EQ(view().selectedRange(), (Platform::TextRange{6, 0})) << "the caret is kept, within the new text";
     EXPECT_FALSE(document->isModified);
@@ -135,7 +135,7 @@ TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
     touched.write("newer by half a second\n");
     touched.setFileTime(document->lastKnownModificationDate->addMSecs(500), QFileDevice::FileModificationTime);
     touched.close();
-    editor->checkForExternalChanges();
+    editor->fileWatching().checkForExternalChanges();
     EXPECT_EQ(document->content(), QStringLiteral("newer by half a second\n"));
 
     writeFile(QStringLiteral("older.tmp"), "an older copy\n");
@@ -145,7 +145,7 @@ TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
     older.close();
     ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("older.tmp"))).constData(),
                        QFile::encodeName(path(QStringLiteral("clean.txt"))).constData()), 0);
-    editor->checkForExternalChanges();
+    editor->fileWatching().checkForExternalChanges();
     EXPECT_EQ(document->content(), QStringLiteral("an older copy\n"));
     EXPECT_TRUE(alertsShown.isEmpty());
 }
@@ -156,7 +156,7 @@ TEST_F(EditorWindowTest, ChecksRightAfterASaveNeverReload)
     type(QStringLiteral("a"));
     editor->saveDocument();
     rewriteFromOutside(path(QStringLiteral("saved.txt")), "outside\n");
-    editor->checkForExternalChanges();
+    editor->fileWatching().checkForExternalChanges();
     EXPECT_EQ(document->content(), QStringLiteral("atext\n"));
 }
 
@@ -179,8 +179,8 @@ TEST_F(EditorInWindowTest, AnOutsideChangeToAModifiedDocumentAsksWithThreeAnswer
         alertsShown.clear();
         // "Decide later" asks once more at the end of the same check, then waits.
         alertAnswers = {c.answer, c.answer};
-        editor->suppressExternalCheckUntil = {};
-        editor->checkForExternalChanges();
+        editor->fileWatching().clearSuppression();
+        editor->fileWatching().checkForExternalChanges();
         ASSERT_FALSE(alertsShown.isEmpty());
         EXPECT_EQ(alertsShown.first(), QStringLiteral("「%1」已在磁碟上被修改").arg(name));
         EXPECT_EQ(document->content(), c.text);
@@ -217,8 +217,8 @@ TEST_F(EditorInWindowTest, AutosaveInsideTheOpenQuestionNeverOverwritesTheOutsid
             flaggedDuringQuestion = document->hasExternalChange;
             return c.answer;
         };
-        editor->suppressExternalCheckUntil = {};
-        editor->checkForExternalChanges();
+        editor->fileWatching().clearSuppression();
+        editor->fileWatching().checkForExternalChanges();
         EXPECT_EQ(onDiskDuringQuestion, "outside\n");
         EXPECT_TRUE(flaggedDuringQuestion) << "the document counts as changed outside until the answer";
         EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
@@ -253,7 +253,7 @@ TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
     auto document = showFile(writeFile(QStringLiteral("later.txt"), "text\n"));
     type(QStringLiteral("mine "));
     rewriteFromOutside(path(QStringLiteral("later.txt")), "outside\n");
-    editor->checkForExternalChanges();
+    editor->fileWatching().checkForExternalChanges();
     EXPECT_TRUE(alertsShown.isEmpty());
     EXPECT_TRUE(document->hasExternalChange);
     EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
@@ -266,9 +266,9 @@ TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
 TEST_F(EditorWindowTest, AWatcherFollowsAFileReplacedByRename)
 {
     auto document = showFile(writeFile(QStringLiteral("watched.txt"), "one\n"));
-    editor->startFileWatcherIfNeeded();
-    ASSERT_EQ(editor->fileWatchers.size(), 1u);
-    FileSystemWatcher& watcher = *editor->fileWatchers.begin()->second;
+    editor->fileWatching().start();
+    ASSERT_EQ(editor->fileWatching().watchers().size(), 1u);
+    FileSystemWatcher& watcher = *editor->fileWatching().watchers().begin()->second;
     ASSERT_TRUE(watcher.isWatching());
 
     writeFile(QStringLiteral("replacement.tmp"), "two\n");

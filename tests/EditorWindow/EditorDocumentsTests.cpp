@@ -196,16 +196,16 @@ TEST_F(EditorWindowTest, OpeningInTabsReusesTheBlankTabAndSelectsAnOpenFile)
 TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
 {
     // A blank untitled tab leaves nothing to bring back.
-    editor->rememberClosedTab(Document());
-    EXPECT_TRUE(editor->closedTabStack.isEmpty());
+    editor->closedTabs().remember(Document());
+    EXPECT_TRUE(editor->closedTabs().stack().isEmpty());
 
     for (int i = 0; i < 12; ++i) {
         Document document;
         ASSERT_TRUE(document.read(writeFile(QStringLiteral("f%1.txt").arg(i), "text\n")).has_value());
-        editor->rememberClosedTab(document);
+        editor->closedTabs().remember(document);
     }
-    ASSERT_EQ(editor->closedTabStack.size(), 10);
-    EXPECT_EQ(editor->closedTabStack.first().fileURL, url(QStringLiteral("f2.txt")));
+    ASSERT_EQ(editor->closedTabs().stack().size(), 10);
+    EXPECT_EQ(editor->closedTabs().stack().first().fileURL, url(QStringLiteral("f2.txt")));
 
     // A modified file comes back with its unsaved text; a clean one reads the disk again.
     Document modified;
@@ -213,10 +213,10 @@ TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
     modified.setContent(QStringLiteral("unsaved\n"));
     modified.isModified = true;
     modified.selectedRange = {100, 50};
-    editor->rememberClosedTab(modified);
+    editor->closedTabs().remember(modified);
     Document clean;
     ASSERT_TRUE(clean.read(writeFile(QStringLiteral("c.txt"), "old\n")).has_value());
-    editor->rememberClosedTab(clean);
+    editor->closedTabs().remember(clean);
     writeFile(QStringLiteral("c.txt"), "new\n");
     Document untitled;
     untitled.untitledName = QStringLiteral("Draft");
@@ -224,9 +224,9 @@ TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
     untitled.lineEnding = LineEnding::crlf;
     untitled.encoding = TextEncoding::utf16LE();
     untitled.isPinned = true;
-    editor->rememberClosedTab(untitled);
+    editor->closedTabs().remember(untitled);
 
-    auto draft = editor->popClosedTab()->makeDocument();
+    auto draft = editor->closedTabs().pop()->makeDocument();
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ((*draft)->content(), QStringLiteral("draft"));
     EXPECT_EQ((*draft)->untitledName, QStringLiteral("Draft"));
@@ -234,12 +234,12 @@ TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
     EXPECT_EQ((*draft)->encoding.name, TextEncoding::utf16LE().name);
     EXPECT_TRUE((*draft)->isPinned);
 
-    auto reread = editor->popClosedTab()->makeDocument();
+    auto reread = editor->closedTabs().pop()->makeDocument();
     ASSERT_TRUE(reread.has_value());
     EXPECT_EQ((*reread)->content(), QStringLiteral("new\n"));
     EXPECT_FALSE((*reread)->isModified);
 
-    auto unsaved = editor->popClosedTab()->makeDocument();
+    auto unsaved = editor->closedTabs().pop()->makeDocument();
     ASSERT_TRUE(unsaved.has_value());
     EXPECT_EQ((*unsaved)->content(), QStringLiteral("unsaved\n"));
     EXPECT_TRUE((*unsaved)->isModified);

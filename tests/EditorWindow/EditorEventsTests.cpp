@@ -2,8 +2,12 @@
 
 #include <Korvex/Editor/EditorAutoSave.h>
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorRootView.h>
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 
 namespace {
@@ -30,12 +34,18 @@ public:
         connect(events, &EditorEvents::themeChanged, this, [this] { ++themes; });
         connect(events, &EditorEvents::settingsChanged, this, [this] { ++settings; });
         connect(events, &EditorEvents::closing, this, [this] { ++closings; });
+        connect(events, &EditorEvents::textReplaced, this, [this] { ++replaced; });
+        connect(events, &EditorEvents::scrolled, this, [this] { ++scrolls; });
+        connect(events, &EditorEvents::focusChanged, this, [this](bool focused) { focus.append(focused); });
+        connect(events, &EditorEvents::cachesReleased, this, [this] { ++releases; });
     }
 
     QList<Platform::TextChange> changes;
     int selections = 0;
     QList<std::shared_ptr<Document>> shown, saved, reloaded;
     int themes = 0, settings = 0, closings = 0;
+    int replaced = 0, scrolls = 0, releases = 0;
+    QList<bool> focus;
 };
 
 TEST_F(EditorWindowTest, SeveralListenersHearWhatHappensToTheDocuments)
@@ -67,6 +77,43 @@ TEST_F(EditorWindowTest, SeveralListenersHearWhatHappensToTheDocuments)
     // Text put in without an edit (a document shown) is no edit.
     showText(QStringLiteral("other"));
     EXPECT_EQ(first.changes.size(), 1);
+}
+
+TEST_F(EditorWindowTest, ScrollingFocusAndTextSwapsAreAnnounced)
+{
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    Listener listener(editor->events());
+    showText(lines.join(u'\n'));
+    EXPECT_GE(listener.replaced, 1);
+    EXPECT_TRUE(listener.changes.isEmpty());
+
+    // A scroll is announced once; a layout that leaves the offset alone is not one.
+    const int before = listener.scrolls;
+    editor->setTextScrollOffset(120);
+    editor->layoutBareEditor(false);
+    EXPECT_EQ(listener.scrolls, before + 1);
+    editor->layoutBareEditor(false);
+    EXPECT_EQ(listener.scrolls, before + 1);
+    QWheelEvent wheel(QPointF(10, 10), view().mapToGlobal(QPointF(10, 10)), QPoint(0, -60), QPoint(), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view(), &wheel);
+    EXPECT_EQ(listener.scrolls, before + 2);
+
+    QWidget window;
+    editor->view()->setParent(&window);
+    QLineEdit elsewhere(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view().setFocus(Qt::OtherFocusReason);
+    elsewhere.setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(listener.focus, (QList<bool>{true, false}));
+    editor->view()->setParent(nullptr);
+
+    editor->releaseTransientDocumentCaches();
+    EXPECT_EQ(listener.releases, 1);
 }
 
 TEST_F(EditorWindowTest, AFeatureFollowsItsEditorAndLeavesWithIt)

@@ -77,8 +77,8 @@ TEST_F(EditorWindowTest, SaveAsWritesToAnotherFolderAndFollowsTheNewFile)
     EXPECT_EQ(document->fileURL, target);
     EXPECT_FALSE(document->isModified);
     EXPECT_EQ(editor->view()->window()->windowTitle(), QStringLiteral("there.txt"));
-    ASSERT_EQ(editor->fileWatchers.size(), 1u);
-    EXPECT_EQ(editor->fileWatchers.begin()->second->url, target);
+    ASSERT_EQ(editor->fileWatching().watchers().size(), 1u);
+    EXPECT_EQ(editor->fileWatching().watchers().begin()->second->url, target);
 }
 
 TEST_F(EditorWindowTest, SavingAnUntitledDocumentAsksWhereAndACancelKeepsEverything)
@@ -161,16 +161,16 @@ TEST_F(EditorWindowTest, ClosingTheWindowLeavesNoRecoveryCopyNoSidecarAndNoText)
     editor->autoSave().tick();
     SessionFileStore::writeSidecar(QStringLiteral("big"), document->tabID);
     ASSERT_TRUE(hasRecoveryCopy(document->tabID));
-    editor->rememberClosedTab(*document);
+    editor->closedTabs().remember(*document);
 
     editor->prepareForWindowClose();
     EXPECT_FALSE(hasRecoveryCopy(document->tabID));
     EXPECT_TRUE(QDir(path(QStringLiteral("Session"))).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(editor->document(), nullptr);
     EXPECT_TRUE(view().string().isEmpty());
-    EXPECT_TRUE(editor->closedTabStack.isEmpty());
+    EXPECT_TRUE(editor->closedTabs().stack().isEmpty());
     EXPECT_FALSE(editor->autoSave().timer());
-    EXPECT_TRUE(editor->fileWatchers.empty());
+    EXPECT_TRUE(editor->fileWatching().watchers().empty());
 }
 
 } // namespace

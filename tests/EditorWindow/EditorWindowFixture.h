@@ -5,6 +5,8 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Editor/EditorClosedTabsFeature.h>
+#include <Korvex/Editor/EditorFileWatchFeature.h>
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -85,7 +87,7 @@ protected:
         EditorShell::openInNewWindow = [this](const QUrl& url) { openedInNewWindow.append(url); };
         editor = std::make_unique<EditorViewController>();
         editor->view();
-        editor->applicationIsActive = [] { return true; };
+        editor->fileWatching().applicationIsActive = [] { return true; };
     }
 
     void TearDown() override

@@ -1,5 +1,6 @@
 #include <tests/EditorWindow/EditorWindowFixture.h>
 
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 
@@ -38,8 +39,8 @@ protected:
     bool settle(const QString& extension, int passes)
     {
         return spinUntil([&] {
-            return !editor->treeSitterParsing && editor->syntaxPassesPaintedForTesting > passes
-                   && editor->treeSitterTokens == freshTokens(extension);
+            return !editor->highlighting().isTreeSitterParsing() && editor->highlighting().syntaxPassesPaintedForTesting() > passes
+                   && editor->highlighting().treeSitterTokens() == freshTokens(extension);
         });
     }
     std::shared_ptr<Document> showFileWith(const QString& name, const QString& text)
@@ -57,7 +58,7 @@ TEST_F(HighlightSchedulingTest, ShownFileIsColouredByBothLayersWithoutBeingModif
 {
     showFileWith("count.cpp", cppText);
     ASSERT_TRUE(settle("cpp", 0));
-    EXPECT_FALSE(editor->treeSitterTokens.empty());
+    EXPECT_FALSE(editor->highlighting().treeSitterTokens().empty());
     EXPECT_FALSE(layer(EditorOverlayLayer::syntax).empty());
     EXPECT_FALSE(layer(EditorOverlayLayer::treeSitter).empty());
     EXPECT_FALSE(editor->document()->isModified);
@@ -69,14 +70,14 @@ TEST_F(HighlightSchedulingTest, TheSplitViewCarriesTheSameColourRuns)
     showFileWith("count.cpp", cppText);
     editor->createSplitEditor();
     ASSERT_TRUE(editor->splitTextView);
-    ASSERT_TRUE(settle("cpp", editor->syntaxPassesPaintedForTesting));
+    ASSERT_TRUE(settle("cpp", editor->highlighting().syntaxPassesPaintedForTesting()));
     Platform::LayoutManager& split = editor->splitTextView->layoutManager();
     for (const int colours : {EditorOverlayLayer::syntax, EditorOverlayLayer::treeSitter}) {
         EXPECT_FALSE(split.overlays(colours).empty()) << colours;
         EXPECT_EQ(split.overlays(colours).size(), layer(colours).size()) << colours;
     }
     // An edit in the split view colours both views again.
-    const int passes = editor->syntaxPassesPaintedForTesting;
+    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
     editor->splitTextView->setSelectedRange({0, 0});
     editor->splitTextView->insertText(QStringLiteral("int first = 1;\n"));
     ASSERT_TRUE(settle("cpp", passes));
@@ -88,7 +89,7 @@ TEST_F(HighlightSchedulingTest, TypedEditIsReparsedIncrementallyAndEqualsAFreshP
     showFileWith("count.cpp", cppText);
     ASSERT_TRUE(settle("cpp", 0));
     const int reusedBefore = TreeSitterHighlighter::shared().reusedResultCountForTesting();
-    const int passes = editor->syntaxPassesPaintedForTesting;
+    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
     view().setSelectedRange({cppText.indexOf("42"), 0});
     type(QStringLiteral("7 + "));
     ASSERT_TRUE(settle("cpp", passes));
@@ -96,7 +97,7 @@ TEST_F(HighlightSchedulingTest, TypedEditIsReparsedIncrementallyAndEqualsAFreshP
     EXPECT_GT(TreeSitterHighlighter::shared().reusedResultCountForTesting(), reusedBefore);
     // The number typed is coloured as one.
     const qsizetype seven = view().string().indexOf("7 + 42");
-    EXPECT_TRUE(std::ranges::any_of(editor->treeSitterTokens, [&](const TreeSitterToken& token) {
+    EXPECT_TRUE(std::ranges::any_of(editor->highlighting().treeSitterTokens(), [&](const TreeSitterToken& token) {
         return token.range == Platform::TextRange{seven, 1} && token.token == "number";
     }));
 }
@@ -109,17 +110,17 @@ TEST_F(HighlightSchedulingTest, StaleResultsAreDroppedWhenTheTextOrTheDocumentCh
     ASSERT_TRUE(settle("cpp", 0));
 
     // Another document shown while the first one is still being parsed.
-    const int passes = editor->syntaxPassesPaintedForTesting;
+    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
     showFileWith("count.cpp", cppText + QStringLiteral("// more\n"));
     showFileWith("script.py", pyText);
     ASSERT_TRUE(settle("py", passes));
     for (const Platform::Overlay& overlay : layer(EditorOverlayLayer::treeSitter))
         EXPECT_LE(overlay.range.end(), pyText.size());
-    EXPECT_EQ(editor->treeSitterTokens, freshTokens("py"));
+    EXPECT_EQ(editor->highlighting().treeSitterTokens(), freshTokens("py"));
 
     // A file without a tree-sitter language keeps no tokens.
     showFileWith("notes.unknownext", QStringLiteral("just words\n"));
-    ASSERT_TRUE(spinUntil([&] { return editor->treeSitterTokens.empty() && !editor->treeSitterParsing; }));
+    ASSERT_TRUE(spinUntil([&] { return editor->highlighting().treeSitterTokens().empty() && !editor->highlighting().isTreeSitterParsing(); }));
     EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
 }
 
@@ -127,7 +128,7 @@ TEST_F(HighlightSchedulingTest, ClosingATabForgetsItsParseSession)
 {
     const auto document = showFileWith("count.cpp", cppText);
     ASSERT_TRUE(settle("cpp", 0));
-    const QString session = EditorViewController::highlightSessionID(*document);
+    const QString session = EditorHighlightFeature::highlightSessionID(*document);
     ASSERT_TRUE(TreeSitterHighlighter::shared().sessionOrderForTesting().contains(session));
     editor->tabDidClose(document);
     EXPECT_TRUE(spinUntil([&] { return !TreeSitterHighlighter::shared().sessionOrderForTesting().contains(session); }));
@@ -136,14 +137,14 @@ TEST_F(HighlightSchedulingTest, ClosingATabForgetsItsParseSession)
 TEST_F(HighlightSchedulingTest, OnlyAStoredFalseSwitchesHighlightingOff)
 {
     Platform::UserDefaults::standard().set(QStringLiteral("HighlightingEnabled"), QStringLiteral("no"));
-    EXPECT_TRUE(EditorViewController::highlightingEnabled());
+    EXPECT_TRUE(EditorHighlightFeature::highlightingEnabled());
     Platform::UserDefaults::standard().set(QStringLiteral("HighlightingEnabled"), false);
-    EXPECT_FALSE(EditorViewController::highlightingEnabled());
+    EXPECT_FALSE(EditorHighlightFeature::highlightingEnabled());
     showFileWith("count.cpp", cppText);
     pump(0.5);
     EXPECT_TRUE(layer(EditorOverlayLayer::syntax).empty());
     EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
-    EXPECT_TRUE(editor->treeSitterTokens.empty());
+    EXPECT_TRUE(editor->highlighting().treeSitterTokens().empty());
 }
 
 TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)

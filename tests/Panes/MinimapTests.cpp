@@ -1,5 +1,6 @@
 #include "PanesFixture.h"
 
+#include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/MinimapImageView.h>
 #include <Korvex/Editor/MinimapRenderer.h>
 
@@ -143,8 +144,8 @@ TEST_F(MinimapTest, AClickScrollsTheEditorThereAndTheIndicatorFollows)
     for (int i = 0; i < 2000; ++i)
         lines.append(QStringLiteral("line %1").arg(i));
     openTabs({lines.join(u'\n')});
-    editor->refreshMinimap();
-    MinimapImageView& minimap = *editor->minimapView;
+    editor->minimap().refresh();
+    MinimapImageView& minimap = *editor->minimap().view();
     ASSERT_TRUE(minimap.isVisible());
     EXPECT_EQ(minimap.width(), 92);
     EXPECT_FALSE(minimap.image().isNull());
@@ -169,16 +170,16 @@ TEST_F(MinimapTest, AClickScrollsTheEditorThereAndTheIndicatorFollows)
 TEST_F(MinimapTest, AnEmptyDocumentHidesTheMinimapAndGivesItsWidthBack)
 {
     openTabs({QString()});
-    editor->refreshMinimap();
-    EXPECT_FALSE(editor->minimapCanDisplay);
-    EXPECT_FALSE(editor->minimapView->isVisible());
+    editor->minimap().refresh();
+    EXPECT_FALSE(editor->minimap().canDisplay());
+    EXPECT_FALSE(editor->minimap().view()->isVisible());
     const int wide = view().width();
     type(QStringLiteral("x"));
-    editor->refreshMinimap();
-    EXPECT_TRUE(editor->minimapView->isVisible());
+    editor->minimap().refresh();
+    EXPECT_TRUE(editor->minimap().view()->isVisible());
     EXPECT_EQ(view().width(), wide - 92);
     // The whole document fits: no indicator.
-    EXPECT_FALSE(editor->minimapView->viewportIndicator()->isVisible());
+    EXPECT_FALSE(editor->minimap().view()->viewportIndicator()->isVisible());
 }
 
 TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
@@ -187,17 +188,17 @@ TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
     for (int i = 0; i < 20000; ++i)
         lines.append(QStringLiteral("    int value%1 = %1;").arg(i));
     openTabs({lines.join(u'\n')});
-    editor->releaseMinimapImage();
-    editor->refreshMinimap();
-    MinimapImageView& minimap = *editor->minimapView;
+    editor->minimap().release();
+    editor->minimap().refresh();
+    MinimapImageView& minimap = *editor->minimap().view();
     for (int turn = 0; turn < 2000 && minimap.image().isNull(); ++turn)
         pump(0.01);
     ASSERT_FALSE(minimap.image().isNull());
     EXPECT_EQ(minimap.image().size(), minimap.size());
     // A newer refresh wins over a picture still being drawn for an older one.
-    editor->releaseMinimapImage();
-    editor->refreshMinimap();
-    editor->releaseMinimapImage();
+    editor->minimap().release();
+    editor->minimap().refresh();
+    editor->minimap().release();
     pump(0.5);
     EXPECT_TRUE(minimap.image().isNull());
 }
@@ -205,15 +206,15 @@ TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
 TEST_F(MinimapTest, AnotherDocumentsPictureGoesAtOnce)
 {
     const auto docs = openTabs({QStringLiteral("first\ndocument\n"), QStringLiteral("second\n")});
-    editor->refreshMinimap();
-    MinimapImageView& minimap = *editor->minimapView;
+    editor->minimap().refresh();
+    MinimapImageView& minimap = *editor->minimap().view();
     ASSERT_FALSE(minimap.image().isNull());
     EXPECT_EQ(minimap.imageDocument(), docs[0]->tabID);
 
     // Switching shows no picture until the second document's own is drawn.
     editor->switchToDocument(docs[1]);
     EXPECT_TRUE(minimap.image().isNull());
-    editor->refreshMinimap();
+    editor->minimap().refresh();
     EXPECT_EQ(minimap.imageDocument(), docs[1]->tabID);
 
     minimap.dropImageUnlessOf(docs[1]->tabID);

@@ -1,5 +1,7 @@
 #include "PanesFixture.h"
 
+#include <Korvex/Editor/EditorMinimapFeature.h>
+#include <Korvex/Editor/MinimapImageView.h>
 #include <Korvex/Editor/EditorPaneLayout.h>
 
 #include <QMenu>
@@ -96,7 +98,7 @@ TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
     EXPECT_FALSE(editor->primaryPaneHeader->showsCloseButton());
     EXPECT_TRUE(primaryCell.contains(view().geometry()));
     EXPECT_GE(view().geometry().top(), primaryCell.top() + 26);
-    EXPECT_FALSE(editor->minimapView->isVisible());
+    EXPECT_FALSE(editor->minimap().view()->isVisible());
 }
 
 TEST_F(PanesTest, FocusCyclesThroughThePanesInOrder)

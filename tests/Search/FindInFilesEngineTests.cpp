@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <sys/stat.h>
 
 namespace {
@@ -142,6 +144,54 @@ TEST_F(FindInFilesEngineTests, TheMergeStopsAfterTheGroupThatCrossesTheTotal)
     EXPECT_EQ(paths(outcome), (QStringList{"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}));
     EXPECT_EQ(outcome.matchCount(), 20004);
     EXPECT_TRUE(outcome.truncated);
+}
+
+// What a folder search hands out while it runs is the start of its outcome, the
+// same group objects in the same order, with the limits already applied.
+TEST_F(FindInFilesEngineTests, GroupsHandedOutWhileRunningStartTheOutcome)
+{
+    for (int i = 0; i < 4; ++i)
+        write(QStringLiteral("d%1/f.txt").arg(i), QByteArray("n ").repeated(4000));
+    write(QStringLiteral("d4/f.txt"), QByteArray("n ").repeated(3999));
+    write(QStringLiteral("d5/f.txt"), "n n");
+    write(QStringLiteral("d6/f.txt"), "n");
+    for (int i = 0; i < 300; ++i)
+        write(QStringLiteral("a/plain%1.txt").arg(i), i % 7 ? "x" : "n");
+    const QUrl outsideDocument = QUrl::fromLocalFile(outside(QStringLiteral("open.txt")));
+
+    for (const bool withOutsideDocument : {false, true}) {
+        std::mutex lock;
+        std::vector<std::shared_ptr<FindInFilesGroup>> handedOut;
+        int calls = 0;
+        QHash<QUrl, QString> overrides;
+        if (withOutsideDocument)
+            overrides.insert(outsideDocument, QStringLiteral("n"));
+        const FindInFilesOutcome outcome = FindInFilesEngine::search(
+            root(), searchFor(QStringLiteral("n")), overrides, nullptr, {},
+            [&](std::vector<std::shared_ptr<FindInFilesGroup>> groups) {
+                const std::lock_guard guard(lock);
+                ++calls;
+                handedOut.insert(handedOut.end(), groups.begin(), groups.end());
+            });
+        EXPECT_TRUE(outcome.truncated);
+        ASSERT_FALSE(handedOut.empty());
+        ASSERT_LE(handedOut.size(), outcome.groups.size());
+        for (std::size_t i = 0; i < handedOut.size(); ++i)
+            EXPECT_EQ(handedOut[i].get(), outcome.groups[i].get()) << i;
+        // The match limit ends the list inside the walk: the open document never comes.
+        EXPECT_EQ(handedOut.size(), outcome.groups.size()) << withOutsideDocument;
+        EXPECT_GE(calls, 1);
+    }
+
+    // Without a limit the open document outside the walk comes only with the outcome.
+    std::vector<std::shared_ptr<FindInFilesGroup>> handedOut;
+    const FindInFilesOutcome outcome = FindInFilesEngine::search(
+        root(), searchFor(QStringLiteral("x")), {{outsideDocument, QStringLiteral("x")}}, nullptr, {},
+        [&](std::vector<std::shared_ptr<FindInFilesGroup>> groups) {
+            handedOut.insert(handedOut.end(), groups.begin(), groups.end());
+        });
+    ASSERT_EQ(outcome.groups.size(), handedOut.size() + 1);
+    EXPECT_EQ(outcome.groups.back()->url, FindInFilesEngine::standardizedFileURL(outsideDocument));
 }
 
 TEST_F(FindInFilesEngineTests, TwentyThousandCandidatesAreAllSearchedAndTruncated)

@@ -1,0 +1,181 @@
+// The application delegate's smaller menus: the recent-documents menus, the Dock
+// menu model (the desktop entry's actions are the Dock menu the desktop shows),
+// the status item in the tray and the About panel.
+#include "AppDelegate.h"
+
+#include "CommandRouter.h"
+#include "DocumentWindow.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Chrome/TablerIcon.h>
+#include <Korvex/Documents/RecentItemsManager.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorViewController.h>
+
+#include <Platform/Foundation/UserDefaults.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+namespace {
+
+constexpr int dockRecentTag = 100;
+const char* const tagProperty = "tag";
+
+QAction* addCommandItem(QMenu* menu, const QString& title, const QString& selector, AppDelegate* delegate)
+{
+    QAction* item = menu->addAction(title);
+    CommandRouter::setCommand(item, selector, delegate);
+    QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
+    return item;
+}
+
+QAction* itemTagged(QMenu* menu, int tag)
+{
+    for (QAction* item : menu->actions()) {
+        if (item->property(tagProperty).toInt() == tag)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void AppDelegate::populateRecentMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    const QList<QUrl> urls = RecentItemsManager::shared().recentDocumentURLs();
+    for (const QUrl& url : urls) {
+        QAction* item = addCommandItem(menu, url.fileName(), QStringLiteral("openRecentDocument:"), this);
+        item->setData(url);
+        item->setToolTip(url.toLocalFile());
+    }
+    if (urls.isEmpty()) {
+        menu->addAction(Localization::string(QStringLiteral("無最近開啟檔案")))->setEnabled(false);
+        return;
+    }
+    menu->setToolTipsVisible(true);
+    menu->addSeparator();
+    addCommandItem(menu, Localization::string(QStringLiteral("清除選單")), QStringLiteral("clearRecentDocuments:"), this);
+}
+
+void AppDelegate::openRecentDocument(QAction* sender)
+{
+    const QUrl url = sender ? sender->data().toUrl() : QUrl();
+    if (url.isLocalFile())
+        openDocument(url);
+}
+
+void AppDelegate::clearRecentDocuments()
+{
+    Platform::UserDefaults::standard().removeObject(RecentItemsManager::documentsKey);
+    if (QAction* recent = itemTagged(dockMenu(), dockRecentTag))
+        populateRecentMenu(recent->menu());
+    if (mainRecentMenu)
+        populateRecentMenu(mainRecentMenu);
+    updateDockMenu();
+}
+
+QMenu* AppDelegate::dockMenu()
+{
+    if (m_dockMenu)
+        return m_dockMenu.get();
+    m_dockMenu = std::make_unique<QMenu>();
+    QMenu* menu = m_dockMenu.get();
+    // Source titles, translated in place with the rest of the menu.
+    addCommandItem(menu, QStringLiteral("新增分頁"), QStringLiteral("dockNewTab"), this);
+    addCommandItem(menu, QStringLiteral("新視窗"), QStringLiteral("dockNewWindow"), this);
+    menu->addSeparator();
+    auto* recent = new QMenu(QStringLiteral("最近開啟"), menu);
+    menu->addMenu(recent)->setProperty(tagProperty, dockRecentTag);
+    Localization::localize(menu);
+    return menu;
+}
+
+void AppDelegate::updateDockMenu()
+{
+    if (QAction* recent = itemTagged(dockMenu(), dockRecentTag); recent && recent->menu())
+        populateRecentMenu(recent->menu());
+}
+
+void AppDelegate::dockNewTab()
+{
+    auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
+    if (window && window->editor().tabBarController)
+        window->editor().newTabAction();
+    else
+        createNewDocumentWindow();
+}
+
+void AppDelegate::dockNewWindow()
+{
+    createNewDocumentWindow();
+}
+
+void AppDelegate::setupMenuBarExtra()
+{
+    if (m_statusMenu)
+        return;
+    m_statusMenu = std::make_unique<QMenu>(QStringLiteral("Korvex"));
+    rebuildStatusMenu(m_statusMenu.get());
+    // Rebuilt as it opens, so its first item and recent files follow the windows.
+    QObject::connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { rebuildStatusMenu(m_statusMenu.get()); });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    statusItem = new QSystemTrayIcon(this);
+    const QPixmap image = TablerIcon::image(QStringLiteral("file-plus"), 18, qApp->palette().windowText().color(), qApp->devicePixelRatio());
+    statusItem->setIcon(image.isNull() ? QIcon::fromTheme(QStringLiteral("document-new")) : QIcon(image));
+    statusItem->setToolTip(QStringLiteral("Korvex"));
+    statusItem->setContextMenu(m_statusMenu.get());
+    statusItem->show();
+}
+
+void AppDelegate::rebuildStatusMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    if (windowControllers.isEmpty())
+        addCommandItem(menu, Localization::string(QStringLiteral("新增視窗")), QStringLiteral("newDocument:"), this);
+    else
+        addCommandItem(menu, Localization::string(QStringLiteral("新增分頁")), QStringLiteral("newDocumentOrTabFromMenuBar:"), this);
+    addCommandItem(menu, Localization::string(QStringLiteral("開啟…")), QStringLiteral("openDocumentFromMenu:"), this);
+    addCommandItem(menu, Localization::string(QStringLiteral("開啟資料夾…")), QStringLiteral("openFolderFromMenu:"), this);
+    auto* recent = new QMenu(Localization::string(QStringLiteral("最近開啟")), menu);
+    populateRecentMenu(recent);
+    menu->addMenu(recent);
+    menu->addSeparator();
+    addCommandItem(menu, Localization::string(QStringLiteral("偏好設定…")), QStringLiteral("openPreferences:"), this);
+    menu->addSeparator();
+    addCommandItem(menu, Localization::string(QStringLiteral("結束 Korvex")), QStringLiteral("terminate:"), this);
+}
+
+void AppDelegate::newDocumentOrTabFromMenuBar()
+{
+    EditorViewController* editor = activeEditorViewController();
+    if (!editor) {
+        createNewDocumentWindow();
+        return;
+    }
+    if (QWidget* window = editor->view() ? editor->view()->window() : nullptr) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    if (editor->tabBarController)
+        editor->newTabAction();
+    else
+        createNewDocumentWindow();
+}
+
+void AppDelegate::showAbout()
+{
+    QMessageBox::about(QApplication::activeWindow(), QStringLiteral("Korvex"),
+                       QStringLiteral("Korvex %1").arg(QStringLiteral(KORVEX_VERSION)));
+}

@@ -1,0 +1,21 @@
+#include "KeyMonitor.h"
+
+#include "DocumentWindow.h"
+
+#include <Korvex/Editor/EditorViewController.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+bool KeyMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key reaches the window first and is handed on to its focus widget from
+    // there: taking it at the window sees each press once, before anyone else.
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+        return false;
+    auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
+    if (!window || window->windowHandle() != watched)
+        return false;
+    return window->editor().handleUnfocusedKeyDown(static_cast<QKeyEvent*>(event));
+}

@@ -1,0 +1,177 @@
+#include "EditorFileWatchFeature.h"
+
+#include "EditorEvents.h"
+#include "EditorViewController.h"
+#include "FileSystemWatcher.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+#include <Platform/UI/Alert.h>
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <utility>
+
+EditorFileWatchFeature::EditorFileWatchFeature(EditorViewController& editor)
+    : QObject(&editor)
+    , m_editor(editor)
+{
+    applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    EditorEvents* events = editor.events();
+    connect(events, &EditorEvents::appeared, this, &EditorFileWatchFeature::start);
+    connect(events, &EditorEvents::documentShown, this, [this] { refresh(false); });
+    // A file written by the editor is no change from outside; Save As may watch another file.
+    connect(events, &EditorEvents::documentSaved, this, [this] {
+        suppressChecks(2);
+        refresh(true);
+    });
+    connect(events, &EditorEvents::closing, this, &EditorFileWatchFeature::stop);
+}
+
+EditorFileWatchFeature::~EditorFileWatchFeature()
+{
+    stop();
+}
+
+void EditorFileWatchFeature::stop()
+{
+    if (m_fallbackTimer)
+        delete m_fallbackTimer.data();
+    m_watchers.clear();
+    if (m_checkWorkItem)
+        m_checkWorkItem->cancel();
+    m_checkWorkItem.reset();
+}
+
+void EditorFileWatchFeature::suppressChecks(int seconds)
+{
+    m_suppressUntil = QDateTime::currentDateTime().addSecs(seconds);
+}
+
+void EditorFileWatchFeature::start()
+{
+    if (m_fallbackTimer)
+        return;
+    auto* timer = new QTimer(this);
+    timer->setInterval(10 * 1000);
+    connect(timer, &QTimer::timeout, this, [this] {
+        refresh(false);
+        checkForExternalChanges();
+    });
+    timer->start();
+    m_fallbackTimer = timer;
+    refresh(false);
+}
+
+void EditorFileWatchFeature::refresh(bool force)
+{
+    QSet<QUuid> wanted;
+    for (const std::shared_ptr<Document>& document : m_editor.windowDocuments()) {
+        if (!document->fileURL || !document->fileURL->isLocalFile())
+            continue;
+        wanted.insert(document->tabID);
+        const auto kept = m_watchers.find(document->tabID);
+        if (!force && kept != m_watchers.end() && kept->second->url == *document->fileURL)
+            continue;
+        auto watcher = std::make_unique<FileSystemWatcher>(
+            *document->fileURL, [self = QPointer<EditorFileWatchFeature>(this), tabID = document->tabID] {
+                if (!self)
+                    return;
+                // An event makes the check compare the bytes too, should the
+                // metadata be unchanged.
+                self->m_firedTabs.insert(tabID);
+                self->scheduleCheck();
+            });
+        watcher->start();
+        m_watchers[document->tabID] = std::move(watcher);
+    }
+    for (auto it = m_watchers.begin(); it != m_watchers.end();) {
+        if (wanted.contains(it->first))
+            ++it;
+        else
+            it = m_watchers.erase(it);
+    }
+}
+
+void EditorFileWatchFeature::scheduleCheck()
+{
+    if (m_checkWorkItem)
+        m_checkWorkItem->cancel();
+    m_checkWorkItem = Platform::Dispatch::makeWorkItem([self = QPointer<EditorFileWatchFeature>(this)] {
+        if (self)
+            self->checkForExternalChanges();
+    });
+    Platform::Dispatch::mainAsyncAfter(0.15, m_checkWorkItem);
+}
+
+void EditorFileWatchFeature::checkForExternalChanges()
+{
+    if (m_isPrompting)
+        return;
+    if (m_suppressUntil.isValid() && QDateTime::currentDateTime() < m_suppressUntil)
+        return;
+    const QSet<QUuid> fired = std::exchange(m_firedTabs, {});
+    for (const std::shared_ptr<Document>& document : m_editor.windowDocuments()) {
+        if (!document->fileURL || !document->fileURL->isLocalFile())
+            continue;
+        if (!document->lastKnownVersion) {
+            // A document that never read its file (restored, not yet loaded)
+            // learns the version on disk first.
+            document->acceptFileOnDisk();
+            continue;
+        }
+        // Any other version counts, an older one included (a copy put back, a
+        // checkout). Until the user answers, the file stays a change: the known
+        // version is not moved on before the question.
+        if (!document->fileChangedOnDisk(fired.contains(document->tabID)))
+            continue;
+        if (document->isModified) {
+            if (!document->hasExternalChange) {
+                document->hasExternalChange = true;
+                m_editor.syncTabForPane(*document);
+            }
+            if (document == m_editor.document())
+                resolveIfNeeded(document);
+        } else if (document == m_editor.document()) {
+            m_editor.reloadSilently(document, QDateTime::currentDateTime());
+        } else if (document->read(*document->fileURL)) {
+            m_editor.syncTabForPane(*document);
+        }
+    }
+    if (const std::shared_ptr<Document> shown = m_editor.document(); shown && shown->hasExternalChange)
+        resolveIfNeeded(shown);
+}
+
+void EditorFileWatchFeature::resolveIfNeeded(const std::shared_ptr<Document>& document)
+{
+    if (!document || !document->hasExternalChange || !document->isModified || m_isPrompting)
+        return;
+    if (!m_editor.isKeyWindow() || !applicationIsActive || !applicationIsActive())
+        return;
+    // The document stays flagged while the question is open: autosave, which
+    // fires inside it, then writes recovery copies only.
+    m_isPrompting = true;
+    suppressChecks(1);
+
+    Platform::Alert alert;
+    alert.messageText = Localization::format(QStringLiteral("「%@」已在磁碟上被修改"), {document->displayName()});
+    alert.informativeText = Localization::string(
+        QStringLiteral("這個檔案在你編輯期間被其他程式修改。要重新載入磁碟上的版本，還是保留目前未儲存的內容？"));
+    alert.addButton(Localization::string(QStringLiteral("重新載入")));
+    alert.addButton(Localization::string(QStringLiteral("保留我的版本")));
+    alert.addButton(Localization::string(QStringLiteral("稍後決定")), true);
+    const int response = m_editor.ask(alert);
+    if (response == Platform::Alert::firstButtonReturn) {
+        m_editor.reloadSilently(document, QDateTime::currentDateTime());
+        document->hasExternalChange = false;
+    } else if (response == Platform::Alert::secondButtonReturn) {
+        // The user's text wins: the file as it is now becomes the known version,
+        // so the question comes again only after a further change.
+        document->acceptFileOnDisk();
+        document->hasExternalChange = false;
+        suppressChecks(1);
+    }
+    m_isPrompting = false;
+    m_editor.syncTabForPane(*document);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class Document;
+class EditorViewController;
+class FileSystemWatcher;
+class QTimer;
+
+// Noticing changes that other programs make to the files of one editor window:
+// a watcher per file of the window's documents, a check every ten seconds should
+// a watcher miss one, and the question "reload or keep mine?" for a modified
+// document whose file changed. An unmodified document is read again silently.
+// Starts when the window first shows, follows the documents shown and saved,
+// stops when the window closes. A child of its editor.
+class EditorFileWatchFeature : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorFileWatchFeature(EditorViewController& editor);
+    ~EditorFileWatchFeature() override;
+
+    // Starts the watchers and the fallback timer once.
+    void start();
+    void stop();
+    // A watcher for each local file of the window (new ones only, unless forced).
+    void refresh(bool force);
+    void scheduleCheck();
+    void checkForExternalChanges();
+    // Asks about a modified document whose file changed, when its window is the
+    // key window of the active application.
+    void resolveIfNeeded(const std::shared_ptr<Document>& document);
+
+    // No check runs for a while after the editor itself wrote a file.
+    void suppressChecks(int seconds);
+    void clearSuppression() { m_suppressUntil = {}; }
+    // True while the reload question is open (autosave then writes recovery copies only).
+    bool isPrompting() const { return m_isPrompting; }
+    const std::map<QUuid, std::unique_ptr<FileSystemWatcher>>& watchers() const { return m_watchers; }
+
+    // Stands for the platform's "the application is active"; tests pin it.
+    std::function<bool()> applicationIsActive;
+
+private:
+    EditorViewController& m_editor;
+    QPointer<QTimer> m_fallbackTimer;
+    std::map<QUuid, std::unique_ptr<FileSystemWatcher>> m_watchers;
+    QSet<QUuid> m_firedTabs;  // tabs whose watcher reported since the last check
+    Platform::Dispatch::WorkItemPtr m_checkWorkItem;
+    bool m_isPrompting = false;
+    QDateTime m_suppressUntil;  // invalid: the distant past
+};

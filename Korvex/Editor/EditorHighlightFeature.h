@@ -1,0 +1,82 @@
+#pragma once
+
+#include <Korvex/Highlighting/SyntaxHighlighter.h>
+#include <Korvex/Highlighting/TreeSitterToken.h>
+
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Document;
+class EditorTextView;
+class EditorViewController;
+
+// Colouring of the text an editor shows, in two layers: the regular-expression
+// layer (every language with a rule table) and the tree-sitter layer above it.
+// Both run off the interface thread on a snapshot of the storage and come back
+// only while the text is still the one they read. Passes are scheduled when the
+// editor's events say the text or the theme changed; scrolling a long text and
+// other callers ask through schedule(). Closed tabs lose their parse session,
+// and the window's closing stops all work. A child of its editor.
+class EditorHighlightFeature : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorHighlightFeature(EditorViewController& editor);
+
+    // Both layers again, after a short delay that gathers keystrokes (none for a
+    // text not coloured yet).
+    void schedule();
+    void applySyntaxHighlight();
+    void requestTreeSitterHighlight();
+    void applyTreeSitterTokens();
+    void clearTreeSitterTokens();
+    // Stops whatever is scheduled or running and forgets the tree-sitter colours.
+    void cancel();
+    // Stops whatever is scheduled or running; the colours stay.
+    void stop();
+
+    // Forgets the tree-sitter parse session of a closed tab (off the interface thread:
+    // forgetting waits for a running parse).
+    static void dropHighlightSession(const Document& document);
+    static QString highlightSessionID(const Document& document);
+    // "HighlightingEnabled": only a stored false switches colouring off.
+    static bool highlightingEnabled();
+    // The tree-sitter layer's key: the file's extension (even empty), else the untitled name's.
+    QString treeSitterLanguageKey() const;
+
+    const std::vector<TreeSitterToken>& treeSitterTokens() const { return m_treeSitterTokens; }
+    bool isTreeSitterParsing() const { return m_treeSitterParsing; }
+    int syntaxPassesPaintedForTesting() const { return m_syntaxPassesPainted; }
+
+private:
+    // Which text a background pass read: the storage and its revision.
+    struct TextIdentity {
+        const void* storage = nullptr;
+        quint64 revision = 0;
+        friend bool operator==(const TextIdentity&, const TextIdentity&) = default;
+    };
+    TextIdentity shownTextIdentity() const;
+    EditorTextView* textView() const;
+    const std::shared_ptr<Document>& document() const;
+    void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass);
+    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
+
+    EditorViewController& m_editor;
+    Platform::Dispatch::WorkItemPtr m_highlightWorkItem;
+    Platform::Dispatch::WorkItemPtr m_treeSitterWorkItem;
+    std::vector<TreeSitterToken> m_treeSitterTokens;
+    qint64 m_treeSitterGeneration = 0;
+    qint64 m_syntaxGeneration = 0;
+    bool m_treeSitterParsing = false;
+    int m_syntaxPassesPainted = 0;
+    TextIdentity m_treeSitterText;
+    bool m_grammarStatusObserved = false;
+    // The storages last coloured by each layer: a new one is coloured without the typing delay.
+    const void* m_colouredStorage = nullptr;
+    const void* m_parsedStorage = nullptr;
+};

@@ -1,0 +1,187 @@
+#include "EditorMinimapFeature.h"
+
+#include "EditorEvents.h"
+#include "EditorTextView.h"
+#include "EditorViewController.h"
+#include "MinimapImageView.h"
+#include "MinimapRenderer.h"
+
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/HexColor.h>
+#include <Korvex/Documents/Document.h>
+
+#include <QPalette>
+
+#include <algorithm>
+
+EditorMinimapFeature::EditorMinimapFeature(EditorViewController& editor)
+    : QObject(&editor)
+    , m_editor(editor)
+{
+    EditorEvents* events = editor.events();
+    const auto schedule = [this] { scheduleRefresh(); };
+    connect(events, &EditorEvents::textChanged, this, schedule);
+    connect(events, &EditorEvents::textReplaced, this, schedule);
+    connect(events, &EditorEvents::documentShown, this, [this](const std::shared_ptr<Document>& document) {
+        // A blank document has nothing to draw: whatever was asked for goes.
+        if (document && !document->fileURL && !document->isModified && document->content().isEmpty())
+            release();
+        else
+            scheduleRefresh();
+    });
+    connect(events, &EditorEvents::documentReloaded, this, schedule);
+    connect(events, &EditorEvents::themeChanged, this, schedule);
+    // A long text keeps its picture and only moves the frame.
+    connect(events, &EditorEvents::scrolled, this, schedule);
+    connect(events, &EditorEvents::cachesReleased, this, &EditorMinimapFeature::release);
+    connect(events, &EditorEvents::closing, this, &EditorMinimapFeature::release);
+}
+
+void EditorMinimapFeature::createView(QWidget* parent)
+{
+    if (m_view || !parent)
+        return;
+    auto* minimap = new MinimapImageView(parent);
+    minimap->setVisible(m_editor.isMinimapVisible);
+    minimap->onJump = [self = QPointer<EditorMinimapFeature>(this)](double ratio) {
+        if (self)
+            self->jump(ratio);
+    };
+    m_view = minimap;
+}
+
+MinimapImageView* EditorMinimapFeature::view() const
+{
+    return m_view;
+}
+
+std::optional<QUuid> EditorMinimapFeature::shownTab() const
+{
+    const std::shared_ptr<Document>& document = m_editor.document();
+    return document ? std::optional(document->tabID) : std::nullopt;
+}
+
+void EditorMinimapFeature::jump(double ratio)
+{
+    EditorTextView* textView = m_editor.editorTextView();
+    if (!textView)
+        return;
+    m_editor.setTextScrollOffset(ratio * std::max(m_editor.cachedDocumentHeight - textView->height(), 0.0));
+    m_editor.layoutBareEditor(false);
+    m_editor.scheduleSyntaxHighlight();
+}
+
+void EditorMinimapFeature::scheduleRefresh()
+{
+    if (!m_editor.isMinimapVisible || m_editor.isPaneMode)
+        return;
+    // Another document's picture goes at once, not when the new one is drawn.
+    if (m_view)
+        m_view->dropImageUnlessOf(shownTab());
+    if (m_workItem)
+        m_workItem->cancel();
+    m_workItem = Platform::Dispatch::makeWorkItem([self = QPointer<EditorMinimapFeature>(this)] {
+        if (self)
+            self->refresh();
+    });
+    Platform::Dispatch::mainAsyncAfter(0.4, m_workItem);
+}
+
+void EditorMinimapFeature::refresh()
+{
+    EditorTextView* textView = m_editor.editorTextView();
+    if (!m_editor.isMinimapVisible || !m_view || !textView)
+        return;
+    const EditorTheme& theme = EditorViewController::resolvedEditorTheme();
+    const std::optional<QColor> background =
+        colorFromHex(theme.colors.value(QStringLiteral("background"), QStringLiteral("#ffffff")));
+    m_view->setBackgroundColor(background.value_or(QPalette().color(QPalette::Base)));
+    const QString text = textView->string();
+    const bool canDisplay = !text.isEmpty();
+    if (canDisplay != m_canDisplay) {
+        m_canDisplay = canDisplay;
+        m_editor.layoutBareEditor(false);
+    }
+    if (text.isEmpty()) {
+        m_view->setImage({});
+        return;
+    }
+    const QSizeF size = m_view->size();
+    if (size.width() < 10 || size.height() < 10)
+        return;
+    const std::optional<QUuid> tab = shownTab();
+    if (text.size() > MinimapRenderer::lineRendererLimit && tab == m_cacheTab && text.size() == m_cacheLength
+        && theme.name == m_cacheTheme) {
+        updateScroll();
+        return;
+    }
+    m_cacheTab = tab;
+    m_cacheLength = text.size();
+    m_cacheTheme = theme.name;
+    const MinimapRenderer::Palette palette = MinimapRenderer::Palette::fromTheme(theme.colors);
+    // Short texts are drawn at once, well within a frame.
+    constexpr qsizetype drawnAtOnce = 100000;
+    if (text.size() <= drawnAtOnce) {
+        ++m_generation;
+        if (std::optional<QImage> image = MinimapRenderer::render(text, palette, size))
+            m_view->setImage(std::move(*image), tab);
+        updateScroll();
+        return;
+    }
+    // A longer text is drawn off the interface thread; the picture is taken
+    // only when nothing newer was asked for meanwhile.
+    const quint64 request = ++m_generation;
+    Platform::Dispatch::globalAsync([self = QPointer<EditorMinimapFeature>(this), text, palette, size, request, tab] {
+        std::optional<QImage> image = MinimapRenderer::render(text, palette, size);
+        Platform::Dispatch::mainAsync([self, image = std::move(image), request, tab]() mutable {
+            if (!self || !self->m_view || self->m_generation != request || !image)
+                return;
+            // A picture of a document no longer shown is not put up.
+            if (tab != self->shownTab())
+                return;
+            self->m_view->setImage(std::move(*image), tab);
+            self->updateScroll();
+        });
+    });
+    updateScroll();
+}
+
+void EditorMinimapFeature::release()
+{
+    ++m_generation;
+    if (m_workItem)
+        m_workItem->cancel();
+    m_workItem.reset();
+    if (m_view)
+        m_view->setImage({});
+    m_cacheTab.reset();
+    m_cacheLength = 0;
+    m_cacheTheme.clear();
+}
+
+void EditorMinimapFeature::layout(const QRect& frame, bool shown)
+{
+    if (!m_view)
+        return;
+    m_view->setGeometry(frame);
+    m_view->setVisible(shown);
+    if (shown)
+        updateScroll();
+}
+
+void EditorMinimapFeature::updateScroll()
+{
+    EditorTextView* textView = m_editor.editorTextView();
+    if (!m_view || !textView)
+        return;
+    const double h = textView->height();
+    const double D = std::max(m_editor.cachedDocumentHeight, h);
+    double progress = m_editor.textScrollOffset() / std::max(D - h, 1.0);
+    double ratio = D >= 1 ? h / D : h;
+    ratio = std::clamp(ratio, 0.02, 1.0);
+    progress = std::clamp(progress, 0.0, 1.0);
+    m_view->viewportProgress = progress;
+    m_view->viewportRatio = ratio;
+    m_view->viewportIndicator()->setVisible(ratio < 0.98);
+    m_view->layoutIndicator();
+}

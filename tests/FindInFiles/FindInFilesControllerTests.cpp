@@ -1,0 +1,321 @@
+#include <Korvex/FindInFiles/FindInFilesController.h>
+#include <Korvex/FindInFiles/FindInFilesHost.h>
+#include <Korvex/FindInFiles/FindInFilesOutlineView.h>
+
+#include <Korvex/Documents/RecentItemsManager.h>
+#include <Korvex/Search/BufferReplaceJournal.h>
+#include <Korvex/Search/FindInFilesEngine.h>
+#include <Korvex/Search/ReplaceJournal.h>
+#include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
+#include <tests/support/AlertAnswers.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using Mode = FindInFilesController::Mode;
+
+// Open documents as plain texts; a "closed" one refuses a new text.
+class FakeHost : public FindInFilesHost {
+public:
+    QHash<QUrl, QString> buffers;
+    QSet<QUrl> closedDuringRun;
+    QList<std::pair<QString, int>> opened;
+
+    QHash<QUrl, QString> openDocumentBuffers() override { return buffers; }
+    bool applyBufferText(const QString& text, const QUrl& url) override
+    {
+        if (!buffers.contains(url) || closedDuringRun.contains(url))
+            return false;
+        buffers[url] = text;
+        return true;
+    }
+    void openFile(const QString& path, int line) override { opened.append({path, line}); }
+    QSet<QUrl> modifiedOpenURLs() override { return {}; }
+};
+
+class FindInFilesControllerTests : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        Platform::UserDefaults::setStandardFileOverride(m_folder.filePath(QStringLiteral("settings.json")));
+        Platform::UserDefaults::standard().setString(QStringLiteral("AppLanguage"), QStringLiteral("traditionalChinese"));
+        ReplaceJournal::baseDirectoryOverride = m_folder.filePath(QStringLiteral("Backups"));
+        QDir().mkpath(rootPath());
+        (void)BufferReplaceJournal::shared().takeOriginals();
+    }
+    void TearDown() override
+    {
+        ReplaceJournal::baseDirectoryOverride.reset();
+    }
+
+    QString rootPath() const { return m_folder.filePath(QStringLiteral("root")); }
+    QString path(const QString& relative) const { return rootPath() + u'/' + relative; }
+    QUrl url(const QString& relative) const { return FindInFilesEngine::standardizedFileURL(QUrl::fromLocalFile(path(relative))); }
+    void write(const QString& relative, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray read(const QString& relative) const
+    {
+        QFile file(path(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    std::unique_ptr<FindInFilesController> make(Mode mode, bool openTabsOnly = false)
+    {
+        auto window = std::make_unique<FindInFilesController>(mode, openTabsOnly, &host);
+        window->folderField()->setText(rootPath());
+        return window;
+    }
+    // Until the run and everything it posted back are done.
+    static bool settle(FindInFilesController& window)
+    {
+        const bool idle = QTest::qWaitFor([&] { return !window.isSearching(); }, 20000);
+        QTest::qWait(60);
+        return idle && !window.isSearching();
+    }
+    static QStringList listedPaths(const FindInFilesController& window)
+    {
+        QStringList paths;
+        for (const auto& group : window.resultsModel()->groups())
+            paths.append(group->relativePath);
+        return paths;
+    }
+
+    FakeHost host;
+    AlertAnswers alertAnswers;
+    std::vector<AlertAnswers::ShownAlert>& alerts = alertAnswers.alerts;
+    std::deque<int>& answers = alertAnswers.answers;
+    QTemporaryDir m_folder;
+};
+
+TEST_F(FindInFilesControllerTests, NewWindowsTakeTheirOptionsFromModeCommandAndSettings)
+{
+    const struct {
+        Mode mode;
+        bool openTabsOnly;
+    } cases[] = {{Mode::find, false}, {Mode::find, true}, {Mode::replace, false}};
+    for (const auto& c : cases) {
+        const auto window = make(c.mode, c.openTabsOnly);
+        const bool replace = c.mode == Mode::replace;
+        EXPECT_EQ(window->openTabsCheckbox()->isChecked(), c.openTabsOnly);
+        EXPECT_EQ(window->hiddenCheckbox()->isEnabled(), !c.openTabsOnly);
+        EXPECT_EQ(window->gitignoreCheckbox()->isEnabled(), !c.openTabsOnly);
+        EXPECT_TRUE(window->gitignoreCheckbox()->isChecked()) << "absent reads on";
+        EXPECT_EQ(window->replaceField()->isHidden(), !replace);
+        EXPECT_EQ(window->replaceButton()->isHidden(), !replace);
+        EXPECT_EQ(window->preserveCaseCheckbox()->isHidden(), !replace);
+        EXPECT_EQ(window->preserveCaseCheckbox()->isEnabled(), replace);
+        EXPECT_FALSE(window->multilineCheckbox()->isEnabled());
+        EXPECT_TRUE(window->cancelButton()->isHidden());
+        EXPECT_TRUE(window->needsSearch());
+    }
+
+    // Turning regex off turns multi-line off; the setting keeps the earlier value
+    // until the next save.
+    auto& defaults = Platform::UserDefaults::standard();
+    defaults.setBool(QStringLiteral("FindFilesRegex"), true);
+    defaults.setBool(QStringLiteral("FindFilesMultiLine"), true);
+    defaults.setBool(QStringLiteral("FindFilesGitIgnore"), false);
+    defaults.setString(QStringLiteral("FindFilesInclude"), QStringLiteral("*.c"));
+    const auto window = make(Mode::find);
+    EXPECT_TRUE(window->multilineCheckbox()->isEnabled());
+    EXPECT_TRUE(window->multilineCheckbox()->isChecked());
+    EXPECT_FALSE(window->gitignoreCheckbox()->isChecked());
+    EXPECT_EQ(window->includeField()->text(), QStringLiteral("*.c"));
+    window->regexCheckbox()->click();
+    EXPECT_FALSE(window->multilineCheckbox()->isChecked());
+    EXPECT_FALSE(window->multilineCheckbox()->isEnabled());
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("FindFilesRegex")));
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("FindFilesMultiLine")));
+    window->caseCheckbox()->click();
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("FindFilesMultiLine")));
+}
+
+TEST_F(FindInFilesControllerTests, ASearchListsItsMatchesAndReturnOpensAMatchOrFoldsAFile)
+{
+    write(QStringLiteral("a.c"), "int needle;\nneedle();\n");
+    write(QStringLiteral("sub/b.txt"), "no match\nthe needle\n");
+    write(QStringLiteral("c.txt"), "nothing");
+    // An open document wins over its file; one outside the folder stays out of a folder search.
+    host.buffers.insert(url(QStringLiteral("c.txt")), QStringLiteral("unsaved needle"));
+    host.buffers.insert(QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("outside.txt"))), QStringLiteral("needle"));
+    const auto window = make(Mode::find);
+    window->findField()->setText(QStringLiteral("needle"));
+    window->searchPressed();
+    EXPECT_TRUE(window->isSearching());
+    EXPECT_FALSE(window->searchButton()->isEnabled());
+    EXPECT_FALSE(window->cancelButton()->isHidden());
+    ASSERT_TRUE(settle(*window));
+
+    EXPECT_EQ(listedPaths(*window), (QStringList{"a.c", "c.txt", "sub/b.txt"}));
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("3 個檔案，4 筆結果"));
+    EXPECT_TRUE(window->cancelButton()->isHidden());
+    EXPECT_TRUE(window->searchButton()->isEnabled());
+    EXPECT_EQ(RecentItemsManager::shared().recentWorkspaceURL(), QUrl::fromLocalFile(rootPath()));
+    FindInFilesOutlineView* list = window->outlineView();
+    const QModelIndex file = window->resultsModel()->index(0, 0);
+    EXPECT_TRUE(list->isExpanded(file));
+
+    list->setCurrentIndex(file);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isExpanded(file));
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_TRUE(list->isExpanded(file));
+    EXPECT_TRUE(host.opened.isEmpty());
+
+    list->setCurrentIndex(window->resultsModel()->index(1, 0, file));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_EQ(host.opened[0], (std::pair<QString, int>{path(QStringLiteral("a.c")), 2}));
+}
+
+TEST_F(FindInFilesControllerTests, ASearchThatCannotStartOrFailsSaysWhy)
+{
+    write(QStringLiteral("a.c"), "needle");
+    auto window = make(Mode::find);
+    window->searchPressed();
+    EXPECT_EQ(window->beepCountForTesting(), 1) << "empty query";
+    EXPECT_FALSE(window->isSearching());
+
+    window->findField()->setText(QStringLiteral("needle"));
+    window->folderField()->clear();
+    window->searchPressed();
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("請選擇有效的資料夾"));
+    window->openTabsCheckbox()->click();
+    window->searchPressed();
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("沒有已開啟的分頁"));
+    EXPECT_EQ(window->beepCountForTesting(), 3);
+    EXPECT_FALSE(window->isSearching());
+
+    // Open tabs without a folder: the folder of an open document is the root.
+    host.buffers.insert(url(QStringLiteral("a.c")), QStringLiteral("needle in the buffer"));
+    window->searchPressed();
+    ASSERT_TRUE(settle(*window));
+    EXPECT_EQ(listedPaths(*window), QStringList{"a.c"});
+    EXPECT_EQ(window->resultsModel()->groups()[0]->matches[0].lineText, QStringLiteral("needle in the buffer"));
+
+    window->regexCheckbox()->click();
+    window->findField()->setText(QStringLiteral("(unclosed"));
+    window->searchPressed();
+    ASSERT_TRUE(settle(*window));
+    EXPECT_TRUE(window->statusLabel()->text().startsWith(QStringLiteral("Regex 錯誤: "))) << qPrintable(window->statusLabel()->text());
+    EXPECT_EQ(window->resultsModel()->rowCount(), 0);
+    EXPECT_FALSE(window->lastOutcome().has_value());
+}
+
+TEST_F(FindInFilesControllerTests, EscapeInTheListClosesTheWindowAndStopsItsRun)
+{
+    for (int i = 0; i < 400; ++i)
+        write(QStringLiteral("d%1/f%2.txt").arg(i / 50).arg(i), "needle\n");
+    const auto window = make(Mode::find);
+    int closes = 0;
+    window->onClose = [&closes] { ++closes; };
+    window->show(nullptr);
+    window->findField()->setText(QStringLiteral("needle"));
+    window->searchPressed();
+    ASSERT_TRUE(window->isSearching());
+    QTest::keyClick(window->outlineView(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closes, 1);
+    ASSERT_TRUE(settle(*window));
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("已取消"));
+    EXPECT_FALSE(window->lastOutcome().has_value());
+    window->close();
+    EXPECT_EQ(closes, 1) << "onClose runs once";
+}
+
+TEST_F(FindInFilesControllerTests, AReplaceConfirmsTheLastSearchsCountsReportsInOrderAndSearchesAgain)
+{
+    write(QStringLiteral("a.txt"), "needle needle");
+    write(QStringLiteral("b.txt"), "needle");
+    write(QStringLiteral("open.txt"), "disk text");
+    write(QStringLiteral("gone.txt"), "disk text");
+    host.buffers.insert(url(QStringLiteral("open.txt")), QStringLiteral("unsaved needle"));
+    host.buffers.insert(url(QStringLiteral("gone.txt")), QStringLiteral("needle too"));
+    host.closedDuringRun.insert(url(QStringLiteral("gone.txt")));
+    const auto window = make(Mode::replace);
+    window->findField()->setText(QStringLiteral("needle"));
+    window->replaceField()->setText(QStringLiteral("done"));
+    window->searchPressed();
+    ASSERT_TRUE(settle(*window));
+
+    // Unchanged results: Return in the replace field asks at once, with the
+    // search's counts. Declining changes nothing.
+    answers = {Platform::Alert::secondButtonReturn};
+    QTest::keyClick(window->replaceField(), Qt::Key_Return);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("跨檔取代"));
+    EXPECT_EQ(alerts[0].informative, QStringLiteral("將修改 4 個檔案、5 處，並先備份原檔。要繼續嗎？"));
+    EXPECT_FALSE(window->isSearching());
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "needle needle");
+
+    // After an option change it searches first, then asks.
+    window->caseCheckbox()->click();
+    answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
+    window->replacePressed();
+    EXPECT_TRUE(window->isSearching());
+    EXPECT_EQ(alerts.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 3; }, 20000));
+    ASSERT_TRUE(settle(*window));
+
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "done done");
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "done");
+    EXPECT_EQ(read(QStringLiteral("open.txt")), "disk text") << "an open document changes in memory only";
+    EXPECT_EQ(host.buffers.value(url(QStringLiteral("open.txt"))), QStringLiteral("unsaved done"));
+    EXPECT_EQ(alerts[2].message, QStringLiteral("跨檔取代完成"));
+    EXPECT_EQ(alerts[2].informative,
+              QStringLiteral("已修改 3 個檔案，共 4 處。\n有 1 個分頁在取代期間關閉，未套用取代。\n"
+                             "已建立備份，可用「復原上次跨檔取代」還原。"));
+    // Only the document that took its new text can be given its old one back.
+    const QHash<QUrl, QString> originals = BufferReplaceJournal::shared().takeOriginals();
+    EXPECT_EQ(originals, (QHash<QUrl, QString>{{url(QStringLiteral("open.txt")), QStringLiteral("unsaved needle")}}));
+    // The search after the replace lists what is left: the document that was closed.
+    EXPECT_EQ(listedPaths(*window), QStringList{"gone.txt"});
+    EXPECT_TRUE(window->lastOutcome().has_value());
+
+    // The journal gives the files back.
+    const ReplaceJournal::UndoResult undone = ReplaceJournal::undoLast();
+    EXPECT_EQ(undone.restored, 2);
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "needle needle");
+}
+
+TEST_F(FindInFilesControllerTests, AReplaceWithNothingFoundBeepsTwiceAndFindModeNeverReplaces)
+{
+    write(QStringLiteral("a.txt"), "hay");
+    const auto window = make(Mode::replace);
+    window->findField()->setText(QStringLiteral("needle"));
+    window->replacePressed();
+    ASSERT_TRUE(settle(*window));
+    EXPECT_EQ(window->beepCountForTesting(), 2);
+    EXPECT_TRUE(alerts.empty());
+
+    write(QStringLiteral("b.txt"), "needle");
+    const auto finder = make(Mode::find);
+    finder->findField()->setText(QStringLiteral("needle"));
+    finder->searchPressed();
+    ASSERT_TRUE(settle(*finder));
+    finder->replacePressed();
+    EXPECT_FALSE(finder->isSearching());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "needle");
+}
+
+} // namespace

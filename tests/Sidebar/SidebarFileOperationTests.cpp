@@ -1,0 +1,136 @@
+#include "SidebarFixture.h"
+
+#include <Korvex/Sidebar/SidebarFileOperations.h>
+
+#include <QMenu>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The centre of a row in the sidebar's view.
+QPoint rowPoint(const SidebarViewController& sidebar, const QString& name)
+{
+    const SidebarTextView& view = *sidebar.sidebarTextView();
+    const QString link = QStringLiteral("korvex://row/%1").arg(rowIndex(sidebar, name));
+    for (qsizetype i = 0; i < view.lineCount(); ++i) {
+        const SidebarLine line = view.line(i);
+        if (!line.runs.empty() && line.runs.front().link == link)
+            return view.lineRect(i).center().toPoint();
+    }
+    return {};
+}
+
+QStringList menuTitles(QMenu* menu)
+{
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    delete menu;
+    return titles;
+}
+
+} // namespace
+
+TEST(SidebarFileOperations, CreateMakesFilesAndNestedFoldersAndNeverReplacesAnything)
+{
+    ScratchTree tree;
+    tree.file(QStringLiteral("kept.txt"), "precious");
+    EXPECT_EQ(SidebarFileOperations::createItem(tree.dir.path(), "new.txt", false), std::nullopt);
+    EXPECT_EQ(contents(tree.path("new.txt")), "");
+    EXPECT_EQ(SidebarFileOperations::createItem(tree.dir.path(), "a/b", true), std::nullopt);
+    EXPECT_TRUE(QFileInfo(tree.path("a/b")).isDir());
+
+    EXPECT_EQ(SidebarFileOperations::createItem(tree.dir.path(), "kept.txt", false), SidebarFileOperations::alreadyExistsReason());
+    EXPECT_EQ(SidebarFileOperations::createItem(tree.dir.path(), "kept.txt", true), SidebarFileOperations::alreadyExistsReason());
+    EXPECT_EQ(contents(tree.path("kept.txt")), "precious");
+    EXPECT_TRUE(SidebarFileOperations::createItem(tree.path("kept.txt"), "inside", false).has_value());
+}
+
+TEST(SidebarFileOperations, RenameRefusesATakenNameAndTrashMovesTheItemAway)
+{
+    ScratchTree tree;
+    ScratchTree data;
+    qputenv("XDG_DATA_HOME", data.dir.path().toLocal8Bit());  // the trash lives there
+    tree.file(QStringLiteral("one.txt"), "1");
+    tree.file(QStringLiteral("two.txt"), "2");
+    EXPECT_EQ(SidebarFileOperations::rename(tree.path("one.txt"), "two.txt"), SidebarFileOperations::alreadyExistsReason());
+    EXPECT_EQ(contents(tree.path("two.txt")), "2");
+    EXPECT_EQ(SidebarFileOperations::rename(tree.path("one.txt"), "uno.txt"), std::nullopt);
+    EXPECT_EQ(contents(tree.path("uno.txt")), "1");
+
+    EXPECT_EQ(SidebarFileOperations::moveToTrash(tree.path("uno.txt")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(tree.path("uno.txt")));
+    EXPECT_TRUE(SidebarFileOperations::moveToTrash(tree.path("uno.txt")).has_value());
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(SidebarContextMenu, OffersWhatTheRowAllows)
+{
+    ScratchTree tree;
+    tree.file(QStringLiteral("sub/notes.txt"));
+    tree.file(QStringLiteral("PHOTO.PNG"));
+    SidebarViewController sidebar;
+    sidebar.view()->resize(260, 620);
+    sidebar.setRoot(tree.url(), true);
+    const QStringList always{"新增檔案", "新增資料夾", "-", "重新命名…", "刪除", "-"};
+    const QStringList tail{"在 Finder 中顯示", "-", "重新整理"};
+    const QStringList compare{"以此檔案比對…", "與目前編輯器比對", "-"};
+    EXPECT_EQ(menuTitles(sidebar.makeContextMenu(rowPoint(sidebar, "sub"))), always + tail);
+    EXPECT_EQ(menuTitles(sidebar.makeContextMenu(rowPoint(sidebar, "PHOTO.PNG"))),
+              (always + QStringList{"用預設應用程式開啟", "-"} + compare + tail));
+    EXPECT_EQ(menuTitles(sidebar.makeContextMenu(QPoint(5, 5))), (QStringList{"開啟資料夾…", "-", "重新整理"}));
+    EXPECT_FALSE(sidebar.contextRowIndex);
+}
+
+TEST(SidebarContextMenu, CreatesRenamesAndReportsFailuresOnTheRowTheMenuWasBuiltFor)
+{
+    ScratchTree tree;
+    tree.file(QStringLiteral("sub/notes.txt"), "keep");
+    tree.file(QStringLiteral("other.txt"));
+    SidebarViewController sidebar;
+    sidebar.view()->resize(260, 620);
+    sidebar.setRoot(tree.url(), true);
+    AlertAnswers alerts;
+
+    // New file on a file row goes beside it; new folder on a folder row inside it.
+    delete sidebar.makeContextMenu(rowPoint(sidebar, "other.txt"));
+    alerts.typed = QStringLiteral("beside.txt");
+    sidebar.contextNewFile();
+    EXPECT_TRUE(QFileInfo::exists(tree.path("beside.txt")));
+    EXPECT_NE(rowIndex(sidebar, "beside.txt"), -1);
+    delete sidebar.makeContextMenu(rowPoint(sidebar, "sub"));
+    alerts.typed = QStringLiteral("inner");
+    sidebar.contextNewFolder();
+    EXPECT_TRUE(QFileInfo(tree.path("sub/inner")).isDir());
+
+    // A taken name: an alert, and the file keeps its contents.
+    sidebar.routeLink(QStringLiteral("korvex://row/%1").arg(rowIndex(sidebar, "sub")));
+    delete sidebar.makeContextMenu(rowPoint(sidebar, "notes.txt"));
+    alerts.messages.clear();
+    alerts.typed = QStringLiteral("notes.txt");
+    sidebar.contextNewFile();
+    EXPECT_EQ(alerts.messages, (QStringList{"新增檔案", "無法建立「notes.txt」"}));
+    EXPECT_EQ(contents(tree.path("sub/notes.txt")), "keep");
+
+    // The menu's row is taken when the menu is built: a filter that hides it
+    // afterwards does not move the rename to another item.
+    delete sidebar.makeContextMenu(rowPoint(sidebar, "other.txt"));
+    sidebar.setFilter(QStringLiteral("beside"));
+    alerts.typed = QStringLiteral("renamed.txt");
+    sidebar.contextRename();
+    EXPECT_TRUE(QFileInfo::exists(tree.path("renamed.txt")));
+    EXPECT_TRUE(QFileInfo::exists(tree.path("beside.txt")));
+
+    // Cancelled or empty: nothing happens.
+    alerts.button = 1;
+    sidebar.contextNewFile();
+    alerts.button = 0;
+    alerts.typed.clear();
+    sidebar.contextNewFile();
+    EXPECT_EQ(QDir(tree.dir.path()).entryList(QDir::Files).size(), 2);
+}
