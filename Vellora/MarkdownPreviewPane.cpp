@@ -97,6 +97,60 @@ QString bridgeScript()
 )JS");
 }
 
+// Replaces the page's body in place: the top-level blocks that differ from the
+// shown ones (compared by their markup as delivered) are swapped between the
+// common leading and trailing blocks, the rest stays as it is, typeset and
+// scrolled. Only the new blocks are typeset. False when the page's blocks no
+// longer match what was delivered (edited in the page): the caller reloads.
+QString patchScript()
+{
+    return QStringLiteral(R"JS(
+(function () {
+  function key(node) { return node.nodeType === 1 ? node.outerHTML : '#' + node.nodeType + ':' + node.nodeValue; }
+  window.__korvexBlockKeysOf = function (parent) { return Array.prototype.map.call(parent.childNodes, key); };
+  window.__korvexPatch = function (html) {
+    var body = document.body;
+    if (!body) return false;
+    var old = window.__korvexBlockKeys || window.__korvexBlockKeysOf(body);
+    if (old.length !== body.childNodes.length) return false;
+    var template = document.createElement('template');
+    template.innerHTML = html;
+    var fresh = Array.prototype.slice.call(template.content.childNodes);
+    var keys = fresh.map(key);
+    var limit = Math.min(old.length, keys.length);
+    var start = 0;
+    while (start < limit && old[start] === keys[start]) start++;
+    var end = 0;
+    while (end < limit - start && old[old.length - 1 - end] === keys[keys.length - 1 - end]) end++;
+    var anchor = body.childNodes[old.length - end] || null;
+    for (var i = old.length - end - 1; i >= start; i--) body.removeChild(body.childNodes[i]);
+    var added = fresh.slice(start, keys.length - end);
+    var fragment = document.createDocumentFragment();
+    added.forEach(function (node) { fragment.appendChild(document.adoptNode(node)); });
+    body.insertBefore(fragment, anchor);
+    window.__korvexBlockKeys = keys;
+    var rendered = function () { if (window.__korvexPreview) window.__korvexPreview.rendered(); };
+    if (window.__korvexTypeset) window.__korvexTypeset(added, rendered);
+    else rendered();
+    return true;
+  };
+})();
+)JS");
+}
+
+// The page split around its body's content: what comes before (the opening
+// body tag included) and after it. None when the page has no body tags.
+using PageFrame = MarkdownPreviewPane::Frame;
+std::optional<std::pair<PageFrame, QString>> splitPage(const QString& html)
+{
+    const qsizetype open = html.indexOf(QLatin1String("<body"));
+    const qsizetype openEnd = open < 0 ? -1 : html.indexOf(u'>', open);
+    const qsizetype close = html.lastIndexOf(QLatin1String("</body>"));
+    if (openEnd < 0 || close < openEnd)
+        return std::nullopt;
+    return std::pair{PageFrame{html.left(openEnd + 1), html.mid(close)}, html.mid(openEnd + 1, close - openEnd - 1)};
+}
+
 QWebEngineScript userScript(const QString& name, const QString& source,
                             QWebEngineScript::InjectionPoint point = QWebEngineScript::DocumentReady)
 {
@@ -180,6 +234,7 @@ void MarkdownPreviewPane::installScripts(const PreviewResources& resources)
 {
     QWebEngineScriptCollection& scripts = m_page->scripts();
     scripts.insert(userScript(QStringLiteral("korvex-bridge"), bridgeScript(), QWebEngineScript::DocumentCreation));
+    scripts.insert(userScript(QStringLiteral("korvex-patch"), patchScript(), QWebEngineScript::DocumentCreation));
     if (resources.katexScript)
         scripts.insert(userScript(QStringLiteral("katex"), *resources.katexScript));
     // Mermaid draws on its own once the page has loaded unless told not to; only
@@ -201,12 +256,42 @@ void MarkdownPreviewPane::load(const QString& html, const QUrl& baseURL)
         if (m_renderGeneration != generation)
             return;
         m_loadQueued = false;
+        auto parts = splitPage(html);
+        // The same frame (head, theme, scripts, editable flag) around a new body:
+        // the shown page is updated in place, keeping its scroll position and
+        // whatever it has typeset already.
+        if (parts && m_loaded && m_invalidated == false && m_shownFrame == parts->first && m_baseURL == baseURL) {
+            patchPage(parts->second, html, generation);
+            return;
+        }
+        m_shownFrame = parts ? std::optional<PageFrame>(parts->first) : std::nullopt;
         m_loaded = false;
         m_rendered = false;
         m_baseURL = baseURL;
         markDocument(generation);
         showPage(html, generation);
     });
+}
+
+void MarkdownPreviewPane::patchPage(const QString& body, const QString& html, qint64 generation)
+{
+    m_rendered = false;
+    QPointer<MarkdownPreviewPane> self(this);
+    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexPatch(%2) === true;")
+                              .arg(generation)
+                              .arg(PreviewResources::javaScriptString(body)),
+                          [self, html, generation](const QVariant& patched) {
+                              if (!self || self->m_renderGeneration != generation)
+                                  return;
+                              if (patched.toBool()) {
+                                  self->pageShown();
+                                  return;
+                              }
+                              // The page no longer holds what it was given: load it anew.
+                              self->m_loaded = false;
+                              self->markDocument(generation);
+                              self->showPage(html, generation);
+                          });
 }
 
 void MarkdownPreviewPane::markDocument(qint64 generation)
@@ -230,6 +315,11 @@ void MarkdownPreviewPane::loadFinished(bool ok)
     m_loaded = ok;
     if (!ok)
         return;
+    pageShown();
+}
+
+void MarkdownPreviewPane::pageShown()
+{
     if (!m_invalidated && m_updateCompletion) {
         // Cleared first, so the completion may register the next one.
         const auto completion = std::exchange(m_updateCompletion, nullptr);

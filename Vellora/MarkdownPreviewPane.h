@@ -38,6 +38,14 @@ public:
         MarkdownPreviewTextCallback onOpen = nullptr;
     };
 
+    // A page around its body: everything before the body's content (the
+    // opening body tag included) and after it.
+    struct Frame {
+        QString head;
+        QString tail;
+        friend bool operator==(const Frame&, const Frame&) = default;
+    };
+
     MarkdownPreviewPane(const QString& html, const QUrl& baseURL, const QString& resourcePath, bool editable,
                         Callbacks callbacks);
     ~MarkdownPreviewPane() override;
@@ -73,6 +81,9 @@ private:
     QUrl addressInDocument(const QUrl& url) const;
     void receiveMessage(const QString& name, const QString& body);
     void loadFinished(bool ok);
+    // The latest page is on screen (loaded, or updated in place): its completion runs.
+    void pageShown();
+    void patchPage(const QString& body, const QString& html, qint64 generation);
     // Runs the work once the latest requested page has loaded and its render
     // script has finished; false after the time-out.
     void whenPageReady(std::function<void(bool ready)> work);
@@ -92,6 +103,7 @@ private:
     bool m_hasRenderScript = false;
     bool m_editable = false;
     QUrl m_baseURL;
+    std::optional<Frame> m_shownFrame; // around the body of the page last loaded whole
     QUrl m_pageFileURL; // the file a large page is shown from; empty for an inline page
     std::unique_ptr<QTemporaryDir> m_pageFolder;
     Callbacks m_callbacks;

@@ -79,9 +79,21 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
   function finished() {
     if (window.__korvexPreview) window.__korvexPreview.rendered();
   }
-  function render() {
+  // The elements of the given subtrees (the subtree roots included) that match.
+  function within(roots, selector) {
+    var found = [];
+    roots.forEach(function (root) {
+      if (root.nodeType !== 1) return;
+      if (root.matches(selector)) found.push(root);
+      Array.prototype.push.apply(found, root.querySelectorAll(selector));
+    });
+    return found;
+  }
+  // Typesets the math and draws the diagrams inside `roots` only; `done` runs
+  // once both are finished. An in-place update passes just the new blocks.
+  function typeset(roots, done) {
     if (window.katex) {
-      document.querySelectorAll('.math-inline,.math-display').forEach(function (element) {
+      within(roots, '.math-inline,.math-display').forEach(function (element) {
         try {
           var tex = element.getAttribute('data-tex') || element.textContent || '';
           katex.render(tex, element, { throwOnError: false, displayMode: element.classList.contains('math-display') });
@@ -90,13 +102,23 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
     }
     if (window.mermaid) {
       try {
-        var dark = window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
-        mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: dark ? 'dark' : 'default' });
-        var drawn = mermaid.run({ querySelector: '.mermaid' });
-        if (drawn && drawn.then) { drawn.then(finished, finished); return; }
+        var diagrams = within(roots, '.mermaid');
+        if (diagrams.length) {
+          var dark = window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
+          mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: dark ? 'dark' : 'default' });
+          var drawn = mermaid.run({ nodes: diagrams });
+          if (drawn && drawn.then) { drawn.then(done, done); return; }
+        }
       } catch (e) {}
     }
-    finished();
+    done();
+  }
+  window.__korvexTypeset = typeset;
+  function render() {
+    // The blocks as the page delivered them, before typesetting changes them:
+    // what a later in-place update compares its blocks with.
+    if (window.__korvexBlockKeysOf && document.body) window.__korvexBlockKeys = window.__korvexBlockKeysOf(document.body);
+    typeset(document.body ? [document.body] : [], finished);
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', render);
   else render();

@@ -7,6 +7,7 @@
 
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Sidebar/SidebarCommands.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Toolbar/ToolbarCommands.h>
@@ -18,6 +19,7 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     CompareCommands::registerCommands(registry);
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
+    EditorMarkdownMode::registerCommands(registry);
     SidebarCommands::registerCommands(registry);
     EditorLanguageFeature::registerCommands(registry);
     ToolbarCommands::registerCommands(registry);

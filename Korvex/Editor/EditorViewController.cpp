@@ -5,6 +5,7 @@
 #include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
 #include "EditorLanguageFeature.h"
+#include "EditorMarkdownMode.h"
 #include "EditorHighlightFeature.h"
 #include "EditorMinimapFeature.h"
 #include "EditorRootView.h"
@@ -58,6 +59,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_autoSave = new EditorAutoSave(*this);
     m_find = new EditorFindFeature(*this);
     m_language = new EditorLanguageFeature(*this);
+    m_markdown = new EditorMarkdownMode(*this);
     m_minimap = new EditorMinimapFeature(*this);
     m_highlight = new EditorHighlightFeature(*this);
     m_fileWatch = new EditorFileWatchFeature(*this);
@@ -160,6 +162,9 @@ void EditorViewController::buildUI()
         setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
+    m_markdown->setupMarkdownToolbar();
+    m_markdown->updateMarkdownPreview();
+    m_markdown->updateMarkdownUI();
     updateWindowTitle();
     ensureInitialTab();
     layoutBareEditor(false);

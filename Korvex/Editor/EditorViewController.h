@@ -39,6 +39,7 @@ class EditorFileOpener;
 class EditorFileWatchFeature;
 class EditorFindFeature;
 class EditorLanguageFeature;
+class EditorMarkdownMode;
 class EditorHighlightFeature;
 class EditorMinimapFeature;
 class EditorPaneHost;
@@ -117,7 +118,6 @@ public:
     bool foldsActive = false;
     bool isSplitVisible = false;
     double splitRatio = 0.5;
-    bool markdownPreviewOnly = false;
     bool showInlayHints = true;
     bool showCodeLens = true;
     // The height of the whole text in the view as the last layout measured or
@@ -188,6 +188,7 @@ public:
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
     EditorLanguageFeature& language() const { return *m_language; }
+    EditorMarkdownMode& markdown() const { return *m_markdown; }
     EditorMinimapFeature& minimap() const { return *m_minimap; }
     EditorHighlightFeature& highlighting() const { return *m_highlight; }
     EditorFileWatchFeature& fileWatching() const { return *m_fileWatch; }
@@ -289,6 +290,8 @@ public:
     void menuToggleSplitEditor();
     void createSplitEditor();
     void removeSplitEditor();
+    // The divider between the split slot's two columns, made on first use.
+    void ensureSplitDivider();
     void menuWidenSplit();
     void menuNarrowSplit();
     void dragSplitDivider(double delta);
@@ -384,6 +387,7 @@ private:
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
     EditorLanguageFeature* m_language = nullptr;
+    EditorMarkdownMode* m_markdown = nullptr;
     EditorMinimapFeature* m_minimap = nullptr;
     EditorHighlightFeature* m_highlight = nullptr;
     EditorFileWatchFeature* m_fileWatch = nullptr;

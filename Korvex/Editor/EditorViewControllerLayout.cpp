@@ -2,6 +2,7 @@
 #include "EditorViewController.h"
 
 #include "EditorFindFeature.h"
+#include "EditorMarkdownMode.h"
 #include "EditorLayoutMetrics.h"
 #include "EditorMinimapFeature.h"
 #include "EditorPaneHost.h"
@@ -28,7 +29,7 @@ double EditorViewController::chromeTopInset() const
     const double find = m_find->reservedHeight();
     if (isPaneMode)
         return find;
-    double inset = find;
+    double inset = find + m_markdown->reservedHeight();
     inset += !tabBarController || tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
                                                                   : flatToolbarHeight;
     return inset;
@@ -50,7 +51,10 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     const double T = viewHeight - chromeTopInset();
     const double B = isStatusBarVisible ? statusBarHeight : 0;
     const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
-    const double P = isSplitVisible && splitTextView ? SplitGeometry::columns(V, splitRatio).leftWidth : V;
+    // The split slot's second column holds a second text view or the Markdown
+    // preview; a preview alone on screen leaves the text no width.
+    const bool slotShown = isSplitVisible && (splitTextView || m_markdown->previewView());
+    const double P = slotShown ? SplitGeometry::columns(V, splitRatio).leftWidth : V;
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
     QRectF primary(S, B, P, E);
@@ -63,7 +67,9 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     // The find bar hangs directly under the chrome.
-    m_find->layoutFindBar(chromeTopInset() - m_find->reservedHeight());
+    m_find->layoutFindBar(chromeTopInset() - m_find->reservedHeight() - m_markdown->reservedHeight());
+    m_markdown->layoutToolbar(m_view->frameFromBottomLeft(
+        QRectF(0, viewHeight - chromeTopInset(), viewWidth, m_markdown->reservedHeight())));
     if (statusBarTextView) {
         const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
@@ -75,7 +81,7 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);
-    view.setVisible(true);
+    view.setVisible(!m_markdown->hidesText());
     if (editorScroller) {
         const QRectF scrollerFrame = grid ? QRectF(primary.right(), primary.y(), scrollerWidth, primary.height())
                                           : QRectF(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
@@ -124,7 +130,7 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
         editorScroller->setDoubleValue(O > 0 ? textScrollOffset() / O : 0);
         editorScroller->setEnabled(O > 0);
-        editorScroller->show();
+        editorScroller->setVisible(!m_markdown->hidesText());
     }
     layoutSplitAndMinimap(S, B, E, V, grid.has_value());
     if (grid)
@@ -132,6 +138,7 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     else
         layoutPaneHosts({}, std::nullopt);
     isLayingOut = false;
+    m_markdown->scheduleScrollSync(O);
     announceScrollIfMoved();
 }
 
@@ -264,6 +271,17 @@ void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, d
             splitDivider->setVisible(isSplitVisible && !grid && m_textView->isVisible());
             splitDivider->raise();
         }
+    } else if (QWidget* preview = m_markdown->previewView()) {
+        const SplitGeometry::Columns columns = SplitGeometry::columns(V, splitRatio);
+        const bool alone = m_markdown->hidesText();
+        const QRectF frame = alone ? QRectF(S, B, V, E) : QRectF(S + columns.rightX, B, columns.rightWidth, E);
+        preview->setGeometry(m_view->frameFromBottomLeft(frame));
+        preview->setVisible(!grid);
+        ensureSplitDivider();
+        splitDivider->setGeometry(m_view->frameFromBottomLeft(
+            QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
+        splitDivider->setVisible(!grid && !alone);
+        splitDivider->raise();
     } else if (splitDivider) {
         splitDivider->hide();
     }

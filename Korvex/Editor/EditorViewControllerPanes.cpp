@@ -3,6 +3,7 @@
 #include "EditorViewController.h"
 
 #include "EditorLayoutMetrics.h"
+#include "EditorMarkdownMode.h"
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorTabStrip.h"
@@ -32,6 +33,7 @@ void EditorViewController::setPaneLayout(EditorPaneLayout layout)
     if (layout == EditorPaneLayout::single) {
         paneLayout = EditorPaneLayout::single;
         discardPaneEditors();
+        m_markdown->updateMarkdownUI();
         layoutBareEditor(false);
         bringChromeToFront();
         updateWindowTitle();
@@ -72,7 +74,7 @@ void EditorViewController::setPaneLayout(EditorPaneLayout layout)
 
 std::optional<PaneLayouts::GridFrames> EditorViewController::paneGridFrames() const
 {
-    if (paneLayout == EditorPaneLayout::single || isSplitVisible || markdownPreviewOnly || !m_view)
+    if (paneLayout == EditorPaneLayout::single || isSplitVisible || m_markdown->hidesText() || !m_view)
         return std::nullopt;
     return PaneLayouts::gridFrames(paneLayout, sidebarIsVisible ? sidebarPreferredWidth : 0, chromeTopInset(),
                                    isStatusBarVisible ? EditorLayoutMetrics::statusBarHeight : 0, m_view->width(),

@@ -4,6 +4,7 @@
 #include "EditorViewController.h"
 
 #include "EditorLayoutMetrics.h"
+#include "EditorMarkdownMode.h"
 #include "EditorMinimapFeature.h"
 #include "EditorRootView.h"
 #include "EditorSettings.h"
@@ -36,8 +37,9 @@ void EditorViewController::menuToggleSplitEditor()
 
 void EditorViewController::createSplitEditor()
 {
-    // The Markdown preview is the Markdown part's view; until it exists a
-    // Markdown document splits like any other.
+    // A Markdown document shows its preview in the slot instead.
+    if (isMarkdownDocument() && !m_markdown->previewView() && m_markdown->createMarkdownPreview())
+        return;
     if (splitTextView || !m_textView || !m_view)
         return;
     auto* view = new EditorTextView(m_view);
@@ -82,14 +84,7 @@ void EditorViewController::createSplitEditor()
     view->rebuildLineStarts();
     view->updateLineNumberLabels();
     view->show();
-    if (!splitDivider) {
-        auto* divider = new SplitDividerView(m_view);
-        divider->onDrag = [self](double delta) {
-            if (self)
-                self->dragSplitDivider(delta);
-        };
-        splitDivider = divider;
-    }
+    ensureSplitDivider();
     splitTextView = view;
     isSplitVisible = true;
     layoutBareEditor(false);
@@ -100,11 +95,23 @@ void EditorViewController::createSplitEditor()
     view->update();
 }
 
+void EditorViewController::ensureSplitDivider()
+{
+    if (splitDivider || !m_view)
+        return;
+    auto* divider = new SplitDividerView(m_view);
+    divider->onDrag = [self = QPointer<EditorViewController>(this)](double delta) {
+        if (self)
+            self->dragSplitDivider(delta);
+    };
+    splitDivider = divider;
+}
+
 void EditorViewController::removeSplitEditor()
 {
-    if (!isSplitVisible && !splitTextView)
+    if (!isSplitVisible && !splitTextView && !m_markdown->previewView())
         return;
-    markdownPreviewOnly = false;
+    m_markdown->closePreview();
     if (m_textView) {
         m_textView->show();
         m_textView->setEditable(true);

@@ -3,13 +3,12 @@
 #include "FlatToolbarSetup.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
 #include <Platform/Foundation/UndoManager.h>
-
-#include <QApplication>
 
 namespace {
 
@@ -48,17 +47,9 @@ void ToolbarCommands::registerCommands(CommandRegistry& registry)
     forward("toolbarMacroPlay:", "playMacro:");
     forward("toolbarMacroSave:", "saveMacro:");
 
-    // The preview beside the editor is its split view while a Markdown document is shown.
-    registry.add(
-        QStringLiteral("toolbarMarkdownPreview:"), CommandReceiver::editor,
-        [&registry](const CommandContext& context) {
-            if (!context.editor->isMarkdownDocument()) {
-                QApplication::beep();
-                return;
-            }
-            if (!context.editor->isSplitVisible)
-                registry.perform(forwarded(context, QStringLiteral("menuToggleSplitEditor:")));
-        });
+    // The preview beside the editor, also from preview-only mode; a beep for other documents.
+    registry.add(QStringLiteral("toolbarMarkdownPreview:"), CommandReceiver::editor,
+                 [](const CommandContext& context) { context.editor->markdown().toolbarPreview(); });
 
     const auto addForTextView = [&](const char* selector, void (*action)(EditorTextView&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [action](const CommandContext& context) {

@@ -163,7 +163,6 @@ void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unifie
 void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
 void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLiteral("Close all tabs releases panes")); }
 void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
-void SelfTestRunner::testReleaseFeatureExtras() { skipUntilBuilt(QStringLiteral("Release feature extras")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
@@ -177,4 +176,3 @@ void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("W
 void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
 void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
-void SelfTestRunner::testMarkdownPreview() { skipUntilBuilt(QStringLiteral("Markdown preview")); }

@@ -1,0 +1,664 @@
+#include "EditorMarkdownMode.h"
+
+#include "EditorRootView.h"
+#include "EditorScroller.h"
+#include "EditorSettings.h"
+#include "EditorShell.h"
+#include "EditorTextView.h"
+#include "EditorViewController.h"
+#include "MarkdownToolbarView.h"
+
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Editing/MarkdownSourceSync.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+
+#include <Platform/Foundation/AtomicFile.h>
+#include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/Alert.h>
+#include <Platform/UI/SavePanel.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+const QString autoOpenKey = QStringLiteral("MarkdownPreviewAutoOpen");
+const QString rawHTMLKey = QStringLiteral("AllowRawMarkdownHTML");
+const QString remoteImagesKey = QStringLiteral("AllowRemoteMarkdownImages");
+
+void storeAutoOpen(bool value)
+{
+    Platform::UserDefaults::standard().setBool(autoOpenKey, value);
+}
+
+} // namespace
+
+MarkdownCodeHighlighter EditorMarkdownMode::codeHighlighter()
+{
+    return [](const QString& code, const QString& extension, qsizetype limit) {
+        QList<MarkdownCodeToken> tokens;
+        for (const TreeSitterToken& token : TreeSitterHighlighter::shared().highlight(code, extension, std::nullopt, limit))
+            tokens.append(MarkdownCodeToken{token.range, token.token});
+        return tokens;
+    };
+}
+
+MarkdownPageTheme EditorMarkdownMode::pageTheme(const EditorTheme& theme)
+{
+    MarkdownPageTheme page;
+    page.isDark = theme.isDark;
+    for (auto it = theme.colors.cbegin(); it != theme.colors.cend(); ++it)
+        page.colors.insert(it.key(), it.value());
+    return page;
+}
+
+namespace {
+
+// A one-field dialog: the answer, or none for "取消".
+std::optional<QString> askForText(const QString& message, const QString& information, const QString& initial,
+                                  int fieldWidth)
+{
+    Platform::Alert alert;
+    alert.messageText = Localization::string(message);
+    alert.informativeText = Localization::string(information);
+    alert.alertStyle = Platform::Alert::Style::informational;
+    alert.addButton(Localization::string(QStringLiteral("插入")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    QLineEdit field(initial);
+    field.setFixedSize(fieldWidth, 24);
+    alert.accessoryView = &field;
+    alert.initialFirstResponder = &field;
+    if (alert.runModal() != Platform::Alert::firstButtonReturn)
+        return std::nullopt;
+    return field.text();
+}
+
+} // namespace
+
+EditorMarkdownMode::EditorMarkdownMode(EditorViewController& editor)
+    : QObject(&editor)
+    , m_editor(editor)
+{
+    EditorEvents* events = editor.events();
+    connect(events, &EditorEvents::textChanged, this, [this] {
+        updateMarkdownUI();
+        scheduleMarkdownPreviewUpdate();
+    });
+    const auto documentChanged = [this] {
+        updateMarkdownUI();
+        autoOpenMarkdownPreviewIfNeeded();
+    };
+    connect(events, &EditorEvents::documentShown, this, documentChanged);
+    // A save under a new name may make a document Markdown or end it being one.
+    connect(events, &EditorEvents::documentSaved, this, documentChanged);
+    connect(events, &EditorEvents::appeared, this, [this] { autoOpenMarkdownPreviewIfNeeded(); });
+    connect(events, &EditorEvents::themeChanged, this, [this] { updateMarkdownPreview(); });
+    connect(events, &EditorEvents::closing, this, [this] {
+        if (m_refreshWorkItem)
+            m_refreshWorkItem->cancel();
+        if (m_scrollWorkItem)
+            m_scrollWorkItem->cancel();
+    });
+}
+
+EditorMarkdownMode::~EditorMarkdownMode()
+{
+    if (m_refreshWorkItem)
+        m_refreshWorkItem->cancel();
+    if (m_scrollWorkItem)
+        m_scrollWorkItem->cancel();
+    if (m_preview)
+        m_preview->invalidate();
+}
+
+bool EditorMarkdownMode::isMarkdown() const
+{
+    return m_editor.isMarkdownDocument();
+}
+
+EditorTextView* EditorMarkdownMode::textView() const
+{
+    return m_editor.editorTextView();
+}
+
+// ---- layout
+
+double EditorMarkdownMode::reservedHeight() const
+{
+    return m_toolbar && !m_toolbar->isHidden() ? toolbarHeight : 0;
+}
+
+void EditorMarkdownMode::layoutToolbar(const QRect& frame)
+{
+    if (!m_toolbar || m_toolbar->isHidden())
+        return;
+    if (m_toolbar->geometry() != frame)
+        m_toolbar->setGeometry(frame);
+    else
+        m_toolbar->layoutStrip();
+    m_toolbar->raise();
+}
+
+QWidget* EditorMarkdownMode::previewView() const
+{
+    return m_preview;
+}
+
+MarkdownPreviewController* EditorMarkdownMode::preview() const
+{
+    return m_preview;
+}
+
+MarkdownToolbarView* EditorMarkdownMode::toolbar() const
+{
+    return m_toolbar;
+}
+
+bool EditorMarkdownMode::hidesText() const
+{
+    return m_preview && m_state.previewOnly;
+}
+
+void EditorMarkdownMode::scheduleScrollSync(double maxOffset)
+{
+    if (!m_preview || !isMarkdown() || m_state.editable)
+        return;
+    if (m_scrollWorkItem)
+        m_scrollWorkItem->cancel();
+    const double ratio = maxOffset > 0 ? m_editor.textScrollOffset() / maxOffset : 0;
+    QPointer<EditorMarkdownMode> self(this);
+    m_scrollWorkItem = Platform::Dispatch::makeWorkItem([self, ratio] {
+        if (self && self->m_preview)
+            self->m_preview->scrollToRatio(ratio);
+    });
+    Platform::Dispatch::mainAsyncAfter(scrollSyncDelay, m_scrollWorkItem);
+}
+
+// ---- display modes
+
+void EditorMarkdownMode::setupMarkdownToolbar()
+{
+    if (m_editor.isPaneMode || m_toolbar || !m_editor.view())
+        return;
+    auto* toolbar = new MarkdownToolbarView(m_editor.view());
+    toolbar->setObjectName(QStringLiteral("MarkdownToolbar"));
+    toolbar->hide();
+    QPointer<EditorMarkdownMode> self(this);
+    toolbar->onAction = [self](const QString& action) {
+        if (self)
+            self->applyMarkdownAction(action);
+    };
+    m_toolbar = toolbar;
+}
+
+void EditorMarkdownMode::applyState(MarkdownDisplayState state)
+{
+    m_state = state;
+    m_editor.isSplitVisible = true;
+    if (EditorTextView* view = textView()) {
+        view->setVisible(state.textShown());
+        view->setEditable(!state.previewOnly);
+    }
+    if (m_editor.editorScroller)
+        m_editor.editorScroller->setVisible(state.textShown());
+}
+
+void EditorMarkdownMode::showMarkdownPreview(MarkdownPreviewMode mode)
+{
+    if (m_editor.isPaneMode)
+        return;
+    if (m_editor.paneLayout != EditorPaneLayout::single)
+        m_editor.setPaneLayout(EditorPaneLayout::single);
+    const MarkdownDisplayTransition transition = MarkdownDisplayModes::show(mode);
+    storeAutoOpen(true);
+    if (!m_preview)
+        createMarkdownPreview();
+    if (!m_preview)
+        return;
+    applyState(transition.state);
+    updateMarkdownUI();
+    // A plain page at once; the themed one follows with the refresh armed above.
+    if (EditorTextView* view = textView())
+        m_preview->render(renderRequest(view->string(), false));
+    m_editor.layoutBareEditor(false);
+}
+
+bool EditorMarkdownMode::createMarkdownPreview()
+{
+    if (m_preview) {
+        updateMarkdownPreview();
+        return true;
+    }
+    if (m_editor.isPaneMode || !m_editor.view())
+        return false;
+    auto* preview = new MarkdownPreviewController(m_editor.view());
+    preview->setObjectName(QStringLiteral("MarkdownPreview"));
+    QPointer<EditorMarkdownMode> self(this);
+    preview->onMarkdownChange = [self](const QString& markdown) {
+        if (self)
+            self->markdownChangedInPage(markdown);
+    };
+    preview->onSourceClick = [self](const QString& text) {
+        if (self)
+            self->revealMarkdownSource(text);
+    };
+    preview->onOpenFile = [](const QString& path, int line) {
+        if (EditorShell::openFile)
+            EditorShell::openFile(path, line);
+    };
+    preview->show();
+    m_preview = preview;
+    m_state = MarkdownDisplayState::split();
+    m_editor.isSplitVisible = true;
+    m_editor.layoutBareEditor(false);
+    updateMarkdownPreview();
+    return true;
+}
+
+void EditorMarkdownMode::closePreview()
+{
+    if (m_refreshWorkItem)
+        m_refreshWorkItem->cancel();
+    if (MarkdownPreviewController* preview = m_preview) {
+        preview->invalidate();
+        preview->hide();
+        preview->deleteLater();
+    }
+    m_preview = nullptr;
+    m_state = MarkdownDisplayState::editorOnly();
+    if (m_editor.editorScroller)
+        m_editor.editorScroller->show();
+    if (EditorTextView* view = textView())
+        view->markdownEditingEnabled = isMarkdown();
+}
+
+void EditorMarkdownMode::removeSplitSlot(bool rememberClosed)
+{
+    m_editor.removeSplitEditor();
+    if (rememberClosed)
+        storeAutoOpen(false);
+}
+
+void EditorMarkdownMode::updateMarkdownUI()
+{
+    const bool markdown = isMarkdown();
+    if (m_toolbar) {
+        const bool wasShown = !m_toolbar->isHidden();
+        m_toolbar->setHidden(!markdown);
+        if (wasShown != markdown)
+            m_editor.layoutBareEditor(false);
+    }
+    if (EditorTextView* view = textView()) {
+        view->markdownEditingEnabled = markdown && !m_state.previewOnly;
+        view->setEditable(!m_state.previewOnly);
+    }
+    if (markdown) {
+        if (m_editor.splitTextView) {
+            const bool wasShown = m_editor.isSplitVisible;
+            m_editor.removeSplitEditor();
+            if (wasShown)
+                createMarkdownPreview();
+        }
+        m_editor.layoutBareEditor(false);
+        scheduleMarkdownPreviewUpdate();
+        return;
+    }
+    if (m_preview)
+        m_editor.removeSplitEditor();
+    m_editor.layoutBareEditor(false);
+}
+
+void EditorMarkdownMode::scheduleMarkdownPreviewUpdate()
+{
+    if (!m_preview || m_applyingPreviewEdit)
+        return;
+    if (m_refreshWorkItem)
+        m_refreshWorkItem->cancel();
+    QPointer<EditorMarkdownMode> self(this);
+    m_refreshWorkItem = Platform::Dispatch::makeWorkItem([self] {
+        if (self)
+            self->updateMarkdownPreview();
+    });
+    Platform::Dispatch::mainAsyncAfter(refreshDelay, m_refreshWorkItem);
+}
+
+void EditorMarkdownMode::updateMarkdownPreview()
+{
+    EditorTextView* view = textView();
+    if (!m_preview || !isMarkdown() || !view)
+        return;
+    m_preview->render(renderRequest(view->string(), true));
+}
+
+MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown, bool themed) const
+{
+    MarkdownRenderRequest request;
+    request.markdown = markdown;
+    const std::shared_ptr<Document>& document = m_editor.document();
+    if (document && document->fileURL && document->fileURL->isLocalFile())
+        request.baseFolder = QFileInfo(document->fileURL->toLocalFile()).absolutePath();
+    request.highlighter = codeHighlighter();
+    request.imageLimitNote = Localization::string(MarkdownHTMLRenderer::imageLimitNote());
+    if (themed) {
+        request.editable = m_state.editable;
+        request.allowRawHTML = EditorSettings::plainBool(rawHTMLKey);
+        request.allowRemoteImages = EditorSettings::plainBool(remoteImagesKey);
+        request.theme = pageTheme(EditorViewController::resolvedEditorTheme());
+    }
+    return request;
+}
+
+void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
+{
+    QWidget* root = m_editor.view();
+    if (m_editor.isPaneMode || m_editor.paneLayout != EditorPaneLayout::single || !root || root->window() == root
+        || !m_editor.isUIBuilt || m_editor.isRestoringSession || !isMarkdown() || m_preview)
+        return;
+    const QJsonValue stored = Platform::UserDefaults::standard().object(autoOpenKey);
+    if (stored.isBool() && !stored.toBool())
+        return;
+    QPointer<EditorMarkdownMode> self(this);
+    Platform::Dispatch::mainAsync([self] {
+        if (!self)
+            return;
+        QWidget* view = self->m_editor.view();
+        if (view && view->window() != view && self->isMarkdown() && !self->m_preview)
+            self->showMarkdownPreview(MarkdownPreviewMode::split);
+    });
+}
+
+void EditorMarkdownMode::applyMarkdownAction(const QString& name)
+{
+    if (!isMarkdown() || m_editor.isPaneMode)
+        return;
+    const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
+    if (const auto transition = MarkdownDisplayModes::previewButton(current, name)) {
+        if (!transition->state.previewShown)
+            removeSplitSlot(true);
+        else
+            showMarkdownPreview(transition->state.previewOnly ? MarkdownPreviewMode::full : MarkdownPreviewMode::split);
+        return;
+    }
+    if (m_state.previewOnly && m_preview) {
+        applyState(MarkdownDisplayModes::leavePreviewOnly(m_state));
+        updateMarkdownUI();
+        m_editor.layoutBareEditor(false);
+    }
+    if (m_state.editable && m_preview) {
+        std::optional<QString> url;
+        std::optional<MarkdownFormatting::TableSize> table;
+        if (name == QLatin1String("link"))
+            url = askForMarkdownURL();
+        else if (name == QLatin1String("table"))
+            table = askForTableSize();
+        m_preview->applyCommand(MarkdownFormatting::pageCommand(name, url, table));
+        return;
+    }
+    EditorTextView* view = textView();
+    if (!view)
+        return;
+    std::optional<QString> url;
+    std::optional<MarkdownFormatting::TableSize> table;
+    if (name == QLatin1String("link"))
+        url = askForMarkdownURL();
+    else if (name == QLatin1String("table"))
+        table = askForTableSize();
+    if (const auto edit = MarkdownFormatting::edit(name, view->string(), view->selectedRange(), url, table)) {
+        view->breakUndoCoalescing();
+        view->insertText(edit->text, edit->replaced);
+        view->breakUndoCoalescing();
+        view->setSelectedRange(edit->selection);
+    }
+    view->scrollRangeToVisible(view->selectedRange());
+    m_editor.ensureCaretVisible();
+    updateMarkdownPreview();
+}
+
+void EditorMarkdownMode::togglePreviewOnly()
+{
+    applySwitch(MarkdownDisplayModes::togglePreviewOnly);
+}
+
+void EditorMarkdownMode::toggleEditablePreview()
+{
+    applySwitch(MarkdownDisplayModes::toggleEditable);
+}
+
+void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool))
+{
+    if (m_editor.isPaneMode)
+        return;
+    const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
+    const MarkdownDisplayTransition transition = toggle(current, isMarkdown());
+    if (transition.beep) {
+        QApplication::beep();
+        return;
+    }
+    if (!m_preview)
+        createMarkdownPreview();
+    applyState(transition.state);
+    updateMarkdownUI();
+    m_editor.layoutBareEditor(false);
+    // The page is rendered with the new editable flag at once.
+    updateMarkdownPreview();
+}
+
+void EditorMarkdownMode::toggleRawHTML()
+{
+    Platform::UserDefaults::standard().setBool(rawHTMLKey, !EditorSettings::plainBool(rawHTMLKey));
+    updateMarkdownPreview();
+}
+
+void EditorMarkdownMode::toggleRemoteImages()
+{
+    Platform::UserDefaults::standard().setBool(remoteImagesKey, !EditorSettings::plainBool(remoteImagesKey));
+    updateMarkdownPreview();
+}
+
+void EditorMarkdownMode::toolbarPreview()
+{
+    if (!isMarkdown()) {
+        QApplication::beep();
+        return;
+    }
+    showMarkdownPreview(MarkdownPreviewMode::split);
+}
+
+// ---- coming back from the page
+
+void EditorMarkdownMode::markdownChangedInPage(const QString& markdown)
+{
+    EditorTextView* view = textView();
+    if (!m_state.editable || !view)
+        return;
+    m_applyingPreviewEdit = true;
+    applyMarkdownFromPreview(markdown, *view);
+    m_applyingPreviewEdit = false;
+}
+
+void EditorMarkdownMode::applyMarkdownFromPreview(const QString& markdown, EditorTextView& view)
+{
+    const MarkdownSourceSync::Replacement edit = MarkdownSourceSync::minimalEdit(view.string(), markdown);
+    // With the page alone on screen the hidden text is not editable, yet the
+    // page's edits are the user's: they reach the text all the same.
+    const bool editable = view.isEditable();
+    view.setEditable(true);
+    view.breakUndoCoalescing();
+    view.insertText(edit.text, edit.replaced);
+    view.breakUndoCoalescing();
+    view.setEditable(editable);
+}
+
+void EditorMarkdownMode::revealMarkdownSource(const QString& clicked)
+{
+    EditorTextView* view = textView();
+    if (m_state.editable || !view)
+        return;
+    const auto range = MarkdownSourceSync::sourceRangeForClick(view->string(), clicked);
+    if (!range)
+        return;
+    view->setSelectedRange(*range);
+    view->scrollRangeToVisible(*range);
+    m_editor.ensureCaretVisible();
+    m_editor.focusEditorIfNeeded();
+}
+
+// ---- dialogs
+
+std::optional<QString> EditorMarkdownMode::askForMarkdownURL()
+{
+    const auto answer = askForText(QStringLiteral("插入連結"), QStringLiteral("輸入連結網址："),
+                                   QStringLiteral("https://"), 320);
+    return answer ? MarkdownFormatting::parseLinkAddress(*answer) : std::nullopt;
+}
+
+std::optional<MarkdownFormatting::TableSize> EditorMarkdownMode::askForTableSize()
+{
+    const auto answer = askForText(QStringLiteral("插入表格"), QStringLiteral("欄數, 列數"), QStringLiteral("2, 2"), 120);
+    return answer ? MarkdownFormatting::parseTableSize(*answer) : std::nullopt;
+}
+
+// ---- export and printing
+
+QString EditorMarkdownMode::suggestedExportName(const QString& suffix) const
+{
+    const std::shared_ptr<Document>& document = m_editor.document();
+    QString base = QStringLiteral("Markdown");
+    if (document && document->fileURL)
+        base = QFileInfo(document->fileURL->toLocalFile()).completeBaseName();
+    return base + u'.' + suffix;
+}
+
+std::optional<QString> EditorMarkdownMode::chooseExportPath(const QString& suffix, const QString& filter) const
+{
+    Platform::SavePanel panel;
+    panel.nameFieldStringValue = suggestedExportName(suffix);
+    panel.nameFilters = {filter};
+    panel.defaultSuffix = suffix;
+    panel.canCreateDirectories = true;
+    if (panel.runModal() != Platform::ModalResponse::ok)
+        return std::nullopt;
+    return panel.url().toLocalFile();
+}
+
+void EditorMarkdownMode::reportExportFailure(const QString& path, const QString& reason)
+{
+    Platform::Alert alert;
+    alert.messageText = Localization::string(QStringLiteral("無法匯出檔案"));
+    alert.informativeText = QFileInfo(path).fileName() + QStringLiteral("\n") + reason;
+    alert.alertStyle = Platform::Alert::Style::warning;
+    alert.runModal();
+}
+
+void EditorMarkdownMode::exportHTML()
+{
+    EditorTextView* view = textView();
+    if (!isMarkdown() || !view) {
+        QApplication::beep();
+        return;
+    }
+    const auto chosen = chooseExportPath(QStringLiteral("html"), QStringLiteral("HTML (*.html *.htm)"));
+    if (!chosen)
+        return;
+    const QString path = *chosen;
+    const MarkdownRenderRequest request = renderRequest(view->string(), false);
+    // A large document takes a while to build: the page is made and written
+    // off the interface thread, and only a failure comes back.
+    QPointer<EditorMarkdownMode> self(this);
+    Platform::Dispatch::globalAsync([self, path, request] {
+        const QString page = MarkdownPageRenderer::renderExportPage(request.markdown, request.baseFolder,
+                                                                    request.highlighter);
+        const auto written = Platform::writeFileAtomically(path, page.toUtf8());
+        if (written)
+            return;
+        Platform::Dispatch::mainAsync([self, path, reason = written.error().description] {
+            if (self)
+                self->reportExportFailure(path, reason);
+        });
+    });
+}
+
+void EditorMarkdownMode::exportPDF()
+{
+    EditorTextView* view = textView();
+    if (!isMarkdown() || !view) {
+        QApplication::beep();
+        return;
+    }
+    const auto chosen = chooseExportPath(QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (!chosen)
+        return;
+    const QString path = *chosen;
+    QPointer<EditorMarkdownMode> self(this);
+    MarkdownPreviewController::exportPDF(renderRequest(view->string(), false),
+                                         [self, path](std::optional<QByteArray> pdf) {
+                                             if (!pdf) {
+                                                 QApplication::beep();
+                                                 return;
+                                             }
+                                             const auto written = Platform::writeFileAtomically(path, *pdf);
+                                             if (!written && self)
+                                                 self->reportExportFailure(path, written.error().description);
+                                         });
+}
+
+void EditorMarkdownMode::print()
+{
+    EditorTextView* view = textView();
+    if (!isMarkdown() || !view) {
+        QApplication::beep();
+        return;
+    }
+    if (m_preview) {
+        m_preview->print();
+        return;
+    }
+    MarkdownPreviewController::printOffscreen(renderRequest(view->string(), false));
+}
+
+// ---- commands
+
+void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
+{
+    const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)(),
+                         std::function<std::optional<bool>(const EditorMarkdownMode&)> checked = {}) {
+        CommandValidation validate;
+        if (checked) {
+            validate = [checked](const CommandContext& context) {
+                return CommandState{.enabled = true, .checked = checked(context.editor->markdown())};
+            };
+        }
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
+                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); }, validate);
+    };
+    add("menuToggleMarkdownPreviewOnly:", &EditorMarkdownMode::togglePreviewOnly,
+        [](const EditorMarkdownMode& mode) { return mode.preview() && mode.state().previewOnly; });
+    add("menuToggleMarkdownWYSIWYG:", &EditorMarkdownMode::toggleEditablePreview,
+        [](const EditorMarkdownMode& mode) { return mode.preview() && mode.state().editable; });
+    add("menuToggleMarkdownRawHTML:", &EditorMarkdownMode::toggleRawHTML,
+        [](const EditorMarkdownMode&) { return EditorSettings::plainBool(rawHTMLKey); });
+    add("menuToggleMarkdownRemoteImages:", &EditorMarkdownMode::toggleRemoteImages,
+        [](const EditorMarkdownMode&) { return EditorSettings::plainBool(remoteImagesKey); });
+    add("menuExportMarkdownHTML:", &EditorMarkdownMode::exportHTML);
+    add("menuExportMarkdownPDF:", &EditorMarkdownMode::exportPDF);
+    add("menuPrintMarkdown:", &EditorMarkdownMode::print);
+
+    const std::pair<const char*, const char*> formatting[] = {
+        {"menuMarkdownBold:", "bold"},          {"menuMarkdownItalic:", "italic"},
+        {"menuMarkdownInlineCode:", "code"},    {"menuMarkdownCodeBlock:", "codeblock"},
+        {"menuMarkdownLink:", "link"},          {"menuMarkdownHeading:", "heading"},
+        {"menuMarkdownList:", "list"},          {"menuMarkdownTask:", "task"},
+        {"menuMarkdownQuote:", "quote"},        {"menuMarkdownTable:", "table"},
+    };
+    for (const auto& [selector, action] : formatting) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
+                     [name = QString::fromLatin1(action)](const CommandContext& context) {
+                         context.editor->markdown().applyMarkdownAction(name);
+                     });
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <Korvex/Editing/MarkdownDisplayMode.h>
+#include <Korvex/Editing/MarkdownFormatting.h>
+#include <Korvex/Markdown/MarkdownPageRenderer.h>
+
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <optional>
+
+class CommandRegistry;
+class EditorTextView;
+struct EditorTheme;
+class EditorViewController;
+class MarkdownPreviewController;
+class MarkdownToolbarView;
+
+// The Markdown mode of one editor window: the Markdown toolbar above a Markdown
+// document, the live preview in the split slot (beside the text, instead of it,
+// or as an editable page whose edits come back as one undoable edit), clicks in
+// the page selecting their source, the formatting commands, HTML and PDF export
+// and printing. Follows the editor through its events; the controller asks it
+// only where its layout and split slot meet the preview. A child of its editor;
+// does nothing in a secondary pane's editor.
+class EditorMarkdownMode : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double toolbarHeight = 30;
+    static constexpr double refreshDelay = 0.15;
+    static constexpr double scrollSyncDelay = 0.04;
+
+    explicit EditorMarkdownMode(EditorViewController& editor);
+    ~EditorMarkdownMode() override;
+
+    // Registers the display-mode, formatting, export and print commands (the
+    // flat toolbar's preview button is the toolbar's, which calls toolbarPreview()).
+    static void registerCommands(CommandRegistry& registry);
+
+    // ---- state
+    MarkdownDisplayState state() const { return m_state; }
+    MarkdownPreviewController* preview() const;
+    MarkdownToolbarView* toolbar() const;
+    // True only while an edit that came from the page is applied.
+    bool isApplyingPreviewEdit() const { return m_applyingPreviewEdit; }
+
+    // ---- what the editor's layout asks
+    // The strip the toolbar takes above the text (0 when it is hidden).
+    double reservedHeight() const;
+    void layoutToolbar(const QRect& frame);
+    // The view in the split slot's second column, or none.
+    QWidget* previewView() const;
+    // The page fills the editor area: the text column gets no width.
+    bool hidesText() const;
+    // Every layout pass: the page follows the text's scroll position shortly after.
+    void scheduleScrollSync(double maxOffset);
+
+    // ---- the mode's operations
+    void setupMarkdownToolbar();
+    void showMarkdownPreview(MarkdownPreviewMode mode);
+    // Creates the preview in the split slot (a refresh when it exists); false
+    // when there is none afterwards.
+    bool createMarkdownPreview();
+    // The split slot is removed: the preview goes, both mode flags reset.
+    void closePreview();
+    void updateMarkdownUI();
+    void scheduleMarkdownPreviewUpdate();
+    void updateMarkdownPreview();
+    void autoOpenMarkdownPreviewIfNeeded();
+    // The toolbar's and the formatting menu's one entry.
+    void applyMarkdownAction(const QString& name);
+    void togglePreviewOnly();
+    void toggleEditablePreview();
+    void toggleRawHTML();
+    void toggleRemoteImages();
+    // The flat toolbar's preview button: always the split preview.
+    void toolbarPreview();
+    void exportHTML();
+    void exportPDF();
+    void print();
+
+    // ---- coming back from the page
+    void markdownChangedInPage(const QString& markdown);
+    void revealMarkdownSource(const QString& clicked);
+    // The page's text as one minimal, undoable edit of the view's text.
+    static void applyMarkdownFromPreview(const QString& markdown, EditorTextView& view);
+
+    // The dialogs' answers (they run through the alert, whose test hook may answer).
+    static std::optional<QString> askForMarkdownURL();
+    static std::optional<MarkdownFormatting::TableSize> askForTableSize();
+
+    // What a render of `markdown` for this window is made of: base folder, the
+    // settings, the theme and code colouring.
+    MarkdownRenderRequest renderRequest(const QString& markdown, bool themed) const;
+    // Code blocks coloured by the tree-sitter layer (no session: any thread).
+    static MarkdownCodeHighlighter codeHighlighter();
+    // What the page takes of an editor theme.
+    static MarkdownPageTheme pageTheme(const EditorTheme& theme);
+
+    // File name proposed for an export: the document's name without extension,
+    // or "Markdown", followed by the suffix.
+    QString suggestedExportName(const QString& suffix) const;
+
+private:
+    bool isMarkdown() const;
+    EditorTextView* textView() const;
+    // Puts a display state in force: text view shown and editable or not.
+    void applyState(MarkdownDisplayState state);
+    void removeSplitSlot(bool rememberClosed);
+    void applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool));
+    // Where to export, asked with the save panel; none when cancelled.
+    std::optional<QString> chooseExportPath(const QString& suffix, const QString& filter) const;
+    void reportExportFailure(const QString& path, const QString& reason);
+
+    EditorViewController& m_editor;
+    MarkdownDisplayState m_state;
+    QPointer<MarkdownPreviewController> m_preview;
+    QPointer<MarkdownToolbarView> m_toolbar;
+    bool m_applyingPreviewEdit = false;
+    Platform::Dispatch::WorkItemPtr m_refreshWorkItem;
+    Platform::Dispatch::WorkItemPtr m_scrollWorkItem;
+};

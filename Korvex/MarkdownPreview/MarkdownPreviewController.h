@@ -1,0 +1,90 @@
+#pragma once
+
+#include "MarkdownPreviewCallbacks.h"
+#include "MarkdownRenderSequence.h"
+
+#include <Korvex/Markdown/MarkdownPageRenderer.h>
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// Owns one pane of the preview library and renders Markdown into it. The page
+// is built on a background thread; every render is numbered, so a page that
+// finishes after a newer one was shown is dropped. The first page creates the
+// pane, later ones reload it in place. The widget is the pane's host: the
+// pane's view fills it.
+//
+// Without the preview library nothing is shown; the operations degrade as the
+// binding says (MarkdownKitLoader). Main thread only; the library calls back on
+// the main thread with this controller as context, so the pane is invalidated
+// and released before the controller goes.
+class MarkdownPreviewController : public QWidget, public MarkdownPreviewCallbackTarget {
+    Q_OBJECT
+public:
+    // The delay after which the first render's completion runs on a new pane,
+    // loaded or not.
+    static constexpr double firstCompletionDelay = 0.35;
+
+    explicit MarkdownPreviewController(QWidget* parent = nullptr);
+    ~MarkdownPreviewController() override;
+
+    // The pane, or none before the first page and after invalidate().
+    void* handle() const { return m_handle; }
+    QWidget* paneView() const { return m_paneView; }
+
+    // Renders the request (the base URL is the request's folder). The completion
+    // runs once the page is shown: 0.35 s after a new pane was made, or when a
+    // reloaded page finished loading. A later render drops an earlier completion.
+    void render(MarkdownRenderRequest request, std::function<void()> completion = {});
+    // Creates the pane from a finished page or reloads it; `withCompletion`
+    // hands the pending completion to the library's load report.
+    void ensurePane(const QString& html, const QUrl& baseURL, bool editable, bool withCompletion);
+    // An editing command of the editable page ("bold", "link|…", "table|4|3").
+    void applyCommand(const QString& command);
+    void scrollToRatio(double ratio);
+    // Runs the print dialog for the page as shown; nothing without a pane.
+    void print();
+    // Tears the pane down; a pending completion is dropped. A later render makes a new pane.
+    void invalidate();
+
+    // A followed file or korvex link: "korvex:…?path=P&line=N" opens P at line N
+    // (1 when missing or no integer); a file URL opens its path at line 1.
+    void receiveOpenRequest(const QString& url) override;
+    std::function<void(const QString& path, int line)> onOpenFile;
+
+    void evaluateJavaScriptForTesting(const QString& script,
+                                      std::function<void(Platform::Result<QJsonValue>)> completion);
+
+    // Renders into an off-screen controller whose view is 900 × 1200 and hands
+    // over the PDF of the whole page (the library waits for math and diagrams),
+    // or none when there is no library or no PDF.
+    static void exportPDF(MarkdownRenderRequest request, std::function<void(std::optional<QByteArray>)> completion);
+    // Renders into an off-screen controller and prints it once shown.
+    static void printOffscreen(MarkdownRenderRequest request);
+
+    const MarkdownRenderSequence& renderSequence() const { return m_sequence; }
+    // The page of render `number` arrives (the background job's delivery).
+    void pageArrived(quint64 number, const QString& html, const QUrl& baseURL, bool editable);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void releasePane();
+
+    // One script nonce for every page of this pane, so that successive pages
+    // share their frame and the library can update the shown one in place.
+    QString m_nonce;
+    void* m_handle = nullptr;
+    QPointer<QWidget> m_paneView;
+    MarkdownRenderSequence m_sequence;
+    // The completion of the latest render until its page is shown.
+    std::function<void()> m_pendingCompletion;
+    quint64 m_pendingCompletionNumber = 0;
+};

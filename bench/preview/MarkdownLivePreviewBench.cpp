@@ -1,0 +1,180 @@
+// The live preview through the real pane, as the editor drives it: the preview
+// controller builds the page off the interface thread and the library shows it,
+// updating the shown page in place when only its body changed. Times run from
+// the render request to the page showing the change (the editor's 0.15 s typing
+// delay comes on top). The peer is the same edit shown by reloading the whole
+// page, the way every change was shown before in-place updates.
+//
+// Needs an X server: tests/Vellora/run-with-display build/bench/bin/MarkdownLivePreviewBench
+
+#include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+
+#include <tests/support/TestApplication.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int waitLimitMs = 120000;
+
+// About `bytes` of Markdown: prose, lists, tables and code blocks, inline math
+// in every fifth section, display math in every tenth, one diagram.
+QString document(qsizetype bytes)
+{
+    QString markdown = QStringLiteral("# Live preview benchmark\n\n```mermaid\ngraph TD; Edit-->Render; Render-->Preview;\n```\n\n");
+    for (int section = 0; markdown.size() < bytes; ++section) {
+        markdown += QStringLiteral("## Section %1\n\nProse of section %1 with **bold** words, a [link](#md-heading-0) and "
+                                   "%2 inline. The quick brown fox jumps over the lazy dog, line after line.\n\n")
+                        .arg(section)
+                        .arg(section % 5 == 0 ? QStringLiteral("$x_{%1}^2 + y^2$").arg(section) : QStringLiteral("*x*"));
+        if (section % 10 == 0)
+            markdown += QStringLiteral("$$\\sum_{k=1}^{%1} k = \\frac{n(n+1)}{2}$$\n\n").arg(section + 1);
+        markdown += QStringLiteral("- First item\n- Second item with `code`\n- Third item\n\n"
+                                   "| Name | Value | Note |\n| --- | --- | --- |\n| alpha | %1 | first |\n| beta | %2 | second |\n\n"
+                                   "```cpp\nfor (int i = 0; i < %1; ++i)\n    total += values[i];\n```\n\n")
+                        .arg(section)
+                        .arg(section * 2);
+    }
+    return markdown;
+}
+
+int sectionCount(const QString& markdown)
+{
+    return int(markdown.count(QStringLiteral("\n## Section ")));
+}
+
+class LivePreview {
+public:
+    LivePreview()
+    {
+        window.resize(1000, 800);
+        controller = new MarkdownPreviewController(&window);
+        controller->setGeometry(0, 0, 1000, 800);
+        window.show();
+    }
+
+    bool holds(const QString& expression)
+    {
+        auto answer = std::make_shared<std::optional<bool>>();
+        controller->evaluateJavaScriptForTesting(expression, [answer](Platform::Result<QJsonValue> result) {
+            *answer = result.has_value() && result->toBool();
+        });
+        QTest::qWaitFor([&] { return answer->has_value(); }, waitLimitMs);
+        return answer->value_or(false);
+    }
+
+    // Milliseconds from the request until the expression holds in the page.
+    double render(const QString& markdown, const QString& shown, bool reloadWhole = false)
+    {
+        MarkdownRenderRequest request;
+        request.markdown = markdown;
+        // A page of another frame is loaded whole (the peer's way).
+        if (reloadWhole)
+            request.nonce = QUuid::createUuid().toString(QUuid::Id128);
+        QElapsedTimer clock;
+        clock.start();
+        controller->render(request);
+        QTest::qWaitFor([&] { return controller->handle() && holds(shown); }, waitLimitMs);
+        return clock.nsecsElapsed() / 1e6;
+    }
+
+    QWidget window;
+    MarkdownPreviewController* controller = nullptr;
+};
+
+// The last heading's block: present once the whole page is shown.
+QString lastHeadingShown(const QString& markdown)
+{
+    return QStringLiteral("document.getElementById('md-heading-%1') != null").arg(sectionCount(markdown));
+}
+
+void report(benchmark::State& state, std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["worst_ms"] = samples.back();
+}
+
+void BM_FirstPage(benchmark::State& state)
+{
+    const QString markdown = document(state.range(0) * 1024);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        LivePreview preview;
+        const double ms = preview.render(markdown, lastHeadingShown(markdown));
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, samples);
+    state.counters["markdown_bytes"] = markdown.toUtf8().size();
+}
+BENCHMARK(BM_FirstPage)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One character typed into the paragraph of the middle section.
+void editBenchmark(benchmark::State& state, bool reloadWhole)
+{
+    QString markdown = document(state.range(0) * 1024);
+    LivePreview preview;
+    preview.render(markdown, lastHeadingShown(markdown));
+    const int middle = sectionCount(markdown) / 2;
+    const QString anchor = QStringLiteral("Prose of section %1 ").arg(middle);
+    const qsizetype at = markdown.indexOf(anchor) + anchor.size();
+    std::vector<double> samples;
+    int edit = 0;
+    for (auto _ : state) {
+        const QChar typed = QChar(u'a' + (edit++ % 26));
+        markdown.insert(at, typed);
+        const QString word = markdown.mid(at, 5);
+        const QString shown = QStringLiteral("(function(){var h=document.getElementById('md-heading-%1');"
+                                             "return !!h && !!h.nextElementSibling && h.nextElementSibling.textContent.indexOf(%2) >= 0;})()")
+                                  .arg(middle + 1)
+                                  .arg(QStringLiteral("'") + QStringLiteral("section %1 ").arg(middle) + word + QStringLiteral("'"));
+        const double ms = preview.render(markdown, shown, reloadWhole);
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, samples);
+}
+
+void BM_OneCharacterEditInPlace(benchmark::State& state)
+{
+    editBenchmark(state, false);
+}
+BENCHMARK(BM_OneCharacterEditInPlace)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_OneCharacterEditReloadingWholePage(benchmark::State& state)
+{
+    editBenchmark(state, true);
+}
+BENCHMARK(BM_OneCharacterEditReloadingWholePage)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The library and the page resources of the build tree (bench/bin is one level deeper).
+    if (qEnvironmentVariableIsEmpty("KORVEX_PREFIX"))
+        qputenv("KORVEX_PREFIX", KORVEX_BUILD_PREFIX);
+    prepareTestApplication();
+    TestApplication app(argc, argv);
+    if (!MarkdownKitLoader::api()) {
+        qWarning("the preview library did not bind");
+        return 1;
+    }
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

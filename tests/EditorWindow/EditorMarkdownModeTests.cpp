@@ -1,0 +1,250 @@
+// The Markdown mode of an editor window: its display modes as the commands move
+// between them, edits coming back from the page as one undo step, the
+// formatting dialogs' answers, and HTML and PDF export into a scratch folder.
+#include "EditorWindowFixture.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownToolbarView.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include <Platform/Foundation/UndoManager.h>
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+class EditorMarkdownModeTest : public EditorWindowTest {
+protected:
+    EditorMarkdownMode& mode() { return editor->markdown(); }
+
+    std::shared_ptr<Document> showMarkdown(const QString& name, const QString& text)
+    {
+        auto document = std::make_shared<Document>();
+        document->fileURL = url(name);
+        document->setContent(text);
+        editor->setDocument(document);
+        return document;
+    }
+    std::optional<bool> storedAutoOpen() const
+    {
+        const QJsonValue value = Platform::UserDefaults::standard().object(QStringLiteral("MarkdownPreviewAutoOpen"));
+        return value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt;
+    }
+    // The next alert's field gets `text` and its first button is pressed; none cancels.
+    void answerNextDialog(const std::optional<QString>& text)
+    {
+        Platform::Alert::answerHookForTesting = [this, text](const Platform::Alert& alert) {
+            alertsShown.append(alert.messageText);
+            if (!text)
+                return Platform::Alert::firstButtonReturn + alert.cancelButtonIndex();
+            if (auto* field = qobject_cast<QLineEdit*>(alert.accessoryView.data()))
+                field->setText(*text);
+            return Platform::Alert::firstButtonReturn;
+        };
+    }
+    QString selectedText() { return view().string().mid(view().selectedRange().location, view().selectedRange().length); }
+};
+
+} // namespace
+
+TEST_F(EditorMarkdownModeTest, MarkdownDocumentsByExtension)
+{
+    const struct {
+        std::optional<const char*> file;
+        std::optional<const char*> untitled;
+        bool markdown;
+    } cases[] = {
+        {"notes.MD", std::nullopt, true},  {"notes.markdown", std::nullopt, true}, {"notes.mkd", std::nullopt, true},
+        {"notes.mdx", std::nullopt, false}, {std::nullopt, "notes.markdown", true}, {std::nullopt, "notes.txt", false},
+        {std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        auto document = std::make_shared<Document>();
+        if (c.file)
+            document->fileURL = url(QString::fromLatin1(*c.file));
+        if (c.untitled)
+            document->untitledName = QString::fromLatin1(*c.untitled);
+        editor->setDocument(document);
+        EXPECT_EQ(editor->isMarkdownDocument(), c.markdown) << c.file.value_or("") << c.untitled.value_or("");
+        ASSERT_NE(mode().toolbar(), nullptr);
+        EXPECT_EQ(mode().toolbar()->isHidden(), !c.markdown);
+        EXPECT_EQ(view().markdownEditingEnabled, c.markdown);
+    }
+}
+
+TEST_F(EditorMarkdownModeTest, DisplayModesFollowTheCommands)
+{
+    showMarkdown(QStringLiteral("notes.md"), QStringLiteral("# Notes\n\nword"));
+    Platform::UserDefaults::standard().setBool(QStringLiteral("MarkdownPreviewAutoOpen"), false);
+    EXPECT_EQ(mode().preview(), nullptr);
+
+    const auto expectMode = [&](MarkdownDisplayState state, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(mode().preview() != nullptr, state.previewShown);
+        EXPECT_EQ(editor->isSplitVisible, state.previewShown);
+        if (state.previewShown)
+            EXPECT_EQ(mode().state(), state);
+        EXPECT_EQ(view().isHidden(), !state.textShown());
+        EXPECT_EQ(view().isEditable(), !(state.previewShown && state.previewOnly));
+        EXPECT_EQ(view().markdownEditingEnabled, editor->isMarkdownDocument() && !(state.previewShown && state.previewOnly));
+    };
+
+    mode().applyMarkdownAction(QStringLiteral("previewSplit"));
+    expectMode(MarkdownDisplayState::split(), "split button");
+    EXPECT_EQ(storedAutoOpen(), true);
+    mode().togglePreviewOnly();
+    expectMode(MarkdownDisplayState::previewAlone(), "preview only");
+    mode().toggleEditablePreview();
+    expectMode(MarkdownDisplayState::editablePreview(), "editable preview");
+    mode().togglePreviewOnly();
+    expectMode(MarkdownDisplayState::editablePreviewAlone(), "editable preview alone");
+    // A formatting command brings the text back and edits it.
+    view().setSelectedRange({9, 4});
+    mode().applyMarkdownAction(QStringLiteral("bold"));
+    expectMode(MarkdownDisplayState::split(), "after formatting");
+    EXPECT_EQ(view().string(), QStringLiteral("# Notes\n\n**word**"));
+    mode().applyMarkdownAction(QStringLiteral("previewFull"));
+    expectMode(MarkdownDisplayState::previewAlone(), "full button");
+    mode().applyMarkdownAction(QStringLiteral("previewFull"));
+    expectMode(MarkdownDisplayState::editorOnly(), "full button again closes");
+    EXPECT_EQ(storedAutoOpen(), false);
+
+    // The split-editor toggle opens the preview in the slot and closes it.
+    editor->menuToggleSplitEditor();
+    expectMode(MarkdownDisplayState::split(), "split editor toggle");
+    EXPECT_EQ(editor->splitTextView, nullptr);
+    editor->menuToggleSplitEditor();
+    expectMode(MarkdownDisplayState::editorOnly(), "split editor toggle again");
+
+    // Two panes close the preview without touching the setting.
+    mode().showMarkdownPreview(MarkdownPreviewMode::split);
+    editor->setPaneLayout(EditorPaneLayout::two);
+    expectMode(MarkdownDisplayState::editorOnly(), "two panes");
+    EXPECT_EQ(storedAutoOpen(), true);
+    editor->setPaneLayout(EditorPaneLayout::single);
+
+    // Another kind of document closes it too; the switches then only beep.
+    mode().showMarkdownPreview(MarkdownPreviewMode::full);
+    showText(QStringLiteral("plain"));
+    expectMode(MarkdownDisplayState::editorOnly(), "text document");
+    mode().togglePreviewOnly();
+    mode().toggleEditablePreview();
+    mode().applyMarkdownAction(QStringLiteral("previewSplit"));
+    expectMode(MarkdownDisplayState::editorOnly(), "commands on a text document");
+    EXPECT_TRUE(mode().toolbar()->isHidden());
+}
+
+TEST_F(EditorMarkdownModeTest, PageEditsAreOneUndoStepAndClicksSelectTheirSource)
+{
+    showMarkdown(QStringLiteral("page.md"), QStringLiteral("# Title\n\nSome text here."));
+    mode().toggleEditablePreview();
+    ASSERT_TRUE(mode().state().editable);
+    type(QString());
+    mode().markdownChangedInPage(QStringLiteral("# New Title\n\nSome text, changed."));
+    EXPECT_EQ(view().string(), QStringLiteral("# New Title\n\nSome text, changed."));
+    EXPECT_TRUE(editor->document()->isModified);
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().string(), QStringLiteral("# Title\n\nSome text here."));
+
+    // Clicks in the editable page leave the selection alone; text from a
+    // read-only page is ignored.
+    view().setSelectedRange({0, 0});
+    mode().revealMarkdownSource(QStringLiteral("some TEXT"));
+    EXPECT_EQ(view().selectedRange(), Platform::TextRange(0, 0));
+    mode().toggleEditablePreview();
+    ASSERT_FALSE(mode().state().editable);
+    mode().markdownChangedInPage(QStringLiteral("ignored"));
+    EXPECT_EQ(view().string(), QStringLiteral("# Title\n\nSome text here."));
+    mode().revealMarkdownSource(QStringLiteral("\n  some TEXT  \nsecond line"));
+    EXPECT_EQ(view().selectedRange(), Platform::TextRange(9, 9));
+}
+
+TEST_F(EditorMarkdownModeTest, FormattingDialogsShapeLinksAndTables)
+{
+    showMarkdown(QStringLiteral("format.md"), QString());
+    answerNextDialog(std::nullopt);
+    mode().applyMarkdownAction(QStringLiteral("link"));
+    EXPECT_EQ(view().string(), QStringLiteral("[text](https://)"));
+    EXPECT_EQ(selectedText(), QStringLiteral("https://"));
+
+    showMarkdown(QStringLiteral("format.md"), QStringLiteral("site"));
+    view().setSelectedRange({0, 4});
+    answerNextDialog(QStringLiteral("  https://example.org \n"));
+    mode().applyMarkdownAction(QStringLiteral("link"));
+    EXPECT_EQ(view().string(), QStringLiteral("[site](https://example.org)"));
+    EXPECT_EQ(alertsShown.last(), Localization::string(QStringLiteral("插入連結")));
+
+    const struct {
+        const char* answer;
+        int columns;
+        int rows;
+    } tables[] = {{"3, 4", 3, 4}, {" 25 , 1 ", 20, 1}, {"0, 2", 2, 2}, {"1, 2, 3", 2, 2}, {"a, 3, 4", 3, 4}};
+    for (const auto& t : tables) {
+        showMarkdown(QStringLiteral("table.md"), QString());
+        answerNextDialog(QString::fromLatin1(t.answer));
+        mode().applyMarkdownAction(QStringLiteral("table"));
+        const QStringList lines = view().string().split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), t.rows + 2) << t.answer;
+        EXPECT_EQ(lines.first().count(u'|'), t.columns + 1) << t.answer;
+        EXPECT_EQ(view().selectedRange(), Platform::TextRange(view().string().size(), 0));
+    }
+    // One undo takes the whole table away.
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().string(), QString());
+}
+
+TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
+{
+    QString markdown = QStringLiteral("# Report\n\n<script>alert(1)</script>\n\n");
+    for (int section = 0; section < 40; ++section)
+        markdown += QStringLiteral("## Part %1\n\nA paragraph of the part, long enough to fill some lines.\n\n").arg(section);
+    showMarkdown(QStringLiteral("report.md"), markdown);
+    Platform::UserDefaults::standard().setBool(QStringLiteral("AllowRawMarkdownHTML"), true);
+    QStringList suggested;
+    Platform::SavePanel::answerHookForTesting = [&](const Platform::SavePanel& panel) -> std::optional<QUrl> {
+        suggested << panel.nameFieldStringValue;
+        if (saveAnswers.isEmpty())
+            return std::nullopt;
+        return saveAnswers.takeFirst();
+    };
+
+    saveAnswers = {url(QStringLiteral("out.html"))};
+    mode().exportHTML();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.html"))); }, 30000));
+    QTest::qWait(100);
+    const QString html = QString::fromUtf8(readFile(QStringLiteral("out.html")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<h1 id=\"md-heading-0\">Report</h1>")) || html.contains(QStringLiteral(">Report</h1>")));
+    // Raw HTML stays escaped in an export whatever the setting says.
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;")));
+    EXPECT_FALSE(html.contains(QStringLiteral("contenteditable")));
+
+    saveAnswers = {url(QStringLiteral("out.pdf"))};
+    mode().exportPDF();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.pdf"))); }, 60000));
+    QTest::qWait(100);
+    const QByteArray pdf = readFile(QStringLiteral("out.pdf"));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    const qsizetype pages = pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page>")
+        + pdf.count("/Type/Page/") + pdf.count("/Type/Page>");
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(suggested, (QStringList{QStringLiteral("report.html"), QStringLiteral("report.pdf")}));
+
+    // A place that cannot be written is reported, never shown as done.
+    alertsShown.clear();
+    saveAnswers = {url(QStringLiteral("missing-folder/out.html"))};
+    mode().exportHTML();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertsShown.isEmpty(); }, 30000));
+    EXPECT_EQ(alertsShown.first(), Localization::string(QStringLiteral("無法匯出檔案")));
+
+    showText(QStringLiteral("plain"));
+    suggested.clear();
+    mode().exportHTML();
+    EXPECT_TRUE(suggested.isEmpty());
+    auto untitled = std::make_shared<Document>();
+    untitled->untitledName = QStringLiteral("draft.md");
+    editor->setDocument(untitled);
+    mode().exportPDF();
+    EXPECT_EQ(suggested, QStringList{QStringLiteral("Markdown.pdf")});
+}

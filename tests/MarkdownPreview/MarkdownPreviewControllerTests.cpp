@@ -1,0 +1,202 @@
+// The preview controller over the real preview library: renders built off the
+// interface thread, numbered so that a late older page is dropped, a pane made
+// once and reloaded in place, links opened through the owner, PDF export.
+
+#include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int waitLimitMs = 60000; // a guard against hanging; nothing is timed
+
+MarkdownRenderRequest request(const QString& markdown, bool editable = false)
+{
+    MarkdownRenderRequest r;
+    r.markdown = markdown;
+    r.editable = editable;
+    return r;
+}
+
+// Renders and waits for the render's completion.
+bool renderAndWait(MarkdownPreviewController& controller, const QString& markdown, bool editable = false)
+{
+    auto done = std::make_shared<bool>(false);
+    controller.render(request(markdown, editable), [done] { *done = true; });
+    return QTest::qWaitFor([&] { return *done; }, waitLimitMs);
+}
+
+QJsonValue evaluate(MarkdownPreviewController& controller, const QString& script)
+{
+    auto outcome = std::make_shared<std::optional<Platform::Result<QJsonValue>>>();
+    controller.evaluateJavaScriptForTesting(script, [outcome](Platform::Result<QJsonValue> r) { *outcome = r; });
+    if (!QTest::qWaitFor([&] { return outcome->has_value(); }, waitLimitMs) || !outcome->value())
+        return QJsonValue(QJsonValue::Undefined);
+    return ***outcome;
+}
+
+// The page's text once it says `expected`, or what it said last.
+QString waitForBodyText(MarkdownPreviewController& controller, const QString& expected)
+{
+    QString text;
+    QTest::qWaitFor(
+        [&] {
+            text = evaluate(controller, QStringLiteral("document.body.innerText")).toString();
+            return text.contains(expected);
+        },
+        waitLimitMs);
+    return text;
+}
+
+class PreviewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!MarkdownKitLoader::api())
+            GTEST_SKIP() << "the preview library did not bind";
+        host.resize(600, 400);
+        controller = new MarkdownPreviewController(&host);
+        controller->setGeometry(0, 0, 600, 400);
+        host.show();
+    }
+    QWidget host;
+    MarkdownPreviewController* controller = nullptr;
+};
+
+} // namespace
+
+TEST_F(PreviewControllerTest, FirstRenderMakesThePaneLaterRendersReloadIt)
+{
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# First")));
+    void* pane = controller->handle();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(controller->paneView(), nullptr);
+    EXPECT_EQ(controller->paneView()->geometry(), controller->rect());
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("First")).contains(QStringLiteral("First")));
+
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Second")));
+    EXPECT_EQ(controller->handle(), pane);
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("Second")).contains(QStringLiteral("Second")));
+
+    // After invalidate() the next render makes a new pane; the dropped
+    // completion of an interrupted render never runs.
+    int dropped = 0;
+    controller->render(request(QStringLiteral("# Dropped")), [&dropped] { ++dropped; });
+    controller->invalidate();
+    EXPECT_EQ(controller->handle(), nullptr);
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Third")));
+    EXPECT_NE(controller->handle(), nullptr);
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("Third")).contains(QStringLiteral("Third")));
+    QTest::qWait(200);
+    EXPECT_EQ(dropped, 0);
+}
+
+TEST_F(PreviewControllerTest, AnEditUpdatesOnlyTheChangedBlocksInPlace)
+{
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top\n\nFirst $x^2$\n\nSecond\n\nThird")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 1; }, waitLimitMs));
+    // Marks that a reload would lose: a window property and the typeset block.
+    evaluate(*controller, QStringLiteral("window.__kept = 1; document.querySelector('p').__kept = 1; "
+                                         "window.scrollTo(0, 0); 1"));
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top\n\nFirst $x^2$\n\nSecond, edited\n\nThird\n\n$y$")));
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("edited")).contains(QStringLiteral("Second, edited")));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept")), QJsonValue(1));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("document.querySelector('p').__kept")), QJsonValue(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 2; }, waitLimitMs));
+    // Another frame (the editable page) loads the page anew.
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top"), true));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept === undefined")), QJsonValue(true));
+}
+
+TEST_F(PreviewControllerTest, AnOlderPageArrivingLateIsDropped)
+{
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Start")));
+    // Two renders in flight; the newer page is finished first.
+    const quint64 older = controller->renderSequence().latest() + 1;
+    const quint64 newer = older + 1;
+    int olderDone = 0, newerDone = 0;
+    controller->render(request(QStringLiteral("# Older")), [&olderDone] { ++olderDone; });
+    controller->render(request(QStringLiteral("# Newer")), [&newerDone] { ++newerDone; });
+    const QString newerPage = MarkdownPageRenderer::renderPage(request(QStringLiteral("# Newer by hand")));
+    const QString olderPage = MarkdownPageRenderer::renderPage(request(QStringLiteral("# Older by hand")));
+    controller->pageArrived(newer, newerPage, {}, false);
+    controller->pageArrived(older, olderPage, {}, false);
+    EXPECT_EQ(controller->renderSequence().shown(), newer);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newerDone == 1; }, waitLimitMs));
+    // The background pages of both renders arrive too, and change nothing.
+    QTest::qWait(500);
+    EXPECT_EQ(olderDone, 0);
+    EXPECT_EQ(newerDone, 1);
+    const QString text = waitForBodyText(*controller, QStringLiteral("Newer by hand"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Newer by hand"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Older")));
+}
+
+TEST_F(PreviewControllerTest, PageEditsAndClicksReachTheOwner)
+{
+    QStringList changes, clicks;
+    controller->onMarkdownChange = [&changes](const QString& text) { changes << text; };
+    controller->onSourceClick = [&clicks](const QString& text) { clicks << text; };
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Editable\n\n$x^2$ and text"), true));
+    QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.body.isContentEditable")) == true; },
+                    waitLimitMs);
+    evaluate(*controller, QStringLiteral("var p=document.createElement('p');p.textContent='Jump';"
+                                         "document.body.appendChild(p);p.click();"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.isEmpty(); }, waitLimitMs));
+    evaluate(*controller, QStringLiteral("document.querySelector('h1').textContent='Changed';"
+                                         "document.body.dispatchEvent(new Event('input',{bubbles:true}));"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, waitLimitMs));
+    // The formula comes back as written.
+    EXPECT_TRUE(changes.last().contains(QStringLiteral("# Changed"))) << qPrintable(changes.last());
+    EXPECT_TRUE(changes.last().contains(QStringLiteral("$x^2$"))) << qPrintable(changes.last());
+}
+
+TEST_F(PreviewControllerTest, ExportedPDFCoversALongPageOnSeveralPages)
+{
+    QString markdown;
+    for (int section = 0; section < 60; ++section)
+        markdown += QStringLiteral("## Section %1\n\nSome text of the section, with $x_%1$.\n\n").arg(section);
+    auto pdf = std::make_shared<std::optional<std::optional<QByteArray>>>();
+    MarkdownPreviewController::exportPDF(request(markdown), [pdf](std::optional<QByteArray> bytes) { *pdf = bytes; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->has_value(); }, waitLimitMs));
+    ASSERT_TRUE(pdf->value().has_value());
+    const QByteArray& bytes = *pdf->value();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GT(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>") + bytes.count("/Type/Page/") + bytes.count("/Type /Page "), 1)
+        << "one page only";
+}
+
+TEST(PreviewControllerLinks, KorvexAndFileLinksOpenThroughTheOwner)
+{
+    MarkdownPreviewController controller;
+    QList<std::pair<QString, int>> opened;
+    controller.onOpenFile = [&opened](const QString& path, int line) { opened.append({path, line}); };
+    const struct {
+        const char* url;
+        std::optional<std::pair<QString, int>> opens;
+    } cases[] = {
+        {"korvex://open?path=/tmp/a.md&line=12", std::pair{QStringLiteral("/tmp/a.md"), 12}},
+        {"KORVEX://any-host?path=/tmp/a.md&line=x", std::pair{QStringLiteral("/tmp/a.md"), 1}},
+        {"korvex://open?path=/tmp/a.md&line", std::pair{QStringLiteral("/tmp/a.md"), 1}},
+        {"korvex://open?path=/tmp/a%20b.md", std::pair{QStringLiteral("/tmp/a b.md"), 1}},
+        {"korvex://open?line=3", std::nullopt},
+        {"file:///tmp/b.md#part", std::pair{QStringLiteral("/tmp/b.md"), 1}},
+        {"https://example.org/", std::nullopt},
+        {"not a url at all %%", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        controller.receiveOpenRequest(QString::fromLatin1(c.url));
+        if (c.opens) {
+            ASSERT_EQ(opened.size(), 1) << c.url;
+            EXPECT_EQ(opened.first(), *c.opens) << c.url;
+        } else {
+            EXPECT_TRUE(opened.isEmpty()) << c.url;
+        }
+    }
+}
