@@ -357,7 +357,7 @@ void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 {
     QWidget* root = m_editor.view();
     if (m_editor.isPaneMode || m_editor.paneLayout != EditorPaneLayout::single || !root || root->window() == root
-        || !m_editor.isUIBuilt || m_editor.isRestoringSession || !isMarkdown() || m_preview)
+        || !m_editor.isReadyForUser() || !isMarkdown() || m_preview)
         return;
     const QJsonValue stored = Platform::UserDefaults::standard().object(autoOpenKey);
     if (stored.isBool() && !stored.toBool())

@@ -123,6 +123,8 @@ public:
     // The height of the whole text in the view as the last layout measured or
     // estimated it (0: not measured since the text changed).
     double documentHeight() const { return cachedDocumentHeight; }
+    // The window's views exist, and no session is being put back into them.
+    bool isReadyForUser() const { return isUIBuilt && !isRestoringSession; }
 
     // ---- the shown document
     const std::shared_ptr<Document>& document() const { return m_document; }
