@@ -9,7 +9,9 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/ThemeManager.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -415,8 +417,20 @@ void SelfTestRunner::testReleaseFeatureExtras()
               QStringLiteral("Markdown action: ") + QString::fromLatin1(row.label), [view] { return view->string(); });
     }
 
-    // Aligning delimited columns is a command of its own, not built yet.
-    skipUntilBuilt(QStringLiteral("CSV align pads columns"));
+    view->setString(QStringLiteral("name,value\na,1\nlong,22\n"));
+    document->isModified = true;
+    view->setSelectedRange({0, 4});
+    view->setSelectedRange({0, view->string().size()});
+    {
+        CommandRegistry registry;
+        EditorCommands::registerCommands(registry);
+        CommandContext context;
+        context.selector = QStringLiteral("menuAlignDelimitedColumns:");
+        context.editor = editor.get();
+        registry.perform(context);
+    }
+    check(view->string().contains(QStringLiteral("long,22")) && view->string().contains(QStringLiteral("a   ,1")),
+          QStringLiteral("CSV align pads columns"), [view] { return view->string(); });
 
     const QString folder = QDir::tempPath() + QStringLiteral("/korvex-save-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(folder);

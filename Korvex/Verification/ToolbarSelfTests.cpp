@@ -12,6 +12,8 @@
 #include <Korvex/Chrome/TabBarController.h>
 #include <Korvex/Chrome/TablerIcon.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/MarkdownToolbarView.h>
+#include <Korvex/Sidebar/EditorSidebarSetup.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorMinimapFeature.h>
@@ -70,7 +72,7 @@ void checkCommand(const char* selector, bool outcome, const QString& name)
         SelfTestRunner::check(outcome, name);
 }
 
-// An editor built as a document window builds it: tab strip, toolbar and a first document.
+// An editor built as a document window builds it: tab strip, sidebar, toolbar and a first document.
 struct WindowEditor {
     std::unique_ptr<EditorViewController> editor = std::make_unique<EditorViewController>();
 
@@ -78,6 +80,7 @@ struct WindowEditor {
     {
         editor->view();
         setupTabBar(*editor);
+        setupSidebar(*editor);
         FlatToolbarSetup::setupFlatToolbar(*editor);
         auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
         if (!text.isEmpty())
@@ -229,8 +232,11 @@ void SelfTestRunner::testToolbar()
         handle->setGeometry(0, 0, 8, 100);
         check(host.childAt(4, 50) == handle, QStringLiteral("Sidebar divider receives mouse hits"));
     }
-    // The Markdown toolbar belongs to a feature of its own.
-    skip(QStringLiteral("Every Markdown toolbar action has a Tabler image"));
+    {
+        MarkdownToolbarView markdownToolbar;
+        markdownToolbar.layoutStrip();
+        check(markdownToolbar.allButtonsHaveImages(), QStringLiteral("Every Markdown toolbar action has a Tabler image"));
+    }
     check(Platform::Bundle::pathForResource(QStringLiteral("THIRD_PARTY_NOTICES"), QStringLiteral("txt")).has_value(),
           QStringLiteral("Tabler license notice is bundled"));
 }
