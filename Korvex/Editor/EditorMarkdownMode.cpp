@@ -555,17 +555,22 @@ void EditorMarkdownMode::reportExportFailure(const QString& path, const QString&
     alert.runModal();
 }
 
+std::optional<QString> EditorMarkdownMode::exportDestination(const QString& suffix, const QString& filter) const
+{
+    if (!isMarkdown() || !textView()) {
+        QApplication::beep();
+        return std::nullopt;
+    }
+    return chooseExportPath(suffix, filter);
+}
+
 void EditorMarkdownMode::exportHTML()
 {
-    EditorTextView* view = textView();
-    if (!isMarkdown() || !view) {
-        QApplication::beep();
-        return;
-    }
-    const auto chosen = chooseExportPath(QStringLiteral("html"), QStringLiteral("HTML (*.html *.htm)"));
+    const auto chosen = exportDestination(QStringLiteral("html"), QStringLiteral("HTML (*.html *.htm)"));
     if (!chosen)
         return;
     const QString path = *chosen;
+    EditorTextView* view = textView();
     const MarkdownRenderRequest request = renderRequest(view->string(), false);
     // A large document takes a while to build: the page is made and written
     // off the interface thread, and only a failure comes back.
@@ -585,15 +590,11 @@ void EditorMarkdownMode::exportHTML()
 
 void EditorMarkdownMode::exportPDF()
 {
-    EditorTextView* view = textView();
-    if (!isMarkdown() || !view) {
-        QApplication::beep();
-        return;
-    }
-    const auto chosen = chooseExportPath(QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
+    const auto chosen = exportDestination(QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
     if (!chosen)
         return;
     const QString path = *chosen;
+    EditorTextView* view = textView();
     QPointer<EditorMarkdownMode> self(this);
     MarkdownPreviewController::exportPDF(renderRequest(view->string(), false),
                                          [self, path](std::optional<QByteArray> pdf) {

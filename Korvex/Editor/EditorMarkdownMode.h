@@ -113,6 +113,9 @@ private:
     void applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool));
     // Where to export, asked with the save panel; none when cancelled.
     std::optional<QString> chooseExportPath(const QString& suffix, const QString& filter) const;
+    // Where to export the shown document: none after a beep when it is not a
+    // shown Markdown document, or when the user cancelled the panel.
+    std::optional<QString> exportDestination(const QString& suffix, const QString& filter) const;
     void reportExportFailure(const QString& path, const QString& reason);
 
     EditorViewController& m_editor;
