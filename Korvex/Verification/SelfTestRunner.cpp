@@ -173,6 +173,5 @@ void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed
 void SelfTestRunner::testPaneWindowChromeCommands() { skipUntilBuilt(QStringLiteral("Pane window chrome commands")); }
 void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral("Background undo pruning")); }
 void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
-void SelfTestRunner::testWindowCloseSession() { skipUntilBuilt(QStringLiteral("Window close session")); }
 void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
