@@ -5,34 +5,8 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Markdown/MarkdownLint.h>
-
-namespace {
-
-bool isMarkdown(const QString& extension)
-{
-    static const QStringList extensions{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("mdown"),
-                                        QStringLiteral("mkd")};
-    return extensions.contains(extension);
-}
-
-// 1-based line and column (UTF-16 units) of an offset.
-std::pair<qint64, qint64> lineAndColumn(const QString& text, qsizetype offset)
-{
-    const qsizetype clamped = std::clamp<qsizetype>(offset, 0, text.size());
-    qint64 line = 1;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < clamped; ++i) {
-        if (text[i] == QLatin1Char('\n')) {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return {line, qint64(clamped - lineStart + 1)};
-}
-
-} // namespace
 
 SidebarDocumentFeed::SidebarDocumentFeed(EditorViewController& editor, SidebarViewController& sidebar)
     : QObject(&sidebar)
@@ -64,20 +38,13 @@ void SidebarDocumentFeed::refresh()
     if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible)
         return;
     m_editor->language().requestOutlineUpdate();
-    std::vector<SidebarViewController::WorkspaceDiagnostic> diagnostics;
+    QList<WorkspaceDiagnostic> diagnostics;
     if (EditorShell::workspaceDiagnostics) {
         // Every reported file of every window, server and lint alike.
-        for (const WorkspaceDiagnostic& entry : EditorShell::workspaceDiagnostics())
-            diagnostics.push_back({entry.url, entry.diagnostic, qint64(entry.line), qint64(entry.column)});
-    } else {
-        const std::shared_ptr<Document>& document = m_editor->document();
-        const QString text = document ? document->content() : QString();
-        if (isMarkdown(m_editor->documentExtension().toLower()) && document && document->fileURL) {
-            for (const LSPDiagnostic& diagnostic : MarkdownLint::diagnostics(text)) {
-                const auto [line, column] = lineAndColumn(text, diagnostic.range.location);
-                diagnostics.push_back({*document->fileURL, diagnostic, line, column});
-            }
-        }
+        diagnostics = EditorShell::workspaceDiagnostics();
+    } else if (const auto& document = m_editor->document(); document && document->fileURL && m_editor->editorTextView()) {
+        diagnostics = LanguageDecorations::located(*document->fileURL, m_editor->language().allDiagnostics(),
+                                                   *m_editor->editorTextView()->textStorage());
     }
-    m_sidebar->setDiagnostics(diagnostics);
+    m_sidebar->setDiagnostics({diagnostics.begin(), diagnostics.end()});
 }

@@ -6,6 +6,7 @@
 #include "SidebarTextView.h"
 
 #include <Korvex/Editor/EditorSidebar.h>
+#include <Korvex/Editor/LanguageDecorations.h>
 #include <Korvex/Language/LSPTypes.h>
 #include <Platform/Text/Storage/TextRange.h>
 
@@ -72,12 +73,7 @@ public:
         qint64 severity = 1;
     };
     // A diagnostic as the workspace lists it: file, diagnostic, 1-based line and column.
-    struct WorkspaceDiagnostic {
-        QUrl url;
-        LSPDiagnostic diagnostic;
-        qint64 line = 1;
-        qint64 column = 1;
-    };
+    using WorkspaceDiagnostic = ::WorkspaceDiagnostic;
 
     static constexpr double estimatedRowHeight = 18.75;
     static constexpr double listingWaitBudget = 0.04;

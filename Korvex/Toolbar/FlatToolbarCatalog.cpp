@@ -186,8 +186,8 @@ QList<FlatToolbarItemSpec> FlatToolbarCatalog::defaultItems()
 {
     QList<FlatToolbarItemSpec> items;
     for (const FlatToolbarItemID id : defaultItemIDs()) {
-        if (const FlatToolbarItemSpec* spec = entry(id))
-            items.append(*spec);
+        if (const FlatToolbarItemSpec* toolbarItem = entry(id))
+            items.append(*toolbarItem);
     }
     return items;
 }
@@ -218,8 +218,8 @@ QList<FlatToolbarItemSpec> FlatToolbarCatalog::itemsFor(const QJsonValue& stored
         if (id == ID::more || hidden.contains(FlatToolbarItemIDs::rawValue(id)) || seen.contains(id))
             continue;
         seen.insert(id);
-        if (const FlatToolbarItemSpec* spec = entry(id))
-            items.append(*spec);
+        if (const FlatToolbarItemSpec* toolbarItem = entry(id))
+            items.append(*toolbarItem);
     }
     return items;
 }

@@ -8,7 +8,7 @@ FlatToolbarLayout::Metrics FlatToolbarLayout::metrics(bool small)
     return small ? Metrics{.iconSize = 15, .buttonSize = 24, .gap = 7} : Metrics{};
 }
 
-FlatToolbarLayout::Result FlatToolbarLayout::compute(const QList<FlatToolbarItemSpec>& specs,
+FlatToolbarLayout::Result FlatToolbarLayout::compute(const QList<FlatToolbarItemSpec>& toolbarItems,
                                                      const QSet<QString>& hiddenRawValues, int width, int height,
                                                      bool small)
 {
@@ -23,8 +23,8 @@ FlatToolbarLayout::Result FlatToolbarLayout::compute(const QList<FlatToolbarItem
     const auto isHidden = [&](FlatToolbarItemID id) {
         return hiddenRawValues.contains(FlatToolbarItemIDs::rawValue(id));
     };
-    const bool hasPin = std::ranges::any_of(specs, [](const FlatToolbarItemSpec& spec) {
-        return spec.id == FlatToolbarItemID::pin;
+    const bool hasPin = std::ranges::any_of(toolbarItems, [](const FlatToolbarItemSpec& toolbarItem) {
+        return toolbarItem.id == FlatToolbarItemID::pin;
     });
     if (hasPin) {
         if (isHidden(FlatToolbarItemID::pin)) {
@@ -37,27 +37,27 @@ FlatToolbarLayout::Result FlatToolbarLayout::compute(const QList<FlatToolbarItem
     }
 
     struct Placed {
-        const FlatToolbarItemSpec* spec;
+        const FlatToolbarItemSpec* toolbarItem;
         QRect frame;
     };
     QList<Placed> placed;
     int x = margin;
-    for (const FlatToolbarItemSpec& spec : specs) {
-        if (spec.id == FlatToolbarItemID::pin)
+    for (const FlatToolbarItemSpec& toolbarItem : toolbarItems) {
+        if (toolbarItem.id == FlatToolbarItemID::pin)
             continue;
         // Once one button overflowed, x stays past the limit, so every later one is hidden too.
-        if (isHidden(spec.id) || x + side > rightLimit) {
-            result.hidden.insert(spec.id);
+        if (isHidden(toolbarItem.id) || x + side > rightLimit) {
+            result.hidden.insert(toolbarItem.id);
             continue;
         }
         const QRect frame(x, y, side, side);
-        result.frames.insert(spec.id, frame);
-        placed.append({&spec, frame});
-        x += side + (spec.groupEnd ? size.gap : spacing);
+        result.frames.insert(toolbarItem.id, frame);
+        placed.append({&toolbarItem, frame});
+        x += side + (toolbarItem.groupEnd ? size.gap : spacing);
     }
 
     for (qsizetype index = 0; index + 1 < placed.size(); ++index) {
-        if (placed[index].spec->groupEnd) {
+        if (placed[index].toolbarItem->groupEnd) {
             const qreal rightEdge = placed[index].frame.x() + side;
             result.separatorXs.append((rightEdge + placed[index + 1].frame.x()) * 0.5);
         }

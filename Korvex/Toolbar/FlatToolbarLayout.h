@@ -31,9 +31,9 @@ struct Result {
     QList<qreal> separatorXs;  // centres of the group separators
 };
 
-// Lays out `specs` (the pin spec, when present, on the right) in a bar of `width` by
+// Lays out `toolbarItems` (the pin item, when present, on the right) in a bar of `width` by
 // `height`, leaving out the raw values in `hiddenRawValues`.
-Result compute(const QList<FlatToolbarItemSpec>& specs, const QSet<QString>& hiddenRawValues, int width,
+Result compute(const QList<FlatToolbarItemSpec>& toolbarItems, const QSet<QString>& hiddenRawValues, int width,
                int height, bool small);
 
 } // namespace FlatToolbarLayout

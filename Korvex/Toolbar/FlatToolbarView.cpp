@@ -45,7 +45,7 @@ FlatToolbarView::FlatToolbarView(EditorViewController* editor, const QList<FlatT
                                  QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
-    , m_specs(items)
+    , m_toolbarItems(items)
 {
     setObjectName(toolbarName);
     setAutoFillBackground(false);
@@ -67,16 +67,16 @@ FlatToolbarView* FlatToolbarView::of(const EditorViewController& editor)
 void FlatToolbarView::buildButtons()
 {
     const int iconSize = FlatToolbarLayout::metrics(false).iconSize;
-    for (const FlatToolbarItemSpec& spec : std::as_const(m_specs)) {
+    for (const FlatToolbarItemSpec& toolbarItem : std::as_const(m_toolbarItems)) {
         auto* button = new FlatToolbarButton(this);
-        button->setAction(spec.action, m_editor);
-        button->setImage(ToolbarIcons::iconName(spec), iconSize);
+        button->setAction(toolbarItem.action, m_editor);
+        button->setImage(ToolbarIcons::iconName(toolbarItem), iconSize);
         button->show();
         connect(button, &QAbstractButton::clicked, this, &FlatToolbarView::commandSent);
-        // A later spec with the same id replaces the earlier button.
-        if (FlatToolbarButton* earlier = m_buttons.value(spec.id))
+        // A later item with the same id replaces the earlier button.
+        if (FlatToolbarButton* earlier = m_buttons.value(toolbarItem.id))
             earlier->deleteLater();
-        m_buttons.insert(spec.id, button);
+        m_buttons.insert(toolbarItem.id, button);
     }
 }
 
@@ -85,7 +85,7 @@ void FlatToolbarView::setItems(const QList<FlatToolbarItemSpec>& items)
     for (FlatToolbarButton* button : std::as_const(m_buttons))
         delete button;
     m_buttons.clear();
-    m_specs = items;
+    m_toolbarItems = items;
     buildButtons();
     updateLocalization();
     m_lastIconSize = 0;
@@ -95,9 +95,9 @@ void FlatToolbarView::setItems(const QList<FlatToolbarItemSpec>& items)
 
 void FlatToolbarView::updateLocalization()
 {
-    for (const FlatToolbarItemSpec& spec : std::as_const(m_specs)) {
-        if (FlatToolbarButton* button = m_buttons.value(spec.id)) {
-            const QString title = Localization::string(spec.labelKey);
+    for (const FlatToolbarItemSpec& toolbarItem : std::as_const(m_toolbarItems)) {
+        if (FlatToolbarButton* button = m_buttons.value(toolbarItem.id)) {
+            const QString title = Localization::string(toolbarItem.labelKey);
             button->setToolTip(title);
             button->setAccessibleName(title);
         }
@@ -109,9 +109,9 @@ void FlatToolbarView::updateLocalization()
 
 void FlatToolbarView::applyImages(int iconSize)
 {
-    for (const FlatToolbarItemSpec& spec : std::as_const(m_specs)) {
-        if (FlatToolbarButton* button = m_buttons.value(spec.id))
-            button->setImage(ToolbarIcons::iconName(spec), iconSize);
+    for (const FlatToolbarItemSpec& toolbarItem : std::as_const(m_toolbarItems)) {
+        if (FlatToolbarButton* button = m_buttons.value(toolbarItem.id))
+            button->setImage(ToolbarIcons::iconName(toolbarItem), iconSize);
     }
     m_moreButton->setImage(ToolbarIcons::more, iconSize);
 }
@@ -128,7 +128,7 @@ void FlatToolbarView::layoutButtons()
         refreshState();
     }
     const FlatToolbarLayout::Result result
-        = FlatToolbarLayout::compute(m_specs, hiddenRawValues(), width(), QWidget::height(), small);
+        = FlatToolbarLayout::compute(m_toolbarItems, hiddenRawValues(), width(), QWidget::height(), small);
     m_moreButton->setGeometry(result.moreFrame);
     m_moreButton->show();
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
@@ -178,8 +178,8 @@ void FlatToolbarView::refreshState()
 QList<FlatToolbarItemID> FlatToolbarView::itemIDs() const
 {
     QList<FlatToolbarItemID> ids;
-    for (const FlatToolbarItemSpec& spec : m_specs)
-        ids.append(spec.id);
+    for (const FlatToolbarItemSpec& toolbarItem : m_toolbarItems)
+        ids.append(toolbarItem.id);
     ids.append(FlatToolbarItemID::more);
     return ids;
 }

@@ -42,7 +42,7 @@ public:
     void layoutButtons();
 
     EditorViewController* editor() const;
-    const QList<FlatToolbarItemSpec>& specs() const { return m_specs; }
+    const QList<FlatToolbarItemSpec>& toolbarItems() const { return m_toolbarItems; }
     // The ids of the items in order, followed by `more`.
     QList<FlatToolbarItemID> itemIDs() const;
     bool allButtonsHaveImages() const;
@@ -72,7 +72,7 @@ private:
     void applyImages(int iconSize);
 
     QPointer<EditorViewController> m_editor;
-    QList<FlatToolbarItemSpec> m_specs;
+    QList<FlatToolbarItemSpec> m_toolbarItems;
     QHash<FlatToolbarItemID, FlatToolbarButton*> m_buttons;
     FlatToolbarButton* m_moreButton = nullptr;
     QList<qreal> m_separatorXs;

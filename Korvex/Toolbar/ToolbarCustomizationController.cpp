@@ -35,9 +35,9 @@ QString tr(const char* source)
     return Localization::string(QString::fromUtf8(source));
 }
 
-QIcon rowIcon(const FlatToolbarItemSpec& spec)
+QIcon rowIcon(const FlatToolbarItemSpec& toolbarItem)
 {
-    const QString name = ToolbarIcons::iconName(spec);
+    const QString name = ToolbarIcons::iconName(toolbarItem);
     if (name.isEmpty())
         return {};
     const QColor tint = SystemColors::secondaryLabel();
@@ -47,14 +47,14 @@ QIcon rowIcon(const FlatToolbarItemSpec& spec)
     return icon;
 }
 
-void fill(QListWidget* list, const QList<FlatToolbarItemSpec>& specs)
+void fill(QListWidget* list, const QList<FlatToolbarItemSpec>& toolbarItems)
 {
     const QSignalBlocker blocker(list);
     list->clear();
-    for (const FlatToolbarItemSpec& spec : specs) {
-        auto* item = new QListWidgetItem(rowIcon(spec), Localization::string(spec.labelKey), list);
+    for (const FlatToolbarItemSpec& toolbarItem : toolbarItems) {
+        auto* item = new QListWidgetItem(rowIcon(toolbarItem), Localization::string(toolbarItem.labelKey), list);
         item->setSizeHint(QSize(220, rowHeight));
-        item->setData(Qt::UserRole, FlatToolbarItemIDs::rawValue(spec.id));
+        item->setData(Qt::UserRole, FlatToolbarItemIDs::rawValue(toolbarItem.id));
     }
 }
 

@@ -11,10 +11,10 @@ ToolbarCustomizationModel::ToolbarCustomizationModel(QList<FlatToolbarItemSpec> 
 {
     // The invariant holds whatever the caller passes.
     QSet<FlatToolbarItemID> seen;
-    for (FlatToolbarItemSpec& spec : current) {
-        if (spec.id != FlatToolbarItemID::more && !seen.contains(spec.id)) {
-            seen.insert(spec.id);
-            m_current.append(std::move(spec));
+    for (FlatToolbarItemSpec& toolbarItem : current) {
+        if (toolbarItem.id != FlatToolbarItemID::more && !seen.contains(toolbarItem.id)) {
+            seen.insert(toolbarItem.id);
+            m_current.append(std::move(toolbarItem));
         }
     }
     refilter();
@@ -23,8 +23,8 @@ ToolbarCustomizationModel::ToolbarCustomizationModel(QList<FlatToolbarItemSpec> 
 QList<FlatToolbarItemID> ToolbarCustomizationModel::currentIDs() const
 {
     QList<FlatToolbarItemID> ids;
-    for (const FlatToolbarItemSpec& spec : m_current)
-        ids.append(spec.id);
+    for (const FlatToolbarItemSpec& toolbarItem : m_current)
+        ids.append(toolbarItem.id);
     return ids;
 }
 
@@ -37,17 +37,17 @@ void ToolbarCustomizationModel::setSearchText(const QString& text)
 void ToolbarCustomizationModel::refilter()
 {
     QSet<FlatToolbarItemID> inCurrent;
-    for (const FlatToolbarItemSpec& spec : std::as_const(m_current))
-        inCurrent.insert(spec.id);
+    for (const FlatToolbarItemSpec& toolbarItem : std::as_const(m_current))
+        inCurrent.insert(toolbarItem.id);
     const QString search = m_search.trimmed();
     m_available.clear();
-    for (const FlatToolbarItemSpec& spec : FlatToolbarCatalog::catalog()) {
-        if (inCurrent.contains(spec.id))
+    for (const FlatToolbarItemSpec& toolbarItem : FlatToolbarCatalog::catalog()) {
+        if (inCurrent.contains(toolbarItem.id))
             continue;
-        const bool matches = search.isEmpty() || m_translate(spec.labelKey).contains(search, Qt::CaseInsensitive)
-            || FlatToolbarItemIDs::rawValue(spec.id).contains(search, Qt::CaseInsensitive);
+        const bool matches = search.isEmpty() || m_translate(toolbarItem.labelKey).contains(search, Qt::CaseInsensitive)
+            || FlatToolbarItemIDs::rawValue(toolbarItem.id).contains(search, Qt::CaseInsensitive);
         if (matches)
-            m_available.append(spec);
+            m_available.append(toolbarItem);
     }
 }
 

@@ -80,10 +80,10 @@ const QHash<FlatToolbarItemID, QString>& standIns()
 
 } // namespace
 
-QString ToolbarIcons::iconName(const FlatToolbarItemSpec& spec)
+QString ToolbarIcons::iconName(const FlatToolbarItemSpec& toolbarItem)
 {
-    if (!spec.iconName.isEmpty() && TablerIcon::exists(spec.iconName))
-        return spec.iconName;
-    const QString standIn = standIns().value(spec.id);
+    if (!toolbarItem.iconName.isEmpty() && TablerIcon::exists(toolbarItem.iconName))
+        return toolbarItem.iconName;
+    const QString standIn = standIns().value(toolbarItem.id);
     return !standIn.isEmpty() && TablerIcon::exists(standIn) ? standIn : QString();
 }

@@ -9,8 +9,8 @@
 // to that symbol, so every command has an image here.
 namespace ToolbarIcons {
 
-// The icon-set name for `spec`; empty when neither its own name nor its stand-in exists.
-QString iconName(const FlatToolbarItemSpec& spec);
+// The icon-set name for `toolbarItem`; empty when neither its own name nor its stand-in exists.
+QString iconName(const FlatToolbarItemSpec& toolbarItem);
 
 // The state icons of the word-wrap and pin buttons and the more button.
 inline const QString wordWrapOn = QStringLiteral("text-wrap");

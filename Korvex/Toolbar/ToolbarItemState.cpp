@@ -42,10 +42,10 @@ bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID
 {
     if (id == FlatToolbarItemID::more)
         return true;
-    const FlatToolbarItemSpec* spec = FlatToolbarCatalog::entry(id);
-    if (!spec || !ToolbarEnabling::isEnabled(spec->enabling, facts))
+    const FlatToolbarItemSpec* toolbarItem = FlatToolbarCatalog::entry(id);
+    if (!toolbarItem || !ToolbarEnabling::isEnabled(toolbarItem->enabling, facts))
         return false;
-    return ToolbarCommandPath::state && ToolbarCommandPath::state(spec->action, editor).enabled;
+    return ToolbarCommandPath::state && ToolbarCommandPath::state(toolbarItem->action, editor).enabled;
 }
 
 bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID id)

@@ -264,8 +264,8 @@ void SelfTestRunner::testToolbarCustomization()
 
     const QList<FlatToolbarItemSpec>& catalog = FlatToolbarCatalog::catalog();
     QSet<ID> inCatalog;
-    for (const FlatToolbarItemSpec& spec : catalog)
-        inCatalog.insert(spec.id);
+    for (const FlatToolbarItemSpec& toolbarItem : catalog)
+        inCatalog.insert(toolbarItem.id);
     for (const ID id :
          {ID::newWindow,       ID::saveAs,        ID::compare,          ID::compareCurrent,    ID::markdownPreview,
           ID::macroRecord,     ID::macroPlay,     ID::preferences,      ID::theme,             ID::sidebar,
@@ -286,9 +286,9 @@ void SelfTestRunner::testToolbarCustomization()
                                                     [&](ID id) { return inCatalog.contains(id); }),
           QStringLiteral("Default toolbar IDs exist in the catalog"));
     QStringList withoutIcon;
-    for (const FlatToolbarItemSpec& spec : catalog) {
-        if (ToolbarIcons::iconName(spec).isEmpty())
-            withoutIcon.append(raw(spec.id));
+    for (const FlatToolbarItemSpec& toolbarItem : catalog) {
+        if (ToolbarIcons::iconName(toolbarItem).isEmpty())
+            withoutIcon.append(raw(toolbarItem.id));
     }
     check(withoutIcon.isEmpty(), QStringLiteral("Every toolbar catalog item has an icon"),
           [&] { return withoutIcon.join(QLatin1Char(',')); });
@@ -332,16 +332,16 @@ void SelfTestRunner::testToolbarActionSweep()
     toolbar->layoutButtons();
     toolbar->refreshState();
 
-    for (const FlatToolbarItemSpec& spec : FlatToolbarCatalog::defaultItems()) {
-        const FlatToolbarButton* button = toolbar->button(spec.id);
+    for (const FlatToolbarItemSpec& toolbarItem : FlatToolbarCatalog::defaultItems()) {
+        const FlatToolbarButton* button = toolbar->button(toolbarItem.id);
         if (!button) {
-            check(false, QStringLiteral("Toolbar creates ") + raw(spec.id));
+            check(false, QStringLiteral("Toolbar creates ") + raw(toolbarItem.id));
             continue;
         }
-        check(button->hasImage(), QStringLiteral("Toolbar icon exists: ") + raw(spec.id));
-        check(!button->toolTip().isEmpty(), QStringLiteral("Toolbar tooltip exists: ") + raw(spec.id));
-        check(button->target() == &editor && button->action() == spec.action,
-              QStringLiteral("Toolbar action is wired: ") + raw(spec.id));
+        check(button->hasImage(), QStringLiteral("Toolbar icon exists: ") + raw(toolbarItem.id));
+        check(!button->toolTip().isEmpty(), QStringLiteral("Toolbar tooltip exists: ") + raw(toolbarItem.id));
+        check(button->target() == &editor && button->action() == toolbarItem.action,
+              QStringLiteral("Toolbar action is wired: ") + raw(toolbarItem.id));
     }
     check(toolbar->button(ID::more) && toolbar->button(ID::more)->hasImage(), QStringLiteral("More has an icon"));
 

@@ -199,7 +199,7 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
 {
     QString markdown = QStringLiteral("# Report\n\n<script>alert(1)</script>\n\n");
     for (int section = 0; section < 40; ++section)
-        markdown += QStringLiteral("## Part %1\n\nA paragraph of the part, long enough to fill some lines.\n\n").arg(section);
+        markdown += QStringLiteral("## Section %1\n\nA paragraph of the section, long enough to fill some lines.\n\n").arg(section);
     showMarkdown(QStringLiteral("report.md"), markdown);
     Platform::UserDefaults::standard().setBool(QStringLiteral("AllowRawMarkdownHTML"), true);
     QStringList suggested;

@@ -14,11 +14,11 @@ namespace {
 
 using ID = FlatToolbarItemID;
 
-QList<ID> idsOf(const QList<FlatToolbarItemSpec>& specs)
+QList<ID> idsOf(const QList<FlatToolbarItemSpec>& toolbarItems)
 {
     QList<ID> ids;
-    for (const FlatToolbarItemSpec& spec : specs)
-        ids.append(spec.id);
+    for (const FlatToolbarItemSpec& toolbarItem : toolbarItems)
+        ids.append(toolbarItem.id);
     return ids;
 }
 
@@ -36,14 +36,14 @@ TEST(FlatToolbarCatalogTest, ListsEveryCommandOnceInIdentifierOrderWithAnImage)
     ASSERT_EQ(catalog.size(), 112);
     QSet<QString> actions;
     for (qsizetype index = 0; index < catalog.size(); ++index) {
-        const FlatToolbarItemSpec& spec = catalog[index];
-        const QString raw = FlatToolbarItemIDs::rawValue(spec.id);
-        EXPECT_EQ(spec.id, ID(index)) << raw.toStdString();
-        EXPECT_EQ(FlatToolbarItemIDs::fromRawValue(raw), spec.id);
-        EXPECT_FALSE(spec.labelKey.isEmpty()) << raw.toStdString();
-        EXPECT_TRUE(spec.action.endsWith(u':')) << raw.toStdString();
-        EXPECT_TRUE(!spec.iconName.isEmpty() || spec.fallbackSymbol) << raw.toStdString();
-        EXPECT_FALSE(ToolbarIcons::iconName(spec).isEmpty()) << raw.toStdString();
+        const FlatToolbarItemSpec& toolbarItem = catalog[index];
+        const QString raw = FlatToolbarItemIDs::rawValue(toolbarItem.id);
+        EXPECT_EQ(toolbarItem.id, ID(index)) << raw.toStdString();
+        EXPECT_EQ(FlatToolbarItemIDs::fromRawValue(raw), toolbarItem.id);
+        EXPECT_FALSE(toolbarItem.labelKey.isEmpty()) << raw.toStdString();
+        EXPECT_TRUE(toolbarItem.action.endsWith(u':')) << raw.toStdString();
+        EXPECT_TRUE(!toolbarItem.iconName.isEmpty() || toolbarItem.fallbackSymbol) << raw.toStdString();
+        EXPECT_FALSE(ToolbarIcons::iconName(toolbarItem).isEmpty()) << raw.toStdString();
     }
     EXPECT_EQ(FlatToolbarCatalog::entry(ID::more), nullptr);
     EXPECT_EQ(FlatToolbarItemIDs::rawValue(ID::more), QStringLiteral("more"));

@@ -16,11 +16,11 @@ namespace {
 
 using ID = FlatToolbarItemID;
 
-QList<ID> idsOf(const QList<FlatToolbarItemSpec>& specs)
+QList<ID> idsOf(const QList<FlatToolbarItemSpec>& toolbarItems)
 {
     QList<ID> ids;
-    for (const FlatToolbarItemSpec& spec : specs)
-        ids.append(spec.id);
+    for (const FlatToolbarItemSpec& toolbarItem : toolbarItems)
+        ids.append(toolbarItem.id);
     return ids;
 }
 
