@@ -7,6 +7,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Editor/EditorFileOpener.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/UI/Alert.h>
@@ -17,11 +18,18 @@
 void AppDelegate::recoverInterruptedSaves()
 {
     QSet<QString> folders;
+    const auto note = [&folders](const QUrl& url) {
+        if (url.isLocalFile())
+            folders.insert(QFileInfo(url.toLocalFile()).absolutePath());
+    };
     for (DocumentWindow* window : std::as_const(windowControllers)) {
         for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
-            if (document->fileURL && document->fileURL->isLocalFile())
-                folders.insert(QFileInfo(document->fileURL->toLocalFile()).absolutePath());
+            if (document->fileURL)
+                note(*document->fileURL);
         }
+        // A large file given at launch may still be read in the background.
+        for (const QUrl& url : window->editor().opener().readingURLs())
+            note(url);
     }
     for (const QString& folder : std::as_const(folders))
         Platform::removeStaleTemporaryFiles(folder);

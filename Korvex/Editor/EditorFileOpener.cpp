@@ -59,6 +59,14 @@ void EditorFileOpener::read(const QUrl& url, Done done)
     });
 }
 
+QList<QUrl> EditorFileOpener::readingURLs() const
+{
+    QList<QUrl> urls;
+    for (const Read& read : m_reads)
+        urls.append(read.url);
+    return urls;
+}
+
 QString EditorFileOpener::statusText() const
 {
     if (m_reads.isEmpty())

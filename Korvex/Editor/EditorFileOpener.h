@@ -30,6 +30,8 @@ public:
     void read(const QUrl& url, Done done);
 
     bool isReading() const { return !m_reads.isEmpty(); }
+    // The files still being read, oldest first.
+    QList<QUrl> readingURLs() const;
     // What the status bar shows while a large file is read; empty otherwise.
     QString statusText() const;
 
