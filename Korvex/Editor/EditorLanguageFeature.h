@@ -90,6 +90,9 @@ public:
     void semanticTokensArrived(const QList<LSPSemanticToken>& tokens);
     void refreshSidebarDiagnostics();
 
+    // Sends the text typed since the last send, if any; every request first does.
+    void sendPendingText();
+
     // ---- commands
     void menuShowGrammarDownloads();
     void menuSearchFolderNames();
@@ -140,8 +143,6 @@ private:
     void outlineReady();
     void hoverRequested(qsizetype offset);
     void requestAutoCompletion();
-    // Sends the text typed since the last send, if any; every request first does.
-    void sendPendingText();
     void insertCompletion(const LSPCompletionItem& item);
     void hidePopups();
     // Selects a range of a result (clamped: it may be older than the text) and shows it.

@@ -39,6 +39,7 @@ class EditorFileOpener;
 class EditorFileWatchFeature;
 class EditorFindFeature;
 class EditorLanguageFeature;
+class EditorLanguageEdits;
 class EditorMarkdownMode;
 class EditorHighlightFeature;
 class EditorMinimapFeature;
@@ -190,6 +191,7 @@ public:
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
     EditorLanguageFeature& language() const { return *m_language; }
+    EditorLanguageEdits& languageEdits() const { return *m_languageEdits; }
     EditorMarkdownMode& markdown() const { return *m_markdown; }
     EditorMinimapFeature& minimap() const { return *m_minimap; }
     EditorHighlightFeature& highlighting() const { return *m_highlight; }
@@ -389,6 +391,7 @@ private:
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
     EditorLanguageFeature* m_language = nullptr;
+    EditorLanguageEdits* m_languageEdits = nullptr;
     EditorMarkdownMode* m_markdown = nullptr;
     EditorMinimapFeature* m_minimap = nullptr;
     EditorHighlightFeature* m_highlight = nullptr;

@@ -93,6 +93,12 @@ QStringList TreeSitterHighlighter::sessionOrderForTesting() const
     return m_sessionOrder;
 }
 
+qsizetype TreeSitterHighlighter::sessionCountForTesting() const
+{
+    std::lock_guard lock(m_sessionLock);
+    return m_sessions.size();
+}
+
 int TreeSitterHighlighter::sessionParseCountForTesting() const
 {
     std::lock_guard lock(m_sessionLock);

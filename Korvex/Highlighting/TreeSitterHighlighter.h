@@ -97,6 +97,8 @@ public:
     std::vector<TreeSitterToken> injectionTokens(const QString& text, const QString& extension, qsizetype limit);
 
     QStringList sessionOrderForTesting() const;
+    // Sessions holding a tree.
+    qsizetype sessionCountForTesting() const;
     // Full and incremental parses made for sessions since the start.
     int sessionParseCountForTesting() const;
     // Calls whose tokens were spliced from the session's previous result.
