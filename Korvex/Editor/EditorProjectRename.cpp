@@ -84,10 +84,16 @@ void EditorLanguageEdits::renameAcrossProject(const QString& oldName, const QStr
                     ++outcome.applied;
             }
             Platform::Dispatch::globalAsync([=] {
+                // Each atomic write waits for its file to reach the disk: they go in parallel.
+                std::vector<std::optional<QString>> failures(size_t(diskChanges.size()));
+                Platform::Dispatch::concurrentPerform(failures.size(), [&](size_t i) {
+                    failures[i] = ProjectRename::write(diskChanges[qsizetype(i)]);
+                });
                 Outcome written = outcome;
-                for (const ProjectRename::FileChange& change : diskChanges) {
-                    if (const auto failure = ProjectRename::write(change))
-                        written.failures.append(QFileInfo(change.url.toLocalFile()).fileName() + QStringLiteral(": ") + *failure);
+                for (size_t i = 0; i < failures.size(); ++i) {
+                    if (failures[i])
+                        written.failures.append(QFileInfo(diskChanges[qsizetype(i)].url.toLocalFile()).fileName()
+                                                + QStringLiteral(": ") + *failures[i]);
                     else
                         ++written.applied;
                 }
