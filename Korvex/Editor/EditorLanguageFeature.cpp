@@ -359,7 +359,8 @@ void EditorLanguageFeature::diagnosticsArrived(const QList<LSPDiagnostic>& diagn
         return;
     Platform::TextStorage& storage = *document->textStorage();
     m_serverDiagnostics.clear();
-    for (const LSPDiagnostic& diagnostic : diagnostics) {
+    const bool accepted = document->fileURL && acceptsServerDiagnostics(*document->fileURL);
+    for (const LSPDiagnostic& diagnostic : accepted ? diagnostics : QList<LSPDiagnostic>()) {
         // The answer was computed against an older text: clamp before anything uses it.
         const auto range = LanguageDecorations::clamped(diagnostic.range, storage.length());
         if (!range)
