@@ -55,6 +55,19 @@ std::optional<QString> writeFile(const QString& folder, const QString& name, con
     return std::nullopt;
 }
 
+// Writes a screenshot and says so in "WROTE <name>", or in "<kind> WRITE FAILED
+// <name>: <error>".
+bool writeScreenshot(const QString& folder, const QString& name, const QByteArray& png, const QString& kind)
+{
+    if (const std::optional<QString> error = writeFile(folder, name, png)) {
+        RunnerOutput::line(QStringLiteral("%1 WRITE FAILED %2: %3").arg(kind, name, *error));
+        return false;
+    }
+    RunnerOutput::line(QStringLiteral("WROTE ") + name);
+    return true;
+}
+
+
 // Pumps until `done` holds or the deadline passes; false on time-out.
 bool waitFor(const std::shared_ptr<bool>& done, int milliseconds)
 {
@@ -106,12 +119,7 @@ bool UIAuditRunner::capture(QWidget* view, const QString& name, const QString& f
         RunnerOutput::line(QStringLiteral("CAPTURE PNG FAILED ") + name);
         return false;
     }
-    if (const std::optional<QString> error = writeFile(folder, name, *png)) {
-        RunnerOutput::line(QStringLiteral("CAPTURE WRITE FAILED %1: %2").arg(name, *error));
-        return false;
-    }
-    RunnerOutput::line(QStringLiteral("WROTE ") + name);
-    return true;
+    return writeScreenshot(folder, name, *png, QStringLiteral("CAPTURE"));
 }
 
 bool UIAuditRunner::capturePDF(QWidget* view, const QString& name, const QString& folder)
@@ -140,12 +148,7 @@ bool UIAuditRunner::capturePDF(QWidget* view, const QString& name, const QString
         RunnerOutput::line(QStringLiteral("PDF RENDER FAILED ") + name);
         return false;
     }
-    if (const std::optional<QString> error = writeFile(folder, name, *png)) {
-        RunnerOutput::line(QStringLiteral("PDF WRITE FAILED %1: %2").arg(name, *error));
-        return false;
-    }
-    RunnerOutput::line(QStringLiteral("WROTE ") + name);
-    return true;
+    return writeScreenshot(folder, name, *png, QStringLiteral("PDF"));
 }
 
 void UIAuditRunner::capturePreview(MarkdownPreviewController* preview, const QString& name, const QString& folder)
@@ -159,10 +162,8 @@ void UIAuditRunner::capturePreview(MarkdownPreviewController* preview, const QSt
     auto completion = [done, name, folder](std::optional<QByteArray> bytes) {
         if (!bytes)
             RunnerOutput::line(QStringLiteral("WEBVIEW CAPTURE FAILED ") + name);
-        else if (const std::optional<QString> error = writeFile(folder, name, *bytes))
-            RunnerOutput::line(QStringLiteral("WEBVIEW WRITE FAILED %1: %2").arg(name, *error));
         else
-            RunnerOutput::line(QStringLiteral("WROTE ") + name);
+            writeScreenshot(folder, name, *bytes, QStringLiteral("WEBVIEW"));
         *done = true;
     };
     const std::optional<MarkdownKitAPI>& api = MarkdownKitLoader::api();

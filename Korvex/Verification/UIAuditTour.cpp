@@ -119,10 +119,10 @@ UIAuditTour::~UIAuditTour() = default;
 
 bool UIAuditTour::run()
 {
-    UIAuditRunner::log(QStringLiteral("creating main window"));
-    DocumentWindow* mainWindow = newWindow(QSize(1200, 800));
+    DocumentWindow* mainWindow =
+        requiredWindow(QStringLiteral("creating main window"), QStringLiteral("FAILED: no editor window"));
     if (!mainWindow)
-        return fail(QStringLiteral("FAILED: no editor window"));
+        return false;
     EditorViewController& main = mainWindow->editor();
     mainWindow->activateWindow();
     MemoryAuditRunner::pump(0.4);
@@ -224,10 +224,9 @@ void UIAuditTour::markdownModes(EditorViewController& main)
 
 bool UIAuditTour::tabsAndSidebar()
 {
-    UIAuditRunner::log(QStringLiteral("tabs window"));
-    DocumentWindow* window = newWindow(QSize(1200, 800));
+    DocumentWindow* window = requiredWindow(QStringLiteral("tabs window"), QStringLiteral("FAILED: no tab window"));
     if (!window)
-        return fail(QStringLiteral("FAILED: no tab window"));
+        return false;
     EditorViewController& editor = window->editor();
     m_fixtures += UIAuditFixtures::writeTabFiles(m_workspace);
 
@@ -326,10 +325,9 @@ void UIAuditTour::grammarPanel(QWidget* nextTo)
 
 bool UIAuditTour::darkWindow()
 {
-    UIAuditRunner::log(QStringLiteral("dark window"));
-    DocumentWindow* window = newWindow(QSize(1200, 800));
+    DocumentWindow* window = requiredWindow(QStringLiteral("dark window"), QStringLiteral("FAILED: no dark window"));
     if (!window)
-        return fail(QStringLiteral("FAILED: no dark window"));
+        return false;
     EditorViewController& editor = window->editor();
     editor.openDocumentInTab(QUrl::fromLocalFile(workspaceFile(markdownName)));
     ThemeManager::shared().setAppMode(ThemeMode::dark);
@@ -449,11 +447,14 @@ DocumentWindow* UIAuditTour::newWindow(const QSize& contentSize)
     return window;
 }
 
-bool UIAuditTour::fail(const QString& line)
+DocumentWindow* UIAuditTour::requiredWindow(const QString& step, const QString& failure)
 {
-    m_report << line;
+    UIAuditRunner::log(step);
+    if (DocumentWindow* window = newWindow(QSize(1200, 800)))
+        return window;
+    m_report << failure;
     finish();
-    return false;
+    return nullptr;
 }
 
 void UIAuditTour::finish()

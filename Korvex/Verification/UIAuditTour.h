@@ -36,7 +36,9 @@ public:
 
 private:
     DocumentWindow* newWindow(const QSize& contentSize);
-    bool fail(const QString& line);
+    // A 1200 by 800 window the tour cannot go on without; none after the report
+    // ended with `failure` and finish() ran.
+    DocumentWindow* requiredWindow(const QString& step, const QString& failure);
     void finish();
 
     void markdownModes(EditorViewController& main);

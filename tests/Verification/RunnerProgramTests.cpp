@@ -1,5 +1,7 @@
 // Runs the built program's audits the way a user or CI does: "--ui-audit FOLDER"
 // and "--memory-audit", each in a home of its own, and looks at what they leave.
+#include "UIAuditScreens.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -74,16 +76,7 @@ TEST(UIAuditProgramTest, WritesEveryScreenOfTheTour)
     const Finished run = runProgram(home.path(), {"--ui-audit", out}, 240);
     ASSERT_EQ(run.status, 0) << run.output.toStdString() << run.errors.toStdString();
 
-    const QStringList screens = {
-        "01-editor-blank.png", "02-editor-markdown.png", "02b-editor-textview.png", "03-markdown-split.png",
-        "03c-split-source.png", "03d-split-preview-view.png", "03b-markdown-preview.png", "04-markdown-full.png",
-        "04d-full-preview-view.png", "04b-markdown-full-web.png", "05-markdown-wysiwyg.png",
-        "05d-wysiwyg-preview-view.png", "06-tabs-sidebar-files.png", "06b-tabs-textview.png",
-        "07-sidebar-outline.png", "16-toolbar-customize.png", "08-preferences.png", "08-preferences-pdf.png",
-        "09-grammar-packs.png", "09-grammar-packs-pdf.png", "10-dark-markdown-split.png", "10c-dark-textview.png",
-        "10d-dark-preview-view.png", "10b-dark-markdown-preview.png", "11-compare.png", "11b-compare-single.png",
-        "12-compare-changes.png", "13-compare-dark.png", "14-compare-delete-long.png", "15-sidebar-empty.png"};
-    for (const QString& screen : screens) {
+    for (const QString& screen : uiAuditScreens) {
         const QString path = QDir(out).filePath(screen);
         EXPECT_TRUE(QFileInfo::exists(path)) << screen.toStdString();
         EXPECT_TRUE(isDrawn(QImage(path))) << screen.toStdString() << " is blank";

@@ -1,3 +1,5 @@
+#include "UIAuditScreens.h"
+
 #include <Korvex/Verification/UIAuditFixtures.h>
 #include <Korvex/Verification/UIAuditReport.h>
 #include <Korvex/Verification/UIAuditRunner.h>
@@ -21,17 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The screens of the tour, in the order they are taken.
-const QStringList tourScreens = {
-    "01-editor-blank.png", "02-editor-markdown.png", "02b-editor-textview.png", "03-markdown-split.png",
-    "03c-split-source.png", "03d-split-preview-view.png", "03b-markdown-preview.png", "04-markdown-full.png",
-    "04d-full-preview-view.png", "04b-markdown-full-web.png", "05-markdown-wysiwyg.png",
-    "05d-wysiwyg-preview-view.png", "06-tabs-sidebar-files.png", "06b-tabs-textview.png",
-    "07-sidebar-outline.png", "16-toolbar-customize.png", "08-preferences.png", "08-preferences-pdf.png",
-    "09-grammar-packs.png", "09-grammar-packs-pdf.png", "10-dark-markdown-split.png", "10c-dark-textview.png",
-    "10d-dark-preview-view.png", "10b-dark-markdown-preview.png", "11-compare.png", "11b-compare-single.png",
-    "12-compare-changes.png", "13-compare-dark.png", "14-compare-delete-long.png", "15-sidebar-empty.png"};
 
 // What a report line starts with, in the order the tour appends them; the
 // subview lines of the preferences and the grammar panel start with two blanks.
@@ -85,7 +76,7 @@ TEST(UIAuditTest, TourTakesEveryScreenAndReportsInOrder)
     EXPECT_EQ(lineStarting("tab editor text length="), "tab editor text length=30");  // data.json, opened last
     EXPECT_TRUE(lineStarting("prefs window=").contains(" subviews="));
 
-    for (const QString& screen : tourScreens) {
+    for (const QString& screen : uiAuditScreens) {
         if (screen.contains("-web") || screen.contains("markdown-preview"))
             continue;  // the preview library's snapshots need a page: the program's own test checks them
         EXPECT_TRUE(printed.contains("WROTE " + screen + "\n")) << screen.toStdString();
