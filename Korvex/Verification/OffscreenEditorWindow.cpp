@@ -23,7 +23,8 @@ std::optional<QUrl> folderIn(const ScratchFolder& scratch, const QString& name)
 } // namespace
 
 OffscreenEditorWindow::OffscreenEditorWindow(const QString& topic, QSize contentSize, std::shared_ptr<Document> first)
-    : m_scratch(topic)
+    : m_settings({QStringLiteral("RecentDocuments"), QStringLiteral("SecurityScopedBookmarks"), QStringLiteral("SidebarWidth")})
+    , m_scratch(topic)
     , m_recovery(RecoveryStore::overrideDirectory, folderIn(m_scratch, QStringLiteral("Autosave")))
     , m_sidecars(SessionFileStore::overrideDirectory, folderIn(m_scratch, QStringLiteral("Session")))
     , m_window(std::make_unique<DocumentWindow>())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SavedDefaults.h"
 #include "ScopedOverride.h"
 #include "ScratchFolder.h"
 
@@ -19,8 +20,10 @@ class TabBarController;
 // toolbar), whose editor shows `first` in its only tab. It is shown but never put
 // on screen: Qt lays out and resizes only shown widgets, and the checks need real
 // frames. While it lives, recovery copies and session sidecars go to the scratch
-// folder "korvex-<topic>-<UUID>", never to the user's stores. It is not one of the
-// application delegate's windows.
+// folder "korvex-<topic>-<UUID>", never to the user's stores, and the settings that
+// an editor window writes as it works (recent documents, file access, sidebar
+// width) are put back when it goes. It is not one of the application delegate's
+// windows.
 class OffscreenEditorWindow {
 public:
     OffscreenEditorWindow(const QString& topic, QSize contentSize, std::shared_ptr<Document> first);
@@ -44,6 +47,7 @@ public:
     void close();
 
 private:
+    SavedDefaults m_settings;
     ScratchFolder m_scratch;
     ScopedOverride<std::optional<QUrl>> m_recovery;
     ScopedOverride<std::optional<QUrl>> m_sidecars;
