@@ -227,6 +227,8 @@ public:
     void tabDidClose(const std::shared_ptr<Document>& document);
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
+    // No tree-sitter colours, no find highlights and no minimap picture are kept.
+    bool transientCachesEmptyForTesting() const;
 
     // ---- theme
     // Pushes a theme's colours into the views of the window.

@@ -155,16 +155,6 @@ void SelfTestRunner::skipUntilBuilt(const QString& topic)
 }
 
 // Each test below takes over its topic when the feature it checks exists.
-void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
-void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
-void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
-void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
-void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
-void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
-void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLiteral("Close all tabs releases panes")); }
-void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
-void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
-void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
 void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
 void SelfTestRunner::testPaneWindowChromeCommands() { skipUntilBuilt(QStringLiteral("Pane window chrome commands")); }
