@@ -165,13 +165,7 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLit
 void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
 void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
 void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
 void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
 void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
 void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
-void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
-void SelfTestRunner::testPaneWindowChromeCommands() { skipUntilBuilt(QStringLiteral("Pane window chrome commands")); }
-void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral("Background undo pruning")); }
-void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
-void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
 void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }
