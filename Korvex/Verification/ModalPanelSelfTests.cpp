@@ -86,7 +86,8 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
         directFailure(QStringLiteral("Modal/panel test directory"), scratch.path());
         return;
     }
-    const SavedDefaults savedWorkspace({RecentItemsManager::workspaceKey});
+    // Reading the fixtures records them as recent documents.
+    const SavedDefaults savedRecents({RecentItemsManager::workspaceKey, RecentItemsManager::documentsKey});
     const auto path = [&scratch](const char* name) { return scratch.filePath(QString::fromLatin1(name)); };
 
     // ---- the close question of a document window, answered by the hook
