@@ -20,8 +20,8 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/UndoManager.h>
 
+#include <QApplication>
 #include <QDir>
-#include <QLayout>
 
 #include <memory>
 
@@ -47,7 +47,7 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     // Closing a tab removes its recovery copy and sidecar: in scratch stores.
     const ScratchFolder scratch(QStringLiteral("panes"));
     const ScratchStores stores(scratch.path());
-    DocumentWindow window;  // never shown
+    DocumentWindow window;
     EditorViewController& editor = window.editor();
     EditorTabStrip* strip = editor.tabBarController;
     if (!strip || !editor.document()) {
@@ -59,9 +59,11 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     auto paneDocument = std::make_shared<Document>();
     paneDocument->untitledName = QStringLiteral("PaneDoc");
     strip->addTab(paneDocument, false, false);
+    // The active window, as when the user presses the keys; shown where nothing is drawn.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(1000, 700);
-    if (window.layout())
-        window.layout()->activate();
+    window.show();
+    QApplication::setActiveWindow(&window);
     editor.layoutBareEditor(false);
     MemoryAuditRunner::pump(0.2);
     editor.setPaneLayout(EditorPaneLayout::two);
