@@ -2,6 +2,8 @@
 
 #include "IsolatedSettings.h"
 #include "RunnerOutput.h"
+#include "ScratchFolder.h"
+#include "ScratchStores.h"
 
 #include <Korvex/Highlighting/DynamicGrammarLoader.h>
 #include <Korvex/Highlighting/GrammarManager.h>
@@ -38,6 +40,10 @@ std::optional<QString> environmentValue(const char* name)
 bool SelfTestRunner::run()
 {
     const IsolatedSettings settings;
+    // Tests that open and close windows save the session, write sidecars and
+    // autosave: into scratch stores, never over the user's session and recovery copies.
+    const ScratchFolder storesFolder(QStringLiteral("stores"));
+    const ScratchStores stores(storesFolder.path());
     failures = 0;
 
     if (!leavesGrammarDownloadsEnabled(environmentValue("KORVEX_TEST_DOWNLOADS")))
