@@ -129,6 +129,7 @@ void EditorHighlightFeature::schedule()
             });
     }
     m_wholePassNeeded = true;
+    m_treeSitterPaintedSessionText = false;
     scheduleSyntaxPass();
     requestTreeSitterHighlight();
 }
@@ -277,10 +278,14 @@ void EditorHighlightFeature::startSyntaxPass()
 
 void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole)
 {
+    const qsizetype storageLength = textView()->textStorage()->length();
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
         if (pass)
             HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::syntax, pass->runs, pass->range);
-        view->applyInvisibleColors();
+        if (pass && !whole && storageLength <= wholeTextLimit)
+            view->applyInvisibleColors(pass->range);
+        else
+            view->applyInvisibleColors();
     }
     const Platform::TextStorage& storage = *textView()->textStorage();
     m_colouredStorage = &storage;
@@ -319,42 +324,63 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
     if (m_treeSitterParsing)
         return;
     m_treeSitterParsing = true;
-    const Platform::TextSnapshot snapshot = textView()->textStorage()->snapshot();
     const QString sessionID = document() ? highlightSessionID(*document()) : QString();
     const qint64 generation = ++m_treeSitterGeneration;
-    m_treeSitterText = shownTextIdentity();
     if (m_treeSitterWorkItem)
         m_treeSitterWorkItem->cancel();
-    const auto parse = Platform::Dispatch::makeWorkItem(
-        [self = QPointer<EditorHighlightFeature>(this), snapshot, key = key.toLower(), sessionID, generation] {
-            std::vector<TreeSitterToken> tokens =
-                TreeSitterHighlighter::shared().highlight(snapshot.text(), key, sessionID, treeSitterTokenLimit);
-            Platform::Dispatch::mainAsync([self, tokens = std::move(tokens), generation]() mutable {
-                if (self)
-                    self->treeSitterResultArrived(std::move(tokens), generation);
+    // The text is read when the delay ends, so that the keys typed during it are
+    // in the parse and its result is not thrown away on arrival.
+    const auto start = Platform::Dispatch::makeWorkItem([self = QPointer<EditorHighlightFeature>(this), key = key.toLower(),
+                                                         sessionID, generation] {
+        if (!self || generation != self->m_treeSitterGeneration || !self->textView())
+            return;
+        self->m_treeSitterText = self->shownTextIdentity();
+        const auto parse = Platform::Dispatch::makeWorkItem(
+            [self, snapshot = self->textView()->textStorage()->snapshot(), key, sessionID, generation] {
+                Platform::TextRange changed;
+                std::vector<TreeSitterToken> tokens = TreeSitterHighlighter::shared().highlight(
+                    snapshot.text(), key, sessionID, treeSitterTokenLimit, &changed);
+                Platform::Dispatch::mainAsync([self, tokens = std::move(tokens), generation, changed]() mutable {
+                    if (self)
+                        self->treeSitterResultArrived(std::move(tokens), generation, changed);
+                });
             });
-        });
-    m_treeSitterWorkItem = parse;
-    const bool parsedBefore = m_parsedStorage == textView()->textStorage().get();
-    Platform::Dispatch::mainAsyncAfter(parsedBefore ? treeSitterDelay : 0, [parse] {
-        if (!parse->isCancelled())
-            Platform::Dispatch::globalAsync(parse);
+        self->m_treeSitterWorkItem = parse;
+        Platform::Dispatch::globalAsync(parse);
     });
+    m_treeSitterWorkItem = start;
+    const bool parsedBefore = m_parsedStorage == textView()->textStorage().get();
+    Platform::Dispatch::mainAsyncAfter(parsedBefore ? treeSitterDelay : 0, start);
 }
 
-void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation)
+void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation,
+                                                     Platform::TextRange changed)
 {
     m_treeSitterParsing = false;
     if (!textView() || generation != m_treeSitterGeneration || shownTextIdentity() != m_treeSitterText) {
+        // The session moved on to a text whose tokens were never painted.
+        m_treeSitterPaintedSessionText = false;
         requestTreeSitterHighlight();
         return;
     }
     m_treeSitterTokens = std::move(tokens);
+    const bool sameStorage = m_parsedStorage == textView()->textStorage().get();
     m_parsedStorage = textView()->textStorage().get();
-    applyTreeSitterTokens();
+    // The layer holds the session's previous tokens, moved by the edits since:
+    // only what changed is painted again.
+    if (sameStorage && m_treeSitterPaintedSessionText && textView()->textStorage()->length() <= wholeTextLimit)
+        paintTreeSitterTokens(changed);
+    else
+        paintTreeSitterTokens(std::nullopt);
+    m_treeSitterPaintedSessionText = true;
 }
 
 void EditorHighlightFeature::applyTreeSitterTokens()
+{
+    paintTreeSitterTokens(std::nullopt);
+}
+
+void EditorHighlightFeature::paintTreeSitterTokens(std::optional<Platform::TextRange> changed)
 {
     if (!textView())
         return;
@@ -365,14 +391,18 @@ void EditorHighlightFeature::applyTreeSitterTokens()
     const qsizetype length = textView()->textStorage()->length();
     if (length == 0)
         return;
+    if (changed && changed->isEmpty())
+        return;
     ColorRuns runs;
     if (!m_treeSitterTokens.empty()) {
-        const Platform::TextRange window =
-            length <= wholeTextLimit ? Platform::TextRange{0, length} : m_editor.editorVisibleCharacterRange(visibleMargin);
+        const Platform::TextRange window = changed ? changed->clampedTo(length)
+            : length <= wholeTextLimit             ? Platform::TextRange{0, length}
+                                                   : m_editor.editorVisibleCharacterRange(visibleMargin);
         runs = TreeSitterHighlighter::colorRuns(m_treeSitterTokens, length, window, EditorViewController::resolvedEditorTheme().colors);
     }
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
-        HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::treeSitter, runs);
+        HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::treeSitter, runs,
+                                      changed ? changed->clampedTo(length) : Platform::TextRange::none());
         view->update();
     }
 }
@@ -385,6 +415,7 @@ void EditorHighlightFeature::clearTreeSitterTokens()
     m_treeSitterWorkItem.reset();
     // A cancelled parse never reports back.
     m_treeSitterParsing = false;
+    m_treeSitterPaintedSessionText = false;
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
         view->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
     m_treeSitterTokens.clear();

@@ -81,7 +81,9 @@ private:
     void scheduleSyntaxPass();
     void startSyntaxPass();
     void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);
-    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
+    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation, Platform::TextRange changed);
+    // Over `changed` alone (the whole layer when none).
+    void paintTreeSitterTokens(std::optional<Platform::TextRange> changed);
 
     EditorViewController& m_editor;
     Platform::Dispatch::WorkItemPtr m_highlightWorkItem;
@@ -90,6 +92,8 @@ private:
     qint64 m_treeSitterGeneration = 0;
     qint64 m_syntaxGeneration = 0;
     bool m_treeSitterParsing = false;
+    // Whether the tree-sitter layer holds the tokens of the parse session's last text.
+    bool m_treeSitterPaintedSessionText = false;
     int m_syntaxPassesPainted = 0;
     int m_wholeSyntaxPassesPainted = 0;
     TextIdentity m_treeSitterText;

@@ -194,7 +194,7 @@ std::vector<QRgb> unitColours(qsizetype length, const Runs& runs, ColourOf colou
     return units;
 }
 
-TEST_F(HighlightSchedulingTest, AfterEditsTheRegexColoursEqualAFreshPassAndNearbyEditsRecolourOnlyAPiece)
+TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEditsRecolourOnlyAPiece)
 {
     struct Case {
         const char* name;
@@ -215,7 +215,9 @@ TEST_F(HighlightSchedulingTest, AfterEditsTheRegexColoursEqualAFreshPassAndNearb
     int file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const int wholeBeforeShowing = editor->highlighting().wholeSyntaxPassesPaintedForTesting();
         showFileWith(QStringLiteral("long%1.c").arg(++file), text);
+        ASSERT_TRUE(spinUntil([&] { return editor->highlighting().wholeSyntaxPassesPaintedForTesting() > wholeBeforeShowing; }));
         ASSERT_TRUE(settle("c", 0));
         const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
         const int wholePasses = editor->highlighting().wholeSyntaxPassesPaintedForTesting();
@@ -237,6 +239,17 @@ TEST_F(HighlightSchedulingTest, AfterEditsTheRegexColoursEqualAFreshPassAndNearb
         EXPECT_TRUE(differs.in1 == expected.end())
             << "first difference at " << (differs.in1 - expected.begin()) << ": "
             << now.mid(std::max<qsizetype>(0, differs.in1 - expected.begin() - 20), 40).toStdString();
+
+        // The tree-sitter layer, painted again only where the parse changed, is what
+        // painting the fresh tokens whole gives.
+        const auto freshRuns = TreeSitterHighlighter::colorRuns(freshTokens("c"), now.size(), {0, now.size()},
+                                                                EditorViewController::resolvedEditorTheme().colors);
+        const auto expectedTokens = unitColours(now.size(), freshRuns, [](const ColorRun& run) { return run.color.rgba(); });
+        const auto shownTokens = unitColours(now.size(), layer(EditorOverlayLayer::treeSitter),
+                                             [](const Platform::Overlay& run) { return run.style.foreground.rgba(); });
+        const auto tokenDiffers = std::ranges::mismatch(expectedTokens, shownTokens);
+        EXPECT_TRUE(tokenDiffers.in1 == expectedTokens.end())
+            << "first tree-sitter difference at " << (tokenDiffers.in1 - expectedTokens.begin());
     }
 }
 
