@@ -13,12 +13,27 @@ Document::Document(int undoLimit)
     m_undoManager.setLevelsOfUndo(undoLimit < 1 ? 0 : undoLimit);
 }
 
+namespace {
+
+template <typename Text>
+void replaceKeepingBookmarks(Platform::TextStorage& storage, DocumentBookmarks& bookmarks, Text text)
+{
+    const QList<qint64> bookmarked = bookmarks.lines();
+    storage.setText(std::move(text));
+    if (!bookmarked.isEmpty())
+        bookmarks.setLines(bookmarked);
+}
+
+} // namespace
+
 void Document::setContent(QString text)
 {
-    const QList<qint64> bookmarked = m_bookmarks.lines();
-    m_textStorage->setText(std::move(text));
-    if (!bookmarked.isEmpty())
-        m_bookmarks.setLines(bookmarked);
+    replaceKeepingBookmarks(*m_textStorage, m_bookmarks, std::move(text));
+}
+
+void Document::setContent(Platform::TextRope text)
+{
+    replaceKeepingBookmarks(*m_textStorage, m_bookmarks, std::move(text));
 }
 
 Platform::Result<std::shared_ptr<Document>> Document::contentsOf(const QUrl& url, int undoLimit)

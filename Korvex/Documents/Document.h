@@ -50,6 +50,8 @@ public:
     const QString& content() const { return m_textStorage->text(); }
     // Bookmarks keep their line numbers across a whole new text.
     void setContent(QString text);
+    // The same with a text already built with LF line ends only.
+    void setContent(Platform::TextRope text);
     const std::shared_ptr<Platform::TextStorage>& textStorage() const { return m_textStorage; }
 
     std::optional<QUrl> fileURL;

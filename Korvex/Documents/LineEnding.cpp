@@ -47,13 +47,19 @@ LineEnding detectAndNormalizeLineEndings(QString& text)
 {
     // Most files have no CR at all; the vectorised search settles those without
     // touching (or detaching) the string.
-    const qsizetype firstCR = QStringView(text).indexOf(u'\r');
-    if (firstCR < 0)
+    if (!QStringView(text).contains(u'\r'))
         return LineEnding::lf;
+    const NormalizedLineEnds pass = normalizeLineEndingsInPlace(text.data(), text.size());
+    text.truncate(pass.length);
+    return pass.sawCRLF ? LineEnding::crlf : LineEnding::cr;
+}
 
+NormalizedLineEnds normalizeLineEndingsInPlace(QChar* data, qsizetype size)
+{
+    const qsizetype firstCR = QStringView(data, size).indexOf(u'\r');
+    if (firstCR < 0)
+        return {.length = size};
     bool sawCRLF = false;
-    QChar* data = text.data();
-    const qsizetype size = text.size();
     qsizetype out = firstCR;
     for (qsizetype in = firstCR; in < size; ++in) {
         const QChar c = data[in];
@@ -67,8 +73,7 @@ LineEnding detectAndNormalizeLineEndings(QString& text)
             data[out++] = c;
         }
     }
-    text.truncate(out);
-    return sawCRLF ? LineEnding::crlf : LineEnding::cr;
+    return {.length = out, .sawCR = true, .sawCRLF = sawCRLF};
 }
 
 QString applyingLineEnding(const QString& text, LineEnding ending)

@@ -24,5 +24,13 @@ LineEnding detectLineEnding(QStringView text);
 // remaining CR by LF, in place and in one pass.
 LineEnding detectAndNormalizeLineEndings(QString& text);
 
+// The pass of detectAndNormalizeLineEndings over text held elsewhere, in place.
+struct NormalizedLineEnds {
+    qsizetype length = 0;  // of the text after the pass
+    bool sawCR = false;
+    bool sawCRLF = false;
+};
+NormalizedLineEnds normalizeLineEndingsInPlace(QChar* text, qsizetype length);
+
 // The text with every LF replaced by the separator of the ending.
 QString applyingLineEnding(const QString& text, LineEnding ending);

@@ -18,18 +18,15 @@ namespace TextFileReader {
 
 namespace {
 
-// The text storage keeps this much room for typing; having it from the start
-// saves copying a large text once more when the document takes it.
-constexpr qsizetype kRoomToType = 4096;
-
 // Most files are UTF-8 without a mark, NUL or escape byte, and for those every
 // step of the general path gives UTF-8 in the end. This path reads such a file in
-// pieces and never holds all of its bytes. Each piece is cut into slices at
-// character boundaries; the slices are checked and decoded in parallel into a
-// scratch buffer indexed like the bytes (a slice never yields more units than it
-// has bytes, so slices cannot overlap there), then copied into the text in
-// parallel. None when the file is anything else (the general path then decides);
-// an error when it is not text or cannot be read.
+// pieces and never holds all of its bytes, nor all of its text in one string.
+// Each piece is cut into slices at character boundaries; the slices are checked,
+// decoded and given LF line ends in parallel into a scratch buffer indexed like
+// the bytes (a slice never yields more units than it has bytes, so slices cannot
+// overlap there), then handed to the rope, which makes its chunks in parallel.
+// None when the file is anything else (the general path then decides); an error
+// when it is not text or cannot be read.
 Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file, const Progress& progress)
 {
     constexpr qsizetype largestPiece = qsizetype(4) << 20;
@@ -41,20 +38,24 @@ Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file, const
     const qsizetype pieceSize = qsizetype(std::min<qint64>(expected, largestPiece));
     QByteArray buffer(pieceSize + 4, Qt::Uninitialized);
     std::vector<char16_t> scratch(size_t(buffer.size()));
-    QString text(qsizetype(expected) + kRoomToType, Qt::Uninitialized);
-    QChar* out = text.data();
+    Platform::TextRope::Builder text;
     ByteStatistics statistics;
     ContentHasher hasher;
     qsizetype carried = 0;  // the start of a sequence cut by the end of the last piece
+    bool started = false;   // some text was decoded
+    bool afterCR = false;   // the bytes so far end with a CR, whose LF may start the next slice
+    bool sawCR = false;
+    bool sawCRLF = false;
 
     struct Slice {
         qsizetype begin = 0;
         qsizetype end = 0;
         ByteStatistics statistics;
         qsizetype written = -1;  // -1: invalid UTF-8
-        qsizetype offset = 0;
+        NormalizedLineEnds lineEnds;
     };
     std::vector<Slice> slices;
+    std::vector<QStringView> decoded;
     for (;;) {
         const auto got = file.readSome(buffer.data() + carried, pieceSize);
         if (!got)
@@ -75,7 +76,7 @@ Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file, const
                 if (cut > 0)
                     end = begin + cut;
             }
-            slices.push_back(Slice{.begin = begin, .end = end, .statistics = {}});
+            slices.push_back(Slice{.begin = begin, .end = end, .statistics = {}, .lineEnds = {}});
             begin = end;
         }
         Platform::Dispatch::concurrentPerform(slices.size(), [&](size_t index) {
@@ -83,39 +84,53 @@ Platform::Result<std::optional<TextFile>> readPlainUtf8(RegularFile& file, const
             const QByteArrayView bytes = available.sliced(slice.begin, slice.end - slice.begin);
             slice.statistics = ByteStatistics::of(bytes);
             auto* target = reinterpret_cast<QChar*>(scratch.data() + slice.begin);
-            if (const auto end = EncodingConverter::appendUtf8(target, bytes))
-                slice.written = *end - target;
+            const auto end = EncodingConverter::appendUtf8(target, bytes);
+            if (!end)
+                return;
+            slice.written = *end - target;
+            if (slice.statistics.hasCarriageReturn) {
+                slice.lineEnds = normalizeLineEndingsInPlace(target, slice.written);
+                slice.written = slice.lineEnds.length;
+            }
         });
-        qsizetype offset = 0;
-        for (Slice& slice : slices) {
+        for (const Slice& slice : slices) {
             statistics.add(slice.statistics);
             if (slice.written < 0)
                 return std::nullopt;
-            slice.offset = offset;
-            offset += slice.written;
         }
         if (statistics.hasNul || statistics.hasEscape)
             return std::nullopt;
-        Platform::Dispatch::concurrentPerform(slices.size(), [&](size_t index) {
-            const Slice& slice = slices[index];
-            std::memcpy(static_cast<void*>(out + slice.offset), scratch.data() + slice.begin,
-                        size_t(slice.written) * sizeof(char16_t));
-        });
-        out += offset;
+        // A UTF-8 mark: the general path decides.
+        if (!started && !slices.empty() && slices.front().written > 0 && scratch.front() == u'\xFEFF')
+            return std::nullopt;
+        started = started || !slices.empty();
+
+        decoded.clear();
+        for (const Slice& slice : slices) {
+            QStringView units(scratch.data() + slice.begin, slice.written);
+            // A CR LF pair cut by the slice edge: its CR already became the LF.
+            if (afterCR && !units.isEmpty() && units.front() == u'\n') {
+                units = units.sliced(1);
+                sawCRLF = true;
+            }
+            afterCR = available[slice.end - 1] == '\r';
+            sawCR = sawCR || slice.lineEnds.sawCR;
+            sawCRLF = sawCRLF || slice.lineEnds.sawCRLF;
+            decoded.push_back(units);
+        }
+        text.append(decoded);
         if (progress)
             progress(double(statistics.byteCount) / double(expected));
         carried = available.size() - complete;
         std::memmove(buffer.data(), buffer.constData() + complete, size_t(carried));
     }
-    // A sequence cut off at the end, or a UTF-8 mark: the general path decides.
-    if (carried > 0 || (out > text.constData() && text.front() == QChar(0xFEFF)))
+    // A sequence cut off at the end: the general path decides.
+    if (carried > 0)
         return std::nullopt;
     if (!statistics.fewEnoughControlBytes())
         return std::unexpected(DocumentError::notText());
-    text.truncate(out - text.constData());
-    const LineEnding ending
-        = statistics.hasCarriageReturn ? detectAndNormalizeLineEndings(text) : LineEnding::lf;
-    return TextFile{TextEncoding::utf8(), std::move(text), ending, hasher.result()};
+    const LineEnding ending = sawCRLF ? LineEnding::crlf : sawCR ? LineEnding::cr : LineEnding::lf;
+    return TextFile{TextEncoding::utf8(), text.finish(), ending, hasher.result()};
 }
 
 // The bytes are let go before the text is normalised, which may copy it.
@@ -125,7 +140,7 @@ TextFile normalized(TextEncoding encoding, QString text, QByteArray& bytes)
     hasher.add(bytes);
     bytes.clear();
     const LineEnding ending = detectAndNormalizeLineEndings(text);
-    return TextFile{std::move(encoding), std::move(text), ending, hasher.result()};
+    return TextFile{std::move(encoding), Platform::TextRope(text), ending, hasher.result()};
 }
 
 // A file larger than the memory we can get is an error like any other, not the

@@ -4,6 +4,7 @@
 #include "TextEncoding.h"
 
 #include <Platform/Foundation/Result.h>
+#include <Platform/Text/Storage/TextRope.h>
 
 #include <QString>
 
@@ -11,10 +12,11 @@
 #include <functional>
 
 // A text file turned into document text: the encoding it was decoded with, the
-// line ending it used and the text with LF line ends only.
+// line ending it used and the text with LF line ends only, built as the
+// document keeps it so that taking it costs nothing on the interface thread.
 struct TextFile {
     TextEncoding encoding;
-    QString text;
+    Platform::TextRope text;
     LineEnding lineEnding = LineEnding::lf;
     size_t contentHash = 0;  // ContentHasher over the file's bytes as read
 };

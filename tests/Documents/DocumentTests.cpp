@@ -322,6 +322,68 @@ TEST_F(LargeDocumentTest, ReadsLargeFilesWhicheverPathTheyTake)
     }
 }
 
+// UTF-8 is read in pieces of 4 MiB cut into slices of 256 KiB, each decoded on
+// its own and handed to the text's chunks (1,024 units) as it comes: whatever
+// lies across one of those edges reads as the whole file decoded at once, and
+// writes back byte for byte.
+TEST_F(LargeDocumentTest, WhatLiesAcrossAReadingEdgeReadsAsTheWholeFile)
+{
+    constexpr qsizetype slice = qsizetype(256) << 10;
+    constexpr qsizetype piece = qsizetype(4) << 20;
+    // `before` bytes of lines, then `edge`, then more lines; the lines end as `eol`
+    // so that the file writes back as it was.
+    const auto across = [](qsizetype before, const QByteArray& edge, const QByteArray& eol = "\n") {
+        const QByteArray line = "some line of text" + eol;
+        QByteArray bytes = line.repeated(int(before / line.size()));
+        bytes += QByteArray(before - bytes.size(), 'x');
+        return bytes + edge + ("more lines" + eol).repeated(100);
+    };
+    struct Case {
+        const char* label;
+        QByteArray file;
+        const TextEncoding* encoding;  // null: whatever the whole file is detected as
+        LineEnding ending;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), &TextEncoding::utf8(), LineEnding::lf},
+        {"a multi-byte character across a slice edge", across(slice - 1, "今"), &TextEncoding::utf8(), LineEnding::lf},
+        {"a four-byte character across a piece edge", across(piece - 2, "😀"), &TextEncoding::utf8(), LineEnding::lf},
+        // 262,143 units before the slice edge: the pair's halves fall into two chunks
+        // unless they are kept together.
+        {"a surrogate pair across a chunk edge at a slice edge", across(slice - 2, "é😀"), &TextEncoding::utf8(),
+         LineEnding::lf},
+        {"cr lf across a slice edge", across(slice - 1, "\r\n", "\r\n"), &TextEncoding::utf8(), LineEnding::crlf},
+        {"cr lf across a piece edge", across(piece - 1, "\r\n", "\r\n"), &TextEncoding::utf8(), LineEnding::crlf},
+        {"a lone cr at a slice edge", across(slice - 1, "\rx", "\r"), &TextEncoding::utf8(), LineEnding::cr},
+        {"two cr lf pairs from a slice edge on", across(slice - 1, "\r\n\r\n", "\r\n"), &TextEncoding::utf8(),
+         LineEnding::crlf},
+        {"a utf-8 mark", "\xEF\xBB\xBF" + across(slice, "今\n"), &TextEncoding::utf8WithBOM(), LineEnding::lf},
+        {"a mark alone", "\xEF\xBB\xBF", &TextEncoding::utf8WithBOM(), LineEnding::lf},
+        {"an invalid byte at a slice edge", across(slice - 1, "\xFF"), nullptr, LineEnding::lf},
+        {"a character cut by the end of the file", across(slice - 1, "\n") + "\xE4\xBB", nullptr, LineEnding::lf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TextEncoding::Detection whole = TextEncoding::detectAndDecode(c.file);
+        ASSERT_TRUE(whole.text);
+        QString expected = *whole.text;
+        const LineEnding ending = detectAndNormalizeLineEndings(expected);
+        auto document = Document::contentsOf(writeFile(QStringLiteral("edge.txt"), c.file));
+        ASSERT_TRUE(document);
+        EXPECT_EQ((*document)->encoding, whole.encoding);
+        EXPECT_EQ((*document)->lineEnding, ending);
+        EXPECT_TRUE((*document)->content() == expected);
+        if (c.encoding) {
+            EXPECT_EQ(whole.encoding, *c.encoding);
+            EXPECT_EQ(ending, c.ending);
+        } else {
+            EXPECT_NE(whole.encoding, TextEncoding::utf8());
+        }
+        ASSERT_TRUE((*document)->write(url(QStringLiteral("back.txt"))));
+        EXPECT_TRUE(readFile(QStringLiteral("back.txt")) == c.file);
+    }
+}
+
 TEST_F(LargeDocumentTest, AnInvalidByteFarIntoALargeFileIsFound)
 {
     const QString text = largeText(9'000'000);

@@ -147,6 +147,77 @@ TEST(TextRope, SurrogatePairsStayWholeInChunksBuiltFromText)
     }
 }
 
+// The chunk starts of a rope, which tell its whole shape.
+std::vector<qsizetype> chunkStarts(const TextRope& rope)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype offset = 0; offset < rope.length(); offset = rope.chunkAt(offset).end())
+        starts.push_back(offset);
+    return starts;
+}
+
+// Text handed over in pieces, wherever they are cut, makes the rope the whole text
+// makes: the same text, lines and chunks, and no surrogate pair parted.
+TEST(TextRope, ABuilderFedPiecesMakesTheRopeOfTheWholeText)
+{
+    const QString pairs = QStringLiteral("a😀b\n").repeated(900) + QStringLiteral("😀").repeated(1500);
+    const QString ascii = QStringLiteral("line\n").repeated(1000);
+    struct Case {
+        const char* label;
+        QString text;
+        std::vector<qsizetype> cuts;  // where the pieces end, in order
+        int batch = 1;                // pieces per append()
+    };
+    const Case cases[] = {
+        {"empty", QString(), {0, 0}},
+        {"one short piece", QStringLiteral("abc\ndef"), {7}},
+        {"cuts around a chunk edge", ascii, {1023, 1024, 1025, 2047, 2049, 5000}},
+        {"single units", ascii.first(3000), {1, 2, 3, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 3000}},
+        {"a pair parted by every cut", pairs, {1, 1023, 1025, 2047, 3001, 4097, 5001, 7500}},
+        {"pieces at chunk edges with pairs across them", QStringLiteral("😀").repeated(3000),
+         {1023, 2047, 2048, 3071, 3072, 6000}},
+        {"empty pieces between", ascii, {0, 10, 10, 10, 2000, 2000, 5000}},
+        {"several pieces per batch", pairs, {3, 700, 1023, 1500, 2047, 2500, 4000, 6001, 7500}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<QStringView> pieces;
+        qsizetype from = 0;
+        for (const qsizetype cut : c.cuts) {
+            pieces.push_back(QStringView(c.text).sliced(from, cut - from));
+            from = cut;
+        }
+        ASSERT_EQ(from, c.text.size());
+        TextRope::Builder builder;
+        for (std::size_t i = 0; i < pieces.size(); i += std::size_t(c.batch))
+            builder.append(std::span(pieces).subspan(i, std::min(std::size_t(c.batch), pieces.size() - i)));
+        const TextRope built = builder.finish();
+        const TextRope whole(c.text);
+        EXPECT_EQ(built.toString(), c.text);
+        EXPECT_EQ(built.lineBreakCount(), c.text.count(u'\n'));
+        EXPECT_EQ(chunkStarts(built), chunkStarts(whole));
+        EXPECT_TRUE(built.isBalancedForTesting());
+        // The builder starts over.
+        EXPECT_TRUE(builder.finish().isEmpty());
+    }
+}
+
+// A large batch makes its chunks on several threads: still in order.
+TEST(TextRope, ALargeBatchOfPiecesKeepsItsOrder)
+{
+    QString text;
+    for (int i = 0; text.size() < 3'000'000; ++i)
+        text += QString::number(i) + (i % 3 ? QStringLiteral(" 今天 ") : QStringLiteral(" 😀\n"));
+    std::vector<QStringView> pieces;
+    for (qsizetype from = 0; from < text.size(); from += 262'000)
+        pieces.push_back(QStringView(text).sliced(from, std::min<qsizetype>(262'000, text.size() - from)));
+    TextRope::Builder builder;
+    builder.append(pieces);
+    const TextRope built = builder.finish();
+    EXPECT_EQ(built.toString(), text);
+    EXPECT_EQ(chunkStarts(built), chunkStarts(TextRope(text)));
+}
+
 // A snapshot held by a reader shares the text with the storage: an edit copies
 // the chunk it touches, never the rest.
 TEST(TextRope, AnEditWithASnapshotHeldCopiesOnlyTheChunkItTouches)

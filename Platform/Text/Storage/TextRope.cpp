@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -142,38 +144,25 @@ NodePointer buildBalanced(const std::vector<NodePointer>& leaves, std::size_t fr
     return makeBranch(buildBalanced(leaves, from, middle), buildBalanced(leaves, middle, to));
 }
 
-NodePointer build(QStringView text)
+// Leaves are independent: a large text (a file being opened) builds them on
+// every free core, which is most of what reading it costs after decoding.
+void appendLeaves(std::vector<NodePointer>& leaves, const std::vector<QStringView>& texts)
 {
-    if (text.isEmpty())
-        return nullptr;
-    std::vector<qsizetype> starts;
-    starts.reserve(std::size_t(text.size() / kChunkTarget + 2));
-    for (qsizetype from = 0; from < text.size();) {
-        starts.push_back(from);
-        qsizetype size = std::min(kChunkTarget, text.size() - from);
-        // Keep a surrogate pair in one chunk.
-        if (from + size < text.size() && text[from + size - 1].isHighSurrogate() && size > 1)
-            --size;
-        from += size;
-    }
-    starts.push_back(text.size());
-    // Leaves are independent: a large text (a file being opened) builds them on
-    // every free core, which is most of what reading it costs after decoding.
-    std::vector<NodePointer> leaves(starts.size() - 1);
-    const auto makeLeaves = [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i)
-            leaves[i] = makeLeaf(text.sliced(starts[i], starts[i + 1] - starts[i]).toString());
+    const std::size_t first = leaves.size();
+    leaves.resize(first + texts.size());
+    const auto makeLeaves = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            leaves[first + i] = makeLeaf(texts[i].toString());
     };
     constexpr std::size_t leavesPerTask = 512;
-    if (leaves.size() <= leavesPerTask) {
-        makeLeaves(0, leaves.size());
-    } else {
-        const std::size_t tasks = (leaves.size() + leavesPerTask - 1) / leavesPerTask;
-        Dispatch::concurrentPerform(tasks, [&](std::size_t task) {
-            makeLeaves(task * leavesPerTask, std::min(leaves.size(), (task + 1) * leavesPerTask));
-        });
+    if (texts.size() <= leavesPerTask) {
+        makeLeaves(0, texts.size());
+        return;
     }
-    return buildBalanced(leaves, 0, leaves.size());
+    const std::size_t tasks = (texts.size() + leavesPerTask - 1) / leavesPerTask;
+    Dispatch::concurrentPerform(tasks, [&](std::size_t task) {
+        makeLeaves(task * leavesPerTask, std::min(texts.size(), (task + 1) * leavesPerTask));
+    });
 }
 
 // The edit done inside one leaf, with the path above it copied; null where the
@@ -235,8 +224,50 @@ qsizetype countLeaves(const NodePointer& node)
 } // namespace
 
 TextRope::TextRope(QStringView text)
-    : TextRope(build(text))
 {
+    Builder builder;
+    builder.append(text);
+    *this = builder.finish();
+}
+
+void TextRope::Builder::append(std::span<const QStringView> pieces)
+{
+    // Chunks are cut at kChunkTarget units, one unit short where that would part
+    // a surrogate pair. The last units of a batch wait in m_pending, since only
+    // the next piece can tell where their chunk ends.
+    std::vector<QStringView> chunks;
+    std::deque<QString> joined; // the chunks that span two pieces
+    for (QStringView piece : pieces) {
+        while (!piece.isEmpty()) {
+            if (m_pending.isEmpty() && piece.size() > kChunkTarget) {
+                const qsizetype size = piece[kChunkTarget - 1].isHighSurrogate() ? kChunkTarget - 1 : kChunkTarget;
+                chunks.push_back(piece.first(size));
+                piece = piece.sliced(size);
+                continue;
+            }
+            const qsizetype taken = std::min(kChunkTarget - m_pending.size(), piece.size());
+            m_pending.append(piece.first(taken));
+            piece = piece.sliced(taken);
+            if (piece.isEmpty())
+                break;
+            QString carried;
+            if (m_pending.back().isHighSurrogate()) {
+                carried = m_pending.back();
+                m_pending.chop(1);
+            }
+            joined.push_back(std::exchange(m_pending, std::move(carried)));
+            chunks.push_back(joined.back());
+        }
+    }
+    appendLeaves(m_leaves, chunks);
+}
+
+TextRope TextRope::Builder::finish()
+{
+    if (!m_pending.isEmpty())
+        m_leaves.push_back(makeLeaf(std::exchange(m_pending, QString())));
+    std::vector<NodePointer> leaves = std::exchange(m_leaves, {});
+    return leaves.empty() ? TextRope() : TextRope(buildBalanced(leaves, 0, leaves.size()));
 }
 
 TextRope::TextRope(NodePointer root)
@@ -280,12 +311,12 @@ TextRope TextRope::replaced(qsizetype location, qsizetype removedLength, QString
     if (removedLength == 0 && inserted.isEmpty())
         return *this;
     if (!m_root)
-        return TextRope(build(inserted));
+        return TextRope(inserted);
     if (NodePointer root = replacedInLeaf(m_root, location, removedLength, inserted))
         return TextRope(std::move(root));
     auto [before, rest] = split(m_root, location);
     NodePointer after = split(rest, removedLength).second;
-    return TextRope(concat(concat(before, build(inserted)), after));
+    return TextRope(concat(concat(before, TextRope(inserted).m_root), after));
 }
 
 qsizetype TextRope::lineBreaksBefore(qsizetype offset) const

@@ -6,6 +6,8 @@
 #include <QStringView>
 
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace Platform {
 
@@ -20,8 +22,29 @@ namespace Platform {
 // another thread while its owner keeps editing its own copy.
 class TextRope {
 public:
+    struct Node;
+    using NodePointer = std::shared_ptr<const Node>;
+
     TextRope() = default;
     explicit TextRope(QStringView text);
+
+    // Builds a rope from text handed over piece by piece, in order (a file as
+    // it is decoded), so that the whole text never has to exist as one string.
+    // Pieces may be cut anywhere, between the halves of a surrogate pair too:
+    // the chunks come out exactly as TextRope(whole text) cuts them. Pieces are
+    // copied; they need not outlive append().
+    class Builder {
+    public:
+        // The chunks of a batch are made on every free core when it is large.
+        void append(std::span<const QStringView> pieces);
+        void append(QStringView piece) { append(std::span(&piece, 1)); }
+        // The rope of everything appended so far; the builder starts over empty.
+        TextRope finish();
+
+    private:
+        std::vector<NodePointer> m_leaves;
+        QString m_pending; // the start of the next chunk, shorter than a whole one
+    };
 
     qsizetype length() const { return m_length; }
     bool isEmpty() const { return length() == 0; }
@@ -93,9 +116,6 @@ public:
     int heightForTesting() const;
     qsizetype chunkCountForTesting() const;
     bool isBalancedForTesting() const;
-
-    struct Node;
-    using NodePointer = std::shared_ptr<const Node>;
 
 private:
     explicit TextRope(NodePointer root);

@@ -61,11 +61,15 @@ Result<TextChange> TextStorage::replace(TextRange range, const QString& replacem
 
 void TextStorage::setText(QString text)
 {
+    setText(TextRope(normalizedLineEnds(std::move(text))));
+}
+
+void TextStorage::setText(TextRope rope)
+{
     TextChange change;
     change.location = 0;
     change.removedLength = length();
     change.removedLineBreaks = lineCount() - 1;
-    TextRope rope(normalizedLineEnds(std::move(text)));
     change.insertedLength = rope.length();
     change.insertedLineBreaks = rope.lineBreakCount();
     commit(std::move(rope), change);

@@ -66,6 +66,9 @@ public:
     Result<TextChange> replace(TextRange range, const QString& replacement);
     // Replaces the whole text in one pass.
     void setText(QString text);
+    // The same with a text already built, whose line ends must be LF only (a
+    // reader that normalised them while building it); O(1).
+    void setText(TextRope text);
 
     // ---- edit transactions (nest; only the outermost end announces)
     void beginEditing();
