@@ -39,6 +39,7 @@ class EditorFileOpener;
 class EditorFileWatchFeature;
 class EditorFindFeature;
 class EditorLanguageFeature;
+class EditorLanguageEdits;
 class EditorMarkdownMode;
 class EditorHighlightFeature;
 class EditorMinimapFeature;
@@ -191,6 +192,7 @@ public:
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
     EditorLanguageFeature& language() const { return *m_language; }
+    EditorLanguageEdits& languageEdits() const { return *m_languageEdits; }
     EditorMarkdownMode& markdown() const { return *m_markdown; }
     EditorMinimapFeature& minimap() const { return *m_minimap; }
     EditorHighlightFeature& highlighting() const { return *m_highlight; }
@@ -227,6 +229,8 @@ public:
     void tabDidClose(const std::shared_ptr<Document>& document);
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
+    // No tree-sitter colours, no find highlights and no minimap picture are kept.
+    bool transientCachesEmptyForTesting() const;
 
     // ---- theme
     // Pushes a theme's colours into the views of the window.
@@ -391,6 +395,7 @@ private:
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
     EditorLanguageFeature* m_language = nullptr;
+    EditorLanguageEdits* m_languageEdits = nullptr;
     EditorMarkdownMode* m_markdown = nullptr;
     EditorMinimapFeature* m_minimap = nullptr;
     EditorHighlightFeature* m_highlight = nullptr;

@@ -154,24 +154,3 @@ QString SelfTestRunner::loadedGrammarsDetail(QStringList identifiers)
     identifiers.sort();
     return identifiers.join(QLatin1Char(','));
 }
-
-void SelfTestRunner::skipUntilBuilt(const QString& topic)
-{
-    RunnerOutput::line(QStringLiteral("SKIP %1 (not built yet)").arg(topic));
-}
-
-// Each test below takes over its topic when the feature it checks exists.
-void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
-void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
-void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
-void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
-void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
-void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
-void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLiteral("Close all tabs releases panes")); }
-void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
-void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
-void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
-void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
-void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
-void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }

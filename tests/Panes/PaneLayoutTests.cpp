@@ -250,6 +250,26 @@ TEST_F(PanesTest, ClosingATabShownInAPaneEmptiesThatPane)
     EXPECT_EQ(paneDocument(0), docs[1]);
 }
 
+TEST_F(PanesTest, ClosingEveryDocumentReturnsToOneEditor)
+{
+    // The strip as closing its last document leaves it: one new blank tab, selected.
+    struct BlankStrip : FakeTabStrip {
+        using FakeTabStrip::FakeTabStrip;
+        std::shared_ptr<Document> selectedDocument() const override { return documents().value(0); }
+    };
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->paneHosts.size(), 1);
+    BlankStrip blank(*editor);
+    blank.addTab(std::make_shared<Document>(), false, false);
+    editor->tabBarController = &blank;
+    editor->tabDidClose(docs[1]);
+    editor->tabBarController = tabs.get();
+    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::single);
+    EXPECT_TRUE(editor->paneHosts.isEmpty());
+    EXPECT_FALSE(editor->primaryPaneHeader);
+}
+
 TEST_F(PanesTest, TabCommandsSentFromAPaneActOnTheWindowsStripAndGiveTheFocusBack)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
