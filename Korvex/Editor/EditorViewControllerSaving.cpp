@@ -202,6 +202,14 @@ void EditorViewController::closeCurrentTabAction()
     // A pane's editor has no strip of its own and never closes the window.
     if (isPaneMode)
         return;
+    // Sent while an extra pane has the focus, the command means that pane's tab;
+    // the pane is left empty and the typing goes back to this editor.
+    if (EditorViewController* pane = focusedPaneEditor(); pane != this) {
+        if (const std::shared_ptr<Document> shown = pane->document();
+            shown && tabBarController && tabBarController->closeTab(*shown) && m_textView)
+            m_textView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (tabBarController && tabBarController->documents().size() > 1) {
         if (const std::shared_ptr<Document> selected = tabBarController->selectedDocument()) {
             tabBarController->closeTab(*selected);
