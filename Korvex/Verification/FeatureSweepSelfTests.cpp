@@ -6,7 +6,6 @@
 #include "SelfTestRunner.h"
 
 #include <Korvex/Chrome/TabBarController.h>
-#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -16,20 +15,6 @@
 #include <QAction>
 
 #include <algorithm>
-
-namespace {
-
-// Sends a command to the editor as a menu item would, `item` being the item.
-void perform(EditorViewController& editor, const char* selector, QObject* item = nullptr)
-{
-    CommandContext context;
-    context.selector = QString::fromLatin1(selector);
-    context.sender = item;
-    context.editor = &editor;
-    CommandRegistry::shared().perform(context);
-}
-
-} // namespace
 
 void SelfTestRunner::testFeatureSweep()
 {
@@ -56,21 +41,21 @@ void SelfTestRunner::testFeatureSweep()
     };
     for (const auto& row : rewrites) {
         selectAll();
-        perform(editor, row.selector);
+        window.perform(row.selector);
         check(text() == QLatin1String(row.expected), QString::fromLatin1(row.name), text);
     }
 
     view->setSelectedRange({0, 0});
-    perform(editor, "menuToggleBookmark:");
+    window.perform("menuToggleBookmark:");
     check(document->bookmarks().contains(1), QStringLiteral("Bookmark toggles the current line"));
-    perform(editor, "menuNextBookmark:");
-    perform(editor, "menuToggleBookmark:");
+    window.perform("menuNextBookmark:");
+    window.perform("menuToggleBookmark:");
     check(!document->bookmarks().contains(1), QStringLiteral("Bookmark toggles back off"));
 
-    perform(editor, "menuToggleSplitEditor:");
+    window.perform("menuToggleSplitEditor:");
     MemoryAuditRunner::pump(0.3);
     check(editor.paneLayout == EditorPaneLayout::two, QStringLiteral("Split editor opens a second pane"));
-    perform(editor, "menuToggleSplitEditor:");
+    window.perform("menuToggleSplitEditor:");
     MemoryAuditRunner::pump(0.3);
     check(editor.paneLayout == EditorPaneLayout::single, QStringLiteral("Split editor returns to one pane"));
 
@@ -80,15 +65,15 @@ void SelfTestRunner::testFeatureSweep()
     document->encoding = encodings.back();
     QAction encodingItem;
     encodingItem.setData(qlonglong(utf8 == encodings.end() ? 0 : utf8 - encodings.begin()));
-    perform(editor, "menuSetEncoding:", &encodingItem);
+    window.perform("menuSetEncoding:", &encodingItem);
     check(document->encoding == TextEncoding::utf8(), QStringLiteral("Encoding menu applies UTF-8"));
 
     QAction lineEndingItem;
     lineEndingItem.setData(QStringLiteral("crlf"));
-    perform(editor, "menuSetLineEnding:", &lineEndingItem);
+    window.perform("menuSetLineEnding:", &lineEndingItem);
     check(document->lineEnding == LineEnding::crlf, QStringLiteral("Line ending menu applies CRLF"));
     lineEndingItem.setData(QStringLiteral("lf"));
-    perform(editor, "menuSetLineEnding:", &lineEndingItem);
+    window.perform("menuSetLineEnding:", &lineEndingItem);
 
     const bool statusBarShown = editor.isStatusBarVisible;
     ViewSwitches::setStatusBar(editor, !statusBarShown);
@@ -97,8 +82,8 @@ void SelfTestRunner::testFeatureSweep()
 
     QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
     const bool stripHidden = strip && strip->isHidden();
-    perform(editor, "menuToggleTabBar:");
+    window.perform("menuToggleTabBar:");
     check(strip && strip->isHidden() != stripHidden, QStringLiteral("Tab bar toggles"));
     if (strip)
-        perform(editor, "menuToggleTabBar:");
+        window.perform("menuToggleTabBar:");
 }

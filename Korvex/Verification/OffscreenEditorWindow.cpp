@@ -4,6 +4,7 @@
 
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Chrome/TabBarController.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
@@ -60,6 +61,22 @@ qsizetype OffscreenEditorWindow::tabCount() const
 {
     const TabBarController* strip = tabBar();
     return strip ? strip->dataSource.items.size() : 0;
+}
+
+void OffscreenEditorWindow::perform(const char* selector, QObject* item) const
+{
+    CommandContext context;
+    context.selector = QString::fromLatin1(selector);
+    context.sender = item;
+    context.editor = &editor();
+    CommandRegistry::shared().perform(context);
+}
+
+std::shared_ptr<Document> OffscreenEditorWindow::untitled(const std::optional<QString>& name)
+{
+    auto document = std::make_shared<Document>();
+    document->untitledName = name;
+    return document;
 }
 
 void OffscreenEditorWindow::resize(QSize contentSize, double seconds)

@@ -14,6 +14,7 @@
 class Document;
 class DocumentWindow;
 class EditorViewController;
+class QObject;
 class TabBarController;
 
 // A document window built as the application builds one (tab strip, sidebar,
@@ -38,6 +39,13 @@ public:
     TabBarController* tabBar() const;
     // The tabs of the strip's data source; 0 without a strip.
     qsizetype tabCount() const;
+
+    // Sends a command to the editor as a menu item would; `item` is the sending
+    // item, whose data a list command reads.
+    void perform(const char* selector, QObject* item = nullptr) const;
+
+    // A new untitled document with that name (none: "Untitled").
+    static std::shared_ptr<Document> untitled(const std::optional<QString>& name);
 
     // Sets the content size, lays the editor out at once, then lets deferred work
     // run for `seconds`.

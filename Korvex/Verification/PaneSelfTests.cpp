@@ -28,13 +28,6 @@
 
 namespace {
 
-std::shared_ptr<Document> untitled(const QString& name)
-{
-    auto document = std::make_shared<Document>();
-    document->untitledName = name;
-    return document;
-}
-
 // The containers of the first three panes that are not hidden.
 QList<QWidget*> visiblePanes(const EditorViewController& editor)
 {
@@ -96,13 +89,13 @@ bool splitButtonOpensMenu(StripIconButton& button)
 
 void SelfTestRunner::testMultiPaneEditing()
 {
-    const std::shared_ptr<Document> main = untitled(QStringLiteral("Main"));
+    const std::shared_ptr<Document> main = OffscreenEditorWindow::untitled(QStringLiteral("Main"));
     OffscreenEditorWindow window(QStringLiteral("pane"), QSize(1000, 700), main);
     EditorViewController& editor = window.editor();
     TabBarController* strip = window.tabBar();
     QList<std::shared_ptr<Document>> paneDocuments;
     for (int i = 1; i <= 3; ++i) {
-        paneDocuments.append(untitled(QStringLiteral("Pane %1").arg(i)));
+        paneDocuments.append(OffscreenEditorWindow::untitled(QStringLiteral("Pane %1").arg(i)));
         if (strip)
             strip->addTab(paneDocuments.last(), false, false);
     }
@@ -219,7 +212,7 @@ void SelfTestRunner::testMultiPaneEditing()
     }
 
     if (strip)
-        strip->addTab(untitled(QStringLiteral("Free")), false, false);
+        strip->addTab(OffscreenEditorWindow::untitled(QStringLiteral("Free")), false, false);
     if (const std::unique_ptr<QMenu> menu{editor.makePaneDocumentMenu(right.get())}) {
         const QList<QAction*> items = menu->actions();
         check(std::any_of(items.begin(), items.end(), [](const QAction* item) { return item->text() == QLatin1String("Free"); }),

@@ -7,7 +7,6 @@
 #include "SelfTestRunner.h"
 
 #include <Korvex/Chrome/TabBarController.h>
-#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/UUIDText.h>
@@ -19,34 +18,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-std::shared_ptr<Document> untitled(const std::optional<QString>& name)
-{
-    auto document = std::make_shared<Document>();
-    document->untitledName = name;
-    return document;
-}
-
-void reopenClosedTab(EditorViewController& editor)
-{
-    CommandContext context;
-    context.selector = QStringLiteral("reopenClosedTabAction:");
-    context.editor = &editor;
-    CommandRegistry::shared().perform(context);
-}
-
-} // namespace
-
 void SelfTestRunner::testCloseAllTabsReleasesPanes()
 {
-    const std::shared_ptr<Document> first = untitled(QStringLiteral("One"));
+    const std::shared_ptr<Document> first = OffscreenEditorWindow::untitled(QStringLiteral("One"));
     OffscreenEditorWindow window(QStringLiteral("tabclose"), QSize(900, 600), first);
     EditorViewController& editor = window.editor();
     TabBarController* strip = window.tabBar();
     for (int i = 2; i <= 4; ++i) {
         if (strip)
-            strip->addTab(untitled(QStringLiteral("Tab %1").arg(i)), false, false);
+            strip->addTab(OffscreenEditorWindow::untitled(QStringLiteral("Tab %1").arg(i)), false, false);
     }
     window.resize(QSize(900, 600), 0.2);
     editor.setPaneLayout(EditorPaneLayout::two);
@@ -85,7 +65,7 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes()
 
 void SelfTestRunner::testReopenClosedTab()
 {
-    OffscreenEditorWindow window(QStringLiteral("reopen"), QSize(900, 600), untitled(std::nullopt));
+    OffscreenEditorWindow window(QStringLiteral("reopen"), QSize(900, 600), OffscreenEditorWindow::untitled(std::nullopt));
     if (!window.scratch().isValid()) {
         check(false, QStringLiteral("Reopen-closed-tab fixtures"), [&] { return window.scratch().path(); });
         return;
@@ -111,7 +91,7 @@ void SelfTestRunner::testReopenClosedTab()
     strip->closeTab(*fileDocument);
     check(window.tabCount() == 1, QStringLiteral("Closing the file leaves the blank tab"));
     (void)Platform::writeFileAtomically(fixture, QByteArrayLiteral("after\n"));
-    reopenClosedTab(editor);
+    window.perform("reopenClosedTabAction:");
     MemoryAuditRunner::pump(0.3);
     check(window.tabCount() == 1, QStringLiteral("Reopen Closed Tab reuses the blank tab"),
           [&] { return QStringLiteral("tabs=%1").arg(window.tabCount()); });
@@ -129,7 +109,7 @@ void SelfTestRunner::testReopenClosedTab()
     editor.closeConfirmationHandlerForTesting = [](const Document&) { return true; };
     if (editor.document())
         strip->closeTab(*editor.document());
-    reopenClosedTab(editor);
+    window.perform("reopenClosedTabAction:");
     MemoryAuditRunner::pump(0.3);
     check(editor.document() && editor.document()->content() == edited,
           QStringLiteral("Reopen Closed Tab restores unsaved edits"), shownText);

@@ -38,13 +38,6 @@ bool near(double width, double expected)
     return std::abs(width - expected) < 1;
 }
 
-std::shared_ptr<Document> untitled(const QString& name)
-{
-    auto document = std::make_shared<Document>();
-    document->untitledName = name;
-    return document;
-}
-
 } // namespace
 
 void SelfTestRunner::testTabSizing()
@@ -89,11 +82,12 @@ void SelfTestRunner::testTabSizing()
 
 void SelfTestRunner::testTabResizeLayout()
 {
-    OffscreenEditorWindow window(QStringLiteral("tabresize"), QSize(900, 600), untitled(QStringLiteral("Tabbed")));
+    OffscreenEditorWindow window(QStringLiteral("tabresize"), QSize(900, 600),
+                                 OffscreenEditorWindow::untitled(QStringLiteral("Tabbed")));
     TabBarController* strip = window.tabBar();
     if (strip) {
         for (int i = 1; i <= 3; ++i)
-            strip->addTab(untitled(QStringLiteral("Tab %1").arg(i)), false, true);
+            strip->addTab(OffscreenEditorWindow::untitled(QStringLiteral("Tab %1").arg(i)), false, true);
     }
     window.resize(QSize(900, 600), 0.25);
     if (!strip || !strip->collectionView()) {

@@ -2,6 +2,12 @@
 #include <Korvex/Verification/SavedDefaults.h>
 #include <Korvex/Verification/ScopedOverride.h>
 #include <Korvex/Verification/ScratchFolder.h>
+#include <Korvex/Verification/ScratchStores.h>
+
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Documents/SessionStore.h>
+#include <Korvex/Documents/SessionState.h>
 
 #include <Platform/Foundation/UserDefaults.h>
 
@@ -36,6 +42,29 @@ TEST(ScratchFolderTest, NamedAfterTheTopicAndRemovedWithItsContents)
     }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_NE(ScratchFolder("a").path(), ScratchFolder("a").path());
+}
+
+TEST(ScratchStoresTest, TheStoresWriteInsideTheFolderAndPointBackAfterwards)
+{
+    const std::optional<QUrl> before = QUrl::fromLocalFile(QStringLiteral("/nowhere/Autosave"));
+    RecoveryStore::overrideDirectory = before;
+    ScratchFolder folder("stores-test");
+    {
+        const ScratchStores stores(folder.path());
+        const QUuid tab = QUuid::createUuid();
+        RecoveryStore::write("recovered", tab);
+        const std::optional<QUrl> sidecar = SessionFileStore::writeSidecar("sidecar", tab);
+        ASSERT_TRUE(SessionStore::save(SessionState{}));
+        ASSERT_EQ(RecoveryStore::entries().size(), 1);
+        ASSERT_TRUE(sidecar);
+        for (const QString& written : {RecoveryStore::directory().toLocalFile(), sidecar->toLocalFile(), stores.sessionFile()})
+            EXPECT_TRUE(written.startsWith(folder.path() + u'/')) << written.toStdString();
+        EXPECT_TRUE(QFile::exists(stores.sessionFile()));
+    }
+    EXPECT_EQ(RecoveryStore::overrideDirectory, before);
+    EXPECT_FALSE(SessionFileStore::overrideDirectory);
+    EXPECT_FALSE(SessionStore::overrideFileURL);
+    RecoveryStore::overrideDirectory.reset();
 }
 
 class SettingsTest : public testing::Test {
