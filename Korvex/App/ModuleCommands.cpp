@@ -9,6 +9,7 @@
 #include <Korvex/Editor/EditorFindFeature.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Sidebar/SidebarCommands.h>
+#include <Korvex/Editor/EditorLanguageEdits.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/LanguageHoverCommands.h>
 #include <Korvex/Editor/LanguageLocationCommands.h>
@@ -25,6 +26,7 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     EditorMarkdownMode::registerCommands(registry);
     SidebarCommands::registerCommands(registry);
     EditorLanguageFeature::registerCommands(registry);
+    EditorLanguageEdits::registerCommands(registry);
     LanguageHoverCommands::registerCommands(registry);
     LanguageLocationCommands::registerCommands(registry);
     LanguageSymbolCommands::registerCommands(registry);
