@@ -216,8 +216,7 @@ void EditorViewController::setupTextView()
         if (EditorShell::openDocument)
             EditorShell::openDocument(url);
     };
-    // No language client is ever attached: a command-click only beeps; hover and
-    // code lenses have nothing to ask.
+    // Until the language state takes the view over, a Ctrl+click has nothing to ask.
     view->onCommandClick = [](qsizetype) { QApplication::beep(); };
     installDocumentUndoManager();
 }

@@ -143,6 +143,7 @@ public:
     void openDocumentInTab(const QUrl& url, OpenCheck check = OpenCheck::needed);
     // Reads a file into the shown document (beside it when that has unsaved edits).
     void openDocument(const QUrl& url, OpenCheck check = OpenCheck::needed);
+    // A new blank tab, shown and focused in this editor even when an extra pane had the focus.
     void newTabAction();
     void ensureInitialTab();
     void displayGeneratedContent(const QString& text, const QString& name);
@@ -221,12 +222,15 @@ public:
 
     // ---- closed tabs and caches
     // Closes the selected tab; with one tab (or none) the window is asked to
-    // close; from a pane editor, the pane's tab in the window's strip.
+    // close. While an extra pane has the focus, closes that pane's tab instead
+    // (never the window) and focuses this editor; a pane's own editor does nothing.
     void closeCurrentTabAction();
     // The clean-up after a tab left the strip.
     void tabDidClose(const std::shared_ptr<Document>& document);
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
+    // No tree-sitter colours, no find highlights and no minimap picture are kept.
+    bool transientCachesEmptyForTesting() const;
 
     // ---- theme
     // Pushes a theme's colours into the views of the window.
