@@ -216,8 +216,25 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
     m_treeSitterText = shownTextIdentity();
     if (m_treeSitterWorkItem)
         m_treeSitterWorkItem->cancel();
+    const bool parsedBefore = m_parsedStorage == textView()->textStorage().get();
+    // The first parse of a long text takes seconds (a minified line most of all);
+    // the visible piece, parsed on its own first, colours the screen meanwhile.
+    // Like the regular-expression layer's piece, it may start inside a construct.
+    std::optional<Platform::TextRange> firstPiece;
+    if (!parsedBefore && snapshot.length() > wholeTextLimit)
+        firstPiece = m_editor.editorVisibleCharacterRange(visibleMargin).clampedTo(snapshot.length());
     const auto parse = Platform::Dispatch::makeWorkItem(
-        [self = QPointer<EditorHighlightFeature>(this), snapshot, key = key.toLower(), sessionID, generation] {
+        [self = QPointer<EditorHighlightFeature>(this), snapshot, key = key.toLower(), sessionID, generation, firstPiece] {
+            if (firstPiece && !firstPiece->isEmpty()) {
+                std::vector<TreeSitterToken> piece = TreeSitterHighlighter::shared().highlight(
+                    snapshot.substring(*firstPiece), key, std::nullopt, treeSitterTokenLimit);
+                for (TreeSitterToken& token : piece)
+                    token.range.location += firstPiece->location;
+                Platform::Dispatch::mainAsync([self, piece = std::move(piece), generation]() mutable {
+                    if (self)
+                        self->firstPieceArrived(std::move(piece), generation);
+                });
+            }
             std::vector<TreeSitterToken> tokens =
                 TreeSitterHighlighter::shared().highlight(snapshot.text(), key, sessionID, treeSitterTokenLimit);
             Platform::Dispatch::mainAsync([self, tokens = std::move(tokens), generation]() mutable {
@@ -226,7 +243,6 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
             });
         });
     m_treeSitterWorkItem = parse;
-    const bool parsedBefore = m_parsedStorage == textView()->textStorage().get();
     Platform::Dispatch::mainAsyncAfter(parsedBefore ? treeSitterDelay : 0, [parse] {
         if (!parse->isCancelled())
             Platform::Dispatch::globalAsync(parse);
@@ -242,6 +258,15 @@ void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken
     }
     m_treeSitterTokens = std::move(tokens);
     m_parsedStorage = textView()->textStorage().get();
+    applyTreeSitterTokens();
+}
+
+void EditorHighlightFeature::firstPieceArrived(std::vector<TreeSitterToken> tokens, qint64 generation)
+{
+    // Only until the whole parse is back, and only on the text it read.
+    if (!textView() || !m_treeSitterParsing || generation != m_treeSitterGeneration || shownTextIdentity() != m_treeSitterText)
+        return;
+    m_treeSitterTokens = std::move(tokens);
     applyTreeSitterTokens();
 }
 
