@@ -298,8 +298,10 @@ const bool registered = [] {
         {"JSON 1 MB, highlighting on", Source::json, "big.json", true, 150, 40, false, ""},
         {"C 300 KB, all features, 40 ms pauses", Source::c, "core.c", true, 60, 40, true, cpuGoal},
         {"C 300 KB, all features, 250 ms pauses", Source::c, "core.c", true, 36, 250, true, cpuGoal},
+        {"JSON 20 MB one line, highlighting off", Source::jsonOneLine, "line.json", false, 60, 40, false, ""},
         {"JSON 20 MB one line, highlighting on", Source::jsonOneLine, "line.json", true, 60, 40, false,
          "coloured < 200 ms, worst < 16 ms"},
+        {"script 1 MB one line, highlighting off", Source::minified, "min.js", false, 60, 40, false, ""},
         {"script 1 MB one line, highlighting on", Source::minified, "min.js", true, 60, 40, false,
          "coloured and t-s first < 300 ms"},
     };
