@@ -154,7 +154,11 @@ void EditorHighlightFeature::textDidChange(const Platform::TextChange& change)
         } else {
             m_wholePassNeeded = true;
         }
-        m_knownText = KnownText{&storage, std::move(now)};
+        // A long text is coloured around what is shown whatever the edit: nothing to read back.
+        if (storage.length() <= wholeTextLimit)
+            m_knownText = KnownText{&storage, std::move(now)};
+        else
+            m_knownText.reset();
     }
     scheduleSyntaxPass();
     requestTreeSitterHighlight();
@@ -289,7 +293,8 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     }
     const Platform::TextStorage& storage = *textView()->textStorage();
     m_colouredStorage = &storage;
-    m_knownText = KnownText{&storage, storage.snapshot()};
+    if (storage.length() <= wholeTextLimit)
+        m_knownText = KnownText{&storage, storage.snapshot()};
     m_nearbyEdits.reset();
     if (whole) {
         m_wholePassNeeded = false;

@@ -29,6 +29,7 @@
 #include <Korvex/Editor/MarkdownToolbarView.h>
 #include <Korvex/Editor/MinimapImageView.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+#include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 #include <Korvex/Preferences/FramedContentView.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
@@ -45,6 +46,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonValue>
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
@@ -95,6 +97,28 @@ void restoreEditorTheme(const std::optional<QByteArray>& saved)
         }
     }
     ThemeManager::shared().useSystemEditorTheme();
+}
+
+// The tour's fixed waits suit a warm page; the run's first page (the web engine
+// starting) or a busy machine can take longer. Waits until the page shows text,
+// at most 15 s; at once without the preview library.
+void waitForPage(MarkdownPreviewController* preview)
+{
+    if (!preview || !MarkdownKitLoader::api())
+        return;
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        auto shown = std::make_shared<std::optional<bool>>();
+        preview->evaluateJavaScriptForTesting(QStringLiteral("document.body ? document.body.innerText.length : 0"),
+                                              [shown](Platform::Result<QJsonValue> result) {
+                                                  *shown = result && result->toDouble() > 0;
+                                              });
+        while (!shown->has_value() && !deadline.hasExpired())
+            MemoryAuditRunner::pump(0.05);
+        if (shown->value_or(false))
+            return;
+        MemoryAuditRunner::pump(0.1);
+    }
 }
 
 void waitForCompare(const CompareWindowController& compare)
@@ -192,6 +216,7 @@ void UIAuditTour::markdownModes(EditorViewController& main)
     main.markdown().showMarkdownPreview(MarkdownPreviewMode::split);
     UIAuditRunner::log(QStringLiteral("split shown"));
     MemoryAuditRunner::pump(2.5);
+    waitForPage(main.markdown().preview());
     UIAuditRunner::log(QStringLiteral("split pumped"));
     UIAuditRunner::log(QStringLiteral("capture split"));
     m_report << QStringLiteral("split after preview=%1 preview=%2 text length=%3")
@@ -334,6 +359,7 @@ bool UIAuditTour::darkWindow()
     MemoryAuditRunner::pump(0.6);
     editor.markdown().showMarkdownPreview(MarkdownPreviewMode::split);
     MemoryAuditRunner::pump(2.5);
+    waitForPage(editor.markdown().preview());
 
     capture(editor.view(), QStringLiteral("10-dark-markdown-split.png"));
     capture(editor.editorTextView(), QStringLiteral("10c-dark-textview.png"));
