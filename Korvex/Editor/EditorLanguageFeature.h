@@ -95,6 +95,9 @@ public:
     void semanticTokensArrived(const QList<LSPSemanticToken>& tokens);
     void refreshSidebarDiagnostics();
 
+    // Sends the text typed since the last send, if any; every request first does.
+    void sendPendingText();
+
     // ---- commands
     void menuShowGrammarDownloads();
     void menuSearchFolderNames();
