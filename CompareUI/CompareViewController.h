@@ -11,6 +11,7 @@
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/Foundation/Result.h>
+#include <Platform/UI/SavePanel.h>
 
 #include <QUrl>
 #include <QWidget>
@@ -124,7 +125,10 @@ public:
     bool savePane(DiffSide side);
     bool saveActive() { return savePane(m_activeSide); }
     bool saveAll();
+    // Asks where to save a side (a panel modal to the window), then saves it there.
     void savePaneAs(DiffSide side);
+    // The Save As panel of a side, not shown; none while the side has no file.
+    std::optional<Platform::SavePanel> makeSavePanel(DiffSide side) const;
     // The write of Save As once a location was chosen.
     void savePane(DiffSide side, const QUrl& as);
     bool confirmDiscardChanges();
@@ -176,6 +180,7 @@ public:
     CompareChangeListView* changeList() const { return m_changeList; }
     ComparePaneHeaderView* header(DiffSide side) const { return side == DiffSide::right ? m_rightHeader : m_leftHeader; }
 
+    std::optional<Platform::SavePanel> makeSavePanelForTesting(DiffSide side) const { return makeSavePanel(side); }
     bool isComparingForTesting() const { return m_isComparing; }
     bool hasPendingDiffForTesting() const { return m_diffWorkItem != nullptr; }
     bool changeListVisibleForTesting() const { return m_changeListVisible; }

@@ -4,8 +4,9 @@
 #include "CompareTextPane.h"
 #include "ZodederIdoError.h"
 
+#include <Platform/UI/SavePanel.h>
+
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -51,25 +52,35 @@ bool CompareViewController::saveAll()
     return ok;
 }
 
-void CompareViewController::savePaneAs(DiffSide side)
+std::optional<Platform::SavePanel> CompareViewController::makeSavePanel(DiffSide side) const
 {
     if (!m_viewLoaded)
-        return;
+        return std::nullopt;
     const std::optional<CompareFile> file = pane(side)->document().file();
     if (!file)
-        return;
-    auto* dialog = new QFileDialog(window(), m_host->string(QStringLiteral("另存新檔…")));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return std::nullopt;
+    Platform::SavePanel panel;
+    panel.title = m_host->string(QStringLiteral("另存新檔…"));
+    panel.canCreateDirectories = true;
+    panel.nameFieldStringValue = file->displayName;
     if (file->url)
-        dialog->setDirectory(QFileInfo(file->url->toLocalFile()).absolutePath());
-    dialog->selectFile(file->displayName);
+        panel.directory = QFileInfo(file->url->toLocalFile()).absolutePath();
+    return panel;
+}
+
+void CompareViewController::savePaneAs(DiffSide side)
+{
+    std::optional<Platform::SavePanel> made = makeSavePanel(side);
+    if (!made)
+        return;
+    auto panel = std::make_shared<Platform::SavePanel>(std::move(*made));
     std::weak_ptr<CompareViewController*> alive = m_alive;
-    connect(dialog, &QFileDialog::urlSelected, dialog, [alive, side](const QUrl& url) {
-        if (auto strong = alive.lock(); strong && *strong && url.isValid())
+    panel->beginSheet(window(), [panel, alive, side](Platform::ModalResponse response, const QUrl& url) {
+        if (response != Platform::ModalResponse::ok || !url.isValid())
+            return;
+        if (auto strong = alive.lock(); strong && *strong)
             (*strong)->savePane(side, url);
     });
-    dialog->open();
 }
 
 void CompareViewController::savePane(DiffSide side, const QUrl& as)

@@ -130,10 +130,10 @@ bool CompareWindowController::eventFilter(QObject* watched, QEvent* event)
     if (watched != QApplication::focusWidget() && watched != QApplication::activeWindow())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (!m_window || widget->window() != m_window)
-        return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (override) {
+        if (!m_window || widget->window() != m_window)
+            return false;
         // The window's own keys win over the application menu's shortcuts: claiming
         // the key here lets its key press arrive below instead of a menu item firing.
         if (!keyAction(key))
@@ -141,11 +141,13 @@ bool CompareWindowController::eventFilter(QObject* watched, QEvent* event)
         key->accept();
         return true;
     }
-    return handleKeyEvent(key);
+    return handleKeyEvent(key, widget);
 }
 
-bool CompareWindowController::handleKeyEvent(QKeyEvent* event)
+bool CompareWindowController::handleKeyEvent(QKeyEvent* event, const QWidget* target)
 {
+    if (!m_window || !target || target->window() != m_window)
+        return false;
     const std::function<void()> action = keyAction(event);
     if (!action)
         return false;
@@ -165,7 +167,9 @@ std::function<void()> CompareWindowController::keyAction(const QKeyEvent* event)
     const bool ctrlShift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
     // Arrow keys carry the keypad flag on some keyboards; it does not make them a different shortcut.
     const bool ctrlAlt = exact == (Qt::ControlModifier | Qt::AltModifier);
-    const bool textViewFocused = qobject_cast<CompareCodeTextView*>(QApplication::focusWidget()) != nullptr;
+    // The window's own focus: the same as the application's while the window is
+    // active, and still known while it is not.
+    const bool textViewFocused = qobject_cast<CompareCodeTextView*>(m_window->focusWidget()) != nullptr;
     CompareTextPane* active = controller->pane(controller->activeSide());
     QPointer<QWidget> window = m_window;
 

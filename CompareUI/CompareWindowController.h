@@ -37,10 +37,14 @@ public:
     bool windowShouldClose();
     void windowWillClose();
 
-    // Runs the shortcut table on a key press of the compare window; true when it
-    // was consumed.
-    bool handleKeyEvent(QKeyEvent* event);
-    bool handleKeyEventForTesting(QKeyEvent* event) { return handleKeyEvent(event); }
+    // Runs the shortcut table on a key press aimed at `target`; true when it was
+    // consumed. A press aimed at another window is never consumed.
+    bool handleKeyEvent(QKeyEvent* event, const QWidget* target);
+    // The press aimed at `target`, by default this window.
+    bool handleKeyEventForTesting(QKeyEvent* event, const QWidget* target = nullptr)
+    {
+        return handleKeyEvent(event, target ? target : m_window.data());
+    }
 
 protected:
     // Key presses of the window run the shortcut table; the shortcut overrides

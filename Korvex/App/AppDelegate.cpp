@@ -106,6 +106,7 @@ AppDelegate::~AppDelegate()
         EditorShell::updateWorkspaceDiagnostics = {};
         EditorShell::workspaceDiagnostics = {};
         EditorShell::autosaveDidRun = {};
+        EditorShell::openEditors = {};
         SidebarShell::compareAsLeft = {};
         SidebarShell::compareWithCurrent = {};
         ToolbarCommandPath::send = {};
@@ -164,6 +165,12 @@ void AppDelegate::becomeApplicationDelegate()
         return list;
     };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    EditorShell::openEditors = [this] {
+        QList<EditorViewController*> editors;
+        for (DocumentWindow* window : std::as_const(windowControllers))
+            editors.append(&window->editor());
+        return editors;
+    };
     SidebarShell::compareAsLeft = [this](const QUrl& url) { presentComparePicker(url); };
     SidebarShell::compareWithCurrent = [this](const QUrl& url) { compareFileWithCurrentFromSidebar(url); };
     // The toolbar reaches commands through the one router, like the menus.

@@ -1,5 +1,7 @@
 #include "LaunchMode.h"
 
+#include <Platform/Foundation/Bundle.h>
+
 LaunchMode LaunchMode::fromArguments(const QStringList& arguments)
 {
     // "-h" and "-v" stay file names: only the long switches answer.
@@ -38,6 +40,7 @@ QString LaunchMode::helpText()
         "  --new-tab              open a new tab in the front window\n"
         "  --self-test            run the built-in self-test and exit with its verdict\n"
         "  --ui-audit [FOLDER]    write screenshots of the interface into FOLDER\n"
+        "                         (default: $XDG_CACHE_HOME/Korvex/ui-audit)\n"
         "  --memory-audit         run the built-in memory audit\n"
         "  --help                 show this help and exit\n"
         "  --version              show the version and exit\n");
@@ -50,7 +53,9 @@ QString LaunchMode::versionText()
 
 QString LaunchMode::defaultUIAuditFolder()
 {
-    return QStringLiteral("/tmp/korvex-ui");
+    // Per user, and a place nobody else can prepare for us, unlike a fixed name in
+    // the shared temporary folder.
+    return Platform::StandardLocations::cacheDirectory() + QStringLiteral("/ui-audit");
 }
 
 QStringList LaunchMode::argumentsOf(int argc, char** argv)

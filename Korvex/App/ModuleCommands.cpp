@@ -9,7 +9,11 @@
 #include <Korvex/Editor/EditorFindFeature.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Sidebar/SidebarCommands.h>
+#include <Korvex/Editor/EditorLanguageEdits.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/LanguageHoverCommands.h>
+#include <Korvex/Editor/LanguageLocationCommands.h>
+#include <Korvex/Editor/LanguageSymbolCommands.h>
 #include <Korvex/Toolbar/ToolbarCommands.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)
@@ -22,6 +26,10 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     EditorMarkdownMode::registerCommands(registry);
     SidebarCommands::registerCommands(registry);
     EditorLanguageFeature::registerCommands(registry);
+    EditorLanguageEdits::registerCommands(registry);
+    LanguageHoverCommands::registerCommands(registry);
+    LanguageLocationCommands::registerCommands(registry);
+    LanguageSymbolCommands::registerCommands(registry);
     ToolbarCommands::registerCommands(registry);
     CommandPaletteCommands::registerCommands(registry);
 }

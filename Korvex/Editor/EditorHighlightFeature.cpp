@@ -14,6 +14,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Highlighting/GrammarManager.h>
 #include <Korvex/Highlighting/HighlightOverlayWriter.h>
+#include <Korvex/Highlighting/SyntaxEditReach.h>
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 
@@ -54,7 +55,7 @@ EditorHighlightFeature::EditorHighlightFeature(EditorViewController& editor)
     , m_editor(editor)
 {
     EditorEvents* events = editor.events();
-    connect(events, &EditorEvents::textChanged, this, &EditorHighlightFeature::schedule);
+    connect(events, &EditorEvents::textChanged, this, &EditorHighlightFeature::textDidChange);
     connect(events, &EditorEvents::themeChanged, this, &EditorHighlightFeature::schedule);
     connect(events, &EditorEvents::documentClosed, this,
             [](const std::shared_ptr<Document>& document) { dropHighlightSession(*document); });
@@ -127,21 +128,110 @@ void EditorHighlightFeature::schedule()
                     requestTreeSitterHighlight();
             });
     }
+    m_wholePassNeeded = true;
+    m_treeSitterPaintedSessionText = false;
+    scheduleSyntaxPass();
+    requestTreeSitterHighlight();
+}
+
+void EditorHighlightFeature::textDidChange(const Platform::TextChange& change)
+{
+    if (EditorTextView* view = textView(); view && view->textStorage()) {
+        const Platform::TextStorage& storage = *view->textStorage();
+        Platform::TextSnapshot now = storage.snapshot();
+        const bool followsKnownText = m_knownText && m_knownText->storage == &storage
+            && m_knownText->snapshot.revision() + 1 == now.revision();
+        if (!m_wholePassNeeded && followsKnownText && storage.length() <= wholeTextLimit
+            && editStaysNearby(m_knownText->snapshot, now, change)) {
+            Platform::TextRange edited = change.insertedRange();
+            if (m_nearbyEdits) {
+                const Platform::TextRange earlier = Platform::TextRange::fromBounds(
+                    change.mapOffset(m_nearbyEdits->location), change.mapOffset(m_nearbyEdits->end()));
+                edited = Platform::TextRange::fromBounds(std::min(earlier.location, edited.location),
+                                                         std::max(earlier.end(), edited.end()));
+            }
+            m_nearbyEdits = edited;
+        } else {
+            m_wholePassNeeded = true;
+        }
+        m_knownText = KnownText{&storage, std::move(now)};
+    }
+    scheduleSyntaxPass();
+    requestTreeSitterHighlight();
+}
+
+bool EditorHighlightFeature::editStaysNearby(const Platform::TextSnapshot& before, const Platform::TextSnapshot& after,
+                                             const Platform::TextChange& change) const
+{
+    if (change.removedLineBreaks != 0 || change.insertedLineBreaks != 0)
+        return false;
+    const Platform::TextRange oldLine = before.lineRange(before.lineForOffset(change.location));
+    const Platform::TextRange newLine = after.lineRange(after.lineForOffset(change.location));
+    if (oldLine.location != newLine.location || change.removedRange().end() > oldLine.end())
+        return false;
+    return SyntaxEditReach::staysNearby(before.substring(oldLine), after.substring(newLine),
+                                        change.location - oldLine.location, change.removedLength,
+                                        change.insertedLength, m_editor.documentExtension());
+}
+
+Platform::TextRange EditorHighlightFeature::nearbyPiece(Platform::TextRange edited) const
+{
+    const Platform::TextStorage& storage = *textView()->textStorage();
+    const Platform::LayoutManager& layout = textView()->layoutManager();
+    const qsizetype length = storage.length();
+    // A line either side: a name's colour may hang on what follows it on the next line.
+    const qsizetype firstLine = std::max<qsizetype>(0, storage.lineForOffset(edited.location) - 1);
+    const qsizetype lastLine = std::min(storage.lineCount() - 1, storage.lineForOffset(edited.end()) + 1);
+    qsizetype start = storage.lineStart(firstLine);
+    qsizetype end = storage.lineEnd(lastLine);
+    // A comment or string running across an edge is coloured again whole: a
+    // pass that saw only its middle would take it for code.
+    for (bool widened = true; widened;) {
+        widened = false;
+        if (start > 0) {
+            for (const Platform::Overlay& run : layout.overlaysInRange(EditorOverlayLayer::syntax, {start - 1, 1})) {
+                if (run.range.location < start && run.range.end() > start) {
+                    start = storage.lineStart(storage.lineForOffset(run.range.location));
+                    widened = true;
+                }
+            }
+        }
+        if (end < length) {
+            for (const Platform::Overlay& run : layout.overlaysInRange(EditorOverlayLayer::syntax, {end, 1})) {
+                if (run.range.location < end && run.range.end() > end) {
+                    end = storage.lineEnd(storage.lineForOffset(std::min(length, run.range.end()) - 1));
+                    widened = true;
+                }
+            }
+        }
+    }
+    return Platform::TextRange::fromBounds(start, std::min(end, length));
+}
+
+void EditorHighlightFeature::scheduleSyntaxPass()
+{
     if (m_highlightWorkItem)
         m_highlightWorkItem->cancel();
     if (!textView() || !textView()->textStorage() || textView()->textStorage()->isEmpty())
         return;
     // The delay gathers keystrokes; a text not coloured yet has none to wait for.
     const bool uncoloured = m_colouredStorage != textView()->textStorage().get();
+    if (uncoloured)
+        m_wholePassNeeded = true;
     m_highlightWorkItem = Platform::Dispatch::makeWorkItem([self = QPointer<EditorHighlightFeature>(this)] {
         if (self)
-            self->applySyntaxHighlight();
+            self->startSyntaxPass();
     });
     Platform::Dispatch::mainAsyncAfter(uncoloured ? 0 : regexDelay, m_highlightWorkItem);
-    requestTreeSitterHighlight();
 }
 
 void EditorHighlightFeature::applySyntaxHighlight()
+{
+    m_wholePassNeeded = true;
+    startSyntaxPass();
+}
+
+void EditorHighlightFeature::startSyntaxPass()
 {
     if (!textView() || !document())
         return;
@@ -157,36 +247,60 @@ void EditorHighlightFeature::applySyntaxHighlight()
         return;
     const std::shared_ptr<Platform::TextStorage>& storage = textView()->textStorage();
     std::optional<Platform::TextRange> range;
-    if (storage->length() > wholeTextLimit)
+    bool whole = false;
+    if (storage->length() > wholeTextLimit) {
         range = m_editor.editorVisibleCharacterRange(visibleMargin);
+    } else if (m_wholePassNeeded || m_colouredStorage != storage.get()) {
+        whole = true;
+    } else if (m_nearbyEdits) {
+        range = nearbyPiece(m_nearbyEdits->clampedTo(storage->length()));
+    } else {
+        return;
+    }
     const qint64 generation = ++m_syntaxGeneration;
     const TextIdentity identity = shownTextIdentity();
     const ThemeColors colors = EditorViewController::resolvedEditorTheme().colors;
     Platform::Dispatch::globalAsync([self = QPointer<EditorHighlightFeature>(this), snapshot = storage->snapshot(),
-                                     language, range, colors, generation, identity] {
+                                     language, range, colors, generation, identity, whole, names = m_declaredNames] {
         // Only the piece to colour is copied, off the interface thread: a whole
         // copy of a long text on every pass was most of what colouring it cost.
         const qsizetype length = snapshot.length();
         const Platform::TextRange piece = range ? range->clampedTo(length) : Platform::TextRange{0, length};
-        auto pass = SyntaxHighlighter::highlightPiece(snapshot.substring(piece), piece.location, length, language, colors);
-        Platform::Dispatch::mainAsync([self, pass = std::move(pass), generation, identity] {
+        auto pass = SyntaxHighlighter::highlightPiece(snapshot.substring(piece), piece.location, length, language, colors,
+                                                      &names);
+        Platform::Dispatch::mainAsync([self, pass = std::move(pass), generation, identity, whole] {
             if (!self || generation != self->m_syntaxGeneration || self->shownTextIdentity() != identity)
                 return;
-            self->paintSyntaxPass(pass);
+            self->paintSyntaxPass(pass, whole);
         });
     });
 }
 
-void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass)
+void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole)
 {
+    const qsizetype storageLength = textView()->textStorage()->length();
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
         if (pass)
             HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::syntax, pass->runs, pass->range);
-        view->applyInvisibleColors();
+        if (pass && !whole && storageLength <= wholeTextLimit)
+            view->applyInvisibleColors(pass->range);
+        else
+            view->applyInvisibleColors();
     }
-    m_colouredStorage = textView()->textStorage().get();
+    const Platform::TextStorage& storage = *textView()->textStorage();
+    m_colouredStorage = &storage;
+    m_knownText = KnownText{&storage, storage.snapshot()};
+    m_nearbyEdits.reset();
+    if (whole) {
+        m_wholePassNeeded = false;
+        ++m_wholeSyntaxPassesPainted;
+        m_declaredNames = pass ? pass->declaredNames : QHash<QString, QString>();
+    }
     ++m_syntaxPassesPainted;
-    applyTreeSitterTokens();
+    // A long text's tree-sitter colours cover what is shown, which moves with the
+    // pass; a shorter text's cover all of it already.
+    if (storage.length() > wholeTextLimit)
+        applyTreeSitterTokens();
     textView()->update();
 }
 
@@ -210,42 +324,63 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
     if (m_treeSitterParsing)
         return;
     m_treeSitterParsing = true;
-    const Platform::TextSnapshot snapshot = textView()->textStorage()->snapshot();
     const QString sessionID = document() ? highlightSessionID(*document()) : QString();
     const qint64 generation = ++m_treeSitterGeneration;
-    m_treeSitterText = shownTextIdentity();
     if (m_treeSitterWorkItem)
         m_treeSitterWorkItem->cancel();
-    const auto parse = Platform::Dispatch::makeWorkItem(
-        [self = QPointer<EditorHighlightFeature>(this), snapshot, key = key.toLower(), sessionID, generation] {
-            std::vector<TreeSitterToken> tokens =
-                TreeSitterHighlighter::shared().highlight(snapshot.text(), key, sessionID, treeSitterTokenLimit);
-            Platform::Dispatch::mainAsync([self, tokens = std::move(tokens), generation]() mutable {
-                if (self)
-                    self->treeSitterResultArrived(std::move(tokens), generation);
+    // The text is read when the delay ends, so that the keys typed during it are
+    // in the parse and its result is not thrown away on arrival.
+    const auto start = Platform::Dispatch::makeWorkItem([self = QPointer<EditorHighlightFeature>(this), key = key.toLower(),
+                                                         sessionID, generation] {
+        if (!self || generation != self->m_treeSitterGeneration || !self->textView())
+            return;
+        self->m_treeSitterText = self->shownTextIdentity();
+        const auto parse = Platform::Dispatch::makeWorkItem(
+            [self, snapshot = self->textView()->textStorage()->snapshot(), key, sessionID, generation] {
+                Platform::TextRange changed;
+                std::vector<TreeSitterToken> tokens = TreeSitterHighlighter::shared().highlight(
+                    snapshot.text(), key, sessionID, treeSitterTokenLimit, &changed);
+                Platform::Dispatch::mainAsync([self, tokens = std::move(tokens), generation, changed]() mutable {
+                    if (self)
+                        self->treeSitterResultArrived(std::move(tokens), generation, changed);
+                });
             });
-        });
-    m_treeSitterWorkItem = parse;
-    const bool parsedBefore = m_parsedStorage == textView()->textStorage().get();
-    Platform::Dispatch::mainAsyncAfter(parsedBefore ? treeSitterDelay : 0, [parse] {
-        if (!parse->isCancelled())
-            Platform::Dispatch::globalAsync(parse);
+        self->m_treeSitterWorkItem = parse;
+        Platform::Dispatch::globalAsync(parse);
     });
+    m_treeSitterWorkItem = start;
+    const bool parsedBefore = m_parsedStorage == textView()->textStorage().get();
+    Platform::Dispatch::mainAsyncAfter(parsedBefore ? treeSitterDelay : 0, start);
 }
 
-void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation)
+void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation,
+                                                     Platform::TextRange changed)
 {
     m_treeSitterParsing = false;
     if (!textView() || generation != m_treeSitterGeneration || shownTextIdentity() != m_treeSitterText) {
+        // The session moved on to a text whose tokens were never painted.
+        m_treeSitterPaintedSessionText = false;
         requestTreeSitterHighlight();
         return;
     }
     m_treeSitterTokens = std::move(tokens);
+    const bool sameStorage = m_parsedStorage == textView()->textStorage().get();
     m_parsedStorage = textView()->textStorage().get();
-    applyTreeSitterTokens();
+    // The layer holds the session's previous tokens, moved by the edits since:
+    // only what changed is painted again.
+    if (sameStorage && m_treeSitterPaintedSessionText && textView()->textStorage()->length() <= wholeTextLimit)
+        paintTreeSitterTokens(changed);
+    else
+        paintTreeSitterTokens(std::nullopt);
+    m_treeSitterPaintedSessionText = true;
 }
 
 void EditorHighlightFeature::applyTreeSitterTokens()
+{
+    paintTreeSitterTokens(std::nullopt);
+}
+
+void EditorHighlightFeature::paintTreeSitterTokens(std::optional<Platform::TextRange> changed)
 {
     if (!textView())
         return;
@@ -256,14 +391,18 @@ void EditorHighlightFeature::applyTreeSitterTokens()
     const qsizetype length = textView()->textStorage()->length();
     if (length == 0)
         return;
+    if (changed && changed->isEmpty())
+        return;
     ColorRuns runs;
     if (!m_treeSitterTokens.empty()) {
-        const Platform::TextRange window =
-            length <= wholeTextLimit ? Platform::TextRange{0, length} : m_editor.editorVisibleCharacterRange(visibleMargin);
+        const Platform::TextRange window = changed ? changed->clampedTo(length)
+            : length <= wholeTextLimit             ? Platform::TextRange{0, length}
+                                                   : m_editor.editorVisibleCharacterRange(visibleMargin);
         runs = TreeSitterHighlighter::colorRuns(m_treeSitterTokens, length, window, EditorViewController::resolvedEditorTheme().colors);
     }
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
-        HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::treeSitter, runs);
+        HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::treeSitter, runs,
+                                      changed ? changed->clampedTo(length) : Platform::TextRange::none());
         view->update();
     }
 }
@@ -276,6 +415,7 @@ void EditorHighlightFeature::clearTreeSitterTokens()
     m_treeSitterWorkItem.reset();
     // A cancelled parse never reports back.
     m_treeSitterParsing = false;
+    m_treeSitterPaintedSessionText = false;
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
         view->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
     m_treeSitterTokens.clear();

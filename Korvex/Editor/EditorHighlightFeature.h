@@ -4,6 +4,8 @@
 #include <Korvex/Highlighting/TreeSitterToken.h>
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Text/Storage/TextChange.h>
+#include <Platform/Text/Storage/TextSnapshot.h>
 
 #include <QObject>
 #include <QString>
@@ -31,6 +33,8 @@ public:
     // Both layers again, after a short delay that gathers keystrokes (none for a
     // text not coloured yet).
     void schedule();
+    // The regular-expression layer over the whole text now (over what is shown
+    // of a long text).
     void applySyntaxHighlight();
     void requestTreeSitterHighlight();
     void applyTreeSitterTokens();
@@ -52,6 +56,8 @@ public:
     const std::vector<TreeSitterToken>& treeSitterTokens() const { return m_treeSitterTokens; }
     bool isTreeSitterParsing() const { return m_treeSitterParsing; }
     int syntaxPassesPaintedForTesting() const { return m_syntaxPassesPainted; }
+    // Of those, the passes over the whole text.
+    int wholeSyntaxPassesPaintedForTesting() const { return m_wholeSyntaxPassesPainted; }
 
 private:
     // Which text a background pass read: the storage and its revision.
@@ -63,8 +69,21 @@ private:
     TextIdentity shownTextIdentity() const;
     EditorTextView* textView() const;
     const std::shared_ptr<Document>& document() const;
-    void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass);
-    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
+    // After an edit only the lines around it are coloured again when the edit
+    // cannot reach further (SyntaxEditReach); any other edit, and every other
+    // reason, colours the whole text.
+    void textDidChange(const Platform::TextChange& change);
+    bool editStaysNearby(const Platform::TextSnapshot& before, const Platform::TextSnapshot& after,
+                         const Platform::TextChange& change) const;
+    // The lines around `edited`, widened until no colour run of the layer
+    // crosses their edges.
+    Platform::TextRange nearbyPiece(Platform::TextRange edited) const;
+    void scheduleSyntaxPass();
+    void startSyntaxPass();
+    void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);
+    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation, Platform::TextRange changed);
+    // Over `changed` alone (the whole layer when none).
+    void paintTreeSitterTokens(std::optional<Platform::TextRange> changed);
 
     EditorViewController& m_editor;
     Platform::Dispatch::WorkItemPtr m_highlightWorkItem;
@@ -73,9 +92,23 @@ private:
     qint64 m_treeSitterGeneration = 0;
     qint64 m_syntaxGeneration = 0;
     bool m_treeSitterParsing = false;
+    // Whether the tree-sitter layer holds the tokens of the parse session's last text.
+    bool m_treeSitterPaintedSessionText = false;
     int m_syntaxPassesPainted = 0;
+    int m_wholeSyntaxPassesPainted = 0;
     TextIdentity m_treeSitterText;
     bool m_grammarStatusObserved = false;
+    // The text as the last announced edit left it, to read what the next edit removed.
+    struct KnownText {
+        const void* storage = nullptr;
+        Platform::TextSnapshot snapshot;
+    };
+    std::optional<KnownText> m_knownText;
+    // Set until a whole-text pass is painted; edits since then that stay nearby.
+    bool m_wholePassNeeded = true;
+    std::optional<Platform::TextRange> m_nearbyEdits;
+    // What the last whole-text pass found declared, for passes over a piece.
+    QHash<QString, QString> m_declaredNames;
     // The storages last coloured by each layer: a new one is coloured without the typing delay.
     const void* m_colouredStorage = nullptr;
     const void* m_parsedStorage = nullptr;

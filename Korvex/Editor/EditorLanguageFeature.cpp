@@ -10,6 +10,8 @@
 #include "GrammarStatusPanelController.h"
 #include "HoverPanelController.h"
 #include "LanguageDecorations.h"
+#include "LanguageHoverCommands.h"
+#include "LanguageLocationCommands.h"
 #include "StatusLine.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
@@ -37,11 +39,6 @@ using Platform::TextRange;
 namespace {
 
 std::function<void(const QUrl&)> defaultReveal = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
-
-bool isWordCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
 
 } // namespace
 
@@ -164,10 +161,20 @@ void EditorLanguageFeature::attachView()
         return;
     m_attachedView = view;
     view->setInlineNoteProvider(this);
+    attachGestures(*view);
+}
+
+void EditorLanguageFeature::attachGestures(EditorTextView& view)
+{
     QPointer<EditorLanguageFeature> weak(this);
-    view->onHoverRequest = [weak](qsizetype offset, QPointF) {
+    QPointer<EditorTextView> weakView(&view);
+    view.onHoverRequest = [weak, weakView](qsizetype offset, QPointF point) {
+        if (weak && weakView)
+            weak->hoverRequested(weakView.data(), offset, point);
+    };
+    view.onCommandClick = [weak](qsizetype offset) {
         if (weak)
-            weak->hoverRequested(offset);
+            LanguageLocationCommands::goToDefinition(*weak, offset);
     };
 }
 
@@ -352,7 +359,8 @@ void EditorLanguageFeature::diagnosticsArrived(const QList<LSPDiagnostic>& diagn
         return;
     Platform::TextStorage& storage = *document->textStorage();
     m_serverDiagnostics.clear();
-    for (const LSPDiagnostic& diagnostic : diagnostics) {
+    const bool accepted = document->fileURL && acceptsServerDiagnostics(*document->fileURL);
+    for (const LSPDiagnostic& diagnostic : accepted ? diagnostics : QList<LSPDiagnostic>()) {
         // The answer was computed against an older text: clamp before anything uses it.
         const auto range = LanguageDecorations::clamped(diagnostic.range, storage.length());
         if (!range)
@@ -628,97 +636,46 @@ void EditorLanguageFeature::menuToggleCodeLens()
 
 // ---- hover and completion
 
-void EditorLanguageFeature::hoverRequested(qsizetype offset)
+void EditorLanguageFeature::hoverRequested(EditorTextView* view, qsizetype offset, QPointF point)
 {
     // The pointer rested: ask once the delay passed without a new position.
     m_hoverOffset = offset;
     if (m_hoverWorkItem)
         m_hoverWorkItem->cancel();
     QPointer<EditorLanguageFeature> weak(this);
-    m_hoverWorkItem = Platform::Dispatch::makeWorkItem([weak, offset] {
+    QPointer<EditorTextView> weakView(view);
+    m_hoverWorkItem = Platform::Dispatch::makeWorkItem([weak, weakView, offset, point] {
         if (!weak || weak->m_hoverOffset != offset || !weak->isClientReady()
             || !weak->m_client->supports(QStringLiteral("hoverProvider")))
             return;
-        EditorTextView* view = weak->m_editor.editorTextView();
-        if (!view)
-            return;
-        const quint64 revision = view->textStorage()->revision();
-        weak->sendPendingText();
-        weak->m_client->requestHover(offset, [weak, offset, revision](std::optional<LSPHover> hover) {
-            if (!weak || !hover || weak->m_hoverOffset != offset)
-                return;
-            EditorTextView* view = weak->m_editor.editorTextView();
-            if (!view || view->textStorage()->revision() != revision)
-                return;
-            if (!weak->m_hoverPanel)
-                weak->m_hoverPanel = std::make_unique<HoverPanelController>(view->window());
-            weak->m_hoverPanel->show(*hover, weak->m_editor.caretViewRect(offset), view);
-        });
+        LanguageHoverCommands::requestHover(*weak, offset, point, true, weakView.data());
     });
     Platform::Dispatch::mainAsyncAfter(0.45, m_hoverWorkItem);
 }
 
 void EditorLanguageFeature::requestAutoCompletion()
 {
-    EditorTextView* view = m_editor.editorTextView();
-    if (!view || !isClientReady() || !m_client->supports(QStringLiteral("completionProvider")))
+    if (!isClientReady() || !m_client->supports(QStringLiteral("completionProvider")))
         return;
-    const qsizetype caret = view->selectedRange().location;
-    const quint64 revision = view->textStorage()->revision();
-    sendPendingText();
-    QPointer<EditorLanguageFeature> weak(this);
-    m_client->requestCompletion(caret, [weak, caret, revision](QList<LSPCompletionItem> items) {
-        if (!weak || items.isEmpty())
-            return;
-        EditorTextView* view = weak->m_editor.editorTextView();
-        if (!view || view->textStorage()->revision() != revision || view->selectedRange() != TextRange{caret, 0})
-            return;
-        if (!weak->m_completionPanel)
-            weak->m_completionPanel = std::make_unique<CompletionPanelController>(view->window());
-        weak->m_completionPanel->show(
-            items, weak->m_editor.caretViewRect(caret), view,
-            [weak](const LSPCompletionItem& item) {
-                if (weak)
-                    weak->insertCompletion(item);
-            },
-            {});
-    });
+    LanguageHoverCommands::requestCompletions(*this, true);
 }
 
-void EditorLanguageFeature::insertCompletion(const LSPCompletionItem& item)
+HoverPanelController& EditorLanguageFeature::ensureHoverPanel()
 {
-    EditorTextView* view = m_editor.editorTextView();
-    if (!view)
-        return;
-    Platform::TextStorage& storage = *view->textStorage();
-    const qsizetype caret = std::clamp<qsizetype>(view->selectedRange().location, 0, storage.length());
-    TextRange range{caret, 0};
-    if (item.textEditRange) {
-        range = LanguageDecorations::clamped(*item.textEditRange, storage.length()).value_or(range);
-        if (item.textEditRange->length == 0)
-            range = TextRange{range.location, 0};
-        // The edit was computed before the user typed on: it reaches the caret.
-        if (range.end() < caret && range.location <= caret)
-            range = TextRange::fromBounds(range.location, caret);
-    } else {
-        qsizetype start = caret;
-        while (start > 0 && isWordCharacter(storage.characterAt(start - 1)))
-            --start;
-        range = TextRange::fromBounds(start, caret);
+    if (!m_hoverPanel) {
+        EditorTextView* view = m_editor.editorTextView();
+        m_hoverPanel = std::make_unique<HoverPanelController>(view ? view->window() : nullptr);
     }
-    view->setSelectedRange(range);
-    view->insertText(item.insertText.isEmpty() ? item.label : item.insertText);
+    return *m_hoverPanel;
 }
 
-void EditorLanguageFeature::selectInText(TextRange range)
+CompletionPanelController& EditorLanguageFeature::ensureCompletionPanel()
 {
-    EditorTextView* view = m_editor.editorTextView();
-    if (!view)
-        return;
-    const qsizetype length = view->textStorage()->length();
-    view->setSelectedRange(LanguageDecorations::clamped(range, length).value_or(TextRange{length, 0}));
-    m_editor.ensureCaretVisible();
-    view->setFocus(Qt::OtherFocusReason);
+    if (!m_completionPanel) {
+        EditorTextView* view = m_editor.editorTextView();
+        m_completionPanel = std::make_unique<CompletionPanelController>(view ? view->window() : nullptr);
+    }
+    return *m_completionPanel;
 }
 
 void EditorLanguageFeature::hidePopups()

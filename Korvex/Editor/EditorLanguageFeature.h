@@ -59,6 +59,7 @@ public:
     static QSet<QString>& failedLanguages();
 
     // ---- state
+    EditorViewController& editor() const { return m_editor; }
     const std::shared_ptr<LanguageServerClient>& lspClient() const { return m_client; }
     bool isClientReady() const;
     std::optional<QUrl> lspDocumentURL;
@@ -76,6 +77,10 @@ public:
     // Server, then compiler diagnostics, then the Markdown lint of the text.
     QList<LSPDiagnostic> allDiagnostics() const;
 
+    // Gives a text view of this editor the language gestures: a Ctrl+click goes to
+    // the definition, the pointer resting with Alt held asks for the hover.
+    void attachGestures(EditorTextView& view);
+
     // ---- the steps the editor's events run
     void startLSPIfNeeded();
     void clearLSPAttributes();
@@ -89,6 +94,9 @@ public:
     // The server's colours for the text as it is now.
     void semanticTokensArrived(const QList<LSPSemanticToken>& tokens);
     void refreshSidebarDiagnostics();
+
+    // Sends the text typed since the last send, if any; every request first does.
+    void sendPendingText();
 
     // ---- commands
     void menuShowGrammarDownloads();
@@ -105,6 +113,11 @@ public:
     HoverPanelController* hoverPanel() const { return m_hoverPanel.get(); }
     CompletionPanelController* completionPanel() const { return m_completionPanel.get(); }
     GrammarStatusPanelController* grammarStatusPanel() const { return m_grammarPanel.get(); }
+    // The panels, created on first use and kept for the editor's life.
+    HoverPanelController& ensureHoverPanel();
+    CompletionPanelController& ensureCompletionPanel();
+    // Sends the text typed since the last send, if any; every request first does.
+    void sendPendingText();
 
     // The sidebar's outline, when one is installed: every outline computed.
     std::function<void(const QList<LSPDocumentSymbol>&)> onOutline;
@@ -138,14 +151,9 @@ private:
     void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document, quint64 revision,
                       const QString& text, const QString& extension);
     void outlineReady();
-    void hoverRequested(qsizetype offset);
+    void hoverRequested(EditorTextView* view, qsizetype offset, QPointF point);
     void requestAutoCompletion();
-    // Sends the text typed since the last send, if any; every request first does.
-    void sendPendingText();
-    void insertCompletion(const LSPCompletionItem& item);
     void hidePopups();
-    // Selects a range of a result (clamped: it may be older than the text) and shows it.
-    void selectInText(Platform::TextRange range);
     void stopClient();
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorLanguageFeature::*job)());
     QList<EditorTextView*> textViews() const;

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class EditorViewController;
+
 // What the editor asks of the application shell, which installs these when it
 // starts. The editor library cannot see the shell; a hook that is not installed
 // does nothing. Main thread only.
@@ -35,4 +37,7 @@ struct EditorShell {
     // An autosave pass wrote its files and recovery copies; the shell keeps the
     // saved session as current, so an abrupt end loses no window.
     static inline std::function<void()> autosaveDidRun;
+    // The editors of the application's document windows, in window order (edits
+    // for open files reach their documents through them).
+    static inline std::function<QList<EditorViewController*>()> openEditors;
 };

@@ -174,6 +174,9 @@ public:
     std::vector<Platform::TextRange> lastInvisibleTabRanges() const;
     void invalidateInvisibleGlyphs();
     void applyInvisibleColors();
+    // The same over `edited` alone, after edits there: elsewhere the colours
+    // followed the edits already.
+    void applyInvisibleColors(Platform::TextRange edited);
 
     // ---- bracket pair
     QColor bracketColor;

@@ -351,6 +351,21 @@ void EditorTextView::applyInvisibleColors()
     InvisiblesPainter::colourRuns(layoutManager(), *storage, scans, invisibleColor, EditorOverlayLayer::invisibles);
 }
 
+void EditorTextView::applyInvisibleColors(TextRange edited)
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage || storage->length() > invisiblesWholeTextLimit) {
+        applyInvisibleColors();
+        return;
+    }
+    update();
+    if (!showsInvisibles)
+        return;
+    edited = edited.clampedTo(storage->length());
+    InvisiblesPainter::colourRuns(layoutManager(), *storage, {edited}, invisibleColor, EditorOverlayLayer::invisibles,
+                                  edited);
+}
+
 std::vector<TextRange> EditorTextView::overlayRanges(int layer, bool withUnderlineOnly) const
 {
     std::vector<TextRange> ranges;

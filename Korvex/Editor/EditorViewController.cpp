@@ -4,6 +4,7 @@
 #include "EditorFileOpener.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
+#include "EditorLanguageEdits.h"
 #include "EditorLanguageFeature.h"
 #include "EditorMarkdownMode.h"
 #include "EditorHighlightFeature.h"
@@ -59,6 +60,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_autoSave = new EditorAutoSave(*this);
     m_find = new EditorFindFeature(*this);
     m_language = new EditorLanguageFeature(*this);
+    m_languageEdits = new EditorLanguageEdits(*this);
     m_markdown = new EditorMarkdownMode(*this);
     m_minimap = new EditorMinimapFeature(*this);
     m_highlight = new EditorHighlightFeature(*this);
@@ -214,8 +216,7 @@ void EditorViewController::setupTextView()
         if (EditorShell::openDocument)
             EditorShell::openDocument(url);
     };
-    // No language client is ever attached: a command-click only beeps; hover and
-    // code lenses have nothing to ask.
+    // Until the language state takes the view over, a Ctrl+click has nothing to ask.
     view->onCommandClick = [](qsizetype) { QApplication::beep(); };
     installDocumentUndoManager();
 }

@@ -39,6 +39,7 @@ class EditorFileOpener;
 class EditorFileWatchFeature;
 class EditorFindFeature;
 class EditorLanguageFeature;
+class EditorLanguageEdits;
 class EditorMarkdownMode;
 class EditorHighlightFeature;
 class EditorMinimapFeature;
@@ -142,6 +143,7 @@ public:
     void openDocumentInTab(const QUrl& url, OpenCheck check = OpenCheck::needed);
     // Reads a file into the shown document (beside it when that has unsaved edits).
     void openDocument(const QUrl& url, OpenCheck check = OpenCheck::needed);
+    // A new blank tab, shown and focused in this editor even when an extra pane had the focus.
     void newTabAction();
     void ensureInitialTab();
     void displayGeneratedContent(const QString& text, const QString& name);
@@ -190,6 +192,7 @@ public:
     EditorAutoSave& autoSave() const { return *m_autoSave; }
     EditorFindFeature& find() const { return *m_find; }
     EditorLanguageFeature& language() const { return *m_language; }
+    EditorLanguageEdits& languageEdits() const { return *m_languageEdits; }
     EditorMarkdownMode& markdown() const { return *m_markdown; }
     EditorMinimapFeature& minimap() const { return *m_minimap; }
     EditorHighlightFeature& highlighting() const { return *m_highlight; }
@@ -219,12 +222,15 @@ public:
 
     // ---- closed tabs and caches
     // Closes the selected tab; with one tab (or none) the window is asked to
-    // close; from a pane editor, the pane's tab in the window's strip.
+    // close. While an extra pane has the focus, closes that pane's tab instead
+    // (never the window) and focuses this editor; a pane's own editor does nothing.
     void closeCurrentTabAction();
     // The clean-up after a tab left the strip.
     void tabDidClose(const std::shared_ptr<Document>& document);
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
+    // No tree-sitter colours, no find highlights and no minimap picture are kept.
+    bool transientCachesEmptyForTesting() const;
 
     // ---- theme
     // Pushes a theme's colours into the views of the window.
@@ -389,6 +395,7 @@ private:
     EditorAutoSave* m_autoSave = nullptr;
     EditorFindFeature* m_find = nullptr;
     EditorLanguageFeature* m_language = nullptr;
+    EditorLanguageEdits* m_languageEdits = nullptr;
     EditorMarkdownMode* m_markdown = nullptr;
     EditorMinimapFeature* m_minimap = nullptr;
     EditorHighlightFeature* m_highlight = nullptr;

@@ -240,7 +240,11 @@ void EditorViewController::newTabAction()
             EditorShell::newDocumentWindow();
         return;
     }
+    const bool fromPane = focusedPaneEditor() != this;
     tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
+    // The new tab shows here, not in the pane that had the focus: so does the typing.
+    if (fromPane && m_textView)
+        m_textView->setFocus(Qt::OtherFocusReason);
 }
 
 void EditorViewController::ensureInitialTab()

@@ -68,8 +68,9 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     // The find bar hangs directly under the chrome.
     m_find->layoutFindBar(chromeTopInset() - m_find->reservedHeight() - m_markdown->reservedHeight());
+    // Above the editor area only, beside the sidebar rather than over its top.
     m_markdown->layoutToolbar(m_view->frameFromBottomLeft(
-        QRectF(0, viewHeight - chromeTopInset(), viewWidth, m_markdown->reservedHeight())));
+        QRectF(S, viewHeight - chromeTopInset(), V, m_markdown->reservedHeight())));
     if (statusBarTextView) {
         const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
@@ -77,7 +78,8 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
         if (statusBarTextView->width() != barWidth)
             updateStatusBar();
     }
-    layoutSidebar(S, B, std::max(T - B, 0.0));
+    // The Markdown toolbar stands beside the sidebar, which keeps its full height.
+    layoutSidebar(S, B, std::max(T - B, 0.0) + m_markdown->reservedHeight());
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);

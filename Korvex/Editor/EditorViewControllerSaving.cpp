@@ -4,11 +4,15 @@
 
 #include "EditorClosedTabsFeature.h"
 #include "EditorFileWatchFeature.h"
+#include "EditorFindFeature.h"
+#include "EditorHighlightFeature.h"
+#include "EditorMinimapFeature.h"
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "MinimapImageView.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -198,6 +202,14 @@ void EditorViewController::closeCurrentTabAction()
     // A pane's editor has no strip of its own and never closes the window.
     if (isPaneMode)
         return;
+    // Sent while an extra pane has the focus, the command means that pane's tab;
+    // the pane is left empty and the typing goes back to this editor.
+    if (EditorViewController* pane = focusedPaneEditor(); pane != this) {
+        if (const std::shared_ptr<Document> shown = pane->document();
+            shown && tabBarController && tabBarController->closeTab(*shown) && m_textView)
+            m_textView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (tabBarController && tabBarController->documents().size() > 1) {
         if (const std::shared_ptr<Document> selected = tabBarController->selectedDocument()) {
             tabBarController->closeTab(*selected);
@@ -224,6 +236,7 @@ void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document
     const std::shared_ptr<Document> remaining = tabBarController->selectedDocument();
     if (remaining && !remaining->fileURL && !remaining->isModified && remaining->content().isEmpty()) {
         releaseTransientDocumentCaches();
+        discardPaneEditors();
         compactEditorStorageAfterClosingAll();
     }
 }
@@ -237,6 +250,13 @@ void EditorViewController::releaseTransientDocumentCaches()
     if (m_textView)
         m_textView->setInlineNoteProvider(nullptr);
     Q_EMIT m_events->cachesReleased();
+}
+
+bool EditorViewController::transientCachesEmptyForTesting() const
+{
+    const MinimapImageView* minimapView = m_minimap->view();
+    return m_highlight->treeSitterTokens().empty() && m_find->findController().highlightRanges().empty()
+        && (!minimapView || minimapView->image().isNull());
 }
 
 void EditorViewController::compactEditorStorageAfterClosingAll()

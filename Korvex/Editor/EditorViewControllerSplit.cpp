@@ -3,6 +3,7 @@
 // same storage, which the window's own commands replace by the two-pane layout.
 #include "EditorViewController.h"
 
+#include "EditorLanguageFeature.h"
 #include "EditorLayoutMetrics.h"
 #include "EditorMarkdownMode.h"
 #include "EditorMinimapFeature.h"
@@ -73,7 +74,7 @@ void EditorViewController::createSplitEditor()
         if (self)
             self->unfoldAllFolds();
     };
-    view->onCommandClick = [](qsizetype) { QApplication::beep(); };
+    m_language->attachGestures(*view);
     view->onTextDidChange = [self] {
         if (self && self->m_textView) {
             // The window's view shows the same storage: its layout follows by

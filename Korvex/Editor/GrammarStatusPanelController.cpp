@@ -15,7 +15,9 @@
 
 namespace {
 
-QString tr(const char* source)
+// Not named tr: inside the class's members QObject::tr would be found first,
+// and it translates nothing.
+QString localized(const char* source)
 {
     return Localization::string(QString::fromUtf8(source));
 }
@@ -25,7 +27,7 @@ QString tr(const char* source)
 GrammarStatusPanelController::GrammarStatusPanelController(QWidget* parentWindow)
 {
     m_window = new QWidget(parentWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_window->setWindowTitle(tr(GrammarCatalog::shared().hasBundledPacks() ? "語法套件" : "語法下載"));
+    m_window->setWindowTitle(localized(GrammarCatalog::shared().hasBundledPacks() ? "語法套件" : "語法下載"));
     m_window->resize(560, 420);
     m_window->installEventFilter(this);
     auto* layout = new QVBoxLayout(m_window);
@@ -40,10 +42,10 @@ GrammarStatusPanelController::GrammarStatusPanelController(QWidget* parentWindow
     m_statusLabel->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_statusLabel);
     auto* buttons = new QHBoxLayout;
-    m_downloadButton = new QPushButton(tr("下載／重試"), m_window);
-    m_cancelButton = new QPushButton(tr("取消下載"), m_window);
-    m_allButton = new QPushButton(tr("全部下載"), m_window);
-    m_closeButton = new QPushButton(tr("關閉"), m_window);
+    m_downloadButton = new QPushButton(localized("下載／重試"), m_window);
+    m_cancelButton = new QPushButton(localized("取消下載"), m_window);
+    m_allButton = new QPushButton(localized("全部下載"), m_window);
+    m_closeButton = new QPushButton(localized("關閉"), m_window);
     buttons->addWidget(m_downloadButton);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_allButton);
@@ -98,18 +100,18 @@ QString GrammarStatusPanelController::stateText(std::optional<GrammarState> stat
 {
     switch (state.value_or(GrammarState::available)) {
     case GrammarState::installed:
-        return tr(bundled ? "內建" : "已安裝");
+        return localized(bundled ? "內建" : "已安裝");
     case GrammarState::downloading:
         if (!progress || progress->total < 1)
-            return tr("下載中…");
+            return localized("下載中…");
         return Localization::format(QStringLiteral("下載中 %d%%"),
                                     {std::clamp<qint64>(progress->received * 100 / progress->total, 0, 100)});
     case GrammarState::failed:
-        return tr("失敗");
+        return localized("失敗");
     case GrammarState::available:
         break;
     }
-    return tr("未下載");
+    return localized("未下載");
 }
 
 void GrammarStatusPanelController::show(QWidget* window)
@@ -162,11 +164,11 @@ void GrammarStatusPanelController::refresh()
     }
     updateButtons();
     if (catalog.hasBundledPacks())
-        m_statusLabel->setText(tr("所有語法已內建，僅在開啟檔案時載入"));
+        m_statusLabel->setText(localized("所有語法已內建，僅在開啟檔案時載入"));
     else if (downloading > 0)
         m_statusLabel->setText(Localization::format(QStringLiteral("%d 個語法下載中…"), {downloading}));
     else
-        m_statusLabel->setText(tr("可在此下載或更新可選語法"));
+        m_statusLabel->setText(localized("可在此下載或更新可選語法"));
 }
 
 void GrammarStatusPanelController::updateButtons()
@@ -180,9 +182,9 @@ void GrammarStatusPanelController::updateButtons()
     }
     const auto state = m_selectedID ? GrammarManager::shared().state(*m_selectedID) : std::nullopt;
     m_downloadButton->setEnabled(m_selectedID.has_value());
-    m_downloadButton->setText(state == GrammarState::installed ? tr("檢查更新")
-                              : state == GrammarState::failed  ? tr("重試")
-                                                               : tr("下載"));
+    m_downloadButton->setText(state == GrammarState::installed ? localized("檢查更新")
+                              : state == GrammarState::failed  ? localized("重試")
+                                                               : localized("下載"));
     m_cancelButton->setEnabled(state == GrammarState::downloading);
     m_allButton->setEnabled(!m_identifiers.isEmpty());
 }

@@ -81,7 +81,8 @@ void InvisiblesPainter::paintDots(QPainter& painter, Platform::LayoutManager& la
 }
 
 void InvisiblesPainter::colourRuns(Platform::LayoutManager& layout, const Platform::TextStorage& storage,
-                                   const std::vector<TextRange>& scans, const QColor& color, int layer)
+                                   const std::vector<TextRange>& scans, const QColor& color, int layer,
+                                   TextRange cleared)
 {
     std::vector<Platform::Overlay> overlays;
     for (TextRange scan : scans) {
@@ -99,5 +100,5 @@ void InvisiblesPainter::colourRuns(Platform::LayoutManager& layout, const Platfo
             overlays.push_back({run.range, style});
         }
     }
-    layout.replaceOverlays(layer, TextRange::none(), std::move(overlays));
+    layout.replaceOverlays(layer, cleared, std::move(overlays));
 }

@@ -31,10 +31,12 @@ public:
     void paintDots(QPainter& painter, Platform::LayoutManager& layout, const Platform::TextStorage& storage,
                    const QRectF& containerRect, QPointF origin, const QFont& font, const QColor& color);
 
-    // Replaces the overlays of `layer` with the whitespace runs inside the
-    // scanned ranges (ascending, not overlapping).
+    // Replaces the overlays of `layer` over `cleared` (all of them when none)
+    // with the whitespace runs inside the scanned ranges (ascending, not
+    // overlapping, within `cleared`).
     static void colourRuns(Platform::LayoutManager& layout, const Platform::TextStorage& storage,
-                           const std::vector<Platform::TextRange>& scans, const QColor& color, int layer);
+                           const std::vector<Platform::TextRange>& scans, const QColor& color, int layer,
+                           Platform::TextRange cleared = Platform::TextRange::none());
 
 private:
     std::optional<QFont> m_checkedFont;

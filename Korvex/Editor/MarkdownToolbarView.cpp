@@ -4,10 +4,12 @@
 
 #include <Korvex/Appearance/Localization.h>
 
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -22,6 +24,22 @@ QIcon iconNamed(const QString& icon)
         return MarkdownToolbarView::iconProvider(icon);
     const QString path = QStringLiteral(":/korvex/tabler/outline/%1.svg").arg(icon);
     return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+// The icon set draws in black; like template images, the icons take the text
+// colour of the strip (the accent colour for accented buttons), so they stay
+// readable in the dark appearance.
+QIcon tintedIcon(const QString& name, const QColor& colour, int size, qreal ratio)
+{
+    const QIcon icon = iconNamed(name);
+    if (icon.isNull())
+        return icon;
+    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), colour);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 bool smallToolbar()
@@ -61,7 +79,6 @@ MarkdownToolbarView::MarkdownToolbarView(QWidget* parent)
     m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scrollArea->viewport()->setAutoFillBackground(false);
     m_stack = new QWidget();
-    m_stack->setAutoFillBackground(false);
     m_stackLayout = new QHBoxLayout(m_stack);
     m_stackLayout->setContentsMargins(0, 0, 0, 0);
     m_stackLayout->setSpacing(2);
@@ -75,19 +92,17 @@ MarkdownToolbarView::MarkdownToolbarView(QWidget* parent)
         const QString tip = Localization::string(item.tooltip);
         button->setToolTip(tip);
         button->setAccessibleName(tip);
-        button->setIcon(iconNamed(item.icon));
         button->setIconSize(QSize(18, 18));
         button->setFixedSize(28, 28);
-        if (item.accent) {
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::ButtonText, palette.color(QPalette::Highlight));
-            button->setPalette(palette);
-        }
         connect(button, &QToolButton::clicked, this, [this, button] { buttonPressed(button); });
         m_stackLayout->addWidget(button);
         m_buttons << button;
     }
     m_scrollArea->setWidget(m_stack);
+    tintIcons();
+    // setWidget() turns the fill on; a filled strip would keep the colour of the
+    // appearance it was made in when the window turns light or dark.
+    m_stack->setAutoFillBackground(false);
 }
 
 void MarkdownToolbarView::buttonPressed(QToolButton* button)
@@ -104,11 +119,11 @@ void MarkdownToolbarView::layoutStrip()
         m_lastSmallState = small;
         m_stackLayout->setSpacing(small ? 1 : 2);
         const int iconSize = small ? 15 : 18;
-        for (qsizetype i = 0; i < m_buttons.size() && i < items().size(); ++i) {
-            m_buttons[i]->setIcon(iconNamed(items()[i].icon));
-            m_buttons[i]->setIconSize(QSize(iconSize, iconSize));
-            m_buttons[i]->setFixedSize(size, size);
+        for (QToolButton* button : std::as_const(m_buttons)) {
+            button->setIconSize(QSize(iconSize, iconSize));
+            button->setFixedSize(size, size);
         }
+        tintIcons();
     }
     m_scrollArea->setGeometry(rect());
     const QSize fitting = m_stackLayout->sizeHint();
@@ -134,6 +149,24 @@ void MarkdownToolbarView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutStrip();
+}
+
+void MarkdownToolbarView::tintIcons()
+{
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor accent = palette().color(QPalette::Highlight);
+    for (qsizetype i = 0; i < m_buttons.size() && i < items().size(); ++i) {
+        QToolButton* button = m_buttons[i];
+        button->setIcon(tintedIcon(items()[i].icon, items()[i].accent ? accent : text, button->iconSize().width(),
+                                   devicePixelRatioF()));
+    }
+}
+
+void MarkdownToolbarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintIcons();
 }
 
 void MarkdownToolbarView::paintEvent(QPaintEvent*)

@@ -15,8 +15,9 @@ class QToolButton;
 // preview beside the text or instead of it, and ten formatting commands. It only
 // reports the pressed button's action name through onAction; the editor's
 // Markdown mode places it and carries the actions out. The buttons follow the
-// small-toolbar setting ("SmallToolbar") at every layout. Scrolls sideways when
-// the window is narrower than the strip.
+// small-toolbar setting ("SmallToolbar") at every layout and take the text colour
+// of the palette in force. Scrolls sideways when the window is narrower than the
+// strip.
 class MarkdownToolbarView : public QWidget {
     Q_OBJECT
 public:
@@ -48,11 +49,14 @@ public:
     static inline std::function<QIcon(const QString& icon)> iconProvider;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void buttonPressed(QToolButton* button);
+    // The icons in the strip's text colour (accented ones in the accent colour).
+    void tintIcons();
 
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_stack = nullptr;

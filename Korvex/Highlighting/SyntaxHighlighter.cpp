@@ -204,12 +204,10 @@ QHash<QString, QString> SyntaxHighlighter::semanticSymbols(const QString& text, 
     return names;
 }
 
-void SyntaxHighlighter::applySemanticSymbols(const QString& text, Platform::TextRange fullRange, const QString& language,
-                                             const ThemeColors& colors, const QColor& defaultColor, ColorRuns& runs)
+void SyntaxHighlighter::applySemanticSymbols(const QString& text, Platform::TextRange fullRange,
+                                             const QHash<QString, QString>& names, const ThemeColors& colors,
+                                             const QColor& defaultColor, ColorRuns& runs)
 {
-    if (text.size() > semanticLimit)
-        return;
-    const auto names = semanticSymbols(text, language);
     if (names.isEmpty())
         return;
     QMap<QString, QStringList> byToken;
@@ -269,12 +267,16 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlight(const QStrin
     const Platform::TextRange passRange = range ? range->intersected(whole) : whole;
     if (!passRange.isValid() || passRange.isEmpty() || (range && !range->intersects(whole)))
         return std::nullopt;
-    return pass(text, passRange, text.size() <= semanticLimit, language, colors);
+    std::optional<QHash<QString, QString>> names;
+    if (text.size() <= semanticLimit)
+        names.emplace();
+    return pass(text, passRange, std::move(names), language, colors);
 }
 
 std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlightPiece(const QString& piece, qsizetype pieceStart,
                                                                         qsizetype textLength, const QString& language,
-                                                                        const ThemeColors& colors)
+                                                                        const ThemeColors& colors,
+                                                                        const QHash<QString, QString>* declaredNames)
 {
     if (piece.isEmpty())
         return std::nullopt;
@@ -282,7 +284,12 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlightPiece(const Q
     // bounds), so the piece gives what the whole text gives there; only the
     // declared names need the whole text.
     const bool whole = pieceStart == 0 && piece.size() == textLength;
-    auto result = pass(piece, Platform::TextRange{0, piece.size()}, whole && textLength <= semanticLimit, language, colors);
+    std::optional<QHash<QString, QString>> names;
+    if (textLength <= semanticLimit && whole)
+        names.emplace();
+    else if (textLength <= semanticLimit && declaredNames && !declaredNames->isEmpty())
+        names = *declaredNames;
+    auto result = pass(piece, Platform::TextRange{0, piece.size()}, std::move(names), language, colors);
     if (!result)
         return result;
     result->range.location += pieceStart;
@@ -292,10 +299,10 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::highlightPiece(const Q
 }
 
 std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::pass(const QString& text, Platform::TextRange passRange,
-                                                               bool semantic, const QString& language,
-                                                               const ThemeColors& colors)
+                                                               std::optional<QHash<QString, QString>> names,
+                                                               const QString& language, const ThemeColors& colors)
 {
-    Pass pass{passRange, {}};
+    Pass pass{passRange, {}, {}};
     const QColor fallback = defaultColor(colors);
     pass.runs.push_back({passRange, fallback});
 
@@ -308,8 +315,10 @@ std::optional<SyntaxHighlighter::Pass> SyntaxHighlighter::pass(const QString& te
         }
         paintRule(text, passRange, rule, colorOrFallback(colors, rule.token, fallback), pass.runs);
     }
-    if (!table.empty() && semantic && passRange.length <= semanticLimit)
-        applySemanticSymbols(text, passRange, language, colors, fallback, pass.runs);
+    if (!table.empty() && names && passRange.length <= semanticLimit) {
+        pass.declaredNames = names->isEmpty() ? semanticSymbols(text, language) : std::move(*names);
+        applySemanticSymbols(text, passRange, pass.declaredNames, colors, fallback, pass.runs);
+    }
     for (const Rule* rule : late)
         paintRule(text, passRange, *rule, colorOrFallback(colors, rule->token, fallback), pass.runs);
     return pass;

@@ -22,6 +22,9 @@ public:
     struct Pass {
         Platform::TextRange range;
         ColorRuns runs;
+        // The names the text declares, when the pass read the whole text for
+        // them: what a later pass over a piece colours them with.
+        QHash<QString, QString> declaredNames;
     };
 
     // Colours `range` of `text` (the whole text when none). Nothing to paint
@@ -31,9 +34,12 @@ public:
     // The same pass over the range `piece` holds of a text of `textLength`
     // units, where `piece` starts at `pieceStart`: what highlight() gives for
     // that range of the whole text, read from the piece alone, so that a long
-    // text is never copied whole to colour what is shown of it.
+    // text is never copied whole to colour what is shown of it. The declared
+    // names are read from the whole text alone; for a piece, `declaredNames`
+    // (what an earlier whole pass found) stands in for them.
     static std::optional<Pass> highlightPiece(const QString& piece, qsizetype pieceStart, qsizetype textLength,
-                                              const QString& language, const ThemeColors& colors);
+                                              const QString& language, const ThemeColors& colors,
+                                              const QHash<QString, QString>* declaredNames = nullptr);
 
     struct Rule {
         IcuRegex regex;
@@ -55,8 +61,11 @@ private:
     static std::vector<Rule> buildRules(const QString& language);
     static std::vector<Rule> cLike(const QStringList& keywords, const QStringList& control, const QString& lineComment,
                                    bool blockComment, bool preprocessor, bool decorator);
-    static std::optional<Pass> pass(const QString& text, Platform::TextRange range, bool semantic,
-                                    const QString& language, const ThemeColors& colors);
-    static void applySemanticSymbols(const QString& text, Platform::TextRange fullRange, const QString& language,
-                                     const ThemeColors& colors, const QColor& defaultColor, ColorRuns& runs);
+    // `names` none: no declared-name colours; empty: read them from `text`.
+    static std::optional<Pass> pass(const QString& text, Platform::TextRange range,
+                                    std::optional<QHash<QString, QString>> names, const QString& language,
+                                    const ThemeColors& colors);
+    static void applySemanticSymbols(const QString& text, Platform::TextRange fullRange,
+                                     const QHash<QString, QString>& names, const ThemeColors& colors,
+                                     const QColor& defaultColor, ColorRuns& runs);
 };

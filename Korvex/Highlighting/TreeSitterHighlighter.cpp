@@ -93,6 +93,12 @@ QStringList TreeSitterHighlighter::sessionOrderForTesting() const
     return m_sessionOrder;
 }
 
+qsizetype TreeSitterHighlighter::sessionCountForTesting() const
+{
+    std::lock_guard lock(m_sessionLock);
+    return m_sessions.size();
+}
+
 int TreeSitterHighlighter::sessionParseCountForTesting() const
 {
     std::lock_guard lock(m_sessionLock);
@@ -447,12 +453,14 @@ std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength,
 
 std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages(
     const QString& text, const TSLanguage* language, const TSTree* tree, const QString& languageID, qsizetype limit,
-    const Stages& previous, const Reuse& reuse)
+    const Stages& previous, const Reuse& reuse, Platform::TextRange& requeried)
 {
     if (previous.limit != limit || !previous.localsComplete)
         return std::nullopt;
-    if (!reuse.edit)
+    if (!reuse.edit) {
+        requeried = {0, 0};
         return previous; // the same text
+    }
     const auto region = requeryRegion(tree, text.size(), *reuse.edit, reuse.changed,
                                       {&previous.locals, &previous.highlights});
     if (!region)
@@ -482,13 +490,18 @@ std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages
         highlights->resize(static_cast<size_t>(room));
     stages.locals = std::move(*locals);
     stages.highlights = std::move(*highlights);
+    requeried = *region;
     return stages;
 }
 
 std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& text, const QString& extension,
-                                                              const std::optional<QString>& sessionID, qsizetype limit)
+                                                              const std::optional<QString>& sessionID, qsizetype limit,
+                                                              Platform::TextRange* changed)
 {
     limit = std::max<qsizetype>(limit, 0);
+    Platform::TextRange requeried{0, text.size()};
+    if (changed)
+        *changed = requeried;
     std::vector<TreeSitterToken> result;
     const auto id = languageID(extension);
     const TSLanguage* grammar = language(extension);
@@ -562,9 +575,11 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
 
     std::optional<Stages> stages;
     if (previous && reuse) {
-        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse);
+        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse, requeried);
         if (stages)
             ++m_reusedResults;
+        else
+            requeried = {0, text.size()};
     }
     if (!stages)
         stages = fullStages(text, grammar, tree.get(), *id, limit);
@@ -586,6 +601,10 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
 
     const qsizetype remaining = std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0);
     auto embedded = injectionTokens(text, extension, remaining);
+    // Embedded code is found afresh each time, wherever it lies.
+    if (changed)
+        *changed = embedded.empty() && static_cast<qsizetype>(result.size()) < limit ? requeried
+                                                                                      : Platform::TextRange{0, text.size()};
     result.insert(result.end(), embedded.begin(), embedded.end());
     return result;
 }

@@ -38,8 +38,12 @@ public:
     // Tokens of `text` in the language of `extension` (lower-cased by callers):
     // locals first, then highlights in match order, then embedded code. At most
     // `limit` tokens; every failure gives a shorter or empty list.
+    // With `changed`: set to the part of the text (units of `text`) outside of
+    // which the tokens are the session's previous call's, moved by the edit
+    // between the two texts; the whole text when they were not spliced from it.
     std::vector<TreeSitterToken> highlight(const QString& text, const QString& extension,
-                                           const std::optional<QString>& sessionID, qsizetype limit);
+                                           const std::optional<QString>& sessionID, qsizetype limit,
+                                           Platform::TextRange* changed = nullptr);
     // Forgets a session; waits for a running parse of any session.
     void clearSession(const QString& sessionID);
 
@@ -97,6 +101,8 @@ public:
     std::vector<TreeSitterToken> injectionTokens(const QString& text, const QString& extension, qsizetype limit);
 
     QStringList sessionOrderForTesting() const;
+    // Sessions holding a tree.
+    qsizetype sessionCountForTesting() const;
     // Full and incremental parses made for sessions since the start.
     int sessionParseCountForTesting() const;
     // Calls whose tokens were spliced from the session's previous result.
@@ -120,7 +126,7 @@ private:
                              qsizetype limit);
     static std::optional<Stages> reusedStages(const QString& text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
-                                              const Reuse& reuse);
+                                              const Reuse& reuse, Platform::TextRange& requeried);
 
     mutable std::mutex m_sessionLock;
     QHash<QString, std::shared_ptr<Session>> m_sessions;

@@ -180,6 +180,12 @@ bool hasSwiftDiagnosticsContext(const QUrl& fileURL)
            || folder.exists(QStringLiteral("compile_commands.json"));
 }
 
+bool acceptsServerDiagnostics(const QUrl& fileURL)
+{
+    const auto configuration = LSPServerRegistry::configuration(fileURL);
+    return !configuration || configuration->languageID != QLatin1String("swift") || hasSwiftDiagnosticsContext(fileURL);
+}
+
 namespace XcodeBuildServer {
 
 std::optional<Project> project(const QUrl& fileURL)

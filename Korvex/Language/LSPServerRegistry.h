@@ -52,6 +52,10 @@ std::optional<QUrl> packageRoot(const QUrl& fileURL);
 // Whether compiler diagnostics of a Swift file can be trusted: a file outside any
 // project, or a project that describes its build, yes; a bare project, no.
 bool hasSwiftDiagnosticsContext(const QUrl& fileURL);
+// Whether a language server's diagnostics of the file are shown: always, except
+// for a Swift file without such a context (its server would report every
+// symbol of the project as unknown).
+bool acceptsServerDiagnostics(const QUrl& fileURL);
 
 namespace XcodeBuildServer {
 struct Project {

@@ -63,13 +63,12 @@ std::optional<qsizetype> offset(const LSPPosition& position, QStringView text)
     return offsetIn(position, lineStarts(text), text.size());
 }
 
-std::optional<QString> apply(const QList<LSPTextEdit>& edits, const QString& text)
+std::optional<QList<ResolvedEdit>> resolve(const QList<LSPTextEdit>& edits, const QString& text)
 {
     struct Resolved {
         qsizetype start;
         qsizetype end;
         qsizetype order;
-        const QString* newText;
     };
     const QList<qsizetype> starts = lineStarts(text);
     QList<Resolved> resolved;
@@ -79,46 +78,46 @@ std::optional<QString> apply(const QList<LSPTextEdit>& edits, const QString& tex
         const auto end = offsetIn(edits[i].end, starts, text.size());
         if (!start || !end || *end < *start)
             return std::nullopt;
-        resolved.append({*start, *end, i, &edits[i].newText});
+        resolved.append({*start, *end, i});
     }
-    // Last in the text first, so the offsets still to come stay valid. At one
-    // location a replacement goes first and then the insertions, the later-listed
-    // first, which leaves the inserted texts in list order before the replacement.
+    // At one location the insertions come first, in list order, and then the
+    // one replacement, which leaves the inserted texts before the replaced one.
     std::sort(resolved.begin(), resolved.end(), [](const Resolved& a, const Resolved& b) {
         if (a.start != b.start)
-            return a.start > b.start;
+            return a.start < b.start;
         const bool aReplaces = a.end > a.start;
         const bool bReplaces = b.end > b.start;
         if (aReplaces != bReplaces)
-            return aReplaces;
-        return a.order > b.order;
+            return bReplaces;
+        return a.order < b.order;
     });
     // Overlapping edits have no meaning of their own: each edit must end at or
-    // before every edit that starts after it, and at most one edit starting at a
-    // location may replace something.
-    std::optional<qsizetype> nextStart;  // the smallest start after the current location
-    for (qsizetype i = 0; i < resolved.size();) {
-        const qsizetype location = resolved[i].start;
-        qsizetype replacing = 0;
-        qsizetype j = i;
-        for (; j < resolved.size() && resolved[j].start == location; ++j) {
-            if (resolved[j].end > resolved[j].start)
-                ++replacing;
-            if (nextStart && resolved[j].end > *nextStart)
-                return std::nullopt;
-        }
-        if (replacing > 1)
+    // before the next one starts, and at most one edit starting at a location
+    // may replace something (it sorts last there).
+    for (qsizetype i = 0; i + 1 < resolved.size(); ++i) {
+        if (resolved[i].end > resolved[i + 1].start)
             return std::nullopt;
-        nextStart = location;
-        i = j;
     }
     for (const Resolved& edit : resolved) {
         if (!isCharacterBoundary(text, edit.start) || !isCharacterBoundary(text, edit.end))
             return std::nullopt;
     }
-    QString result = text;
+    QList<ResolvedEdit> result;
+    result.reserve(resolved.size());
     for (const Resolved& edit : resolved)
-        result.replace(edit.start, edit.end - edit.start, *edit.newText);
+        result.append({Platform::TextRange::fromBounds(edit.start, edit.end), edits[edit.order].newText});
+    return result;
+}
+
+std::optional<QString> apply(const QList<LSPTextEdit>& edits, const QString& text)
+{
+    const auto resolved = resolve(edits, text);
+    if (!resolved)
+        return std::nullopt;
+    QString result = text;
+    // Last in the text first, so the offsets still to come stay valid.
+    for (auto it = resolved->crbegin(); it != resolved->crend(); ++it)
+        result.replace(it->range.location, it->range.length, it->newText);
     return result;
 }
 

@@ -16,6 +16,15 @@ std::optional<qsizetype> offset(const LSPPosition& position, QStringView text);
 // end up in list order.
 std::optional<QString> apply(const QList<LSPTextEdit>& edits, const QString& text);
 
+// The same edits as ranges of `text` with their new texts, ascending and not
+// overlapping (insertions at one place in list order), ready to be applied in
+// one step by a storage; none under the rules of apply().
+struct ResolvedEdit {
+    Platform::TextRange range;
+    QString newText;
+};
+std::optional<QList<ResolvedEdit>> resolve(const QList<LSPTextEdit>& edits, const QString& text);
+
 // The identifier (letters, marks, digits, "_") around an offset; a caret just
 // after a word takes that word; empty at the anchor when there is none.
 Platform::TextRange wordRange(qint64 offset, QStringView text);

@@ -30,7 +30,9 @@ QRect fromBottomLeft(int x, int y, int width, int height)
     return {x, contentHeight - y - height, width, height};
 }
 
-QString tr(const char* source)
+// Not named tr: inside the class's members QObject::tr would be found first,
+// and it translates nothing.
+QString localized(const char* source)
 {
     return Localization::string(QString::fromUtf8(source));
 }
@@ -71,20 +73,20 @@ ToolbarCustomizationController::ToolbarCustomizationController(EditorViewControl
 
 void ToolbarCustomizationController::build()
 {
-    setWindowTitle(tr("自訂工具列…"));
+    setWindowTitle(localized("自訂工具列…"));
     setFixedSize(contentWidth, contentHeight);
 
     QFont heading = font();
     heading.setPixelSize(12);
     heading.setWeight(QFont::DemiBold);
     for (const auto& [text, x] : {std::pair{"可用按鈕", 20}, std::pair{"目前工具列", 360}}) {
-        auto* label = new QLabel(tr(text), this);
+        auto* label = new QLabel(localized(text), this);
         label->setFont(heading);
         label->setGeometry(fromBottomLeft(x, 396, 240, 20));
     }
 
     m_searchField = new QLineEdit(this);
-    m_searchField->setPlaceholderText(tr("搜尋按鈕"));
+    m_searchField->setPlaceholderText(localized("搜尋按鈕"));
     m_searchField->setGeometry(fromBottomLeft(20, 364, 240, 24));
     connect(m_searchField, &QLineEdit::textChanged, this, &ToolbarCustomizationController::searchChanged);
 
@@ -106,7 +108,7 @@ void ToolbarCustomizationController::build()
     connect(m_currentList, &QListWidget::itemDoubleClicked, this, &ToolbarCustomizationController::removeSelected);
 
     const auto button = [this](const char* title, QRect frame, void (ToolbarCustomizationController::*action)()) {
-        auto* made = new QPushButton(tr(title), this);
+        auto* made = new QPushButton(localized(title), this);
         made->setGeometry(frame);
         made->setAutoDefault(false);
         connect(made, &QPushButton::clicked, this, action);

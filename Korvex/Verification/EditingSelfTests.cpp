@@ -1,6 +1,7 @@
 // Self-tests of typing and undo in the editor's text view and its controller.
 #include "SelfTestRunner.h"
 
+#include "FailureDetails.h"
 #include "MemoryAuditRunner.h"
 #include "RunnerOutput.h"
 
@@ -19,23 +20,7 @@
 
 namespace {
 
-// The text as a double-quoted literal with quotes, backslashes and control
-// characters escaped, so white space differences are visible in a failure line.
-QString quotedLiteral(const QString& text)
-{
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
-        }
-    }
-    return out + QLatin1Char('"');
-}
+using FailureDetails::quoted;
 
 QString rangeText(Platform::TextRange range)
 {
@@ -84,7 +69,7 @@ void SelfTestRunner::testTextInputAndUndo()
     view->setSelectedRange(Platform::TextRange{0, 0});
     view->insertTab();
     check(text() == QStringLiteral("    "), QStringLiteral("Soft tab inserts spaces"),
-          [&text] { return quotedLiteral(text()); });
+          [&text] { return quoted(text()); });
 }
 
 void SelfTestRunner::testLargePasteUndoAndCaret()

@@ -1,6 +1,7 @@
 // Self-tests of the editor window: line numbering across edits and the scroller.
 #include "SelfTestRunner.h"
 
+#include "FailureDetails.h"
 #include "MemoryAuditRunner.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -17,6 +18,8 @@
 #include <memory>
 
 namespace {
+
+using FailureDetails::decimal;
 
 QString numberList(const std::vector<qsizetype>& numbers, size_t first, size_t count)
 {
@@ -39,22 +42,6 @@ QString lastNumbers(const std::vector<qsizetype>& numbers, size_t count)
 bool contains(const std::vector<qsizetype>& numbers, qsizetype number)
 {
     return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-}
-
-// The shortest decimal form that reads back to the same value, with a decimal.
-QString decimal(double value)
-{
-    QString text = QString::number(value, 'g', 17);
-    for (int precision = 1; precision <= 17; ++precision) {
-        const QString candidate = QString::number(value, 'g', precision);
-        if (candidate.toDouble() == value) {
-            text = candidate;
-            break;
-        }
-    }
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 // The numbering seen four ways on one editor: the line-start table, the line of
@@ -356,8 +343,7 @@ void SelfTestRunner::testEditorScroller()
     check(!scroller->isHidden(), QStringLiteral("Editor scroller is visible"));
     const QRect frame = scroller->geometry();
     check(frame.width() > 0 && frame.height() > 0, QStringLiteral("Editor scroller has a layout frame"), [frame] {
-        return QStringLiteral("frame=(%1, %2, %3, %4)")
-            .arg(decimal(frame.x()), decimal(frame.y()), decimal(frame.width()), decimal(frame.height()));
+        return QStringLiteral("frame=") + FailureDetails::frame(frame);
     });
     check(scroller->knobProportion() > 0 && scroller->knobProportion() < 1,
           QStringLiteral("Editor scroller shows a proportional knob"),

@@ -3,13 +3,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class AppDelegate;
 
-// The memory audit started by "--memory-audit": opens and closes windows over and
-// over and fails when the resident size keeps growing. Also home of pump(), the
-// one way every runner and test lets the interface make progress.
+// The memory audit started by "--memory-audit": opens and closes the compare
+// window and editor windows on two large fixtures over and over, and fails when
+// the resident size keeps growing, when a reading cannot be taken or when a cycle
+// did not load its fixtures. Also home of pump(), the one way every runner and
+// test lets the interface make progress.
 class MemoryAuditRunner {
 public:
     MemoryAuditRunner() = delete;
@@ -21,8 +24,10 @@ public:
     // once for 0 or less.
     static void pump(double seconds);
 
-    // Resident size of this process in megabytes; 0 when it cannot be read.
-    static double residentMegabytes();
+    // Resident size of this process in megabytes; none when it cannot be read.
+    static std::optional<double> residentMegabytes();
+    // Replaces residentMegabytes() in run() while set.
+    static inline std::function<std::optional<double>()> memoryReaderForTesting;
 
     // The figures of one measured series.
     struct Figures {

@@ -2,6 +2,8 @@
 
 #include "IsolatedSettings.h"
 #include "RunnerOutput.h"
+#include "ScratchFolder.h"
+#include "ScratchStores.h"
 
 #include <Korvex/Highlighting/DynamicGrammarLoader.h>
 #include <Korvex/Highlighting/GrammarManager.h>
@@ -38,6 +40,10 @@ std::optional<QString> environmentValue(const char* name)
 bool SelfTestRunner::run()
 {
     const IsolatedSettings settings;
+    // Tests that open and close windows save the session, write sidecars and
+    // autosave: into scratch stores, never over the user's session and recovery copies.
+    const ScratchFolder storesFolder(QStringLiteral("stores"));
+    const ScratchStores stores(storesFolder.path());
     failures = 0;
 
     if (!leavesGrammarDownloadsEnabled(environmentValue("KORVEX_TEST_DOWNLOADS")))
@@ -148,30 +154,3 @@ QString SelfTestRunner::loadedGrammarsDetail(QStringList identifiers)
     identifiers.sort();
     return identifiers.join(QLatin1Char(','));
 }
-
-void SelfTestRunner::skipUntilBuilt(const QString& topic)
-{
-    RunnerOutput::line(QStringLiteral("SKIP %1 (not built yet)").arg(topic));
-}
-
-// Each test below takes over its topic when the feature it checks exists.
-void SelfTestRunner::testLocalization() { skipUntilBuilt(QStringLiteral("Localization")); }
-void SelfTestRunner::testViewLocalization() { skipUntilBuilt(QStringLiteral("View localization")); }
-void SelfTestRunner::testMultiLanguage() { skipUntilBuilt(QStringLiteral("Multi-language")); }
-void SelfTestRunner::testFeatureSweep() { skipUntilBuilt(QStringLiteral("Feature sweep")); }
-void SelfTestRunner::testUnifiedThemes() { skipUntilBuilt(QStringLiteral("Unified themes")); }
-void SelfTestRunner::testMultiPaneEditing() { skipUntilBuilt(QStringLiteral("Multi-pane editing")); }
-void SelfTestRunner::testCloseAllTabsReleasesPanes() { skipUntilBuilt(QStringLiteral("Close all tabs releases panes")); }
-void SelfTestRunner::testReopenClosedTab() { skipUntilBuilt(QStringLiteral("Reopen closed tab")); }
-void SelfTestRunner::testTabSizing() { skipUntilBuilt(QStringLiteral("Tab sizing")); }
-void SelfTestRunner::testTabResizeLayout() { skipUntilBuilt(QStringLiteral("Tab resize layout")); }
-void SelfTestRunner::testModalPanelsAndShortcuts() { skipUntilBuilt(QStringLiteral("Modal panels and shortcuts")); }
-void SelfTestRunner::testOpenLanguageFiles() { skipUntilBuilt(QStringLiteral("Open language files")); }
-void SelfTestRunner::testTreeSitter() { skipUntilBuilt(QStringLiteral("Tree-sitter")); }
-void SelfTestRunner::testParseTreePruning() { skipUntilBuilt(QStringLiteral("Parse tree pruning")); }
-void SelfTestRunner::testTabbedOpening() { skipUntilBuilt(QStringLiteral("Tabbed opening")); }
-void SelfTestRunner::testPaneWindowChromeCommands() { skipUntilBuilt(QStringLiteral("Pane window chrome commands")); }
-void SelfTestRunner::testBackgroundUndoPruning() { skipUntilBuilt(QStringLiteral("Background undo pruning")); }
-void SelfTestRunner::testWindowCloseCleanup() { skipUntilBuilt(QStringLiteral("Window close cleanup")); }
-void SelfTestRunner::testMinimapRelease() { skipUntilBuilt(QStringLiteral("Minimap release")); }
-void SelfTestRunner::testLanguageServerRegistry() { skipUntilBuilt(QStringLiteral("Language server registry")); }

@@ -35,8 +35,6 @@ public:
     static QString loadedGrammarsDetail(QStringList identifiers);
 
 private:
-    static void skipUntilBuilt(const QString& topic);
-
     static void testLocalization();
     static void testSecurityScopedBookmarks();
     static void testViewLocalization();

@@ -34,6 +34,7 @@ class StandardLocations {
 public:
     static QString applicationSupportDirectory();  // $XDG_DATA_HOME/Korvex
     static QString configDirectory();              // $XDG_CONFIG_HOME/Korvex
+    static QString cacheDirectory();               // $XDG_CACHE_HOME/Korvex
     static QString temporaryDirectory();           // QDir::tempPath()
 };
 

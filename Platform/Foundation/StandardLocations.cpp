@@ -15,6 +15,11 @@ QString StandardLocations::configDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Korvex");
 }
 
+QString StandardLocations::cacheDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Korvex");
+}
+
 QString StandardLocations::temporaryDirectory()
 {
     return QDir::tempPath();

@@ -1,5 +1,8 @@
 #include <Korvex/App/LaunchMode.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,10 +21,13 @@ TEST_P(LaunchModeTest, FirstSwitchInFixedOrderDecides)
     const LaunchCase& c = GetParam();
     const LaunchMode mode = LaunchMode::fromArguments(c.arguments);
     EXPECT_EQ(mode.kind, c.expected.kind) << c.arguments.join(' ').toStdString();
-    EXPECT_EQ(mode.outputFolder, c.expected.outputFolder) << c.arguments.join(' ').toStdString();
+    const QString expected =
+        c.expected.outputFolder == u"<default>" ? LaunchMode::defaultUIAuditFolder() : c.expected.outputFolder;
+    EXPECT_EQ(mode.outputFolder, expected) << c.arguments.join(' ').toStdString();
 }
 
-const QString uiDefault = QStringLiteral("/tmp/korvex-ui");
+// Stands for the default folder, which depends on the environment (below).
+const QString uiDefault = QStringLiteral("<default>");
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, LaunchModeTest,
@@ -50,6 +56,22 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{{"korvex", "--version"}, {Kind::version, {}}},
         LaunchCase{{"korvex", "--ui-audit", "--version"}, {Kind::version, {}}},
         LaunchCase{{"korvex", "-h", "-v"}, {Kind::run, {}}}));
+
+// The audit writes into the user's own cache, never a fixed name in the shared
+// temporary folder that another user could have made first.
+TEST(LaunchModeFolder, DefaultAuditFolderIsInTheUsersCache)
+{
+    const QTemporaryDir cache;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString folder = LaunchMode::defaultUIAuditFolder();
+    if (saved.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", saved);
+    EXPECT_EQ(folder, cache.path() + "/Korvex/ui-audit");
+    EXPECT_EQ(LaunchMode::fromArguments({"korvex", "--ui-audit"}).outputFolder, LaunchMode::defaultUIAuditFolder());
+}
 
 TEST(LaunchModeText, HelpNamesEverySwitchAndVersionNamesTheProgram)
 {

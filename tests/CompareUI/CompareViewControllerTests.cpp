@@ -293,6 +293,31 @@ TEST_F(CompareViewControllerTests, SaveAsOfAReadOnlySideLetsTheNextSaveWrite)
     EXPECT_TRUE(services->disk.value(u"/compare/copy.c"_qs).startsWith(u"y\n"));
 }
 
+TEST_F(CompareViewControllerTests, SaveAsOffersTheSidesFileAndWritesWhereThePanelAnswers)
+{
+    EXPECT_FALSE(controller->makeSavePanel(DiffSide::left));  // no file yet
+    compare(QStringLiteral("left.c"), QStringLiteral("right.c"));
+    const std::optional<Platform::SavePanel> panel = controller->makeSavePanel(DiffSide::right);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->nameFieldStringValue, u"right.c");
+    EXPECT_EQ(panel->directory, u"/compare");
+    EXPECT_TRUE(panel->canCreateDirectories);
+    EXPECT_FALSE(panel->title.isEmpty());
+
+    QStringList offered;
+    Platform::SavePanel::answerHookForTesting = [&offered](const Platform::SavePanel& shown) -> std::optional<QUrl> {
+        offered << shown.nameFieldStringValue;
+        return offered.size() == 1 ? std::optional(fakeURL(QStringLiteral("copy.c"))) : std::nullopt;
+    };
+    controller->savePaneAs(DiffSide::right);
+    controller->savePaneAs(DiffSide::left);  // cancelled: nothing written
+    QCoreApplication::processEvents();
+    Platform::SavePanel::answerHookForTesting = {};
+    EXPECT_EQ(offered, (QStringList{u"right.c"_qs, u"left.c"_qs}));
+    EXPECT_EQ(services->writes, QStringList{u"/compare/copy.c"_qs});
+    EXPECT_EQ(controller->rightURL(), fakeURL(QStringLiteral("copy.c")));
+}
+
 TEST_F(CompareViewControllerTests, OneSideAloneSchedulesNoDiffAndReleasingForgetsEverything)
 {
     QString title;
@@ -404,6 +429,11 @@ TEST(CompareWindowController, ShortcutsActOnlyWhenTheyMatchExactly)
         EXPECT_EQ(controller->currentHunk(), test.hunk) << test.key;
         EXPECT_EQ(controller->findBarVisibleForTesting(), test.findShown) << test.key;
     }
+    // A press aimed at another window is that window's, even with the same keys.
+    QWidget otherWindow;
+    QKeyEvent find(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(window.handleKeyEventForTesting(&find, &otherWindow));
+    EXPECT_FALSE(controller->findBarVisibleForTesting());
     // Closing releases the comparison.
     controller->confirmDiscardHandlerForTesting = [] { return true; };
     window.window()->close();

@@ -8,7 +8,11 @@
 #include <Korvex/Editor/PanelPlacement.h>
 #include <Korvex/Editor/RenamePrompt.h>
 
+#include <Platform/Foundation/UserDefaults.h>
+
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -194,6 +198,22 @@ TEST(GrammarStatusPanelTest, NamesAndStateTexts)
               Localization::string(QStringLiteral("內建")));
     EXPECT_EQ(GrammarStatusPanelController::stateText(std::nullopt, false, std::nullopt),
               Localization::string(QStringLiteral("未下載")));
+}
+
+// The panel's texts follow the interface language.
+TEST(GrammarStatusPanelTest, TextsAreInTheChosenLanguage)
+{
+    QTemporaryDir folder;
+    Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
+    Platform::UserDefaults::standard().setString(QStringLiteral("AppLanguage"), QStringLiteral("english"));
+    {
+        GrammarStatusPanelController panel;
+        EXPECT_EQ(panel.closeButton()->text(), QStringLiteral("Close"));
+        EXPECT_EQ(panel.allButton()->text(), QStringLiteral("Download All"));
+        EXPECT_EQ(GrammarStatusPanelController::stateText(std::nullopt, false, std::nullopt),
+                  QStringLiteral("Not Downloaded"));
+    }
+    Platform::UserDefaults::setStandardFileOverride(QString());
 }
 
 TEST(GrammarStatusPanelTest, OpeningTwiceRunsOneTimerAndClosingStopsIt)

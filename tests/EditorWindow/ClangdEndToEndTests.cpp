@@ -104,3 +104,65 @@ TEST_F(ClangdEndToEndTest, OpensAProjectAndShowsDiagnosticsOutlineColoursAndHove
     type(QStringLiteral("p.y"));
     EXPECT_TRUE(waitFor([&] { return language.lspDiagnostics().isEmpty(); }, 30));
 }
+
+TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndReferencesArePlaced)
+{
+    if (!LSPServerRegistry::executable(QStringLiteral("clangd"))) {
+        std::cout << "clangd is not installed: the end-to-end test of the C++ server is skipped\n";
+        GTEST_SKIP() << "clangd is not installed";
+    }
+    const QString source = QStringLiteral(
+        "#include \"util.h\"\n"
+        "struct Point { int x; };\n"
+        "int main() {\n"
+        "    Point p{1};\n"
+        "    return add(p.x, 2) + add(1, 1);\n"
+        "}\n");
+    QDir().mkpath(path(QStringLiteral("defs")));
+    writeFile(QStringLiteral("defs/util.h"), "#pragma once\nint add(int a, int b);\n");
+    writeFile(QStringLiteral("defs/util.cpp"), "#include \"util.h\"\nint add(int a, int b) { return a + b; }\n");
+    const QUrl file = writeFile(QStringLiteral("defs/main.cpp"), source.toUtf8());
+    QJsonArray commands;
+    for (const char* name : {"main.cpp", "util.cpp"})
+        commands.append(QJsonObject{{QStringLiteral("directory"), path(QStringLiteral("defs"))},
+                                    {QStringLiteral("file"), path(QStringLiteral("defs/") + QLatin1String(name))},
+                                    {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c ") + QLatin1String(name)}});
+    writeFile(QStringLiteral("defs/compile_commands.json"), QJsonDocument(commands).toJson());
+    QList<std::pair<QString, int>> opened;
+    EditorShell::openFile = [&](const QString& file, int line) { opened.append({file, line}); };
+    const std::shared_ptr<void> unhook(nullptr, [](void*) { EditorShell::openFile = {}; });
+
+    showFile(file);
+    EditorLanguageFeature& language = editor->language();
+    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); }, 20)) << "clangd did not finish its start-up";
+
+    // In the shown file: the struct's name at its declaration is selected, and the caret was not moved by the click.
+    view().setSelectedRange({0, 0});
+    view().onCommandClick(source.indexOf(QStringLiteral("Point p")) + 1);
+    const qsizetype declaration = source.indexOf(QStringLiteral("Point {"));
+    EXPECT_TRUE(waitFor([&] { return view().selectedRange().length > 0; }, 20));
+    EXPECT_EQ(view().selectedRange(), (Platform::TextRange{declaration, 5}));
+
+    // In another file: that file opens at the line of the declaration or the definition.
+    view().onCommandClick(source.indexOf(QStringLiteral("add(p")) + 1);
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 20));
+    EXPECT_TRUE(opened[0].first == path(QStringLiteral("defs/util.h")) || opened[0].first == path(QStringLiteral("defs/util.cpp")))
+        << opened[0].first.toStdString();
+    EXPECT_EQ(opened[0].second, 2);
+
+    // References of the function in the shown file are placed on its two calls.
+    QList<LSPLocation> references;
+    bool answered = false;
+    language.lspClient()->requestReferences(source.indexOf(QStringLiteral("add(p")), true, [&](QList<LSPLocation> found) {
+        references = std::move(found);
+        answered = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return answered; }, 20));
+    QList<qsizetype> here;
+    for (const LSPLocation& reference : references) {
+        if (reference.url == file)
+            here.append(reference.range.location);
+    }
+    EXPECT_TRUE(here.contains(source.indexOf(QStringLiteral("add(p")))) << here.size();
+    EXPECT_TRUE(here.contains(source.indexOf(QStringLiteral("add(1")))) << here.size();
+}

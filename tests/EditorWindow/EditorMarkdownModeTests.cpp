@@ -5,11 +5,15 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/MarkdownToolbarView.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 #include <Platform/Foundation/UndoManager.h>
 
+#include <QImage>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -71,6 +75,56 @@ TEST_F(EditorMarkdownModeTest, MarkdownDocumentsByExtension)
         ASSERT_NE(mode().toolbar(), nullptr);
         EXPECT_EQ(mode().toolbar()->isHidden(), !c.markdown);
         EXPECT_EQ(view().markdownEditingEnabled, c.markdown);
+    }
+}
+
+// The toolbar belongs to the text: with the sidebar shown it starts beside it
+// and ends before the scroller, instead of covering the sidebar's top.
+TEST_F(EditorMarkdownModeTest, ToolbarSpansTheEditorAreaBesideTheSidebar)
+{
+    editor->view()->resize(1000, 600);
+    showMarkdown(QStringLiteral("notes.md"), QStringLiteral("# Notes"));
+    for (const bool sidebar : {false, true}) {
+        editor->sidebarIsVisible = sidebar;
+        editor->layoutBareEditor(false);
+        const int left = sidebar ? int(editor->sidebarPreferredWidth) : 0;
+        const QRect frame = mode().toolbar()->geometry();
+        EXPECT_EQ(frame.x(), left) << sidebar;
+        EXPECT_EQ(frame.width(), 1000 - 14 - left) << sidebar;
+        EXPECT_EQ(frame.height(), 30);
+        EXPECT_EQ(frame.bottom() + 1, editor->editorTextView()->geometry().top()) << sidebar;
+    }
+}
+
+// The icons are drawn in the strip's text colour, the two preview buttons in the
+// accent colour, and follow a change of palette (the dark appearance).
+TEST_F(EditorMarkdownModeTest, ToolbarIconsTakeThePaletteColours)
+{
+    MarkdownToolbarView strip;
+    // Whether the visible pixels of a button's icon (there are some) all have the colour.
+    const auto drawnIn = [&strip](qsizetype index, const QColor& colour) {
+        const QImage image = strip.buttons().at(index)->icon().pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) < 128)
+                    continue;
+                ++drawn;
+                if (std::abs(qRed(pixel) - colour.red()) > 8 || std::abs(qGreen(pixel) - colour.green()) > 8
+                    || std::abs(qBlue(pixel) - colour.blue()) > 8)
+                    return false;
+            }
+        }
+        return drawn > 0;
+    };
+    for (const auto& [text, accent] : {std::pair{QColor(Qt::white), QColor(Qt::cyan)}, std::pair{QColor(Qt::black), QColor(Qt::red)}}) {
+        QPalette palette = strip.palette();
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Highlight, accent);
+        strip.setPalette(palette);
+        EXPECT_TRUE(drawnIn(2, text)) << text.name().toStdString();      // bold
+        EXPECT_TRUE(drawnIn(0, accent)) << accent.name().toStdString();  // split preview
     }
 }
 

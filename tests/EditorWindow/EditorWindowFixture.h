@@ -52,6 +52,16 @@ public:
     void syncTab(const Document&) override {}
     void clearTabs() override { m_documents.clear(); }
     bool isViewShown() const override { return true; }
+    bool closeTab(const Document& document) override
+    {
+        for (qsizetype i = 0; i < m_documents.size(); ++i) {
+            if (m_documents[i].get() == &document) {
+                m_editor.tabDidClose(m_documents.takeAt(i));
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     EditorViewController& m_editor;

@@ -1,7 +1,9 @@
 #include <tests/EditorWindow/EditorWindowFixture.h>
 
+#include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Highlighting/SyntaxHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 
 #include <QDeadlineTimer>
@@ -161,6 +163,93 @@ TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)
         ASSERT_FALSE(overlays.empty());
         // Tokens are painted whole, so one may reach a little past the window.
         EXPECT_LE(overlays.back().range.location, window.end()) << id;
+    }
+}
+
+// A C file longer than any piece an edit recolours: a declared name used all
+// over, a long block comment in the middle.
+QString longCText()
+{
+    QString text = QStringLiteral("struct widget { int size; };\n\n");
+    for (int i = 0; i < 150; ++i)
+        text += QStringLiteral("int first%1(struct widget *w) { return w->size + %1; } // \"note\"\n").arg(i);
+    text += QStringLiteral("/* A long comment\n");
+    for (int i = 0; i < 150; ++i)
+        text += QStringLiteral(" * comment line %1 with \"quotes\" and code(%1);\n").arg(i);
+    text += QStringLiteral(" */\n");
+    for (int i = 0; i < 150; ++i)
+        text += QStringLiteral("int second%1(struct widget *w) { return w->size * %1; }\n").arg(i);
+    return text;
+}
+
+// The colour of each unit of the text as a layer or a pass leaves it (a later run wins).
+template <typename Runs, typename ColourOf>
+std::vector<QRgb> unitColours(qsizetype length, const Runs& runs, ColourOf colourOf)
+{
+    std::vector<QRgb> units(std::size_t(length), 0);
+    for (const auto& run : runs) {
+        for (qsizetype i = run.range.location; i < std::min(length, run.range.end()); ++i)
+            units[std::size_t(i)] = colourOf(run);
+    }
+    return units;
+}
+
+TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEditsRecolourOnlyAPiece)
+{
+    struct Case {
+        const char* name;
+        const char* after; // the caret goes after the first occurrence of this
+        QString typed;     // typed one unit at a time
+        bool whole;        // whether the text must be coloured whole again
+    };
+    const Case cases[] = {
+        {"letters in a name", "return w->size + 70", QStringLiteral("abc"), false},
+        {"spaces", "int first3", QStringLiteral("  "), false},
+        {"letters inside a long comment", "comment line 75", QStringLiteral("xyz"), false},
+        {"a comment opener far above its close", "int first1(", QStringLiteral("/*"), true},
+        {"a quote", "int first5(", QStringLiteral("\""), true},
+        {"a renamed declaration", "struct widget", QStringLiteral("s"), true},
+        {"a line break", "int first9(", QStringLiteral("\n"), true},
+    };
+    const QString text = longCText();
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int wholeBeforeShowing = editor->highlighting().wholeSyntaxPassesPaintedForTesting();
+        showFileWith(QStringLiteral("long%1.c").arg(++file), text);
+        ASSERT_TRUE(spinUntil([&] { return editor->highlighting().wholeSyntaxPassesPaintedForTesting() > wholeBeforeShowing; }));
+        ASSERT_TRUE(settle("c", 0));
+        const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+        const int wholePasses = editor->highlighting().wholeSyntaxPassesPaintedForTesting();
+        view().setSelectedRange({text.indexOf(QLatin1String(c.after)) + qsizetype(qstrlen(c.after)), 0});
+        for (const QChar unit : c.typed)
+            type(QString(unit));
+        ASSERT_TRUE(settle("c", passes));
+        EXPECT_EQ(editor->highlighting().wholeSyntaxPassesPaintedForTesting() > wholePasses, c.whole);
+
+        const QString now = view().string();
+        const auto fresh = SyntaxHighlighter::highlight(now, QStringLiteral("c"),
+                                                        EditorViewController::resolvedEditorTheme().colors);
+        ASSERT_TRUE(fresh);
+        const auto expected = unitColours(now.size(), fresh->runs, [](const ColorRun& run) { return run.color.rgba(); });
+        const auto shown = unitColours(now.size(), layer(EditorOverlayLayer::syntax), [](const Platform::Overlay& run) {
+            return run.style.foreground.isValid() ? run.style.foreground.rgba() : 0;
+        });
+        const auto differs = std::ranges::mismatch(expected, shown);
+        EXPECT_TRUE(differs.in1 == expected.end())
+            << "first difference at " << (differs.in1 - expected.begin()) << ": "
+            << now.mid(std::max<qsizetype>(0, differs.in1 - expected.begin() - 20), 40).toStdString();
+
+        // The tree-sitter layer, painted again only where the parse changed, is what
+        // painting the fresh tokens whole gives.
+        const auto freshRuns = TreeSitterHighlighter::colorRuns(freshTokens("c"), now.size(), {0, now.size()},
+                                                                EditorViewController::resolvedEditorTheme().colors);
+        const auto expectedTokens = unitColours(now.size(), freshRuns, [](const ColorRun& run) { return run.color.rgba(); });
+        const auto shownTokens = unitColours(now.size(), layer(EditorOverlayLayer::treeSitter),
+                                             [](const Platform::Overlay& run) { return run.style.foreground.rgba(); });
+        const auto tokenDiffers = std::ranges::mismatch(expectedTokens, shownTokens);
+        EXPECT_TRUE(tokenDiffers.in1 == expectedTokens.end())
+            << "first tree-sitter difference at " << (tokenDiffers.in1 - expectedTokens.begin());
     }
 }
 

@@ -94,6 +94,10 @@ TEST(LSPServerRegistry, ProjectRoots)
     EXPECT_TRUE(hasSwiftDiagnosticsContext(url("/Standalone/File.swift")));
     EXPECT_FALSE(hasSwiftDiagnosticsContext(url("/Project/File.swift")));
     EXPECT_TRUE(hasSwiftDiagnosticsContext(url("/Package/File.swift")));
+    // Only a Swift file of a bare project has its server's diagnostics held back.
+    EXPECT_FALSE(acceptsServerDiagnostics(url("/Project/File.swift")));
+    EXPECT_TRUE(acceptsServerDiagnostics(url("/Project/File.java")));
+    EXPECT_TRUE(acceptsServerDiagnostics(url("/Package/File.swift")));
 
     const auto both = XcodeBuildServer::project(url("/Both/File.swift"));
     ASSERT_TRUE(both);

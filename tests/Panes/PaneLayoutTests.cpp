@@ -4,6 +4,7 @@
 #include <Korvex/Editor/MinimapImageView.h>
 #include <Korvex/Editor/EditorPaneLayout.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QToolButton>
 
@@ -247,4 +248,54 @@ TEST_F(PanesTest, ClosingATabShownInAPaneEmptiesThatPane)
     editor->tabDidClose(docs[2]);
     EXPECT_EQ(paneDocument(1), nullptr);
     EXPECT_EQ(paneDocument(0), docs[1]);
+}
+
+TEST_F(PanesTest, ClosingEveryDocumentReturnsToOneEditor)
+{
+    // The strip as closing its last document leaves it: one new blank tab, selected.
+    struct BlankStrip : FakeTabStrip {
+        using FakeTabStrip::FakeTabStrip;
+        std::shared_ptr<Document> selectedDocument() const override { return documents().value(0); }
+    };
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->paneHosts.size(), 1);
+    BlankStrip blank(*editor);
+    blank.addTab(std::make_shared<Document>(), false, false);
+    editor->tabBarController = &blank;
+    editor->tabDidClose(docs[1]);
+    editor->tabBarController = tabs.get();
+    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::single);
+    EXPECT_TRUE(editor->paneHosts.isEmpty());
+    EXPECT_FALSE(editor->primaryPaneHeader);
+}
+
+TEST_F(PanesTest, TabCommandsSentFromAPaneActOnTheWindowsStripAndGiveTheFocusBack)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    editor->setPaneLayout(EditorPaneLayout::two);
+    ASSERT_EQ(paneDocument(0), docs[1]);
+    EditorTextView& pane = *editor->paneHosts[0]->editor()->editorTextView();
+    // The window is the active one, as when the user presses the keys.
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+
+    // The router hands tab commands to the window's editor whichever pane has the focus.
+    pane.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &pane);
+    editor->newTabAction();
+    ASSERT_EQ(tabs->documents().size(), 3);
+    EXPECT_EQ(editor->document(), tabs->documents().last());
+    EXPECT_EQ(window->focusWidget(), &view());
+
+    // Close means the focused pane's tab: the window's own document and the window stay.
+    const std::shared_ptr<Document> shown = editor->document();
+    pane.setFocus();
+    editor->closeCurrentTabAction();
+    EXPECT_FALSE(tabs->documents().contains(docs[1]));
+    EXPECT_EQ(tabs->documents().size(), 2);
+    EXPECT_EQ(paneDocument(0), nullptr);
+    EXPECT_EQ(editor->document(), shown);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->focusWidget(), &view());
 }

@@ -134,6 +134,17 @@ TEST_F(ToolbarCustomizationDialogTest, StartsFromTheSettingsAndAppliesOnOK)
     EXPECT_EQ(toolbar->itemIDs(), expected);
 }
 
+// The dialog's own texts follow the interface language like its rows do.
+TEST_F(ToolbarCustomizationDialogTest, TextsAreInTheChosenLanguage)
+{
+    settings().setString(QStringLiteral("AppLanguage"), QStringLiteral("english"));
+    ToolbarCustomizationController dialog(*editor);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Customize Toolbar…"));
+    EXPECT_EQ(dialog.cancelButtonForTesting()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(dialog.okButtonForTesting()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.resetButtonForTesting()->text(), QStringLiteral("Reset Toolbar"));
+}
+
 TEST_F(ToolbarCustomizationDialogTest, ResetThenCancelStoresNothing)
 {
     FlatToolbarSetup::applyToolbarOrder(*editor, {ID::cut});

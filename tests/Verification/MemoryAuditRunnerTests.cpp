@@ -2,6 +2,9 @@
 
 #include <Korvex/App/AppDelegate.h>
 
+#include <CompareUI/CompareViewController.h>
+#include <CompareUI/CompareWindowController.h>
+
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QDir>
@@ -113,47 +116,95 @@ TEST(MemoryFixtureTest, FixturesDifferInEvery997thLine)
     EXPECT_EQ(rightLines.at(997), "line 997: alpha BETA gamma delta");
 }
 
-TEST(MemoryAuditTest, RunMeasuresEditorCyclesAndCleansUp)
+// Runs the audit on small fixtures in a temporary folder of its own (other runs
+// on the machine make such folders too); its standard output, line by line.
+struct AuditRun {
+    bool passed = false;
+    QStringList lines;
+    bool leftFixtures = true;
+};
+
+AuditRun runAudit(AppDelegate& delegate, const char* lines = "20")
 {
-    qputenv("KORVEX_MEMORY_LINES", "20");
-    // A temporary folder of its own: other runs on the machine make such folders too.
+    qputenv("KORVEX_MEMORY_LINES", lines);
     const QTemporaryDir privateTemp;
-    ASSERT_TRUE(privateTemp.isValid());
     const QByteArray savedTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
-    const auto restoreTemp = qScopeGuard([&] {
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("KORVEX_MEMORY_LINES");
         if (savedTemp.isEmpty())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", savedTemp);
     });
-    AppDelegate delegate;
-
+    AuditRun run;
     testing::internal::CaptureStdout();
-    const bool passed = MemoryAuditRunner::run(delegate);
-    const QStringList lines =
-        QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
-    qunsetenv("KORVEX_MEMORY_LINES");
+    run.passed = MemoryAuditRunner::run(delegate);
+    run.lines = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
+    run.leftFixtures = !QDir(privateTemp.path()).entryList({"korvex-memory-*"}, QDir::Dirs).isEmpty();
+    return run;
+}
 
-    EXPECT_TRUE(passed);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), "MEM fixture lines=20");
-    EXPECT_EQ(lines.filter(QRegularExpression("^MEM editor warmup: \\d+\\.\\d MB$")).size(), 1);
-    EXPECT_EQ(lines.filter(QRegularExpression("^MEM editor cycle [1-4]: \\d+\\.\\d MB$")).size(), 4);
-    EXPECT_EQ(lines.filter(QRegularExpression("^MEM editor high-water=[-\\d.]+ steady=[-\\d.]+ last=[-\\d.]+ "
-                                              "growth=[-\\d.]+ MB$"))
-                  .size(),
-              1);
-    EXPECT_EQ(lines.last(), "MEM PASS editor growth <= 32 MB");
+qsizetype count(const QStringList& lines, const char* pattern)
+{
+    return lines.filter(QRegularExpression(pattern)).size();
+}
+
+TEST(MemoryAuditTest, RunsEveryCompareAndEditorCycleAndCleansUp)
+{
+    AppDelegate delegate;
+    const AuditRun run = runAudit(delegate);
+
+    EXPECT_TRUE(run.passed) << run.lines.join('\n').toStdString();
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_EQ(run.lines.first(), "MEM fixture lines=20");
+    EXPECT_EQ(count(run.lines, "^MEM baseline \\d+\\.\\d MB$"), 1);
+    EXPECT_EQ(count(run.lines, "^MEM compare warmup [1-4]: \\d+\\.\\d MB$"), 4);
+    EXPECT_EQ(count(run.lines, "^MEM compare cycle [1-5]: \\d+\\.\\d MB$"), 5);
+    EXPECT_EQ(count(run.lines, "^MEM editor warmup: \\d+\\.\\d MB$"), 1);
+    EXPECT_EQ(count(run.lines, "^MEM editor cycle [1-4]: \\d+\\.\\d MB$"), 4);
+    EXPECT_EQ(count(run.lines, "^MEM (compare|editor) high-water=[-\\d.]+ steady=[-\\d.]+ last=[-\\d.]+ "
+                               "growth=[-\\d.]+ MB$"),
+              2);
+    EXPECT_EQ(count(run.lines, "FAIL"), 0);
+    EXPECT_EQ(run.lines.mid(run.lines.size() - 2),
+              (QStringList{"MEM PASS compare growth <= 32 MB", "MEM PASS editor growth <= 32 MB"}));
     EXPECT_TRUE(delegate.windowControllers.isEmpty());
-    EXPECT_TRUE(QDir(privateTemp.path()).entryList({"korvex-memory-*"}, QDir::Dirs).isEmpty());
+    ASSERT_NE(delegate.compareWindowController, nullptr);
+    EXPECT_FALSE(delegate.compareWindowController->compareViewController()->hasDocuments());
+    EXPECT_FALSE(run.leftFixtures);
+}
+
+// A reading that cannot be taken is no reading of 0 MB: its series fails and
+// says why, the other series is judged on its own readings.
+TEST(MemoryAuditTest, UnreadableMemoryFailsItsSeries)
+{
+    int readings = 0;
+    MemoryAuditRunner::memoryReaderForTesting = [&readings]() -> std::optional<double> {
+        ++readings;
+        // The 7th reading is compare cycle 2 (after the baseline and four warm-ups).
+        return readings == 7 ? std::nullopt : std::optional(100.0);
+    };
+    const auto restore = qScopeGuard([] { MemoryAuditRunner::memoryReaderForTesting = nullptr; });
+    AppDelegate delegate;
+    const AuditRun run = runAudit(delegate, "5");
+
+    EXPECT_FALSE(run.passed);
+    EXPECT_TRUE(run.lines.contains("MEM FAIL compare cycle 2: resident memory could not be read"))
+        << run.lines.join('\n').toStdString();
+    EXPECT_EQ(count(run.lines, "^MEM compare cycle 2:"), 0);
+    EXPECT_TRUE(run.lines.contains("MEM compare figures unavailable: a memory reading failed"));
+    EXPECT_TRUE(run.lines.contains("MEM editor high-water=100.0 steady=100.0 last=100.0 growth=0.0 MB"));
+    EXPECT_EQ(run.lines.mid(run.lines.size() - 2),
+              (QStringList{"MEM FAIL compare growth <= 32 MB", "MEM PASS editor growth <= 32 MB"}));
 }
 
 TEST(MemoryAuditTest, ResidentSizeIsReadable)
 {
-    const double megabytes = MemoryAuditRunner::residentMegabytes();
-    EXPECT_GT(megabytes, 1.0);
-    EXPECT_LT(megabytes, 100000.0);
+    const std::optional<double> megabytes = MemoryAuditRunner::residentMegabytes();
+    ASSERT_TRUE(megabytes.has_value());
+    EXPECT_GT(*megabytes, 1.0);
+    EXPECT_LT(*megabytes, 100000.0);
 }
 
 } // namespace

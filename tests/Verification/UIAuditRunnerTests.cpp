@@ -1,3 +1,7 @@
+#include "UIAuditScreens.h"
+
+#include <Korvex/Verification/UIAuditFixtures.h>
+#include <Korvex/Verification/UIAuditReport.h>
 #include <Korvex/Verification/UIAuditRunner.h>
 
 #include <Korvex/Documents/RecentItemsManager.h>
@@ -12,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -19,7 +24,14 @@
 
 namespace {
 
-TEST(UIAuditTest, WritesReportAndFirstScreenshot)
+// What a report line starts with, in the order the tour appends them; the
+// subview lines of the preferences and the grammar panel start with two blanks.
+const QStringList reportHeads = {
+    "Korvex UI audit", "output=", "window=", "markdown toolbar hidden=", "tabBar frame=", "textView frame=",
+    "minimap frame=", "status frame=", "markdown text length=", "split=", "split after preview=", "full preview=",
+    "tab count=", "tab editor text length=", "prefs window=", "  ", "grammar panel subviews=", "  ", "done"};
+
+TEST(UIAuditTest, TourTakesEveryScreenAndReportsInOrder)
 {
     QTemporaryDir temporary;
     const QString out = temporary.filePath("nested/shots");  // created by the audit
@@ -37,13 +49,45 @@ TEST(UIAuditTest, WritesReportAndFirstScreenshot)
     EXPECT_EQ(lines.at(1), "output=" + QFileInfo(out).absoluteFilePath());
     EXPECT_EQ(lines.at(2), "window=(1200, 800)");
     EXPECT_EQ(lines.last(), "done");  // and no final line feed
-    EXPECT_TRUE(printed.contains("WROTE 01-editor-blank.png\n"));
     EXPECT_TRUE(printed.endsWith(lines.join('\n') + "\n"));
 
-    const QImage shot(QDir(out).filePath("01-editor-blank.png"));
-    EXPECT_EQ(shot.size(), QSize(1200, 800));
+    // Each head in turn; a run of subview lines counts once.
+    QStringList heads;
+    for (const QString& line : lines) {
+        const auto head = std::find_if(reportHeads.begin(), reportHeads.end(),
+                                       [&line](const QString& h) { return line.startsWith(h); });
+        ASSERT_NE(head, reportHeads.end()) << line.toStdString();
+        if (heads.isEmpty() || heads.last() != *head || *head != "  ")
+            heads << *head;
+    }
+    EXPECT_EQ(heads, reportHeads);
+
+    // The facts that show the tour really reached each screen.
+    const auto lineStarting = [&lines](const QString& head) {
+        const QStringList found = lines.filter(QRegularExpression("^" + QRegularExpression::escape(head)));
+        return found.isEmpty() ? QString() : found.first();
+    };
+    EXPECT_EQ(lineStarting("markdown text length="),
+              QString("markdown text length=%1").arg(UIAuditReport::characterCount(UIAuditFixtures::markdown())));
+    EXPECT_TRUE(lineStarting("markdown toolbar hidden=").startsWith("markdown toolbar hidden=false "));
+    EXPECT_TRUE(lineStarting("split after preview=").startsWith("split after preview=true preview=true "));
+    EXPECT_EQ(lineStarting("full preview="), "full preview=true");
+    EXPECT_EQ(lineStarting("tab count="), "tab count=4");
+    EXPECT_EQ(lineStarting("tab editor text length="), "tab editor text length=30");  // data.json, opened last
+    EXPECT_TRUE(lineStarting("prefs window=").contains(" subviews="));
+
+    for (const QString& screen : uiAuditScreens) {
+        if (screen.contains("-web") || screen.contains("markdown-preview"))
+            continue;  // the preview library's snapshots need a page: the program's own test checks them
+        EXPECT_TRUE(printed.contains("WROTE " + screen + "\n")) << screen.toStdString();
+        EXPECT_FALSE(QImage(QDir(out).filePath(screen)).isNull()) << screen.toStdString();
+    }
+    EXPECT_EQ(QImage(QDir(out).filePath("01-editor-blank.png")).size(), QSize(1200, 800));
+    EXPECT_EQ(QImage(QDir(out).filePath("15-sidebar-empty.png")).size(), QSize(1000, 700));
+    EXPECT_FALSE(QDir(out).entryList({"08-pref-0-*.png"}).isEmpty());
     EXPECT_TRUE(QFileInfo(QDir(out).filePath(".session")).isDir());
     EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("workspace/UI-Audit.md")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("workspace/CompareDocumentTestsLongFileName-RightSide.cpp")));
     EXPECT_EQ(QFileInfo(QDir(out).filePath("workspace/photo.png")).size(), 4);
 }
 

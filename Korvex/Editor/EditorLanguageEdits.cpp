@@ -1,0 +1,274 @@
+// Code actions, formatting and the application of workspace edits.
+#include "EditorLanguageEdits.h"
+
+#include "EditorLanguageFeature.h"
+#include "EditorTextView.h"
+#include "EditorViewController.h"
+#include "OpenDocumentEdits.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandContext.h>
+#include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Highlighting/ProjectSymbolIndex.h>
+#include <Korvex/Language/LanguageServerClient.h>
+#include <Korvex/Language/ProjectRename.h>
+#include <Korvex/Language/WorkspaceEditApplier.h>
+#include <Platform/Foundation/AtomicFile.h>
+#include <Platform/UI/Alert.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <algorithm>
+
+using Platform::TextRange;
+
+EditorLanguageEdits::EditorLanguageEdits(EditorViewController& editor)
+    : QObject(&editor)
+    , m_editor(editor)
+{
+}
+
+EditorLanguageEdits::~EditorLanguageEdits()
+{
+    delete m_codeActionMenu.data();
+    if (m_projectRenameCancel)
+        m_projectRenameCancel->store(true);
+}
+
+std::shared_ptr<LanguageServerClient> EditorLanguageEdits::readyClient() const
+{
+    EditorLanguageFeature& language = m_editor.language();
+    if (!language.isClientReady())
+        return nullptr;
+    // The server must see the text the request's positions refer to.
+    language.sendPendingText();
+    return language.lspClient();
+}
+
+// ---- workspace edits
+
+namespace {
+
+QString fileName(const QUrl& url)
+{
+    return QFileInfo(url.path()).fileName();
+}
+
+// The file's new text, or why it cannot be changed.
+std::variant<QString, QString> editedFileText(const QUrl& url, const QList<LSPTextEdit>& edits)
+{
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (!url.isLocalFile() || !info.isFile())
+        return std::variant<QString, QString>(std::in_place_index<1>, Localization::string(QStringLiteral("找不到檔案")));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::variant<QString, QString>(std::in_place_index<1>, file.errorString());
+    const auto text = ProjectRename::decodeStrictUTF8(file.readAll());
+    if (!text)
+        return std::variant<QString, QString>(std::in_place_index<1>, Localization::string(QStringLiteral("不是 UTF-8 文字")));
+    auto edited = WorkspaceEditApplier::apply(edits, *text);
+    if (!edited)
+        return std::variant<QString, QString>(std::in_place_index<1>, Localization::string(QStringLiteral("變更與目前的內容不符")));
+    return std::variant<QString, QString>(std::in_place_index<0>, std::move(*edited));
+}
+
+} // namespace
+
+EditorLanguageEdits::Outcome EditorLanguageEdits::applyWorkspaceEdit(const LSPWorkspaceEdit& edit)
+{
+    // The next symbol list is built afresh, whatever happens below.
+    ProjectSymbolIndex::clearCache();
+    Outcome outcome;
+    QList<QUrl> files = edit.editsByURL.keys();
+    std::sort(files.begin(), files.end(), [](const QUrl& a, const QUrl& b) { return a.path() < b.path(); });
+    for (const QUrl& url : std::as_const(files)) {
+        const QList<LSPTextEdit>& edits = edit.editsByURL[url];
+        const auto failed = [&](const QString& reason) {
+            outcome.failures.append(QStringLiteral("%1: %2").arg(fileName(url), reason));
+        };
+        if (const auto open = OpenDocumentEdits::find(url, m_editor)) {
+            // Never written under an open document: its unsaved text is the one
+            // the edits must meet, and the user saves it.
+            const auto resolved = WorkspaceEditApplier::resolve(edits, open->document->content());
+            if (!resolved) {
+                failed(Localization::string(QStringLiteral("變更與目前的內容不符")));
+                continue;
+            }
+            std::vector<Platform::UndoableEdit::Edit> storageEdits;
+            storageEdits.reserve(resolved->size());
+            for (const auto& each : *resolved)
+                storageEdits.push_back({each.range, each.newText});
+            if (OpenDocumentEdits::apply(*open, storageEdits))
+                ++outcome.applied;
+            else
+                failed(Localization::string(QStringLiteral("文件為唯讀")));
+            continue;
+        }
+        const auto text = editedFileText(url, edits);
+        if (text.index() == 1) {
+            failed(std::get<1>(text));
+            continue;
+        }
+        const Platform::Result<void> written =
+            Platform::writeFileAtomically(url.toLocalFile(), std::get<0>(text).toUtf8());
+        if (!written) {
+            failed(written.error().description);
+            continue;
+        }
+        ++outcome.applied;
+    }
+    reportOutcome(outcome);
+    return outcome;
+}
+
+void EditorLanguageEdits::reportOutcome(const Outcome& outcome)
+{
+    m_editor.updateStatusBar();
+    if (outcome.failures.isEmpty()) {
+        if (outcome.applied == 0)
+            QApplication::beep();
+        return;
+    }
+    Platform::Alert alert;
+    alert.messageText = outcome.applied == 0 ? Localization::string(QStringLiteral("沒有套用任何變更"))
+                                             : Localization::string(QStringLiteral("有些檔案未能變更"));
+    alert.informativeText = outcome.failures.join(u'\n');
+    alert.addButton(Localization::string(QStringLiteral("好")));
+    (void)m_editor.ask(alert);
+}
+
+// ---- code actions
+
+void EditorLanguageEdits::menuCodeActions()
+{
+    EditorTextView* view = m_editor.editorTextView();
+    const auto client = readyClient();
+    if (!client || !client->supports(QStringLiteral("codeActionProvider")) || !view) {
+        QApplication::beep();
+        return;
+    }
+    const TextRange selection = view->selectedRange();
+    const TextRange lines = view->textStorage()->lineRangeForRange(selection);
+    QList<LSPDiagnostic> diagnostics;
+    for (const LSPDiagnostic& diagnostic : m_editor.language().allDiagnostics()) {
+        const qsizetype start = std::max(diagnostic.range.location, lines.location);
+        const qsizetype end = std::min(diagnostic.range.end(), lines.end());
+        if (diagnostic.range.length > 0 && end > start)
+            diagnostics.append(diagnostic);
+    }
+    const QPointer<EditorLanguageEdits> weak(this);
+    const QPointer<EditorTextView> shownView(view);
+    const qsizetype caret = selection.location;
+    client->requestCodeActions(lines, diagnostics, [weak, shownView, caret](QList<LSPCodeAction> actions) {
+        if (!weak)
+            return;
+        if (actions.isEmpty()) {
+            QApplication::beep();
+            return;
+        }
+        weak->pendingCodeActions = actions;
+        delete weak->m_codeActionMenu.data();
+        auto* menu = new QMenu(shownView);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setToolTipsVisible(true);
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QAction* item = menu->addAction(actions[i].title);
+            item->setData(QVariant::fromValue(i));
+            if (actions[i].kind)
+                item->setToolTip(*actions[i].kind);
+            QObject::connect(item, &QAction::triggered, weak.data(), [weak, item] {
+                if (weak)
+                    weak->applyCodeAction(item->data());
+            });
+        }
+        weak->m_codeActionMenu = menu;
+        if (codeActionMenuShownForTesting) {
+            codeActionMenuShownForTesting(*menu);
+            return;
+        }
+        if (!shownView) {
+            delete menu;
+            return;
+        }
+        const QRectF caretRect = weak->m_editor.caretViewRect(caret);
+        menu->popup(shownView->mapToGlobal(QPointF(caretRect.left(), caretRect.bottom()).toPoint()));
+    });
+}
+
+void EditorLanguageEdits::applyCodeAction(const QVariant& index)
+{
+    bool isNumber = false;
+    const qsizetype position = index.toLongLong(&isNumber);
+    if (!index.isValid() || !isNumber || position < 0 || position >= pendingCodeActions.size())
+        return;
+    if (const auto& client = m_editor.language().lspClient())
+        apply(pendingCodeActions[position], client);
+}
+
+void EditorLanguageEdits::apply(const LSPCodeAction& action, const std::shared_ptr<LanguageServerClient>& client)
+{
+    // An edit wins over a command that comes with it.
+    if (action.edit) {
+        applyWorkspaceEdit(*action.edit);
+        m_editor.focusEditorIfNeeded();
+        return;
+    }
+    if (action.command) {
+        client->executeCommand(*action.command);
+        return;
+    }
+    if (!action.data || action.raw.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const QPointer<EditorLanguageEdits> weak(this);
+    client->resolveCodeAction(action, [weak, client](std::optional<LSPCodeAction> resolved) {
+        if (!weak)
+            return;
+        // A resolved action is never resolved again.
+        if (!resolved || (!resolved->edit && !resolved->command)) {
+            QApplication::beep();
+            return;
+        }
+        weak->apply(*resolved, client);
+    });
+}
+
+// ---- formatting
+
+void EditorLanguageEdits::menuFormatDocument()
+{
+    const auto client = readyClient();
+    if (!client || !client->supports(QStringLiteral("documentFormattingProvider"))) {
+        QApplication::beep();
+        return;
+    }
+    const QPointer<EditorLanguageEdits> weak(this);
+    client->requestFormatting([weak](std::optional<LSPWorkspaceEdit> edit) {
+        if (!weak)
+            return;
+        if (!edit) {
+            QApplication::beep();
+            return;
+        }
+        weak->applyWorkspaceEdit(*edit);
+        weak->m_editor.focusEditorIfNeeded();
+    });
+}
+
+void EditorLanguageEdits::registerCommands(CommandRegistry& registry)
+{
+    auto add = [&registry](const char* selector, void (EditorLanguageEdits::*run)()) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
+                     [run](const CommandContext& context) { (context.editor->languageEdits().*run)(); });
+    };
+    add("menuRenameSymbol:", &EditorLanguageEdits::menuRenameSymbol);
+    add("menuCodeActions:", &EditorLanguageEdits::menuCodeActions);
+    add("menuFormatDocument:", &EditorLanguageEdits::menuFormatDocument);
+}

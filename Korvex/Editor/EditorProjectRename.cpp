@@ -1,0 +1,113 @@
+// The textual rename of a project, for symbols no language server renames.
+#include "EditorLanguageEdits.h"
+
+#include "EditorViewController.h"
+#include "OpenDocumentEdits.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Highlighting/ProjectSymbolIndex.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/Language/ProjectRename.h>
+#include <Korvex/Search/FindInFilesEngine.h>
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace {
+
+// Where the walk found the name in an open document, in its current text.
+std::vector<Platform::UndoableEdit::Edit> occurrences(const QString& text, const QRegularExpression& pattern,
+                                                      const QString& newName)
+{
+    std::vector<Platform::UndoableEdit::Edit> edits;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        edits.push_back({Platform::TextRange{match.capturedStart(), match.capturedLength()}, newName});
+    }
+    return edits;
+}
+
+} // namespace
+
+void EditorLanguageEdits::renameAcrossProject(const QString& oldName, const QString& newName, std::function<void()> finished)
+{
+    const auto refuse = [&] {
+        QApplication::beep();
+        if (finished)
+            finished();
+    };
+    const std::shared_ptr<Document>& document = m_editor.document();
+    if (oldName.isEmpty() || oldName == newName || !document || !document->fileURL || m_projectRenameCancel)
+        return refuse();
+    const QString root = ProjectSymbolIndex::root(*document->fileURL).toLocalFile();
+    const auto pattern = ProjectRename::wordPattern(oldName);
+    if (root.isEmpty() || !pattern)
+        return refuse();
+
+    QHash<QUrl, QString> openTexts;
+    for (const OpenDocumentEdits::OpenDocument& open : OpenDocumentEdits::all(m_editor)) {
+        const QUrl url = FindInFilesEngine::standardizedFileURL(*open.document->fileURL);
+        if (!openTexts.contains(url))
+            openTexts.insert(url, open.document->content());
+    }
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_projectRenameCancel = cancel;
+    const QPointer<EditorLanguageEdits> weak(this);
+    const QString rootFolder = FindInFilesEngine::standardizedFileURL(QUrl::fromLocalFile(root)).toLocalFile();
+    const QSet<QString> extensions = TreeSitterHighlighter::supportedExtensions();
+    // The walk, the reads and the writes stay off the interface thread; open
+    // documents are changed on it, each in one step.
+    Platform::Dispatch::globalAsync([=, pattern = *pattern] {
+        ProjectRename::Plan plan = ProjectRename::plan(rootFolder, pattern, newName, extensions, openTexts, cancel.get());
+        Platform::Dispatch::mainAsync([=, plan = std::move(plan)] {
+            if (!weak || cancel->load())
+                return;
+            Outcome outcome;
+            QList<ProjectRename::FileChange> diskChanges;
+            for (const ProjectRename::FileChange& change : plan.changes) {
+                if (!change.isOpen) {
+                    diskChanges.append(change);
+                    continue;
+                }
+                const auto open = OpenDocumentEdits::find(change.url, weak->m_editor);
+                if (!open) {
+                    // Closed since the walk: its disk file was not read, so it is left alone.
+                    outcome.failures.append(QFileInfo(change.url.toLocalFile()).fileName() + QStringLiteral(": ")
+                                            + Localization::string(QStringLiteral("讀取後已被修改")));
+                    continue;
+                }
+                const auto edits = occurrences(open->document->content(), pattern, newName);
+                if (!edits.empty() && OpenDocumentEdits::apply(*open, edits))
+                    ++outcome.applied;
+            }
+            Platform::Dispatch::globalAsync([=] {
+                // Each atomic write waits for its file to reach the disk: they go in parallel.
+                std::vector<std::optional<QString>> failures(size_t(diskChanges.size()));
+                Platform::Dispatch::concurrentPerform(failures.size(), [&](size_t i) {
+                    failures[i] = ProjectRename::write(diskChanges[qsizetype(i)]);
+                });
+                Outcome written = outcome;
+                for (size_t i = 0; i < failures.size(); ++i) {
+                    if (failures[i])
+                        written.failures.append(QFileInfo(diskChanges[qsizetype(i)].url.toLocalFile()).fileName()
+                                                + QStringLiteral(": ") + *failures[i]);
+                    else
+                        ++written.applied;
+                }
+                Platform::Dispatch::mainAsync([=] {
+                    if (!weak)
+                        return;
+                    weak->m_projectRenameCancel.reset();
+                    if (written.applied > 0)
+                        ProjectSymbolIndex::clearCache();
+                    weak->reportOutcome(written);
+                    if (finished)
+                        finished();
+                });
+            });
+        });
+    });
+}

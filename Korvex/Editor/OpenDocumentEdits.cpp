@@ -1,0 +1,75 @@
+#include "OpenDocumentEdits.h"
+
+#include "EditorShell.h"
+#include "EditorTextView.h"
+#include "EditorViewController.h"
+
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Search/FindInFilesEngine.h>
+
+namespace OpenDocumentEdits {
+
+QList<OpenDocument> all(EditorViewController& fallback)
+{
+    QList<EditorViewController*> editors;
+    if (EditorShell::openEditors)
+        editors = EditorShell::openEditors();
+    // An editor outside the shell's windows (a pane, one made by a test) still
+    // holds its own documents.
+    if (!editors.contains(&fallback))
+        editors.append(&fallback);
+    QList<OpenDocument> documents;
+    for (EditorViewController* editor : std::as_const(editors)) {
+        for (const std::shared_ptr<Document>& document : editor->windowDocuments()) {
+            if (document && document->fileURL)
+                documents.append({document, editor});
+        }
+    }
+    return documents;
+}
+
+std::optional<OpenDocument> find(const QUrl& fileURL, EditorViewController& fallback)
+{
+    const QUrl target = FindInFilesEngine::standardizedFileURL(fileURL);
+    for (const OpenDocument& open : all(fallback)) {
+        if (FindInFilesEngine::standardizedFileURL(*open.document->fileURL) == target)
+            return open;
+    }
+    return std::nullopt;
+}
+
+bool apply(const OpenDocument& open, const std::vector<Platform::UndoableEdit::Edit>& edits)
+{
+    if (edits.empty())
+        return true;
+    EditorViewController* shownBy = nullptr;
+    QList<EditorViewController*> editors{open.owner};
+    editors += open.owner->shownPaneEditors();
+    for (EditorViewController* editor : std::as_const(editors)) {
+        if (editor->document() == open.document && editor->editorTextView())
+            shownBy = editor;
+    }
+    if (shownBy) {
+        // A folded view shows a copy of the text and takes no edits.
+        if (shownBy->foldsActive)
+            shownBy->unfoldAllFolds();
+        // Through the base view, whose edit gate and change report are public.
+        Platform::TextView* view = shownBy->editorTextView();
+        if (!view->isEditGateOpen())
+            return false;
+        view->breakUndoCoalescing();
+        if (Platform::UndoableEdit::replaceMany(view->textStorage(), view->undoManager(), edits) == 0)
+            return false;
+        view->breakUndoCoalescing();
+        view->didChangeText();
+        return true;
+    }
+    const std::shared_ptr<Document>& document = open.document;
+    if (Platform::UndoableEdit::replaceMany(document->textStorage(), &document->undoManager(), edits) == 0)
+        return false;
+    document->isModified = true;
+    open.owner->syncTabForPane(*document);
+    return true;
+}
+
+} // namespace OpenDocumentEdits

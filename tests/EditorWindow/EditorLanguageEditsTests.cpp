@@ -1,0 +1,342 @@
+// Rename, code actions, formatting and workspace edits against a scripted
+// language server (answers from the JSON files beside this test) and clangd.
+#include "EditorWindowFixture.h"
+
+#include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/EditorLanguageEdits.h>
+#include <Korvex/Editor/RenamePrompt.h>
+#include <Korvex/Language/LSPServerRegistry.h>
+#include <Korvex/Language/LanguageServerClient.h>
+#include <Platform/Foundation/UndoManager.h>
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <iostream>
+
+namespace {
+
+class EditorLanguageEditsTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowTest::SetUp();
+        EditorLanguageFeature::failedLanguages().clear();
+        // The preview's list, read as the user would see it, then the answer.
+        Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
+            alertsShown.append(alert.messageText);
+            alertDetails.append(alert.informativeText);
+            if (auto* list = qobject_cast<QPlainTextEdit*>(alert.accessoryView.data()))
+                previews.append(list->toPlainText());
+            return alertAnswers.isEmpty() ? Platform::Alert::firstButtonReturn + 1 : alertAnswers.takeFirst();
+        };
+    }
+    void TearDown() override
+    {
+        EditorWindowTest::TearDown();
+        RenamePrompt::answerForTesting = {};
+        EditorLanguageEdits::codeActionMenuShownForTesting = {};
+        EditorLanguageFeature::failedLanguages().clear();
+    }
+
+    // Serves the files through the fake server, answering from `scriptName`
+    // with "$ROOT" standing for the scratch folder's URL.
+    void useScript(const char* scriptName)
+    {
+        QFile script(QStringLiteral(KORVEX_LANGUAGE_SERVER_SCRIPTS "/") + QString::fromLatin1(scriptName));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        QByteArray text = script.readAll();
+        text.replace("$ROOT", QUrl::fromLocalFile(QDir::cleanPath(path(QStringLiteral(".")))).toString(QUrl::FullyEncoded).toUtf8());
+        writeFile(QStringLiteral("script.json"), text);
+        LSPServerConfiguration configuration;
+        configuration.languageID = QStringLiteral("c");
+        configuration.displayName = QStringLiteral("C");
+        configuration.candidates = {{QStringLiteral(KORVEX_FAKE_LANGUAGE_SERVER),
+                                     {path(QStringLiteral("script.json")), path(QStringLiteral("log.jsonl"))}}};
+        EditorLanguageFeature::clientFactory() = [configuration](const QUrl& url, const QString& text) {
+            return LanguageServerClient::create(url, text, configuration);
+        };
+    }
+    // Shows a file and waits for its server.
+    std::shared_ptr<Document> showWithServer(const QUrl& file)
+    {
+        auto document = showFile(file);
+        EXPECT_TRUE(waitFor([&] { return editor->language().isClientReady(); })) << "the fake server did not start";
+        return document;
+    }
+    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < seconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    // A file in a folder of the scratch folder, made as needed.
+    QUrl writeNested(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        return writeFile(name, bytes);
+    }
+    QByteArray serverLog() const { return readFile(QStringLiteral("log.jsonl")); }
+    QByteArray readFile(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    EditorLanguageEdits& edits() { return editor->languageEdits(); }
+
+    QStringList alertDetails;
+    QStringList previews;
+};
+
+} // namespace
+
+TEST_F(EditorLanguageEditsTest, AWorkspaceEditChangesOpenDocumentsInMemoryAndOnlyClosedFilesOnDisk)
+{
+    FakeTabStrip tabs(*editor);
+    editor->tabBarController = &tabs;
+    const QUrl shownFile = writeFile(QStringLiteral("shown.c"), "int count;\n");
+    const QUrl backgroundFile = writeFile(QStringLiteral("background.c"), "count = 1;\n");
+    const QUrl closedFile = writeFile(QStringLiteral("closed.c"), "return count;\r\n");
+    const QUrl latinFile = writeFile(QStringLiteral("latin.c"), "count \xe9\n");
+    const QUrl missingFile = QUrl::fromLocalFile(path(QStringLiteral("missing.c")));
+
+    auto background = std::make_shared<Document>();
+    ASSERT_TRUE(background->read(backgroundFile).has_value());
+    tabs.addTab(background, false, false);
+    auto shown = std::make_shared<Document>();
+    ASSERT_TRUE(shown->read(shownFile).has_value());
+    tabs.addTab(shown, true, true);
+    ASSERT_EQ(editor->document(), shown);
+    // Unsaved typing in the shown document moves the symbol to the second line.
+    view().setSelectedRange({0, 0});
+    type(QStringLiteral("// new\n"));
+
+    const auto rename = [](qint64 line, qint64 character) {
+        return LSPTextEdit{{line, character}, {line, character + 5}, QStringLiteral("total")};
+    };
+    LSPWorkspaceEdit edit;
+    edit.editsByURL[shownFile] = {rename(1, 4)};
+    edit.editsByURL[backgroundFile] = {rename(0, 0)};
+    edit.editsByURL[closedFile] = {rename(0, 7)};
+    edit.editsByURL[latinFile] = {rename(0, 0)};
+    edit.editsByURL[missingFile] = {rename(0, 0)};
+    const EditorLanguageEdits::Outcome outcome = edits().applyWorkspaceEdit(edit);
+
+    EXPECT_EQ(outcome.applied, 3);
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("// new\nint total;\n"));
+    EXPECT_EQ(readFile(QStringLiteral("shown.c")), "int count;\n");
+    EXPECT_EQ(background->content(), QStringLiteral("total = 1;\n"));
+    EXPECT_TRUE(background->isModified);
+    EXPECT_EQ(readFile(QStringLiteral("background.c")), "count = 1;\n");
+    EXPECT_EQ(readFile(QStringLiteral("closed.c")), "return total;\r\n");
+    EXPECT_EQ(readFile(QStringLiteral("latin.c")), "count \xe9\n");
+    // The files left unchanged are named; the ones changed are not.
+    ASSERT_EQ(alertsShown, QStringList{Localization::string(QStringLiteral("有些檔案未能變更"))});
+    EXPECT_TRUE(alertDetails[0].contains(QStringLiteral("latin.c")));
+    EXPECT_TRUE(alertDetails[0].contains(QStringLiteral("missing.c")));
+    EXPECT_FALSE(alertDetails[0].contains(QStringLiteral("closed.c")));
+
+    // One undo step each, in each document's own history.
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("// new\nint count;\n"));
+    background->undoManager().undo();
+    EXPECT_EQ(background->content(), QStringLiteral("count = 1;\n"));
+
+    // An edit that no longer fits the document's text changes nothing and says so.
+    alertsShown.clear();
+    LSPWorkspaceEdit stale;
+    stale.editsByURL[shownFile] = {rename(7, 0)};
+    EXPECT_EQ(edits().applyWorkspaceEdit(stale).applied, 0);
+    EXPECT_EQ(alertsShown, QStringList{Localization::string(QStringLiteral("沒有套用任何變更"))});
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("// new\nint count;\n"));
+    editor->tabBarController = nullptr;
+}
+
+TEST_F(EditorLanguageEditsTest, RenameFromReferencesIsPreviewedThenAppliedAcrossFiles)
+{
+    useScript("rename-references.json");
+    const QUrl main = writeFile(QStringLiteral("main.c"), "int count;\nint main(void) { return count; }\n");
+    writeFile(QStringLiteral("other.c"), "void f(void) {\n  count++;\n}\n");
+    showWithServer(main);
+    QString promptStart;
+    RenamePrompt::answerForTesting = [&](const QString& field) {
+        promptStart = field;
+        return std::pair{QStringLiteral("total"), true};
+    };
+
+    // Cancelled at the preview: nothing changes.
+    edits().renameSymbol(6);
+    ASSERT_TRUE(waitFor([&] { return !previews.isEmpty(); }));
+    EXPECT_EQ(promptStart, QStringLiteral("count"));
+    EXPECT_EQ(previews[0], Localization::format(QStringLiteral("將修改 %d 個檔案、%d 處。"), {2, 2})
+                               + QStringLiteral("\n\nmain.c:1  int count;\nother.c:2  count++;\n\ncount → total"));
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int count;\nint main(void) { return count; }\n"));
+
+    alertAnswers = {Platform::Alert::firstButtonReturn};
+    edits().renameSymbol(6);
+    ASSERT_TRUE(waitFor([&] { return previews.size() == 2; }));
+    // The duplicate reference is renamed once; the far one fits no text and is named.
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\nint main(void) { return count; }\n"));
+    EXPECT_EQ(readFile(QStringLiteral("other.c")), "void f(void) {\n  count++;\n}\n");
+    EXPECT_TRUE(alertDetails.last().contains(QStringLiteral("other.c")));
+}
+
+TEST_F(EditorLanguageEditsTest, WithoutServerEditsTheRenameFallsBackToTheProject)
+{
+    useScript("rename-fallback.json");
+    QDir().mkpath(path(QStringLiteral(".git")));
+    const QUrl main = writeFile(QStringLiteral("main.c"), "int count;\n");
+    writeNested(QStringLiteral("lib/util.c"), "count = counter + count;\n");
+    writeNested(QStringLiteral("node_modules/dep.js"), "count\n");
+    showWithServer(main);
+    RenamePrompt::answerForTesting = [](const QString&) { return std::pair{QStringLiteral("total"), true}; };
+
+    edits().renameSymbol(5);
+    ASSERT_TRUE(waitFor([&] { return readFile(QStringLiteral("lib/util.c")) != "count = counter + count;\n"; }));
+    EXPECT_TRUE(serverLog().contains("textDocument/rename"));
+    EXPECT_TRUE(previews.isEmpty());
+    EXPECT_EQ(readFile(QStringLiteral("lib/util.c")), "total = counter + total;\n");
+    EXPECT_EQ(readFile(QStringLiteral("node_modules/dep.js")), "count\n");
+    // The shown file changes in the editor, as one undo step, not on disk.
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+    EXPECT_EQ(readFile(QStringLiteral("main.c")), "int count;\n");
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int count;\n"));
+
+    // Cancelling the prompt asks nothing further.
+    RenamePrompt::answerForTesting = [](const QString& field) { return std::pair{field, false}; };
+    const qsizetype renames = serverLog().count("textDocument/rename\"");
+    edits().renameSymbol(5);
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(serverLog().count("textDocument/rename\""), renames);
+}
+
+TEST_F(EditorLanguageEditsTest, CodeActionsListTheUsableActionsAndApplyTheChosenOne)
+{
+    useScript("code-actions.json");
+    const QUrl main = writeFile(QStringLiteral("main.c"), "int count;\n");
+    showWithServer(main);
+    QList<QAction*> items;
+    EditorLanguageEdits::codeActionMenuShownForTesting = [&](QMenu& menu) { items = menu.actions(); };
+
+    edits().menuCodeActions();
+    ASSERT_TRUE(waitFor([&] { return !items.isEmpty(); }));
+    // The malformed entries (no title, not an object) are dropped alone.
+    ASSERT_EQ(items.size(), 3);
+    const QStringList kinds{QStringLiteral("quickfix"), QStringLiteral("source"), QStringLiteral("refactor")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i]->data().toInt(), i);
+        EXPECT_EQ(items[i]->toolTip(), kinds[i]);
+    }
+
+    // An edit wins over the command that comes with it.
+    items[0]->trigger();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+    items[1]->trigger();
+    ASSERT_TRUE(waitFor([&] { return serverLog().contains("tool.run"); }));
+    EXPECT_FALSE(serverLog().contains("never.run"));
+
+    // A resolve answer with neither edit nor command changes nothing.
+    items[2]->trigger();
+    ASSERT_TRUE(waitFor([&] { return serverLog().contains("codeAction/resolve"); }));
+    waitFor([] { return false; }, 0.2);
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+
+    // A choice past the current list does nothing.
+    edits().applyCodeAction(QVariant(7));
+    edits().applyCodeAction(QVariant(-1));
+    edits().applyCodeAction(QVariant(QStringLiteral("x")));
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+}
+
+TEST_F(EditorLanguageEditsTest, FormattingAppliesOnlyAnswersThatFitTheText)
+{
+    struct Case {
+        const char* script;
+        const char* expected;
+        QStringList alerts;
+    };
+    const Case cases[] = {
+        {"format-ok.json", "int x;\n", {}},
+        // One edit outside the text spoils the whole answer: nothing is half-formatted.
+        {"format-out-of-range.json", "int   x;\n", {Localization::string(QStringLiteral("沒有套用任何變更"))}},
+        {"format-malformed.json", "int   x;\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EditorLanguageFeature::failedLanguages().clear();
+        useScript(c.script);
+        alertsShown.clear();
+        QFile::remove(path(QStringLiteral("log.jsonl")));
+        showWithServer(writeFile(QStringLiteral("f.c"), "int   x;\n"));
+        edits().menuFormatDocument();
+        ASSERT_TRUE(waitFor([&] { return serverLog().contains("textDocument/formatting"); }));
+        // The answer follows the request's arrival at the server.
+        waitFor([] { return false; }, 0.3);
+        EXPECT_EQ(view().textStorage()->text(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(alertsShown, c.alerts);
+        EXPECT_EQ(readFile(QStringLiteral("f.c")), "int   x;\n");
+        showText(QString());
+    }
+}
+
+TEST_F(EditorLanguageEditsTest, CommandsWithoutAServerChangeNothing)
+{
+    showFile(writeFile(QStringLiteral("plain.c"), "int count;\n"));
+    bool prompted = false;
+    RenamePrompt::answerForTesting = [&](const QString& field) {
+        prompted = true;
+        return std::pair{field, true};
+    };
+    edits().menuRenameSymbol();
+    edits().menuCodeActions();
+    edits().menuFormatDocument();
+    EXPECT_FALSE(prompted);
+    EXPECT_TRUE(alertsShown.isEmpty());
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int count;\n"));
+}
+
+TEST_F(EditorLanguageEditsTest, ClangdRenamesAcrossTwoFilesAndFormats)
+{
+    if (!LSPServerRegistry::executable(QStringLiteral("clangd"))) {
+        std::cout << "clangd is not installed: the end-to-end rename and formatting test is skipped\n";
+        GTEST_SKIP() << "clangd is not installed";
+    }
+    EditorLanguageFeature::clientFactory() = [](const QUrl& url, const QString& text) {
+        return LanguageServerClient::create(url, text);
+    };
+    writeNested(QStringLiteral("project/util.h"), "int helper(int a);\n");
+    writeNested(QStringLiteral("project/util.cpp"), "#include \"util.h\"\nint helper(int a) { return a * 2; }\n");
+    const QUrl main = writeNested(QStringLiteral("project/main.cpp"),
+                                "#include \"util.h\"\nint main() {   return helper(2); }\n");
+    QJsonArray commands;
+    for (const char* name : {"main.cpp", "util.cpp"})
+        commands.append(QJsonObject{{QStringLiteral("directory"), path(QStringLiteral("project"))},
+                                    {QStringLiteral("file"), path(QStringLiteral("project/") + QString::fromLatin1(name))},
+                                    {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c ") + QString::fromLatin1(name)}});
+    writeNested(QStringLiteral("project/compile_commands.json"), QJsonDocument(commands).toJson());
+    showFile(main);
+    ASSERT_TRUE(waitFor([&] { return editor->language().isClientReady(); }, 20)) << "clangd did not start";
+    // Let the server index the project, so that references reach the other files.
+    waitFor([] { return false; }, 3);
+
+    RenamePrompt::answerForTesting = [](const QString&) { return std::pair{QStringLiteral("twice"), true}; };
+    alertAnswers = {Platform::Alert::firstButtonReturn};
+    const qsizetype call = view().textStorage()->text().indexOf(QStringLiteral("helper"));
+    edits().renameSymbol(call + 1);
+    ASSERT_TRUE(waitFor([&] { return !previews.isEmpty(); }, 20)) << "no rename preview";
+    waitFor([&] { return readFile(QStringLiteral("project/util.h")).contains("twice"); }, 5);
+    EXPECT_TRUE(view().textStorage()->text().contains(QStringLiteral("return twice(2)")));
+    EXPECT_EQ(readFile(QStringLiteral("project/util.h")), "int twice(int a);\n");
+    EXPECT_TRUE(previews[0].contains(QStringLiteral("helper → twice")));
+
+    edits().menuFormatDocument();
+    ASSERT_TRUE(waitFor([&] { return !view().textStorage()->text().contains(QStringLiteral("{   return")); }, 20));
+    EXPECT_TRUE(editor->document()->isModified);
+}
