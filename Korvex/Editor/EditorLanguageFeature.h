@@ -116,8 +116,6 @@ public:
     // The panels, created on first use and kept for the editor's life.
     HoverPanelController& ensureHoverPanel();
     CompletionPanelController& ensureCompletionPanel();
-    // Sends the text typed since the last send, if any; every request first does.
-    void sendPendingText();
 
     // The sidebar's outline, when one is installed: every outline computed.
     std::function<void(const QList<LSPDocumentSymbol>&)> onOutline;
