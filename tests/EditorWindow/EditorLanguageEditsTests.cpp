@@ -71,14 +71,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return editor->language().isClientReady(); })) << "the fake server did not start";
         return document;
     }
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     // A file in a folder of the scratch folder, made as needed.
     QUrl writeNested(const QString& name, const QByteArray& bytes) const
     {

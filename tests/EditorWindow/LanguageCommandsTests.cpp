@@ -73,14 +73,6 @@ protected:
 
     EditorLanguageFeature& language() { return editor->language(); }
 
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     // Runs `command` and waits until it beeps or `shown` holds.
     bool runUntil(const std::function<void()>& command, const std::function<bool()>& shown)
     {
