@@ -79,8 +79,7 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
     delegate.installQuitSources();
     answerAlertsFromEnvironmentForTesting();
     delegate.applicationWillFinishLaunching();
-    delegate.openItemsFromArguments(arguments);
-    delegate.applicationDidFinishLaunching();
+    delegate.finishLaunching(arguments);
     // The recovery test drives the built program: it types, then kills it.
     if (const QString typed = qEnvironmentVariable("KORVEX_TYPE_FOR_TESTING"); !typed.isEmpty())
         Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, typed] { delegate.typeIntoWindowsForTesting(typed); });

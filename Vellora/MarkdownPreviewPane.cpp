@@ -100,19 +100,48 @@ QString bridgeScript()
 // Replaces the page's body in place: the top-level blocks that differ from the
 // shown ones (compared by their markup as delivered) are swapped between the
 // common leading and trailing blocks, the rest stays as it is, typeset and
-// scrolled. Only the new blocks are typeset. False when the page's blocks no
-// longer match what was delivered (edited in the page): the caller reloads.
+// scrolled. Only the new blocks are typeset.
+//
+// Blocks are the body's children as delivered, held by reference: the page's
+// own scripts after them and what its libraries append to the body (the
+// diagram library's tooltip) are no blocks and stay. Whitespace between blocks
+// draws nothing and compares equal whatever it holds. False when the body holds
+// a node that is neither (the user typed into the editable page) or a block
+// left it: the caller reloads.
 QString patchScript()
 {
     return QStringLiteral(R"JS(
 (function () {
-  function key(node) { return node.nodeType === 1 ? node.outerHTML : '#' + node.nodeType + ':' + node.nodeValue; }
-  window.__korvexBlockKeysOf = function (parent) { return Array.prototype.map.call(parent.childNodes, key); };
+  function key(node) {
+    if (node.nodeType === 1) return node.outerHTML;
+    if (node.nodeType === 3 && !/\S/.test(node.nodeValue)) return '#ws';
+    return '#' + node.nodeType + ':' + node.nodeValue;
+  }
+  function isScript(node) { return node.nodeType === 1 && node.nodeName === 'SCRIPT'; }
+  function blocksOf(parent) {
+    var blocks = [];
+    for (var node = parent.firstChild; node && !isScript(node); node = node.nextSibling) blocks.push(node);
+    return blocks;
+  }
+  function libraryNode(node) {
+    return isScript(node) || (node.nodeType === 3 && !/\S/.test(node.nodeValue))
+      || (node.nodeType === 1 && (/^mermaid/.test(node.className || '') || /^d?mermaid/.test(node.id || '')));
+  }
+  // Called once the delivered page is parsed, before anything is typeset.
+  window.__korvexTrackBlocks = function () {
+    if (!document.body) return;
+    window.__korvexBlocks = blocksOf(document.body);
+    window.__korvexBlockKeys = window.__korvexBlocks.map(key);
+  };
   window.__korvexPatch = function (html) {
     var body = document.body;
     if (!body) return false;
-    var old = window.__korvexBlockKeys || window.__korvexBlockKeysOf(body);
-    if (old.length !== body.childNodes.length) return false;
+    if (!window.__korvexBlocks) window.__korvexTrackBlocks();
+    var blocks = window.__korvexBlocks, old = window.__korvexBlockKeys;
+    var tracked = new Set(blocks);
+    for (var i = 0; i < blocks.length; i++) if (blocks[i].parentNode !== body) return false;
+    for (var node = body.firstChild; node; node = node.nextSibling)
+      if (!tracked.has(node) && !libraryNode(node)) return false;
     var template = document.createElement('template');
     template.innerHTML = html;
     var fresh = Array.prototype.slice.call(template.content.childNodes);
@@ -122,12 +151,14 @@ QString patchScript()
     while (start < limit && old[start] === keys[start]) start++;
     var end = 0;
     while (end < limit - start && old[old.length - 1 - end] === keys[keys.length - 1 - end]) end++;
-    var anchor = body.childNodes[old.length - end] || null;
-    for (var i = old.length - end - 1; i >= start; i--) body.removeChild(body.childNodes[i]);
+    var anchor = end > 0 ? blocks[old.length - end]
+      : blocks.length ? blocks[blocks.length - 1].nextSibling : body.firstChild;
+    for (var r = start; r < old.length - end; r++) body.removeChild(blocks[r]);
     var added = fresh.slice(start, keys.length - end);
     var fragment = document.createDocumentFragment();
     added.forEach(function (node) { fragment.appendChild(document.adoptNode(node)); });
     body.insertBefore(fragment, anchor);
+    window.__korvexBlocks = blocks.slice(0, start).concat(added, blocks.slice(old.length - end));
     window.__korvexBlockKeys = keys;
     var rendered = function () { if (window.__korvexPreview) window.__korvexPreview.rendered(); };
     if (window.__korvexTypeset) window.__korvexTypeset(added, rendered);
@@ -149,6 +180,12 @@ std::optional<std::pair<PageFrame, QString>> splitPage(const QString& html)
     if (openEnd < 0 || close < openEnd)
         return std::nullopt;
     return std::pair{PageFrame{html.left(openEnd + 1), html.mid(close)}, html.mid(openEnd + 1, close - openEnd - 1)};
+}
+
+// Whether a page or body holds diagram blocks (the pipeline's form).
+bool hasDiagrams(const QString& html)
+{
+    return html.contains(QLatin1String("class=\"mermaid\""));
 }
 
 QWebEngineScript userScript(const QString& name, const QString& source,
@@ -238,14 +275,13 @@ void MarkdownPreviewPane::installScripts(const PreviewResources& resources)
     if (resources.katexScript)
         scripts.insert(userScript(QStringLiteral("katex"), *resources.katexScript));
     // Mermaid draws on its own once the page has loaded unless told not to; only
-    // the render script may draw.
+    // the render script may draw. It is large: a page gets it only when it has
+    // diagrams (markDocument, patchPage).
     if (resources.mermaidScript)
-        scripts.insert(userScript(QStringLiteral("mermaid"),
-                                  *resources.mermaidScript
-                                      + QStringLiteral("\n;if (window.mermaid) mermaid.initialize({startOnLoad: false});")));
-    m_hasRenderScript = resources.renderScript.has_value();
-    if (resources.renderScript)
-        scripts.insert(userScript(QStringLiteral("korvex-render"), *resources.renderScript));
+        m_diagramLibrary = *resources.mermaidScript
+            + QStringLiteral("\n;if (window.mermaid) mermaid.initialize({startOnLoad: false});");
+    // Inserted with each document (markDocument), after the diagram library.
+    m_renderScript = resources.renderScript;
 }
 
 void MarkdownPreviewPane::load(const QString& html, const QUrl& baseURL)
@@ -268,7 +304,7 @@ void MarkdownPreviewPane::load(const QString& html, const QUrl& baseURL)
         m_loaded = false;
         m_rendered = false;
         m_baseURL = baseURL;
-        markDocument(generation);
+        markDocument(generation, html);
         showPage(html, generation);
     });
 }
@@ -277,6 +313,11 @@ void MarkdownPreviewPane::patchPage(const QString& body, const QString& html, qi
 {
     m_rendered = false;
     QPointer<MarkdownPreviewPane> self(this);
+    // The first diagram of a page shown without them brings the library along.
+    if (!m_documentHasDiagramLibrary && !m_diagramLibrary.isEmpty() && hasDiagrams(body)) {
+        m_page->runJavaScript(m_diagramLibrary);
+        m_documentHasDiagramLibrary = true;
+    }
     m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexPatch(%2) === true;")
                               .arg(generation)
                               .arg(PreviewResources::javaScriptString(body)),
@@ -289,12 +330,12 @@ void MarkdownPreviewPane::patchPage(const QString& body, const QString& html, qi
                               }
                               // The page no longer holds what it was given: load it anew.
                               self->m_loaded = false;
-                              self->markDocument(generation);
+                              self->markDocument(generation, html);
                               self->showPage(html, generation);
                           });
 }
 
-void MarkdownPreviewPane::markDocument(qint64 generation)
+void MarkdownPreviewPane::markDocument(qint64 generation, const QString& html)
 {
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(QStringLiteral("korvex-document")))
@@ -302,6 +343,17 @@ void MarkdownPreviewPane::markDocument(qint64 generation)
     scripts.insert(userScript(QStringLiteral("korvex-document"),
                               QStringLiteral("window.__korvexDocument = %1;").arg(generation),
                               QWebEngineScript::DocumentCreation));
+    // Scripts of one injection point run in the order they were inserted: the
+    // diagram library, when the page needs it, goes before the render script.
+    for (const QString& name : {QStringLiteral("mermaid"), QStringLiteral("korvex-render")}) {
+        for (const QWebEngineScript& old : scripts.find(name))
+            scripts.remove(old);
+    }
+    m_documentHasDiagramLibrary = !m_diagramLibrary.isEmpty() && hasDiagrams(html);
+    if (m_documentHasDiagramLibrary)
+        scripts.insert(userScript(QStringLiteral("mermaid"), m_diagramLibrary));
+    if (m_renderScript)
+        scripts.insert(userScript(QStringLiteral("korvex-render"), *m_renderScript));
 }
 
 void MarkdownPreviewPane::waitForNavigation(void* context, MarkdownPreviewUpdateCallback completion)
@@ -494,7 +546,7 @@ void MarkdownPreviewPane::applyCommand(const QString& command)
 
 bool MarkdownPreviewPane::pageReady() const
 {
-    return !m_loadQueued && m_loaded && (m_rendered || !m_hasRenderScript);
+    return !m_loadQueued && m_loaded && (m_rendered || !m_renderScript);
 }
 
 void MarkdownPreviewPane::whenPageReady(std::function<void(bool)> work)

@@ -90,8 +90,9 @@ private:
     bool pageReady() const;
     void runReadyWaiters();
     QUrl pageAddress() const;
-    // Tells the next document which load it is, so its render report can be matched.
-    void markDocument(qint64 generation);
+    // Tells the next document which load it is, so its render report can be matched,
+    // and which page libraries it needs.
+    void markDocument(qint64 generation, const QString& html);
     void startNextPDF();
 
     int m_references = 2; // the caller's and the page registration's
@@ -100,7 +101,9 @@ private:
     bool m_loadQueued = false;
     bool m_loaded = false;
     bool m_rendered = false;
-    bool m_hasRenderScript = false;
+    std::optional<QString> m_renderScript; // none: math and diagrams are not drawn
+    QString m_diagramLibrary;              // empty when the library is missing
+    bool m_documentHasDiagramLibrary = false;
     bool m_editable = false;
     QUrl m_baseURL;
     std::optional<Frame> m_shownFrame; // around the body of the page last loaded whole

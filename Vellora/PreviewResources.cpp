@@ -89,35 +89,82 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
     });
     return found;
   }
-  // Typesets the math and draws the diagrams inside `roots` only; `done` runs
-  // once both are finished. An in-place update passes just the new blocks.
+  // Splits elements in document order into those within a screen of the
+  // viewport and the rest. The layout this needs is the one the first paint
+  // needs anyway.
+  function nearViewport(elements) {
+    var height = window.innerHeight || 800, near = [], far = [];
+    elements.forEach(function (element) {
+      var box = element.getBoundingClientRect();
+      (box.bottom >= -height && box.top <= 2 * height ? near : far).push(element);
+    });
+    return { near: near, far: far };
+  }
+  function typesetMath(element) {
+    // A block replaced by an in-place update before its turn is gone.
+    if (!element.isConnected) return;
+    try {
+      var tex = element.getAttribute('data-tex') || element.textContent || '';
+      katex.render(tex, element, { throwOnError: false, displayMode: element.classList.contains('math-display') });
+    } catch (e) {}
+  }
+  // Formulas away from the viewport are typeset in one batch after the ones
+  // near it, so the first screen can be painted before the rest is done.
+  function typesetMathLater(elements, done) {
+    if (!elements.length) {
+      done();
+      return;
+    }
+    setTimeout(function () {
+      elements.forEach(typesetMath);
+      done();
+    }, 0);
+  }
+  function draw(diagrams) {
+    diagrams = diagrams.filter(function (element) { return element.isConnected; });
+    if (!diagrams.length) return Promise.resolve();
+    try {
+      var dark = window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
+      mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: dark ? 'dark' : 'default' });
+      var drawn = mermaid.run({ nodes: diagrams });
+      if (drawn && drawn.then) return drawn.then(function () {}, function () {});
+    } catch (e) {}
+    return Promise.resolve();
+  }
+  // Diagrams are drawn one batch after another: the library takes one at a time.
+  var drawing = Promise.resolve();
+  function drawLater(diagrams) {
+    drawing = drawing.then(function () { return draw(diagrams); });
+    return drawing;
+  }
+  // Typesets the math and draws the diagrams inside `roots` only (an in-place
+  // update passes just the new blocks): what is near the viewport at once, the
+  // rest afterwards. `done` runs once every typesetting under way is finished,
+  // so the page counts as rendered only when nothing is left to draw.
+  var running = 0, waiting = [];
   function typeset(roots, done) {
-    if (window.katex) {
-      within(roots, '.math-inline,.math-display').forEach(function (element) {
-        try {
-          var tex = element.getAttribute('data-tex') || element.textContent || '';
-          katex.render(tex, element, { throwOnError: false, displayMode: element.classList.contains('math-display') });
-        } catch (e) {}
-      });
+    running++;
+    if (done) waiting.push(done);
+    var math = window.katex ? nearViewport(within(roots, '.math-inline,.math-display')) : { near: [], far: [] };
+    var diagrams = window.mermaid ? nearViewport(within(roots, '.mermaid')) : { near: [], far: [] };
+    math.near.forEach(typesetMath);
+    var parts = 2;
+    function partDone() {
+      if (--parts > 0) return;
+      if (--running > 0) return;
+      var callbacks = waiting;
+      waiting = [];
+      callbacks.forEach(function (callback) { callback(); });
     }
-    if (window.mermaid) {
-      try {
-        var diagrams = within(roots, '.mermaid');
-        if (diagrams.length) {
-          var dark = window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
-          mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: dark ? 'dark' : 'default' });
-          var drawn = mermaid.run({ nodes: diagrams });
-          if (drawn && drawn.then) { drawn.then(done, done); return; }
-        }
-      } catch (e) {}
-    }
-    done();
+    drawLater(diagrams.near);
+    drawLater(diagrams.far).then(partDone);
+    typesetMathLater(math.far, partDone);
   }
   window.__korvexTypeset = typeset;
   function render() {
     // The blocks as the page delivered them, before typesetting changes them:
     // what a later in-place update compares its blocks with.
-    if (window.__korvexBlockKeysOf && document.body) window.__korvexBlockKeys = window.__korvexBlockKeysOf(document.body);
+    if (window.__korvexTrackBlocks) window.__korvexTrackBlocks();
     typeset(document.body ? [document.body] : [], finished);
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', render);

@@ -3,7 +3,6 @@
 #include "CommandRouter.h"
 #include "DocumentWindow.h"
 #include "KeyMonitor.h"
-#include "LaunchArguments.h"
 #include "MacroManager.h"
 #include "MainMenu.h"
 #include "ModuleCommands.h"
@@ -294,32 +293,6 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
         applicationShouldHandleReopen(!windowControllers.isEmpty());
     else
         activateMainWindow();
-}
-
-bool AppDelegate::openItemsFromArguments(const QStringList& arguments)
-{
-    const QStringList items = LaunchArguments::openItems(arguments);
-    const QString workingDirectory = QDir::currentPath();
-    // Files and folders next to each other form one open request; a link between
-    // them is its own, so everything opens in command-line order.
-    // "--new-window" with files is the service that opens them in a new window.
-    const bool newWindow = arguments.contains(QStringLiteral("--new-window"));
-    QList<QUrl> documents;
-    const auto flushDocuments = [this, &documents, newWindow] {
-        if (!documents.isEmpty())
-            openExternalURLs(std::exchange(documents, {}), newWindow);
-    };
-    for (const QString& item : items) {
-        const QUrl url = LaunchArguments::urlForItem(item, workingDirectory);
-        if (LaunchArguments::isAppLink(url)) {
-            flushDocuments();
-            handleGetURLEvent(item);
-        } else {
-            documents.append(url);
-        }
-    }
-    flushDocuments();
-    return !items.isEmpty();
 }
 
 void AppDelegate::applicationOpenURLs(const QList<QUrl>& urls)

@@ -76,6 +76,10 @@ public:
     void registerDefaults();
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
+    // The launch's own command line around the session's return: what it names
+    // opens before the session comes back, except the files the saved session
+    // holds, which come back in their windows and then come forward.
+    void finishLaunching(const QStringList& arguments);
     void applicationDidBecomeActive();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void activateMainWindow();
@@ -84,9 +88,9 @@ public:
     // its files, folders and links open here, "--compare" opens the compare window,
     // and a bare launch counts as a reopen.
     void handleForwardedArguments(const QStringList& arguments);
-    // Opens the files, folders and "korvex:" links of an argument list; false when
-    // it named none.
-    bool openItemsFromArguments(const QStringList& arguments);
+    // Opens the files, folders and "korvex:" links of an argument list, leaving out
+    // the files in `left` (in their normal spelling); false when it named none.
+    bool openItemsFromArguments(const QStringList& arguments, const QSet<QUrl>& left = {});
     // The system's open-documents request.
     void applicationOpenURLs(const QList<QUrl>& urls);
     void openExternalURLs(const QList<QUrl>& urls, bool newWindow);
@@ -221,6 +225,8 @@ public:
 
     // Session, recovery and quit.
     void restoreSession();
+    // The files the saved session holds, as it wrote them.
+    QSet<QUrl> savedSessionFiles() const;
     // True when the session file or its settings copy was written.
     bool saveSession();
     void restoreAutosavedDocuments();

@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 
 #include "DocumentWindow.h"
+#include "LaunchArguments.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -56,6 +57,56 @@ void bringForward(DocumentWindow* window)
 }
 
 } // namespace
+
+void AppDelegate::finishLaunching(const QStringList& arguments)
+{
+    // A file the last session showed comes back in its own window, with its caret,
+    // folds and panes; opening it first as well would leave it in two windows. The
+    // other items still open before the session, so a launch that names a file
+    // still shows it in a window of its own beside the restored ones.
+    QSet<QUrl> restored;
+    if (!arguments.contains(QStringLiteral("--new-window"))) {
+        for (const QUrl& url : savedSessionFiles())
+            restored.insert(normalizedFileURL(url));
+    }
+    QList<QUrl> comeForward;
+    const QString workingDirectory = QDir::currentPath();
+    for (const QString& item : LaunchArguments::openItems(arguments)) {
+        const QUrl url = normalizedFileURL(LaunchArguments::urlForItem(item, workingDirectory));
+        if (restored.contains(url) && !comeForward.contains(url))
+            comeForward.append(url);
+    }
+    openItemsFromArguments(arguments, QSet<QUrl>(comeForward.cbegin(), comeForward.cend()));
+    applicationDidFinishLaunching();
+    // Whatever the session could not bring back opens here as any named file does.
+    openExternalURLs(comeForward, false);
+}
+
+bool AppDelegate::openItemsFromArguments(const QStringList& arguments, const QSet<QUrl>& left)
+{
+    const QStringList items = LaunchArguments::openItems(arguments);
+    const QString workingDirectory = QDir::currentPath();
+    // Files and folders next to each other form one open request; a link between
+    // them is its own, so everything opens in command-line order.
+    // "--new-window" with files is the service that opens them in a new window.
+    const bool newWindow = arguments.contains(QStringLiteral("--new-window"));
+    QList<QUrl> documents;
+    const auto flushDocuments = [this, &documents, newWindow] {
+        if (!documents.isEmpty())
+            openExternalURLs(std::exchange(documents, {}), newWindow);
+    };
+    for (const QString& item : items) {
+        const QUrl url = LaunchArguments::urlForItem(item, workingDirectory);
+        if (LaunchArguments::isAppLink(url)) {
+            flushDocuments();
+            handleGetURLEvent(item);
+        } else if (!left.contains(normalizedFileURL(url))) {
+            documents.append(url);
+        }
+    }
+    flushDocuments();
+    return !items.isEmpty();
+}
 
 void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool newWindow)
 {

@@ -65,6 +65,20 @@ void AppDelegate::restoreSession()
     }
 }
 
+QSet<QUrl> AppDelegate::savedSessionFiles() const
+{
+    QSet<QUrl> files;
+    if (const std::optional<SessionState> session = savedSession()) {
+        for (const SessionState::WindowState& window : session->windows) {
+            for (const DocumentState& document : window.documents) {
+                if (document.fileURL)
+                    files.insert(*document.fileURL);
+            }
+        }
+    }
+    return files;
+}
+
 QByteArray AppDelegate::sessionShape() const
 {
     // Which documents sit in which windows in which order; not their text (the

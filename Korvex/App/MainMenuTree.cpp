@@ -275,6 +275,23 @@ MenuEntry toolsMenu(bool hasBundledPacks)
         separator(),
         item("文件大綱…", "menuShowDocumentOutline:", key(ctrl | cmd, "o").onLinux(desktopKey(Qt::CTRL | Qt::ALT | Qt::Key_O)), "list.bullet.indent"),
         item("診斷…", "menuShowDiagnostics:", key(opt | cmd, "e"), "exclamationmark.triangle"),
+        // The language server's commands; without a server that answers, each one beeps.
+        submenu("語言服務", {
+            item("懸停資訊", "menuShowHover:"),
+            item("顯示補全", "menuShowCompletions:"),
+            item("簽章說明", "menuSignatureHelp:"),
+            separator(),
+            item("前往定義", "menuGoToDefinition:"),
+            item("重新命名符號", "menuRenameSymbol:"),
+            item("程式碼動作…", "menuCodeActions:"),
+            item("格式化文件", "menuFormatDocument:"),
+            separator(),
+            item("工作區符號…", "menuWorkspaceSymbols:"),
+            item("呼叫階層…", "menuCallHierarchy:"),
+            separator(),
+            item("顯示 Inlay Hints", "menuToggleInlayHints:"),
+            item("顯示 Code Lens", "menuToggleCodeLens:"),
+        }),
         hasBundledPacks ? item("語法套件狀態…", "menuShowGrammarDownloads:", {}, "shippingbox")
                         : item("語法下載狀態…", "menuShowGrammarDownloads:", {}, "arrow.down.circle"),
     });

@@ -137,6 +137,7 @@ void EditorFileWatchFeature::checkForExternalChanges()
             m_editor.reloadSilently(document, QDateTime::currentDateTime());
         } else if (document->read(*document->fileURL)) {
             m_editor.syncTabForPane(*document);
+            m_editor.recolourViewsOf(document);
         }
     }
     if (const std::shared_ptr<Document> shown = m_editor.document(); shown && shown->hasExternalChange)

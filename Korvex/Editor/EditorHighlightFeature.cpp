@@ -340,8 +340,26 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
         if (!self || generation != self->m_treeSitterGeneration || !self->textView())
             return;
         self->m_treeSitterText = self->shownTextIdentity();
+        const std::shared_ptr<Platform::TextStorage>& storage = self->textView()->textStorage();
+        // The first parse of a long text takes seconds (a minified line most of
+        // all); the visible piece, parsed on its own first, colours the screen
+        // meanwhile. Like the regular-expression layer's piece, it may start
+        // inside a construct.
+        std::optional<Platform::TextRange> firstPiece;
+        if (self->m_parsedStorage != storage.get() && storage->length() > wholeTextLimit)
+            firstPiece = self->m_editor.editorVisibleCharacterRange(visibleMargin).clampedTo(storage->length());
         const auto parse = Platform::Dispatch::makeWorkItem(
-            [self, snapshot = self->textView()->textStorage()->snapshot(), key, sessionID, generation] {
+            [self, snapshot = storage->snapshot(), key, sessionID, generation, firstPiece] {
+                if (firstPiece && !firstPiece->isEmpty()) {
+                    std::vector<TreeSitterToken> piece = TreeSitterHighlighter::shared().highlight(
+                        snapshot.substring(*firstPiece), key, std::nullopt, treeSitterTokenLimit);
+                    for (TreeSitterToken& token : piece)
+                        token.range.location += firstPiece->location;
+                    Platform::Dispatch::mainAsync([self, piece = std::move(piece), generation]() mutable {
+                        if (self)
+                            self->firstPieceArrived(std::move(piece), generation);
+                    });
+                }
                 Platform::TextRange changed;
                 std::vector<TreeSitterToken> tokens = TreeSitterHighlighter::shared().highlight(
                     snapshot.text(), key, sessionID, treeSitterTokenLimit, &changed);
@@ -378,6 +396,15 @@ void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken
     else
         paintTreeSitterTokens(std::nullopt);
     m_treeSitterPaintedSessionText = true;
+}
+
+void EditorHighlightFeature::firstPieceArrived(std::vector<TreeSitterToken> tokens, qint64 generation)
+{
+    // Only until the whole parse is back, and only on the text it read.
+    if (!textView() || !m_treeSitterParsing || generation != m_treeSitterGeneration || shownTextIdentity() != m_treeSitterText)
+        return;
+    m_treeSitterTokens = std::move(tokens);
+    paintTreeSitterTokens(std::nullopt);
 }
 
 void EditorHighlightFeature::applyTreeSitterTokens()

@@ -21,7 +21,9 @@ class EditorViewController;
 // Colouring of the text an editor shows, in two layers: the regular-expression
 // layer (every language with a rule table) and the tree-sitter layer above it.
 // Both run off the interface thread on a snapshot of the storage and come back
-// only while the text is still the one they read. Passes are scheduled when the
+// only while the text is still the one they read. The first parse of a long text
+// colours the visible piece first, from a parse of that piece alone, until the
+// whole text's parse is back. Passes are scheduled when the
 // editor's events say the text or the theme changed; scrolling a long text and
 // other callers ask through schedule(). Closed tabs lose their parse session,
 // and the window's closing stops all work. A child of its editor.
@@ -82,6 +84,7 @@ private:
     void startSyntaxPass();
     void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);
     void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation, Platform::TextRange changed);
+    void firstPieceArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
     // Over `changed` alone (the whole layer when none).
     void paintTreeSitterTokens(std::optional<Platform::TextRange> changed);
 

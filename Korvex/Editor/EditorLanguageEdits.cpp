@@ -4,6 +4,7 @@
 #include "EditorLanguageFeature.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "LanguageCommandFeedback.h"
 #include "OpenDocumentEdits.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -18,7 +19,6 @@
 #include <Platform/UI/Alert.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -132,7 +132,7 @@ void EditorLanguageEdits::reportOutcome(const Outcome& outcome)
     m_editor.updateStatusBar();
     if (outcome.failures.isEmpty()) {
         if (outcome.applied == 0)
-            QApplication::beep();
+            LanguageCommandFeedback::beep();
         return;
     }
     Platform::Alert alert;
@@ -150,7 +150,7 @@ void EditorLanguageEdits::menuCodeActions()
     EditorTextView* view = m_editor.editorTextView();
     const auto client = readyClient();
     if (!client || !client->supports(QStringLiteral("codeActionProvider")) || !view) {
-        QApplication::beep();
+        LanguageCommandFeedback::beep();
         return;
     }
     const TextRange selection = view->selectedRange();
@@ -169,7 +169,7 @@ void EditorLanguageEdits::menuCodeActions()
         if (!weak)
             return;
         if (actions.isEmpty()) {
-            QApplication::beep();
+            LanguageCommandFeedback::beep();
             return;
         }
         weak->pendingCodeActions = actions;
@@ -224,7 +224,7 @@ void EditorLanguageEdits::apply(const LSPCodeAction& action, const std::shared_p
         return;
     }
     if (!action.data || action.raw.isEmpty()) {
-        QApplication::beep();
+        LanguageCommandFeedback::beep();
         return;
     }
     const QPointer<EditorLanguageEdits> weak(this);
@@ -233,7 +233,7 @@ void EditorLanguageEdits::apply(const LSPCodeAction& action, const std::shared_p
             return;
         // A resolved action is never resolved again.
         if (!resolved || (!resolved->edit && !resolved->command)) {
-            QApplication::beep();
+            LanguageCommandFeedback::beep();
             return;
         }
         weak->apply(*resolved, client);
@@ -246,7 +246,7 @@ void EditorLanguageEdits::menuFormatDocument()
 {
     const auto client = readyClient();
     if (!client || !client->supports(QStringLiteral("documentFormattingProvider"))) {
-        QApplication::beep();
+        LanguageCommandFeedback::beep();
         return;
     }
     const QPointer<EditorLanguageEdits> weak(this);
@@ -254,7 +254,7 @@ void EditorLanguageEdits::menuFormatDocument()
         if (!weak)
             return;
         if (!edit) {
-            QApplication::beep();
+            LanguageCommandFeedback::beep();
             return;
         }
         weak->applyWorkspaceEdit(*edit);

@@ -5,6 +5,7 @@
 #include "EditorLanguageFeature.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "LanguageCommandFeedback.h"
 #include "OpenDocumentEdits.h"
 #include "RenamePrompt.h"
 
@@ -17,7 +18,6 @@
 #include <Korvex/Search/FindInFilesEngine.h>
 #include <Platform/UI/Alert.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
@@ -36,7 +36,7 @@ void EditorLanguageEdits::renameSymbol(qsizetype offset)
     EditorTextView* view = m_editor.editorTextView();
     const auto client = readyClient();
     if (!client || !view) {
-        QApplication::beep();
+        LanguageCommandFeedback::beep();
         return;
     }
     const QString text = view->textStorage()->text();

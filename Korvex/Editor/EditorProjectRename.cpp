@@ -2,6 +2,7 @@
 #include "EditorLanguageEdits.h"
 
 #include "EditorViewController.h"
+#include "LanguageCommandFeedback.h"
 #include "OpenDocumentEdits.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -12,7 +13,6 @@
 #include <Korvex/Search/FindInFilesEngine.h>
 #include <Platform/Foundation/Dispatch.h>
 
-#include <QApplication>
 #include <QFileInfo>
 
 namespace {
@@ -35,7 +35,7 @@ std::vector<Platform::UndoableEdit::Edit> occurrences(const QString& text, const
 void EditorLanguageEdits::renameAcrossProject(const QString& oldName, const QString& newName, std::function<void()> finished)
 {
     const auto refuse = [&] {
-        QApplication::beep();
+        LanguageCommandFeedback::beep();
         if (finished)
             finished();
     };

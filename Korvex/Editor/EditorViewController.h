@@ -202,6 +202,8 @@ public:
 
     // ---- changes on disk
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
+    // Colours again every view of this window that shows `document`, after its file was read again.
+    void recolourViewsOf(const std::shared_ptr<Document>& document);
     // Reads the file again decoded with `encoding`, asking first when that
     // would lose unsaved edits.
     void reloadActiveDocument(const TextEncoding& encoding);

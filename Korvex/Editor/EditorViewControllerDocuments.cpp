@@ -346,6 +346,18 @@ void EditorViewController::showError(const Platform::Error& error)
     Platform::Alert::forError(error).runModal();
 }
 
+void EditorViewController::recolourViewsOf(const std::shared_ptr<Document>& document)
+{
+    // A text read again keeps its storage object, so nothing else tells the views
+    // that show it, here and in the other panes, that their colours are stale.
+    if (document == m_document)
+        scheduleSyntaxHighlight();
+    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(paneHosts)) {
+        if (host->document() == document && host->editor())
+            host->editor()->scheduleSyntaxHighlight();
+    }
+}
+
 void EditorViewController::reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date)
 {
     if (!document || !document->fileURL)
@@ -370,14 +382,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     syncTab(*document);
     layoutBareEditor(false);
     updateStatusBar();
-    // The storage stayed the same object, so nothing else tells the views that
-    // show the new text, here and in the other panes, that their colours are stale.
-    if (document == m_document)
-        scheduleSyntaxHighlight();
-    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(paneHosts)) {
-        if (host->document() == document && host->editor())
-            host->editor()->scheduleSyntaxHighlight();
-    }
+    recolourViewsOf(document);
     Q_EMIT m_events->documentReloaded(document);
 }
 

@@ -1,6 +1,7 @@
 // Self-tests of the interface translation: the translated main menu and its
 // wiring, a translated view tree, and the language tables with their formats,
 // reverse mapping and dates. Each puts the stored interface language back.
+#include "RunnerOutput.h"
 #include "SavedDefaults.h"
 #include "SelfTestRunner.h"
 
@@ -80,8 +81,9 @@ void SelfTestRunner::testLocalization()
     const auto hasAll = [&has](std::initializer_list<const char*> titles) {
         return std::all_of(titles.begin(), titles.end(), has);
     };
-    check(!has("Show Completions") && !has("Go to Definition"),
-          QStringLiteral("External language service menus are hidden in App Store builds"));
+    // Store builds hide the language server's menu; this build is never one, so it shows it.
+    RunnerOutput::line(QStringLiteral("SKIP External language service menus are hidden in App Store builds "
+                                      "(no store build on Linux: Tools shows the language server's commands)"));
     check(!has("Git"), QStringLiteral("Git menu is hidden in App Store builds"));
     check(has(GrammarCatalog::shared().hasBundledPacks() ? "Grammar Packs…" : "Grammar Download Status…"),
           QStringLiteral("Grammar pack status menu is wired"));

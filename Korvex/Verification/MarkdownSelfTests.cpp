@@ -306,6 +306,9 @@ void SelfTestRunner::testMarkdownPreview()
     check(clicked->has_value() && (*clicked)->contains(QStringLiteral("JumpTarget")),
           QStringLiteral("Markdown preview clicks map back to source text"));
 
+    // The diagram library comes with the first diagram of a page, so the page
+    // asked about holds one.
+    renderInto(*live, QStringLiteral("# Live Preview\n\n```mermaid\ngraph TD; A-->B\n```\n"), true);
     bool libraries = false;
     askFor(*live, QStringLiteral("typeof katex + '|' + typeof mermaid"), 3,
            [&libraries](const Platform::Result<QJsonValue>& answer) {

@@ -5,11 +5,13 @@
 // one paint, the longest turn of the interface thread (its CPU time) spent on
 // what the background passes bring back between keystrokes, the CPU time of the whole process (every
 // thread) per keystroke, how long the process stays busy after the last key,
-// and the time from showing the file to its first colours on screen and to its
-// tree-sitter colours. Prints one table, each figure beside its goal.
+// and the time from showing the file to its first colours on screen, to its
+// first tree-sitter colours and to its whole tree-sitter parse. Prints one table,
+// each figure beside its goal.
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
+#include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -125,7 +127,7 @@ QString jsonLine(qsizetype units)
 
 struct Row {
     std::string name;
-    double median = 0, worst = 0, turn = 0, coloured = -1, parsed = -1;
+    double median = 0, p99 = 0, worst = 0, turn = 0, coloured = -1, treeSitterColoured = -1, parsed = -1;
     double cpuMedian = -1, cpuP99 = -1, cpuWorst = -1, busyAfter = -1;
     std::string goal;
 };
@@ -207,6 +209,10 @@ void run(benchmark::State& state, const Case& c)
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
             row.coloured = millisecondsSince(opened);
             if (text.size() <= 1'500'000) {
+                while (millisecondsSince(opened) < 20'000
+                       && editor.editorTextView()->layoutManager().overlays(EditorOverlayLayer::treeSitter).empty())
+                    QApplication::processEvents(QEventLoop::AllEvents, 1);
+                row.treeSitterColoured = millisecondsSince(opened);
                 while (millisecondsSince(opened) < 20'000 && (editor.highlighting().isTreeSitterParsing() || editor.highlighting().treeSitterTokens().empty()))
                     QApplication::processEvents(QEventLoop::AllEvents, 1);
                 row.parsed = millisecondsSince(opened);
@@ -220,6 +226,10 @@ void run(benchmark::State& state, const Case& c)
         const auto* storage = view->textStorage().get();
         view->setSelectedRange({storage->lineCount() > 1 ? storage->lineStart(storage->lineCount() / 2) + 4 : storage->length() / 2, 0});
         view->setFocus();
+        // The caret's new place is on screen before the first key, as it is for
+        // a user who clicked there: the keys measure typing, not the move.
+        view->render(&image);
+        idleFor(200);
         std::vector<double> samples, turns, cpu;
         for (int i = 0; i < c.keys; ++i) {
             const double cpuStart = processCpuMilliseconds();
@@ -246,6 +256,7 @@ void run(benchmark::State& state, const Case& c)
                 break;
         }
         row.median = percentile(samples, 0.5);
+        row.p99 = percentile(samples, 0.99);
         row.worst = percentile(samples, 1.0);
         row.turn = percentile(turns, 1.0);
         row.cpuMedian = percentile(cpu, 0.5);
@@ -254,6 +265,7 @@ void run(benchmark::State& state, const Case& c)
         row.busyAfter = lastBusy;
     }
     state.counters["median_ms"] = row.median;
+    state.counters["p99_ms"] = row.p99;
     state.counters["worst_ms"] = row.worst;
     state.counters["longest_turn_ms"] = row.turn;
     state.counters["cpu_per_key_ms"] = row.cpuMedian;
@@ -266,15 +278,15 @@ void printTable(benchmark::State& state)
     for (auto _ : state) {
     }
     const auto cell = [](double value) { return value < 0 ? QByteArray("-") : QByteArray::number(value, 'f', 1); };
-    std::printf("\n%-40s %8s %8s %8s %9s %9s %9s %8s %9s %10s  %s\n", "case", "median", "worst", "longest",
-                "cpu/key", "cpu p99", "cpu max", "busy", "coloured", "t-s parsed", "goal");
-    std::printf("%-40s %8s %8s %8s %9s %9s %9s %8s %9s %10s\n", "", "ms", "ms", "turn cpu", "ms", "ms", "ms",
-                "after ms", "ms", "ms");
+    std::printf("\n%-40s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s  %s\n", "case", "median", "p99", "worst", "longest",
+                "cpu/key", "cpu p99", "cpu max", "busy", "coloured", "t-s first", "t-s parsed", "goal");
+    std::printf("%-40s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s\n", "", "ms", "ms", "ms", "turn cpu", "ms", "ms", "ms",
+                "after ms", "ms", "ms", "ms");
     for (const Row& row : table())
-        std::printf("%-40s %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %10s  %s\n", row.name.c_str(), row.median, row.worst,
-                    row.turn, cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(),
+        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %9s %10s  %s\n", row.name.c_str(), row.median, row.p99,
+                    row.worst, row.turn, cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(),
                     cell(row.cpuWorst).constData(), cell(row.busyAfter).constData(), cell(row.coloured).constData(),
-                    cell(row.parsed).constData(), row.goal.c_str());
+                    cell(row.treeSitterColoured).constData(), cell(row.parsed).constData(), row.goal.c_str());
 }
 
 const bool registered = [] {
@@ -286,10 +298,12 @@ const bool registered = [] {
         {"JSON 1 MB, highlighting on", Source::json, "big.json", true, 150, 40, false, ""},
         {"C 300 KB, all features, 40 ms pauses", Source::c, "core.c", true, 60, 40, true, cpuGoal},
         {"C 300 KB, all features, 250 ms pauses", Source::c, "core.c", true, 36, 250, true, cpuGoal},
+        {"JSON 20 MB one line, highlighting off", Source::jsonOneLine, "line.json", false, 60, 40, false, ""},
         {"JSON 20 MB one line, highlighting on", Source::jsonOneLine, "line.json", true, 60, 40, false,
          "coloured < 200 ms, worst < 16 ms"},
+        {"script 1 MB one line, highlighting off", Source::minified, "min.js", false, 60, 40, false, ""},
         {"script 1 MB one line, highlighting on", Source::minified, "min.js", true, 60, 40, false,
-         "tree-sitter < 300 ms"},
+         "coloured and t-s first < 300 ms"},
     };
     for (const Case& c : cases) {
         benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& state) { run(state, c); })

@@ -69,16 +69,29 @@ const QString& pythonText()
     return text;
 }
 
+// Minified script on one line, as the editor's one-line case opens it.
+const QString& minifiedText()
+{
+    static const QString text = repeatTo(
+        QStringLiteral("function f@N(a,b){var c=a+b*@N;if(c>10){return \"s@N\"+c}else{return[a,b,{k:@N}]}};"), 1'000'000);
+    return text;
+}
+
 const QString& textFor(int which)
 {
     switch (which) {
     case 0: return cppText();
     case 1: return jsonText();
-    default: return pythonText();
+    case 2: return pythonText();
+    default: return minifiedText();
     }
 }
 
-const char* extensionFor(int which) { return which == 0 ? "cpp" : which == 1 ? "json" : "py"; }
+const char* extensionFor(int which)
+{
+    static const char* const extensions[] = {"cpp", "json", "py", "js"};
+    return extensions[which];
+}
 
 void setLabel(benchmark::State& state, int which, const QString& text)
 {
@@ -190,9 +203,9 @@ void RegexLayerRulesOnly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BareParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(HighlightFresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(IncrementalParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(HighlightAfterEdit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareParse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(HighlightFresh)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(IncrementalParse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(HighlightAfterEdit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayerRulesOnly)->Unit(benchmark::kMillisecond);

@@ -140,6 +140,28 @@ void BM_ProjectRenameInTheEditor(benchmark::State& state)
     state.counters["ui_stall_worst_ms"] = stalls.back();
 }
 
+// The interface thread doing nothing for as long as a rename takes: its
+// longest slices are what the machine's scheduling alone costs, the floor
+// against which the rename's stalls are read.
+void BM_InterfaceThreadIdle(benchmark::State& state)
+{
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        double longest = 0;
+        const auto start = Clock::now();
+        while (millisecondsSince(start) < 1'200) {
+            const auto slice = Clock::now();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, millisecondsSince(slice));
+        }
+        stalls.push_back(longest);
+        state.SetIterationTime(millisecondsSince(start) / 1000);
+    }
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["ui_stall_median_ms"] = stalls[stalls.size() / 2];
+    state.counters["ui_stall_worst_ms"] = stalls.back();
+}
+
 // The same whole-word rename by grep and sed, as a reference for the file work.
 void BM_ProjectRenameWithGrepAndSed(benchmark::State& state)
 {
@@ -172,4 +194,5 @@ void BM_ProjectRenameWithGrepAndSed(benchmark::State& state)
 
 BENCHMARK(BM_ProjectRenamePlan)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectRenameInTheEditor)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceThreadIdle)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectRenameWithGrepAndSed)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -90,11 +90,33 @@ public:
     MarkdownPreviewController* controller = nullptr;
 };
 
-// The last heading's block: present once the whole page is shown.
-QString lastHeadingShown(const QString& markdown)
+// The title is heading 1, so section s has the heading s + 2.
+QString sectionHeading(int section)
 {
-    return QStringLiteral("document.getElementById('md-heading-%1') != null").arg(sectionCount(markdown));
+    return QStringLiteral("document.getElementById('md-heading-%1')").arg(section + 2);
 }
+
+// The first page is shown: the first screen of the page, with every formula
+// and diagram within it drawn.
+const QString firstPageShown = QStringLiteral(
+    "(function(){if (!%1) return false;"
+    "var all=document.querySelectorAll('.math-inline,.math-display,.mermaid');"
+    "for (var i=0;i<all.length;i++){var e=all[i],b=e.getBoundingClientRect();"
+    "if (b.top>innerHeight) break; if (b.bottom<0) continue;"
+    "if (!e.querySelector(e.classList.contains('mermaid')?'svg':'.katex')) return false;}"
+    "return true;})()").arg(sectionHeading(0));
+
+// The whole page is in the document: its last section's heading is there.
+QString wholePageShown(const QString& markdown)
+{
+    return sectionHeading(sectionCount(markdown) - 1) + QStringLiteral(" != null");
+}
+
+// Every formula and diagram of the page is drawn.
+const QString everythingDrawn = QStringLiteral(
+    "document.querySelectorAll('.math-inline > .katex, .math-display > .katex-display').length"
+    " === document.querySelectorAll('.math-inline,.math-display').length"
+    " && document.querySelectorAll('.mermaid svg').length === document.querySelectorAll('.mermaid').length");
 
 void report(benchmark::State& state, std::vector<double> samples)
 {
@@ -105,17 +127,38 @@ void report(benchmark::State& state, std::vector<double> samples)
     state.counters["worst_ms"] = samples.back();
 }
 
+// The first page, then the whole page in the document, then every formula and
+// diagram drawn (the page goes on after its first screen is shown). The page
+// build off the interface thread is timed apart, as one part of the first page.
 void BM_FirstPage(benchmark::State& state)
 {
     const QString markdown = document(state.range(0) * 1024);
-    std::vector<double> samples;
+    std::vector<double> samples, whole, drawn, build;
     for (auto _ : state) {
         LivePreview preview;
-        const double ms = preview.render(markdown, lastHeadingShown(markdown));
+        const double ms = preview.render(markdown, firstPageShown);
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWaitFor([&] { return preview.holds(wholePageShown(markdown)); }, waitLimitMs);
+        whole.push_back(ms + clock.nsecsElapsed() / 1e6);
+        QTest::qWaitFor([&] { return preview.holds(everythingDrawn); }, waitLimitMs);
+        drawn.push_back(ms + clock.nsecsElapsed() / 1e6);
+        MarkdownRenderRequest request;
+        request.markdown = markdown;
+        clock.start();
+        benchmark::DoNotOptimize(MarkdownPageRenderer::renderPage(request));
+        build.push_back(clock.nsecsElapsed() / 1e6);
     }
     report(state, samples);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["whole_page_median_ms"] = median(whole);
+    state.counters["all_drawn_median_ms"] = median(drawn);
+    state.counters["page_build_median_ms"] = median(build);
     state.counters["markdown_bytes"] = markdown.toUtf8().size();
 }
 BENCHMARK(BM_FirstPage)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -125,7 +168,8 @@ void editBenchmark(benchmark::State& state, bool reloadWhole)
 {
     QString markdown = document(state.range(0) * 1024);
     LivePreview preview;
-    preview.render(markdown, lastHeadingShown(markdown));
+    preview.render(markdown, wholePageShown(markdown));
+    QTest::qWaitFor([&] { return preview.holds(everythingDrawn); }, waitLimitMs);
     const int middle = sectionCount(markdown) / 2;
     const QString anchor = QStringLiteral("Prose of section %1 ").arg(middle);
     const qsizetype at = markdown.indexOf(anchor) + anchor.size();
@@ -135,9 +179,9 @@ void editBenchmark(benchmark::State& state, bool reloadWhole)
         const QChar typed = QChar(u'a' + (edit++ % 26));
         markdown.insert(at, typed);
         const QString word = markdown.mid(at, 5);
-        const QString shown = QStringLiteral("(function(){var h=document.getElementById('md-heading-%1');"
+        const QString shown = QStringLiteral("(function(){var h=%1;"
                                              "return !!h && !!h.nextElementSibling && h.nextElementSibling.textContent.indexOf(%2) >= 0;})()")
-                                  .arg(middle + 1)
+                                  .arg(sectionHeading(middle))
                                   .arg(QStringLiteral("'") + QStringLiteral("section %1 ").arg(middle) + word + QStringLiteral("'"));
         const double ms = preview.render(markdown, shown, reloadWhole);
         samples.push_back(ms);

@@ -97,6 +97,57 @@ TEST_F(OpeningTest, AFileAlreadyOpenComesForwardUnderAnySpelling)
     EXPECT_EQ(openCount(url), 1);
 }
 
+// Two launches: the first leaves a window with three files in its session, the
+// second names some of them (and maybe another file) on its command line.
+TEST_F(OpeningTest, RelaunchingWithFilesOfTheSessionBringsThemForwardInTheRestoredWindow)
+{
+    const QUrl header = writeFile("a.h", "int a;\n");
+    const QUrl script = writeFile("b.py", "b = 1\n");
+    const QUrl notes = writeFile("c.txt", "notes\n");
+    const QUrl other = writeFile("d.txt", "not in the session\n");
+    const struct {
+        QList<QUrl> named;
+        qsizetype windows;
+        QUrl front;  // the restored window's shown document
+    } cases[] = {
+        {{header, script}, 1, script},
+        {{script}, 1, script},
+        // Another spelling of a session file is the same file.
+        {{QUrl::fromLocalFile(path("x/../a.h"))}, 1, header},
+        // A file the session does not hold still gets its window.
+        {{header, other}, 2, header},
+    };
+    for (const auto& c : cases) {
+        AppDelegate& first = launch();
+        for (const QUrl& url : {header, script, notes})
+            first.openDocument(url);
+        ASSERT_EQ(first.windowControllers.size(), 1);
+        ASSERT_TRUE(first.saveSession());
+        endAbruptly();
+
+        QStringList arguments{QStringLiteral("korvex")};
+        for (const QUrl& url : c.named)
+            arguments.append(url.toLocalFile());
+        const std::string label = arguments.join(u' ').toStdString();
+        delegate = std::make_unique<AppDelegate>();
+        delegate->applicationWillFinishLaunching();
+        delegate->finishLaunching(arguments);
+        MemoryAuditRunner::pump(0.05);
+        EXPECT_EQ(delegate->windowControllers.size(), c.windows) << label;
+        for (const QUrl& url : {header, script, notes})
+            EXPECT_EQ(openCount(url), 1) << label << " " << url.toLocalFile().toStdString();
+        EXPECT_EQ(openCount(other), c.named.contains(other) ? 1 : 0) << label;
+        DocumentWindow* restored = nullptr;
+        for (DocumentWindow* window : delegate->windowControllers) {
+            if (window->editor().windowDocuments().size() == 3)
+                restored = window;
+        }
+        ASSERT_TRUE(restored) << label;
+        EXPECT_EQ(restored->editor().document()->fileURL, c.front) << label;
+        endAbruptly();
+    }
+}
+
 TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
 {
     AppDelegate& launched = launch();

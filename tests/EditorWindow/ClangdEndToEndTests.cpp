@@ -24,16 +24,6 @@ protected:
             return LanguageServerClient::create(url, text);
         };
     }
-
-    // Spins the event loop until `done` holds or `seconds` pass.
-    static bool waitFor(const std::function<bool()>& done, double seconds)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return done();
-    }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/EditorLanguageEdits.h>
+#include <Korvex/Editor/LanguageCommandFeedback.h>
 #include <Korvex/Editor/RenamePrompt.h>
 #include <Korvex/Language/LSPServerRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
@@ -34,12 +35,14 @@ protected:
                 previews.append(list->toPlainText());
             return alertAnswers.isEmpty() ? Platform::Alert::firstButtonReturn + 1 : alertAnswers.takeFirst();
         };
+        LanguageCommandFeedback::beepHookForTesting = [this] { ++beeps; };
     }
     void TearDown() override
     {
         EditorWindowTest::TearDown();
         RenamePrompt::answerForTesting = {};
         EditorLanguageEdits::codeActionMenuShownForTesting = {};
+        LanguageCommandFeedback::beepHookForTesting = {};
         EditorLanguageFeature::failedLanguages().clear();
     }
 
@@ -68,14 +71,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return editor->language().isClientReady(); })) << "the fake server did not start";
         return document;
     }
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     // A file in a folder of the scratch folder, made as needed.
     QUrl writeNested(const QString& name, const QByteArray& bytes) const
     {
@@ -92,6 +87,7 @@ protected:
 
     QStringList alertDetails;
     QStringList previews;
+    int beeps = 0;
 };
 
 } // namespace
@@ -245,7 +241,7 @@ TEST_F(EditorLanguageEditsTest, CodeActionsListTheUsableActionsAndApplyTheChosen
     // A resolve answer with neither edit nor command changes nothing.
     items[2]->trigger();
     ASSERT_TRUE(waitFor([&] { return serverLog().contains("codeAction/resolve"); }));
-    waitFor([] { return false; }, 0.2);
+    ASSERT_TRUE(waitFor([&] { return beeps == 1; }));
     EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
 
     // A choice past the current list does nothing.
@@ -261,18 +257,20 @@ TEST_F(EditorLanguageEditsTest, FormattingAppliesOnlyAnswersThatFitTheText)
         const char* script;
         const char* expected;
         QStringList alerts;
+        int beeps;
     };
     const Case cases[] = {
-        {"format-ok.json", "int x;\n", {}},
+        {"format-ok.json", "int x;\n", {}, 0},
         // One edit outside the text spoils the whole answer: nothing is half-formatted.
-        {"format-out-of-range.json", "int   x;\n", {Localization::string(QStringLiteral("沒有套用任何變更"))}},
-        {"format-malformed.json", "int   x;\n", {}},
+        {"format-out-of-range.json", "int   x;\n", {Localization::string(QStringLiteral("沒有套用任何變更"))}, 0},
+        {"format-malformed.json", "int   x;\n", {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         EditorLanguageFeature::failedLanguages().clear();
         useScript(c.script);
         alertsShown.clear();
+        beeps = 0;
         QFile::remove(path(QStringLiteral("log.jsonl")));
         showWithServer(writeFile(QStringLiteral("f.c"), "int   x;\n"));
         edits().menuFormatDocument();
@@ -281,6 +279,7 @@ TEST_F(EditorLanguageEditsTest, FormattingAppliesOnlyAnswersThatFitTheText)
         waitFor([] { return false; }, 0.3);
         EXPECT_EQ(view().textStorage()->text(), QString::fromLatin1(c.expected));
         EXPECT_EQ(alertsShown, c.alerts);
+        EXPECT_EQ(beeps, c.beeps);
         EXPECT_EQ(readFile(QStringLiteral("f.c")), "int   x;\n");
         showText(QString());
     }
@@ -298,6 +297,7 @@ TEST_F(EditorLanguageEditsTest, CommandsWithoutAServerChangeNothing)
     edits().menuCodeActions();
     edits().menuFormatDocument();
     EXPECT_FALSE(prompted);
+    EXPECT_EQ(beeps, 3);
     EXPECT_TRUE(alertsShown.isEmpty());
     EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int count;\n"));
 }

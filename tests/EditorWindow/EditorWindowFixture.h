@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <functional>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -149,6 +150,15 @@ protected:
         timer.start();
         while (timer.elapsed() < seconds * 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Runs the event loop until `done` holds or `seconds` pass; whether it holds.
+    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < seconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
     }
 
     std::unique_ptr<EditorViewController> editor;

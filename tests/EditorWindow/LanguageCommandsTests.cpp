@@ -1,5 +1,5 @@
 // The language commands of an editor against a scripted fake server: answers
-// come from the JSON scripts in tests/fixtures/language (well-formed, malformed,
+// come from the JSON scripts "commands-*.json" of LanguageServerScripts (well-formed, malformed,
 // empty and out of range), the server runs as a real process.
 #include "EditorWindowFixture.h"
 
@@ -56,7 +56,7 @@ protected:
     // Shows main.cpp served by the fixture script `name`, its URIs pointing into the scratch folder.
     void serve(const char* name, const QString& text = mainText)
     {
-        QFile file(QStringLiteral(KORVEX_FIXTURES_DIR "/language/") + QString::fromLatin1(name));
+        QFile file(QStringLiteral(KORVEX_LANGUAGE_SERVER_SCRIPTS "/commands-") + QString::fromLatin1(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
         bytes.replace("${DIR}", path(QString()).toUtf8().chopped(path(QString()).endsWith(u'/') ? 1 : 0));
@@ -73,14 +73,6 @@ protected:
 
     EditorLanguageFeature& language() { return editor->language(); }
 
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     // Runs `command` and waits until it beeps or `shown` holds.
     bool runUntil(const std::function<void()>& command, const std::function<bool()>& shown)
     {

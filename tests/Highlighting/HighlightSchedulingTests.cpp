@@ -166,6 +166,30 @@ TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)
     }
 }
 
+TEST_F(HighlightSchedulingTest, ALongLinesFirstParseColoursTheVisiblePieceUntilTheWholeParseIsBack)
+{
+    QString line;
+    while (line.size() <= 600'000)
+        line += QStringLiteral("function f(a,b){var c=a+b*2;return \"s\"+c};");
+    showFileWith("min.js", line);
+    const Platform::TextRange window = editor->editorVisibleCharacterRange(4'000);
+    ASSERT_LT(window.end(), 100'000);
+    const auto tokens = [&] { return editor->highlighting().treeSitterTokens(); };
+    ASSERT_TRUE(spinUntil([&] { return !layer(EditorOverlayLayer::treeSitter).empty(); }));
+    // The whole line takes far longer to parse than the piece on screen.
+    EXPECT_TRUE(editor->highlighting().isTreeSitterParsing());
+    ASSERT_FALSE(tokens().empty());
+    for (const TreeSitterToken& token : tokens())
+        EXPECT_LE(token.range.end(), window.end());
+    EXPECT_TRUE(std::ranges::any_of(tokens(), [&](const TreeSitterToken& token) {
+        return token.token == "keyword" && line.mid(token.range.location, token.range.length) == u"function";
+    }));
+
+    // The whole parse replaces the piece's tokens.
+    ASSERT_TRUE(settle("js", 0));
+    EXPECT_GT(tokens().back().range.location, window.end());
+}
+
 // A C file longer than any piece an edit recolours: a declared name used all
 // over, a long block comment in the middle.
 QString longCText()

@@ -113,6 +113,35 @@ TEST_F(PreviewControllerTest, AnEditUpdatesOnlyTheChangedBlocksInPlace)
     EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept === undefined")), QJsonValue(true));
 }
 
+// The diagram library comes with the first page or update that has a diagram,
+// and what it leaves in the body does not turn later edits into reloads.
+TEST_F(PreviewControllerTest, DiagramsArriveWithTheirLibraryAndKeepLaterEditsInPlace)
+{
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Plain\n\nText")));
+    // The first completion runs after a fixed delay; a second render's once the
+    // page has loaded.
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Plain\n\nText")));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.mermaid === undefined")), QJsonValue(true));
+    const QString diagram = QStringLiteral("```mermaid\ngraph TD; A-->B;\n```\n\n");
+    evaluate(*controller, QStringLiteral("window.__kept = 1; 1"));
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Plain\n\n") + diagram + QStringLiteral("Text")));
+    const QString drawn = QStringLiteral("document.querySelectorAll('.mermaid svg').length === 1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, drawn) == true; }, waitLimitMs));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept")), QJsonValue(1));
+    evaluate(*controller, QStringLiteral("document.querySelector('.mermaid svg').__kept = 1; 1"));
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Plain\n\n") + diagram + QStringLiteral("Text, edited")));
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("edited")).contains(QStringLiteral("Text, edited")));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept")), QJsonValue(1));
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("document.querySelector('.mermaid svg').__kept")), QJsonValue(1));
+    // Each block once: nothing was inserted twice or left behind.
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("document.querySelectorAll('body > h1, body > .mermaid, body > p').length")), QJsonValue(3));
+
+    // A page loaded whole with a diagram draws it too.
+    controller->invalidate();
+    ASSERT_TRUE(renderAndWait(*controller, diagram + QStringLiteral("Fresh")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, drawn) == true; }, waitLimitMs));
+}
+
 TEST_F(PreviewControllerTest, AnOlderPageArrivingLateIsDropped)
 {
     ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Start")));

@@ -42,7 +42,7 @@ const MenuEntry* findEntry(const std::vector<MenuEntry>& entries, const QString&
     return nullptr;
 }
 
-TEST(MainMenuTree, TenMenusElevenSubmenusAndTheirSeparators)
+TEST(MainMenuTree, TenMenusTwelveSubmenusAndTheirSeparators)
 {
     const std::vector<MenuEntry> menus = MainMenuTree::menus(false);
     QStringList titles;
@@ -53,10 +53,10 @@ TEST(MainMenuTree, TenMenusElevenSubmenusAndTheirSeparators)
     Counts counts;
     for (const MenuEntry& menu : menus)
         count(menu.children, counts);
-    EXPECT_EQ(counts.submenus, 11);
-    EXPECT_EQ(counts.separators, 26);
-    EXPECT_GE(counts.items, 125);
-    EXPECT_LE(counts.items, 135);
+    EXPECT_EQ(counts.submenus, 12);
+    EXPECT_EQ(counts.separators, 29);
+    EXPECT_GE(counts.items, 136);
+    EXPECT_LE(counts.items, 146);
 }
 
 TEST(MainMenuTree, TheGrammarItemFollowsTheBundledPacks)

@@ -2,9 +2,13 @@
 
 #include <Korvex/Editor/EditorMinimapFeature.h>
 #include <Korvex/Editor/MinimapImageView.h>
+#include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorPaneLayout.h>
+#include <Korvex/Editor/EditorTextView.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QMenu>
 #include <QToolButton>
 
@@ -248,6 +252,60 @@ TEST_F(PanesTest, ClosingATabShownInAPaneEmptiesThatPane)
     editor->tabDidClose(docs[2]);
     EXPECT_EQ(paneDocument(1), nullptr);
     EXPECT_EQ(paneDocument(0), docs[1]);
+}
+
+// A file changed by another program is read again wherever it is shown: in the
+// primary view (the silent reload) and in a pane of the grid (a background tab's
+// re-read); either way its view is coloured again over the new text.
+TEST_F(PanesTest, AFileReloadedAfterAnOutsideChangeIsColouredAgainInEveryPane)
+{
+    const QByteArray before = "// only a comment here, nothing else\n";
+    const QString after = QStringLiteral("int answer = 42;\n");
+    QList<std::shared_ptr<Document>> documents;
+    for (const QString name : {QStringLiteral("primary.cpp"), QStringLiteral("pane.cpp")}) {
+        auto document = std::make_shared<Document>();
+        EXPECT_TRUE(document->read(writeFile(name, before)).has_value());
+        tabs->addTab(document, false, false);
+        documents.append(document);
+    }
+    editor->switchToDocument(documents[0]);
+    editor->setPaneLayout(EditorPaneLayout::two);
+    ASSERT_EQ(paneDocument(0), documents[1]);
+    editor->fileWatching().checkForExternalChanges();  // learns the versions on disk
+
+    EditorTextView* views[] = {editor->editorTextView(), editor->paneHosts[0]->editor()->editorTextView()};
+    const auto runAt = [](EditorTextView* shown, int layer, Platform::TextRange range) {
+        const std::vector<Platform::Overlay> overlays = shown->layoutManager().overlays(layer);
+        return std::ranges::any_of(overlays, [&](const Platform::Overlay& overlay) { return overlay.range == range; });
+    };
+    const auto eventually = [](const auto& done) {
+        QDeadlineTimer deadline(30'000);  // only keeps a broken build from hanging
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    const Platform::TextRange comment{0, qsizetype(before.size() - 1)};
+    for (EditorTextView* shown : views)
+        ASSERT_TRUE(eventually([&] { return runAt(shown, EditorOverlayLayer::syntax, comment); }));
+
+    for (const QString name : {QStringLiteral("primary.cpp"), QStringLiteral("pane.cpp")}) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(after.toUtf8());
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    editor->fileWatching().checkForExternalChanges();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "primary view" : "pane");
+        EXPECT_EQ(views[i]->string(), after);
+        EXPECT_FALSE(documents[i]->isModified);
+        // "int" in the regular-expression layer, "42" in the tree-sitter layer.
+        EXPECT_TRUE(eventually([&] {
+            return runAt(views[i], EditorOverlayLayer::syntax, {0, 3})
+                && runAt(views[i], EditorOverlayLayer::treeSitter, {13, 2});
+        }));
+        EXPECT_FALSE(runAt(views[i], EditorOverlayLayer::syntax, comment));
+    }
 }
 
 TEST_F(PanesTest, ClosingEveryDocumentReturnsToOneEditor)

@@ -1,0 +1,191 @@
+// The workspace-symbol list of a project of 5,000 symbols (100 C++ files of 50
+// functions each): from the command to the list shown below the caret, and the
+// longest the interface thread was kept from its event loop meanwhile. Two
+// paths: the project index (no server; the walk and parse run in the
+// background, its 30 s cache emptied before each run) and a scripted server
+// answering all 5,000 symbols at once (decoded and listed on the interface
+// thread). Goals: the list in under 200 ms, no block of the interface thread
+// above 16 ms.
+
+#include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/LanguageCommandFeedback.h>
+#include <Korvex/Editor/LanguageListPanelController.h>
+#include <Korvex/Editor/LanguageSymbolCommands.h>
+#include <Korvex/Highlighting/ProjectSymbolIndex.h>
+#include <Korvex/Language/LanguageServerClient.h>
+
+#include <bench/support/SampleStatistics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+constexpr int files = 100;
+constexpr int functionsPerFile = 50;
+
+// The project, and the server's answer naming every one of its functions.
+QJsonArray writeProject(const QTemporaryDir& folder)
+{
+    QDir().mkpath(folder.filePath(QStringLiteral(".git")));
+    QJsonArray symbols;
+    for (int f = 0; f < files; ++f) {
+        const QString name = QStringLiteral("unit%1.cpp").arg(f);
+        QByteArray text;
+        for (int i = 0; i < functionsPerFile; ++i) {
+            const QByteArray function = "function_" + QByteArray::number(f) + "_" + QByteArray::number(i);
+            text += "int " + function + "(int value) {\n    return value + " + QByteArray::number(i) + ";\n}\n\n";
+            const QJsonObject position{{QStringLiteral("line"), i * 4}, {QStringLiteral("character"), 4}};
+            symbols.append(QJsonObject{
+                {QStringLiteral("name"), QString::fromLatin1(function)},
+                {QStringLiteral("kind"), 12},
+                {QStringLiteral("containerName"), name},
+                {QStringLiteral("location"),
+                 QJsonObject{{QStringLiteral("uri"), QUrl::fromLocalFile(folder.filePath(name)).toString(QUrl::FullyEncoded)},
+                             {QStringLiteral("range"), QJsonObject{{QStringLiteral("start"), position}, {QStringLiteral("end"), position}}}}}});
+        }
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+    return symbols;
+}
+
+// Runs the command until the list is shown; the time, and the longest gap between two
+// turns of the event loop.
+std::pair<double, double> listOnce(EditorLanguageFeature& language)
+{
+    double longestGap = 0;
+    Clock::time_point lastTurn = Clock::now();
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, millisecondsSince(lastTurn));
+        lastTurn = Clock::now();
+    });
+    ticker.start();
+    // A new list replaces the old one, perhaps at the same address: wait for a shown one.
+    if (LanguageListPanelController* old = language.languageListPanel())
+        old->hide();
+    const auto shown = [&language] {
+        const LanguageListPanelController* panel = language.languageListPanel();
+        return panel && panel->window() && panel->window()->isVisible();
+    };
+    bool beeped = false;
+    LanguageCommandFeedback::beepHookForTesting = [&beeped] { beeped = true; };
+    const Clock::time_point start = Clock::now();
+    LanguageSymbolCommands::menuWorkspaceSymbols(language);
+    QElapsedTimer timeout;
+    timeout.start();
+    while (!shown() && !beeped && timeout.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double total = millisecondsSince(start);
+    LanguageCommandFeedback::beepHookForTesting = {};
+    if (!shown())
+        return {-1, -1};
+    longestGap = std::max(longestGap, millisecondsSince(lastTurn));
+    return {total, longestGap};
+}
+
+void listSymbols(benchmark::State& state, bool withServer)
+{
+    // The grammars' queries are read from the build tree.
+    if (qEnvironmentVariableIsEmpty("KORVEX_PREFIX"))
+        qputenv("KORVEX_PREFIX", KORVEX_BUILD_PREFIX);
+    QTemporaryDir folder;
+    const QJsonArray symbols = writeProject(folder);
+    const QString script = folder.filePath(QStringLiteral("script.json"));
+    QFile scriptFile(script);
+    if (scriptFile.open(QIODevice::WriteOnly))
+        scriptFile.write(QJsonDocument(QJsonObject{
+                                           {QStringLiteral("capabilities"), QJsonObject{{QStringLiteral("workspaceSymbolProvider"), true}}},
+                                           {QStringLiteral("answers"),
+                                            QJsonObject{{QStringLiteral("workspace/symbol"), QJsonObject{{QStringLiteral("result"), symbols}}}}}})
+                             .toJson(QJsonDocument::Compact));
+    scriptFile.close();
+    EditorLanguageFeature::failedLanguages().clear();
+    EditorLanguageFeature::clientFactory() = [withServer, script, &folder](const QUrl& url, const QString& text) {
+        if (!withServer)
+            return std::shared_ptr<LanguageServerClient>();
+        LSPServerConfiguration configuration;
+        configuration.languageID = QStringLiteral("cpp");
+        configuration.candidates = {{QStringLiteral(KORVEX_FAKE_LANGUAGE_SERVER), {script, folder.filePath(QStringLiteral("log"))}}};
+        return LanguageServerClient::create(url, text, configuration);
+    };
+
+    EditorViewController editor;
+    EditorRootView* root = editor.view();
+    root->resize(1200, 800);
+    root->show();
+    auto document = std::make_shared<Document>();
+    if (!document->read(QUrl::fromLocalFile(folder.filePath(QStringLiteral("unit0.cpp")))).has_value()) {
+        state.SkipWithError("cannot read the project");
+        return;
+    }
+    editor.setDocument(document);
+    EditorLanguageFeature& language = editor.language();
+    QElapsedTimer ready;
+    ready.start();
+    while (withServer && !language.isClientReady() && ready.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (withServer && !language.isClientReady()) {
+        state.SkipWithError("the scripted server did not start");
+        return;
+    }
+
+    std::vector<double> totals;
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        ProjectSymbolIndex::clearCache();
+        const auto [total, gap] = listOnce(language);
+        if (total < 0) {
+            state.SkipWithError("no list was shown");
+            return;
+        }
+        totals.push_back(total);
+        gaps.push_back(gap);
+        state.SetIterationTime(total / 1000);
+    }
+    reportSampleStatistics(state, totals);
+    std::sort(gaps.begin(), gaps.end());
+    state.counters["ui_block_median_ms"] = gaps[gaps.size() / 2];
+    state.counters["ui_block_worst_ms"] = gaps.back();
+    state.counters["rows"] = language.languageListPanel() ? double(language.languageListPanel()->entries().size()) : 0;
+    root->hide();
+}
+
+void BM_WorkspaceSymbolsFromTheProjectIndex(benchmark::State& state)
+{
+    listSymbols(state, false);
+}
+void BM_WorkspaceSymbolsFromAServer(benchmark::State& state)
+{
+    listSymbols(state, true);
+}
+BENCHMARK(BM_WorkspaceSymbolsFromTheProjectIndex)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspaceSymbolsFromAServer)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
