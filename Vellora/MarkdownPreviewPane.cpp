@@ -754,8 +754,12 @@ void MarkdownPreviewPane::setEditable(bool editable)
         m_appendStarted = true;
         appendBlocks(std::numeric_limits<qsizetype>::max());
     }
-    m_page->runJavaScript(QStringLiteral("document.body.contentEditable = ")
-                          + (editable ? QStringLiteral("true") : QStringLiteral("false")) + u';');
+    // Setting it restyles the whole page, even to what it was: only a change is made.
+    m_page->runJavaScript(QStringLiteral("(function (editable) { var body = document.body; if (!body) return;"
+                                         " var value = body.getAttribute('contenteditable');"
+                                         " var now = value !== null && value !== 'false' && value !== 'inherit';"
+                                         " if (now !== editable) body.contentEditable = String(editable); })(%1);")
+                              .arg(editable ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void MarkdownPreviewPane::applyCommand(const QString& command)

@@ -17,27 +17,62 @@ bool isSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-bool isOneOf(const QString& name, std::initializer_list<const char16_t*> names)
+bool is(QStringView name, const char16_t* other)
 {
-    return std::any_of(names.begin(), names.end(), [&](const char16_t* n) { return name == QStringView(n); });
+    const QStringView known(other);
+    return name.size() == known.size() && name.compare(known, Qt::CaseInsensitive) == 0;
+}
+
+bool isOneOf(QStringView name, std::initializer_list<const char16_t*> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char16_t* n) { return is(name, n); });
 }
 
 // Elements that never have content or an end tag.
-bool isVoid(const QString& name)
+bool isVoid(QStringView name)
 {
     return isOneOf(name, {u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed", u"frame", u"hr",
                           u"img", u"input", u"keygen", u"link", u"meta", u"param", u"source", u"track", u"wbr"});
 }
 
 // Elements whose content is text up to their own end tag, whatever it holds.
-bool isRawText(const QString& name)
+bool isRawText(QStringView name)
 {
     return isOneOf(name, {u"iframe", u"noembed", u"noframes", u"noscript", u"script", u"style", u"textarea",
                           u"title", u"xmp"});
 }
 
+// Start tags that close an open paragraph: the parser ends it right there.
+bool closesParagraph(QStringView name)
+{
+    return isOneOf(name, {u"address", u"article", u"aside", u"blockquote", u"center", u"dd", u"details",
+                          u"dialog", u"dir", u"div", u"dl", u"dt", u"fieldset", u"figcaption", u"figure",
+                          u"footer", u"form", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"header", u"hgroup",
+                          u"hr", u"li", u"listing", u"main", u"menu", u"nav", u"ol", u"p", u"pre", u"section",
+                          u"summary", u"table", u"ul", u"xmp"});
+}
+
+// Where the parser's search for an open paragraph stops.
+bool endsButtonScope(QStringView name)
+{
+    return isOneOf(name, {u"applet", u"button", u"caption", u"html", u"marquee", u"object", u"table",
+                          u"td", u"template", u"th"});
+}
+
+// The depth of the open paragraph that a start or end tag would see, or -1.
+qsizetype openParagraph(const std::vector<QStringView>& open)
+{
+    for (qsizetype j = qsizetype(open.size()) - 1; j >= 0; --j) {
+        if (is(open[j], u"p"))
+            return j;
+        if (endsButtonScope(open[j]) || is(open[j], u"svg") || is(open[j], u"math"))
+            return -1;
+    }
+    return -1;
+}
+
 struct Tag {
-    QString name; // lower case
+    QStringView name; // as written
     bool end = false;
     bool selfClosing = false;
     qsizetype after = 0; // just past the closing '>'
@@ -57,7 +92,7 @@ std::optional<Tag> readTag(QStringView text, qsizetype at)
     const qsizetype nameStart = i;
     while (i < text.size() && !isSpace(text[i]) && text[i] != u'/' && text[i] != u'>')
         ++i;
-    tag.name = text.sliced(nameStart, i - nameStart).toString().toLower();
+    tag.name = text.sliced(nameStart, i - nameStart);
     while (i < text.size()) {
         const QChar c = text[i];
         if (isSpace(c)) {
@@ -120,7 +155,7 @@ std::optional<qsizetype> commentEnd(QStringView text, qsizetype at)
 std::optional<QStringList> splitBlocks(QStringView body)
 {
     QStringList blocks;
-    std::vector<QString> open; // the names of the elements around the scan
+    std::vector<QStringView> open; // the names of the elements around the scan
     int foreignDepth = 0;      // how many of them are svg or math
     qsizetype textStart = -1;  // where the current top-level text began
     qsizetype elementStart = 0;
@@ -172,16 +207,37 @@ std::optional<QStringList> splitBlocks(QStringView body)
         if (!tag)
             return std::nullopt;
         if (tag->end) {
+            // An end tag of a paragraph that is not open makes an empty one
+            // (the end of a paragraph that a block closed early).
+            if (is(tag->name, u"p") && foreignDepth == 0 && openParagraph(open) < 0) {
+                if (open.empty()) {
+                    endText(i);
+                    blocks.append(body.sliced(i, tag->after - i).toString());
+                }
+                i = tag->after;
+                continue;
+            }
             // Only well-nested markup splits for sure: the parser closes and
             // reopens misnested elements on its own.
-            if (open.empty() || open.back() != tag->name)
+            if (open.empty() || open.back().compare(tag->name, Qt::CaseInsensitive) != 0)
                 return std::nullopt;
-            if (tag->name == u"svg" || tag->name == u"math")
+            if (is(tag->name, u"svg") || is(tag->name, u"math"))
                 --foreignDepth;
             open.pop_back();
             i = tag->after;
             endElement(i);
             continue;
+        }
+        // A block inside a paragraph ends it (display math in a paragraph):
+        // the paragraph so far is a node, and the block follows it.
+        if (foreignDepth == 0 && closesParagraph(tag->name)) {
+            const qsizetype paragraph = openParagraph(open);
+            if (paragraph >= 0 && paragraph != qsizetype(open.size()) - 1)
+                return std::nullopt;
+            if (paragraph >= 0) {
+                open.pop_back();
+                endElement(i);
+            }
         }
         if (open.empty()) {
             endText(i);
@@ -189,7 +245,7 @@ std::optional<QStringList> splitBlocks(QStringView body)
         }
         // The page's own scripts follow the body's blocks; one among them would
         // be taken for the end of the blocks. Plain text runs to the end.
-        if ((open.empty() && tag->name == u"script") || tag->name == u"plaintext")
+        if ((open.empty() && is(tag->name, u"script")) || is(tag->name, u"plaintext"))
             return std::nullopt;
         const bool foreign = foreignDepth > 0;
         if ((!foreign && isVoid(tag->name)) || (foreign && tag->selfClosing)) {
@@ -218,7 +274,7 @@ std::optional<QStringList> splitBlocks(QStringView body)
             endElement(i);
             continue;
         }
-        if (tag->name == u"svg" || tag->name == u"math")
+        if (is(tag->name, u"svg") || is(tag->name, u"math"))
             ++foreignDepth;
         open.push_back(tag->name);
         i = tag->after;

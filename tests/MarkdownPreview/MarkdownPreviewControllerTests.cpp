@@ -234,8 +234,8 @@ TEST(PreviewControllerLinks, KorvexAndFileLinksOpenThroughTheOwner)
 
 namespace {
 
-// A long page: sections of prose, a formula in every fourth and a table in
-// every fifth, about 200 KB of body.
+// A long page: sections of prose, a formula in every fourth, a table in every
+// fifth and display math in every seventh, about 200 KB of body.
 QString longDocument()
 {
     QString markdown = QStringLiteral("# Long page\n\n");
@@ -246,6 +246,8 @@ QString longDocument()
                         .arg(section % 4 == 0 ? QStringLiteral(" and $x_{%1}$").arg(section) : QString());
         if (section % 5 == 0)
             markdown += QStringLiteral("| a | b |\n| --- | --- |\n| %1 | two |\n\n").arg(section);
+        if (section % 7 == 0)
+            markdown += QStringLiteral("$$\\sum_{k=1}^{%1} k$$\n\n").arg(section);
     }
     return markdown;
 }
@@ -258,7 +260,9 @@ const QString bodyBlocks = QStringLiteral(
 // The last section is in the page and every formula is typeset.
 const QString longPageComplete = QStringLiteral(
     "document.getElementById('md-heading-601') !== null"
-    " && document.querySelectorAll('.math-inline > .katex').length === document.querySelectorAll('.math-inline').length");
+    " && document.querySelectorAll('.math-inline > .katex').length === document.querySelectorAll('.math-inline').length"
+    " && document.querySelectorAll('.math-display > .katex-display').length"
+    " === document.querySelectorAll('.math-display').length");
 
 // Records what reaches the page's update functions.
 const QString updateHook = QStringLiteral(

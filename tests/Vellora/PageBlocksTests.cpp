@@ -38,6 +38,12 @@ TEST(PageBlocksTests, BodiesSplitIntoTheirTopLevelNodes)
         {"<svg><path d=\"M0\"/><g/></svg>a < b", {"<svg><path d=\"M0\"/><g/></svg>", "a < b"}},
         // Outside svg a self-closing form opens the element all the same.
         {"<div/><p>x</p></div>", {"<div/><p>x</p></div>"}},
+        // A block inside a paragraph ends it; the paragraph's end tag then
+        // makes an empty one, as the parser does.
+        {"<p>a <div class=\"math-display\">x</div> b</p><p></p>",
+         {"<p>a ", "<div class=\"math-display\">x</div>", " b", "</p>", "<p></p>"}},
+        {"<blockquote><p>a<div>x</div></p></blockquote>", {"<blockquote><p>a<div>x</div></p></blockquote>"}},
+        {"<table><tr><td><p>a<div>x</div></p></td></tr></table>", {"<table><tr><td><p>a<div>x</div></p></td></tr></table>"}},
         {"<pre><code class=\"language-cpp\">a &lt; b\n</code></pre>\n",
          {"<pre><code class=\"language-cpp\">a &lt; b\n</code></pre>", "\n"}},
     };
@@ -59,7 +65,7 @@ TEST(PageBlocksTests, MarkupThatOnlyARealParserCanSplitIsRefused)
         "<p>open",                       // never closed
         "<ul><li>a</ul>",                // closed implicitly by the parser
         "<b><i>x</b></i>",               // misnested
-        "</p><p>x</p>",                  // stray end tag
+        "</div><p>x</p>",                // a stray end tag, dropped by the parser
         "<p>x</p><script>1</script>",    // a script where the page's own begin
         "<!doctype html><p>x</p>",       // dropped by the parser
         "<?php x ?><p>y</p>",            // a bogus comment
@@ -68,6 +74,7 @@ TEST(PageBlocksTests, MarkupThatOnlyARealParserCanSplitIsRefused)
         "<style>p {}",                   // raw text without its end tag
         "<plaintext>all the rest",
         "</ >",
+        "<p><em>a<div>x</div></em></p>", // the parser closes the paragraph around the emphasis
     };
     for (const char* body : bodies)
         EXPECT_FALSE(splitBlocks(QString::fromUtf8(body)).has_value()) << body;
