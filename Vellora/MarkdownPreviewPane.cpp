@@ -157,7 +157,7 @@ QString patchScript()
     return Array.prototype.slice.call(template.content.childNodes);
   }
   // Puts `fresh` in place of blocks [start, start + removed) and typesets it.
-  function splice(body, start, removed, fresh) {
+  function splice(body, start, removed, fresh, below) {
     var blocks = window.__korvexBlocks;
     var anchor = start + removed < blocks.length ? blocks[start + removed]
       : blocks.length ? blocks[blocks.length - 1].nextSibling : body.firstChild;
@@ -167,7 +167,7 @@ QString patchScript()
     body.insertBefore(fragment, anchor);
     window.__korvexBlocks = blocks.slice(0, start).concat(fresh, blocks.slice(start + removed));
     var rendered = function () { if (window.__korvexPreview) window.__korvexPreview.rendered(); };
-    if (window.__korvexTypeset) window.__korvexTypeset(fresh, rendered);
+    if (window.__korvexTypeset) window.__korvexTypeset(fresh, rendered, below);
     else rendered();
   }
   function ready(body) {
@@ -189,7 +189,8 @@ QString patchScript()
     window.__korvexBlocksVersion = matched ? window.__korvexPageVersion : -1;
   };
   // Blocks by index: `html` holds the `count` blocks that replace [start, start + removed).
-  window.__korvexReplaceBlocks = function (version, nextVersion, start, removed, html, count) {
+  // `appended` blocks go below the blocks shown so far.
+  window.__korvexReplaceBlocks = function (version, nextVersion, start, removed, html, count, appended) {
     var body = document.body;
     if (!ready(body)) return false;
     var fresh = window.__korvexBlocksVersion === version && start + removed <= window.__korvexBlocks.length
@@ -198,7 +199,7 @@ QString patchScript()
       window.__korvexBlocksVersion = -1;
       return false;
     }
-    splice(body, start, removed, fresh);
+    splice(body, start, removed, fresh, appended === true);
     window.__korvexBlockKeys = null;
     window.__korvexBlocksVersion = nextVersion;
     return true;
@@ -323,6 +324,7 @@ void MarkdownPreviewPane::installScripts(const PreviewResources& resources)
     scripts.insert(userScript(QStringLiteral("korvex-patch"), patchScript(), QWebEngineScript::DocumentCreation));
     if (resources.katexScript)
         scripts.insert(userScript(QStringLiteral("katex"), *resources.katexScript));
+
     // Mermaid draws on its own once the page has loaded unless told not to; only
     // the render script may draw. It is large: a page gets it only when it has
     // diagrams (markDocument, patchPage).
@@ -401,7 +403,9 @@ void MarkdownPreviewPane::loadWhole(const Arrival& arrival, bool firstBlocksFirs
     QString shown = arrival.html;
     // The editable page is never shown in part: an edit in it sends the whole
     // page back as the document.
-    const bool editable = m_editable || (parts && parts->frame.head.contains(QLatin1String("contenteditable")));
+    const bool editable = m_editable
+        || (parts && QStringView(parts->frame.head).sliced(parts->frame.head.lastIndexOf(QLatin1String("<body")))
+                         .contains(QLatin1String("contenteditable")));
     if (firstBlocksFirst && m_pageBlocks && !editable && parts->body.size() > firstBlocksFirstChars) {
         qsizetype size = 0;
         qsizetype first = 0;
@@ -511,7 +515,7 @@ void MarkdownPreviewPane::appendBlocks(qsizetype budget)
     const qint64 token = ++m_reportToken;
     const qint64 version = m_pageVersion;
     QPointer<MarkdownPreviewPane> self(this);
-    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexReplaceBlocks(%2, %2, %3, 0, %4, %5);")
+    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexReplaceBlocks(%2, %2, %3, 0, %4, %5, true);")
                               .arg(token)
                               .arg(version)
                               .arg(start)
