@@ -72,6 +72,8 @@ GOALS = [
          "kate: compare-open-100mb"),
     Goal("EditorWindowBench", r"BM_OpenAndType100MBThroughTheWindow", r"type_(start|middle|end)_median_ms", "< 2"),
     Goal("EditorWindowBench", r"BM_OpenAndType100MBThroughTheWindow", r"type_(start|middle|end)_worst_ms", "< 8"),
+    Goal("EditorWindowBench", r"BM_OpenAndType100MBThroughTheWindow", "edits_over_open", "<= 1.2",
+         "resident after opening", unit="x"),
     Goal("HexViewerBench", r"BM_HexFirstPage/(\d+)", "first_page_ms_median", "< 50"),
     # Flat memory: the viewer holds a few pages of the 4 GiB file, as of the 64 KiB one.
     Goal("HexViewerBench", r"BM_HexFirstPage/4294967296", "resident_growth_mb", "< 5", "BM_HexFirstPage/65536",

@@ -6,6 +6,11 @@ import subprocess
 import time
 
 
+def missing_tools():
+    """The commands the window comparisons need that are not installed."""
+    return [tool for tool in ("Xvfb", "xdotool") if shutil.which(tool) is None]
+
+
 def start_xvfb(env, size="1400x900x24", window_manager=True):
     """Starts Xvfb on a display number the server picks itself (so that runs
     side by side never share one), sets env["DISPLAY"] and returns the
