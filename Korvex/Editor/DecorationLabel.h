@@ -22,4 +22,6 @@ struct DecorationLabel {
     // The size a label needs for `text` in `font`, like a fitted text field.
     static QSizeF fittedSize(const QString& text, const QFont& font);
     void draw(QPainter& painter) const;
+
+    friend bool operator==(const DecorationLabel&, const DecorationLabel&) = default;
 };

@@ -299,8 +299,10 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
 
 void TextView::setEditable(bool editable)
 {
-    m_editable = editable;
     setAttribute(Qt::WA_InputMethodEnabled, editable);
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
     update();
 }
 
