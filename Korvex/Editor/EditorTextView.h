@@ -194,6 +194,7 @@ protected:
     bool isEditGateOpen() const override;
     void editRefusedByGate() override;
     void didChangeText() override;
+    void shownTextDidChange() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
     // The extra carets near the visible lines, an empty extra selection among them.

@@ -116,9 +116,10 @@ void EditorTextView::fitGutterToLineNumbers()
 {
     if (!showsLineNumbers)
         return;
-    const qreal needed = lineNumberGutterWidth();
-    if (textContainerInset().width() < needed)
-        setTextContainerInset(QSizeF(needed, textContainerInset().height()));
+    // Narrower again too once the text has fewer digits.
+    const qreal width = lineNumberGutterWidth();
+    if (textContainerInset().width() != width)
+        setTextContainerInset(QSizeF(width, textContainerInset().height()));
 }
 
 void EditorTextView::placeLineNumberLabels()

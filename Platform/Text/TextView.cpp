@@ -77,6 +77,7 @@ void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
     update();
     notifyDocumentSize();
     didChangeSelection();
+    shownTextDidChange();
 }
 
 void TextView::setString(QString text)
@@ -108,6 +109,7 @@ void TextView::storageDidChange(const TextChange& change)
 
 void TextView::storageDidAnnounce()
 {
+    shownTextDidChange();
     notifyDocumentSize();
     // A selection moved by someone else's edit; this view's own edits report theirs.
     if (!m_performingEdit && m_selectionMovedByEdit) {

@@ -62,6 +62,11 @@ double cpuMilliseconds(clockid_t clock)
 // CPU time of every thread of the process, in milliseconds.
 double processCpuMilliseconds() { return cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
 
+// $KORVEX_BENCH_SLOW_KEY_MS: each keystroke at least this slow is printed with
+// its span on the monotonic clock, which `perf record -k CLOCK_MONOTONIC` shares,
+// so that `perf script --time` can show what ran in it.
+const double slowKeyMilliseconds = qEnvironmentVariableIntValue("KORVEX_BENCH_SLOW_KEY_MS");
+
 // Lets the event loop run for `ms` as an idle application does, sleeping
 // until something happens (a spinning loop would count as CPU of the editor).
 // Returns the interface thread's CPU time of each turn of the loop.
@@ -233,11 +238,15 @@ void run(benchmark::State& state, const Case& c)
         std::vector<double> samples, turns, cpu;
         for (int i = 0; i < c.keys; ++i) {
             const double cpuStart = processCpuMilliseconds();
+            const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
             const auto start = Clock::now();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QApplication::sendEvent(view, &press);
             view->render(&image);
             samples.push_back(millisecondsSince(start));
+            if (slowKeyMilliseconds > 0 && samples.back() >= slowKeyMilliseconds)
+                std::fprintf(stderr, "slow key %d: %.1f ms, monotonic %.6f to %.6f s\n", i, samples.back(),
+                             monotonicStart / 1e3, cpuMilliseconds(CLOCK_MONOTONIC) / 1e3);
             // A typist's pause: whatever the background passes bring back runs now.
             const std::vector<double> pauseTurns = idleFor(c.pauseMs);
             turns.insert(turns.end(), pauseTurns.begin(), pauseTurns.end());
