@@ -518,7 +518,8 @@ void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const
     // own parse without one): off the interface thread.
     QPointer<EditorLanguageFeature> weak(this);
     const quint64 generation = m_outlineGeneration;
-    const QString session = EditorHighlightFeature::highlightSessionID(*document);
+    const std::optional<QString> session =
+        document ? std::optional(EditorHighlightFeature::highlightSessionID(*document)) : std::nullopt;
     Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, text, ext, generation,
                                                                       session] {
         QList<LSPDocumentSymbol> found =
