@@ -35,6 +35,21 @@ constexpr qsizetype visibleMargin = 4'000;
 constexpr qsizetype treeSitterTextLimit = 1'500'000;
 constexpr qsizetype treeSitterTokenLimit = 200'000;
 
+// `range` in the text after `change`, grown over text inserted at its edges.
+Platform::TextRange mappedThrough(Platform::TextRange range, const Platform::TextChange& change)
+{
+    using Insertion = Platform::TextChange::Insertion;
+    return Platform::TextRange::fromBounds(change.mapOffset(range.location, Insertion::StaysBefore),
+                                           change.mapOffset(range.end(), Insertion::MovesAfter));
+}
+
+Platform::TextRange united(std::optional<Platform::TextRange> a, Platform::TextRange b)
+{
+    if (!a)
+        return b;
+    return Platform::TextRange::fromBounds(std::min(a->location, b.location), std::max(a->end(), b.end()));
+}
+
 // The views showing the controller's text: its own and the split editor's
 // second view on the same storage. Colours are overlays of each view's layout,
 // so each gets the runs.
@@ -160,6 +175,10 @@ void EditorHighlightFeature::textDidChange(const Platform::TextChange& change)
         else
             m_knownText.reset();
     }
+    if (m_treeSitterUnpainted)
+        m_treeSitterUnpainted = mappedThrough(*m_treeSitterUnpainted, change);
+    if (m_treeSitterParsing)
+        m_editsSinceTreeSitterRead.push_back(change);
     scheduleSyntaxPass();
     requestTreeSitterHighlight();
 }
@@ -347,6 +366,7 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
         if (!self || generation != self->m_treeSitterGeneration || !self->textView())
             return;
         self->m_treeSitterText = self->shownTextIdentity();
+        self->m_editsSinceTreeSitterRead.clear();
         const std::shared_ptr<Platform::TextStorage>& storage = self->textView()->textStorage();
         // The first parse of a long text takes seconds (a minified line most of
         // all); the visible piece, parsed on its own first, colours the screen
@@ -377,6 +397,8 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
             });
         self->m_treeSitterWorkItem = parse;
         Platform::Dispatch::globalAsync(parse);
+        if (self->treeSitterTextReadForTesting)
+            self->treeSitterTextReadForTesting();
     });
     m_treeSitterWorkItem = start;
     const bool parsedBefore = m_parsedStorage == textView()->textStorage().get();
@@ -389,20 +411,41 @@ void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken
     m_treeSitterParsing = false;
     if (!textView() || generation != m_treeSitterGeneration || shownTextIdentity() != m_treeSitterText) {
         // The session moved on to a text whose tokens were never painted.
-        m_treeSitterPaintedSessionText = false;
+        if (!deferStaleResult(generation, changed))
+            m_treeSitterPaintedSessionText = false;
+        m_editsSinceTreeSitterRead.clear();
         requestTreeSitterHighlight();
         return;
     }
+    m_editsSinceTreeSitterRead.clear();
     m_treeSitterTokens = std::move(tokens);
     const bool sameStorage = m_parsedStorage == textView()->textStorage().get();
     m_parsedStorage = textView()->textStorage().get();
     // The layer holds the session's previous tokens, moved by the edits since:
     // only what changed is painted again.
     if (sameStorage && m_treeSitterPaintedSessionText && textView()->textStorage()->length() <= wholeTextLimit)
-        paintTreeSitterTokens(changed);
+        paintTreeSitterTokens(united(m_treeSitterUnpainted, changed));
     else
         paintTreeSitterTokens(std::nullopt);
+    m_treeSitterUnpainted.reset();
     m_treeSitterPaintedSessionText = true;
+}
+
+bool EditorHighlightFeature::deferStaleResult(qint64 generation, Platform::TextRange changed)
+{
+    // Only a result of this very request, on the storage still shown, whose
+    // session text followed painted tokens, and with every edit since its text
+    // seen here (one revision each).
+    const TextIdentity shown = shownTextIdentity();
+    if (!textView() || generation != m_treeSitterGeneration || !m_treeSitterPaintedSessionText
+        || shown.storage != m_treeSitterText.storage || m_parsedStorage != shown.storage
+        || shown.revision != m_treeSitterText.revision + quint64(m_editsSinceTreeSitterRead.size())
+        || textView()->textStorage()->length() > wholeTextLimit)
+        return false;
+    for (const Platform::TextChange& change : m_editsSinceTreeSitterRead)
+        changed = mappedThrough(changed, change);
+    m_treeSitterUnpainted = united(m_treeSitterUnpainted, changed);
+    return true;
 }
 
 void EditorHighlightFeature::firstPieceArrived(std::vector<TreeSitterToken> tokens, qint64 generation)
@@ -444,6 +487,10 @@ void EditorHighlightFeature::paintTreeSitterTokens(std::optional<Platform::TextR
                                       changed ? changed->clampedTo(length) : Platform::TextRange::none());
         view->update();
     }
+    if (!changed) {
+        m_treeSitterUnpainted.reset();
+        ++m_wholeTreeSitterPaints;
+    }
 }
 
 void EditorHighlightFeature::clearTreeSitterTokens()
@@ -455,6 +502,8 @@ void EditorHighlightFeature::clearTreeSitterTokens()
     // A cancelled parse never reports back.
     m_treeSitterParsing = false;
     m_treeSitterPaintedSessionText = false;
+    m_treeSitterUnpainted.reset();
+    m_editsSinceTreeSitterRead.clear();
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
         view->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
     m_treeSitterTokens.clear();

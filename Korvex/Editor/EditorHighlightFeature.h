@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     int syntaxPassesPaintedForTesting() const { return m_syntaxPassesPainted; }
     // Of those, the passes over the whole text.
     int wholeSyntaxPassesPaintedForTesting() const { return m_wholeSyntaxPassesPainted; }
+    // Times the tree-sitter layer was painted whole.
+    int wholeTreeSitterPaintsForTesting() const { return m_wholeTreeSitterPaints; }
+    // Called right after a parse read the text it parses, before it runs.
+    std::function<void()> treeSitterTextReadForTesting;
 
 private:
     // Which text a background pass read: the storage and its revision.
@@ -84,6 +89,9 @@ private:
     void startSyntaxPass();
     void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);
     void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation, Platform::TextRange changed);
+    // A result that came back after further edits: what it changed is left for
+    // the next result to paint, when the edits since its text are all known.
+    bool deferStaleResult(qint64 generation, Platform::TextRange changed);
     void firstPieceArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
     // Over `changed` alone (the whole layer when none).
     void paintTreeSitterTokens(std::optional<Platform::TextRange> changed);
@@ -95,10 +103,19 @@ private:
     qint64 m_treeSitterGeneration = 0;
     qint64 m_syntaxGeneration = 0;
     bool m_treeSitterParsing = false;
-    // Whether the tree-sitter layer holds the tokens of the parse session's last text.
+    // Whether the tree-sitter layer holds the tokens of the parse session's last text,
+    // except over `m_treeSitterUnpainted`.
     bool m_treeSitterPaintedSessionText = false;
+    // Where the session's text moved on in a parse whose result came back after
+    // another key and was not painted (in the shown text's offsets): the next
+    // result paints it too, instead of the whole layer.
+    std::optional<Platform::TextRange> m_treeSitterUnpainted;
+    // The edits made since the running parse read its text, to carry its
+    // result's region over to the shown text.
+    std::vector<Platform::TextChange> m_editsSinceTreeSitterRead;
     int m_syntaxPassesPainted = 0;
     int m_wholeSyntaxPassesPainted = 0;
+    int m_wholeTreeSitterPaints = 0;
     TextIdentity m_treeSitterText;
     bool m_grammarStatusObserved = false;
     // The text as the last announced edit left it, to read what the next edit removed.

@@ -2,6 +2,7 @@
 
 #include "CompletionPanelController.h"
 #include "EditorEvents.h"
+#include "EditorHighlightFeature.h"
 #include "EditorOverlayLayer.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
@@ -520,12 +521,16 @@ void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const
         outlineReady();
         return;
     }
-    // The tree-sitter outline parses the whole text: off the interface thread.
+    // The tree-sitter outline reads the colouring's tree of this document (its
+    // own parse without one): off the interface thread.
     QPointer<EditorLanguageFeature> weak(this);
     const quint64 generation = m_outlineGeneration;
-    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, text, ext, generation] {
+    const std::optional<QString> session =
+        document ? std::optional(EditorHighlightFeature::highlightSessionID(*document)) : std::nullopt;
+    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, text, ext, generation,
+                                                                      session] {
         QList<LSPDocumentSymbol> found =
-            LanguageDecorations::outlineFromTreeSitter(TreeSitterHighlighter::shared().symbols(text, ext));
+            LanguageDecorations::outlineFromTreeSitter(TreeSitterHighlighter::shared().symbols(text, ext, session));
         Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, generation,
                                                                         found = std::move(found)] {
             if (!weak || generation != weak->m_outlineGeneration)

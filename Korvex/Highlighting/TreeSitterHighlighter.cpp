@@ -33,8 +33,9 @@ TSPoint TreeSitterHighlighter::point(qsizetype offset, QStringView text)
     offset = std::clamp<qsizetype>(offset, 0, text.size());
     const QStringView head = text.first(offset);
     const qsizetype lastBreak = head.lastIndexOf(QLatin1Char('\n'));
+    // Tree-sitter counts columns in bytes of the input: two per UTF-16 unit.
     return TSPoint{static_cast<uint32_t>(head.count(QLatin1Char('\n'))),
-                   static_cast<uint32_t>(offset - (lastBreak + 1))};
+                   static_cast<uint32_t>((offset - (lastBreak + 1)) * 2)};
 }
 
 std::optional<TSInputEdit> TreeSitterHighlighter::inputEdit(QStringView oldText, QStringView newText)
@@ -61,9 +62,9 @@ std::optional<TSInputEdit> TreeSitterHighlighter::inputEdit(QStringView oldText,
         const QStringView span = text.sliced(prefix, offset - prefix);
         const qsizetype breaks = span.count(QLatin1Char('\n'));
         if (breaks == 0)
-            return TSPoint{edit.start_point.row, static_cast<uint32_t>(edit.start_point.column + span.size())};
+            return TSPoint{edit.start_point.row, static_cast<uint32_t>(edit.start_point.column + span.size() * 2)};
         return TSPoint{static_cast<uint32_t>(edit.start_point.row + breaks),
-                       static_cast<uint32_t>(span.size() - (span.lastIndexOf(QLatin1Char('\n')) + 1))};
+                       static_cast<uint32_t>((span.size() - (span.lastIndexOf(QLatin1Char('\n')) + 1)) * 2)};
     };
     edit.old_end_point = endPoint(oldEnd, oldText);
     edit.new_end_point = endPoint(newEnd, newText);
@@ -494,6 +495,34 @@ std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages
     return stages;
 }
 
+TSTree* TreeSitterHighlighter::sessionTree(const QString& sessionID, const QString& languageID, const TSLanguage* grammar,
+                                           const QString& text) const
+{
+    Tree tree;
+    QString sessionText;
+    {
+        std::lock_guard lock(m_sessionLock);
+        const auto session = m_sessions.value(sessionID);
+        if (!session || session->languageID != languageID || ts_parser_language(session->parser.get()) != grammar
+            || !session->tree)
+            return nullptr;
+        tree.reset(ts_tree_copy(session->tree.get()));
+        sessionText = session->text; // shared, not copied
+    }
+    if (sessionText.constData() == text.constData() || sessionText == text)
+        return tree.release();
+    // The session's tree, edited to this text, on a copy: the session stays as it is.
+    const auto edit = inputEdit(sessionText, text);
+    if (!edit)
+        return tree.release();
+    ts_tree_edit(tree.get(), &*edit);
+    Parser parser = makeParser(grammar);
+    if (!parser)
+        return nullptr;
+    ++m_sessionTreeParses;
+    return parse(parser.get(), text, tree.get()).release();
+}
+
 std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& text, const QString& extension,
                                                               const std::optional<QString>& sessionID, qsizetype limit,
                                                               Platform::TextRange* changed)
@@ -507,9 +536,14 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     const TSLanguage* grammar = language(extension);
     if (!id || !grammar)
         return result;
-    Parser parser = makeParser(grammar);
-    if (!parser)
-        return result;
+    // A session parses with its own parser, which keeps its pools warm; a
+    // call without one, or starting one, makes a parser.
+    Parser parser;
+    const auto ensureParser = [&] {
+        if (!parser)
+            parser = makeParser(grammar);
+        return parser.get();
+    };
 
     // The query stages read a tree of their own: a copy of the session's, made
     // under the lock, so a later call with the same session can edit the
@@ -518,11 +552,13 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     std::shared_ptr<const Stages> previous;
     std::optional<Reuse> reuse;
     if (!sessionID) {
+        if (!ensureParser())
+            return result;
         tree = parse(parser.get(), text);
     } else {
         std::lock_guard lock(m_sessionLock);
         const auto existing = m_sessions.value(*sessionID);
-        if (existing && existing->languageID == *id) {
+        if (existing && existing->languageID == *id && ts_parser_language(existing->parser.get()) == grammar) {
             touchSessionLocked(*sessionID);
             if (existing->text == text) {
                 previous = existing->stages;
@@ -532,7 +568,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
                 const auto edit = inputEdit(existing->text, text);
                 if (edit) {
                     ts_tree_edit(existing->tree.get(), &*edit);
-                    next = parse(parser.get(), text, existing->tree.get());
+                    next = parse(existing->parser.get(), text, existing->tree.get());
                     ++m_sessionParses;
                     if (next) {
                         Reuse changes{edit, {}};
@@ -546,7 +582,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
                     }
                 }
                 if (!next) {
-                    next = parse(parser.get(), text);
+                    next = parse(existing->parser.get(), text);
                     ++m_sessionParses;
                 }
                 if (next)
@@ -556,6 +592,8 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
             }
             tree.reset(ts_tree_copy(existing->tree.get()));
         } else {
+            if (!ensureParser())
+                return result;
             Tree parsed = parse(parser.get(), text);
             ++m_sessionParses;
             if (!parsed)

@@ -87,7 +87,10 @@ public:
         friend bool operator==(const Symbol&, const Symbol&) = default;
     };
     std::vector<Platform::TextRange> foldRanges(const QString& text, const QString& extension) const;
-    std::vector<Symbol> symbols(const QString& text, const QString& extension) const;
+    // With `sessionID`: from the tree of that highlight session (edited to
+    // `text` on a copy when the session's text differs) instead of a fresh parse.
+    std::vector<Symbol> symbols(const QString& text, const QString& extension,
+                                const std::optional<QString>& sessionID = std::nullopt) const;
     int queryTokenCount(const QString& text, const QString& extension) const;
     std::optional<QString> highlightQueryError(const QString& extension) const;
     int localTokenCount(const QString& text, const QString& extension) const;
@@ -107,6 +110,8 @@ public:
     int sessionParseCountForTesting() const;
     // Calls whose tokens were spliced from the session's previous result.
     int reusedResultCountForTesting() const { return m_reusedResults.load(); }
+    // Parses made to bring a copy of a session's tree to another text.
+    int sessionTreeParseCountForTesting() const { return m_sessionTreeParses.load(); }
 
 private:
     struct Session;
@@ -115,6 +120,11 @@ private:
     TreeSitterHighlighter();
     ~TreeSitterHighlighter();
     void touchSessionLocked(const QString& sessionID);
+    // A tree of `text` made from the session's (a copy, edited and parsed again
+    // when the session's text differs), owned by the caller; null without a
+    // session of that grammar.
+    TSTree* sessionTree(const QString& sessionID, const QString& languageID, const TSLanguage* grammar,
+                        const QString& text) const;
     // With `within`, only the tokens of matches meeting that range.
     static std::vector<TreeSitterToken> localTokens(const QString& text, const TSLanguage* language, const TSTree* tree,
                                                     const QString& languageID, qsizetype limit,
@@ -133,5 +143,6 @@ private:
     QStringList m_sessionOrder;
     int m_sessionParses = 0;
     std::atomic<int> m_reusedResults = 0;
+    mutable std::atomic<int> m_sessionTreeParses = 0;
     static constexpr int maxSessions = 2;
 };

@@ -21,13 +21,17 @@ struct FreshParse {
     bool ok() const { return tree && !ts_node_is_null(root()); }
 };
 
-FreshParse freshParse(const QString& text, const QString& extension)
+FreshParse freshParse(const QString& text, const QString& extension, TSTree* sessionTree = nullptr)
 {
     FreshParse result;
     result.languageID = TreeSitterHighlighter::languageID(extension).value_or(QString());
     result.grammar = TreeSitterHighlighter::language(extension);
     if (result.languageID.isEmpty() || !result.grammar)
         return result;
+    if (sessionTree) {
+        result.tree.reset(sessionTree);
+        return result;
+    }
     result.parser = makeParser(result.grammar);
     if (result.parser)
         result.tree = parse(result.parser.get(), text);
@@ -42,12 +46,15 @@ struct QueriedParse {
     std::shared_ptr<const TreeSitterQuery> query;
 };
 
-std::optional<QueriedParse> parseForQuery(QueryKind kind, const QString& text, const QString& extension)
+// With `sessionTree` (owned from then on), that tree instead of a parse.
+std::optional<QueriedParse> parseForQuery(QueryKind kind, const QString& text, const QString& extension,
+                                          TSTree* sessionTree = nullptr)
 {
+    Tree owned(sessionTree);
     const auto id = TreeSitterHighlighter::languageID(extension);
     if (!id || !TreeSitterHighlighter::language(extension) || !hasQuery(kind, *id))
         return std::nullopt;
-    QueriedParse result{freshParse(text, extension), nullptr};
+    QueriedParse result{freshParse(text, extension, owned.release()), nullptr};
     if (!result.parsed.ok())
         return std::nullopt;
     auto compiled = query(kind, *id, result.parsed.grammar);
@@ -80,11 +87,15 @@ std::vector<Platform::TextRange> TreeSitterHighlighter::foldRanges(const QString
     return ranges;
 }
 
-std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const QString& text,
-                                                                           const QString& extension) const
+std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const QString& text, const QString& extension,
+                                                                           const std::optional<QString>& sessionID) const
 {
     std::vector<Symbol> symbols;
-    const auto tags = parseForQuery(QueryKind::Tags, text, extension);
+    TSTree* shared = nullptr;
+    const auto id = languageID(extension);
+    if (sessionID && id && hasQuery(QueryKind::Tags, *id))
+        shared = sessionTree(*sessionID, *id, language(extension), text);
+    const auto tags = parseForQuery(QueryKind::Tags, text, extension, shared);
     if (!tags)
         return symbols;
     tags->query->forEachMatch(tags->parsed.root(), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {

@@ -277,6 +277,43 @@ TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEdit
     }
 }
 
+TEST_F(HighlightSchedulingTest, AResultThatComesBackAfterTheNextKeyIsPaintedWithTheNextOneNotWhole)
+{
+    // Each parse reads the text, and before its result is back another edit
+    // lands far below: every result but the last comes back stale.
+    const QString text = longCText();
+    showFileWith(QStringLiteral("stale.c"), text);
+    ASSERT_TRUE(settle("c", 0));
+    const int wholePaints = editor->highlighting().wholeTreeSitterPaintsForTesting();
+    int editsAfterReads = 0;
+    editor->highlighting().treeSitterTextReadForTesting = [&] {
+        if (editsAfterReads == 2)
+            return;
+        ++editsAfterReads;
+        const QString now = view().string();
+        view().setSelectedRange({now.indexOf(QLatin1String("int second140(")) + 4, 0});
+        view().insertText(QStringLiteral("z"));
+    };
+    // A keyword turned into a name: its colour changes in the stale result only.
+    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    view().setSelectedRange({text.indexOf(QLatin1String("return w->size + 3;")) + 6, 0});
+    type(QStringLiteral("x"));
+    ASSERT_TRUE(spinUntil([&] { return editsAfterReads == 2; }));
+    ASSERT_TRUE(settle("c", passes));
+    editor->highlighting().treeSitterTextReadForTesting = nullptr;
+
+    EXPECT_EQ(editor->highlighting().wholeTreeSitterPaintsForTesting(), wholePaints);
+    const QString now = view().string();
+    ASSERT_TRUE(now.contains(QLatin1String("returnx w->size + 3;")));
+    const auto freshRuns = TreeSitterHighlighter::colorRuns(freshTokens("c"), now.size(), {0, now.size()},
+                                                            EditorViewController::resolvedEditorTheme().colors);
+    const auto expected = unitColours(now.size(), freshRuns, [](const ColorRun& run) { return run.color.rgba(); });
+    const auto shown = unitColours(now.size(), layer(EditorOverlayLayer::treeSitter),
+                                   [](const Platform::Overlay& run) { return run.style.foreground.rgba(); });
+    const auto differs = std::ranges::mismatch(expected, shown);
+    EXPECT_TRUE(differs.in1 == expected.end()) << "first difference at " << (differs.in1 - expected.begin());
+}
+
 TEST_F(HighlightSchedulingTest, ColoursThatMeetAllReachTheScreen)
 {
     // Runs of a layer tile the text: an indent in one colour right before a

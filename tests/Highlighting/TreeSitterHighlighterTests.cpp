@@ -111,15 +111,17 @@ TEST(InputEdit, FindsTheChangedSpanFromBothEnds)
     }
     EXPECT_FALSE(TreeSitterHighlighter::inputEdit(u"same", u"same").has_value());
 
-    // Points: rows are line feeds before the offset, columns UTF-16 units after the last one.
+    // Points: rows are line feeds before the offset, columns the bytes after
+    // the last one, as tree-sitter's lexer counts them: two per UTF-16 unit.
     const struct {
         const char16_t* before;
         const char16_t* after;
         TSPoint start, oldEnd, newEnd;
     } points[] = {
-        {u"ab\ncd", u"ab\nXd", {1, 0}, {1, 1}, {1, 1}},
-        {u"a\nbc", u"a\nb\n\nc", {1, 1}, {1, 1}, {3, 0}},
-        {u"x\ny\nz", u"xz", {0, 1}, {2, 0}, {0, 1}},
+        {u"ab\ncd", u"ab\nXd", {1, 0}, {1, 2}, {1, 2}},
+        {u"a\nbc", u"a\nb\n\nc", {1, 2}, {1, 2}, {3, 0}},
+        {u"x\ny\nz", u"xz", {0, 2}, {2, 0}, {0, 2}},
+        {u"\u00e9a = 1", u"\u00e9ab = 1", {0, 4}, {0, 4}, {0, 6}},
     };
     for (const auto& p : points) {
         const auto e = TreeSitterHighlighter::inputEdit(QStringView(p.before), QStringView(p.after));
@@ -132,7 +134,7 @@ TEST(InputEdit, FindsTheChangedSpanFromBothEnds)
     }
     const TSPoint past = TreeSitterHighlighter::point(99, u"a\n\u00e9z");
     EXPECT_EQ(past.row, 1u);
-    EXPECT_EQ(past.column, 2u); // columns count UTF-16 units
+    EXPECT_EQ(past.column, 4u);
 }
 
 TEST(Highlight, UnknownLanguagesAndLimitsGiveShortLists)
@@ -192,6 +194,44 @@ TEST(Sessions, SameTextParsesOnceAndEditsMatchAFreshParse)
     const auto edited = highlighter().highlight(after, "py", id, 10'000);
     EXPECT_EQ(edited, highlighter().highlight(after, "py", std::nullopt, 10'000));
     highlighter().clearSession(id);
+}
+
+TEST(Sessions, TheOutlineReadsTheSessionsTreeInsteadOfParsingAgain)
+{
+    const QString shown = "class A:\n    def run(self):\n        return 1\n\ndef helper(x):\n    return x\n";
+    struct Case {
+        const char* name;
+        QString text;       // what the outline is asked for
+        int treeParses;     // parses made on a copy of the session's tree
+    };
+    const Case cases[] = {
+        {"the session's own text", shown, 0},
+        {"typed on since", QString(shown).replace("helper", "helper_two"), 1},
+        {"a new function added", shown + "\ndef later():\n    pass\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = uniqueSession();
+        highlighter().highlight(shown, "py", id, 10'000);
+        const int sessionParses = highlighter().sessionParseCountForTesting();
+        const int treeParses = highlighter().sessionTreeParseCountForTesting();
+        const auto fromSession = highlighter().symbols(c.text, "py", id);
+        EXPECT_EQ(highlighter().sessionTreeParseCountForTesting() - treeParses, c.treeParses);
+        EXPECT_FALSE(fromSession.empty());
+        EXPECT_EQ(fromSession, highlighter().symbols(c.text, "py"));
+        // The session itself is left on its text: its next call reuses its tokens.
+        EXPECT_EQ(highlighter().sessionParseCountForTesting(), sessionParses);
+        const int reused = highlighter().reusedResultCountForTesting();
+        highlighter().highlight(shown, "py", id, 10'000);
+        EXPECT_EQ(highlighter().reusedResultCountForTesting(), reused + 1);
+        highlighter().clearSession(id);
+    }
+    // No session, or one of another language: a parse of its own.
+    const QString other = uniqueSession();
+    highlighter().highlight("int main() { return 0; }\n", "c", other, 10'000);
+    EXPECT_EQ(highlighter().symbols(shown, "py", other), highlighter().symbols(shown, "py"));
+    EXPECT_EQ(highlighter().symbols(shown, "py", uniqueSession()), highlighter().symbols(shown, "py"));
+    highlighter().clearSession(other);
 }
 
 // The first `count` tokens of a list, as a call with that limit would return.
