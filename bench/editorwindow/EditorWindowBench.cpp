@@ -8,6 +8,7 @@
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
+#include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/UI/Alert.h>
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -72,11 +74,31 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
         QApplication::processEvents();
 
         const Clock::time_point start = Clock::now();
-        delegate.openDocument(QUrl::fromLocalFile(path));
-        EditorTextView* view = launch->editor().editorTextView();
+        const QUrl url = QUrl::fromLocalFile(path);
+        delegate.openDocument(url);
+        // A file this large is read in the background and shown when it is
+        // in: the first paint counted is the one that shows its text.
+        const auto windowShowing = [&delegate, &url]() -> DocumentWindow* {
+            for (DocumentWindow* window : delegate.windowControllers) {
+                for (const auto& document : window->editor().windowDocuments()) {
+                    if (document->fileURL == url)
+                        return window;
+                }
+            }
+            return nullptr;
+        };
+        DocumentWindow* shown = nullptr;
+        while (!(shown = windowShowing()) && millisecondsSince(start) < 120'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EditorTextView* view = shown ? shown->editor().editorTextView() : nullptr;
+        if (!view || view->textStorage()->length() < QFileInfo(path).size()) {
+            state.SkipWithError("the 100 MB file was not shown with its text");
+            break;
+        }
         view->repaint();
         const double firstPaint = millisecondsSince(start);
         const double resident = residentMegabytes();
+        const double heap = heapInUseMegabytes();
 
         const auto typeAt = [view](qsizetype offset) {
             std::vector<double> samples;
@@ -131,6 +153,9 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
         const double residentAfterEdits = residentMegabytes();
         state.counters["resident_after_1000_edits_MB"] = residentAfterEdits;
         state.counters["edits_over_open"] = resident > 0 ? residentAfterEdits / resident : 0;
+        // The heap in use tells memory still held from memory the allocator keeps cached.
+        state.counters["heap_after_open_MB"] = heap;
+        state.counters["heap_after_1000_edits_MB"] = heapInUseMegabytes();
 
         // Nothing to save: the typed text is thrown away.
         launch->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
