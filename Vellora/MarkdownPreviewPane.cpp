@@ -6,6 +6,7 @@
 #include "PreviewPage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -26,6 +28,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <limits>
 
 namespace Vellora {
 
@@ -38,6 +41,15 @@ constexpr int pageReadyTimeoutMs = 30000;
 // percent-encoded data address (up to three bytes per byte of markup), which
 // the web view caps at 2 MB.
 constexpr qsizetype maxInlinePageBytes = 600 * 1000;
+
+// Pages this long are taken apart on a worker thread.
+constexpr qsizetype splitOnWorkerChars = 64 * 1024;
+
+// A body this long is shown by its first blocks (a few screens' worth) first;
+// the rest is appended in batches once they are drawn.
+constexpr qsizetype firstBlocksFirstChars = 160 * 1024;
+constexpr qsizetype firstBatchChars = 24 * 1024;
+constexpr qsizetype appendBatchChars = 256 * 1024;
 
 // One private profile for every pane: nothing is stored on disk, and pages get
 // no access to other local files or to the network beyond their own policy.
@@ -97,17 +109,21 @@ QString bridgeScript()
 )JS");
 }
 
-// Replaces the page's body in place: the top-level blocks that differ from the
-// shown ones (compared by their markup as delivered) are swapped between the
-// common leading and trailing blocks, the rest stays as it is, typeset and
-// scrolled. Only the new blocks are typeset.
+// The page's side of in-place updates.
 //
 // Blocks are the body's children as delivered, held by reference: the page's
 // own scripts after them and what its libraries append to the body (the
-// diagram library's tooltip) are no blocks and stay. Whitespace between blocks
-// draws nothing and compares equal whatever it holds. False when the body holds
-// a node that is neither (the user typed into the editable page) or a block
-// left it: the caller reloads.
+// diagram library's tooltip) are no blocks and stay. The host says how many
+// blocks it delivered; when the page parsed as many (whitespace after the
+// body's end tag aside), its blocks carry the host's version for them and the
+// host may replace them by index. Otherwise the host sends whole bodies, which
+// are compared here by their blocks' markup as delivered; whitespace between
+// blocks draws nothing and compares equal whatever it holds.
+//
+// Every update first checks that the page still holds its blocks and nothing
+// else (the user may have typed a paragraph into the editable page), and
+// changes nothing and answers false when not: the host then loads the page
+// anew. Only the new blocks are typeset.
 QString patchScript()
 {
     return QStringLiteral(R"JS(
@@ -118,68 +134,100 @@ QString patchScript()
     return '#' + node.nodeType + ':' + node.nodeValue;
   }
   function isScript(node) { return node.nodeType === 1 && node.nodeName === 'SCRIPT'; }
+  function isWhitespace(node) { return node.nodeType === 3 && !/\S/.test(node.nodeValue); }
   function blocksOf(parent) {
     var blocks = [];
     for (var node = parent.firstChild; node && !isScript(node); node = node.nextSibling) blocks.push(node);
     return blocks;
   }
   function libraryNode(node) {
-    return isScript(node) || (node.nodeType === 3 && !/\S/.test(node.nodeValue))
+    return isScript(node) || isWhitespace(node)
       || (node.nodeType === 1 && (/^mermaid/.test(node.className || '') || /^d?mermaid/.test(node.id || '')));
   }
-  // Called once the delivered page is parsed, before anything is typeset.
-  window.__korvexTrackBlocks = function () {
-    if (!document.body) return;
-    window.__korvexBlocks = blocksOf(document.body);
-    window.__korvexBlockKeys = window.__korvexBlocks.map(key);
-  };
-  window.__korvexPatch = function (html) {
-    var body = document.body;
-    if (!body) return false;
-    if (!window.__korvexBlocks) window.__korvexTrackBlocks();
-    var blocks = window.__korvexBlocks, old = window.__korvexBlockKeys;
+  function intact(body, blocks) {
     var tracked = new Set(blocks);
     for (var i = 0; i < blocks.length; i++) if (blocks[i].parentNode !== body) return false;
     for (var node = body.firstChild; node; node = node.nextSibling)
       if (!tracked.has(node) && !libraryNode(node)) return false;
+    return true;
+  }
+  function parse(html) {
     var template = document.createElement('template');
     template.innerHTML = html;
-    var fresh = Array.prototype.slice.call(template.content.childNodes);
+    return Array.prototype.slice.call(template.content.childNodes);
+  }
+  // Puts `fresh` in place of blocks [start, start + removed) and typesets it.
+  function splice(body, start, removed, fresh, below) {
+    var blocks = window.__korvexBlocks;
+    var anchor = start + removed < blocks.length ? blocks[start + removed]
+      : blocks.length ? blocks[blocks.length - 1].nextSibling : body.firstChild;
+    for (var r = start; r < start + removed; r++) body.removeChild(blocks[r]);
+    var fragment = document.createDocumentFragment();
+    fresh.forEach(function (node) { fragment.appendChild(document.adoptNode(node)); });
+    body.insertBefore(fragment, anchor);
+    window.__korvexBlocks = blocks.slice(0, start).concat(fresh, blocks.slice(start + removed));
+    var rendered = function () { if (window.__korvexPreview) window.__korvexPreview.rendered(); };
+    if (window.__korvexTypeset) window.__korvexTypeset(fresh, rendered, below);
+    else rendered();
+  }
+  function ready(body) {
+    if (!body) return false;
+    if (!window.__korvexBlocks) window.__korvexTrackBlocks();
+    if (intact(body, window.__korvexBlocks)) return true;
+    window.__korvexBlocksVersion = -1;
+    return false;
+  }
+  // Called once the delivered page is parsed, before anything is typeset.
+  window.__korvexTrackBlocks = function () {
+    if (!document.body) return;
+    var blocks = blocksOf(document.body);
+    var expected = window.__korvexExpectedBlocks;
+    var matched = typeof expected === 'number' && expected >= 0 && blocks.length >= expected
+      && blocks.slice(expected).every(isWhitespace);
+    window.__korvexBlocks = matched ? blocks.slice(0, expected) : blocks;
+    window.__korvexBlockKeys = matched ? null : blocks.map(key);
+    window.__korvexBlocksVersion = matched ? window.__korvexPageVersion : -1;
+  };
+  // Blocks by index: `html` holds the `count` blocks that replace [start, start + removed).
+  // `appended` blocks go below the blocks shown so far.
+  window.__korvexReplaceBlocks = function (version, nextVersion, start, removed, html, count, appended) {
+    var body = document.body;
+    if (!ready(body)) return false;
+    var fresh = window.__korvexBlocksVersion === version && start + removed <= window.__korvexBlocks.length
+      ? parse(html) : null;
+    if (!fresh || fresh.length !== count) {
+      window.__korvexBlocksVersion = -1;
+      return false;
+    }
+    splice(body, start, removed, fresh, appended === true);
+    window.__korvexBlockKeys = null;
+    window.__korvexBlocksVersion = nextVersion;
+    return true;
+  };
+  // A whole body: the blocks between the common leading and trailing ones are
+  // replaced. 'blocks' when the body now holds the `expected` blocks of the
+  // host's version, 'body' when its blocks are not the host's.
+  window.__korvexPatch = function (html, version, expected) {
+    var body = document.body;
+    if (!ready(body)) return false;
+    var blocks = window.__korvexBlocks;
+    // Blocks typeset since they were delivered compare as changed, and are typeset anew.
+    var old = window.__korvexBlockKeys || blocks.map(key);
+    var fresh = parse(html);
     var keys = fresh.map(key);
     var limit = Math.min(old.length, keys.length);
     var start = 0;
     while (start < limit && old[start] === keys[start]) start++;
     var end = 0;
     while (end < limit - start && old[old.length - 1 - end] === keys[keys.length - 1 - end]) end++;
-    var anchor = end > 0 ? blocks[old.length - end]
-      : blocks.length ? blocks[blocks.length - 1].nextSibling : body.firstChild;
-    for (var r = start; r < old.length - end; r++) body.removeChild(blocks[r]);
-    var added = fresh.slice(start, keys.length - end);
-    var fragment = document.createDocumentFragment();
-    added.forEach(function (node) { fragment.appendChild(document.adoptNode(node)); });
-    body.insertBefore(fragment, anchor);
-    window.__korvexBlocks = blocks.slice(0, start).concat(added, blocks.slice(old.length - end));
+    splice(body, start, old.length - start - end, fresh.slice(start, keys.length - end));
     window.__korvexBlockKeys = keys;
-    var rendered = function () { if (window.__korvexPreview) window.__korvexPreview.rendered(); };
-    if (window.__korvexTypeset) window.__korvexTypeset(added, rendered);
-    else rendered();
-    return true;
+    var matched = keys.length === expected;
+    window.__korvexBlocksVersion = matched ? version : -1;
+    return matched ? 'blocks' : 'body';
   };
 })();
 )JS");
-}
-
-// The page split around its body's content: what comes before (the opening
-// body tag included) and after it. None when the page has no body tags.
-using PageFrame = MarkdownPreviewPane::Frame;
-std::optional<std::pair<PageFrame, QString>> splitPage(const QString& html)
-{
-    const qsizetype open = html.indexOf(QLatin1String("<body"));
-    const qsizetype openEnd = open < 0 ? -1 : html.indexOf(u'>', open);
-    const qsizetype close = html.lastIndexOf(QLatin1String("</body>"));
-    if (openEnd < 0 || close < openEnd)
-        return std::nullopt;
-    return std::pair{PageFrame{html.left(openEnd + 1), html.mid(close)}, html.mid(openEnd + 1, close - openEnd - 1)};
 }
 
 // Whether a page or body holds diagram blocks (the pipeline's form).
@@ -224,11 +272,13 @@ MarkdownPreviewPane::MarkdownPreviewPane(const QString& html, const QUrl& baseUR
 
     m_bridge = new PageBridge(this);
     m_bridge->onMessage = [this](const QString& name, const QString& body) { receiveMessage(name, body); };
-    m_bridge->onRendered = [this](qint64 generation) {
-        // A late report of an older page says nothing about this one.
-        if (generation != m_renderGeneration)
+    m_bridge->onRendered = [this](qint64 token) {
+        // A late report of an older page or update says nothing about this one.
+        if (token != m_reportToken)
             return;
         m_rendered = true;
+        // The first blocks of a long page are drawn: the rest follows.
+        startAppending();
         runReadyWaiters();
     };
     m_channel = new QWebChannel(this);
@@ -274,6 +324,7 @@ void MarkdownPreviewPane::installScripts(const PreviewResources& resources)
     scripts.insert(userScript(QStringLiteral("korvex-patch"), patchScript(), QWebEngineScript::DocumentCreation));
     if (resources.katexScript)
         scripts.insert(userScript(QStringLiteral("katex"), *resources.katexScript));
+
     // Mermaid draws on its own once the page has loaded unless told not to; only
     // the render script may draw. It is large: a page gets it only when it has
     // diagrams (markDocument, patchPage).
@@ -291,57 +342,223 @@ void MarkdownPreviewPane::load(const QString& html, const QUrl& baseURL)
     QTimer::singleShot(0, this, [this, generation, html, baseURL] {
         if (m_renderGeneration != generation)
             return;
-        m_loadQueued = false;
-        auto parts = splitPage(html);
-        // The same frame (head, theme, scripts, editable flag) around a new body:
-        // the shown page is updated in place, keeping its scroll position and
-        // whatever it has typeset already.
-        if (parts && m_loaded && m_invalidated == false && m_shownFrame == parts->first && m_baseURL == baseURL) {
-            patchPage(parts->second, html, generation);
+        if (html.size() < splitOnWorkerChars) {
+            present(Arrival{generation, html, baseURL, splitPage(html)});
             return;
         }
-        m_shownFrame = parts ? std::optional<PageFrame>(parts->first) : std::nullopt;
-        m_loaded = false;
-        m_rendered = false;
-        m_baseURL = baseURL;
-        markDocument(generation, html);
-        showPage(html, generation);
+        // Taking a long page apart takes a while: not on the interface thread.
+        QPointer<MarkdownPreviewPane> self(this);
+        QThreadPool::globalInstance()->start([self, generation, html, baseURL] {
+            Arrival arrival{generation, html, baseURL, splitPage(html)};
+            QObject* application = QCoreApplication::instance();
+            if (!application)
+                return;
+            QMetaObject::invokeMethod(
+                application,
+                [self, arrival = std::move(arrival)]() mutable {
+                    if (self && self->m_renderGeneration == arrival.generation)
+                        self->present(std::move(arrival));
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
-void MarkdownPreviewPane::patchPage(const QString& body, const QString& html, qint64 generation)
+void MarkdownPreviewPane::present(Arrival arrival)
 {
+    // The page being appended gets all its blocks first; only the latest
+    // page that arrives meanwhile follows.
+    if (m_appending && m_loaded) {
+        m_deferred = std::move(arrival);
+        return;
+    }
+    // A page that was waiting for the appending may have a newer one behind it.
+    m_loadQueued = arrival.generation != m_renderGeneration;
+    // The same frame (head, theme, scripts, editable flag) around a new body:
+    // the shown page is updated in place, keeping its scroll position and
+    // whatever it has typeset already.
+    const auto& parts = arrival.parts;
+    if (parts && m_loaded && !m_invalidated && m_shownFrame == parts->frame && m_baseURL == arrival.baseURL) {
+        if (m_pageBlocks && parts->blocks)
+            patchBlocks(arrival);
+        else
+            patchBody(arrival);
+        return;
+    }
+    loadWhole(arrival, true);
+}
+
+void MarkdownPreviewPane::loadWhole(const Arrival& arrival, bool firstBlocksFirst)
+{
+    const auto& parts = arrival.parts;
+    m_shownFrame = parts ? std::optional<PageFrame>(parts->frame) : std::nullopt;
+    m_loaded = false;
     m_rendered = false;
-    QPointer<MarkdownPreviewPane> self(this);
+    m_baseURL = arrival.baseURL;
+    m_pageVersion = arrival.generation;
+    m_appending = false;
+    m_appendStarted = false;
+    m_pageBlocks = parts ? parts->blocks : std::nullopt;
+    m_delivered = m_pageBlocks ? m_pageBlocks->size() : 0;
+    QString shown = arrival.html;
+    // The editable page is never shown in part: an edit in it sends the whole
+    // page back as the document.
+    const bool editable = m_editable
+        || (parts && QStringView(parts->frame.head).sliced(parts->frame.head.lastIndexOf(QLatin1String("<body")))
+                         .contains(QLatin1String("contenteditable")));
+    if (firstBlocksFirst && m_pageBlocks && !editable && parts->body.size() > firstBlocksFirstChars) {
+        qsizetype size = 0;
+        qsizetype first = 0;
+        while (first < m_pageBlocks->size() && size < firstBatchChars)
+            size += m_pageBlocks->at(first++).size();
+        if (first < m_pageBlocks->size()) {
+            m_delivered = first;
+            m_appending = true;
+            shown = parts->frame.head + QStringList(m_pageBlocks->mid(0, first)).join(QString()) + parts->frame.tail;
+        }
+    }
+    markDocument(arrival.html, m_pageBlocks ? std::optional<qsizetype>(m_delivered) : std::nullopt);
+    showPage(shown, arrival.generation);
+}
+
+void MarkdownPreviewPane::bringDiagramLibraryFor(const QString& markup)
+{
     // The first diagram of a page shown without them brings the library along.
-    if (!m_documentHasDiagramLibrary && !m_diagramLibrary.isEmpty() && hasDiagrams(body)) {
+    if (!m_documentHasDiagramLibrary && !m_diagramLibrary.isEmpty() && hasDiagrams(markup)) {
         m_page->runJavaScript(m_diagramLibrary);
         m_documentHasDiagramLibrary = true;
     }
-    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexPatch(%2) === true;")
-                              .arg(generation)
-                              .arg(PreviewResources::javaScriptString(body)),
-                          [self, html, generation](const QVariant& patched) {
-                              if (!self || self->m_renderGeneration != generation)
+}
+
+void MarkdownPreviewPane::patchBlocks(const Arrival& arrival)
+{
+    const QStringList& fresh = *arrival.parts->blocks;
+    const BlockChange change = diffBlocks(*m_pageBlocks, fresh);
+    const QString inserted = QStringList(fresh.mid(change.start, change.inserted)).join(QString());
+    bringDiagramLibraryFor(inserted);
+    m_rendered = false;
+    const qint64 token = ++m_reportToken;
+    const QString script = QStringLiteral("window.__korvexDocument = %1; window.__korvexReplaceBlocks(%2, %3, %4, %5, %6, %7);")
+                               .arg(token)
+                               .arg(m_pageVersion)
+                               .arg(arrival.generation)
+                               .arg(change.start)
+                               .arg(change.removed)
+                               .arg(PreviewResources::javaScriptString(inserted))
+                               .arg(change.inserted);
+    m_pageBlocks = fresh;
+    m_pageVersion = arrival.generation;
+    m_delivered = fresh.size();
+    QPointer<MarkdownPreviewPane> self(this);
+    m_page->runJavaScript(script, [self, arrival](const QVariant& patched) {
+        // A newer update went in after this one: it checks the page itself.
+        if (!self || self->m_renderGeneration != arrival.generation)
+            return;
+        if (patched.toBool())
+            self->pageShown();
+        else
+            self->patchBody(arrival);
+    });
+}
+
+void MarkdownPreviewPane::patchBody(const Arrival& arrival)
+{
+    const PageParts& parts = *arrival.parts;
+    bringDiagramLibraryFor(parts.body);
+    m_rendered = false;
+    const qint64 token = ++m_reportToken;
+    const qsizetype expected = parts.blocks ? parts.blocks->size() : -1;
+    m_pageBlocks = parts.blocks;
+    m_pageVersion = arrival.generation;
+    m_delivered = parts.blocks ? parts.blocks->size() : 0;
+    QPointer<MarkdownPreviewPane> self(this);
+    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexPatch(%2, %3, %4);")
+                              .arg(token)
+                              .arg(PreviewResources::javaScriptString(parts.body))
+                              .arg(arrival.generation)
+                              .arg(expected),
+                          [self, arrival](const QVariant& patched) {
+                              if (!self || self->m_renderGeneration != arrival.generation)
                                   return;
-                              if (patched.toBool()) {
+                              const QString outcome = patched.toString();
+                              if (outcome == QLatin1String("blocks") || outcome == QLatin1String("body")) {
+                                  if (outcome != QLatin1String("blocks"))
+                                      self->m_pageBlocks.reset();
                                   self->pageShown();
                                   return;
                               }
                               // The page no longer holds what it was given: load it anew.
-                              self->m_loaded = false;
-                              self->markDocument(generation, html);
-                              self->showPage(html, generation);
+                              self->loadWhole(arrival, true);
                           });
 }
 
-void MarkdownPreviewPane::markDocument(qint64 generation, const QString& html)
+void MarkdownPreviewPane::startAppending()
 {
+    if (!m_appending || m_appendStarted || m_invalidated)
+        return;
+    m_appendStarted = true;
+    appendBlocks(appendBatchChars);
+}
+
+void MarkdownPreviewPane::appendBlocks(qsizetype budget)
+{
+    const QStringList& blocks = *m_pageBlocks;
+    const qsizetype start = m_delivered;
+    qsizetype end = start;
+    QString html;
+    while (end < blocks.size() && (end == start || html.size() < budget))
+        html += blocks[end++];
+    m_delivered = end;
+    const bool last = end == blocks.size();
+    m_appending = !last;
+    m_rendered = false;
+    const qint64 token = ++m_reportToken;
+    const qint64 version = m_pageVersion;
+    QPointer<MarkdownPreviewPane> self(this);
+    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexReplaceBlocks(%2, %2, %3, 0, %4, %5, true);")
+                              .arg(token)
+                              .arg(version)
+                              .arg(start)
+                              .arg(PreviewResources::javaScriptString(html))
+                              .arg(end - start),
+                          [self, version](const QVariant& appended) {
+                              if (!self || self->m_invalidated || self->m_pageVersion != version)
+                                  return;
+                              if (!appended.toBool()) {
+                                  // The page is not what was delivered: all of it, at once.
+                                  std::optional<Arrival> latest = std::exchange(self->m_deferred, std::nullopt);
+                                  if (latest) {
+                                      self->m_loadQueued = latest->generation != self->m_renderGeneration;
+                                  } else {
+                                      const QString html = self->m_shownFrame->head + self->m_pageBlocks->join(QString())
+                                          + self->m_shownFrame->tail;
+                                      latest = Arrival{version, html, self->m_baseURL, splitPage(html)};
+                                  }
+                                  self->loadWhole(*latest, false);
+                                  return;
+                              }
+                              if (self->m_appending)
+                                  self->appendBlocks(appendBatchChars);
+                          });
+    // Updates wait for the last batch; scripts run in the page in order.
+    if (last) {
+        if (auto deferred = std::exchange(m_deferred, std::nullopt))
+            present(std::move(*deferred));
+    }
+}
+
+void MarkdownPreviewPane::markDocument(const QString& html, std::optional<qsizetype> blocks)
+{
+    m_reportToken++;
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(QStringLiteral("korvex-document")))
         scripts.remove(old);
     scripts.insert(userScript(QStringLiteral("korvex-document"),
-                              QStringLiteral("window.__korvexDocument = %1;").arg(generation),
+                              QStringLiteral("window.__korvexDocument = %1; window.__korvexPageVersion = %2; "
+                                             "window.__korvexExpectedBlocks = %3;")
+                                  .arg(m_reportToken)
+                                  .arg(m_pageVersion)
+                                  .arg(blocks ? *blocks : -1),
                               QWebEngineScript::DocumentCreation));
     // Scripts of one injection point run in the order they were inserted: the
     // diagram library, when the page needs it, goes before the render script.
@@ -367,6 +584,9 @@ void MarkdownPreviewPane::loadFinished(bool ok)
     m_loaded = ok;
     if (!ok)
         return;
+    // Without the render script no report comes: the rest follows the load.
+    if (!m_renderScript)
+        startAppending();
     pageShown();
 }
 
@@ -532,8 +752,18 @@ void MarkdownPreviewPane::invalidate()
 void MarkdownPreviewPane::setEditable(bool editable)
 {
     m_editable = editable;
-    m_page->runJavaScript(QStringLiteral("document.body.contentEditable = ")
-                          + (editable ? QStringLiteral("true") : QStringLiteral("false")) + u';');
+    // An edit in the page sends all of it back: it must hold all of it first.
+    // The page runs the scripts in order.
+    if (editable && m_appending && m_loaded) {
+        m_appendStarted = true;
+        appendBlocks(std::numeric_limits<qsizetype>::max());
+    }
+    // Setting it restyles the whole page, even to what it was: only a change is made.
+    m_page->runJavaScript(QStringLiteral("(function (editable) { var body = document.body; if (!body) return;"
+                                         " var value = body.getAttribute('contenteditable');"
+                                         " var now = value !== null && value !== 'false' && value !== 'inherit';"
+                                         " if (now !== editable) body.contentEditable = String(editable); })(%1);")
+                              .arg(editable ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void MarkdownPreviewPane::applyCommand(const QString& command)
@@ -546,7 +776,7 @@ void MarkdownPreviewPane::applyCommand(const QString& command)
 
 bool MarkdownPreviewPane::pageReady() const
 {
-    return !m_loadQueued && m_loaded && (m_rendered || !m_renderScript);
+    return !m_loadQueued && m_loaded && !m_appending && (m_rendered || !m_renderScript);
 }
 
 void MarkdownPreviewPane::whenPageReady(std::function<void(bool)> work)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageBlocks.h"
 #include "PreviewResources.h"
 #include "Vellora.h"
 
@@ -25,6 +26,16 @@ class PreviewPage;
 
 // One preview page in its own web view. Used on the main thread only.
 //
+// A page with the frame of the shown one (head, theme, scripts, editable flag)
+// updates the shown page in place: its body's top-level blocks are compared
+// with the shown ones here, and only the blocks that changed reach the page,
+// by index. The page confirms that it still holds the blocks it was given;
+// when it does not (the user typed into the editable page, the parser split
+// the markup otherwise), the whole body goes in and is compared there, and
+// failing that the page is loaded anew. A long page that is not editable
+// shows its first blocks first and gets the rest appended in batches; it
+// counts as ready only once all of it is in and drawn.
+//
 // Lifetime: reference counted. Creation hands out one reference to the caller;
 // the page's message registration holds another until invalidate() drops it, so
 // a pane is destroyed only after it has been invalidated and released.
@@ -36,14 +47,6 @@ public:
         MarkdownPreviewTextCallback onChange = nullptr;
         MarkdownPreviewTextCallback onClick = nullptr;
         MarkdownPreviewTextCallback onOpen = nullptr;
-    };
-
-    // A page around its body: everything before the body's content (the
-    // opening body tag included) and after it.
-    struct Frame {
-        QString head;
-        QString tail;
-        friend bool operator==(const Frame&, const Frame&) = default;
     };
 
     MarkdownPreviewPane(const QString& html, const QUrl& baseURL, const QString& resourcePath, bool editable,
@@ -83,7 +86,23 @@ private:
     void loadFinished(bool ok);
     // The latest page is on screen (loaded, or updated in place): its completion runs.
     void pageShown();
-    void patchPage(const QString& body, const QString& html, qint64 generation);
+    // A page taken apart, on its way to the view.
+    struct Arrival {
+        qint64 generation = 0;
+        QString html;
+        QUrl baseURL;
+        std::optional<PageParts> parts;
+    };
+    void present(Arrival arrival);
+    // Loads the page anew; a long page that is not editable shows its first blocks first.
+    void loadWhole(const Arrival& arrival, bool firstBlocksFirst);
+    void patchBlocks(const Arrival& arrival);
+    void patchBody(const Arrival& arrival);
+    void startAppending();
+    // Appends the next blocks of about `budget` characters; the last batch
+    // ends the appending.
+    void appendBlocks(qsizetype budget);
+    void bringDiagramLibraryFor(const QString& markup);
     // Runs the work once the latest requested page has loaded and its render
     // script has finished; false after the time-out.
     void whenPageReady(std::function<void(bool ready)> work);
@@ -92,7 +111,9 @@ private:
     QUrl pageAddress() const;
     // Tells the next document which load it is, so its render report can be matched,
     // and which page libraries it needs.
-    void markDocument(qint64 generation, const QString& html);
+    // `blocks` is how many top-level blocks the page is delivered with, or
+    // none when they are not known.
+    void markDocument(const QString& html, std::optional<qsizetype> blocks);
     void startNextPDF();
 
     int m_references = 2; // the caller's and the page registration's
@@ -106,7 +127,22 @@ private:
     bool m_documentHasDiagramLibrary = false;
     bool m_editable = false;
     QUrl m_baseURL;
-    std::optional<Frame> m_shownFrame; // around the body of the page last loaded whole
+    std::optional<PageFrame> m_shownFrame; // around the body of the page last loaded whole
+    // The body's blocks as the page holds them, once it has all of them; none
+    // when the page's blocks are not known here. The page tells its blocks
+    // apart by version: the generation of the load or update that made them.
+    std::optional<QStringList> m_pageBlocks;
+    qint64 m_pageVersion = 0;
+    // A long page being appended: how many of its leading blocks are in the page.
+    bool m_appending = false;
+    bool m_appendStarted = false;
+    qsizetype m_delivered = 0;
+    // The latest page that arrived while the shown one was still being appended.
+    std::optional<Arrival> m_deferred;
+    // The number the page sends back with its rendered report; a new one for
+    // every load, update and appended batch, so that only the report of the
+    // latest counts.
+    qint64 m_reportToken = 0;
     QUrl m_pageFileURL; // the file a large page is shown from; empty for an inline page
     std::unique_ptr<QTemporaryDir> m_pageFolder;
     Callbacks m_callbacks;

@@ -92,7 +92,8 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
   // Splits elements in document order into those within a screen of the
   // viewport and the rest. The layout this needs is the one the first paint
   // needs anyway.
-  function nearViewport(elements) {
+  function nearViewport(elements, below) {
+    if (below) return { near: [], far: elements };
     var height = window.innerHeight || 800, near = [], far = [];
     elements.forEach(function (element) {
       var box = element.getBoundingClientRect();
@@ -142,11 +143,13 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
   // rest afterwards. `done` runs once every typesetting under way is finished,
   // so the page counts as rendered only when nothing is left to draw.
   var running = 0, waiting = [];
-  function typeset(roots, done) {
+  // Blocks appended below the first screen (`below`) need no measuring: all
+  // of them go in the later batch, and no layout is forced to find that out.
+  function typeset(roots, done, below) {
     running++;
     if (done) waiting.push(done);
-    var math = window.katex ? nearViewport(within(roots, '.math-inline,.math-display')) : { near: [], far: [] };
-    var diagrams = window.mermaid ? nearViewport(within(roots, '.mermaid')) : { near: [], far: [] };
+    var math = window.katex ? nearViewport(within(roots, '.math-inline,.math-display'), below) : { near: [], far: [] };
+    var diagrams = window.mermaid ? nearViewport(within(roots, '.mermaid'), below) : { near: [], far: [] };
     math.near.forEach(typesetMath);
     var parts = 2;
     function partDone() {

@@ -199,10 +199,6 @@ void EditorLanguageFeature::textDidChange()
         m_hoverPanel->hide();
     if (m_editor.isMarkdownDocument())
         applyLSPDiagnostics();
-    // A burst of keystrokes goes to the server as one new text: each sends the
-    // whole text, which costs the typing thread time on a large file.
-    if (m_client && !m_client->isStopped())
-        rearm(m_syncWorkItem, 0.1, &EditorLanguageFeature::sendPendingText);
     scheduleLSPHints();
     scheduleOutlineUpdate();
     if (!m_editor.isPaneMode) {
@@ -225,13 +221,36 @@ void EditorLanguageFeature::textDidChange()
         rearm(m_completionWorkItem, 0.25, &EditorLanguageFeature::requestAutoCompletion);
 }
 
+void EditorLanguageFeature::storageDidChange(const Platform::TextChange& change)
+{
+    if (!m_client || m_client->isStopped())
+        return;
+    m_unsentChange.add(change);
+    // A burst of keystrokes goes to the server as one change.
+    rearm(m_syncWorkItem, 0.1, &EditorLanguageFeature::sendPendingText);
+}
+
 void EditorLanguageFeature::sendPendingText()
 {
     if (!m_syncWorkItem || m_syncWorkItem->isCancelled())
         return;
     m_syncWorkItem->cancel();
-    if (m_client && !m_client->isStopped())
-        m_client->updateDocument(currentText());
+    const PendingTextChange unsent = std::exchange(m_unsentChange, {});
+    const std::shared_ptr<Platform::TextStorage> storage = syncedStorage();
+    if (!m_client || m_client->isStopped() || !storage || unsent.isEmpty())
+        return;
+    const LanguageServerClient::ContentChange change{
+        unsent.start(), unsent.sentLength(), storage->substring(TextRange{unsent.start(), unsent.currentLength()})};
+    // The client's copy no longer matching the document would put every later
+    // position in the wrong place: the whole text mends it.
+    if (!m_client->changeDocument({change}) || m_client->documentText().size() != storage->length())
+        m_client->updateDocument(storage->text());
+}
+
+std::shared_ptr<Platform::TextStorage> EditorLanguageFeature::syncedStorage() const
+{
+    const std::shared_ptr<Document>& document = m_editor.document();
+    return document ? document->textStorage() : nullptr;
 }
 
 void EditorLanguageFeature::rearm(Platform::Dispatch::WorkItemPtr& item, double seconds,
@@ -286,7 +305,7 @@ void EditorLanguageFeature::startClient(quint64 generation)
     if (generation != m_clientGeneration || m_client || !document || !document->fileURL || !m_editor.editorTextView())
         return;
     const QUrl url = *document->fileURL;
-    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, currentText());
+    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->text());
     if (!client) {
         // Known but not startable: say nothing and try no more in this session.
         if (const auto configuration = LSPServerRegistry::configuration(url);
@@ -296,6 +315,9 @@ void EditorLanguageFeature::startClient(quint64 generation)
     }
     m_client = client;
     lspDocumentURL = url;
+    m_unsentChange.clear();
+    m_storageConnection = connect(document->textStorage().get(), &Platform::TextStorage::textChanged, this,
+                                  &EditorLanguageFeature::storageDidChange);
     QPointer<EditorLanguageFeature> weak(this);
     const std::weak_ptr<LanguageServerClient> weakClient = client;
     auto current = [weak, weakClient]() -> EditorLanguageFeature* {
@@ -323,7 +345,11 @@ void EditorLanguageFeature::clientStateChanged(bool running)
 {
     if (running) {
         // The handshake announced the text of the start; the current text asks for tokens too.
-        m_client->updateDocument(currentText());
+        m_unsentChange.clear();
+        if (m_syncWorkItem)
+            m_syncWorkItem->cancel();
+        if (const auto storage = syncedStorage())
+            m_client->updateDocument(storage->text());
         scheduleOutlineUpdate();
         scheduleLSPHints();
         m_editor.updateStatusBar();
@@ -343,6 +369,8 @@ void EditorLanguageFeature::clientStateChanged(bool running)
 
 void EditorLanguageFeature::stopClient()
 {
+    disconnect(m_storageConnection);
+    m_unsentChange.clear();
     if (!m_client)
         return;
     m_client->onStateChange = {};
@@ -418,9 +446,8 @@ void EditorLanguageFeature::applyLSPDiagnostics()
     EditorTextView* view = m_editor.editorTextView();
     if (!view)
         return;
-    const QString text = currentText();
     const QList<LSPDiagnostic> diagnostics = allDiagnostics();
-    const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, text,
+    const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, *view->textStorage(),
                                                               EditorViewController::resolvedEditorTheme().colors);
     for (EditorTextView* each : textViews()) {
         each->layoutManager().replaceOverlays(EditorOverlayLayer::diagnostics, TextRange::none(), runs);

@@ -4,6 +4,7 @@
 #include "LanguageListPanelController.h"
 
 #include <Korvex/Language/LSPTypes.h>
+#include <Korvex/Language/PendingTextChange.h>
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Text/Storage/MovingPosition.h>
@@ -96,6 +97,7 @@ public:
     void refreshSidebarDiagnostics();
 
     // Sends the text typed since the last send, if any; every request first does.
+    // The server gets only the changed span when it takes incremental changes.
     void sendPendingText();
 
     // ---- commands
@@ -153,6 +155,9 @@ private:
     void requestAutoCompletion();
     void hidePopups();
     void stopClient();
+    void storageDidChange(const Platform::TextChange& change);
+    // The text the server is kept in step with: the document's, never a fold's display.
+    std::shared_ptr<Platform::TextStorage> syncedStorage() const;
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorLanguageFeature::*job)());
     QList<EditorTextView*> textViews() const;
     QString currentText() const;
@@ -174,6 +179,8 @@ private:
     Platform::Dispatch::WorkItemPtr m_completionWorkItem;
     Platform::Dispatch::WorkItemPtr m_reportWorkItem;
     Platform::Dispatch::WorkItemPtr m_syncWorkItem;  // the text the server has not been sent yet
+    PendingTextChange m_unsentChange;
+    QMetaObject::Connection m_storageConnection;
     std::unique_ptr<LanguageListPanelController> m_listPanel;
     std::unique_ptr<HoverPanelController> m_hoverPanel;
     std::unique_ptr<CompletionPanelController> m_completionPanel;

@@ -34,15 +34,15 @@ QColor diagnosticColor(qint64 severity, const ThemeColors& colors)
     return colorFromHex(hex).value_or(QColor(255, 59, 48));
 }
 
-std::vector<Platform::Overlay> diagnosticOverlays(const QList<LSPDiagnostic>& diagnostics, const QString& text,
-                                                  const ThemeColors& colors)
+std::vector<Platform::Overlay> diagnosticOverlays(const QList<LSPDiagnostic>& diagnostics,
+                                                  const Platform::TextStorage& text, const ThemeColors& colors)
 {
     std::vector<Platform::Overlay> runs;
     runs.reserve(std::size_t(diagnostics.size()));
     for (const LSPDiagnostic& diagnostic : diagnostics) {
-        auto range = clamped(diagnostic.range, text.size());
+        auto range = clamped(diagnostic.range, text.length());
         // A point diagnostic at a line's end underlines nothing rather than the line feed.
-        if (!range || (diagnostic.range.length <= 0 && text.at(range->location) == u'\n'))
+        if (!range || (diagnostic.range.length <= 0 && text.characterAt(range->location) == u'\n'))
             continue;
         Platform::OverlayStyle style;
         style.underline = Platform::UnderlineStyle::Thick;

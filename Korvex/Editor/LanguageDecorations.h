@@ -34,8 +34,8 @@ QString diagnosticColorKey(qint64 severity);
 QColor diagnosticColor(qint64 severity, const ThemeColors& colors);
 // Thick underlines over each diagnostic, clamped to `text`; later ones win where
 // they overlap.
-std::vector<Platform::Overlay> diagnosticOverlays(const QList<LSPDiagnostic>& diagnostics, const QString& text,
-                                                  const ThemeColors& colors);
+std::vector<Platform::Overlay> diagnosticOverlays(const QList<LSPDiagnostic>& diagnostics,
+                                                  const Platform::TextStorage& text, const ThemeColors& colors);
 
 // The theme key of a semantic token type ("foreground" for types outside the table).
 QString semanticTokenColorKey(const QString& type);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
@@ -105,6 +106,25 @@ public:
     // Replaces the client's copy of the text; when ready, sends it whole as the
     // next version and asks for semantic tokens 0.35 s after the last change.
     void updateDocument(const QString& text);
+    // One edit of the client's copy: `removedLength` units at `location` became `text`.
+    struct ContentChange {
+        qsizetype location = 0;
+        qsizetype removedLength = 0;
+        QString text;
+    };
+    // Applies `changes` in order to the client's copy of the text (each one's
+    // offsets count in the text the previous ones left); when ready, sends them
+    // as the next version: as ranges when the server takes incremental changes
+    // (its "textDocumentSync" change kind is 2), else the whole new text. Then
+    // asks for semantic tokens as updateDocument does. A change outside the
+    // copy is a caller's fault: the copy is left as it was and false returned,
+    // and the caller sends the whole text instead.
+    bool changeDocument(const QList<ContentChange>& changes);
+    // Whether the server asked for incremental changes.
+    bool acceptsIncrementalChanges() const;
+    // The client's copy of the text: what the server was last told, or will be
+    // told in the handshake.
+    const QString& documentText() const { return m_currentText; }
 
     // Response decoding: building blocks and answers of the document requests.
     static std::optional<LSPPosition> decodePosition(const QJsonValue& value);
@@ -145,11 +165,14 @@ private:
     void requestCalls(const QString& method, const QString& key, const LSPCallHierarchyItem& item,
                       std::function<void(QList<LSPCallHierarchyItem>)> completion);
     void requestSemanticTokens();
+    void sendDidChange(const QJsonArray& contentChanges);
 
     QJsonObject documentIdentifier() const;
     QJsonObject position(qint64 offset);
     QJsonObject range(Platform::TextRange range);
     const QList<qsizetype>& lineStarts();
+    // Brings the cached line starts past `change`, just applied to the copy.
+    void moveLineStarts(const ContentChange& change);
 
     // Start-up and the reader of the server's messages.
     bool start(const QString& executablePath, const QStringList& arguments);

@@ -29,6 +29,25 @@ const QList<qsizetype>& LanguageServerClient::lineStarts()
     return m_lineStartsCache;
 }
 
+void LanguageServerClient::moveLineStarts(const ContentChange& change)
+{
+    // A keystroke moves the starts after it instead of rescanning the whole text.
+    QList<qsizetype>& starts = m_lineStartsCache;
+    const auto first = std::upper_bound(starts.begin(), starts.end(), change.location);
+    const auto last = std::upper_bound(first, starts.end(), change.location + change.removedLength);
+    const qsizetype delta = change.text.size() - change.removedLength;
+    for (auto it = last; it != starts.end(); ++it)
+        *it += delta;
+    QList<qsizetype> inserted;
+    for (qsizetype at = change.text.indexOf(u'\n'); at >= 0; at = change.text.indexOf(u'\n', at + 1))
+        inserted.append(change.location + at + 1);
+    const qsizetype from = first - starts.begin();
+    starts.remove(from, last - first);
+    starts.insert(from, inserted.size(), 0);
+    std::copy(inserted.begin(), inserted.end(), starts.begin() + from);
+    m_lineStartsCacheLength = m_currentText.size();
+}
+
 QJsonObject LanguageServerClient::position(qint64 offset)
 {
     const qint64 clamped = std::clamp<qint64>(offset, 0, m_currentText.size());
@@ -274,16 +293,56 @@ void LanguageServerClient::updateDocument(const QString& text)
 {
     m_currentText = text;
     m_lineStartsCacheLength = -1;
-    if (!m_ready)
-        return;
+    if (m_ready)
+        sendDidChange(QJsonArray{QJsonObject{{QStringLiteral("text"), text}}});
+}
+
+bool LanguageServerClient::acceptsIncrementalChanges() const
+{
+    // A number is the change kind itself; an options object holds it as "change".
+    const QJsonValue sync = m_serverCapabilities.value(u"textDocumentSync");
+    const QJsonValue kind = sync.isObject() ? sync.toObject().value(u"change") : sync;
+    return kind.toInteger(-1) == 2;
+}
+
+bool LanguageServerClient::changeDocument(const QList<ContentChange>& changes)
+{
+    qsizetype length = m_currentText.size();
+    for (const ContentChange& change : changes) {
+        if (change.location < 0 || change.removedLength < 0 || change.location > length - change.removedLength)
+            return false;
+        length += change.text.size() - change.removedLength;
+    }
+    if (changes.isEmpty())
+        return true;
+    const bool incremental = m_ready && acceptsIncrementalChanges();
+    QJsonArray contentChanges;
+    for (const ContentChange& change : changes) {
+        // Each range counts in the text the earlier changes of this message left.
+        if (incremental)
+            contentChanges.append(QJsonObject{
+                {QStringLiteral("range"), range(Platform::TextRange{change.location, change.removedLength})},
+                {QStringLiteral("text"), change.text}});
+        const bool startsKnown = m_lineStartsCacheLength == m_currentText.size() && !m_lineStartsCache.isEmpty();
+        m_currentText.replace(change.location, change.removedLength, change.text);
+        m_lineStartsCacheLength = -1;
+        if (startsKnown)
+            moveLineStarts(change);
+    }
+    if (m_ready)
+        sendDidChange(incremental ? contentChanges : QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText}}});
+    return true;
+}
+
+void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges)
+{
     ++m_version;
     QJsonObject identifier = documentIdentifier();
     identifier.insert(QStringLiteral("version"), m_version);
     send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
           {QStringLiteral("method"), QStringLiteral("textDocument/didChange")},
           {QStringLiteral("params"),
-           QJsonObject{{textDocumentKey, identifier},
-                       {QStringLiteral("contentChanges"), QJsonArray{QJsonObject{{QStringLiteral("text"), text}}}}}}});
+           QJsonObject{{textDocumentKey, identifier}, {QStringLiteral("contentChanges"), contentChanges}}}});
     if (m_pendingWork)
         m_pendingWork->cancel();
     const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();

@@ -16,11 +16,14 @@ SidebarDocumentFeed::SidebarDocumentFeed(EditorViewController& editor, SidebarVi
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(400);
     connect(&m_debounce, &QTimer::timeout, this, &SidebarDocumentFeed::refresh);
+    m_diagnosticsDebounce.setSingleShot(true);
+    m_diagnosticsDebounce.setInterval(400);
+    connect(&m_diagnosticsDebounce, &QTimer::timeout, this, &SidebarDocumentFeed::refreshDiagnostics);
     EditorEvents* events = editor.events();
     connect(events, &EditorEvents::documentShown, this, [this] { m_debounce.start(0); });
     connect(events, &EditorEvents::documentSaved, this, [this] { m_debounce.start(0); });
     connect(events, &EditorEvents::documentReloaded, this, [this] { m_debounce.start(0); });
-    connect(events, &EditorEvents::textChanged, this, [this] { m_debounce.start(); });
+    connect(events, &EditorEvents::textChanged, this, [this] { m_diagnosticsDebounce.start(); });
     connect(&sidebar, &SidebarViewController::becameVisible, this, &SidebarDocumentFeed::refresh);
     // The language feature owns the outline (server symbols, Markdown headings,
     // tree-sitter) and knows when the server's diagnostics change.
@@ -29,7 +32,11 @@ SidebarDocumentFeed::SidebarDocumentFeed(EditorViewController& editor, SidebarVi
         if (target)
             target->setOutline(symbols);
     };
-    editor.language().onDiagnosticsChanged = [this] { m_debounce.start(0); };
+    editor.language().onDiagnosticsChanged = [this] {
+        // While typing, a server publishes after every change: those wait for the pause.
+        if (!m_diagnosticsDebounce.isActive())
+            m_diagnosticsDebounce.start(0);
+    };
 }
 
 void SidebarDocumentFeed::refresh()
@@ -38,6 +45,13 @@ void SidebarDocumentFeed::refresh()
     if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible)
         return;
     m_editor->language().requestOutlineUpdate();
+    refreshDiagnostics();
+}
+
+void SidebarDocumentFeed::refreshDiagnostics()
+{
+    if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible)
+        return;
     QList<WorkspaceDiagnostic> diagnostics;
     if (EditorShell::workspaceDiagnostics) {
         // Every reported file of every window, server and lint alike.

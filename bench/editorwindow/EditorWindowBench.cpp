@@ -2,7 +2,9 @@
 // window, end to end: from the open request (reading and decoding included) to
 // the first paint of the editor, with the memory it then takes; and a keystroke
 // typed at the start, the middle and the end of that text, each through the
-// whole edit dispatch of the editor window up to the repaint.
+// whole edit dispatch of the editor window up to the repaint; then the resident
+// memory after 1,000 edits all over the text (typing, Return, Backspace, each
+// one undo step), against the memory after opening (goal: within 1.2x).
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -104,6 +107,30 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
         state.counters["type_middle_worst_ms"] = middleWorst;
         state.counters["type_end_median_ms"] = endMedian;
         state.counters["type_end_worst_ms"] = endWorst;
+
+        // Edits anywhere, each with the events it sets off, as a person
+        // editing all over the file would cause; the background passes are let
+        // finish before the memory is read.
+        std::mt19937 random(7);
+        const struct {
+            Qt::Key key;
+            QString text;
+        } edits[] = {{Qt::Key_X, QStringLiteral("x")}, {Qt::Key_Return, QStringLiteral("\r")}, {Qt::Key_Backspace, {}}};
+        for (int i = 0; i < 1'000; ++i) {
+            const qsizetype at = std::uniform_int_distribution<qsizetype>(1, view->textStorage()->length() - 1)(random);
+            view->setSelectedRange({at, 0});
+            const auto& edit = edits[i % std::size(edits)];
+            QKeyEvent press(QEvent::KeyPress, edit.key, Qt::NoModifier, edit.text);
+            QApplication::sendEvent(view, &press);
+            view->repaint();
+            QApplication::processEvents();
+        }
+        const Clock::time_point settle = Clock::now();
+        while (millisecondsSince(settle) < 2'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const double residentAfterEdits = residentMegabytes();
+        state.counters["resident_after_1000_edits_MB"] = residentAfterEdits;
+        state.counters["edits_over_open"] = resident > 0 ? residentAfterEdits / resident : 0;
 
         // Nothing to save: the typed text is thrown away.
         launch->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };

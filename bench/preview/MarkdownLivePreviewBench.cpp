@@ -72,10 +72,11 @@ public:
     }
 
     // Milliseconds from the request until the expression holds in the page.
-    double render(const QString& markdown, const QString& shown, bool reloadWhole = false)
+    double render(const QString& markdown, const QString& shown, bool reloadWhole = false, bool editable = false)
     {
         MarkdownRenderRequest request;
         request.markdown = markdown;
+        request.editable = editable;
         // A page of another frame is loaded whole (the peer's way).
         if (reloadWhole)
             request.nonce = QUuid::createUuid().toString(QUuid::Id128);
@@ -128,15 +129,16 @@ void report(benchmark::State& state, std::vector<double> samples)
 }
 
 // The first page, then the whole page in the document, then every formula and
-// diagram drawn (the page goes on after its first screen is shown). The page
-// build off the interface thread is timed apart, as one part of the first page.
-void BM_FirstPage(benchmark::State& state)
+// diagram drawn (a long page shows its first blocks first and gets the rest
+// appended). The page build off the interface thread is timed apart, as one
+// part of the first page.
+void firstPageBenchmark(benchmark::State& state, bool editable)
 {
     const QString markdown = document(state.range(0) * 1024);
     std::vector<double> samples, whole, drawn, build;
     for (auto _ : state) {
         LivePreview preview;
-        const double ms = preview.render(markdown, firstPageShown);
+        const double ms = preview.render(markdown, firstPageShown, false, editable);
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000);
         QElapsedTimer clock;
@@ -161,7 +163,19 @@ void BM_FirstPage(benchmark::State& state)
     state.counters["page_build_median_ms"] = median(build);
     state.counters["markdown_bytes"] = markdown.toUtf8().size();
 }
+void BM_FirstPage(benchmark::State& state)
+{
+    firstPageBenchmark(state, false);
+}
 BENCHMARK(BM_FirstPage)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The peer: the editable page, which is always delivered whole (an edit in it
+// sends all of it back), otherwise the same page.
+void BM_FirstPageDeliveredWhole(benchmark::State& state)
+{
+    firstPageBenchmark(state, true);
+}
+BENCHMARK(BM_FirstPageDeliveredWhole)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One character typed into the paragraph of the middle section.
 void editBenchmark(benchmark::State& state, bool reloadWhole)

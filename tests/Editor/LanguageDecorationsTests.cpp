@@ -82,7 +82,7 @@ TEST(LanguageDecorationsTest, DiagnosticsAreThickUnderlinesInTheSeverityColourCl
 
     const auto runs = diagnosticOverlays({diagnostic(4, 1, 1), diagnostic(10, 40, 2), diagnostic(8, 0, 1),
                                           diagnostic(9, 0, 1), diagnostic(200, 3, 1)},
-                                         text, theme);
+                                         Platform::TextStorage(text), theme);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].range, (TextRange{4, 1}));
     EXPECT_EQ(runs[0].style.underline, Platform::UnderlineStyle::Thick);

@@ -308,3 +308,160 @@ TEST_F(EditorLanguageFeatureTest, FolderNameSearchListsTheProjectsFoldersAndReve
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed[0].toLocalFile(), path(QStringLiteral("proj/TargetFolder/SubFolder")));
 }
+
+namespace {
+
+// The document as a server keeps it: the text the client was made with, then
+// every didChange the client wrote applied in order, whole or by ranges.
+struct ServerCopy {
+    QString text;
+    int changeMessages = 0;
+    int rangeChanges = 0;
+    int wholeChanges = 0;
+    qsizetype largestMessage = 0;
+    bool positionsValid = true;
+
+    qsizetype offset(const QJsonObject& position)
+    {
+        const qint64 line = position.value(u"line").toInteger(-1);
+        const qint64 character = position.value(u"character").toInteger(-1);
+        qsizetype start = 0;
+        for (qint64 i = 0; i < line && start >= 0; ++i) {
+            const qsizetype feed = text.indexOf(u'\n', start);
+            start = feed < 0 ? -1 : feed + 1;
+        }
+        const qsizetype lineEnd = start < 0 ? -1 : (text.indexOf(u'\n', start) < 0 ? text.size() : text.indexOf(u'\n', start));
+        if (start < 0 || character < 0 || start + character > lineEnd) {
+            positionsValid = false;
+            return std::clamp<qsizetype>(start < 0 ? text.size() : start + character, 0, text.size());
+        }
+        return start + character;
+    }
+
+    void read(QByteArray written)
+    {
+        while (!written.isEmpty()) {
+            const qsizetype headerEnd = written.indexOf("\r\n\r\n");
+            const qsizetype length = written.mid(16, headerEnd - 16).toLongLong();
+            const QJsonObject message = QJsonDocument::fromJson(written.mid(headerEnd + 4, length)).object();
+            written.remove(0, headerEnd + 4 + length);
+            if (message.value(u"method").toString() != u"textDocument/didChange")
+                continue;
+            ++changeMessages;
+            largestMessage = std::max(largestMessage, length);
+            for (const QJsonValueConstRef value : message.value(u"params").toObject().value(u"contentChanges").toArray()) {
+                const QJsonObject change = value.toObject();
+                if (!change.contains(u"range")) {
+                    ++wholeChanges;
+                    text = change.value(u"text").toString();
+                    continue;
+                }
+                ++rangeChanges;
+                const QJsonObject range = change.value(u"range").toObject();
+                const qsizetype start = offset(range.value(u"start").toObject());
+                const qsizetype end = offset(range.value(u"end").toObject());
+                text.replace(start, std::max<qsizetype>(0, end - start), change.value(u"text").toString());
+            }
+        }
+    }
+};
+
+} // namespace
+
+// Every kind of edit reaches the server's copy of the text: one caret and
+// several, across lines, characters outside the BMP, a transaction of edits far
+// apart, undo and redo, bursts sent as one change; by ranges for a server that
+// takes them, whole for one that asks for the whole text.
+TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
+{
+    QString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += QStringLiteral("int value_%1 = %1; // line %1\n").arg(i);
+
+    struct Edit {
+        const char* name;
+        std::function<void(EditorTextView&)> run;
+    };
+    const auto caretAtLine = [](EditorTextView& view, qsizetype line, qsizetype column) {
+        view.setSelectedRange({view.textStorage()->lineStart(line) + column, 0});
+    };
+    const std::vector<Edit> edits = {
+        {"typing in the middle", [&](EditorTextView& view) { caretAtLine(view, 100, 4); view.insertText(QStringLiteral("unsigned ")); }},
+        {"a burst of keys", [&](EditorTextView& view) {
+             caretAtLine(view, 50, 0);
+             for (const QChar c : QStringLiteral("abc def"))
+                 view.insertText(QString(c));
+         }},
+        {"a line break", [&](EditorTextView& view) { caretAtLine(view, 10, 8); view.insertText(QStringLiteral("\n")); }},
+        {"backspace joining lines", [&](EditorTextView& view) { caretAtLine(view, 20, 0); view.deleteBackward(); }},
+        {"a selection across lines replaced", [&](EditorTextView& view) {
+             const auto storage = view.textStorage();
+             view.setSelectedRange({storage->lineStart(30) + 3, storage->lineStart(33) + 5 - storage->lineStart(30) - 3});
+             view.insertText(QStringLiteral("x\ny"));
+         }},
+        {"outside the BMP", [&](EditorTextView& view) { caretAtLine(view, 60, 2); view.insertText(QStringLiteral("\U0001F600 \u00e9")); }},
+        {"carets far apart", [&](EditorTextView& view) {
+             caretAtLine(view, 5, 1);
+             const auto storage = view.textStorage();
+             view.setExtraCursorsForTesting({storage->lineStart(90) + 2, storage->lineStart(180) + 3});
+             view.insertText(QStringLiteral("zz"));
+             view.deleteBackward();
+             view.clearExtraCursors();
+         }},
+        {"undo twice", [&](EditorTextView& view) { view.undo(); view.undo(); }},
+        {"redo", [&](EditorTextView& view) { view.redo(); }},
+        {"a transaction with edits at both ends", [&](EditorTextView& view) {
+             Platform::TextStorage& storage = *view.textStorage();
+             Platform::TextStorage::Transaction transaction(storage);
+             ASSERT_TRUE(storage.replace({storage.length() - 5, 3}, QStringLiteral("end")).has_value());
+             ASSERT_TRUE(storage.replace({0, 3}, QStringLiteral("long")).has_value());
+         }},
+        {"everything deleted", [&](EditorTextView& view) { view.selectAll(); view.deleteBackward(); }},
+        {"text into an empty document", [&](EditorTextView& view) { view.insertText(QStringLiteral("a\r\nb\n")); }},
+    };
+
+    const std::pair<const char*, QJsonValue> servers[] = {
+        {"incremental, in options", QJsonObject{{QStringLiteral("openClose"), true}, {QStringLiteral("change"), 2}}},
+        {"incremental, as a number", 2},
+        {"whole text", 1},
+        {"no sync kind", QJsonValue()},
+    };
+    for (const auto& [serverName, sync] : servers) {
+        SCOPED_TRACE(serverName);
+        QJsonObject capabilities{{QStringLiteral("hoverProvider"), true}};
+        if (!sync.isUndefined())
+            capabilities.insert(QStringLiteral("textDocumentSync"), sync);
+        serverCapabilities = capabilities;
+        QString opened;
+        const auto factory = EditorLanguageFeature::clientFactory();
+        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const QString& text) {
+            opened = text;
+            return factory(url, text);
+        };
+        showFile(writeFile(QStringLiteral("sync.cpp"), lines.toUtf8()));
+        pump(0.05);
+        ASSERT_TRUE(client());
+        EditorLanguageFeature::clientFactory() = factory;
+        const bool incremental = sync.isObject() || sync.toInt() == 2;
+        EXPECT_EQ(client()->acceptsIncrementalChanges(), incremental);
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(edit.name);
+            written.clear();
+            edit.run(view());
+            // Nothing goes out during a burst; one message after it.
+            EXPECT_FALSE(written.contains("didChange"));
+            pump(0.15);
+            ServerCopy server{opened};
+            server.read(written);
+            opened = view().textStorage()->text();
+            EXPECT_EQ(server.changeMessages, 1);
+            EXPECT_TRUE(server.positionsValid);
+            EXPECT_EQ(server.text, view().textStorage()->text());
+            EXPECT_EQ(client()->documentText(), view().textStorage()->text());
+            EXPECT_EQ(server.rangeChanges > 0, incremental);
+            EXPECT_EQ(server.wholeChanges > 0, !incremental);
+            if (incremental && std::string_view(edit.name) == "typing in the middle")
+                EXPECT_LT(server.largestMessage, 400);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QCoreApplication>
+#include <array>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -260,6 +261,45 @@ TEST_F(LanguageServerClientTest, DocumentSynchronisation)
     // Positions follow the new text.
     h.client->requestHover(5, [](auto) {});
     EXPECT_EQ(h.lastParams().value(u"position").toObject().value(u"line").toInteger(), 1);
+}
+
+// Changes by ranges: several in one message count each in the text the earlier
+// ones left; a change outside the copy is refused and leaves it whole; a client
+// not past its handshake only keeps its copy up to date.
+TEST_F(LanguageServerClientTest, IncrementalChangesCountInTheTextTheEarlierOnesLeft)
+{
+    const QJsonObject incremental{{QStringLiteral("textDocumentSync"), QJsonObject{{QStringLiteral("change"), 2}}}};
+    Harness h(incremental, QStringLiteral("ab\ncd\nef"));
+    ASSERT_TRUE(h.client->changeDocument({{3, 0, QStringLiteral("X\n")}, {8, 2, QStringLiteral("Z")}}));
+    EXPECT_EQ(h.client->documentText(), QStringLiteral("ab\nX\ncd\nZ"));
+    ASSERT_EQ(h.sent.size(), 1);
+    const QJsonArray changes = h.lastParams().value(u"contentChanges").toArray();
+    ASSERT_EQ(changes.size(), 2);
+    const auto range = [&](int i) {
+        const QJsonObject r = changes[i].toObject().value(u"range").toObject();
+        const QJsonObject start = r.value(u"start").toObject(), end = r.value(u"end").toObject();
+        return std::array<qint64, 4>{start.value(u"line").toInteger(), start.value(u"character").toInteger(),
+                                     end.value(u"line").toInteger(), end.value(u"character").toInteger()};
+    };
+    EXPECT_EQ(range(0), (std::array<qint64, 4>{1, 0, 1, 0}));
+    // After the first change "ef" is on line 3.
+    EXPECT_EQ(range(1), (std::array<qint64, 4>{3, 0, 3, 2}));
+    EXPECT_EQ(changes[1].toObject().value(u"text").toString(), QStringLiteral("Z"));
+
+    EXPECT_FALSE(h.client->changeDocument({{0, 1, QStringLiteral("q")}, {9, 3, QString()}}));
+    EXPECT_EQ(h.client->documentText(), QStringLiteral("ab\nX\ncd\nZ"));
+    EXPECT_EQ(h.sent.size(), 1);
+
+    // A server that asks for the whole text gets it, after the same changes.
+    Harness whole(QJsonObject{{QStringLiteral("textDocumentSync"), 1}}, QStringLiteral("ab\ncd"));
+    ASSERT_TRUE(whole.client->changeDocument({{2, 1, QStringLiteral(" ")}}));
+    EXPECT_EQ(whole.lastParams().value(u"contentChanges").toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("text"), QStringLiteral("ab cd")}}}));
+
+    Harness notReady(std::nullopt, QStringLiteral("ab"));
+    ASSERT_TRUE(notReady.client->changeDocument({{2, 0, QStringLiteral("c")}}));
+    EXPECT_EQ(notReady.client->documentText(), QStringLiteral("abc"));
+    EXPECT_TRUE(notReady.sent.isEmpty());
 }
 
 TEST_F(LanguageServerClientTest, BadStreamStopsTheClient)

@@ -5,6 +5,8 @@
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,4 +230,109 @@ TEST(PreviewControllerLinks, KorvexAndFileLinksOpenThroughTheOwner)
             EXPECT_TRUE(opened.isEmpty()) << c.url;
         }
     }
+}
+
+namespace {
+
+// A long page: sections of prose, a formula in every fourth, a table in every
+// fifth and display math in every seventh, about 200 KB of body.
+QString longDocument()
+{
+    QString markdown = QStringLiteral("# Long page\n\n");
+    for (int section = 0; section < 600; ++section) {
+        markdown += QStringLiteral("## Section %1\n\nParagraph %1 of the long page, with *some* words%2. The quick brown "
+                                   "fox jumps over the lazy dog, and over the lazy dog once more, and again.\n\n")
+                        .arg(section)
+                        .arg(section % 4 == 0 ? QStringLiteral(" and $x_{%1}$").arg(section) : QString());
+        if (section % 5 == 0)
+            markdown += QStringLiteral("| a | b |\n| --- | --- |\n| %1 | two |\n\n").arg(section);
+        if (section % 7 == 0)
+            markdown += QStringLiteral("$$\\sum_{k=1}^{%1} k$$\n\n").arg(section);
+    }
+    return markdown;
+}
+
+// The body's blocks as markup, the page's own scripts left out.
+const QString bodyBlocks = QStringLiteral(
+    "Array.prototype.filter.call(document.body.children, function (e) { return e.nodeName !== 'SCRIPT'; })"
+    ".map(function (e) { return e.outerHTML; }).join('\\n')");
+
+// The last section is in the page and every formula is typeset.
+const QString longPageComplete = QStringLiteral(
+    "document.getElementById('md-heading-601') !== null"
+    " && document.querySelectorAll('.math-inline > .katex').length === document.querySelectorAll('.math-inline').length"
+    " && document.querySelectorAll('.math-display > .katex-display').length"
+    " === document.querySelectorAll('.math-display').length");
+
+// Records what reaches the page's update functions.
+const QString updateHook = QStringLiteral(
+    "window.__updates = [];"
+    "var replace = window.__korvexReplaceBlocks, patch = window.__korvexPatch;"
+    "window.__korvexReplaceBlocks = function (version, next, start, removed, html, count) {"
+    "  window.__updates.push({ kind: 'blocks', removed: removed, count: count, size: html.length });"
+    "  return replace.apply(this, arguments); };"
+    "window.__korvexPatch = function (html) {"
+    "  window.__updates.push({ kind: 'body', size: html.length });"
+    "  return patch.apply(this, arguments); };"
+    "1");
+
+} // namespace
+
+// A long page comes in by its first blocks and then the rest; an edit then
+// sends the page only the blocks it changed, and the page ends up as a fresh
+// render of the edited text would be.
+TEST_F(PreviewControllerTest, AnEditInALongPageSendsOnlyItsBlocks)
+{
+    QString markdown = longDocument();
+    ASSERT_TRUE(renderAndWait(*controller, markdown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, longPageComplete) == true; }, waitLimitMs));
+    // The page was delivered with fewer blocks than it holds now.
+    EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__korvexExpectedBlocks < window.__korvexBlocks.length")),
+              QJsonValue(true));
+    ASSERT_EQ(evaluate(*controller, updateHook), QJsonValue(1));
+
+    const struct {
+        const char* from;
+        const char* to;
+        int removed;
+        int count;
+    } edits[] = {
+        {"Paragraph 300 of", "Paragraph 300, edited, of", 1, 1},
+        {"and again.\n\n## Section 13\n", "and again.\n\nA new paragraph $y$.\n\n## Section 13\n", 0, 2},
+        {"| 595 | two |", "| 595 | three |", 1, 1},
+        {"Paragraph 2 of the long page, with *some* words. The quick brown fox jumps over the lazy dog, and over the "
+         "lazy dog once more, and again.\n\n", "", 2, 0},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.to);
+        const qsizetype at = markdown.indexOf(QString::fromUtf8(edit.from));
+        ASSERT_GE(at, 0);
+        markdown.replace(at, qstrlen(edit.from), QString::fromUtf8(edit.to));
+        evaluate(*controller, QStringLiteral("window.__updates.length = 0; 1"));
+        ASSERT_TRUE(renderAndWait(*controller, markdown));
+        const QJsonArray updates = evaluate(*controller, QStringLiteral("window.__updates")).toArray();
+        ASSERT_EQ(updates.size(), 1) << "the page was loaded anew or updated twice";
+        const QJsonObject update = updates.first().toObject();
+        EXPECT_EQ(update.value(QStringLiteral("kind")).toString(), QStringLiteral("blocks"));
+        EXPECT_EQ(update.value(QStringLiteral("removed")).toInt(), edit.removed);
+        EXPECT_EQ(update.value(QStringLiteral("count")).toInt(), edit.count);
+        EXPECT_LT(update.value(QStringLiteral("size")).toInt(), 400);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, longPageComplete) == true; }, waitLimitMs));
+    const QString patched = evaluate(*controller, bodyBlocks).toString();
+
+    MarkdownPreviewController fresh(&host);
+    fresh.setGeometry(0, 0, 600, 400);
+    fresh.show();
+    ASSERT_TRUE(renderAndWait(fresh, markdown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(fresh, longPageComplete) == true; }, waitLimitMs));
+    const QString rendered = evaluate(fresh, bodyBlocks).toString();
+    EXPECT_GT(rendered.size(), 100000);
+    EXPECT_TRUE(patched == rendered) << "the updated page differs from a fresh render";
+
+    // The editable page is delivered whole: an edit in it sends all of it back.
+    ASSERT_TRUE(renderAndWait(fresh, markdown, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(fresh, longPageComplete) == true; }, waitLimitMs));
+    EXPECT_EQ(evaluate(fresh, QStringLiteral("window.__korvexExpectedBlocks === window.__korvexBlocks.length")),
+              QJsonValue(true));
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -289,8 +290,11 @@ TEST(VelloraPaneTests, PagesTooLargeForAnInlineLoadShowAndKeepTheirBaseURL)
         body += filler;
     body += QStringLiteral("<p id=\"last\">last</p>");
     Pane pane(page(QStringLiteral("<p>small</p>")));
-    ASSERT_TRUE(pane.load(page(body), QStringLiteral("file:///notes/doc.md")));
+    // A body whose blocks cannot be told apart (its last paragraph is never
+    // closed) is delivered whole: this one goes through a file.
+    ASSERT_TRUE(pane.load(page(body + QStringLiteral("<p>open")), QStringLiteral("file:///notes/doc.md")));
     EXPECT_EQ(pane.value(QStringLiteral("document.getElementById('last').textContent")), QJsonValue(QStringLiteral("last")));
+    EXPECT_EQ(pane.value(QStringLiteral("location.protocol")), QJsonValue(QStringLiteral("file:")));
 
     pane.value(QStringLiteral("document.getElementById('file').click(); 0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, waitLimitMs));
@@ -298,6 +302,13 @@ TEST(VelloraPaneTests, PagesTooLargeForAnInlineLoadShowAndKeepTheirBaseURL)
     pane.value(QStringLiteral("document.getElementById('self').click(); 0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, waitLimitMs));
     EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/doc.md"));
+
+    // Not editable, it shows its first blocks first and then the rest, in order.
+    ASSERT_TRUE(pane.load(page(body), QStringLiteral("file:///notes/doc.md")));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("document.getElementById('last') !== null")));
+    const QString bodyLiteral = QString::fromUtf8(QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(pane.value(QStringLiteral("document.body.innerHTML.indexOf(%1[0]) === 0").arg(bodyLiteral)),
+              QJsonValue(true));
 
     // Back to a small page, shown inline again.
     ASSERT_TRUE(pane.load(page(QStringLiteral("<p id=\"small\">small</p>"))));
