@@ -9,6 +9,7 @@
 #include <Platform/Foundation/SingleInstance.h>
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/MemoryArenas.h>
 #include <Platform/UI/Alert.h>
 
 #include <Korvex/Appearance/ThemeManager.h>
@@ -91,6 +92,7 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
 
 int main(int argc, char* argv[])
 {
+    Platform::limitMemoryArenas();
     // Every preview pane shares one GL context; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Help and version answer before a display is needed or a running instance is asked.

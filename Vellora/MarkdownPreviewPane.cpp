@@ -156,8 +156,13 @@ QString patchScript()
     template.innerHTML = html;
     return Array.prototype.slice.call(template.content.childNodes);
   }
+  // Appended blocks waiting for the last batch to be typeset with it.
+  var untypeset = [];
   // Puts `fresh` in place of blocks [start, start + removed) and typesets it.
-  function splice(body, start, removed, fresh, below) {
+  // Appended blocks ('more', 'last') go below the first screen; those of a
+  // long page are typeset all at once after its last batch, so that all of
+  // the page is in first.
+  function splice(body, start, removed, fresh, appended) {
     var blocks = window.__korvexBlocks;
     var anchor = start + removed < blocks.length ? blocks[start + removed]
       : blocks.length ? blocks[blocks.length - 1].nextSibling : body.firstChild;
@@ -166,8 +171,14 @@ QString patchScript()
     fresh.forEach(function (node) { fragment.appendChild(document.adoptNode(node)); });
     body.insertBefore(fragment, anchor);
     window.__korvexBlocks = blocks.slice(0, start).concat(fresh, blocks.slice(start + removed));
+    if (appended === 'more') {
+      Array.prototype.push.apply(untypeset, fresh);
+      return;
+    }
+    var roots = appended === 'last' ? untypeset.concat(fresh) : fresh;
+    untypeset = [];
     var rendered = function () { if (window.__korvexPreview) window.__korvexPreview.rendered(); };
-    if (window.__korvexTypeset) window.__korvexTypeset(fresh, rendered, below);
+    if (window.__korvexTypeset) window.__korvexTypeset(roots, rendered, appended === 'last');
     else rendered();
   }
   function ready(body) {
@@ -189,7 +200,7 @@ QString patchScript()
     window.__korvexBlocksVersion = matched ? window.__korvexPageVersion : -1;
   };
   // Blocks by index: `html` holds the `count` blocks that replace [start, start + removed).
-  // `appended` blocks go below the blocks shown so far.
+  // A long page's further blocks come `appended`: 'more', then 'last'.
   window.__korvexReplaceBlocks = function (version, nextVersion, start, removed, html, count, appended) {
     var body = document.body;
     if (!ready(body)) return false;
@@ -199,7 +210,7 @@ QString patchScript()
       window.__korvexBlocksVersion = -1;
       return false;
     }
-    splice(body, start, removed, fresh, appended === true);
+    splice(body, start, removed, fresh, appended);
     window.__korvexBlockKeys = null;
     window.__korvexBlocksVersion = nextVersion;
     return true;
@@ -438,14 +449,12 @@ void MarkdownPreviewPane::patchBlocks(const Arrival& arrival)
     bringDiagramLibraryFor(inserted);
     m_rendered = false;
     const qint64 token = ++m_reportToken;
+    // One pass over the placeholders: the markup may hold "%1" of its own.
     const QString script = QStringLiteral("window.__korvexDocument = %1; window.__korvexReplaceBlocks(%2, %3, %4, %5, %6, %7);")
-                               .arg(token)
-                               .arg(m_pageVersion)
-                               .arg(arrival.generation)
-                               .arg(change.start)
-                               .arg(change.removed)
-                               .arg(PreviewResources::javaScriptString(inserted))
-                               .arg(change.inserted);
+                               .arg(QString::number(token), QString::number(m_pageVersion),
+                                    QString::number(arrival.generation), QString::number(change.start),
+                                    QString::number(change.removed), PreviewResources::javaScriptString(inserted),
+                                    QString::number(change.inserted));
     m_pageBlocks = fresh;
     m_pageVersion = arrival.generation;
     m_delivered = fresh.size();
@@ -473,10 +482,8 @@ void MarkdownPreviewPane::patchBody(const Arrival& arrival)
     m_delivered = parts.blocks ? parts.blocks->size() : 0;
     QPointer<MarkdownPreviewPane> self(this);
     m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexPatch(%2, %3, %4);")
-                              .arg(token)
-                              .arg(PreviewResources::javaScriptString(parts.body))
-                              .arg(arrival.generation)
-                              .arg(expected),
+                              .arg(QString::number(token), PreviewResources::javaScriptString(parts.body),
+                                   QString::number(arrival.generation), QString::number(expected)),
                           [self, arrival](const QVariant& patched) {
                               if (!self || self->m_renderGeneration != arrival.generation)
                                   return;
@@ -515,12 +522,10 @@ void MarkdownPreviewPane::appendBlocks(qsizetype budget)
     const qint64 token = ++m_reportToken;
     const qint64 version = m_pageVersion;
     QPointer<MarkdownPreviewPane> self(this);
-    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexReplaceBlocks(%2, %2, %3, 0, %4, %5, true);")
-                              .arg(token)
-                              .arg(version)
-                              .arg(start)
-                              .arg(PreviewResources::javaScriptString(html))
-                              .arg(end - start),
+    m_page->runJavaScript(QStringLiteral("window.__korvexDocument = %1; window.__korvexReplaceBlocks(%2, %2, %3, 0, %4, %5, '%6');")
+                              .arg(QString::number(token), QString::number(version), QString::number(start),
+                                   PreviewResources::javaScriptString(html), QString::number(end - start),
+                                   last ? QStringLiteral("last") : QStringLiteral("more")),
                           [self, version](const QVariant& appended) {
                               if (!self || self->m_invalidated || self->m_pageVersion != version)
                                   return;

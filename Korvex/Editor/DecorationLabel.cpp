@@ -5,17 +5,15 @@
 
 #include <cmath>
 
-namespace {
-
-// A fitted text field keeps a little room around its text.
-constexpr qreal fieldPadding = 4;
-
-} // namespace
-
 QSizeF DecorationLabel::fittedSize(const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics(font);
-    return {std::ceil(metrics.horizontalAdvance(text)) + fieldPadding, std::ceil(metrics.height())};
+    return {std::ceil(metrics.horizontalAdvance(text)) + textPadding, std::ceil(metrics.height())};
+}
+
+QRectF DecorationLabel::textRect() const
+{
+    return frame.adjusted(textPadding / 2, 0, -textPadding / 2, 0);
 }
 
 void DecorationLabel::draw(QPainter& painter) const
@@ -26,5 +24,5 @@ void DecorationLabel::draw(QPainter& painter) const
         painter.fillRect(frame, backgroundColor);
     painter.setFont(font);
     painter.setPen(textColor);
-    painter.drawText(frame.adjusted(fieldPadding / 2, 0, -fieldPadding / 2, 0), int(alignment), text);
+    painter.drawText(textRect(), int(alignment), text);
 }

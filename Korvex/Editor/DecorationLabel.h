@@ -19,7 +19,14 @@ struct DecorationLabel {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool hidden = true;
 
+    // The room a label keeps between its frame and its text, both sides together.
+    static constexpr qreal textPadding = 4;
+
     // The size a label needs for `text` in `font`, like a fitted text field.
     static QSizeF fittedSize(const QString& text, const QFont& font);
+    // Where draw() puts the text; what does not fit in it is clipped.
+    QRectF textRect() const;
     void draw(QPainter& painter) const;
+
+    friend bool operator==(const DecorationLabel&, const DecorationLabel&) = default;
 };

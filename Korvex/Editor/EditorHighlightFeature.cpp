@@ -306,7 +306,14 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // pass; a shorter text's cover all of it already.
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
-    textView()->update();
+    // A pass over the edited lines changed colours there only.
+    const bool piece = pass && !whole && storage.length() <= wholeTextLimit;
+    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
+        if (piece)
+            view->updateLinesOf(pass->range);
+        else
+            view->update();
+    }
 }
 
 void EditorHighlightFeature::requestTreeSitterHighlight()

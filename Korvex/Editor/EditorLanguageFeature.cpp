@@ -27,6 +27,7 @@
 #include <Korvex/Search/FolderSearch.h>
 
 #include <Platform/Foundation/UserDefaults.h>
+#include <Platform/Text/OverlayLayers.h>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -450,6 +451,12 @@ void EditorLanguageFeature::applyLSPDiagnostics()
     const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, *view->textStorage(),
                                                               EditorViewController::resolvedEditorTheme().colors);
     for (EditorTextView* each : textViews()) {
+        // A server publishes after every change, mostly the same list moved along
+        // with the text: that repaints nothing.
+        Platform::OverlayLayers laidOut;
+        laidOut.replace(EditorOverlayLayer::diagnostics, TextRange::none(), runs);
+        if (each->layoutManager().overlays(EditorOverlayLayer::diagnostics) == laidOut.runs(EditorOverlayLayer::diagnostics))
+            continue;
         each->layoutManager().replaceOverlays(EditorOverlayLayer::diagnostics, TextRange::none(), runs);
         each->update();
     }

@@ -144,9 +144,15 @@ void EditorTextView::editRefusedByGate()
 
 void EditorTextView::didChangeText()
 {
-    fitGutterToLineNumbers();
     if (onTextDidChange)
         onTextDidChange();
+}
+
+void EditorTextView::shownTextDidChange()
+{
+    // Whoever changed the text: typing past a power of ten here, an edit in the
+    // other view of a split, a reload or a replace in all.
+    fitGutterToLineNumbers();
 }
 
 void EditorTextView::didChangeSelection()

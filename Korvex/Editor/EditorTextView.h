@@ -165,6 +165,8 @@ public:
     };
     const std::vector<HintLabel>& hintLabels() const { return m_hintLabels; }
     void updateHintLabels();
+    // Repaints the rows of the lines that `range` touches.
+    void updateLinesOf(Platform::TextRange range);
     void codeLensPressed(int tag);
 
     // ---- invisibles
@@ -194,6 +196,7 @@ protected:
     bool isEditGateOpen() const override;
     void editRefusedByGate() override;
     void didChangeText() override;
+    void shownTextDidChange() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
     // The extra carets near the visible lines, an empty extra selection among them.
@@ -271,6 +274,8 @@ private:
         friend bool operator==(const LabelState&, const LabelState&) = default;
     };
     LabelState labelState() const;
+    // Repaints the frames of the labels that differ between the two lists.
+    void repaintChangedLabels(const std::vector<DecorationLabel>& before, const std::vector<DecorationLabel>& after);
     LabelState m_numberLabelState;
     LabelState m_hintLabelState;
 };

@@ -100,9 +100,29 @@ TextRange EditorTextView::visibleLineCharacters()
 
 void EditorTextView::updateLineNumberLabels()
 {
+    // A keystroke seldom changes a number on screen: only labels that changed
+    // are repainted, not the whole view (a wider gutter repaints it anyway).
+    const std::vector<DecorationLabel> before = m_gutter.labels();
     fitGutterToLineNumbers();
     placeLineNumberLabels();
-    update();
+    repaintChangedLabels(before, m_gutter.labels());
+}
+
+void EditorTextView::repaintChangedLabels(const std::vector<DecorationLabel>& before,
+                                          const std::vector<DecorationLabel>& after)
+{
+    const auto repaint = [this](const DecorationLabel& label) {
+        if (!label.hidden)
+            update(label.frame.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i < before.size() && i < after.size() && before[i] == after[i])
+            continue;
+        if (i < before.size())
+            repaint(before[i]);
+        if (i < after.size())
+            repaint(after[i]);
+    }
 }
 
 qreal EditorTextView::lineNumberGutterWidth() const
@@ -116,9 +136,10 @@ void EditorTextView::fitGutterToLineNumbers()
 {
     if (!showsLineNumbers)
         return;
-    const qreal needed = lineNumberGutterWidth();
-    if (textContainerInset().width() < needed)
-        setTextContainerInset(QSizeF(needed, textContainerInset().height()));
+    // Narrower again too once the text has fewer digits.
+    const qreal width = lineNumberGutterWidth();
+    if (textContainerInset().width() != width)
+        setTextContainerInset(QSizeF(width, textContainerInset().height()));
 }
 
 void EditorTextView::placeLineNumberLabels()
@@ -182,8 +203,16 @@ void EditorTextView::setInlineNoteProvider(InlineNoteProvider* provider)
 
 void EditorTextView::updateHintLabels()
 {
+    const auto labels = [this] {
+        std::vector<DecorationLabel> all;
+        all.reserve(m_hintLabels.size());
+        for (const HintLabel& hint : m_hintLabels)
+            all.push_back(hint.label);
+        return all;
+    };
+    const std::vector<DecorationLabel> before = labels();
     placeHintLabels();
-    update();
+    repaintChangedLabels(before, labels());
 }
 
 void EditorTextView::placeHintLabels()
@@ -358,12 +387,30 @@ void EditorTextView::applyInvisibleColors(TextRange edited)
         applyInvisibleColors();
         return;
     }
-    update();
+    // Dots and their colours change only on the edited lines.
     if (!showsInvisibles)
         return;
     edited = edited.clampedTo(storage->length());
+    updateLinesOf(edited);
     InvisiblesPainter::colourRuns(layoutManager(), *storage, {edited}, invisibleColor, EditorOverlayLayer::invisibles,
                                   edited);
+}
+
+void EditorTextView::updateLinesOf(TextRange range)
+{
+    const Platform::TextStorage* storage = textStorage().get();
+    if (!storage) {
+        update();
+        return;
+    }
+    range = range.clampedTo(storage->length());
+    Platform::LayoutManager& layout = layoutManager();
+    const qsizetype first = storage->lineForOffset(range.location);
+    const qsizetype last = storage->lineForOffset(range.end());
+    const qreal y = textContainerOrigin().y();
+    const qreal top = layout.yForLine(first) + y;
+    const qreal bottom = layout.yForLine(last) + layout.heightOfLine(last) + y;
+    update(QRectF(0, top, width(), bottom - top).toAlignedRect().adjusted(0, -1, 0, 1));
 }
 
 std::vector<TextRange> EditorTextView::overlayRanges(int layer, bool withUnderlineOnly) const

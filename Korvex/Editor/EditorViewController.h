@@ -345,6 +345,10 @@ private:
     double cachedDocumentHeight = 0;
     double configuredContainerWidth = 0;
     bool isLayingOut = false;
+    // Set while an edit or a caret move is followed up: what it changed repaints
+    // itself (the edited rows, highlights, labels, a scroll), so the layout pass
+    // does not repaint the whole text view on every keystroke.
+    int relayoutAfterEditDepth = 0;
     double restoreSplitRatio = 0.5;
     std::optional<QString> foldedOriginalText;
     QList<qsizetype> foldDisplayToOriginal;

@@ -126,7 +126,8 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     view.wordWrapEnabled = isWordWrapEnabled;
     view.updateLineNumberLabels();
     view.updateHintLabels();
-    view.update();
+    if (relayoutAfterEditDepth == 0)
+        view.update();
 
     if (editorScroller) {
         editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));

@@ -20,6 +20,7 @@
 #include <Korvex/Documents/Document.h>
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -182,6 +183,7 @@ void EditorViewController::textDidChange()
         const Platform::UndoManager& history = m_document->undoManager();
         m_document->isModified = !((history.isUndoing() || history.isRedoing()) && m_document->isAtSavedText());
     }
+    const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
     refreshBookmarkHighlights();
     updateWindowTitle();
     updateStatusBar();
@@ -205,6 +207,7 @@ void EditorViewController::selectionDidChange()
     updateStatusBar();
     if (isApplyingText || isProgrammaticUpdate)
         return;
+    const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
     m_textView->applyBracketHighlight();
     ensureCaretVisible();
     Q_EMIT m_events->selectionChanged();

@@ -22,6 +22,10 @@ LineNumberGutter::LineNumberGutter(QFont font)
     : m_font(std::move(font))
     , m_numberColor(SystemColors::secondaryLabel())
 {
+    const QFontMetricsF metrics(m_font);
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        m_digitWidth = qMax(m_digitWidth, metrics.horizontalAdvance(QChar(c)));
+    m_markWidth = metrics.horizontalAdvance(bookmarkMark);
 }
 
 void LineNumberGutter::setNumberColor(const QColor& color)
@@ -33,15 +37,13 @@ void LineNumberGutter::setNumberColor(const QColor& color)
     }
 }
 
-qreal LineNumberGutter::widthFor(qsizetype lineCount, bool withBookmarks) const
+qreal LineNumberGutter::widthFor(qsizetype highestNumber, bool withBookmarks) const
 {
-    // Every digit as wide as the widest one, so the gutter does not jitter.
-    const QFontMetricsF metrics(m_font);
-    qreal digit = 0;
-    for (char16_t c = u'0'; c <= u'9'; ++c)
-        digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
-    const qreal mark = withBookmarks ? metrics.horizontalAdvance(bookmarkMark) : 0;
-    return std::ceil(mark + digit * qreal(QString::number(qMax<qsizetype>(1, lineCount)).size())) + margins;
+    const qsizetype digits = QString::number(qMax<qsizetype>(1, highestNumber)).size();
+    const qreal text = (withBookmarks ? m_markWidth : 0) + m_digitWidth * qreal(digits);
+    // The label draws its text inside its own padding: without it the first
+    // digit of the widest number was clipped.
+    return qMax(standardWidth, std::ceil(text + DecorationLabel::textPadding) + margins);
 }
 
 void LineNumberGutter::place(const Platform::TextStorage& storage, Platform::LayoutManager& layout,

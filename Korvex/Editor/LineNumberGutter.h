@@ -16,13 +16,15 @@ class TextStorage;
 
 // The line numbers beside the editor's text: one label per line in sight,
 // right-aligned in the gutter, a bookmark mark before the number of a
-// bookmarked line, and the width the numbers of a text need (six digits and
-// more widen the gutter instead of losing digits). Knows nothing of the view
-// but the geometry it is handed.
+// bookmarked line, and the width the numbers of a text need (numbers too wide
+// for the standard width widen the gutter instead of losing digits). Knows
+// nothing of the view but the geometry it is handed.
 class LineNumberGutter {
 public:
     static const QString bookmarkMark;
-    // Left of a number 4, right of it 6, inside the gutter.
+    // The gutter's width as long as the numbers fit in it.
+    static constexpr qreal standardWidth = 50;
+    // Left of a label 4, right of it 6, inside the gutter.
     static constexpr qreal margins = 10;
 
     explicit LineNumberGutter(QFont font);
@@ -31,8 +33,10 @@ public:
     QColor numberColor() const { return m_numberColor; }
     void setNumberColor(const QColor& color);
 
-    // The gutter width the numbers of a text of `lineCount` lines need.
-    qreal widthFor(qsizetype lineCount, bool withBookmarks) const;
+    // The gutter width for a text whose highest line number is `highestNumber`:
+    // standardWidth, or wider when that number (and the bookmark mark) would
+    // not be drawn whole in it.
+    qreal widthFor(qsizetype highestNumber, bool withBookmarks) const;
 
     // Labels for the lines of `layout` from `firstLine` whose first row lies
     // between 0 and `viewHeight` once shifted by `origin`; `bookmarked` holds
@@ -51,6 +55,9 @@ public:
 
 private:
     QFont m_font;
+    // Every digit as wide as the widest one, so the gutter does not jitter.
+    qreal m_digitWidth = 0;
+    qreal m_markWidth = 0;
     QColor m_numberColor;
     std::vector<DecorationLabel> m_labels;
 };

@@ -66,5 +66,10 @@ QString MarkdownHTMLRenderer::themeOverrideCSS(const std::optional<MarkdownPageT
         css += QStringLiteral(".tok-") + QString::fromLatin1(tokenClass) + QStringLiteral(" { color: ")
             + colour(*theme, QString::fromLatin1(source.first), source.second) + QStringLiteral(" !important; }\n");
     }
+    // The page's scroll bars and form controls are the web engine's, drawn
+    // after the page's colour scheme, not after the desktop's: without this a
+    // dark theme got light scroll bars.
+    css += QStringLiteral(":root { color-scheme: ") + (dark ? QStringLiteral("dark") : QStringLiteral("light"))
+        + QStringLiteral(" !important; }\n");
     return css;
 }

@@ -77,6 +77,7 @@ void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
     update();
     notifyDocumentSize();
     didChangeSelection();
+    shownTextDidChange();
 }
 
 void TextView::setString(QString text)
@@ -108,6 +109,7 @@ void TextView::storageDidChange(const TextChange& change)
 
 void TextView::storageDidAnnounce()
 {
+    shownTextDidChange();
     notifyDocumentSize();
     // A selection moved by someone else's edit; this view's own edits report theirs.
     if (!m_performingEdit && m_selectionMovedByEdit) {
@@ -299,8 +301,10 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
 
 void TextView::setEditable(bool editable)
 {
-    m_editable = editable;
     setAttribute(Qt::WA_InputMethodEnabled, editable);
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
     update();
 }
 

@@ -97,6 +97,10 @@ public:
                            UndoCoalescing coalescing = UndoCoalescing::None);
     // Called after every edit made through this view (also by undo and redo).
     virtual void didChangeText() {}
+    // Called after every change of the text this view shows, whoever made it
+    // (this view, another view of the same storage, the storage's owner), once
+    // every view is in step with it; and after setTextStorage().
+    virtual void shownTextDidChange() {}
     // The edit its storage announced last (several carets: the one change that
     // covers them all), for whoever follows up on didChangeText().
     const TextChange& lastAnnouncedChange() const { return m_lastAnnouncedChange; }

@@ -2,7 +2,8 @@
 // same editor with highlighting off, in a 200,000-line C++ file, a 1 MB JSON
 // file, a 300 KB C file with every editor feature on, a 20 MB JSON file on one
 // line and a 1 MB minified script on one line: median and worst of typing plus
-// one paint, the longest turn of the interface thread (its CPU time) spent on
+// one paint, the interface thread's CPU time in those keystrokes (on a loaded
+// machine the wall time's worst is mostly waiting for a processor), the longest turn of the interface thread (its CPU time) spent on
 // what the background passes bring back between keystrokes, the CPU time of the whole process (every
 // thread) per keystroke, how long the process stays busy after the last key,
 // and the time from showing the file to its first colours on screen, to its
@@ -62,6 +63,13 @@ double cpuMilliseconds(clockid_t clock)
 // CPU time of every thread of the process, in milliseconds.
 double processCpuMilliseconds() { return cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
 
+
+// $KORVEX_BENCH_SLOW_KEY_MS: each keystroke at least this slow, and each turn of
+// the loop between keys that takes this much CPU, is printed with its span on the
+// monotonic clock, which `perf record -k CLOCK_MONOTONIC` shares, so that
+// `perf script --time` can show what ran in it.
+const double slowKeyMilliseconds = qEnvironmentVariableIntValue("KORVEX_BENCH_SLOW_KEY_MS");
+
 // Lets the event loop run for `ms` as an idle application does, sleeping
 // until something happens (a spinning loop would count as CPU of the editor).
 // Returns the interface thread's CPU time of each turn of the loop.
@@ -74,8 +82,12 @@ std::vector<double> idleFor(int ms)
     const auto start = Clock::now();
     while (millisecondsSince(start) < ms) {
         const double before = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         turns.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - before);
+        if (slowKeyMilliseconds > 0 && turns.back() >= slowKeyMilliseconds)
+            std::fprintf(stderr, "slow turn: %.1f ms of CPU, monotonic %.6f to %.6f s\n", turns.back(),
+                         monotonicStart / 1e3, cpuMilliseconds(CLOCK_MONOTONIC) / 1e3);
     }
     return turns;
 }
@@ -129,6 +141,9 @@ struct Row {
     std::string name;
     double median = 0, p99 = 0, worst = 0, turn = 0, coloured = -1, treeSitterColoured = -1, parsed = -1;
     double cpuMedian = -1, cpuP99 = -1, cpuWorst = -1, busyAfter = -1;
+    // The interface thread's CPU time in the keystroke itself: the worst wall
+    // time above it is time spent waiting for a processor.
+    double keyCpuP99 = -1, keyCpuWorst = -1;
     std::string goal;
 };
 std::vector<Row>& table()
@@ -230,14 +245,20 @@ void run(benchmark::State& state, const Case& c)
         // a user who clicked there: the keys measure typing, not the move.
         view->render(&image);
         idleFor(200);
-        std::vector<double> samples, turns, cpu;
+        std::vector<double> samples, turns, cpu, keyCpu;
         for (int i = 0; i < c.keys; ++i) {
             const double cpuStart = processCpuMilliseconds();
+            const double threadCpuStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+            const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
             const auto start = Clock::now();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QApplication::sendEvent(view, &press);
             view->render(&image);
             samples.push_back(millisecondsSince(start));
+            keyCpu.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadCpuStart);
+            if (slowKeyMilliseconds > 0 && samples.back() >= slowKeyMilliseconds)
+                std::fprintf(stderr, "slow key %d: %.1f ms (%.1f ms of CPU), monotonic %.6f to %.6f s\n", i,
+                             samples.back(), keyCpu.back(), monotonicStart / 1e3, cpuMilliseconds(CLOCK_MONOTONIC) / 1e3);
             // A typist's pause: whatever the background passes bring back runs now.
             const std::vector<double> pauseTurns = idleFor(c.pauseMs);
             turns.insert(turns.end(), pauseTurns.begin(), pauseTurns.end());
@@ -259,6 +280,8 @@ void run(benchmark::State& state, const Case& c)
         row.p99 = percentile(samples, 0.99);
         row.worst = percentile(samples, 1.0);
         row.turn = percentile(turns, 1.0);
+        row.keyCpuP99 = percentile(keyCpu, 0.99);
+        row.keyCpuWorst = percentile(keyCpu, 1.0);
         row.cpuMedian = percentile(cpu, 0.5);
         row.cpuP99 = percentile(cpu, 0.99);
         row.cpuWorst = percentile(cpu, 1.0);
@@ -269,6 +292,7 @@ void run(benchmark::State& state, const Case& c)
     state.counters["worst_ms"] = row.worst;
     state.counters["longest_turn_ms"] = row.turn;
     state.counters["cpu_per_key_ms"] = row.cpuMedian;
+    state.counters["key_cpu_worst_ms"] = row.keyCpuWorst;
     state.counters["busy_after_ms"] = row.busyAfter;
     table().push_back(row);
 }
@@ -278,14 +302,16 @@ void printTable(benchmark::State& state)
     for (auto _ : state) {
     }
     const auto cell = [](double value) { return value < 0 ? QByteArray("-") : QByteArray::number(value, 'f', 1); };
-    std::printf("\n%-40s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s  %s\n", "case", "median", "p99", "worst", "longest",
-                "cpu/key", "cpu p99", "cpu max", "busy", "coloured", "t-s first", "t-s parsed", "goal");
-    std::printf("%-40s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s\n", "", "ms", "ms", "ms", "turn cpu", "ms", "ms", "ms",
-                "after ms", "ms", "ms", "ms");
+    std::printf("\n%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s  %s\n", "case", "median", "p99", "worst",
+                "key cpu", "key cpu", "longest", "cpu/key", "cpu p99", "cpu max", "busy", "coloured", "t-s first",
+                "t-s parsed", "goal");
+    std::printf("%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s\n", "", "ms", "ms", "ms", "p99 ms", "max ms",
+                "turn cpu", "ms", "ms", "ms", "after ms", "ms", "ms", "ms");
     for (const Row& row : table())
-        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %9s %10s  %s\n", row.name.c_str(), row.median, row.p99,
-                    row.worst, row.turn, cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(),
-                    cell(row.cpuWorst).constData(), cell(row.busyAfter).constData(), cell(row.coloured).constData(),
+        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %9s %10s  %s\n", row.name.c_str(),
+                    row.median, row.p99, row.worst, row.keyCpuP99, row.keyCpuWorst, row.turn,
+                    cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(), cell(row.cpuWorst).constData(),
+                    cell(row.busyAfter).constData(), cell(row.coloured).constData(),
                     cell(row.treeSitterColoured).constData(), cell(row.parsed).constData(), row.goal.c_str());
 }
 

@@ -357,28 +357,75 @@ TEST_F(EditorTextViewDecorations, InvisiblesKeepTheWordWrap)
         EXPECT_EQ(line.at(plain[i] - 1), u' ') << "row " << i << " starts mid-word";
 }
 
-// Numbers of six and seven digits widen the gutter instead of losing their
-// first digits, and the 10-point number font is 10 pixels high.
+// Numbers of six and seven digits are drawn whole where the label draws them
+// (inside its padding), widening the gutter as needed, and the 10-point number
+// font is 10 pixels high.
 TEST_F(EditorTextViewDecorations, TheGutterWidensForSixAndSevenDigitNumbers)
 {
     EXPECT_EQ(QFontInfo(view->numberFont).pixelSize(), 10);
+    const QFontMetricsF metrics(view->numberFont);
     for (const qsizetype lines : {qsizetype(123'456), qsizetype(1'234'567)}) {
-        setText(QStringLiteral("x\n").repeated(lines - 1) + QStringLiteral("x"));
-        showLineNumbers();
-        view->bookmarkedLines = {lines};
-        view->setContentOffset(view->layoutManager().yForLine(lines - 1) - 100);
-        view->updateLineNumberLabels();
-        const QFontMetricsF metrics(view->numberFont);
-        bool lastShown = false;
-        for (const DecorationLabel& label : view->numberLabels()) {
-            if (label.hidden)
-                continue;
-            EXPECT_LE(metrics.horizontalAdvance(label.text), label.frame.width()) << label.text.toStdString();
-            EXPECT_LE(label.frame.right(), view->textContainerInset().width());
-            lastShown = lastShown || label.text.endsWith(QString::number(lines));
+        for (const bool bookmarked : {false, true}) {
+            setText(QStringLiteral("\n").repeated(lines - 1));
+            showLineNumbers();
+            view->bookmarkedLines = bookmarked ? QSet<qsizetype>{lines} : QSet<qsizetype>{};
+            view->setContentOffset(view->layoutManager().yForLine(lines - 1) - 100);
+            view->updateLineNumberLabels();
+            bool lastShown = false;
+            for (const DecorationLabel& label : view->numberLabels()) {
+                if (label.hidden)
+                    continue;
+                EXPECT_LE(metrics.horizontalAdvance(label.text), label.textRect().width())
+                    << label.text.toStdString() << " in a gutter of " << view->textContainerInset().width();
+                EXPECT_GE(label.textRect().left(), 0);
+                EXPECT_LE(label.frame.right(), view->textContainerInset().width());
+                lastShown = lastShown || label.text.endsWith(QString::number(lines));
+            }
+            EXPECT_TRUE(lastShown) << lines;
         }
-        EXPECT_TRUE(lastShown) << lines;
     }
+}
+
+// The gutter follows the highest line number whoever changes the text: typing
+// here, an edit in another view of the same storage, undo; it never gets
+// narrower than the standard width.
+TEST_F(EditorTextViewDecorations, TheGutterFollowsTheLineCountAcrossAPowerOfTen)
+{
+    const auto gutter = [&] { return view->textContainerInset().width(); };
+    EditorTextView other(view->textStorage());
+    // Seven digits of the 10-pixel number font need more than the standard width.
+    for (const auto& [lines, widens] : {std::pair{qsizetype(9), false}, std::pair{qsizetype(999'999), true}}) {
+        SCOPED_TRACE(lines);
+        setText(QStringLiteral("\n").repeated(lines - 1), 0);
+        showLineNumbers();
+        view->updateLineNumberLabels();
+        const qreal before = gutter();
+        EXPECT_GE(before, LineNumberGutter::standardWidth);
+
+        key(Qt::Key_Return);
+        ASSERT_EQ(view->textStorage()->lineCount(), lines + 1);
+        const qreal wider = gutter();
+        EXPECT_EQ(wider > before, widens) << before << " to " << wider;
+        undo().undo();
+        EXPECT_EQ(gutter(), before);
+
+        // The other view's edit reaches this view through the storage alone.
+        other.setSelectedRange(Platform::TextRange{0, 0});
+        other.insertText(QStringLiteral("\n"));
+        EXPECT_EQ(gutter(), wider);
+        other.setSelectedRange(Platform::TextRange{0, 1});
+        other.insertText(QString());
+        EXPECT_EQ(gutter(), before);
+    }
+    setText(QStringLiteral("one line"));
+    EXPECT_EQ(gutter(), LineNumberGutter::standardWidth);
+
+    // A folded display shows the file's numbers: its widest one counts.
+    setText(QStringLiteral("a\nb\nc"));
+    view->setFileLineNumbers({1, 2, 1'234'567});
+    EXPECT_GT(gutter(), LineNumberGutter::standardWidth);
+    view->setFileLineNumbers({});
+    EXPECT_EQ(gutter(), LineNumberGutter::standardWidth);
 }
 
 TEST_F(EditorTextViewDecorations, SettingsAreOneValueAppliedAtOnce)

@@ -99,7 +99,8 @@ TEST(MarkdownThemeCSS, ColoursFromTheThemeOrItsDefaults)
                                                "code, pre { background: #2a2d2e !important; color: #d4d4d4 !important; }\n"
                                                "blockquote { color: #858585 !important; border-left-color: #404040 !important; }\n")));
     EXPECT_TRUE(dark.contains(QStringLiteral(".footnotes { color: #858585 !important; }.tok-comment { color: #6a9955 !important; }\n")));
-    EXPECT_TRUE(dark.endsWith(QStringLiteral(".tok-regex { color: #d16969 !important; }\n")));
+    EXPECT_TRUE(dark.endsWith(QStringLiteral(".tok-regex { color: #d16969 !important; }\n"
+                                             ":root { color-scheme: dark !important; }\n")));
     EXPECT_EQ(dark.count(QStringLiteral(".tok-")), 18);
 
     const MarkdownPageTheme light{false, {{"namespace", "#123456"}, {"background", "red"}, {"foreground", "#12345g"},
@@ -113,6 +114,8 @@ TEST(MarkdownThemeCSS, ColoursFromTheThemeOrItsDefaults)
     EXPECT_TRUE(css.contains(QStringLiteral(".tok-number { color: #b5cea8 !important; }")));
     EXPECT_TRUE(css.contains(QStringLiteral(".tok-type { color: #4ec9b0 !important; }")));
     EXPECT_EQ(cssRule(css, QStringLiteral("th")), QStringLiteral("th { background: #f3f4f6 !important; }"));
+    // The engine's own scroll bars follow the theme, not the desktop.
+    EXPECT_EQ(cssRule(css, QStringLiteral(":root")), QStringLiteral(":root { color-scheme: light !important; }"));
 }
 
 TEST(MarkdownPage, StagesRunInTheirOrder)

@@ -297,7 +297,8 @@ TEST_F(PreviewControllerTest, AnEditInALongPageSendsOnlyItsBlocks)
         int removed;
         int count;
     } edits[] = {
-        {"Paragraph 300 of", "Paragraph 300, edited, of", 1, 1},
+        // Markup that holds placeholders of string formatting ("%1").
+        {"Paragraph 300 of", "Paragraph 300, edited to 50%1 with [a link](a%20b%2Fc), of", 1, 1},
         {"and again.\n\n## Section 13\n", "and again.\n\nA new paragraph $y$.\n\n## Section 13\n", 0, 2},
         {"| 595 | two |", "| 595 | three |", 1, 1},
         {"Paragraph 2 of the long page, with *some* words. The quick brown fox jumps over the lazy dog, and over the "
@@ -316,7 +317,7 @@ TEST_F(PreviewControllerTest, AnEditInALongPageSendsOnlyItsBlocks)
         EXPECT_EQ(update.value(QStringLiteral("kind")).toString(), QStringLiteral("blocks"));
         EXPECT_EQ(update.value(QStringLiteral("removed")).toInt(), edit.removed);
         EXPECT_EQ(update.value(QStringLiteral("count")).toInt(), edit.count);
-        EXPECT_LT(update.value(QStringLiteral("size")).toInt(), 400);
+        EXPECT_LT(update.value(QStringLiteral("size")).toInt(), 500);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, longPageComplete) == true; }, waitLimitMs));
     const QString patched = evaluate(*controller, bodyBlocks).toString();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 
 using Platform::Alert;
 
@@ -142,6 +143,58 @@ TEST_F(AlertTest, SheetIsModalToItsWindowAndAnswersLater)
     ASSERT_TRUE(pumpUntil([&] { return answer != 0; }));
     EXPECT_EQ(answer, Alert::secondButtonReturn);
     EXPECT_TRUE(pumpUntil([&] { return window.findChild<QMessageBox*>() == nullptr; }));
+}
+
+// An alert never opens behind a window: transient for the active window (or,
+// with none active, a shown window kept on top), kept on top itself when that
+// window is, and, application-modal, also when another window is pinned (it
+// blocks that one too). A sheet is kept on top only with its own window.
+TEST_F(AlertTest, AlertsStayInSightOfPinnedWindows)
+{
+    struct Case {
+        const char* name;
+        bool activePinned;
+        bool otherPinned;
+        bool anyActive;
+        bool modalKeptOnTop;
+        bool sheetKeptOnTop;
+    };
+    const Case cases[] = {
+        {"nothing pinned", false, false, true, false, false},
+        {"the active window pinned", true, false, true, true, true},
+        {"another window pinned", false, true, true, true, false},
+        {"none active, one pinned", true, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        QWidget other;
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, c.activePinned);
+        other.setWindowFlag(Qt::WindowStaysOnTopHint, c.otherPinned);
+        other.show();
+        window.show();
+        QApplication::setActiveWindow(c.anyActive ? &window : nullptr);
+        ASSERT_EQ(QApplication::activeWindow(), c.anyActive ? &window : nullptr);
+
+        QWindow* transientParent = nullptr;
+        bool keptOnTop = false;
+        whenModalShown<QMessageBox>([&](QMessageBox* box) {
+            transientParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            keptOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->reject();
+        });
+        Alert().runModal();
+        EXPECT_EQ(transientParent, window.windowHandle());
+        EXPECT_EQ(keptOnTop, c.modalKeptOnTop);
+
+        int answer = 0;
+        Alert().beginSheet(&window, [&](int response) { answer = response; });
+        auto* sheet = window.findChild<QMessageBox*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.sheetKeptOnTop);
+        sheet->reject();
+        ASSERT_TRUE(pumpUntil([&] { return answer != 0; }));
+    }
 }
 
 TEST_F(AlertTest, AnswerHookStandsInForTheUser)

@@ -103,6 +103,24 @@ TEST(TextStorage, LineBreaksComeInAsLineFeeds)
     EXPECT_EQ(storage.lineCount(), 4);
 }
 
+// The flat copy text() makes is let go by the next edit (a long one on the
+// pool): a copy a caller took keeps the old text, text() gives the new one.
+TEST(TextStorage, AnEditLetsTheFlatCopyGoWithoutTouchingCallersCopies)
+{
+    for (const qsizetype length : {qsizetype(10), qsizetype(3'000'000)}) {
+        SCOPED_TRACE(length);
+        Platform::TextStorage storage(QString(length, u'a'));
+        const QString before = storage.text();
+        for (int edit = 0; edit < 3; ++edit) {
+            ASSERT_TRUE(storage.replace(Platform::TextRange{0, 1}, QStringLiteral("b")));
+            const QString& now = storage.text();
+            EXPECT_EQ(now.size(), length);
+            EXPECT_EQ(now.front(), u'b');
+        }
+        EXPECT_EQ(before, QString(length, u'a'));
+    }
+}
+
 TEST(TextStorage, NotifiesAfterTheChangeWithRangeLinesAndDelta)
 {
     TextStorage storage(QStringLiteral("one\ntwo\nthree\nfour"));

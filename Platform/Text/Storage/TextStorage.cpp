@@ -1,6 +1,17 @@
 #include "TextStorage.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
+#include <utility>
+
 namespace Platform {
+
+namespace {
+
+// Flat copies from this many UTF-16 units on are let go on the pool.
+constexpr qsizetype flatCopyReleasedAside = 1 << 20;
+
+} // namespace
 
 TextStorage::TextStorage(QObject* parent)
     : QObject(parent)
@@ -80,8 +91,14 @@ void TextStorage::commit(TextRope rope, const TextChange& change)
     if (isEditing())
         accumulate(change);
     m_current = TextSnapshot(std::move(rope), m_current.revision() + 1);
-    m_flatCopy.clear();
-    m_flatCopy.squeeze();
+    if (m_flatCopy.capacity() >= flatCopyReleasedAside) {
+        // Unmapping the copy of a long text took milliseconds of the keystroke
+        // that made it stale; the pool gives it back instead.
+        Dispatch::globalAsync([stale = std::exchange(m_flatCopy, QString())]() mutable { stale = QString(); });
+    } else {
+        m_flatCopy.clear();
+        m_flatCopy.squeeze();
+    }
     m_flatCopyValid = false;
     for (MovingPosition* position : m_positions)
         position->m_offset = change.mapOffset(position->m_offset, position->m_insertion);
