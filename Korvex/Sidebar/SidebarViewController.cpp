@@ -58,6 +58,7 @@ SidebarViewController::SidebarViewController(QObject* parent)
     };
     view->contextMenuProvider = [self](QPoint point) -> QMenu* { return self ? self->makeContextMenu(point) : nullptr; };
     m_textView = view;
+    m_filteredView = view;
     view->installEventFilter(this);
     connect(m_loader, &SidebarFolderLoader::loaded, this, [this] {
         // Listings that came after their rebuild's budget: one rebuild for a burst.

@@ -207,6 +207,7 @@ private:
     QWidget* window() const;
 
     QPointer<SidebarTextView> m_textView;
+    QPointer<QObject> m_filteredView;  // m_textView as a plain object, for the event filter
     QPointer<SidebarResizeHandle> m_handle;
     SidebarFolderLoader* m_loader = nullptr;
     SidebarFolderLoader::Clock::time_point m_listingDeadline;

@@ -227,7 +227,9 @@ void SidebarViewController::applyTheme(const SidebarColors& colors)
 
 bool SidebarViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_textView && event->type() == QEvent::Resize) {
+    // Compared as plain objects: while the view is being destroyed, events still
+    // reach the filter, and it is no SidebarTextView any more.
+    if (watched == m_filteredView && event->type() == QEvent::Resize) {
         layoutRows();
         if (!hasRoot() && contentMode == ContentMode::files
             && (std::abs(m_textView->width() - lastEmptyWidth) > 1 || std::abs(m_textView->height() - lastEmptyHeight) > 1))

@@ -1,8 +1,10 @@
 #include "Dispatch.h"
+#include "ThreadHandover.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -35,6 +37,45 @@ void startTimerOnMainThread(qint64 remainingMs, std::function<void()> block)
                        std::move(block));
 }
 
+// A block on its way to the main thread. Qt moves it into its queued call on
+// the posting thread; the last move marks it complete, and the call takes it
+// over before reading it.
+class QueuedBlock {
+public:
+    explicit QueuedBlock(std::function<void()> block) : m_block(std::move(block)) {}
+    QueuedBlock(QueuedBlock&& other) noexcept : m_block(std::move(other.m_block)) { ThreadHandover::handOver(this); }
+    QueuedBlock(const QueuedBlock&) = delete;
+    QueuedBlock& operator=(const QueuedBlock&) = delete;
+    QueuedBlock& operator=(QueuedBlock&&) = delete;
+    ~QueuedBlock() = default;
+
+    void operator()()
+    {
+        ThreadHandover::takeOver(this);
+        if (m_block)
+            m_block();
+    }
+
+private:
+    std::function<void()> m_block;
+};
+
+// A block for the shared pool, complete when constructed; the pool thread
+// takes it over before running it.
+class PoolTask final : public QRunnable {
+public:
+    explicit PoolTask(std::function<void()> block) : m_block(std::move(block)) { ThreadHandover::handOver(this); }
+
+    void run() override
+    {
+        ThreadHandover::takeOver(this);
+        m_block();
+    }
+
+private:
+    std::function<void()> m_block;
+};
+
 } // namespace
 
 void WorkItem::perform()
@@ -57,7 +98,7 @@ void mainAsync(std::function<void()> block)
         return;
     }
     // Queued calls to one receiver run in the order they were posted.
-    QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, QueuedBlock(std::move(block)), Qt::QueuedConnection);
 }
 
 void mainAsync(const WorkItemPtr& item)
@@ -87,7 +128,9 @@ void mainAsyncAfter(double seconds, const WorkItemPtr& item)
 
 void globalAsync(std::function<void()> block)
 {
-    QThreadPool::globalInstance()->start(std::move(block));
+    if (!block)
+        return;
+    QThreadPool::globalInstance()->start(new PoolTask(std::move(block)));
 }
 
 void globalAsync(const WorkItemPtr& item)
@@ -127,8 +170,11 @@ void concurrentPerform(size_t iterations, const std::function<void(size_t)>& bod
     QThreadPool* pool = QThreadPool::globalInstance();
     const size_t helpers = std::min(iterations - 1, size_t(std::max(0, pool->maxThreadCount())));
     for (size_t h = 0; h < helpers; ++h) {
-        if (!pool->tryStart(work))
+        // A task the pool did not take stays ours.
+        auto helper = std::make_unique<PoolTask>(work);
+        if (!pool->tryStart(helper.get()))
             break;
+        helper.release();
     }
     work();
     std::unique_lock lock(shared->mutex);

@@ -31,7 +31,7 @@ struct TreeSidebar {
 TEST(SidebarTree, ShowsTheRootExpandedAndLoadsFoldersOnceWhenExpanded)
 {
     TreeSidebar s;
-    EXPECT_EQ(rowNames(s.sidebar), (QStringList{s.rootName(), "  docs", "  src", "  notes.txt", "  photo.png"}));
+    ASSERT_EQ(rowNames(s.sidebar), (QStringList{s.rootName(), "  docs", "  src", "  notes.txt", "  photo.png"}));
     const SidebarItemPtr docs = s.sidebar.rows[1].item;
     ASSERT_TRUE(s.sidebar.routeLink("korvex://row/1"));
     EXPECT_EQ(rowNames(s.sidebar).mid(1, 4), (QStringList{"  docs", "    guide", "    intro.txt", "  src"}));
