@@ -136,6 +136,10 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
         focusEditorIfNeeded();
         return;
     }
+    // A large file still being read gets its tab when the read ends; asking
+    // again meanwhile (a double click) must not open it twice.
+    if (m_opener->readingURLs().contains(url))
+        return;
     if (showsOnlyBlankDocument()) {
         openDocument(url, OpenCheck::done);
         return;

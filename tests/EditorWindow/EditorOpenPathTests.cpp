@@ -156,6 +156,8 @@ TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHow
     // The call came back before the file was read.
     ASSERT_TRUE(editor().opener().isReading());
     EXPECT_EQ(editor().windowDocuments().size(), 1);
+    // Asked for again while it is read (a double click): still one read, one tab.
+    delegate->openDocument(large);
     EXPECT_TRUE(editor().statusBarTextView->string().startsWith(QStringLiteral("正在開啟「large.txt」…")))
         << editor().statusBarTextView->string().toStdString();
 
