@@ -11,6 +11,7 @@
 #include <Platform/Foundation/UndoManager.h>
 
 #include <QAction>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -324,7 +325,12 @@ TEST_F(EditorLanguageEditsTest, ClangdRenamesAcrossTwoFilesAndFormats)
     showFile(main);
     ASSERT_TRUE(waitFor([&] { return editor->language().isClientReady(); }, 20)) << "clangd did not start";
     // Let the server index the project, so that references reach the other files.
-    waitFor([] { return false; }, 3);
+    // Its background index writes a shard for each file (the two sources and the
+    // header they include) once that file is done; a fixed pause was too short on
+    // a busy machine.
+    const QDir shards(path(QStringLiteral("project/.cache/clangd/index")));
+    waitFor([&] { return shards.entryList({QStringLiteral("*.idx")}, QDir::Files).size() >= 3; }, 30);
+    waitFor([] { return false; }, 1);
 
     RenamePrompt::answerForTesting = [](const QString&) { return std::pair{QStringLiteral("twice"), true}; };
     alertAnswers = {Platform::Alert::firstButtonReturn};
