@@ -43,6 +43,9 @@ bench: configure
 # reported: Qt keeps objects until the process ends. The suite makes one huge
 # allocation on purpose, which must fail softly rather than abort.
 SANITIZE_BUILD ?= $(SOURCE)/build-sanitize
+# The web engine's own code frees some of its objects with a sized delete of
+# another type, inside the library, whenever a page closes; that check is off so
+# that it does not stop every suite that shows a page.
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 sanitize: bootstrap
 	@test -f $(SANITIZE_BUILD)/build.ninja || cmake -S $(SOURCE) -B $(SANITIZE_BUILD) -G Ninja \
@@ -51,7 +54,7 @@ sanitize: bootstrap
 	  -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_BUILD)
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
-	  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j$(NPROC)
 
 clean:
