@@ -295,6 +295,50 @@ TEST_F(DocumentFindControllerTest, ReplaceAllIsOneUndoStepOneAnnouncementAndCare
     EXPECT_EQ(announcements, 2);
 }
 
+// Replace all over few and many matches (many take the one-pass edit), with
+// matches next to each other, empty matches and line breaks in the replacement:
+// the text comes out as the matches say, and one undo gives the bytes back.
+TEST_F(DocumentFindControllerTest, ReplaceAllOfManyMatchesAndItsUndo)
+{
+    const struct {
+        QString unit;
+        QString query;
+        bool regex;
+        QString replacement;
+        QString expectedUnit;
+        QString expectedTail;
+    } cases[] = {
+        {"aaa;", "aa", false, "b", "ba;", ""},
+        {"abab", "ab", false, "xyz", "xyzxyz", ""},
+        {"a--b", "-", false, "", "ab", ""},
+        {"x;", ";", false, "\r\n", "x\n", ""},
+        {"k=v;", "(\\w)=(\\w)", true, "$2=$1", "v=k;", ""},
+        {"abb", "b*", true, "-", "a-", ""},  // empty matches are not replaced
+    };
+    for (const auto& c : cases) {
+        for (const int repeats : {1, 40}) {
+            SCOPED_TRACE((c.query + u' ' + QString::number(repeats)).toStdString());
+            const QString text = c.unit.repeated(repeats);
+            FakeEditor editor(text);
+            editor.inputs->query = c.query;
+            editor.inputs->regex = c.regex;
+            editor.inputs->replacement = c.replacement;
+            Platform::MovingPosition caret(*editor.storage, text.size());
+            DocumentFindController controller(editor);
+            controller.replaceAllMatches();
+            const QString expected = c.expectedUnit.repeated(repeats) + c.expectedTail;
+            EXPECT_EQ(editor.storage->text(), expected);
+            EXPECT_EQ(caret.offset(), expected.size());
+            EXPECT_EQ(editor.undo.undoCount(), 1);
+            editor.undo.undo();
+            EXPECT_EQ(editor.storage->text(), text);
+            EXPECT_EQ(caret.offset(), text.size());
+            editor.undo.redo();
+            EXPECT_EQ(editor.storage->text(), expected);
+        }
+    }
+}
+
 TEST_F(DocumentFindControllerTest, ReplaceAllRefusesAboveTheLimitAndKeepsToTheScope)
 {
     FakeEditor many(QString(DocumentFindController::matchLimit + 1, u'a'));

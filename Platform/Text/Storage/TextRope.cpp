@@ -214,6 +214,19 @@ bool checkBalance(const NodePointer& node)
         && checkBalance(node->right);
 }
 
+// The leaves in text order.
+void collectLeaves(const NodePointer& node, std::vector<NodePointer>& out)
+{
+    if (!node)
+        return;
+    if (node->isLeaf()) {
+        out.push_back(node);
+        return;
+    }
+    collectLeaves(node->left, out);
+    collectLeaves(node->right, out);
+}
+
 qsizetype countLeaves(const NodePointer& node)
 {
     if (!node)
@@ -302,7 +315,28 @@ QString TextRope::substring(TextRange range) const
 
 QString TextRope::toString() const
 {
-    return substring(TextRange{0, length()});
+    // A long text is copied on every free core: the copy is mostly the page
+    // faults of the new string, which the cores take in parallel.
+    constexpr qsizetype kParallelFrom = qsizetype(1) << 22;
+    if (length() < kParallelFrom)
+        return substring(TextRange{0, length()});
+    std::vector<NodePointer> leaves;
+    collectLeaves(m_root, leaves);
+    std::vector<qsizetype> starts(leaves.size());
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        starts[i] = at;
+        at += leaves[i]->length;
+    }
+    QString out(length(), Qt::Uninitialized);
+    QChar* data = out.data();
+    constexpr std::size_t leavesPerTask = 1024;
+    const std::size_t tasks = (leaves.size() + leavesPerTask - 1) / leavesPerTask;
+    Dispatch::concurrentPerform(tasks, [&](std::size_t task) {
+        for (std::size_t i = task * leavesPerTask; i < std::min(leaves.size(), (task + 1) * leavesPerTask); ++i)
+            std::copy(leaves[i]->text.begin(), leaves[i]->text.end(), data + starts[i]);
+    });
+    return out;
 }
 
 TextRope TextRope::replaced(qsizetype location, qsizetype removedLength, QStringView inserted) const
@@ -317,6 +351,236 @@ TextRope TextRope::replaced(qsizetype location, qsizetype removedLength, QString
     auto [before, rest] = split(m_root, location);
     NodePointer after = split(rest, removedLength).second;
     return TextRope(concat(concat(before, TextRope(inserted).m_root), after));
+}
+
+namespace {
+
+// The text of rebuilt chunks, cut into leaves as the Builder cuts them. The
+// buffers of old leaves that were let go are written again, so that a pass over
+// a text held nowhere else allocates next to nothing for the text itself.
+class LeafWriter {
+public:
+    explicit LeafWriter(std::vector<NodePointer>& leaves) : m_leaves(leaves) {}
+
+    void append(QStringView text)
+    {
+        while (!text.isEmpty()) {
+            if (m_pending.capacity() < kChunkTarget) {
+                QString buffer = freshBuffer();
+                buffer.append(m_pending);
+                m_pending = std::move(buffer);
+            }
+            const qsizetype taken = std::min(kChunkTarget - m_pending.size(), text.size());
+            m_pending.append(text.first(taken));
+            text = text.sliced(taken);
+            if (m_pending.size() >= kChunkTarget)
+                cut();
+        }
+    }
+    // A shared leaf follows: what is pending becomes a leaf of its own, unless it
+    // is so short that taking the shared leaf's text in makes a better chunk.
+    bool wantsShared() const { return m_pending.isEmpty() || m_pending.size() >= kChunkTarget / 2; }
+    void share(NodePointer leaf)
+    {
+        flush();
+        m_leaves.push_back(std::move(leaf));
+    }
+    void flush()
+    {
+        if (!m_pending.isEmpty())
+            m_leaves.push_back(makeLeaf(std::exchange(m_pending, QString())));
+    }
+    // An old leaf's buffer, once nothing reads it any more.
+    void recycle(QString buffer)
+    {
+        if (m_spare.size() < 4 && buffer.capacity() >= kChunkTarget && buffer.isDetached()) {
+            buffer.resize(0);
+            m_spare.push_back(std::move(buffer));
+        }
+    }
+
+private:
+    QString freshBuffer()
+    {
+        if (!m_spare.empty()) {
+            QString buffer = std::move(m_spare.back());
+            m_spare.pop_back();
+            return buffer;
+        }
+        QString buffer;
+        buffer.reserve(kChunkTarget);
+        return buffer;
+    }
+    void cut()
+    {
+        // Never between the halves of a surrogate pair.
+        QString carried;
+        if (m_pending.back().isHighSurrogate()) {
+            carried = m_pending.back();
+            m_pending.chop(1);
+        }
+        m_leaves.push_back(makeLeaf(std::exchange(m_pending, std::move(carried))));
+    }
+
+    std::vector<NodePointer>& m_leaves;
+    QString m_pending;
+    std::vector<QString> m_spare;
+};
+
+// The same leaves planned first and made afterwards on every free core, for a
+// text that a snapshot elsewhere still holds: its chunks cannot be let go while
+// copying, so every new leaf takes fresh memory, and the page faults of that are
+// spread over the cores.
+class LeafPlan {
+public:
+    void append(QStringView text)
+    {
+        while (!text.isEmpty()) {
+            const qsizetype taken = std::min(kChunkTarget - m_pendingLength, text.size());
+            m_pieces.push_back(text.first(taken));
+            m_pendingLength += taken;
+            text = text.sliced(taken);
+            if (m_pendingLength >= kChunkTarget)
+                cut();
+        }
+    }
+    bool wantsShared() const { return m_pendingLength == 0 || m_pendingLength >= kChunkTarget / 2; }
+    void share(NodePointer leaf)
+    {
+        flush();
+        m_leaves.push_back(Leaf{std::move(leaf), 0, 0, 0});
+    }
+    void flush()
+    {
+        if (m_pendingLength > 0)
+            m_leaves.push_back(Leaf{nullptr, m_firstPiece, m_pieces.size() - m_firstPiece, m_pendingLength});
+        m_firstPiece = m_pieces.size();
+        m_pendingLength = 0;
+    }
+    std::vector<NodePointer> make()
+    {
+        flush();
+        std::vector<NodePointer> out(m_leaves.size());
+        constexpr std::size_t leavesPerTask = 256;
+        const std::size_t tasks = (m_leaves.size() + leavesPerTask - 1) / leavesPerTask;
+        Dispatch::concurrentPerform(tasks, [&](std::size_t task) {
+            for (std::size_t i = task * leavesPerTask; i < std::min(m_leaves.size(), (task + 1) * leavesPerTask); ++i) {
+                const Leaf& leaf = m_leaves[i];
+                if (leaf.shared) {
+                    out[i] = leaf.shared;
+                    continue;
+                }
+                QString text(leaf.length, Qt::Uninitialized);
+                QChar* write = text.data();
+                for (std::size_t p = leaf.firstPiece; p < leaf.firstPiece + leaf.pieceCount; ++p)
+                    write = std::copy(m_pieces[p].begin(), m_pieces[p].end(), write);
+                out[i] = makeLeaf(std::move(text));
+            }
+        });
+        return out;
+    }
+
+private:
+    struct Leaf {
+        NodePointer shared;
+        std::size_t firstPiece;
+        std::size_t pieceCount;
+        qsizetype length;
+    };
+    void cut()
+    {
+        // Never between the halves of a surrogate pair: the high half moves on.
+        QStringView& last = m_pieces.back();
+        if (!last.back().isHighSurrogate()) {
+            flush();
+            return;
+        }
+        const QStringView carried = last.last(1);
+        last.chop(1);
+        if (last.isEmpty())
+            m_pieces.pop_back();
+        m_pendingLength -= 1;
+        flush();
+        m_pieces.push_back(carried);
+        m_pendingLength = 1;
+    }
+
+    std::vector<Leaf> m_leaves;
+    std::vector<QStringView> m_pieces;
+    std::size_t m_firstPiece = 0;
+    qsizetype m_pendingLength = 0;
+};
+
+// One pass over the old leaves in order, handing the writer what stays and what
+// is inserted: `keep(leaf)` for a leaf no replacement touches (it may be shared
+// as it is), `done(leaf)` once a leaf has been copied.
+template<typename Writer, typename Done>
+void writeReplaced(std::vector<NodePointer>& oldLeaves, std::span<const TextRope::Replacement> replacements,
+                   Writer& writer, Done&& done)
+{
+    std::size_t next = 0;
+    qsizetype skipUntil = 0;  // the end of a removal that runs on into later leaves
+    qsizetype leafStart = 0;
+    for (NodePointer& leaf : oldLeaves) {
+        const qsizetype leafEnd = leafStart + leaf->length;
+        const bool touched = skipUntil > leafStart
+                             || (next < replacements.size() && replacements[next].location < leafEnd);
+        if (!touched && writer.wantsShared()) {
+            writer.share(std::move(leaf));
+            leafStart = leafEnd;
+            continue;
+        }
+        const QStringView text(leaf->text);
+        qsizetype at = std::max(leafStart, skipUntil);
+        while (at < leafEnd && next < replacements.size() && replacements[next].location < leafEnd) {
+            const TextRope::Replacement& r = replacements[next++];
+            Q_ASSERT(r.location >= at);
+            writer.append(text.sliced(at - leafStart, r.location - at));
+            writer.append(r.inserted);
+            at = r.location + r.removedLength;
+        }
+        if (at < leafEnd)
+            writer.append(text.sliced(at - leafStart, leafEnd - at));
+        skipUntil = std::max(skipUntil, at);
+        leafStart = leafEnd;
+        done(leaf);
+    }
+    // Insertions at the very end of the text.
+    for (; next < replacements.size(); ++next)
+        writer.append(replacements[next].inserted);
+}
+
+} // namespace
+
+TextRope TextRope::replacedMany(std::span<const Replacement> replacements) &&
+{
+    if (replacements.empty())
+        return std::move(*this);
+    // Held by this rope alone, the text's leaves go one by one as they are copied,
+    // and each one's memory takes the next new leaf: the text is never held twice.
+    const bool alone = m_root.use_count() == 1;
+    std::vector<NodePointer> oldLeaves;
+    collectLeaves(m_root, oldLeaves);
+    m_root.reset();
+    m_length = 0;
+    std::vector<NodePointer> leaves;
+    if (alone) {
+        leaves.reserve(oldLeaves.size() + 16);
+        LeafWriter writer(leaves);
+        writeReplaced(oldLeaves, replacements, writer, [&writer](NodePointer& leaf) {
+            // Nothing else holds the node: it was made mutable and only this
+            // pass still points at it.
+            if (leaf.use_count() == 1)
+                writer.recycle(std::move(const_cast<Node&>(*leaf).text));
+            leaf.reset();
+        });
+        writer.flush();
+    } else {
+        LeafPlan plan;
+        writeReplaced(oldLeaves, replacements, plan, [](NodePointer&) {});
+        leaves = plan.make();
+    }
+    return leaves.empty() ? TextRope() : TextRope(buildBalanced(leaves, 0, leaves.size()));
 }
 
 qsizetype TextRope::lineBreaksBefore(qsizetype offset) const

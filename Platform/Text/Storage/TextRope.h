@@ -60,6 +60,19 @@ public:
     // The range must lie in the text.
     TextRope replaced(qsizetype location, qsizetype removedLength, QStringView inserted) const;
 
+    struct Replacement {
+        qsizetype location = 0;
+        qsizetype removedLength = 0;
+        QStringView inserted;
+    };
+    // Every replacement made at once, in one pass over the chunks: the ranges lie
+    // in this text, ascending and not overlapping (insertions at one offset go in
+    // their order). Chunks that no replacement touches are kept as they are, so
+    // the cost follows the chunks touched, not the number of replacements times
+    // the depth of the tree. Consumes the rope: a chunk is let go as soon as it
+    // has been copied, so a text held nowhere else is never held twice.
+    TextRope replacedMany(std::span<const Replacement> replacements) &&;
+
     // LFs in [0, offset).
     qsizetype lineBreaksBefore(qsizetype offset) const;
     // The offset right after the `count`-th LF (1-based); 0 for count 0.

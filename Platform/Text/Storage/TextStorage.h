@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Platform {
@@ -64,6 +65,21 @@ public:
     // and changes nothing. Returns the change that was made (insertedLength may
     // be shorter than the replacement when it held CR LF pairs).
     Result<TextChange> replace(TextRange range, const QString& replacement);
+    struct Edit {
+        TextRange range;
+        QString text;
+    };
+    // Several replacements as one edit, the new text built in one pass: `edits`
+    // lie in the current text, ascending and not overlapping (insertions at one
+    // offset go in their order). Positions end where making the edits one by one,
+    // back to front, would leave them. The layout observers hear every edit front
+    // to back, each in the coordinates of the text after the ones before it,
+    // while the text they read is already the final one (a line that a later
+    // edit touches is reported again with it); `textChanged` announces one change
+    // that covers them all (in a transaction, it joins the transaction's).
+    // Returns those per-edit changes; edits that change nothing are left out.
+    // A range outside the text or out of order is an error and changes nothing.
+    Result<std::vector<TextChange>> replaceMany(std::span<const Edit> edits);
     // Replaces the whole text in one pass.
     void setText(QString text);
     // The same with a text already built, whose line ends must be LF only (a
@@ -122,6 +138,7 @@ private:
     void unregisterPosition(MovingPosition* position);
     // Installs `rope` as the text after `change` and tells everyone.
     void commit(TextRope rope, const TextChange& change);
+    void install(TextRope rope);
     void accumulate(const TextChange& change);
     void announce(const TextChange& change);
 

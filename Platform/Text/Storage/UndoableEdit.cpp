@@ -41,49 +41,38 @@ void UndoableEdit::registerInverse(const std::shared_ptr<TextStorage>& storage, 
 qsizetype UndoableEdit::replaceMany(const std::shared_ptr<TextStorage>& storage, UndoManager* manager,
                                     const std::vector<Edit>& edits)
 {
-    qsizetype previousEnd = 0;
-    for (const Edit& edit : edits) {
-        if (!edit.range.isValid() || edit.range.location < previousEnd || edit.range.end() > storage->length())
-            return 0;
-        previousEnd = edit.range.end();
-    }
     if (edits.empty())
         return 0;
     const bool registers = manager && manager->isUndoRegistrationEnabled();
+    // What each edit removes, for the inverse; edits that change nothing have none.
+    std::vector<QString> removed;
     if (registers) {
+        removed.reserve(edits.size());
+        for (const Edit& edit : edits) {
+            if (!edit.range.isEmpty() || !edit.text.isEmpty())
+                removed.push_back(edit.range.isValid() && edit.range.end() <= storage->length()
+                                      ? storage->substring(edit.range)
+                                      : QString());
+        }
+    }
+    const auto changes = storage->replaceMany(edits);
+    if (!changes)
+        return 0;
+    if (registers && !changes->empty()) {
+        // The inverse is one pass as well: each edit's new text back to what it replaced.
+        std::vector<Edit> inverse;
+        inverse.reserve(changes->size());
+        for (std::size_t k = 0; k < changes->size(); ++k)
+            inverse.push_back(Edit{(*changes)[k].insertedRange(), std::move(removed[k])});
         manager->beginUndoGrouping();
-        // Undo runs a group's actions last to first: this one runs last and
-        // closes the transaction that the boundary registered below opens.
-        registerTransactionBoundary(storage, manager, false);
-    }
-    {
-        TextStorage::Transaction transaction(*storage);
-        // Back to front, so that every range still means the text it was found in.
-        for (auto it = edits.rbegin(); it != edits.rend(); ++it)
-            (void)replace(storage, registers ? manager : nullptr, it->range, it->text);
-    }
-    if (registers) {
-        registerTransactionBoundary(storage, manager, true);
+        manager->registerUndo([manager, weakStorage = std::weak_ptr<TextStorage>(storage),
+                               inverse = std::move(inverse)]() {
+            if (const auto storage = weakStorage.lock())
+                (void)replaceMany(storage, manager, inverse);
+        });
         manager->endUndoGrouping();
     }
     return qsizetype(edits.size());
-}
-
-void UndoableEdit::registerTransactionBoundary(const std::shared_ptr<TextStorage>& storage, UndoManager* manager,
-                                               bool begins)
-{
-    manager->registerUndo([manager, weakStorage = std::weak_ptr<TextStorage>(storage), begins]() {
-        const auto storage = weakStorage.lock();
-        if (!storage)
-            return;
-        if (begins) {
-            storage->beginEditing();
-            registerTransactionBoundary(storage, manager, false);
-        } else {
-            registerTransactionBoundary(storage, manager, true);
-            storage->endEditing();
-        }
-    });
 }
 
 } // namespace Platform

@@ -29,24 +29,17 @@ public:
                                       TextRange range, const QString& text, const QString& coalescingKind = {},
                                       Restore restore = {});
 
-    struct Edit {
-        TextRange range;
-        QString text;
-    };
+    using Edit = TextStorage::Edit;
     // Applies `edits` (ranges of the current text, ascending, not overlapping)
-    // as one undo step inside one storage transaction, so that the storage
-    // announces one change however many edits there are; undoing and redoing
-    // the step are one transaction each as well. Moving positions follow every
-    // edit. Returns the number of edits applied (all, or none when a range lies
-    // outside the text).
+    // as one undo step and one storage edit (TextStorage::replaceMany), so that
+    // the storage announces one change however many edits there are; undoing
+    // and redoing the step are one such edit each as well. Moving positions
+    // follow every edit. Returns the number of edits applied (all, or none when
+    // a range lies outside the text).
     static qsizetype replaceMany(const std::shared_ptr<TextStorage>& storage, UndoManager* manager,
                                  const std::vector<Edit>& edits);
 
 private:
-    // An undo action that opens (or closes) a storage transaction and registers
-    // its opposite, so the transaction brackets the step on undo and redo alike.
-    static void registerTransactionBoundary(const std::shared_ptr<TextStorage>& storage, UndoManager* manager,
-                                            bool begins);
     static void registerInverse(const std::shared_ptr<TextStorage>& storage, UndoManager* manager,
                                 TextRange range, const QString& replacement, const QString& coalescingKind,
                                 Restore restore);
