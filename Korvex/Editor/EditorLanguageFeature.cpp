@@ -307,7 +307,8 @@ void EditorLanguageFeature::startClient(quint64 generation)
     if (generation != m_clientGeneration || m_client || !document || !document->fileURL || !m_editor.editorTextView())
         return;
     const QUrl url = *document->fileURL;
-    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->text());
+    // A copy of its own, not the storage's kept one: when no server starts, it goes.
+    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->snapshot().text());
     if (!client) {
         // Known but not startable: say nothing and try no more in this session.
         if (const auto configuration = LSPServerRegistry::configuration(url);
@@ -487,19 +488,21 @@ void EditorLanguageFeature::requestOutlineUpdate()
     if (!view)
         return;
     const std::shared_ptr<Document> document = m_editor.document();
-    const QString text = currentText();
     const QString ext = extension();
-    const quint64 revision = view->textStorage()->revision();
     const quint64 generation = ++m_outlineGeneration;
     if (LanguageDecorations::isMarkdownExtension(ext)) {
-        outline = markdownHeadingSymbols(text);
+        outline = markdownHeadingSymbols(currentText());
         outlineReady();
         return;
     }
+    // The rope's snapshot, not a flat copy: a request waiting on the server,
+    // or an outline nobody can make for this kind of file, must not keep a
+    // second copy of a long text alive.
     QPointer<EditorLanguageFeature> weak(this);
-    auto apply = [weak, document, revision, text, ext, generation](QList<LSPDocumentSymbol> symbols) {
+    auto apply = [weak, document, snapshot = view->textStorage()->snapshot(), ext,
+                  generation](QList<LSPDocumentSymbol> symbols) {
         if (weak && generation == weak->m_outlineGeneration)
-            weak->applyOutline(std::move(symbols), document, revision, text, ext);
+            weak->applyOutline(std::move(symbols), document, snapshot, ext);
     };
     if (isClientReady() && m_client->supports(QStringLiteral("documentSymbolProvider"))) {
         sendPendingText();
@@ -510,9 +513,10 @@ void EditorLanguageFeature::requestOutlineUpdate()
 }
 
 void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document,
-                                         quint64 revision, const QString& text, const QString& ext)
+                                         const Platform::TextSnapshot& snapshot, const QString& ext)
 {
     EditorTextView* view = m_editor.editorTextView();
+    const quint64 revision = snapshot.revision();
     // The user switched documents or typed meanwhile: a newer request follows.
     if (!view || document != m_editor.document() || view->textStorage()->revision() != revision)
         return;
@@ -522,15 +526,19 @@ void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const
         return;
     }
     // The tree-sitter outline reads the colouring's tree of this document (its
-    // own parse without one): off the interface thread.
+    // own parse without one): off the interface thread, which is also where
+    // the text is flattened, and only for a language that has symbols.
     QPointer<EditorLanguageFeature> weak(this);
     const quint64 generation = m_outlineGeneration;
     const std::optional<QString> session =
         document ? std::optional(EditorHighlightFeature::highlightSessionID(*document)) : std::nullopt;
-    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, text, ext, generation,
+    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, snapshot, ext, generation,
                                                                       session] {
-        QList<LSPDocumentSymbol> found =
-            LanguageDecorations::outlineFromTreeSitter(TreeSitterHighlighter::shared().symbols(text, ext, session));
+        const TreeSitterHighlighter& highlighter = TreeSitterHighlighter::shared();
+        QList<LSPDocumentSymbol> found;
+        if (highlighter.supportsSymbols(ext))
+            found = LanguageDecorations::outlineFromTreeSitter(highlighter.symbols(snapshot.text(), ext, session));
+        const quint64 revision = snapshot.revision();
         Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, generation,
                                                                         found = std::move(found)] {
             if (!weak || generation != weak->m_outlineGeneration)

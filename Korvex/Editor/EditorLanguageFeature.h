@@ -8,6 +8,7 @@
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Text/Storage/MovingPosition.h>
+#include <Platform/Text/Storage/TextSnapshot.h>
 
 #include <QObject>
 #include <QPointer>
@@ -148,8 +149,8 @@ private:
     void startClient(quint64 generation);
     void clientStateChanged(bool running);
     void diagnosticsArrived(const QList<LSPDiagnostic>& diagnostics);
-    void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document, quint64 revision,
-                      const QString& text, const QString& extension);
+    void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document,
+                      const Platform::TextSnapshot& snapshot, const QString& extension);
     void outlineReady();
     void hoverRequested(EditorTextView* view, qsizetype offset, QPointF point);
     void requestAutoCompletion();
