@@ -6,9 +6,10 @@ namespace TopLevelRegions {
 
 std::optional<std::vector<qsizetype>> cut(const QString& languageID, QStringView text)
 {
-    if (text.size() < minimumLength || (languageID != QLatin1String("c") && languageID != QLatin1String("cpp")))
+    if (text.size() < minimumLength
+        || (languageID != QLatin1String("c") && languageID != QLatin1String("cpp") && languageID != QLatin1String("json")))
         return std::nullopt;
-    std::vector<qsizetype> pieces = starts(text);
+    std::vector<qsizetype> pieces = starts(languageID, text);
     qsizetype largest = 0;
     for (size_t i = 0; i < pieces.size(); ++i)
         largest = std::max(largest, (i + 1 < pieces.size() ? pieces[i + 1] : text.size()) - pieces[i]);
@@ -106,9 +107,70 @@ std::optional<qsizetype> rawStringEnd(QStringView text, qsizetype quote)
     return text.size() + 1;
 }
 
-} // namespace
+std::vector<qsizetype> jsonStarts(QStringView text)
+{
+    std::vector<qsizetype> result{0};
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && QChar(text[first]).isSpace())
+        ++first;
+    if (first >= size || text[first] != u'[')
+        return result;
+    int depth = 0;
+    bool inString = false;
+    bool inComment = false;
+    bool lastEndsItem = false; // the line before ends with a comma, at depth 1
+    qsizetype lineStart = 0;
+    for (;;) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = size;
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        qsizetype indent = 0;
+        while (indent < line.size() && (line[indent] == u' ' || line[indent] == u'\t'))
+            ++indent;
+        if (depth == 1 && !inString && !inComment && lastEndsItem && indent < line.size()) {
+            const char16_t value = line[indent].unicode();
+            if (value == u'{' || value == u'[' || value == u'"' || value == u'-' || (value >= u'0' && value <= u'9')
+                || value == u't' || value == u'f' || value == u'n')
+                result.push_back(lineStart);
+        }
+        const char16_t* units = text.utf16();
+        for (qsizetype at = lineStart; at < lineEnd; ++at) {
+            const char16_t unit = units[at];
+            if (inComment) {
+                if (unit == u'*' && at + 1 < size && units[at + 1] == u'/') {
+                    inComment = false;
+                    ++at;
+                }
+            } else if (inString) {
+                if (unit == u'\\')
+                    ++at;
+                else if (unit == u'"')
+                    inString = false;
+            } else if (unit == u'"') {
+                inString = true;
+            } else if (unit == u'[' || unit == u'{') {
+                ++depth;
+            } else if (unit == u']' || unit == u'}') {
+                --depth;
+            } else if (unit == u'/' && at + 1 < lineEnd && units[at + 1] == u'/') {
+                break;
+            } else if (unit == u'/' && at + 1 < lineEnd && units[at + 1] == u'*') {
+                inComment = true;
+                ++at;
+            }
+        }
+        const QStringView trimmed = trimmedRight(line);
+        lastEndsItem = depth == 1 && !inString && !inComment && trimmed.endsWith(u',');
+        if (lineEnd >= size)
+            break;
+        lineStart = lineEnd + 1;
+    }
+    return result;
+}
 
-std::vector<qsizetype> starts(QStringView text)
+std::vector<qsizetype> codeStarts(QStringView text)
 {
     std::vector<qsizetype> result{0};
     const qsizetype size = text.size();
@@ -158,6 +220,15 @@ std::vector<qsizetype> starts(QStringView text)
         lineStart = lineEnd + 1;
     }
     return result;
+}
+
+} // namespace
+
+std::vector<qsizetype> starts(const QString& languageID, QStringView text)
+{
+    if (languageID == QLatin1String("json"))
+        return jsonStarts(text);
+    return codeStarts(text);
 }
 
 } // namespace TopLevelRegions

@@ -6,20 +6,26 @@
 #include <optional>
 #include <vector>
 
-// Where a long C or C++ text is cut into pieces that tree-sitter parses apart,
-// so that an edit re-parses only its own piece and the grammar's error
+// Where a long C, C++ or JSON text is cut into pieces that tree-sitter parses
+// apart, so that an edit re-parses only its own piece and the grammar's error
 // recovery stays inside one piece. (Without the cut, a kernel source whose
 // macros the grammar cannot place becomes one error node over the whole file,
-// and every keystroke re-lexes thousands of tokens of it.)
+// and every keystroke re-lexes thousands of tokens of it; the JSON grammar
+// re-parses a long array's items one by one on every edit.)
 //
-// A cut lies at the start of a line that begins in the first column with a
-// name, a comment, an attribute ("[[") or a preprocessor line other than a
-// branch or end of a conditional, when the line before is blank and the one
-// before that ends a top-level item: it holds only "}" or "};", or starts in
-// the first column and ends with ");" (a prototype, or a macro such as
+// C and C++: a cut lies at the start of a line that begins in the first column
+// with a name, a comment, an attribute ("[[") or a preprocessor line other
+// than a branch or end of a conditional, when the line before is blank and the
+// one before that ends a top-level item: it holds only "}" or "};", or starts
+// in the first column and ends with ");" (a prototype, or a macro such as
 // EXPORT_SYMBOL(name);). Never inside a block comment, a string or a raw
-// string. The cuts are a function of the text alone: a text parsed piece by
-// piece after edits gets the pieces a fresh parse gets.
+// string.
+// JSON: in a text whose value is an array, a cut lies at the start of a line
+// that begins (after its indentation) an item of that array, when the line
+// before ends with the comma after the item before.
+//
+// The cuts are a function of the text alone: a text parsed piece by piece
+// after edits gets the pieces a fresh parse gets.
 namespace TopLevelRegions {
 
 // The pieces' starts, in order (0, then every cut), when a text in the
@@ -32,7 +38,8 @@ std::optional<std::vector<qsizetype>> cut(const QString& languageID, QStringView
 // Texts shorter than this are never cut.
 inline constexpr qsizetype minimumLength = 32 * 1024;
 
-// The starts, as above, whatever the language and length.
-std::vector<qsizetype> starts(QStringView text);
+// The starts, as above, whatever the length: the JSON rule for "json", the
+// C rule for any other language.
+std::vector<qsizetype> starts(const QString& languageID, QStringView text);
 
 } // namespace TopLevelRegions

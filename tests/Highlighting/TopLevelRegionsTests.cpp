@@ -7,10 +7,10 @@
 namespace {
 
 // The lines (counted from 0) at which the text's pieces start, past the first.
-QList<int> cutLines(const QString& text)
+QList<int> cutLines(const QString& text, const QString& language = QStringLiteral("c"))
 {
     QList<int> lines;
-    for (const qsizetype start : TopLevelRegions::starts(text)) {
+    for (const qsizetype start : TopLevelRegions::starts(language, text)) {
         if (start > 0)
             lines.append(int(QStringView(text).first(start).count(u'\n')));
     }
@@ -50,7 +50,29 @@ TEST(TopLevelRegions, CutOnlyBeforeTopLevelItemsOutsideCommentsAndStrings)
     }
 }
 
-TEST(TopLevelRegions, OnlyLongCAndCppTextsThatTheCutsDivideAreCut)
+TEST(TopLevelRegions, JsonIsCutBeforeTheItemsOfItsTopLevelArray)
+{
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QList<int> cuts;
+    };
+    const Case cases[] = {
+        {"items on lines of their own", {"[", "  {\"a\": 1},", "  [2, 3],", "  \"s\",", "  -4,", "  true,", "  null", "]"}, {2, 3, 4, 5, 6}},
+        {"items over several lines", {"[", "  {", "    \"a\": [", "      1,", "      2", "    ],", "    \"b\": 2", "  },", "  {", "  }", "]"}, {8}},
+        {"not in a top-level object", {"{", "  \"a\": 1,", "  \"b\": 2", "}"}, {}},
+        {"brackets and commas inside strings count for nothing",
+         {"[", "  \"[{,\",", "  \"\\\"],\",", "  1", "]"}, {2, 3}},
+        {"nor inside a comment", {"[", "  1, /* [", "  2,", "  ] */ 2.5,", "  3", "]"}, {4}},
+        {"a line without the comma before is not cut", {"[", "  1", "  , 2,", "  3", "]"}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cutLines(c.lines.join(u'\n'), QStringLiteral("json")), c.cuts);
+    }
+}
+
+TEST(TopLevelRegions, OnlyLongTextsThatTheCutsDivideAreCut)
 {
     QString functions;
     while (functions.size() < TopLevelRegions::minimumLength)
@@ -62,8 +84,13 @@ TEST(TopLevelRegions, OnlyLongCAndCppTextsThatTheCutsDivideAreCut)
 
     EXPECT_TRUE(TopLevelRegions::cut(QStringLiteral("c"), functions).has_value());
     EXPECT_TRUE(TopLevelRegions::cut(QStringLiteral("cpp"), functions).has_value());
-    EXPECT_EQ(TopLevelRegions::cut(QStringLiteral("c"), functions)->size(), TopLevelRegions::starts(functions).size());
+    EXPECT_EQ(TopLevelRegions::cut(QStringLiteral("c"), functions)->size(), TopLevelRegions::starts(QStringLiteral("c"), functions).size());
     EXPECT_FALSE(TopLevelRegions::cut(QStringLiteral("js"), functions).has_value());
+    QString items = QStringLiteral("[\n");
+    while (items.size() < TopLevelRegions::minimumLength)
+        items += QStringLiteral("  {\"id\": 1},\n");
+    EXPECT_TRUE(TopLevelRegions::cut(QStringLiteral("json"), items + QStringLiteral("  2\n]\n")).has_value());
+    EXPECT_FALSE(TopLevelRegions::cut(QStringLiteral("json"), QStringLiteral("{\"a\": ") + items + QStringLiteral("  2\n]}\n")).has_value());
     EXPECT_FALSE(TopLevelRegions::cut(QStringLiteral("c"), shortText).has_value());
     EXPECT_FALSE(TopLevelRegions::cut(QStringLiteral("c"), oneLong).has_value());
 }
