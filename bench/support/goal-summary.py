@@ -60,7 +60,8 @@ GOALS = [
     Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "cpu_per_key_ms", "< 5", "Kate: compare-with-kate"),
     Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "busy_after_ms", "< 300", "Kate: compare-with-kate"),
     Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "worst_ms", "< 8"),
-    # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script).
+    # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script,
+    # 4 C 300 KB whose macros the grammar cannot place: $KORVEX_BENCH_C_FILE, or generated).
     Goal("HighlightingBench", r"HighlightFresh/(\d)", "time", "<= 1.5x", r"BareParse/\1"),
     Goal("HighlightingBench", r"HighlightAfterEdit/(\d)", "time", "< 10", r"IncrementalParse/\1"),
     Goal("HighlightingBench", r"RegexLayer(RulesOnly)?", "time"),
