@@ -135,6 +135,14 @@ QList<LSPDiagnostic> EditorLanguageFeature::allDiagnostics() const
     return list;
 }
 
+qsizetype EditorLanguageFeature::diagnosticCount() const
+{
+    // The status line asks on every key and caret move: counting never copies the
+    // lists or lints the text again; the lint's count is the one last painted.
+    const bool linted = m_editor.isMarkdownDocument() && m_editor.editorTextView();
+    return qsizetype(m_serverDiagnostics.size()) + compilerDiagnostics.size() + (linted ? m_paintedLintCount : 0);
+}
+
 QString EditorLanguageFeature::currentText() const
 {
     EditorTextView* view = m_editor.editorTextView();
@@ -450,6 +458,7 @@ void EditorLanguageFeature::applyLSPDiagnostics()
     if (!view)
         return;
     const QList<LSPDiagnostic> diagnostics = allDiagnostics();
+    m_paintedLintCount = diagnostics.size() - qsizetype(m_serverDiagnostics.size()) - compilerDiagnostics.size();
     const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, *view->textStorage(),
                                                               EditorViewController::resolvedEditorTheme().colors);
     for (EditorTextView* each : textViews()) {
@@ -791,7 +800,7 @@ void EditorLanguageFeature::statusInputs(StatusLine::Inputs& inputs) const
     inputs.languageClientAttached = m_client != nullptr;
     inputs.languageTokensEmpty = lspTokens.isEmpty();
     inputs.languageServerStopped = m_serverStopped;
-    inputs.diagnostics = allDiagnostics().size();
+    inputs.diagnostics = diagnosticCount();
 }
 
 void EditorLanguageFeature::registerCommands(CommandRegistry& registry)

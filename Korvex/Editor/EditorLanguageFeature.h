@@ -78,6 +78,8 @@ public:
     QList<LSPDiagnostic> lspDiagnostics() const;
     // Server, then compiler diagnostics, then the Markdown lint of the text.
     QList<LSPDiagnostic> allDiagnostics() const;
+    // How many allDiagnostics() holds, the Markdown lint as last painted.
+    qsizetype diagnosticCount() const;
 
     // Gives a text view of this editor the language gestures: a Ctrl+click goes to
     // the definition, the pointer resting with Alt held asks for the hover.
@@ -169,6 +171,7 @@ private:
     std::shared_ptr<LanguageServerClient> m_client;
     std::vector<ServerDiagnostic> m_serverDiagnostics;
     bool m_serverStopped = false;
+    qsizetype m_paintedLintCount = 0;
     std::optional<QUrl> m_stateURL;  // the file the state was last reset for
     quint64 m_clientGeneration = 0;
     quint64 m_tokensRevision = 0;
