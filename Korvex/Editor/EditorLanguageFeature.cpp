@@ -749,6 +749,7 @@ void EditorLanguageFeature::showLanguageList(const QString& title, QList<Languag
         QApplication::beep();
         return;
     }
+    ++m_listTicket;
     m_listPanel = std::make_unique<LanguageListPanelController>(Localization::string(title), view->window());
     m_listPanel->show(std::move(entries), rect, view);
 }

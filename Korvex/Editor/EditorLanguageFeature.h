@@ -115,6 +115,11 @@ public:
     // list that replaces the previous one; beeps for no entries or no view.
     void showLanguageList(const QString& title, QList<LanguageListEntry> entries, const QRectF& rect);
     LanguageListPanelController* languageListPanel() const { return m_listPanel.get(); }
+    // A list built off the interface thread takes a ticket when it is asked for
+    // and shows only while its ticket is the newest: asking for another list, or
+    // showing one, makes the older rows stale.
+    quint64 takeListTicket() { return ++m_listTicket; }
+    bool isNewestListTicket(quint64 ticket) const { return ticket == m_listTicket; }
     HoverPanelController* hoverPanel() const { return m_hoverPanel.get(); }
     CompletionPanelController* completionPanel() const { return m_completionPanel.get(); }
     GrammarStatusPanelController* grammarStatusPanel() const { return m_grammarPanel.get(); }
@@ -186,6 +191,7 @@ private:
     PendingTextChange m_unsentChange;
     QMetaObject::Connection m_storageConnection;
     std::unique_ptr<LanguageListPanelController> m_listPanel;
+    quint64 m_listTicket = 0;
     std::unique_ptr<HoverPanelController> m_hoverPanel;
     std::unique_ptr<CompletionPanelController> m_completionPanel;
     std::unique_ptr<GrammarStatusPanelController> m_grammarPanel;
