@@ -6,6 +6,7 @@
 #include "ReplacementTemplate.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Platform/Foundation/Dispatch.h>
 
 #include <QTextBoundaryFinder>
 
@@ -109,29 +110,32 @@ bool isWholeWordIn(const Platform::TextSnapshot& text, TextRange range)
 constexpr qsizetype kWindowBody = qsizetype(1) << 20;
 constexpr qsizetype kWindowLeadIn = 64;
 
-FindOutcome findLiteralInSnapshot(const Platform::TextSnapshot& text, QStringView query, const FindOptions& options,
-                                  TextRange range, qsizetype limit, const std::function<bool()>& isCancelled)
+// The matches that start in [from, to) of a text searched over `range`, taken
+// as a search of the whole range from `from` on would take them; windows reach
+// past `to` (up to the range's end) for matches that start before it.
+FindOutcome scanLiteral(const Platform::TextSnapshot& text, const LiteralMatcher& matcher, qsizetype querySize,
+                        const FindOptions& options, TextRange range, qsizetype from, qsizetype to, qsizetype limit,
+                        const std::function<bool()>& isCancelled)
 {
     FindOutcome outcome;
-    const LiteralMatcher matcher(query, options.caseSensitive);
     // Full case folding can grow a letter to three units and shrink three to one.
-    const qsizetype margin = std::max<qsizetype>(4096, query.size() * 8);
-    qsizetype position = range.location;
-    while (position < range.end()) {
+    const qsizetype margin = std::max<qsizetype>(4096, querySize * 8);
+    qsizetype position = from;
+    while (position < to) {
         const qsizetype windowStart = std::max(range.location, position - kWindowLeadIn);
-        const qsizetype bodyEnd = std::min(range.end(), position + kWindowBody);
+        const qsizetype bodyEnd = std::min(to, position + kWindowBody);
         const qsizetype windowEnd = std::min(range.end(), bodyEnd + margin);
         const QString window = text.substring(TextRange::fromBounds(windowStart, windowEnd));
         const TextRange bounds{0, window.size()};
         const bool reachesEnd = windowEnd == range.end();
-        qsizetype from = position - windowStart;
+        qsizetype next = position - windowStart;
         qsizetype resume = bodyEnd;
         while (true) {
             if (isCancelled && isCancelled()) {
                 outcome.cancelled = true;
                 return outcome;
             }
-            const auto found = matcher.next(window, from, bounds);
+            const auto found = matcher.next(window, next, bounds);
             if (!found || found->length == 0 || windowStart + found->location >= bodyEnd)
                 break;
             const TextRange match{windowStart + found->location, found->length};
@@ -140,9 +144,9 @@ FindOutcome findLiteralInSnapshot(const Platform::TextSnapshot& text, QStringVie
                 resume = match.location;
                 break;
             }
-            from = found->end();
+            next = found->end();
             if (options.wholeWord && !isWholeWordIn(text, match)) {
-                from = found->location + 1;
+                next = found->location + 1;
                 continue;
             }
             if (qsizetype(outcome.ranges.size()) >= limit) {
@@ -153,6 +157,53 @@ FindOutcome findLiteralInSnapshot(const Platform::TextSnapshot& text, QStringVie
             resume = std::max(resume, match.end());
         }
         position = std::max(resume, position + 1);
+    }
+    return outcome;
+}
+
+FindOutcome findLiteralInSnapshot(const Platform::TextSnapshot& text, QStringView query, const FindOptions& options,
+                                  TextRange range, qsizetype limit, const std::function<bool()>& isCancelled)
+{
+    const LiteralMatcher matcher(query, options.caseSensitive);
+    // A long text is searched in parts on every free core. Each part takes the
+    // matches that start in it; where a match of one part runs into the next,
+    // that part is searched again from the match's end, so the matches are the
+    // ones a search from the start finds.
+    constexpr qsizetype kPartFrom = qsizetype(1) << 22;
+    const auto parts = std::size_t(std::clamp<qsizetype>(range.length / kPartFrom, 1, 16));
+    if (parts == 1)
+        return scanLiteral(text, matcher, query.size(), options, range, range.location, range.end(), limit, isCancelled);
+    const qsizetype partLength = range.length / qsizetype(parts);
+    const auto partStart = [&](std::size_t part) {
+        return part == parts ? range.end() : range.location + qsizetype(part) * partLength;
+    };
+    std::vector<FindOutcome> found(parts);
+    Platform::Dispatch::concurrentPerform(parts, [&](std::size_t part) {
+        found[part] = scanLiteral(text, matcher, query.size(), options, range, partStart(part), partStart(part + 1),
+                                  limit, isCancelled);
+    });
+    FindOutcome outcome;
+    qsizetype end = range.location;
+    for (std::size_t part = 0; part < parts; ++part) {
+        FindOutcome& own = found[part];
+        if (own.cancelled || (isCancelled && isCancelled())) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        if (!own.ranges.empty() && own.ranges.front().location < end)
+            own = scanLiteral(text, matcher, query.size(), options, range, end, partStart(part + 1), limit, isCancelled);
+        for (const TextRange match : own.ranges) {
+            if (qsizetype(outcome.ranges.size()) >= limit) {
+                outcome.truncated = true;
+                return outcome;
+            }
+            outcome.ranges.push_back(match);
+            end = match.end();
+        }
+        if (own.truncated) {
+            outcome.truncated = true;
+            return outcome;
+        }
     }
     return outcome;
 }

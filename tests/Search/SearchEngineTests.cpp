@@ -117,6 +117,41 @@ TEST(SearchEngineTests, SnapshotSearchAgreesAcrossItsReadingWindows)
     }
 }
 
+TEST(SearchEngineTests, LongSnapshotSearchedInPartsAgreesWithOneSearch)
+{
+    // Long enough to be searched in parts at once; runs of "a" cross the parts'
+    // edges, so the matches of one part depend on where the last one ended.
+    const QString unit = QString(999, u'a') + QStringLiteral(" Needle\n");
+    QString text;
+    text.reserve(9100000);
+    while (text.size() < 9000000)
+        text += unit;
+    // Puts the middle of the text 600 units into a run, inside a match.
+    text += QString(1200, u'z');
+    Platform::TextStorage storage;
+    storage.setText(text);
+    const QString run(250, u'a');
+    const struct {
+        QString query;
+        FindOptions options;
+        qsizetype limit;
+    } cases[] = {
+        {run, options(true, false), SearchEngine::noLimit},
+        {run.left(99).toUpper(), options(false, false), SearchEngine::noLimit},
+        {QStringLiteral("needle"), options(false, false, true), SearchEngine::noLimit},
+        {run, options(true, false), 20000},
+        {run, options(true, false, false, false, TextRange{2000001, 5000000}), SearchEngine::noLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.size());
+        const FindOutcome expected = SearchEngine::find(text, c.query, c.options, c.limit);
+        const FindOutcome actual = SearchEngine::find(storage.snapshot(), c.query, c.options, c.limit);
+        EXPECT_GT(expected.ranges.size(), 8000u);
+        EXPECT_EQ(actual.truncated, expected.truncated);
+        EXPECT_EQ(actual.ranges, expected.ranges);
+    }
+}
+
 TEST(SearchEngineTests, InvalidRegexReportsAnErrorAndReplacesNothing)
 {
     const FindOutcome outcome = SearchEngine::find(u"a(b", u"(", options(false, true), 100);

@@ -19,8 +19,8 @@ namespace Platform {
 
 // The text of one document, shared by every view that shows it (hold it by
 // std::shared_ptr). Line ends inside are LF only: CR LF and lone CR are turned
-// into LF on the way in. One edit primitive, `replace`; `setText` is the bulk
-// form.
+// into LF on the way in. One edit primitive, `replace`; `replaceMany` makes many
+// such edits in one pass and `setText` is the bulk form.
 //
 // The text lives in a balanced tree of chunks (TextRope): an edit costs
 // O(log n) wherever it happens, and snapshot() hands a background reader the
