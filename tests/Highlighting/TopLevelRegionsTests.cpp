@@ -10,7 +10,7 @@ namespace {
 QList<int> cutLines(const QString& text, const QString& language = QStringLiteral("c"))
 {
     QList<int> lines;
-    for (const qsizetype start : TopLevelRegions::starts(language, text)) {
+    for (const qsizetype start : TopLevelRegions::starts(language, text, 1)) {
         if (start > 0)
             lines.append(int(QStringView(text).first(start).count(u'\n')));
     }
