@@ -110,6 +110,8 @@ GOALS = [
     Goal("ProjectRenameBench", r"BM_ProjectRenameInTheEditor", "ui_stall_worst_ms", "< 16", "BM_InterfaceThreadIdle"),
     Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "median_ms", "< 200"),
     Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "ui_block_worst_ms", "< 16"),
+    # The same block as the interface thread's own CPU time, which the machine's load does not stretch.
+    Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "ui_busy_cpu_worst_ms", "< 16"),
     # Markdown and its preview, beside the cmark-gfm command.
     Goal("MarkdownBench", r"BM_Markdown(Editable)?Page_1MB", "time", "<= 3x", "BM_CmarkGfmCommand_1MB"),
     Goal("MarkdownBench", r"BM_HostileRawHTMLPage/(\d)", "median_ms", "<= 2x", r"BM_HostileRawHTMLCmarkGfmCommand/\1"),
