@@ -1,5 +1,7 @@
 #include "TopLevelRegions.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 
 namespace TopLevelRegions {
@@ -107,7 +109,7 @@ std::optional<qsizetype> rawStringEnd(QStringView text, qsizetype quote)
     return text.size() + 1;
 }
 
-std::vector<qsizetype> jsonStarts(QStringView text)
+std::vector<qsizetype> jsonStarts(QStringView text, unsigned itemsPerPiece)
 {
     std::vector<qsizetype> result{0};
     const qsizetype size = text.size();
@@ -131,8 +133,11 @@ std::vector<qsizetype> jsonStarts(QStringView text)
             ++indent;
         if (depth == 1 && !inString && !inComment && lastEndsItem && indent < line.size()) {
             const char16_t value = line[indent].unicode();
-            if (value == u'{' || value == u'[' || value == u'"' || value == u'-' || (value >= u'0' && value <= u'9')
-                || value == u't' || value == u'f' || value == u'n')
+            const bool beginsValue = value == u'{' || value == u'[' || value == u'"' || value == u'-'
+                || (value >= u'0' && value <= u'9') || value == u't' || value == u'f' || value == u'n';
+            // One item in about `itemsPerPiece` is chosen by its own text, so
+            // that an edit elsewhere never moves the choice.
+            if (beginsValue && (itemsPerPiece <= 1 || qHash(line, 0) % itemsPerPiece == 0))
                 result.push_back(lineStart);
         }
         const char16_t* units = text.utf16();
@@ -224,10 +229,10 @@ std::vector<qsizetype> codeStarts(QStringView text)
 
 } // namespace
 
-std::vector<qsizetype> starts(const QString& languageID, QStringView text)
+std::vector<qsizetype> starts(const QString& languageID, QStringView text, unsigned jsonItemsPerPiece)
 {
     if (languageID == QLatin1String("json"))
-        return jsonStarts(text);
+        return jsonStarts(text, jsonItemsPerPiece);
     return codeStarts(text);
 }
 

@@ -20,9 +20,11 @@
 // in the first column and ends with ");" (a prototype, or a macro such as
 // EXPORT_SYMBOL(name);). Never inside a block comment, a string or a raw
 // string.
-// JSON: in a text whose value is an array, a cut lies at the start of a line
-// that begins (after its indentation) an item of that array, when the line
-// before ends with the comma after the item before.
+// JSON: in a text whose value is an array, a cut may lie at the start of a
+// line that begins (after its indentation) an item of that array, when the
+// line before ends with the comma after the item before; of those lines, the
+// ones whose text hashes to a multiple of a number (16: pieces of about 16
+// items, each parse costing little more than its items) are cut.
 //
 // The cuts are a function of the text alone: a text parsed piece by piece
 // after edits gets the pieces a fresh parse gets.
@@ -38,8 +40,9 @@ std::optional<std::vector<qsizetype>> cut(const QString& languageID, QStringView
 // Texts shorter than this are never cut.
 inline constexpr qsizetype minimumLength = 32 * 1024;
 
-// The starts, as above, whatever the length: the JSON rule for "json", the
-// C rule for any other language.
-std::vector<qsizetype> starts(const QString& languageID, QStringView text);
+// The starts, as above, whatever the length: the JSON rule for "json" (with
+// 1 item per piece, every item's line is cut), the C rule for any other
+// language.
+std::vector<qsizetype> starts(const QString& languageID, QStringView text, unsigned jsonItemsPerPiece = 16);
 
 } // namespace TopLevelRegions

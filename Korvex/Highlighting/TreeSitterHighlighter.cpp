@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <cstdlib>
 
 using namespace TreeSitterSupport;
@@ -211,11 +213,24 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView 
     const auto highlights = query(QueryKind::Highlights, languageID, language);
     if (!highlights || room <= 0)
         return stage;
-    stage.reserve(2048);
-    // The capture-to-token rule once per capture name, not per capture.
-    std::vector<std::optional<QString>> tokenNames;
-    for (uint32_t i = 0; i < (*highlights)->captureCount(); ++i)
-        tokenNames.push_back(tokenName((*highlights)->captureName(i)));
+    // A short text (one region of a long one) gets a short list.
+    stage.reserve(static_cast<size_t>(std::min<qsizetype>(2048, text.size() / 8 + 16)));
+    // The capture-to-token rule once per capture name of a compiled query, not
+    // per capture, nor per call: a long text parsed by regions makes thousands
+    // of calls. Compiled queries are kept for the process.
+    static std::mutex namesLock;
+    static std::map<const TreeSitterQuery*, std::vector<std::optional<QString>>> namesByQuery;
+    const std::vector<std::optional<QString>>* names = nullptr;
+    {
+        std::lock_guard lock(namesLock);
+        auto [it, added] = namesByQuery.try_emplace(highlights->get());
+        if (added) {
+            for (uint32_t i = 0; i < (*highlights)->captureCount(); ++i)
+                it->second.push_back(tokenName((*highlights)->captureName(i)));
+        }
+        names = &it->second; // entries of a std::map stay where they are
+    }
+    const std::vector<std::optional<QString>>& tokenNames = *names;
     // By capture position rather than by match: the query texts put general
     // patterns first and expect a later pattern to win on the same node, which
     // match order would undo whenever the later pattern's match starts at an
@@ -271,8 +286,12 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::allTokens(QStringView text, 
                                                               qsizetype limit)
 {
     Stages stages = fullStages(text, language, tree, languageID, limit);
-    std::vector<TreeSitterToken> tokens = std::move(stages.locals);
-    tokens.insert(tokens.end(), stages.highlights.begin(), stages.highlights.end());
+    if (stages.locals.empty())
+        return std::move(stages.highlights);
+    std::vector<TreeSitterToken> tokens;
+    tokens.reserve(stages.locals.size() + stages.highlights.size());
+    std::move(stages.locals.begin(), stages.locals.end(), std::back_inserter(tokens));
+    std::move(stages.highlights.begin(), stages.highlights.end(), std::back_inserter(tokens));
     return tokens;
 }
 

@@ -154,8 +154,12 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
     bool truncated = false;
     bool reused = false;
     std::optional<TextRange> requeried = edited;
-    result.reserve(4096);
-    for (Piece& piece : pieces) {
+    // Each piece's share of the limit first, then one copy into a list sized
+    // once: growing a list of 200,000 tokens moves it to fresh pages again and again.
+    std::vector<qsizetype> taken(pieces.size(), 0);
+    qsizetype total = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
         if (room <= 0) {
             truncated = true;
             break;
@@ -171,14 +175,19 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
         } else {
             reused = true;
         }
-        const qsizetype taken = std::min<qsizetype>(room, static_cast<qsizetype>(piece.tokens->size()));
-        for (qsizetype i = 0; i < taken; ++i) {
-            const TreeSitterToken& token = (*piece.tokens)[size_t(i)];
-            result.push_back({{token.range.location + piece.start, token.range.length}, token.token});
-        }
-        room -= taken;
-        if (taken < static_cast<qsizetype>(piece.tokens->size()))
+        taken[i] = std::min<qsizetype>(room, static_cast<qsizetype>(piece.tokens->size()));
+        room -= taken[i];
+        total += taken[i];
+        if (taken[i] < static_cast<qsizetype>(piece.tokens->size()))
             truncated = true;
+    }
+    result.reserve(static_cast<size_t>(total));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (taken[i] == 0)
+            continue;
+        const qsizetype start = pieces[i].start;
+        for (auto token = pieces[i].tokens->begin(), end = token + taken[i]; token != end; ++token)
+            result.push_back({{token->range.location + start, token->range.length}, token->token});
     }
     if (reused)
         ++m_reusedResults;

@@ -10,7 +10,7 @@ namespace {
 QList<int> cutLines(const QString& text, const QString& language = QStringLiteral("c"))
 {
     QList<int> lines;
-    for (const qsizetype start : TopLevelRegions::starts(language, text)) {
+    for (const qsizetype start : TopLevelRegions::starts(language, text, 1)) {
         if (start > 0)
             lines.append(int(QStringView(text).first(start).count(u'\n')));
     }
@@ -87,8 +87,8 @@ TEST(TopLevelRegions, OnlyLongTextsThatTheCutsDivideAreCut)
     EXPECT_EQ(TopLevelRegions::cut(QStringLiteral("c"), functions)->size(), TopLevelRegions::starts(QStringLiteral("c"), functions).size());
     EXPECT_FALSE(TopLevelRegions::cut(QStringLiteral("js"), functions).has_value());
     QString items = QStringLiteral("[\n");
-    while (items.size() < TopLevelRegions::minimumLength)
-        items += QStringLiteral("  {\"id\": 1},\n");
+    for (int i = 0; items.size() < TopLevelRegions::minimumLength; ++i)
+        items += QStringLiteral("  {\"id\": %1},\n").arg(i);
     EXPECT_TRUE(TopLevelRegions::cut(QStringLiteral("json"), items + QStringLiteral("  2\n]\n")).has_value());
     EXPECT_FALSE(TopLevelRegions::cut(QStringLiteral("json"), QStringLiteral("{\"a\": ") + items + QStringLiteral("  2\n]}\n")).has_value());
     EXPECT_FALSE(TopLevelRegions::cut(QStringLiteral("c"), shortText).has_value());
