@@ -458,7 +458,9 @@ void EditorLanguageFeature::applyLSPDiagnostics()
     if (!view)
         return;
     const QList<LSPDiagnostic> diagnostics = allDiagnostics();
-    m_paintedLintCount = diagnostics.size() - qsizetype(m_serverDiagnostics.size()) - compilerDiagnostics.size();
+    const qsizetype lintCount = diagnostics.size() - qsizetype(m_serverDiagnostics.size()) - compilerDiagnostics.size();
+    if (std::exchange(m_paintedLintCount, lintCount) != lintCount)
+        m_editor.updateStatusBar();
     const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, *view->textStorage(),
                                                               EditorViewController::resolvedEditorTheme().colors);
     for (EditorTextView* each : textViews()) {

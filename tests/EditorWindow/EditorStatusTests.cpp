@@ -108,6 +108,21 @@ TEST_F(EditorWindowTest, AnAutosaveInPlaceClearsTheModifiedMarkOfStatusAndTitleA
     EXPECT_TRUE(status().contains(QStringLiteral("未儲存")));
 }
 
+TEST_F(EditorWindowTest, TheMarkdownLintCountFollowsTheTyping)
+{
+    const QByteArray text = "# H1\n\n### H3\n\n[bad]()\n";
+    showFile(writeFile(QStringLiteral("notes.md"), text));
+    const auto status = [this] { return editor->statusBarTextView->string(); };
+    EXPECT_TRUE(status().contains(QStringLiteral("2 診斷"))) << qPrintable(status());
+
+    // Filling the empty link leaves the heading's jump alone.
+    view().setSelectedRange({text.indexOf("()") + 1, 0});
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(status().contains(QStringLiteral("1 診斷"))) << qPrintable(status());
+    type(QStringLiteral("\n```\n"));
+    EXPECT_TRUE(status().contains(QStringLiteral("2 診斷"))) << qPrintable(status());
+}
+
 TEST_F(EditorWindowTest, TheLanguageSegmentComesFromTheFileOrTheUntitledName)
 {
     auto document = showText(QStringLiteral("# title"));
