@@ -51,6 +51,9 @@ constexpr qsizetype firstBlocksFirstChars = 160 * 1024;
 constexpr qsizetype firstBatchChars = 24 * 1024;
 constexpr qsizetype appendBatchChars = 256 * 1024;
 
+// A page this long lays out only the blocks near the viewport.
+constexpr qsizetype longPageChars = 1024 * 1024;
+
 // One private profile for every pane: nothing is stored on disk, and pages get
 // no access to other local files or to the network beyond their own policy.
 QWebEngineProfile* previewProfile()
@@ -237,6 +240,15 @@ QString patchScript()
     window.__korvexBlocksVersion = matched ? version : -1;
     return matched ? 'blocks' : 'body';
   };
+  // A very long page lays out and paints only the blocks near the viewport:
+  // an edit would otherwise lay out every block again. A block keeps the
+  // size it last had on screen.
+  document.addEventListener('DOMContentLoaded', function () {
+    if (!window.__korvexLongPage) return;
+    var style = document.createElement('style');
+    style.textContent = 'body > * { content-visibility: auto; contain-intrinsic-size: auto 3em; }';
+    (document.head || document.documentElement).appendChild(style);
+  });
 })();
 )JS");
 }
@@ -353,14 +365,17 @@ void MarkdownPreviewPane::load(const QString& html, const QUrl& baseURL)
     QTimer::singleShot(0, this, [this, generation, html, baseURL] {
         if (m_renderGeneration != generation)
             return;
+        // An edited page is split against the blocks shown: only the ones
+        // around the edit are split again.
+        const std::optional<QStringList> shown = m_pageBlocks;
         if (html.size() < splitOnWorkerChars) {
-            present(Arrival{generation, html, baseURL, splitPage(html)});
+            present(Arrival{generation, html, baseURL, splitPage(html, shown)});
             return;
         }
         // Taking a long page apart takes a while: not on the interface thread.
         QPointer<MarkdownPreviewPane> self(this);
-        QThreadPool::globalInstance()->start([self, generation, html, baseURL] {
-            Arrival arrival{generation, html, baseURL, splitPage(html)};
+        QThreadPool::globalInstance()->start([self, generation, html, baseURL, shown] {
+            Arrival arrival{generation, html, baseURL, splitPage(html, shown)};
             QObject* application = QCoreApplication::instance();
             if (!application)
                 return;
@@ -428,7 +443,10 @@ void MarkdownPreviewPane::loadWhole(const Arrival& arrival, bool firstBlocksFirs
             shown = parts->frame.head + QStringList(m_pageBlocks->mid(0, first)).join(QString()) + parts->frame.tail;
         }
     }
-    markDocument(arrival.html, m_pageBlocks ? std::optional<qsizetype>(m_delivered) : std::nullopt);
+    // The editable page is laid out whole: what it sends back must not hang on
+    // what the engine skipped.
+    markDocument(arrival.html, m_pageBlocks ? std::optional<qsizetype>(m_delivered) : std::nullopt,
+                 !editable && arrival.html.size() > longPageChars);
     showPage(shown, arrival.generation);
 }
 
@@ -552,7 +570,7 @@ void MarkdownPreviewPane::appendBlocks(qsizetype budget)
     }
 }
 
-void MarkdownPreviewPane::markDocument(const QString& html, std::optional<qsizetype> blocks)
+void MarkdownPreviewPane::markDocument(const QString& html, std::optional<qsizetype> blocks, bool longPage)
 {
     m_reportToken++;
     QWebEngineScriptCollection& scripts = m_page->scripts();
@@ -560,10 +578,11 @@ void MarkdownPreviewPane::markDocument(const QString& html, std::optional<qsizet
         scripts.remove(old);
     scripts.insert(userScript(QStringLiteral("korvex-document"),
                               QStringLiteral("window.__korvexDocument = %1; window.__korvexPageVersion = %2; "
-                                             "window.__korvexExpectedBlocks = %3;")
+                                             "window.__korvexExpectedBlocks = %3; window.__korvexLongPage = %4;")
                                   .arg(m_reportToken)
                                   .arg(m_pageVersion)
-                                  .arg(blocks ? *blocks : -1),
+                                  .arg(blocks ? *blocks : -1)
+                                  .arg(longPage ? QStringLiteral("true") : QStringLiteral("false")),
                               QWebEngineScript::DocumentCreation));
     // Scripts of one injection point run in the order they were inserted: the
     // diagram library, when the page needs it, goes before the render script.

@@ -34,7 +34,9 @@ class PreviewPage;
 // the markup otherwise), the whole body goes in and is compared there, and
 // failing that the page is loaded anew. A long page that is not editable
 // shows its first blocks first and gets the rest appended in batches; it
-// counts as ready only once all of it is in and drawn.
+// counts as ready only once all of it is in and drawn. A very long page that
+// is not editable lays out and paints only the blocks near the viewport, so an
+// edit does not lay out all of it again.
 //
 // Lifetime: reference counted. Creation hands out one reference to the caller;
 // the page's message registration holds another until invalidate() drops it, so
@@ -112,8 +114,9 @@ private:
     // Tells the next document which load it is, so its render report can be matched,
     // and which page libraries it needs.
     // `blocks` is how many top-level blocks the page is delivered with, or
-    // none when they are not known.
-    void markDocument(const QString& html, std::optional<qsizetype> blocks);
+    // none when they are not known. A long page lays out only the blocks near
+    // the viewport.
+    void markDocument(const QString& html, std::optional<qsizetype> blocks, bool longPage);
     void startNextPDF();
 
     int m_references = 2; // the caller's and the page registration's

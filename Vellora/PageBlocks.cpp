@@ -285,7 +285,43 @@ std::optional<QStringList> splitBlocks(QStringView body)
     return blocks;
 }
 
-std::optional<PageParts> splitPage(const QString& html)
+std::optional<QStringList> splitBlocks(QStringView body, const QStringList& shown)
+{
+    // Whole blocks the body still starts and ends with.
+    qsizetype lead = 0;
+    qsizetype leadChars = 0;
+    while (lead < shown.size() && QStringView(body).sliced(leadChars).startsWith(shown[lead])) {
+        leadChars += shown[lead].size();
+        ++lead;
+    }
+    qsizetype trail = 0;
+    qsizetype trailChars = 0;
+    while (trail < shown.size() - lead) {
+        const QString& block = shown[shown.size() - 1 - trail];
+        if (leadChars + trailChars + block.size() > body.size()
+            || !QStringView(body).first(body.size() - trailChars).endsWith(block))
+            break;
+        trailChars += block.size();
+        ++trail;
+    }
+    // One kept block more on each side is split again: a changed block next
+    // to it may join it (two runs of text become one).
+    if (lead > 0)
+        leadChars -= shown[--lead].size();
+    if (trail > 0)
+        trailChars -= shown[shown.size() - trail--].size();
+    const auto middle = splitBlocks(body.sliced(leadChars, body.size() - leadChars - trailChars));
+    if (!middle)
+        return splitBlocks(body);
+    QStringList blocks;
+    blocks.reserve(lead + middle->size() + trail);
+    blocks.append(shown.mid(0, lead));
+    blocks.append(*middle);
+    blocks.append(shown.mid(shown.size() - trail));
+    return blocks;
+}
+
+std::optional<PageParts> splitPage(const QString& html, const std::optional<QStringList>& shown)
 {
     const qsizetype open = html.indexOf(QLatin1String("<body"));
     const qsizetype openEnd = open < 0 ? -1 : html.indexOf(u'>', open);
@@ -295,8 +331,13 @@ std::optional<PageParts> splitPage(const QString& html)
     PageParts parts;
     parts.frame = PageFrame{html.left(openEnd + 1), html.mid(close)};
     parts.body = html.mid(openEnd + 1, close - openEnd - 1);
-    parts.blocks = splitBlocks(parts.body);
+    parts.blocks = shown ? splitBlocks(parts.body, *shown) : splitBlocks(parts.body);
     return parts;
+}
+
+std::optional<PageParts> splitPage(const QString& html)
+{
+    return splitPage(html, std::nullopt);
 }
 
 BlockChange diffBlocks(const QStringList& shown, const QStringList& fresh)

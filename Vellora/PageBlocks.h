@@ -33,6 +33,14 @@ std::optional<PageParts> splitPage(const QString& html);
 // The top-level nodes of body markup; see PageParts::blocks.
 std::optional<QStringList> splitBlocks(QStringView body);
 
+// splitBlocks(body) for a body that is mostly the one `shown` was split from:
+// the blocks it starts and ends with are kept, and only the markup between
+// them is split again. The same blocks as splitBlocks(body).
+std::optional<QStringList> splitBlocks(QStringView body, const QStringList& shown);
+
+// splitPage(html), splitting the body against the blocks of the page shown.
+std::optional<PageParts> splitPage(const QString& html, const std::optional<QStringList>& shown);
+
 // What turns one block list into another: the blocks [start, start + removed)
 // of the old list give way to the blocks [start, start + inserted) of the new
 // one. The common leading and trailing blocks stay; equal lists give an empty

@@ -17,12 +17,13 @@ public:
 
     HTMLPlaceholderSite siteAt(qsizetype position)
     {
+        // Names are kept as ranges of the HTML, read only for a site in a value.
         for (; m_at < position; ++m_at) {
             const QChar c = m_html.at(m_at);
             if (!m_inTag) {
                 if (c == u'<') {
                     m_inTag = true;
-                    m_name.clear();
+                    m_nameStart = m_nameEnd = m_at + 1;
                     m_nameDone = false;
                 }
             } else if (m_inValue) {
@@ -32,17 +33,20 @@ public:
                 m_inTag = false;
             } else if (c == u'"') {
                 m_inValue = true;
-                m_valueName = m_name;
+                m_valueNameStart = m_nameStart;
+                m_valueNameEnd = m_nameEnd;
             } else if (c == u'=' || c == u' ' || c == u'\t' || c == u'\n' || c == u'/') {
                 m_nameDone = true;
             } else {
                 if (m_nameDone)
-                    m_name.clear();
+                    m_nameStart = m_at;
                 m_nameDone = false;
-                m_name += c.toLower();
+                m_nameEnd = m_at + 1;
             }
         }
-        return {m_inTag, m_inTag && m_inValue ? m_valueName : QString()};
+        if (!m_inTag || !m_inValue)
+            return {m_inTag, QString()};
+        return {true, m_html.sliced(m_valueNameStart, m_valueNameEnd - m_valueNameStart).toLower()};
     }
 
 private:
@@ -51,8 +55,12 @@ private:
     bool m_inTag = false;
     bool m_inValue = false;
     bool m_nameDone = false;
-    QString m_name;      // the last word read in the tag: the tag's name, then each attribute's
-    QString m_valueName; // the attribute whose value is open
+    // The last word read in the tag: the tag's name, then each attribute's.
+    qsizetype m_nameStart = 0;
+    qsizetype m_nameEnd = 0;
+    // The attribute whose value is open.
+    qsizetype m_valueNameStart = 0;
+    qsizetype m_valueNameEnd = 0;
 };
 
 } // namespace

@@ -7,39 +7,130 @@
 #include <cmark-gfm.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
-QString MarkdownFormatter::html(const QString& markdown, const MarkdownEscapeRewriter& rewriter)
+namespace {
+
+struct ParserDeleter {
+    void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+struct NodeDeleter {
+    void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+
+struct Parsed {
+    std::unique_ptr<cmark_parser, ParserDeleter> parser;
+    std::unique_ptr<cmark_node, NodeDeleter> document;
+};
+
+Parsed parse(const QByteArray& utf8)
 {
     // Registering the extensions writes a process-wide table: once, from any thread.
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
 
-    const QByteArray utf8 = markdown.toUtf8();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART);
-    cmark_node* document = nullptr;
-    {
-        // The inline parser keeps the extensions' special characters in one
-        // process-wide table that every parse switches on and off again, so two
-        // parses at once lose each other's "~" and "|": one parse at a time.
-        static std::mutex parsing;
-        const std::lock_guard lock(parsing);
-        for (const char* name : {"table", "strikethrough", "tasklist"}) {
-            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-                cmark_parser_attach_syntax_extension(parser, extension);
-        }
-        cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
-        document = cmark_parser_finish(parser);
+    Parsed parsed;
+    parsed.parser.reset(cmark_parser_new(CMARK_OPT_SMART));
+    // The inline parser keeps the extensions' special characters in one
+    // process-wide table that every parse switches on and off again, so two
+    // parses at once lose each other's "~" and "|": one parse at a time.
+    static std::mutex parsing;
+    const std::lock_guard lock(parsing);
+    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parsed.parser.get(), extension);
     }
+    cmark_parser_feed(parsed.parser.get(), utf8.constData(), size_t(utf8.size()));
+    parsed.document.reset(cmark_parser_finish(parsed.parser.get()));
+    return parsed;
+}
 
+// Unsafe: the rewriter has already turned every raw HTML node into sanitized
+// markup or text, and the formatter would otherwise drop them.
+void appendHTML(QByteArray& out, cmark_node* node, cmark_parser* parser)
+{
+    char* rendered = cmark_render_html(node, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
+    out += rendered;
+    std::free(rendered);
+}
+
+bool blankLine(QStringView line)
+{
+    for (const QChar c : line) {
+        if (c != u' ' && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString MarkdownFormatter::html(const QString& markdown, const MarkdownEscapeRewriter& rewriter)
+{
+    const Parsed parsed = parse(markdown.toUtf8());
+    rewriter.rewrite(parsed.document.get());
+    QByteArray out;
+    appendHTML(out, parsed.document.get(), parsed.parser.get());
+    return QString::fromUtf8(out);
+}
+
+std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::runs(const QString& markdown,
+                                                                   const MarkdownEscapeRewriter& rewriter,
+                                                                   qsizetype minimumLength, const QList<qsizetype>& cuts)
+{
+    if (markdown.contains(u'\r'))
+        return std::nullopt;
+    // Where each line starts, by the parser's line number (from 1).
+    QList<qsizetype> lineStarts{0, 0};
+    for (qsizetype at = markdown.indexOf(u'\n'); at >= 0; at = markdown.indexOf(u'\n', at + 1))
+        lineStarts.append(at + 1);
+    const auto lineText = [&](int line) {
+        const qsizetype start = lineStarts.at(line);
+        const qsizetype end = line + 1 < lineStarts.size() ? lineStarts.at(line + 1) - 1 : markdown.size();
+        return QStringView(markdown).sliced(start, end - start);
+    };
+
+    const Parsed parsed = parse(markdown.toUtf8());
+    cmark_node* document = parsed.document.get();
+    // Where the top-level blocks start, and which of them start afresh; read
+    // before the rewriter replaces blocks by new ones without positions.
+    QList<qsizetype> blockStarts;
+    QList<bool> fresh;
+    for (cmark_node* block = cmark_node_first_child(document); block; block = cmark_node_next(block)) {
+        const int line = cmark_node_get_start_line(block);
+        if (line < 1 || line >= lineStarts.size())
+            return std::nullopt;
+        blockStarts.append(blockStarts.isEmpty() ? 0 : lineStarts.at(line));
+        fresh.append(blockStarts.size() > 1 && line > 1 && blankLine(lineText(line - 1)));
+    }
     rewriter.rewrite(document);
 
-    // Unsafe: the rewriter has already turned every raw HTML node into sanitized
-    // markup or text, and the formatter would otherwise drop them.
-    char* rendered = cmark_render_html(document, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
-    QString result = QString::fromUtf8(rendered);
-    std::free(rendered);
-    cmark_node_free(document);
-    cmark_parser_free(parser);
-    return result;
+    QList<MarkdownFormattedRun> runs;
+    QByteArray html;
+    qsizetype runStart = 0;
+    qsizetype nextCut = 0;
+    const auto closeRun = [&](qsizetype end) {
+        runs.append({runStart, end - runStart, QString::fromUtf8(html)});
+        html.clear();
+        runStart = end;
+    };
+    qsizetype index = 0;
+    for (cmark_node* block = cmark_node_first_child(document); block; block = cmark_node_next(block), ++index) {
+        // The rewriter replaces blocks one for one; anything else and the
+        // positions read before no longer fit.
+        if (index >= blockStarts.size())
+            return std::nullopt;
+        const qsizetype start = blockStarts.at(index);
+        while (nextCut < cuts.size() && cuts.at(nextCut) < start)
+            ++nextCut;
+        const bool wanted = nextCut < cuts.size() && cuts.at(nextCut) == start;
+        if (fresh.at(index) && (wanted || start - runStart >= minimumLength))
+            closeRun(start);
+        appendHTML(html, block, parsed.parser.get());
+    }
+    if (index != blockStarts.size())
+        return std::nullopt;
+    closeRun(markdown.size());
+    return runs;
 }

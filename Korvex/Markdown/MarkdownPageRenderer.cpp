@@ -3,6 +3,7 @@
 #include "FootnoteProcessor.h"
 #include "FrontMatterProcessor.h"
 #include "MarkdownEscapeRewriter.h"
+#include "MarkdownFormatCache.h"
 #include "MarkdownFormatter.h"
 #include "MarkdownHTMLRenderer.h"
 #include "MathProcessor.h"
@@ -29,7 +30,7 @@ QString freshNonce()
 
 enum class Variant { preview, exported };
 
-QString assemble(const MarkdownRenderRequest& request, Variant variant)
+QString assemble(const MarkdownRenderRequest& request, Variant variant, MarkdownFormatCache* cache = nullptr)
 {
     const QString nonce = request.nonce.isEmpty() ? freshNonce() : request.nonce;
     const bool editable = variant == Variant::preview && request.editable;
@@ -47,7 +48,7 @@ QString assemble(const MarkdownRenderRequest& request, Variant variant)
     if (editable)
         page += QStringLiteral(" contenteditable=\"true\"");
     page += u'>';
-    page += MarkdownPageRenderer::renderBody(request);
+    page += MarkdownPageRenderer::renderBody(request, cache);
     page += QStringLiteral("</body>\n<script nonce=\"") + nonce + QStringLiteral("\">")
         + MarkdownPageRenderer::clickScript() + QStringLiteral("</script>\n");
     if (editable) {
@@ -85,14 +86,14 @@ QString MarkdownPageRenderer::contentSecurityPolicy(const QString& nonce, bool a
         .arg(nonce, allowRemoteImages ? QStringLiteral(" http: https:") : QString());
 }
 
-QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request)
+QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, MarkdownFormatCache* cache)
 {
     const FrontMatterProcessor::Extraction frontMatter = FrontMatterProcessor::extract(request.markdown);
     const MathProcessor::Extraction math = MathProcessor::extract(frontMatter.markdown);
     const FootnoteProcessor::Extraction footnotes = FootnoteProcessor::extract(math.markdown);
 
     const MarkdownEscapeRewriter rewriter{request.allowRawHTML, request.highlighter};
-    QString html = MarkdownFormatter::html(footnotes.markdown, rewriter);
+    QString html = cache ? cache->html(footnotes.markdown, rewriter) : MarkdownFormatter::html(footnotes.markdown, rewriter);
     // Footnotes first: a footnote's identifier may hold a math token.
     html = FootnoteProcessor::restoreInTags(footnotes.notes, html);
     html = MathProcessor::restoreInTags(math.expressions, html);
@@ -108,9 +109,9 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request)
     return html;
 }
 
-QString MarkdownPageRenderer::renderPage(const MarkdownRenderRequest& request)
+QString MarkdownPageRenderer::renderPage(const MarkdownRenderRequest& request, MarkdownFormatCache* cache)
 {
-    return assemble(request, Variant::preview);
+    return assemble(request, Variant::preview, cache);
 }
 
 QString MarkdownPageRenderer::renderExportPage(const QString& markdown, const std::optional<QString>& baseFolder,

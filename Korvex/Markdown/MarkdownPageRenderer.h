@@ -37,9 +37,13 @@ struct MarkdownRenderRequest {
 // Markdown) through window.webkit.messageHandlers. Scripts that the preview
 // library adds must carry the same nonce (read it from any page script's
 // nonce property) or be injected by the web view itself.
+class MarkdownFormatCache;
+
 class MarkdownPageRenderer {
 public:
-    static QString renderPage(const MarkdownRenderRequest& request);
+    // With a cache, the page of the previous render through it lends the HTML
+    // of its unchanged blocks; the page is the same as without.
+    static QString renderPage(const MarkdownRenderRequest& request, MarkdownFormatCache* cache = nullptr);
     // The HTML export: raw HTML and remote images off, no theme, not editable;
     // the click script stays.
     static QString renderExportPage(const QString& markdown, const std::optional<QString>& baseFolder,
@@ -49,7 +53,7 @@ public:
     // tree rewriting, formatting (math and footnote tokens inside tags put
     // back as written), script schemes, images, table of contents, then math,
     // footnotes and the front-matter box put back where text stands.
-    static QString renderBody(const MarkdownRenderRequest& request);
+    static QString renderBody(const MarkdownRenderRequest& request, MarkdownFormatCache* cache = nullptr);
 
     static QString contentSecurityPolicy(const QString& nonce, bool allowRemoteImages);
     static QString baseStyleSheet();

@@ -45,8 +45,8 @@ void MarkdownPreviewController::render(MarkdownRenderRequest request, std::funct
     m_pendingCompletionNumber = number;
     const QUrl baseURL = folderURL(request.baseFolder);
     QPointer<MarkdownPreviewController> self(this);
-    Platform::Dispatch::globalAsync([self, number, baseURL, request = std::move(request)] {
-        QString html = MarkdownPageRenderer::renderPage(request);
+    Platform::Dispatch::globalAsync([self, number, baseURL, cache = m_formatCache, request = std::move(request)] {
+        QString html = MarkdownPageRenderer::renderPage(request, cache.get());
         Platform::Dispatch::mainAsync([self, number, baseURL, editable = request.editable, html = std::move(html)] {
             if (self)
                 self->pageArrived(number, html, baseURL, editable);

@@ -3,6 +3,7 @@
 #include "MarkdownPreviewCallbacks.h"
 #include "MarkdownRenderSequence.h"
 
+#include <Korvex/Markdown/MarkdownFormatCache.h>
 #include <Korvex/Markdown/MarkdownPageRenderer.h>
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Owns one pane of the preview library and renders Markdown into it. The page
@@ -81,6 +83,10 @@ private:
     // One script nonce for every page of this pane, so that successive pages
     // share their frame and the library can update the shown one in place.
     QString m_nonce;
+    // The previous page's formatted blocks, lent to the next render: an edit
+    // formats only the blocks around it. Shared with the render jobs, which
+    // may outlive the controller.
+    std::shared_ptr<MarkdownFormatCache> m_formatCache = std::make_shared<MarkdownFormatCache>();
     void* m_handle = nullptr;
     QPointer<QWidget> m_paneView;
     MarkdownRenderSequence m_sequence;

@@ -4,6 +4,8 @@
 
 #include <Vellora/PageBlocks.h>
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace Vellora;
@@ -139,3 +141,38 @@ TEST(PageBlocksTests, ChangesKeepTheCommonEnds)
 }
 
 } // namespace
+
+// Splitting against the blocks of the body before an edit gives the blocks a
+// whole split gives, whatever the edit joins, splits or leaves unsplittable.
+TEST(PageBlocksTests, AnEditedBodySplitsAsAWholeSplitDoes)
+{
+    const QString body = QStringLiteral(
+        "<h2 id=\"a\">Title</h2>\n<p>one <em>two</em></p>\ntext run\n<!-- note -->"
+        "<p>before<div class=\"math-display\">x</div>after</p>\n<ul>\n<li>item</li>\n</ul>\n"
+        "<table><tr><td>cell</td></tr></table>\n<pre><code>&lt;b&gt;</code></pre>\n"
+        "<svg><circle/></svg>\nlast text");
+    const QStringList pieces{QStringLiteral("x"), QStringLiteral("\n"), QStringLiteral("<p>new</p>"),
+                             QStringLiteral("</p>"), QStringLiteral("<div>"), QStringLiteral("</div>"),
+                             QStringLiteral("<!-- c -->"), QStringLiteral("<hr>"), QStringLiteral("<p>"),
+                             QStringLiteral("<script>s</script>")};
+    QRandomGenerator random(38);
+    int compared = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        QString before = body;
+        for (int edits = random.bounded(3); edits > 0; --edits)
+            before.insert(random.bounded(int(before.size() + 1)), pieces.at(random.bounded(int(pieces.size()))));
+        const auto shown = splitBlocks(before);
+        if (!shown)
+            continue;
+        QString after = before;
+        const qsizetype at = random.bounded(int(after.size() + 1));
+        if (random.bounded(3) == 0)
+            after.remove(at, random.bounded(1, 8));
+        else
+            after.insert(at, pieces.at(random.bounded(int(pieces.size()))));
+        SCOPED_TRACE((before + QStringLiteral("  ->  ") + after).toStdString());
+        EXPECT_EQ(splitBlocks(after, *shown), splitBlocks(after));
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}

@@ -315,6 +315,43 @@ TEST(VelloraPaneTests, PagesTooLargeForAnInlineLoadShowAndKeepTheirBaseURL)
     EXPECT_EQ(pane.value(QStringLiteral("!!document.getElementById('small')")), QJsonValue(true));
 }
 
+// A very long page lays out only the blocks near the viewport, yet an in-page
+// jump still lands on its target and an edit still reaches the right block.
+// The editable page is laid out whole.
+TEST(VelloraPaneTests, AVeryLongPageLaysOutNearTheViewportOnly)
+{
+    QString body = QStringLiteral("<p><a id=\"jump\" href=\"#target\">jump</a></p>");
+    for (int block = 0; body.size() < 1'200'000; ++block) {
+        // Blocks of several lines, so that skipped ones would be sized wrong.
+        body += QStringLiteral("<p>%1 %2</p>").arg(block).arg(QString(600 + block % 7 * 100, u'w').replace(
+            QStringLiteral("wwwww"), QStringLiteral("word ")));
+        if (block == 1000)
+            body += QStringLiteral("<h2 id=\"target\">Target</h2>");
+    }
+    body += QStringLiteral("<p id=\"last\">last</p>");
+    Pane pane(page(QStringLiteral("<p>small</p>")));
+    ASSERT_TRUE(pane.load(page(body), QStringLiteral("file:///notes/doc.md")));
+    ASSERT_TRUE(pane.waitFor(QStringLiteral("document.getElementById('last') !== null")));
+    EXPECT_EQ(pane.value(QStringLiteral("getComputedStyle(document.getElementById('last')).contentVisibility")),
+              QJsonValue(QStringLiteral("auto")));
+
+    pane.value(QStringLiteral("document.getElementById('jump').click(); 0"));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("Math.abs(document.getElementById('target').getBoundingClientRect().top) < 2")))
+        << pane.value(QStringLiteral("document.getElementById('target').getBoundingClientRect().top")).toDouble();
+    EXPECT_GT(pane.value(QStringLiteral("scrollY")).toDouble(), 1000 * 40.0) << "the blocks above it were sized";
+
+    // An edit far below the first screen lands in its block.
+    const QString edited = QString(body).replace(QStringLiteral("<p id=\"last\">last</p>"),
+                                                 QStringLiteral("<p id=\"last\">edited</p>"));
+    ASSERT_TRUE(pane.load(page(edited), QStringLiteral("file:///notes/doc.md")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.getElementById('last').textContent")), QJsonValue(QStringLiteral("edited")));
+
+    Pane editable(page(QStringLiteral("<p>small</p>")), {}, true);
+    ASSERT_TRUE(editable.load(page(body), QStringLiteral("file:///notes/doc.md")));
+    EXPECT_EQ(editable.value(QStringLiteral("getComputedStyle(document.getElementById('last')).contentVisibility")),
+              QJsonValue(QStringLiteral("visible")));
+}
+
 TEST(VelloraPaneTests, LoadsRequestedInOneTurnCollapseIntoTheLast)
 {
     // window.name lives on across the loads of one view: each page appends its letter.
