@@ -6,6 +6,7 @@
 #include <Korvex/Commands/MacroKeys.h>
 
 #include <Platform/Foundation/Geometry.h>
+#include <Platform/Text/TextView.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QScopeGuard>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +32,28 @@ bool isRecordedWindow(const QObject* watched)
     return type == Qt::Window || type == Qt::Dialog;
 }
 
+
+// A key that only types its characters: stored by them (or the space bar), with
+// nothing but Shift held, and no control character among them.
+bool typesPlainText(const MacroStep& step)
+{
+    if (step.kind.value_or(MacroStep::Kind::key) != MacroStep::Kind::key || step.characters.isEmpty())
+        return false;
+    if (step.keyCode != 0 && step.keyCode != MacroKeys::virtualKeyCode(Qt::Key_Space))
+        return false;
+    if (step.flags & (MacroKeys::controlFlag | MacroKeys::optionFlag | MacroKeys::commandFlag))
+        return false;
+    return std::ranges::none_of(step.characters, [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+// The text view that takes the window's keys as one edit per run of typing, if any.
+Platform::TextView* typingRunTarget(QWidget* window)
+{
+    if (QApplication::activePopupWidget() || QWidget::keyboardGrabber())
+        return nullptr;
+    auto* view = qobject_cast<Platform::TextView*>(window->focusWidget());
+    return view && view->typesKeyRunsAsOne() ? view : nullptr;
+}
 
 QString displayedTitle(const QAction* item)
 {
@@ -177,12 +202,35 @@ bool MacroManager::play(const std::optional<std::vector<MacroStep>>& given, QWid
     if (textView)
         textView->setFocus(Qt::OtherFocusReason);
     const QPointer<QWidget> target(window);
-    for (const MacroStep& step : list) {
-        if (!target)
-            break;
-        playStep(step, target);
+    for (std::size_t index = 0; index < list.size() && target;) {
+        std::size_t runEnd = index;
+        while (runEnd < list.size() && typesPlainText(list[runEnd]))
+            ++runEnd;
+        if (runEnd - index >= 2 && typingRunTarget(target)) {
+            playTypingRun(std::span(list).subspan(index, runEnd - index), target);
+            index = runEnd;
+        } else {
+            // Key by key, the whole run: a scan from each of its keys would be quadratic.
+            for (const std::size_t end = std::max(runEnd, index + 1); index < end && target; ++index)
+                playStep(list[index], target);
+        }
     }
     return true;
+}
+
+void MacroManager::playTypingRun(std::span<const MacroStep> run, QWidget* window)
+{
+    // One key event carrying the run's characters, as key compression delivers
+    // fast typing: the view makes one edit and its followers (colours, status,
+    // scrolling) run once instead of once per character.
+    QString characters;
+    for (const MacroStep& step : run)
+        characters += step.characters;
+    const MacroStep& first = run.front();
+    QKeyEvent press(QEvent::KeyPress, MacroKeys::qtKey(first.keyCode, first.flags, first.characters),
+                    MacroKeys::modifiers(first.flags), characters, false, quint16(std::min<std::size_t>(run.size(), 0xFFFF)));
+    QWindow* handle = window->windowHandle();
+    QApplication::sendEvent(handle ? static_cast<QObject*>(handle) : window, &press);
 }
 
 void MacroManager::playStep(const MacroStep& step, QWidget* window)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -46,7 +47,10 @@ public:
     void saveLastMacro();
 
     // Plays `steps` (none: the last macro) into `window`, whose `textView` takes
-    // the keyboard focus first; every step at once, in order. An empty list, and any
+    // the keyboard focus first; every step at once, in order. A run of keys that
+    // only type characters goes to a text view that takes it as one edit
+    // (Platform::TextView::typesKeyRunsAsOne) in one key event, as key
+    // compression delivers fast typing; the result is the same as key by key. An empty list, and any
     // call while a macro plays (a play command inside a macro), beeps and plays
     // nothing: false then.
     bool play(const std::optional<std::vector<MacroStep>>& steps, QWidget* window, QWidget* textView);
@@ -63,6 +67,7 @@ protected:
 private:
     void recordMenuItem(QAction* item);
     void playStep(const MacroStep& step, QWidget* window);
+    void playTypingRun(std::span<const MacroStep> run, QWidget* window);
     void playMenuStep(const MacroStep& step);
 
     MacroLibrary& m_library;

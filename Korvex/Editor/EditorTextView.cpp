@@ -136,6 +136,11 @@ bool EditorTextView::isEditGateOpen() const
     return !isFoldedDisplay && Platform::TextView::isEditGateOpen();
 }
 
+bool EditorTextView::typesKeyRunsAsOne() const
+{
+    return !hasExtraCursors() && Platform::TextView::typesKeyRunsAsOne();
+}
+
 void EditorTextView::editRefusedByGate()
 {
     if (isFoldedDisplay && onUnfoldRequest)

@@ -87,6 +87,9 @@ public:
     std::vector<qsizetype> extraCursors() const;          // sorted, each once
     std::vector<Platform::TextRange> extraSelections() const; // the non-empty ones
     bool hasExtraCursors() const;
+    // Typing at several carets is one undo step per key, so a run of keys is
+    // not one edit there.
+    bool typesKeyRunsAsOne() const override;
     MultiSelection multiSelection() const;
     void addCursor(bool above);
     void clearExtraCursors();

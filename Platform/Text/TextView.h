@@ -107,6 +107,13 @@ public:
     void breakUndoCoalescing();
 
     // ---- keys
+    // Whether several typed characters arriving in one key event (as key
+    // compression and macro playback deliver a run of plain keys) leave the same
+    // text, selection and undo steps as the same keys pressed one at a time.
+    // The base view types either as one run of coalesced typing, so it answers
+    // whether the edit gate is open; a subclass whose typing does more per key
+    // narrows it.
+    virtual bool typesKeyRunsAsOne() const { return isEditGateOpen(); }
     // Keys the windows' menus own. The view's own bindings never take one (on X11,
     // Ctrl+D deletes forward and Ctrl+E goes to the end of the line), not even
     // while the menu item is disabled; typing and the plain editing keys stay

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <ostream>
+
 namespace {
 
 // One shown, active document window; macros in a scratch data folder.
@@ -204,6 +206,114 @@ TEST_F(MacroTest, AnUnreadableSavedMacroIsSetAsideWithOneAlert)
     EXPECT_FALSE(QFile::exists(broken.fileName()));
     ASSERT_EQ(delegate->savedMacroMenu->actions().size(), 1);
     EXPECT_FALSE(delegate->savedMacroMenu->actions().front()->isEnabled());
+}
+
+// What a window's editor holds after typing: its text, carets, the highlighted
+// bracket pair, and the texts its undo steps lead back through.
+struct Typed {
+    QString text;
+    Platform::TextRange selection;
+    std::vector<qsizetype> extraCarets;
+    std::vector<Platform::TextRange> brackets;
+    QStringList undoTrail;
+
+    friend bool operator==(const Typed&, const Typed&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Typed& typed)
+{
+    const auto quoted = [](QString text) { return '"' + text.replace(u'\n', QStringLiteral("\\n")).toStdString() + '"'; };
+    out << quoted(typed.text) << " caret " << typed.selection.location << '+' << typed.selection.length
+        << ", " << typed.extraCarets.size() << " extra carets, " << typed.brackets.size() << " bracket marks, undo:";
+    for (const QString& step : typed.undoTrail)
+        out << ' ' << quoted(step);
+    return out;
+}
+
+TEST_F(MacroTest, PlayedTypingLeavesWhatTypingItKeyByKeyLeft)
+{
+    // A key: a character typed, or a key without one.
+    struct Key {
+        QChar character;
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers = {};
+    };
+    const auto keys = [](const QString& typed) {
+        std::vector<Key> out;
+        for (QChar character : typed) {
+            if (character == u'\n')
+                out.push_back({{}, Qt::Key_Return});
+            else if (character == u'\b')
+                out.push_back({{}, Qt::Key_Backspace});
+            else if (character == u'\t')
+                out.push_back({{}, Qt::Key_Tab});
+            else if (character == u'<')  // a left arrow; no case types '<'
+                out.push_back({{}, Qt::Key_Left});
+            else
+                out.push_back({character});
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        Platform::TextRange selection;
+        std::vector<qsizetype> extraCarets;
+        std::vector<Key> typed;
+    };
+    const Case cases[] = {
+        {"plain text, mixed case and spaces", {}, {0, 0}, {}, keys(QStringLiteral("Hello, World 42!"))},
+        {"into the middle of a line", QStringLiteral("ab"), {1, 0}, {}, keys(QStringLiteral("xyz"))},
+        {"over a selection", QStringLiteral("hello there"), {0, 5}, {}, keys(QStringLiteral("bye"))},
+        {"line breaks keep the indent", QStringLiteral("    if (x) {"), {12, 0}, {}, keys(QStringLiteral("\nrun();\nmore();\n}"))},
+        {"a tab and an indented break", QStringLiteral("\tx"), {2, 0}, {}, keys(QStringLiteral(" = 1;\n\ty\n"))},
+        {"brackets around the caret", {}, {0, 0}, {}, keys(QStringLiteral("call(a[1], {b})"))},
+        {"undo steps broken by moves and deletes", QStringLiteral("end"), {0, 0}, {},
+         keys(QStringLiteral("one two<<<X\b\bthree\nfour"))},
+        {"several carets", QStringLiteral("a\nb\nc"), {1, 0}, {3, 5}, keys(QStringLiteral("xy z\b!"))},
+    };
+    const auto prepare = [](DocumentWindow* shown, const Case& c) {
+        activate(shown);
+        EditorTextView* view = shown->editor().editorTextView();
+        view->setString(c.text);
+        view->setSelectedRange(c.selection);
+        if (!c.extraCarets.empty())
+            view->setExtraCursorsForTesting(c.extraCarets);
+    };
+    const auto result = [](DocumentWindow* shown, bool bracketsExpected) {
+        EditorTextView* view = shown->editor().editorTextView();
+        // The bracket pair is found in the background.
+        if (bracketsExpected)
+            QTest::qWaitFor([&] { return !view->lastBracketRanges().empty(); }, 5000);
+        Typed typed{view->string(), view->selectedRange(), view->extraCursors(), view->lastBracketRanges(), {}};
+        while (view->undoManager()->canUndo()) {
+            view->undo();
+            typed.undoTrail.append(view->string());
+        }
+        return typed;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentWindow* typedInto = delegate->createNewDocumentWindow();
+        prepare(typedInto, c);
+        delegate->toggleMacroRecording();
+        for (const Key& key : c.typed) {
+            if (key.key == Qt::Key_unknown)
+                QTest::keyClick(typedInto->windowHandle(), key.character.toLatin1(), key.modifiers);
+            else
+                QTest::keyClick(typedInto->windowHandle(), key.key, key.modifiers);
+        }
+        delegate->toggleMacroRecording();
+        ASSERT_EQ(macros().steps.size(), c.typed.size());
+        // A caret after a closing bracket marks the pair.
+        const bool bracketsExpected = QStringLiteral(")]}").contains(c.typed.back().character);
+        const Typed expected = result(typedInto, bracketsExpected);
+
+        DocumentWindow* playedInto = delegate->createNewDocumentWindow();
+        prepare(playedInto, c);
+        delegate->playMacro();
+        EXPECT_EQ(result(playedInto, bracketsExpected), expected);
+    }
 }
 
 } // namespace
