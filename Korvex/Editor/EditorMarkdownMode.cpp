@@ -257,6 +257,8 @@ bool EditorMarkdownMode::createMarkdownPreview()
     m_editor.isSplitVisible = true;
     m_editor.layoutBareEditor(false);
     updateMarkdownPreview();
+    // After the render above: the preview holds the spare by then.
+    claimSparePaneWhileUseful();
     return true;
 }
 
@@ -275,6 +277,7 @@ void EditorMarkdownMode::closePreview()
         m_editor.editorScroller->show();
     if (EditorTextView* view = textView())
         view->markdownEditingEnabled = isMarkdown();
+    claimSparePaneWhileUseful();
 }
 
 void EditorMarkdownMode::removeSplitSlot(bool rememberClosed)
@@ -306,11 +309,23 @@ void EditorMarkdownMode::updateMarkdownUI()
         }
         m_editor.layoutBareEditor(false);
         scheduleMarkdownPreviewUpdate();
+        claimSparePaneWhileUseful();
         return;
     }
     if (m_preview)
         m_editor.removeSplitEditor();
     m_editor.layoutBareEditor(false);
+    claimSparePaneWhileUseful();
+}
+
+void EditorMarkdownMode::claimSparePaneWhileUseful()
+{
+    if (isMarkdown() && !m_preview && !m_editor.isPaneMode) {
+        if (!m_spareClaim)
+            m_spareClaim = MarkdownPreviewSparePane::shared().claim(true);
+    } else {
+        m_spareClaim.reset();
+    }
 }
 
 void EditorMarkdownMode::scheduleMarkdownPreviewUpdate()

@@ -3,6 +3,7 @@
 #include <Korvex/Editing/MarkdownDisplayMode.h>
 #include <Korvex/Editing/MarkdownFormatting.h>
 #include <Korvex/Markdown/MarkdownPageRenderer.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewSparePane.h>
 
 #include <Platform/Foundation/Dispatch.h>
 
@@ -117,6 +118,10 @@ private:
     // shown Markdown document, or when the user cancelled the panel.
     std::optional<QString> exportDestination(const QString& suffix, const QString& filter) const;
     void reportExportFailure(const QString& path, const QString& reason);
+    // A Markdown document shown without its preview keeps a spare pane of the
+    // preview library warm (made once the window is idle), so that asking for
+    // the preview does not wait for the web engine to start.
+    void claimSparePaneWhileUseful();
 
     EditorViewController& m_editor;
     MarkdownDisplayState m_state;
@@ -125,4 +130,5 @@ private:
     bool m_applyingPreviewEdit = false;
     Platform::Dispatch::WorkItemPtr m_refreshWorkItem;
     Platform::Dispatch::WorkItemPtr m_scrollWorkItem;
+    MarkdownPreviewSparePane::Claim m_spareClaim;
 };

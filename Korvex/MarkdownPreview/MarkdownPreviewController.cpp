@@ -2,7 +2,6 @@
 
 #include "MarkdownKitLoader.h"
 
-#include <Platform/Foundation/Bundle.h>
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QRandomGenerator>
@@ -52,23 +51,24 @@ void MarkdownPreviewController::render(MarkdownRenderRequest request, std::funct
                 self->pageArrived(number, html, baseURL, editable);
         });
     });
+    // The engine starts while the page is built.
+    if (!m_handle && !m_spareClaim)
+        m_spareClaim = MarkdownPreviewSparePane::shared().claim(false);
 }
 
 void MarkdownPreviewController::pageArrived(quint64 number, const QString& html, const QUrl& baseURL, bool editable)
 {
     if (!m_sequence.accept(number))
         return;
-    const bool hadPane = m_handle != nullptr;
     const bool ownsCompletion = m_pendingCompletion && m_pendingCompletionNumber == number;
     if (ownsCompletion) {
         renderCompletion = std::exchange(m_pendingCompletion, nullptr);
         m_pendingCompletionNumber = 0;
     }
-    ensurePane(html, baseURL, editable, ownsCompletion);
-    if (hadPane || !ownsCompletion)
+    if (ensurePane(html, baseURL, editable, ownsCompletion) || !ownsCompletion)
         return;
-    // A new pane reports no load to its creator: the completion runs after a
-    // fixed delay, loaded or not.
+    // No pane reports this page's load (there is no library): the completion
+    // runs after a fixed delay all the same.
     QPointer<MarkdownPreviewController> self(this);
     Platform::Dispatch::mainAsyncAfter(firstCompletionDelay, [self] {
         if (!self)
@@ -78,27 +78,35 @@ void MarkdownPreviewController::pageArrived(quint64 number, const QString& html,
     });
 }
 
-void MarkdownPreviewController::ensurePane(const QString& html, const QUrl& baseURL, bool editable,
+bool MarkdownPreviewController::ensurePane(const QString& html, const QUrl& baseURL, bool editable,
                                            bool withCompletion)
 {
     const auto& api = MarkdownKitLoader::api();
     if (!api)
-        return;
+        return false;
     // The callbacks see their context as the callback target, not as the widget.
     void* context = static_cast<MarkdownPreviewCallbackTarget*>(this);
     const QByteArray page = html.toUtf8();
     const QByteArray base = baseURL.isEmpty() ? QByteArray() : baseURL.toString(QUrl::FullyEncoded).toUtf8();
-    if (m_handle) {
-        api->setEditable(m_handle, editable ? 1 : 0);
-        api->update(m_handle, page.constData(), base.constData(), context,
-                    withCompletion ? markdownUpdateCallback : nullptr);
-        return;
+    if (!m_handle) {
+        auto lease = MarkdownPreviewSparePane::shared().take();
+        m_spareClaim.reset();
+        if (!lease)
+            return false;
+        m_handle = lease->handle;
+        m_relay = std::move(lease->relay);
+        m_relay->target = this;
+        attachPaneView();
     }
-    const QByteArray resources = Platform::Bundle::resourcesDirectory().toUtf8();
-    m_handle = api->create(page.constData(), base.constData(), resources.constData(), editable ? 1 : 0, context,
-                           markdownChangeCallback, markdownClickCallback, markdownOpenCallback);
-    if (!m_handle)
-        return;
+    api->setEditable(m_handle, editable ? 1 : 0);
+    api->update(m_handle, page.constData(), base.constData(), context,
+                withCompletion ? markdownUpdateCallback : nullptr);
+    return withCompletion;
+}
+
+void MarkdownPreviewController::attachPaneView()
+{
+    const auto& api = MarkdownKitLoader::api();
     if (auto* view = static_cast<QWidget*>(api->view(m_handle))) {
         view->setParent(this);
         view->setGeometry(rect());
@@ -133,6 +141,7 @@ void MarkdownPreviewController::invalidate()
     if (!m_handle || !MarkdownKitLoader::api())
         return;
     releasePane();
+    m_spareClaim.reset();
     renderCompletion = nullptr;
     m_pendingCompletion = nullptr;
     m_sequence.reset();
@@ -152,6 +161,8 @@ void MarkdownPreviewController::releasePane()
     m_paneView = nullptr;
     api->invalidate(pane);
     api->release(pane);
+    // No callback comes after the pane was invalidated.
+    m_relay.reset();
 }
 
 void MarkdownPreviewController::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkdownPreviewCallbacks.h"
+#include "MarkdownPreviewSparePane.h"
 #include "MarkdownRenderSequence.h"
 
 #include <Korvex/Markdown/MarkdownFormatCache.h>
@@ -18,19 +19,21 @@
 
 // Owns one pane of the preview library and renders Markdown into it. The page
 // is built on a background thread; every render is numbered, so a page that
-// finishes after a newer one was shown is dropped. The first page creates the
-// pane, later ones reload it in place. The widget is the pane's host: the
+// finishes after a newer one was shown is dropped. The first page goes into
+// the spare pane (MarkdownPreviewSparePane), whose making starts as soon as
+// the first render is asked for, so the web engine starts while the page is
+// built; later pages reload it in place. The widget is the pane's host: the
 // pane's view fills it.
 //
 // Without the preview library nothing is shown; the operations degrade as the
 // binding says (MarkdownKitLoader). Main thread only; the library calls back on
-// the main thread with this controller as context, so the pane is invalidated
-// and released before the controller goes.
+// the main thread, through the pane's relay to this controller, so the pane is
+// invalidated and released before the controller goes.
 class MarkdownPreviewController : public QWidget, public MarkdownPreviewCallbackTarget {
     Q_OBJECT
 public:
-    // The delay after which the first render's completion runs on a new pane,
-    // loaded or not.
+    // The delay after which a render's completion runs when no pane reports
+    // its load (there is no library).
     static constexpr double firstCompletionDelay = 0.35;
 
     explicit MarkdownPreviewController(QWidget* parent = nullptr);
@@ -41,12 +44,14 @@ public:
     QWidget* paneView() const { return m_paneView; }
 
     // Renders the request (the base URL is the request's folder). The completion
-    // runs once the page is shown: 0.35 s after a new pane was made, or when a
-    // reloaded page finished loading. A later render drops an earlier completion.
+    // runs once the page has loaded, in a new pane (the spare it took over) as
+    // in one already shown; without the library 0.35 s after the page was
+    // built. A later render drops an earlier completion.
     void render(MarkdownRenderRequest request, std::function<void()> completion = {});
-    // Creates the pane from a finished page or reloads it; `withCompletion`
-    // hands the pending completion to the library's load report.
-    void ensurePane(const QString& html, const QUrl& baseURL, bool editable, bool withCompletion);
+    // Takes the spare pane over for the first page, or reloads the pane;
+    // `withCompletion` hands the pending completion to the library's load
+    // report. Whether it did (false without a pane).
+    bool ensurePane(const QString& html, const QUrl& baseURL, bool editable, bool withCompletion);
     // An editing command of the editable page ("bold", "link|…", "table|4|3").
     void applyCommand(const QString& command);
     void scrollToRatio(double ratio);
@@ -79,6 +84,7 @@ protected:
 
 private:
     void releasePane();
+    void attachPaneView();
 
     // One script nonce for every page of this pane, so that successive pages
     // share their frame and the library can update the shown one in place.
@@ -88,6 +94,10 @@ private:
     // may outlive the controller.
     std::shared_ptr<MarkdownFormatCache> m_formatCache = std::make_shared<MarkdownFormatCache>();
     void* m_handle = nullptr;
+    // The page's own callbacks reach this controller through its pane's relay.
+    std::unique_ptr<MarkdownPreviewPaneRelay> m_relay;
+    // Held from the first render until its page takes the spare over.
+    MarkdownPreviewSparePane::Claim m_spareClaim;
     QPointer<QWidget> m_paneView;
     MarkdownRenderSequence m_sequence;
     // The completion of the latest render until its page is shown.

@@ -2,18 +2,23 @@
 // controller builds the page off the interface thread and the library shows it,
 // updating the shown page in place when only its body changed. Times run from
 // the render request to the page showing the change (the editor's 0.15 s typing
-// delay comes on top). The peer is the same edit shown by reloading the whole
+// delay comes on top); the first page of a new preview until its first screen
+// is in the page and painted. The peer is the same edit shown by reloading the whole
 // page, the way every change was shown before in-place updates.
 //
 // Needs an X server: tests/Vellora/run-with-display build/bench/bin/MarkdownLivePreviewBench
 
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewSparePane.h>
 
 #include <tests/support/TestApplication.h>
 
 #include <QElapsedTimer>
-#include <QTest>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QDateTime>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +29,7 @@
 namespace {
 
 constexpr int waitLimitMs = 120000;
+constexpr int pollGapMs = 5;
 
 // About `bytes` of Markdown: prose, lists, tables and code blocks, inline math
 // in every fifth section, display math in every tenth, one diagram.
@@ -61,14 +67,44 @@ public:
         window.show();
     }
 
-    bool holds(const QString& expression)
+    // Waits, with the event loop running, until the expression holds in the
+    // page; false after the time limit. The page is asked again a few
+    // milliseconds after each answer. The interface thread never sleeps
+    // meanwhile: it is the web engine's own, and every step of a page load
+    // passes through it, so a sleeping wait (QTest::qWaitFor sleeps 10 ms per
+    // turn) would stretch the very load being timed.
+    bool waitUntil(const QString& expression)
     {
-        auto answer = std::make_shared<std::optional<bool>>();
-        controller->evaluateJavaScriptForTesting(expression, [answer](Platform::Result<QJsonValue> result) {
-            *answer = result.has_value() && result->toBool();
-        });
-        QTest::qWaitFor([&] { return answer->has_value(); }, waitLimitMs);
-        return answer->value_or(false);
+        QEventLoop loop;
+        bool held = false;
+        bool polling = true;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(waitLimitMs);
+        std::function<void()> ask;
+        ask = [&] {
+            if (!controller->handle()) {
+                QTimer::singleShot(pollGapMs, &loop, ask);
+                return;
+            }
+            QPointer<QEventLoop> alive(&loop);
+            controller->evaluateJavaScriptForTesting(expression, [&, alive](Platform::Result<QJsonValue> result) {
+                if (!alive || !polling)
+                    return;
+                if (result.has_value() && result->toBool()) {
+                    held = true;
+                    loop.quit();
+                    return;
+                }
+                QTimer::singleShot(pollGapMs, &loop, ask);
+            });
+        };
+        ask();
+        if (!held)
+            loop.exec();
+        polling = false;
+        return held;
     }
 
     // Milliseconds from the request until the expression holds in the page.
@@ -82,13 +118,38 @@ public:
             request.nonce = QUuid::createUuid().toString(QUuid::Id128);
         QElapsedTimer clock;
         clock.start();
+        requestedAt = QDateTime::currentMSecsSinceEpoch();
         controller->render(request);
-        QTest::qWaitFor([&] { return controller->handle() && holds(shown); }, waitLimitMs);
+        waitUntil(shown);
         return clock.nsecsElapsed() / 1e6;
+    }
+
+    // Milliseconds from the latest request to the page's first contentful
+    // paint, by the page's own clock; none when the page reports no paint.
+    std::optional<double> firstPaint()
+    {
+        auto answer = std::make_shared<std::optional<Platform::Result<QJsonValue>>>();
+        controller->evaluateJavaScriptForTesting(
+            QStringLiteral("(function(){var p=performance.getEntriesByName('first-contentful-paint')[0];"
+                           "return p ? performance.timeOrigin + p.startTime : null;})()"),
+            [answer](Platform::Result<QJsonValue> result) { *answer = std::move(result); });
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (answer->has_value())
+                loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        const auto& result = **answer;
+        if (!result.has_value() || !result->isDouble())
+            return std::nullopt;
+        return result->toDouble() - double(requestedAt);
     }
 
     QWidget window;
     MarkdownPreviewController* controller = nullptr;
+    qint64 requestedAt = 0; // ms since the epoch
 };
 
 // The title is heading 1, so section s has the heading s + 2.
@@ -97,15 +158,23 @@ QString sectionHeading(int section)
     return QStringLiteral("document.getElementById('md-heading-%1')").arg(section + 2);
 }
 
-// The first page is shown: the first screen of the page, with every formula
-// and diagram within it drawn.
-const QString firstPageShown = QStringLiteral(
-    "(function(){if (!%1) return false;"
-    "var all=document.querySelectorAll('.math-inline,.math-display,.mermaid');"
-    "for (var i=0;i<all.length;i++){var e=all[i],b=e.getBoundingClientRect();"
-    "if (b.top>innerHeight) break; if (b.bottom<0) continue;"
-    "if (!e.querySelector(e.classList.contains('mermaid')?'svg':'.katex')) return false;}"
-    "return true;})()").arg(sectionHeading(0));
+// The first screen is shown: the page is the document (its table of contents
+// or its title is in), it fills the viewport or is whole, and every formula and
+// diagram within the viewport is drawn. The page's first blocks are a table of
+// contents that fills several screens, so what lies below it does not count.
+QString firstScreenShown(const QString& markdown)
+{
+    return QStringLiteral(
+               "(function(){var body=document.body;"
+               "if (!body || !document.querySelector('nav.toc, #md-heading-1')) return false;"
+               "if (body.scrollHeight < innerHeight && !(%1)) return false;"
+               "var all=document.querySelectorAll('.math-inline,.math-display,.mermaid');"
+               "for (var i=0;i<all.length;i++){var e=all[i],b=e.getBoundingClientRect();"
+               "if (b.top>innerHeight) break; if (b.bottom<0) continue;"
+               "if (!e.querySelector(e.classList.contains('mermaid')?'svg':'.katex')) return false;}"
+               "return true;})()")
+        .arg(sectionHeading(sectionCount(markdown) - 1));
+}
 
 // The whole page is in the document: its last section's heading is there.
 QString wholePageShown(const QString& markdown)
@@ -128,36 +197,83 @@ void report(benchmark::State& state, std::vector<double> samples)
     state.counters["worst_ms"] = samples.back();
 }
 
-// The first page, then the whole page in the document, then every formula and
-// diagram drawn (a long page shows its first blocks first and gets the rest
-// appended). The page build off the interface thread is timed apart, as one
-// part of the first page.
-void firstPageBenchmark(benchmark::State& state, bool editable)
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Waits with the event loop running until the spare pane has its empty page.
+void waitForSpare()
+{
+    QEventLoop loop;
+    std::function<void()> ask = [&] {
+        QPointer<QEventLoop> alive(&loop);
+        markdownEvaluate(MarkdownPreviewSparePane::shared().spareForTesting(),
+                         QStringLiteral("document.readyState === 'complete'"),
+                         [&, alive](Platform::Result<QJsonValue> result) {
+                             if (!alive)
+                                 return;
+                             if (result.has_value() && result->toBool())
+                                 loop.quit();
+                             else
+                                 QTimer::singleShot(pollGapMs, &loop, ask);
+                         });
+    };
+    QTimer::singleShot(waitLimitMs, &loop, &QEventLoop::quit);
+    ask();
+    loop.exec();
+}
+
+enum class Engine {
+    startedByTheRequest, // the first render makes the pane (the preview opened with the document)
+    spareReady,          // a Markdown document was open a while first: its spare pane is warm
+};
+
+// From the render request of a new preview to its first screen shown (see
+// firstScreenShown) and painted (the later of the two), then the whole page in the document, then every formula
+// and diagram drawn (a long page shows its first blocks first and gets the
+// rest appended). Beside it: the page's own first contentful paint, the first
+// iteration alone (in a fresh process the web engine itself starts in it),
+// and the page build off the interface thread, as one part of the first page.
+void firstPageBenchmark(benchmark::State& state, bool editable, Engine engine)
 {
     const QString markdown = document(state.range(0) * 1024);
-    std::vector<double> samples, whole, drawn, build;
+    std::vector<double> samples, paint, whole, drawn, build;
     for (auto _ : state) {
+        MarkdownPreviewSparePane::Claim spare;
+        if (engine == Engine::spareReady) {
+            spare = MarkdownPreviewSparePane::shared().claim(false);
+            waitForSpare();
+        }
         LivePreview preview;
-        const double ms = preview.render(markdown, firstPageShown, false, editable);
-        samples.push_back(ms);
-        state.SetIterationTime(ms / 1000);
+        const double shown = preview.render(markdown, firstScreenShown(markdown), false, editable);
         QElapsedTimer clock;
         clock.start();
-        QTest::qWaitFor([&] { return preview.holds(wholePageShown(markdown)); }, waitLimitMs);
-        whole.push_back(ms + clock.nsecsElapsed() / 1e6);
-        QTest::qWaitFor([&] { return preview.holds(everythingDrawn); }, waitLimitMs);
-        drawn.push_back(ms + clock.nsecsElapsed() / 1e6);
+        preview.waitUntil(wholePageShown(markdown));
+        whole.push_back(shown + clock.nsecsElapsed() / 1e6);
+        preview.waitUntil(everythingDrawn);
+        drawn.push_back(shown + clock.nsecsElapsed() / 1e6);
+        // The page reports its paints some time after they were made. The
+        // first screen counts once it is in the page and painted.
+        const std::optional<double> painted = preview.firstPaint();
+        if (painted)
+            paint.push_back(*painted);
+        const double ms = std::max(shown, painted.value_or(0));
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
         MarkdownRenderRequest request;
         request.markdown = markdown;
         clock.start();
         benchmark::DoNotOptimize(MarkdownPageRenderer::renderPage(request));
         build.push_back(clock.nsecsElapsed() / 1e6);
     }
+    const double first = samples.front();
     report(state, samples);
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
+    state.counters["first_iteration_ms"] = first;
+    state.counters["first_paint_median_ms"] = median(paint);
     state.counters["whole_page_median_ms"] = median(whole);
     state.counters["all_drawn_median_ms"] = median(drawn);
     state.counters["page_build_median_ms"] = median(build);
@@ -165,15 +281,21 @@ void firstPageBenchmark(benchmark::State& state, bool editable)
 }
 void BM_FirstPage(benchmark::State& state)
 {
-    firstPageBenchmark(state, false);
+    firstPageBenchmark(state, false, Engine::startedByTheRequest);
 }
 BENCHMARK(BM_FirstPage)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FirstPageWithSpareReady(benchmark::State& state)
+{
+    firstPageBenchmark(state, false, Engine::spareReady);
+}
+BENCHMARK(BM_FirstPageWithSpareReady)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The peer: the editable page, which is always delivered whole (an edit in it
 // sends all of it back), otherwise the same page.
 void BM_FirstPageDeliveredWhole(benchmark::State& state)
 {
-    firstPageBenchmark(state, true);
+    firstPageBenchmark(state, true, Engine::startedByTheRequest);
 }
 BENCHMARK(BM_FirstPageDeliveredWhole)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -183,7 +305,7 @@ void editBenchmark(benchmark::State& state, bool reloadWhole)
     QString markdown = document(state.range(0) * 1024);
     LivePreview preview;
     preview.render(markdown, wholePageShown(markdown));
-    QTest::qWaitFor([&] { return preview.holds(everythingDrawn); }, waitLimitMs);
+    preview.waitUntil(everythingDrawn);
     const int middle = sectionCount(markdown) / 2;
     const QString anchor = QStringLiteral("Prose of section %1 ").arg(middle);
     const qsizetype at = markdown.indexOf(anchor) + anchor.size();

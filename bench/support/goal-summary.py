@@ -119,6 +119,7 @@ GOALS = [
     Goal("MarkdownBench", r"BM_ThirtyReferencesTo16MBImage", "resident_growth_MB", unit="MB"),
     Goal("MarkdownLivePreviewBench", r"BM_FirstPage/1024", "median_ms", "< 1500", r"BM_FirstPageDeliveredWhole/1024"),
     Goal("MarkdownLivePreviewBench", r"BM_FirstPage/100", "median_ms", "", r"BM_FirstPageDeliveredWhole/100"),
+    Goal("MarkdownLivePreviewBench", r"BM_FirstPageWithSpareReady/(\d+)", "median_ms", "", r"BM_FirstPage/\1"),
     Goal("MarkdownLivePreviewBench", r"BM_OneCharacterEditInPlace/100", "median_ms", "< 150",
          r"BM_OneCharacterEditReloadingWholePage/100"),
     Goal("MarkdownLivePreviewBench", r"BM_OneCharacterEditInPlace/1024", "median_ms", "< 500",

@@ -4,9 +4,11 @@
 
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewSparePane.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -200,6 +202,65 @@ TEST_F(PreviewControllerTest, ExportedPDFCoversALongPageOnSeveralPages)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_GT(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>") + bytes.count("/Type/Page/") + bytes.count("/Type /Page "), 1)
         << "one page only";
+}
+
+// A spare pane made ahead of time is taken over by the first preview, once:
+// the next preview makes its own, and a spare nobody took is freed with its
+// last claim.
+TEST_F(PreviewControllerTest, ASparePaneGoesToOneFirstPageAndIsFreedUnclaimed)
+{
+    MarkdownPreviewSparePane& spares = MarkdownPreviewSparePane::shared();
+    ASSERT_EQ(spares.spareForTesting(), nullptr);
+    auto claim = spares.claim(false);
+    void* spare = spares.spareForTesting();
+    ASSERT_NE(spare, nullptr);
+
+    QStringList clicks;
+    controller->onSourceClick = [&clicks](const QString& text) { clicks << text; };
+    ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# First\n\nText")));
+    EXPECT_EQ(controller->handle(), spare);
+    EXPECT_EQ(spares.spareForTesting(), nullptr);
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("Text")).contains(QStringLiteral("Text")));
+    // The page's callbacks reach the controller that took the pane over.
+    evaluate(*controller, QStringLiteral("document.querySelector('p').click(); 1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.isEmpty(); }, waitLimitMs));
+
+    auto* second = new MarkdownPreviewController(&host);
+    second->setGeometry(0, 0, 300, 200);
+    second->show();
+    ASSERT_TRUE(renderAndWait(*second, QStringLiteral("# Second")));
+    EXPECT_NE(second->handle(), nullptr);
+    EXPECT_NE(second->handle(), spare);
+    EXPECT_TRUE(waitForBodyText(*second, QStringLiteral("Second")).contains(QStringLiteral("Second")));
+    claim.reset();
+    EXPECT_EQ(controller->handle(), spare) << "a spare taken over is no longer the spares' to free";
+    EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("Text")).contains(QStringLiteral("Text")));
+
+    // Claimed and let go unused: the pane and its view go.
+    claim = spares.claim(false);
+    ASSERT_NE(spares.spareForTesting(), nullptr);
+    QPointer<QWidget> unusedView = static_cast<QWidget*>(MarkdownKitLoader::api()->view(spares.spareForTesting()));
+    ASSERT_FALSE(unusedView.isNull());
+    claim.reset();
+    EXPECT_EQ(spares.spareForTesting(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unusedView.isNull(); }, waitLimitMs));
+}
+
+// A claim made for when the window is idle makes the spare only then, and
+// not at all when it is let go first.
+TEST_F(PreviewControllerTest, AnIdleClaimMakesTheSpareLaterOrNotAtAll)
+{
+    MarkdownPreviewSparePane& spares = MarkdownPreviewSparePane::shared();
+    auto claim = spares.claim(true);
+    EXPECT_EQ(spares.spareForTesting(), nullptr);
+    claim.reset();
+    QTest::qWait(int(MarkdownPreviewSparePane::idleDelay * 1000) + 300);
+    EXPECT_EQ(spares.spareForTesting(), nullptr);
+
+    claim = spares.claim(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spares.spareForTesting() != nullptr; }, waitLimitMs));
+    claim.reset();
+    EXPECT_EQ(spares.spareForTesting(), nullptr);
 }
 
 TEST(PreviewControllerLinks, KorvexAndFileLinksOpenThroughTheOwner)
