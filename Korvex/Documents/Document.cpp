@@ -90,7 +90,9 @@ Platform::Result<void> Document::take(Platform::Result<TextFile> file, const QUr
 
 Platform::Result<void> Document::write(const QUrl& to)
 {
-    auto body = encoding.encode(applyingLineEnding(content(), lineEnding));
+    // A copy for this write alone: the storage's kept copy would double the
+    // memory of a long text until the next edit, after every save.
+    auto body = encoding.encode(applyingLineEnding(m_textStorage->snapshot().text(), lineEnding));
     if (!body)
         return std::unexpected(DocumentError::cannotEncodeLosslessly(encoding));
     if (encoding.bom)

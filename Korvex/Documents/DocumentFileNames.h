@@ -12,4 +12,10 @@ namespace DocumentFileTypes {
 // themselves (find in files).
 std::optional<bool> canOpenByName(const QString& fileName);
 
+// The extension lists' part of canOpenByName, without the MIME table (whose
+// lookups are serialised behind one lock). Where this gives none, canOpenByName
+// answers true or none, never false: a caller that finds the bytes look like text
+// has canOpen's answer without asking it.
+std::optional<bool> canOpenByExtension(const QString& fileName);
+
 } // namespace DocumentFileTypes

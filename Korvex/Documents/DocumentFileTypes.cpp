@@ -121,6 +121,16 @@ bool isTextKind(const QMimeType& type)
     return belongsTo(type, text);
 }
 
+// The lists, not the MIME table.
+std::optional<bool> byExtensionLists(const QString& extension)
+{
+    if (DocumentFileTypes::binaryExtensions().contains(extension))
+        return false;
+    if (DocumentFileTypes::textExtensions().contains(extension))
+        return true;
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace DocumentFileTypes {
@@ -188,13 +198,16 @@ bool looksLikeTextFile(const QUrl& url)
     return looksLikeText(sample ? *sample : QByteArray());
 }
 
+std::optional<bool> canOpenByExtension(const QString& fileName)
+{
+    return byExtensionLists(QFileInfo(fileName).suffix().toLower());
+}
+
 std::optional<bool> canOpenByName(const QString& fileName)
 {
     const QString extension = QFileInfo(fileName).suffix().toLower();
-    if (binaryExtensions().contains(extension))
-        return false;
-    if (textExtensions().contains(extension))
-        return true;
+    if (const auto listed = byExtensionLists(extension))
+        return listed;
     if (ambiguousExtensions().contains(extension))
         return std::nullopt;
 

@@ -83,7 +83,9 @@ void EditorAutoSave::tick()
         RecoveryStore::write(document->content(), document->tabID);
     }
     if (savedFile) {
+        // The status line tells the same saved state as the title and the tab.
         m_editor.updateWindowTitle();
+        m_editor.updateStatusBar();
         if (EditorShell::refreshRecentMenus)
             EditorShell::refreshRecentMenus();
     }

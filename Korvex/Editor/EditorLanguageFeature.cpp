@@ -135,6 +135,14 @@ QList<LSPDiagnostic> EditorLanguageFeature::allDiagnostics() const
     return list;
 }
 
+qsizetype EditorLanguageFeature::diagnosticCount() const
+{
+    // The status line asks on every key and caret move: counting never copies the
+    // lists or lints the text again; the lint's count is the one last painted.
+    const bool linted = m_editor.isMarkdownDocument() && m_editor.editorTextView();
+    return qsizetype(m_serverDiagnostics.size()) + compilerDiagnostics.size() + (linted ? m_paintedLintCount : 0);
+}
+
 QString EditorLanguageFeature::currentText() const
 {
     EditorTextView* view = m_editor.editorTextView();
@@ -307,7 +315,8 @@ void EditorLanguageFeature::startClient(quint64 generation)
     if (generation != m_clientGeneration || m_client || !document || !document->fileURL || !m_editor.editorTextView())
         return;
     const QUrl url = *document->fileURL;
-    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->text());
+    // A copy of its own, not the storage's kept one: when no server starts, it goes.
+    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->snapshot().text());
     if (!client) {
         // Known but not startable: say nothing and try no more in this session.
         if (const auto configuration = LSPServerRegistry::configuration(url);
@@ -449,6 +458,7 @@ void EditorLanguageFeature::applyLSPDiagnostics()
     if (!view)
         return;
     const QList<LSPDiagnostic> diagnostics = allDiagnostics();
+    m_paintedLintCount = diagnostics.size() - qsizetype(m_serverDiagnostics.size()) - compilerDiagnostics.size();
     const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, *view->textStorage(),
                                                               EditorViewController::resolvedEditorTheme().colors);
     for (EditorTextView* each : textViews()) {
@@ -487,19 +497,21 @@ void EditorLanguageFeature::requestOutlineUpdate()
     if (!view)
         return;
     const std::shared_ptr<Document> document = m_editor.document();
-    const QString text = currentText();
     const QString ext = extension();
-    const quint64 revision = view->textStorage()->revision();
     const quint64 generation = ++m_outlineGeneration;
     if (LanguageDecorations::isMarkdownExtension(ext)) {
-        outline = markdownHeadingSymbols(text);
+        outline = markdownHeadingSymbols(currentText());
         outlineReady();
         return;
     }
+    // The rope's snapshot, not a flat copy: a request waiting on the server,
+    // or an outline nobody can make for this kind of file, must not keep a
+    // second copy of a long text alive.
     QPointer<EditorLanguageFeature> weak(this);
-    auto apply = [weak, document, revision, text, ext, generation](QList<LSPDocumentSymbol> symbols) {
+    auto apply = [weak, document, snapshot = view->textStorage()->snapshot(), ext,
+                  generation](QList<LSPDocumentSymbol> symbols) {
         if (weak && generation == weak->m_outlineGeneration)
-            weak->applyOutline(std::move(symbols), document, revision, text, ext);
+            weak->applyOutline(std::move(symbols), document, snapshot, ext);
     };
     if (isClientReady() && m_client->supports(QStringLiteral("documentSymbolProvider"))) {
         sendPendingText();
@@ -510,9 +522,10 @@ void EditorLanguageFeature::requestOutlineUpdate()
 }
 
 void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document,
-                                         quint64 revision, const QString& text, const QString& ext)
+                                         const Platform::TextSnapshot& snapshot, const QString& ext)
 {
     EditorTextView* view = m_editor.editorTextView();
+    const quint64 revision = snapshot.revision();
     // The user switched documents or typed meanwhile: a newer request follows.
     if (!view || document != m_editor.document() || view->textStorage()->revision() != revision)
         return;
@@ -522,15 +535,19 @@ void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const
         return;
     }
     // The tree-sitter outline reads the colouring's tree of this document (its
-    // own parse without one): off the interface thread.
+    // own parse without one): off the interface thread, which is also where
+    // the text is flattened, and only for a language that has symbols.
     QPointer<EditorLanguageFeature> weak(this);
     const quint64 generation = m_outlineGeneration;
     const std::optional<QString> session =
         document ? std::optional(EditorHighlightFeature::highlightSessionID(*document)) : std::nullopt;
-    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, text, ext, generation,
+    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, document, snapshot, ext, generation,
                                                                       session] {
-        QList<LSPDocumentSymbol> found =
-            LanguageDecorations::outlineFromTreeSitter(TreeSitterHighlighter::shared().symbols(text, ext, session));
+        const TreeSitterHighlighter& highlighter = TreeSitterHighlighter::shared();
+        QList<LSPDocumentSymbol> found;
+        if (highlighter.supportsSymbols(ext))
+            found = LanguageDecorations::outlineFromTreeSitter(highlighter.symbols(snapshot.text(), ext, session));
+        const quint64 revision = snapshot.revision();
         Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, generation,
                                                                         found = std::move(found)] {
             if (!weak || generation != weak->m_outlineGeneration)
@@ -732,6 +749,7 @@ void EditorLanguageFeature::showLanguageList(const QString& title, QList<Languag
         QApplication::beep();
         return;
     }
+    ++m_listTicket;
     m_listPanel = std::make_unique<LanguageListPanelController>(Localization::string(title), view->window());
     m_listPanel->show(std::move(entries), rect, view);
 }
@@ -783,7 +801,7 @@ void EditorLanguageFeature::statusInputs(StatusLine::Inputs& inputs) const
     inputs.languageClientAttached = m_client != nullptr;
     inputs.languageTokensEmpty = lspTokens.isEmpty();
     inputs.languageServerStopped = m_serverStopped;
-    inputs.diagnostics = allDiagnostics().size();
+    inputs.diagnostics = diagnosticCount();
 }
 
 void EditorLanguageFeature::registerCommands(CommandRegistry& registry)

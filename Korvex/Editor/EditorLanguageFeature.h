@@ -8,6 +8,7 @@
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Text/Storage/MovingPosition.h>
+#include <Platform/Text/Storage/TextSnapshot.h>
 
 #include <QObject>
 #include <QPointer>
@@ -77,6 +78,8 @@ public:
     QList<LSPDiagnostic> lspDiagnostics() const;
     // Server, then compiler diagnostics, then the Markdown lint of the text.
     QList<LSPDiagnostic> allDiagnostics() const;
+    // How many allDiagnostics() holds, the Markdown lint as last painted.
+    qsizetype diagnosticCount() const;
 
     // Gives a text view of this editor the language gestures: a Ctrl+click goes to
     // the definition, the pointer resting with Alt held asks for the hover.
@@ -112,6 +115,11 @@ public:
     // list that replaces the previous one; beeps for no entries or no view.
     void showLanguageList(const QString& title, QList<LanguageListEntry> entries, const QRectF& rect);
     LanguageListPanelController* languageListPanel() const { return m_listPanel.get(); }
+    // A list built off the interface thread takes a ticket when it is asked for
+    // and shows only while its ticket is the newest: asking for another list, or
+    // showing one, makes the older rows stale.
+    quint64 takeListTicket() { return ++m_listTicket; }
+    bool isNewestListTicket(quint64 ticket) const { return ticket == m_listTicket; }
     HoverPanelController* hoverPanel() const { return m_hoverPanel.get(); }
     CompletionPanelController* completionPanel() const { return m_completionPanel.get(); }
     GrammarStatusPanelController* grammarStatusPanel() const { return m_grammarPanel.get(); }
@@ -148,8 +156,8 @@ private:
     void startClient(quint64 generation);
     void clientStateChanged(bool running);
     void diagnosticsArrived(const QList<LSPDiagnostic>& diagnostics);
-    void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document, quint64 revision,
-                      const QString& text, const QString& extension);
+    void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document,
+                      const Platform::TextSnapshot& snapshot, const QString& extension);
     void outlineReady();
     void hoverRequested(EditorTextView* view, qsizetype offset, QPointF point);
     void requestAutoCompletion();
@@ -168,6 +176,7 @@ private:
     std::shared_ptr<LanguageServerClient> m_client;
     std::vector<ServerDiagnostic> m_serverDiagnostics;
     bool m_serverStopped = false;
+    qsizetype m_paintedLintCount = 0;
     std::optional<QUrl> m_stateURL;  // the file the state was last reset for
     quint64 m_clientGeneration = 0;
     quint64 m_tokensRevision = 0;
@@ -182,6 +191,7 @@ private:
     PendingTextChange m_unsentChange;
     QMetaObject::Connection m_storageConnection;
     std::unique_ptr<LanguageListPanelController> m_listPanel;
+    quint64 m_listTicket = 0;
     std::unique_ptr<HoverPanelController> m_hoverPanel;
     std::unique_ptr<CompletionPanelController> m_completionPanel;
     std::unique_ptr<GrammarStatusPanelController> m_grammarPanel;

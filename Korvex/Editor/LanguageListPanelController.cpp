@@ -6,6 +6,7 @@
 #include <Korvex/Appearance/Localization.h>
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 LanguageListPanelController::LanguageListPanelController(const QString& title, QWidget* parentWindow)
@@ -116,8 +117,24 @@ void LanguageListPanelController::hide()
 void LanguageListPanelController::reload()
 {
     m_tableView->clear();
-    for (const LanguageListEntry& entry : std::as_const(m_filtered)) {
-        auto* item = new QListWidgetItem(rowText(entry), m_tableView);
+    fillBatch();
+}
+
+void LanguageListPanelController::fillBatch()
+{
+    const qsizetype from = m_tableView->count();
+    const qsizetype to = std::min(m_filtered.size(), from + rowsPerBatch);
+    for (qsizetype row = from; row < to; ++row) {
+        auto* item = new QListWidgetItem(rowText(m_filtered.at(row)), m_tableView);
         item->setSizeHint(QSize(480, 22));
     }
+    if (to >= m_filtered.size() || m_fillScheduled)
+        return;
+    m_fillScheduled = true;
+    // A zero timer runs after the input and paint events already queued.
+    QTimer::singleShot(0, this, [this] {
+        m_fillScheduled = false;
+        if (m_tableView->count() < m_filtered.size())
+            fillBatch();
+    });
 }

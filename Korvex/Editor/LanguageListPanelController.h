@@ -23,6 +23,10 @@ struct LanguageListEntry {
 // type a filter or pick a row. Typing in the filter keeps the rows whose title
 // or detail contains it (ignoring case); Return or a double click hides the
 // panel and runs the selected row's action; Escape hides it and runs onCancel.
+// A long list is put into the table a batch of rows per turn of the event loop
+// (the first batch at once), so thousands of rows never hold the interface up;
+// `entries()` and `filtered()` are complete at once, the table catches up in
+// their order. Hiding the panel or a new filter drops the rows still to come.
 class LanguageListPanelController : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +41,9 @@ public:
     void hide();
     void filterChanged();
 
+    // Rows put into the table at once and in each later turn.
+    static constexpr qsizetype rowsPerBatch = 250;
+
     QWidget* window() const { return m_window; }
     QLineEdit* searchField() const { return m_searchField; }
     CompletionTableView* tableView() const { return m_tableView; }
@@ -47,6 +54,10 @@ public:
 
 private:
     void reload();
+    // Puts the next batch of filtered rows into the table; schedules the one after.
+    void fillBatch();
+
+    bool m_fillScheduled = false;
 
     QPointer<QWidget> m_window;
     QLineEdit* m_searchField = nullptr;

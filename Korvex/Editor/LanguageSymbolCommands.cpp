@@ -98,45 +98,50 @@ void menuWorkspaceSymbols(EditorLanguageFeature& language)
     if (!view)
         return;
     const QRectF rect = caretRect(language, *view);
+    const quint64 ticket = language.takeListTicket();
     if (!language.isClientReady() || !language.lspClient()->supports(QStringLiteral("workspaceSymbolProvider"))) {
-        showProjectSymbols(language, rect);
+        showProjectSymbols(language, rect, ticket);
         return;
     }
     language.sendPendingText();
     QPointer<EditorLanguageFeature> weak(&language);
-    language.lspClient()->requestWorkspaceSymbols(QString(), [weak, rect](QList<LSPWorkspaceSymbol> symbols) {
-        if (!weak)
+    language.lspClient()->requestWorkspaceSymbols(QString(), [weak, rect, ticket](QList<LSPWorkspaceSymbol> symbols) {
+        if (!weak || !weak->isNewestListTicket(ticket))
             return;
-        QList<LanguageListEntry> entries = workspaceSymbolEntries(symbols, opener(*weak));
-        if (entries.isEmpty())
-            showProjectSymbols(*weak, rect);
-        else
-            weak->showLanguageList(symbolsTitle, std::move(entries), rect);
+        showBuiltList(*weak, rect, ticket, [symbols = std::move(symbols), open = opener(*weak)] {
+            return workspaceSymbolEntries(symbols, open);
+        }, [rect, ticket](EditorLanguageFeature& language) { showProjectSymbols(language, rect, ticket); });
     });
 }
 
-void showProjectSymbols(EditorLanguageFeature& language, const QRectF& rect)
+void showProjectSymbols(EditorLanguageFeature& language, const QRectF& rect, quint64 ticket)
 {
     const std::shared_ptr<Document>& document = language.editor().document();
     if (!language.editor().editorTextView() || !document || !document->fileURL || !document->fileURL->isLocalFile()) {
         LanguageCommandFeedback::beep();
         return;
     }
-    const QUrl root = ProjectSymbolIndex::root(*document->fileURL);
-    QPointer<EditorLanguageFeature> weak(&language);
     // Walking a project reads thousands of files: never on the interface thread.
-    Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, root, rect] {
-        QList<LanguageListEntry> entries = projectSymbolEntries(ProjectSymbolIndex::symbols(root, indexLimit));
-        Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, rect, entries = std::move(entries)] {
-            if (!weak)
+    showBuiltList(language, rect, ticket, [root = ProjectSymbolIndex::root(*document->fileURL)] {
+        return projectSymbolEntries(ProjectSymbolIndex::symbols(root, indexLimit));
+    }, [](EditorLanguageFeature&) { LanguageCommandFeedback::beep(); });
+}
+
+void showBuiltList(EditorLanguageFeature& language, const QRectF& rect, quint64 ticket,
+                   std::function<QList<LanguageListEntry>()> build, std::function<void(EditorLanguageFeature&)> whenEmpty)
+{
+    QPointer<EditorLanguageFeature> weak(&language);
+    Platform::Dispatch::globalAsync([weak, rect, ticket, build = std::move(build), whenEmpty = std::move(whenEmpty)] {
+        QList<LanguageListEntry> entries = build();
+        Platform::Dispatch::mainAsync([weak, rect, ticket, entries = std::move(entries), whenEmpty]() mutable {
+            if (!weak || !weak->isNewestListTicket(ticket))
                 return;
-            if (entries.isEmpty()) {
-                LanguageCommandFeedback::beep();
-                return;
-            }
-            weak->showLanguageList(symbolsTitle, entries, rect);
-        }));
-    }));
+            if (entries.isEmpty())
+                whenEmpty(*weak);
+            else
+                weak->showLanguageList(symbolsTitle, std::move(entries), rect);
+        });
+    });
 }
 
 void showCallList(EditorLanguageFeature& language, const QString& title, const QList<LSPCallHierarchyItem>& calls,

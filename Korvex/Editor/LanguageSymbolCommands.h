@@ -17,7 +17,8 @@ class EditorLanguageFeature;
 // every symbol of the project (from the server when it offers them, else from
 // the project-wide index, which needs no server) and the incoming or outgoing
 // calls of the symbol at the caret. Choosing a row opens its place. The index is
-// read off the interface thread. Main thread only otherwise.
+// read, the server's answer decoded and the rows built off the interface thread;
+// the list takes its rows in batches. Main thread only otherwise.
 namespace LanguageSymbolCommands {
 
 // Files the index reads for one list, and rows a list holds.
@@ -25,9 +26,15 @@ inline constexpr int indexLimit = 5000;
 inline constexpr qsizetype listLimit = 400;
 
 void menuWorkspaceSymbols(EditorLanguageFeature& language);
-// Lists the index's symbols of the shown file's project near `rect`; beeps
-// without a file or for no symbols.
-void showProjectSymbols(EditorLanguageFeature& language, const QRectF& rect);
+// Lists the index's symbols of the shown file's project near `rect` unless a
+// newer list than `ticket` was asked for meanwhile; beeps without a file or for
+// no symbols.
+void showProjectSymbols(EditorLanguageFeature& language, const QRectF& rect, quint64 ticket);
+// Runs `build` on the pool and shows its rows as the symbol list near `rect`
+// (or runs `whenEmpty` for none), unless a newer list than `ticket` was asked
+// for meanwhile: a stale query shows nothing.
+void showBuiltList(EditorLanguageFeature& language, const QRectF& rect, quint64 ticket,
+                   std::function<QList<LanguageListEntry>()> build, std::function<void(EditorLanguageFeature&)> whenEmpty);
 void menuCallHierarchy(EditorLanguageFeature& language);
 // Lists calls under `title` (a source string); beeps for none.
 void showCallList(EditorLanguageFeature& language, const QString& title, const QList<LSPCallHierarchyItem>& calls,

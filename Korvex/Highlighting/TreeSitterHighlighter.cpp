@@ -1,7 +1,9 @@
 #include "TreeSitterHighlighter.h"
 
 #include "IcuRegex.h"
+#include "TreeSitterSession.h"
 #include "TreeSitterSupport.h"
+#include "TopLevelRegions.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,13 +11,6 @@
 
 using namespace TreeSitterSupport;
 
-struct TreeSitterHighlighter::Session {
-    Parser parser;
-    Tree tree;
-    QString text;
-    QString languageID;
-    std::shared_ptr<const Stages> stages; // of `text`, once a call has produced them
-};
 
 TreeSitterHighlighter& TreeSitterHighlighter::shared()
 {
@@ -180,7 +175,7 @@ ColorRuns TreeSitterHighlighter::colorRuns(const std::vector<TreeSitterToken>& t
     return runs;
 }
 
-std::vector<TreeSitterToken> TreeSitterHighlighter::localTokens(const QString& text, const TSLanguage* language,
+std::vector<TreeSitterToken> TreeSitterHighlighter::localTokens(QStringView text, const TSLanguage* language,
                                                                 const TSTree* tree, const QString& languageID,
                                                                 qsizetype limit, std::optional<Platform::TextRange> within)
 {
@@ -207,7 +202,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::localTokens(const QString& t
     return tokens;
 }
 
-std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(const QString& text, const TSLanguage* language,
+std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView text, const TSLanguage* language,
                                                                     const TSTree* tree, const QString& languageID,
                                                                     qsizetype room,
                                                                     std::optional<Platform::TextRange> within)
@@ -257,7 +252,7 @@ struct TreeSitterHighlighter::Reuse {
     std::vector<Platform::TextRange> changed;
 };
 
-TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(const QString& text, const TSLanguage* language,
+TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text, const TSLanguage* language,
                                                                 const TSTree* tree, const QString& languageID,
                                                                 qsizetype limit)
 {
@@ -269,6 +264,16 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(const QString& t
     stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
     stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
     return stages;
+}
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::allTokens(QStringView text, const TSLanguage* language,
+                                                              const TSTree* tree, const QString& languageID,
+                                                              qsizetype limit)
+{
+    Stages stages = fullStages(text, language, tree, languageID, limit);
+    std::vector<TreeSitterToken> tokens = std::move(stages.locals);
+    tokens.insert(tokens.end(), stages.highlights.begin(), stages.highlights.end());
+    return tokens;
 }
 
 namespace {
@@ -536,6 +541,8 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     const TSLanguage* grammar = language(extension);
     if (!id || !grammar)
         return result;
+    if (const auto regions = TopLevelRegions::cut(*id, text))
+        return highlightRegions(text, *regions, grammar, *id, sessionID, limit, changed);
     // A session parses with its own parser, which keeps its pools warm; a
     // call without one, or starting one, makes a parser.
     Parser parser;
@@ -558,7 +565,9 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     } else {
         std::lock_guard lock(m_sessionLock);
         const auto existing = m_sessions.value(*sessionID);
-        if (existing && existing->languageID == *id && ts_parser_language(existing->parser.get()) == grammar) {
+        // A session cut into regions has no whole tree: it starts afresh.
+        if (existing && existing->languageID == *id && ts_parser_language(existing->parser.get()) == grammar
+            && existing->tree) {
             touchSessionLocked(*sessionID);
             if (existing->text == text) {
                 previous = existing->stages;

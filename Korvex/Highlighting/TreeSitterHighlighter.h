@@ -26,7 +26,11 @@
 // Parse sessions keep the last tree, text and tokens of up to two owners (an
 // editor tab, a compare side): after an edit the text is parsed incrementally
 // and only the nodes around the edit are queried again, the other tokens are
-// kept; the answer is always what a fresh highlight of the text gives. Calls
+// kept; the answer is always what a fresh highlight of the text gives. A long
+// C or C++ text is parsed region by region between top-level items instead
+// (TopLevelRegions): an edit then parses and queries only the regions it
+// touched, and a region the grammar cannot place stays an error of its own
+// instead of turning the whole file into one. Calls
 // may come from any thread; calls with one session identifier may even
 // overlap, because the query stages run on a copy of the session's tree taken
 // under the session lock.
@@ -36,7 +40,8 @@ public:
 
     // ---- tokens
     // Tokens of `text` in the language of `extension` (lower-cased by callers):
-    // locals first, then highlights in match order, then embedded code. At most
+    // locals first, then highlights in match order, then embedded code (a text
+    // parsed region by region: region after region, each in that order). At most
     // `limit` tokens; every failure gives a shorter or empty list.
     // With `changed`: set to the part of the text (units of `text`) outside of
     // which the tokens are the session's previous call's, moved by the edit
@@ -88,7 +93,8 @@ public:
     };
     std::vector<Platform::TextRange> foldRanges(const QString& text, const QString& extension) const;
     // With `sessionID`: from the tree of that highlight session (edited to
-    // `text` on a copy when the session's text differs) instead of a fresh parse.
+    // `text` on a copy when the session's text differs) instead of a fresh
+    // parse; a session parsed region by region has no whole tree to lend.
     std::vector<Symbol> symbols(const QString& text, const QString& extension,
                                 const std::optional<QString>& sessionID = std::nullopt) const;
     int queryTokenCount(const QString& text, const QString& extension) const;
@@ -115,6 +121,7 @@ public:
 
 private:
     struct Session;
+    struct Region;
     struct Stages;
     struct Reuse;
     TreeSitterHighlighter();
@@ -126,14 +133,25 @@ private:
     TSTree* sessionTree(const QString& sessionID, const QString& languageID, const TSLanguage* grammar,
                         const QString& text) const;
     // With `within`, only the tokens of matches meeting that range.
-    static std::vector<TreeSitterToken> localTokens(const QString& text, const TSLanguage* language, const TSTree* tree,
+    static std::vector<TreeSitterToken> localTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
                                                     const QString& languageID, qsizetype limit,
                                                     std::optional<Platform::TextRange> within = std::nullopt);
-    static std::vector<TreeSitterToken> highlightTokens(const QString& text, const TSLanguage* language,
+    static std::vector<TreeSitterToken> highlightTokens(QStringView text, const TSLanguage* language,
                                                         const TSTree* tree, const QString& languageID, qsizetype room,
                                                         std::optional<Platform::TextRange> within = std::nullopt);
-    static Stages fullStages(const QString& text, const TSLanguage* language, const TSTree* tree, const QString& languageID,
+    static Stages fullStages(QStringView text, const TSLanguage* language, const TSTree* tree, const QString& languageID,
                              qsizetype limit);
+    // Locals, then highlights, at most `limit` in all.
+    static std::vector<TreeSitterToken> allTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
+                                                  const QString& languageID, qsizetype limit);
+    // The tokens of a text cut into top-level regions (TopLevelRegions), each
+    // parsed on its own; a session keeps each region's tree and tokens, so an
+    // edit parses and queries again only the regions it touched. Tokens come
+    // region by region, each region's locals before its highlights.
+    std::vector<TreeSitterToken> highlightRegions(const QString& text, const std::vector<qsizetype>& starts,
+                                                  const TSLanguage* grammar,
+                                                  const QString& languageID, const std::optional<QString>& sessionID,
+                                                  qsizetype limit, Platform::TextRange* changed);
     static std::optional<Stages> reusedStages(const QString& text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
                                               const Reuse& reuse, Platform::TextRange& requeried);

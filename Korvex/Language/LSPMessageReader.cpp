@@ -26,6 +26,34 @@ bool LSPMessageReader::fail(const QString& error)
 QList<QJsonObject> LSPMessageReader::append(const QByteArray& bytes)
 {
     QList<QJsonObject> messages;
+    for (const QByteArray& body : appendBodies(bytes)) {
+        std::optional<QJsonObject> message = parseBody(body);
+        if (!message) {
+            fail(notAnObjectError());
+            break;
+        }
+        messages.append(std::move(*message));
+    }
+    return messages;
+}
+
+QString LSPMessageReader::notAnObjectError()
+{
+    return QStringLiteral("message body is not a JSON object");
+}
+
+std::optional<QJsonObject> LSPMessageReader::parseBody(const QByteArray& body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QList<QByteArray> LSPMessageReader::appendBodies(const QByteArray& bytes)
+{
+    QList<QByteArray> messages;
     if (m_error)
         return messages;
     m_buffer.append(bytes);
@@ -69,13 +97,7 @@ QList<QJsonObject> LSPMessageReader::append(const QByteArray& bytes)
         }
         if (m_buffer.size() < *m_bodyLength)
             return messages;
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(m_buffer.left(*m_bodyLength), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            fail(QStringLiteral("message body is not a JSON object"));
-            return messages;
-        }
-        messages.append(document.object());
+        messages.append(m_buffer.left(*m_bodyLength));
         m_buffer.remove(0, *m_bodyLength);
         m_bodyLength.reset();
     }

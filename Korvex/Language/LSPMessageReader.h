@@ -21,6 +21,13 @@ public:
     // Takes the next bytes and returns the messages they complete, in order.
     // After an error, returns nothing more and error() says what went wrong.
     QList<QJsonObject> append(const QByteArray& bytes);
+    // The same framing without parsing: the bodies the bytes complete, in order,
+    // for a caller that parses large ones elsewhere (with parseBody). A framing
+    // error ends the stream as above; a body is not checked here.
+    QList<QByteArray> appendBodies(const QByteArray& bytes);
+    // The body as a message; nothing when it is not a JSON object. Any thread.
+    static std::optional<QJsonObject> parseBody(const QByteArray& body);
+    static QString notAnObjectError();
     const std::optional<QString>& error() const { return m_error; }
     qsizetype bufferedBytes() const { return m_buffer.size(); }
 

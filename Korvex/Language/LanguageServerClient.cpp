@@ -336,15 +336,55 @@ void LanguageServerClient::readAvailable(const QByteArray& bytes)
     if (m_stopped)
         return;
     m_debugBufferBytes += bytes.size();
-    const QList<QJsonObject> messages = m_reader->append(bytes);
-    for (const QJsonObject& message : messages) {
-        if (m_stopped)
+    for (QByteArray& body : m_reader->appendBodies(bytes))
+        m_unparsedBodies.push_back(std::move(body));
+    if (m_reader->error() && !m_framingError)
+        m_framingError = m_reader->error();
+    handleUnparsedBodies();
+}
+
+void LanguageServerClient::handleUnparsedBodies()
+{
+    // A whole project's symbols or a large file's tokens run to megabytes:
+    // parsed here they would hold the interface thread up for tens of ms.
+    constexpr qsizetype offThreadParseBytes = 256 * 1024;
+    while (!m_parsingOffThread && !m_stopped) {
+        if (m_unparsedBodies.empty()) {
+            if (m_framingError)
+                fail(*m_framingError);
             return;
-        ++m_debugMessageCount;
-        handleMessage(message);
+        }
+        const QByteArray body = std::move(m_unparsedBodies.front());
+        m_unparsedBodies.pop_front();
+        if (body.size() < offThreadParseBytes) {
+            handleBody(LSPMessageReader::parseBody(body));
+            continue;
+        }
+        m_parsingOffThread = true;
+        Platform::Dispatch::globalAsync([weakSelf = weak_from_this(), body] {
+            std::optional<QJsonObject> message = LSPMessageReader::parseBody(body);
+            Platform::Dispatch::mainAsync([weakSelf, message = std::move(message)] {
+                const auto self = weakSelf.lock();
+                if (!self)
+                    return;
+                self->m_parsingOffThread = false;
+                self->handleBody(message);
+                self->handleUnparsedBodies();
+            });
+        });
     }
-    if (m_reader->error() && !m_stopped)
-        fail(*m_reader->error());
+}
+
+void LanguageServerClient::handleBody(const std::optional<QJsonObject>& message)
+{
+    if (m_stopped)
+        return;
+    if (!message) {
+        fail(LSPMessageReader::notAnObjectError());
+        return;
+    }
+    ++m_debugMessageCount;
+    handleMessage(*message);
 }
 
 void LanguageServerClient::handleMessage(const QJsonObject& message)

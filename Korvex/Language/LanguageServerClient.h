@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,8 @@ public:
     void resolveCodeAction(const LSPCodeAction& action, std::function<void(std::optional<LSPCodeAction>)> completion);
     void requestFormatting(std::function<void(std::optional<LSPWorkspaceEdit>)> completion);
     void requestSignatureHelp(qint64 at, std::function<void(std::optional<LSPSignatureHelp>)> completion);
+    // A project's symbols run to thousands: they are decoded on the pool and
+    // `completion` runs later on the main thread, even for an empty answer.
     void requestWorkspaceSymbols(const QString& query, std::function<void(QList<LSPWorkspaceSymbol>)> completion);
     void requestPrepareCallHierarchy(qint64 at, std::function<void(QList<LSPCallHierarchyItem>)> completion);
     void requestIncomingCalls(const LSPCallHierarchyItem& item, std::function<void(QList<LSPCallHierarchyItem>)> completion);
@@ -184,6 +187,10 @@ private:
     void handleNotification(const QJsonObject& message);
     void handleSemanticTokens(const QJsonValue& result);
     void fail(const QString& error);
+    // Handles the read bodies in order; a large one is parsed on the pool and
+    // the bodies after it wait for it.
+    void handleUnparsedBodies();
+    void handleBody(const std::optional<QJsonObject>& message);
 
     QUrl m_fileURL;
     LSPServerConfiguration m_serverConfiguration;
@@ -192,6 +199,9 @@ private:
     std::unique_ptr<QProcess> m_process;
     std::function<void(const QByteArray&)> m_write;
     std::unique_ptr<LSPMessageReader> m_reader;
+    std::deque<QByteArray> m_unparsedBodies;
+    bool m_parsingOffThread = false;
+    std::optional<QString> m_framingError;  // reported once the bodies before it are handled
     qint64 m_nextID = 0;
     bool m_ready = false;
     QString m_currentText;

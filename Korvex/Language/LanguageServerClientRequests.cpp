@@ -4,6 +4,7 @@
 #include "LSPJson.h"
 #include "LineStarts.h"
 
+#include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QJsonDocument>
@@ -247,7 +248,10 @@ void LanguageServerClient::requestWorkspaceSymbols(const QString& query,
 {
     request(QStringLiteral("workspace/symbol"), {{QStringLiteral("query"), query}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeWorkspaceSymbols(result, m_currentText, m_fileURL));
+                Platform::Dispatch::globalAsync([result, text = m_currentText, url = m_fileURL, completion] {
+                    QList<LSPWorkspaceSymbol> symbols = decodeWorkspaceSymbols(result, text, url);
+                    Platform::Dispatch::mainAsync([completion, symbols = std::move(symbols)] { completion(symbols); });
+                });
             });
 }
 

@@ -50,7 +50,7 @@ std::optional<FileTextSearch::Result> FileTextSearch::searchBytes(QByteArrayView
     if (kind.ascii && !kind.hasNul && !kind.hasEscape)
         return searchLines(data, size, true, isCancelled);
     if (!kind.ascii && !kind.hasNul && !startsWithMark(bytes) && Utf8Bytes::isValid(data, size)) {
-        if (!Document::looksLikeText(bytes.toByteArray()))
+        if (!Document::looksLikeText(bytes))
             return std::nullopt;
         return searchLines(data, size, false, isCancelled);
     }

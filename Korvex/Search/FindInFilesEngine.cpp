@@ -163,20 +163,25 @@ private:
 
 // Walks the root with the filters of every run (hidden files, folders never
 // entered, ".gitignore", globs) and hands each remaining regular file to
-// `onFile`, which answers whether to go on. False when cancelled.
+// `onFile` with its relative path (a view into the entry's path), which answers
+// whether to go on. False when cancelled.
 bool walkFiles(const Run& run, const FindInFilesOptions& options, bool wantSize, const SearchCancellation* cancellation,
-               const std::function<bool(const DirectoryWalker::Entry&, const QString& relative)>& onFile)
+               const std::function<bool(const DirectoryWalker::Entry&, QStringView relative)>& onFile)
 {
     bool cancelled = false;
     const GitIgnoreMatcher gitignore(run.root, options.useGitIgnore);
     const QString prefix = run.rootPath.endsWith(u'/') ? run.rootPath : run.rootPath + u'/';
+    // Without rules to test, the walk makes no copies of the relative paths.
+    const bool filtered = options.useGitIgnore || !run.include.empty() || !run.exclude.empty();
     DirectoryWalker::walk(run.rootPath, DirectoryWalker::Options{!options.hiddenFiles, wantSize},
                           [&](const DirectoryWalker::Entry& entry) {
         if (isCancelled(cancellation)) {
             cancelled = true;
             return DirectoryWalker::Step::stop;
         }
-        const QString relative = entry.path.startsWith(prefix) ? entry.path.mid(prefix.size()) : entry.path;
+        const QStringView relativeView =
+            entry.path.startsWith(prefix) ? QStringView(entry.path).mid(prefix.size()) : QStringView(entry.path);
+        const QString relative = filtered ? relativeView.toString() : QString();
         if (entry.isDirectory) {
             if (skippedNames().contains(entry.name))
                 return DirectoryWalker::Step::skip;
@@ -189,9 +194,9 @@ bool walkFiles(const Run& run, const FindInFilesOptions& options, bool wantSize,
             return DirectoryWalker::Step::skip;
         if (options.useGitIgnore && gitignore.isIgnored(relative, false))
             return DirectoryWalker::Step::skip;
-        if (!passesGlobs(relative, run.include, run.exclude))
+        if (filtered && !passesGlobs(relative, run.include, run.exclude))
             return DirectoryWalker::Step::skip;
-        return onFile(entry, relative) ? DirectoryWalker::Step::enter : DirectoryWalker::Step::stop;
+        return onFile(entry, relativeView) ? DirectoryWalker::Step::enter : DirectoryWalker::Step::stop;
     });
     return !cancelled;
 }
@@ -201,10 +206,11 @@ Collected collectFiles(const Run& run, const FindInFilesOptions& options, const 
     Collected collected;
     FileCollector collector(collected);
     collected.cancelled = !walkFiles(run, options, true, cancellation, [&](const DirectoryWalker::Entry& entry,
-                                                                           const QString& relative) {
+                                                                           QStringView relative) {
         return entry.size && *entry.size > FindInFilesEngine::maximumFileSize
                    ? collector.addLargeFile()
-                   : collector.addCandidate(Candidate{QUrl::fromLocalFile(entry.path), entry.path, relative});
+                   : collector.addCandidate(
+                         Candidate{QUrl::fromLocalFile(entry.path), entry.path, relative.toString()});
     });
     collector.flush();
     return collected;
@@ -285,27 +291,28 @@ void searchTexts(const std::vector<Candidate>& candidates, const Run& run, const
     gather(slots, outcome);
 }
 
-// The whole file into a buffer the thread keeps; false when it cannot be opened.
-// A read that fails after opening leaves `failed` set.
-bool readFile(const QString& path, QByteArray& buffer, bool& failed)
+// The whole of an opened file into a buffer the thread keeps; false when a read
+// fails (the buffer then holds what was read).
+bool readWhole(RegularFile& file, QByteArray& buffer)
 {
-    auto file = RegularFile::open(path);
-    if (!file)
-        return false;
-    failed = false;
+    const qsizetype expected = qsizetype(file.size());
     qsizetype filled = 0;
-    buffer.resize(std::max<qsizetype>(qsizetype(file->size()) + 1, 4096));
+    buffer.resize(std::max<qsizetype>(expected + 1, 4096));
     while (true) {
         if (filled == buffer.size())
             buffer.resize(buffer.size() * 2);
-        const auto got = file->readSome(buffer.data() + filled, buffer.size() - filled);
+        const auto got = file.readSome(buffer.data() + filled, buffer.size() - filled);
         if (!got) {
-            failed = true;
-            break;
+            buffer.truncate(filled);
+            return false;
         }
         if (*got == 0)
             break;
         filled += *got;
+        // A regular file reads short only at its end: a read that stopped short
+        // where the size said the file ends needs no second read to prove it.
+        if (filled == expected && filled < buffer.size())
+            break;
     }
     buffer.truncate(filled);
     return true;
@@ -348,7 +355,8 @@ public:
             }
             if (!item.accepted)
                 continue;
-            listed.insert(item.candidate.path);
+            if (!m_run.overrides.isEmpty())
+                listed.insert(item.candidate.path);
             if (++accepted >= FindInFilesEngine::maximumFiles)
                 outcome.truncated = true;
             slots.push_back(std::move(item.slot));
@@ -362,7 +370,8 @@ public:
 
 private:
     struct Item {
-        Candidate candidate;
+        Candidate candidate;  // without its relative path until it has matches
+        qsizetype relativeFrom = 0;  // where the relative path starts in candidate.path
         QString name;
         bool large = false;  // over the size limit: counted, never read
         bool accepted = false;  // canOpen says yes
@@ -390,8 +399,10 @@ private:
     void walk()
     {
         m_walkCancelled = !walkFiles(m_run, m_options, false, m_cancellation, [this](const DirectoryWalker::Entry& entry,
-                                                                                     const QString& relative) {
-            publish(Item{Candidate{QUrl(), entry.path, relative}, entry.name, false, false, std::nullopt});
+                                                                                     QStringView relative) {
+            // The relative path is copied out only for the few files with matches.
+            publish(Item{Candidate{QUrl(), entry.path, QString()}, entry.path.size() - relative.size(), entry.name,
+                         false, false, std::nullopt});
             // The workers measure and judge the files; the walk stops once they
             // have accepted as many as a search takes, since those are then all
             // among the files already handed out.
@@ -427,6 +438,13 @@ private:
             for (std::size_t i = 0; i < end - first; ++i) {
                 if (!taken[i]->large)
                     process(*taken[i], buffer, cancelTest);
+                // A group keeps what it shows of its file; without open documents
+                // to compare against nothing else needs the path, and the walk
+                // reuses the memory for the files still to come.
+                if (m_run.overrides.isEmpty()) {
+                    taken[i]->candidate = Candidate{};
+                    taken[i]->name = QString();
+                }
             }
             if (m_found) {
                 const std::lock_guard guard(m_lock);
@@ -477,47 +495,73 @@ private:
             return;
         }
         const auto test = m_cancellation ? cancelTest : std::function<bool()>();
-        // The order of canOpen's tests as a one-by-one walk applies them: the size
-        // limit first, then the name, then the first bytes.
-        struct stat info {};
-        if (::stat(QFile::encodeName(item.candidate.path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            return;
-        if (info.st_size > FindInFilesEngine::maximumFileSize) {
+        // canOpen's tests with its answers, in fewer system calls: a file the
+        // extension lists do not refuse is opened and measured in one go, and the
+        // MIME table (one lock for every thread) is asked only when the bytes alone
+        // cannot decide, since it never refuses a name.
+        const std::optional<bool> listed = DocumentFileTypes::canOpenByExtension(item.name);
+        const auto byName = [&] {
+            return listed ? *listed : DocumentFileTypes::canOpenByName(item.name).value_or(false);
+        };
+        std::optional<RegularFile> file;
+        if (listed != false) {
+            if (auto opened = RegularFile::open(item.candidate.path))
+                file.emplace(std::move(*opened));
+        }
+        qint64 size = 0;
+        if (file) {
+            size = file->size();
+        } else {
+            struct stat info {};
+            if (::stat(QFile::encodeName(item.candidate.path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+                return;
+            size = info.st_size;
+        }
+        // The size limit comes before the name, as in canOpen.
+        if (size > FindInFilesEngine::maximumFileSize) {
             item.large = true;
             return;
         }
-        const std::optional<bool> byName = DocumentFileTypes::canOpenByName(item.name);
-        if (byName == false)
+        if (listed == false)
             return;
         if (!m_run.overrides.isEmpty())
             item.candidate.url = QUrl::fromLocalFile(item.candidate.path);
         if (const auto open = m_run.overrides.constFind(item.candidate.url); open != m_run.overrides.constEnd()) {
             // An open document's text wins over the disk, once the file qualifies.
-            item.accepted = byName.value_or(false) || Document::looksLikeTextFile(item.candidate.url);
+            item.accepted = listed.value_or(false) || Document::looksLikeTextFile(item.candidate.url) || byName();
             if (item.accepted) {
                 m_accepted.fetch_add(1, std::memory_order_relaxed);
-                item.slot = slotFor(item.candidate, m_search.searchText(open.value(), test));
+                item.slot = slotOf(item, m_search.searchText(open.value(), test));
             }
             return;
         }
-        bool failed = false;
-        if (!readFile(item.candidate.path, buffer, failed)) {
+        if (!file) {
             // canOpen takes a file by its name without opening it.
-            item.accepted = byName.value_or(false);
+            item.accepted = byName();
             if (item.accepted)
                 m_accepted.fetch_add(1, std::memory_order_relaxed);
             return;
         }
+        const bool failed = !readWhole(*file, buffer);
+        file.reset();
         // What canOpen would sniff: the first bytes, or none when reading failed.
-        item.accepted = byName.value_or(false)
-                        || Document::looksLikeText(QByteArrayView(buffer).first(std::min<qsizetype>(buffer.size(), 8192)));
+        item.accepted = listed.value_or(false)
+                        || Document::looksLikeText(QByteArrayView(buffer).first(std::min<qsizetype>(buffer.size(), 8192)))
+                        || byName();
         if (!item.accepted)
             return;
         m_accepted.fetch_add(1, std::memory_order_relaxed);
         if (failed)
             return;
         if (auto found = m_search.searchBytes(buffer, test))
-            item.slot = slotFor(item.candidate, std::move(*found));
+            item.slot = slotOf(item, std::move(*found));
+    }
+
+    static Slot slotOf(Item& item, FileTextSearch::Result&& found)
+    {
+        if (!found.matches.empty())
+            item.candidate.relativePath = item.candidate.path.mid(item.relativeFrom);
+        return ::slotFor(item.candidate, std::move(found));
     }
 
     const Run& m_run;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
+#include <string_view>
 #include <mutex>
 #include <vector>
 
@@ -44,8 +46,10 @@ std::u16string foldWithICU(const char16_t* data, qsizetype length, bool caseSens
     return std::u16string(result.getBuffer(), std::size_t(result.length()));
 }
 
-// The folded form of every BMP unit that is a whole code point, computed once, so
-// that single-unit segments (nearly all of them) never reach ICU while scanning.
+// The folded form of every BMP unit that is a whole code point, so that
+// single-unit segments (nearly all of them) never reach ICU while scanning. Made
+// a block of 256 units at a time, on first use: the whole table costs tens of
+// milliseconds of ICU calls, and a search of source code needs a few blocks.
 class FoldTable {
 public:
     static const FoldTable& shared()
@@ -54,44 +58,65 @@ public:
         return table;
     }
 
-    struct Entry {
-        quint32 offset = 0;
-        quint16 length = 0;  // 0 for surrogates: fold them with ICU
-    };
-    const Entry& entry(char16_t unit, bool caseSensitive) const
+    // The unit's folded form; empty for surrogates (fold them with ICU).
+    std::u16string_view folded(char16_t unit, bool caseSensitive) const
     {
-        return (caseSensitive ? m_sensitive : m_caseless)[unit];
+        const Block& block = blockOf(unit);
+        const Entry& e = (caseSensitive ? block.sensitive : block.caseless)[unit & 0xFF];
+        return std::u16string_view(block.pool.data() + e.offset, e.length);
     }
-    const char16_t* pool() const { return m_pool.data(); }
     // A canonical segment may start before this unit.
-    bool startsSegment(char16_t unit) const { return m_segmentStart[unit]; }
+    bool startsSegment(char16_t unit) const { return blockOf(unit).segmentStart[unit & 0xFF]; }
 
 private:
-    FoldTable()
+    struct Entry {
+        quint16 offset = 0;
+        quint16 length = 0;
+    };
+    struct Block {
+        std::array<Entry, 256> sensitive{};
+        std::array<Entry, 256> caseless{};
+        std::array<bool, 256> segmentStart{};
+        std::vector<char16_t> pool;
+    };
+
+    FoldTable() = default;
+
+    const Block& blockOf(char16_t unit) const
     {
-        m_pool.reserve(70000 * 2);
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            const auto unit = char16_t(c);
+        std::atomic<const Block*>& slot = m_blocks[unit >> 8];
+        if (const Block* block = slot.load(std::memory_order_acquire))
+            return *block;
+        const std::lock_guard guard(m_lock);
+        if (const Block* block = slot.load(std::memory_order_relaxed))
+            return *block;
+        auto made = std::make_unique<Block>();
+        for (char32_t low = 0; low < 0x100; ++low) {
+            const char32_t c = char32_t(unit & 0xFF00) | low;
+            const auto one = char16_t(c);
             if (QChar::isSurrogate(c)) {
-                m_segmentStart[c] = QChar::isHighSurrogate(c);
+                made->segmentStart[low] = QChar::isHighSurrogate(c);
                 continue;
             }
-            m_segmentStart[c] = nfd().hasBoundaryBefore(UChar32(c));
-            m_sensitive[c] = store(foldWithICU(&unit, 1, true));
-            m_caseless[c] = store(foldWithICU(&unit, 1, false));
+            made->segmentStart[low] = nfd().hasBoundaryBefore(UChar32(c));
+            made->sensitive[low] = store(*made, foldWithICU(&one, 1, true));
+            made->caseless[low] = store(*made, foldWithICU(&one, 1, false));
         }
+        const Block* block = made.get();
+        m_owned.push_back(std::move(made));
+        slot.store(block, std::memory_order_release);
+        return *block;
     }
-    Entry store(const std::u16string& folded)
+    static Entry store(Block& block, const std::u16string& folded)
     {
-        const Entry e{quint32(m_pool.size()), quint16(folded.size())};
-        m_pool.insert(m_pool.end(), folded.begin(), folded.end());
+        const Entry e{quint16(block.pool.size()), quint16(folded.size())};
+        block.pool.insert(block.pool.end(), folded.begin(), folded.end());
         return e;
     }
 
-    std::array<Entry, 0x10000> m_sensitive{};
-    std::array<Entry, 0x10000> m_caseless{};
-    std::array<bool, 0x10000> m_segmentStart{};
-    std::vector<char16_t> m_pool;
+    mutable std::array<std::atomic<const Block*>, 256> m_blocks{};
+    mutable std::mutex m_lock;
+    mutable std::vector<std::unique_ptr<Block>> m_owned;
 };
 
 char32_t codePointAt(const char16_t* data, qsizetype at, qsizetype end, qsizetype* length)
@@ -154,8 +179,8 @@ bool LiteralMatcher::canStartAt(const char16_t* data, qsizetype at, qsizetype en
     if (at != rangeStart && !boundaryBefore(table, data, at, end))
         return false;
     if (!QChar::isSurrogate(unit)) {
-        const auto& e = table.entry(unit, m_caseSensitive);
-        return e.length > 0 && table.pool()[e.offset] == m_first;
+        const std::u16string_view f = table.folded(unit, m_caseSensitive);
+        return !f.empty() && f.front() == m_first;
     }
     qsizetype length = 0;
     codePointAt(data, at, end, &length);
@@ -292,9 +317,9 @@ std::optional<qsizetype> LiteralMatcher::matchLength(QStringView text, qsizetype
         std::size_t foldedLength = 0;
         std::u16string scratch;
         if (segmentEnd - at == 1 && !QChar::isSurrogate(data[at])) {
-            const auto& e = table.entry(data[at], m_caseSensitive);
-            folded = table.pool() + e.offset;
-            foldedLength = e.length;
+            const std::u16string_view f = table.folded(data[at], m_caseSensitive);
+            folded = f.data();
+            foldedLength = f.size();
         } else {
             scratch = foldWithICU(data + at, segmentEnd - at, m_caseSensitive);
             folded = scratch.data();

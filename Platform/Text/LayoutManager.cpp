@@ -40,6 +40,8 @@ struct LayoutManager::PartLayout {
     qint64 firstRow = 0;
     int rows = 1; // estimated until laid out
     std::unique_ptr<QTextLayout> layout;
+    // Made from `layout`: dropped whenever it is.
+    std::unique_ptr<ShapedRuns> shaped = std::make_unique<ShapedRuns>();
     qsizetype preeditColumn = -1; // where a preedit sits, counted from `start`
     qsizetype preeditLength = 0;
 
@@ -249,6 +251,7 @@ bool LayoutManager::followEditInLongLine(const TextChange& change)
         entry.lineLength += delta;
         PartLayout& window = entry.parts.front();
         window.layout.reset(); // placed again where it is next asked for
+        window.shaped = std::make_unique<ShapedRuns>();
         window.start = std::min(window.start, std::max<qsizetype>(0, entry.lineLength - longLineWindow));
         window.length = std::min(longLineWindow, entry.lineLength - window.start);
         return true;
@@ -261,6 +264,7 @@ bool LayoutManager::followEditInLongLine(const TextChange& change)
     entry.lineLength += delta;
     part.length = length;
     part.layout.reset();
+    part.shaped = std::make_unique<ShapedRuns>();
     part.rows = estimatedRows(length);
     qint64 row = 0;
     for (std::size_t i = 0; i < entry.parts.size(); ++i) {
@@ -372,6 +376,7 @@ void LayoutManager::layOutPart(qsizetype line, LineLayout& entry, PartLayout& pa
     }
 
     part.layout = std::make_unique<QTextLayout>();
+    part.shaped = std::make_unique<ShapedRuns>();
     QTextLayout& layout = *part.layout;
     layout.setText(text);
     layout.setFont(m_font);
@@ -598,7 +603,7 @@ std::vector<LayoutManager::LinePart> LayoutManager::linePartsInRect(qsizetype li
     for (LineLayout::Part* part : partsCrossing(line, entry, rect))
         parts.push_back(LinePart{part->layout.get(), part->start, part->length, part->end() == entry.lineLength,
                                  QPointF(part->x, top + qreal(part->firstRow) * m_rowHeight), part->preeditColumn,
-                                 part->preeditLength});
+                                 part->preeditLength, part->shaped.get()});
     return parts;
 }
 

@@ -3,7 +3,9 @@
 #include "OverlayStyle.h"
 #include <Platform/Text/Storage/TextChange.h>
 
+#include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QList>
 #include <QRectF>
 #include <QTextLayout>
@@ -87,6 +89,21 @@ public:
     // line longer than a few thousand units is laid out in parts: this is only
     // its first (or, unwrapped, its current window); use linePartsInRect.
     const QTextLayout* layoutForLine(qsizetype line);
+    // The glyph runs of one laid-out part cut where its colour changes, kept
+    // for the painter beside the layout they came from: a repaint draws them
+    // without asking the layout for glyphs again. They go with the layout (an
+    // edit of the line, a font, tab, wrap or display-text change); colours that
+    // no longer match `spans` (a colour pass, a theme) make the painter cut anew.
+    struct ShapedRuns {
+        // (end column within the part, colour; invalid: the text colour), in order.
+        std::vector<std::pair<qsizetype, QColor>> spans;
+        struct Run {
+            QColor colour;
+            QGlyphRun glyphs;
+            QRectF bounds; // in the part's coordinates
+        };
+        std::vector<Run> runs;
+    };
     // The laid-out parts of a line that cross `rect` (container coordinates):
     // each holds the line's columns from `startColumn` and is drawn with its
     // origin at `origin`. A line of ordinary length is one part.
@@ -98,6 +115,7 @@ public:
         QPointF origin;
         qsizetype preeditColumn = -1; // a preedit shown in the part, counted from startColumn
         qsizetype preeditLength = 0;
+        ShapedRuns* shaped = nullptr; // the painter's, valid as long as `layout`
         // A column of the line as a position in `layout`.
         int toLayout(qsizetype column) const
         {

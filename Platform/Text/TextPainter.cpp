@@ -46,6 +46,35 @@ void drawUnderline(QPainter& painter, const QRectF& rowRect, qreal baseline, Und
     }
 }
 
+// Where the colour of a part's text changes: (end column within the part,
+// colour), an invalid colour for the text's own.
+std::vector<std::pair<qsizetype, QColor>> colourSpans(const LayoutManager::LinePart& part, qsizetype lineStart,
+                                                      const std::vector<std::pair<TextRange, OverlayStyle>>& foregrounds)
+{
+    std::vector<std::pair<qsizetype, QColor>> spans;
+    if (part.length <= 0)
+        return spans;
+    if (foregrounds.empty()) {
+        spans.emplace_back(part.length, QColor());
+        return spans;
+    }
+    std::vector<QColor> colours(size_t(part.length));
+    for (const auto& [range, style] : foregrounds) {
+        const qsizetype from = std::max(range.location - lineStart, part.startColumn);
+        const qsizetype to = std::min(range.end() - lineStart, part.startColumn + part.length);
+        for (qsizetype column = from; column < to; ++column)
+            colours[size_t(column - part.startColumn)] = style.foreground;
+    }
+    for (qsizetype start = 0; start < part.length;) {
+        qsizetype end = start + 1;
+        while (end < part.length && colours[size_t(end)] == colours[size_t(start)])
+            ++end;
+        spans.emplace_back(end, colours[size_t(start)]);
+        start = end;
+    }
+    return spans;
+}
+
 } // namespace
 
 void TextPainter::draw(LayoutManager& layout, QPainter& painter, QPointF origin, const QRectF& rect,
@@ -98,12 +127,13 @@ void TextPainter::draw(LayoutManager& layout, QPainter& painter, QPointF origin,
         }
 
         // Text, with overlay colours. Draw-time formats handed to QTextLayout::draw
-        // lose colours where two of them meet, so a coloured part is drawn as glyph
-        // runs of one colour each (a later overlay wins); a part with a preedit
-        // keeps the formats path for the preedit's own formatting.
-        painter.setPen(context.textColor);
+        // lose colours where two of them meet, so a part is drawn as glyph runs of
+        // one colour each (a later overlay wins), cut once per layout and colouring
+        // and kept with the layout; a part with a preedit keeps the formats path
+        // for the preedit's own formatting.
         for (const LayoutManager::LinePart& part : parts) {
-            if (foregrounds.empty() || part.preeditColumn >= 0) {
+            if (part.preeditColumn >= 0 || !part.shaped) {
+                painter.setPen(context.textColor);
                 QList<QTextLayout::FormatRange> formats;
                 for (const auto& [range, style] : foregrounds) {
                     const qsizetype from = std::max(range.location - content.location, part.startColumn);
@@ -120,28 +150,27 @@ void TextPainter::draw(LayoutManager& layout, QPainter& painter, QPointF origin,
                 part.layout->draw(&painter, part.origin, formats, rect);
                 continue;
             }
-            std::vector<QColor> colours(size_t(part.length));
-            for (const auto& [range, style] : foregrounds) {
-                const qsizetype from = std::max(range.location - content.location, part.startColumn);
-                const qsizetype to = std::min(range.end() - content.location, part.startColumn + part.length);
-                for (qsizetype column = from; column < to; ++column)
-                    colours[size_t(column - part.startColumn)] = style.foreground;
+            LayoutManager::ShapedRuns& shaped = *part.shaped;
+            if (std::vector spans = colourSpans(part, content.location, foregrounds); spans != shaped.spans) {
+                shaped.runs.clear();
+                qsizetype start = 0;
+                for (const auto& [end, colour] : spans) {
+                    const int from = part.toLayout(part.startColumn + start);
+                    for (QGlyphRun& run : part.layout->glyphRuns(from, part.toLayout(part.startColumn + end) - from)) {
+                        const QRectF bounds = run.boundingRect();
+                        shaped.runs.push_back({colour, std::move(run), bounds});
+                    }
+                    start = end;
+                }
+                shaped.spans = std::move(spans);
             }
             const QRectF clip = rect.translated(-part.origin);
-            for (qsizetype start = 0; start < part.length;) {
-                qsizetype end = start + 1;
-                while (end < part.length && colours[size_t(end)] == colours[size_t(start)])
-                    ++end;
-                const QColor& colour = colours[size_t(start)];
-                painter.setPen(colour.isValid() ? colour : context.textColor);
-                const int from = part.toLayout(part.startColumn + start);
-                for (const QGlyphRun& run : part.layout->glyphRuns(from, part.toLayout(part.startColumn + end) - from)) {
-                    if (run.boundingRect().intersects(clip))
-                        painter.drawGlyphRun(part.origin, run);
-                }
-                start = end;
+            for (const LayoutManager::ShapedRuns::Run& run : shaped.runs) {
+                if (!run.bounds.intersects(clip))
+                    continue;
+                painter.setPen(run.colour.isValid() ? run.colour : context.textColor);
+                painter.drawGlyphRun(part.origin, run.glyphs);
             }
-            painter.setPen(context.textColor);
         }
 
         for (const auto& [part, style] : underlines) {

@@ -15,9 +15,10 @@ class LayoutManager;
 
 // Paints what a LayoutManager laid out, for the lines crossing a rectangle
 // only: overlay backgrounds, the selections, the text with overlay colours as
-// draw-time formats (no new shaping), underlines, a preedit. Kept apart from
-// the layout cache: it asks the layout for parts and positions and owns no
-// state of its own.
+// glyph runs of one colour each (no new shaping), underlines, a preedit. Kept
+// apart from the layout cache: it asks the layout for parts and positions and
+// owns no state of its own; the glyph runs it cuts by colour are kept in the
+// layout's parts (LayoutManager::ShapedRuns) and go with them.
 class TextPainter {
 public:
     struct Context {

@@ -94,7 +94,8 @@ std::vector<double> idleFor(int ms)
 
 // A C file like a scheduler source: comments, macros, structs, functions with
 // nested blocks, about `units` UTF-16 units, with a few hundred declared names
-// as such a file has. $KORVEX_BENCH_C_FILE names a real file to use instead
+// as such a file has, and top-level macro uses the C grammar cannot place (as
+// the kernel's own file has: they make the grammar's tree one error node). $KORVEX_BENCH_C_FILE names a real file to use instead
 // (the kernel's kernel/sched/core.c is the one the figures were first taken on).
 QString cSource(qsizetype units)
 {
@@ -114,7 +115,8 @@ QString cSource(qsizetype units)
             "\tstruct load_%1 *lw = &p->se.load;\n\tint ret = 0;\n\n"
             "\tif (unlikely(!rq || flags & ENQUEUE_WAKEUP)) {\n\t\tret = -EINVAL;\n\t\tgoto out;\n\t}\n"
             "\tfor (int i = 0; i < NR_CPUS; i++)\n\t\tlw->weight += scale_load_down(rq->cpu_capacity[i] >> %1);\n"
-            "\tpr_debug(\"load %lu on cpu %d\\n\", lw->weight, cpu_of(rq));\nout:\n\treturn ret;\n}\n\n").arg(i % 300);
+            "\tpr_debug(\"load %lu on cpu %d\\n\", lw->weight, cpu_of(rq));\nout:\n\treturn ret;\n}\n\n"
+            "static DEFINE_PER_CPU(struct load_%1, load_%1) __aligned(64);\nSCHED_WARN_ON(load_%1)\n\n").arg(i % 300);
     return text;
 }
 

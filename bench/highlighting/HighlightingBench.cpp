@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QString>
 
 #include <tree_sitter/api.h>
@@ -77,19 +78,47 @@ const QString& minifiedText()
     return text;
 }
 
+// A C file whose macros the grammar cannot place, as a kernel source has: the
+// tree's root is an error, which the re-parse after an edit visits again.
+// $KORVEX_BENCH_C_FILE names a real file to use instead (the kernel's
+// kernel/sched/core.c is the one the figures were first taken on).
+const QString& cText()
+{
+    static const QString text = [] {
+        if (const QString path = qEnvironmentVariable("KORVEX_BENCH_C_FILE"); !path.isEmpty()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                return QString::fromUtf8(file.readAll());
+            qFatal("cannot read %s", qPrintable(path));
+        }
+        return repeatTo(QStringLiteral(
+            "/*\n * update_load_@N - account for the load of one entity\n */\n"
+            "static DEFINE_PER_CPU(struct load_@N, load_@N) __aligned(64);\n"
+            "SCHED_WARN_ON(cpu_@N)\n"
+            "static inline int update_load_@N(struct rq *rq, struct task_struct *p, int flags)\n{\n"
+            "\tstruct load_@N *lw = &p->se.load;\n\tint ret = 0;\n\n"
+            "\tfor_each_cpu(cpu, rq->span) {\n\t\tret += cpu_rq(cpu)->nr_running;\n\t}\n"
+            "\tif (unlikely(!rq || flags & ENQUEUE_WAKEUP))\n\t\treturn -EINVAL;\n"
+            "\tpr_debug(\"load %lu on cpu %d\\n\", lw->weight, cpu_of(rq));\n\treturn ret;\n}\n"
+            "EXPORT_SYMBOL_GPL(update_load_@N);\n\n"), 300'000);
+    }();
+    return text;
+}
+
 const QString& textFor(int which)
 {
     switch (which) {
     case 0: return cppText();
     case 1: return jsonText();
     case 2: return pythonText();
-    default: return minifiedText();
+    case 3: return minifiedText();
+    default: return cText();
     }
 }
 
 const char* extensionFor(int which)
 {
-    static const char* const extensions[] = {"cpp", "json", "py", "js"};
+    static const char* const extensions[] = {"cpp", "json", "py", "js", "c"};
     return extensions[which];
 }
 
@@ -203,9 +232,9 @@ void RegexLayerRulesOnly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BareParse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(HighlightFresh)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(IncrementalParse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(HighlightAfterEdit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(HighlightFresh)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(IncrementalParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(HighlightAfterEdit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayerRulesOnly)->Unit(benchmark::kMillisecond);

@@ -3,11 +3,15 @@
 // longest the interface thread was kept from its event loop meanwhile. Two
 // paths: the project index (no server; the walk and parse run in the
 // background, its 30 s cache emptied before each run) and a scripted server
-// answering all 5,000 symbols at once (decoded and listed on the interface
-// thread). Goals: the list in under 200 ms, no block of the interface thread
-// above 16 ms.
+// answering all 5,000 symbols at once (its message read on the interface
+// thread, decoded and listed on the pool). Goals: the list in under 200 ms, no block of the interface thread
+// above 16 ms. The list counts as shown once every row is in its table, which
+// takes a long list in batches; the interface thread's CPU time between two
+// turns of its loop is printed beside the wall-clock gap, which a loaded
+// machine stretches.
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/CompletionTableView.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -33,6 +37,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -42,6 +47,15 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread: a block of the interface thread measured this
+// way does not grow with the machine's load as the wall-clock gap does.
+double threadCPUMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 constexpr int files = 100;
@@ -74,17 +88,25 @@ QJsonArray writeProject(const QTemporaryDir& folder)
     return symbols;
 }
 
-// Runs the command until the list is shown; the time, and the longest gap between two
-// turns of the event loop.
-std::pair<double, double> listOnce(EditorLanguageFeature& language)
+struct Listing {
+    double total = -1;
+    double longestGap = 0;    // wall clock between two turns of the event loop
+    double longestBusy = 0;   // the interface thread's CPU time between two turns
+};
+
+// Runs the command until the list is shown and every row is in the table.
+Listing listOnce(EditorLanguageFeature& language)
 {
-    double longestGap = 0;
+    Listing listing;
     Clock::time_point lastTurn = Clock::now();
+    double lastTurnCPU = threadCPUMilliseconds();
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, millisecondsSince(lastTurn));
+        listing.longestGap = std::max(listing.longestGap, millisecondsSince(lastTurn));
+        listing.longestBusy = std::max(listing.longestBusy, threadCPUMilliseconds() - lastTurnCPU);
         lastTurn = Clock::now();
+        lastTurnCPU = threadCPUMilliseconds();
     });
     ticker.start();
     // A new list replaces the old one, perhaps at the same address: wait for a shown one.
@@ -94,6 +116,11 @@ std::pair<double, double> listOnce(EditorLanguageFeature& language)
         const LanguageListPanelController* panel = language.languageListPanel();
         return panel && panel->window() && panel->window()->isVisible();
     };
+    // The table takes a long list in batches, one per turn of the event loop.
+    const auto filled = [&language] {
+        const LanguageListPanelController* panel = language.languageListPanel();
+        return panel->tableView()->count() == panel->filtered().size();
+    };
     bool beeped = false;
     LanguageCommandFeedback::beepHookForTesting = [&beeped] { beeped = true; };
     const Clock::time_point start = Clock::now();
@@ -102,12 +129,15 @@ std::pair<double, double> listOnce(EditorLanguageFeature& language)
     timeout.start();
     while (!shown() && !beeped && timeout.elapsed() < 30'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const double total = millisecondsSince(start);
+    while (shown() && !filled() && timeout.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    listing.total = millisecondsSince(start);
     LanguageCommandFeedback::beepHookForTesting = {};
     if (!shown())
-        return {-1, -1};
-    longestGap = std::max(longestGap, millisecondsSince(lastTurn));
-    return {total, longestGap};
+        return {};
+    listing.longestGap = std::max(listing.longestGap, millisecondsSince(lastTurn));
+    listing.longestBusy = std::max(listing.longestBusy, threadCPUMilliseconds() - lastTurnCPU);
+    return listing;
 }
 
 void listSymbols(benchmark::State& state, bool withServer)
@@ -156,23 +186,34 @@ void listSymbols(benchmark::State& state, bool withServer)
         return;
     }
 
+    // Opening the file colours and lays it out: let that end before the first run.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
     std::vector<double> totals;
     std::vector<double> gaps;
+    std::vector<double> busy;
     for (auto _ : state) {
         ProjectSymbolIndex::clearCache();
-        const auto [total, gap] = listOnce(language);
-        if (total < 0) {
+        const Listing listing = listOnce(language);
+        if (listing.total < 0) {
             state.SkipWithError("no list was shown");
             return;
         }
-        totals.push_back(total);
-        gaps.push_back(gap);
-        state.SetIterationTime(total / 1000);
+        totals.push_back(listing.total);
+        gaps.push_back(listing.longestGap);
+        busy.push_back(listing.longestBusy);
+        state.SetIterationTime(listing.total / 1000);
     }
     reportSampleStatistics(state, totals);
     std::sort(gaps.begin(), gaps.end());
+    std::sort(busy.begin(), busy.end());
     state.counters["ui_block_median_ms"] = gaps[gaps.size() / 2];
     state.counters["ui_block_worst_ms"] = gaps.back();
+    state.counters["ui_busy_cpu_median_ms"] = busy[busy.size() / 2];
+    state.counters["ui_busy_cpu_worst_ms"] = busy.back();
     state.counters["rows"] = language.languageListPanel() ? double(language.languageListPanel()->entries().size()) : 0;
     root->hide();
 }

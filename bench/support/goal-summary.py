@@ -60,7 +60,8 @@ GOALS = [
     Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "cpu_per_key_ms", "< 5", "Kate: compare-with-kate"),
     Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "busy_after_ms", "< 300", "Kate: compare-with-kate"),
     Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "worst_ms", "< 8"),
-    # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script).
+    # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script,
+    # 4 C 300 KB whose macros the grammar cannot place: $KORVEX_BENCH_C_FILE, or generated).
     Goal("HighlightingBench", r"HighlightFresh/(\d)", "time", "<= 1.5x", r"BareParse/\1"),
     Goal("HighlightingBench", r"HighlightAfterEdit/(\d)", "time", "< 10", r"IncrementalParse/\1"),
     Goal("HighlightingBench", r"RegexLayer(RulesOnly)?", "time"),
@@ -109,6 +110,8 @@ GOALS = [
     Goal("ProjectRenameBench", r"BM_ProjectRenameInTheEditor", "ui_stall_worst_ms", "< 16", "BM_InterfaceThreadIdle"),
     Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "median_ms", "< 200"),
     Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "ui_block_worst_ms", "< 16"),
+    # The same block as the interface thread's own CPU time, which the machine's load does not stretch.
+    Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "ui_busy_cpu_worst_ms", "< 16"),
     # Markdown and its preview, beside the cmark-gfm command.
     Goal("MarkdownBench", r"BM_Markdown(Editable)?Page_1MB", "time", "<= 3x", "BM_CmarkGfmCommand_1MB"),
     Goal("MarkdownBench", r"BM_HostileRawHTMLPage/(\d)", "median_ms", "<= 2x", r"BM_HostileRawHTMLCmarkGfmCommand/\1"),

@@ -94,6 +94,50 @@ void BM_KeystrokeToPaint(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeToPaint)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
+// The same keys with the screen coloured as a highlighter leaves it: every word
+// and every gap between words a run of its own colour, the case where the
+// painter draws glyph runs colour by colour.
+void BM_KeystrokeToPaintColoured(benchmark::State& state)
+{
+    Editor editor;
+    editor.view.setWordWrap(state.range(0) != 0);
+    editor.view.setString(source200k());
+    const TextStorage& storage = *editor.view.textStorage();
+    const QColor colours[] = {Qt::darkBlue, Qt::darkRed, Qt::darkGreen, Qt::darkMagenta};
+    std::vector<Platform::Overlay> runs;
+    const qsizetype from = storage.lineStart(99'900);
+    const QString shown = storage.substring(TextRange::fromBounds(from, storage.lineStart(100'100)));
+    for (qsizetype i = 0; i < shown.size();) {
+        qsizetype end = i + 1;
+        while (end < shown.size() && shown[end].isLetterOrNumber() == shown[i].isLetterOrNumber())
+            ++end;
+        Platform::OverlayStyle style;
+        style.foreground = colours[runs.size() % 4];
+        runs.push_back({TextRange::fromBounds(from + i, from + end), style});
+        i = end;
+    }
+    editor.view.layoutManager().replaceOverlays(1, TextRange::none(), std::move(runs));
+    const qsizetype caret = storage.lineStart(100000) + 10;
+    editor.view.setSelectedRange(TextRange{caret, 0});
+    editor.view.scrollRangeToVisible(editor.view.selectedRange());
+    paint(editor.view, editor.image);
+
+    std::vector<double> samples;
+    int keyNumber = 0;
+    for (auto _ : state) {
+        ++keyNumber;
+        const auto start = Clock::now();
+        if (keyNumber % 7 == 0)
+            sendKey(editor.view, Qt::Key_Backspace);
+        else
+            sendKey(editor.view, Qt::Key_A, QStringLiteral("a"));
+        paint(editor.view, editor.image);
+        samples.push_back(millisecondsSince(start));
+    }
+    report(state, std::move(samples));
+}
+BENCHMARK(BM_KeystrokeToPaintColoured)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
 void BM_SetTextAndFirstScreen(benchmark::State& state)
 {
     Editor editor;

@@ -213,6 +213,8 @@ TEST_F(DocumentTest, WriteToANewFileMakesItTheDocumentsFile)
     EXPECT_TRUE(document.lastKnownModificationDate);
     EXPECT_EQ(document.cursorPosition, 3);
     EXPECT_TRUE(document.undoManager().canUndo());
+    // Nor a second copy of the text after writing it.
+    EXPECT_FALSE(document.textStorage()->holdsFlatCopyForTesting());
 }
 
 // The model keeps no recent items itself; the application's paths note each

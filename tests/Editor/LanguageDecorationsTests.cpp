@@ -10,6 +10,7 @@
 
 #include <Platform/Foundation/UserDefaults.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -290,6 +291,52 @@ TEST(LanguageListPanelTest, FilterNarrowsByTitleOrDetailAndKeysChooseOrCancel)
     EXPECT_FALSE(panel.window()->isVisible());
     // Showing never takes the keyboard from the editor.
     EXPECT_TRUE(panel.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+TEST(LanguageListPanelTest, LongListsReachTheTableInBatchesInOrderAndStopWhenHiddenOrFiltered)
+{
+    const qsizetype batch = LanguageListPanelController::rowsPerBatch;
+    QList<LanguageListEntry> entries;
+    for (qsizetype index = 0; index < 3 * batch + 7; ++index)
+        entries.append({QStringLiteral("symbol%1").arg(index), index % 2 ? QStringLiteral("odd") : QString(), {}});
+    const auto tableRows = [](LanguageListPanelController& panel) {
+        QStringList rows;
+        for (int row = 0; row < panel.tableView()->count(); ++row)
+            rows.append(panel.tableView()->item(row)->text());
+        return rows;
+    };
+    const auto settle = [] {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    QStringList expected;
+    for (const LanguageListEntry& entry : entries)
+        expected.append(LanguageListPanelController::rowText(entry));
+
+    LanguageListPanelController panel(QStringLiteral("Results"));
+    panel.show(entries, QRectF(10, 10, 1, 16), nullptr);
+    // The first batch at once and every entry known; the rest after a few turns.
+    EXPECT_EQ(panel.tableView()->count(), batch);
+    EXPECT_EQ(panel.entries().size(), entries.size());
+    EXPECT_EQ(panel.tableView()->currentRow(), 0);
+    settle();
+    EXPECT_EQ(tableRows(panel), expected);
+
+    // A filter typed while rows are still coming lists only the matching rows, in order.
+    panel.show(entries, QRectF(10, 10, 1, 16), nullptr);
+    panel.searchField()->setText(QStringLiteral("odd"));
+    settle();
+    QStringList odd;
+    for (const QString& row : expected)
+        if (row.endsWith(QStringLiteral("odd")))
+            odd.append(row);
+    EXPECT_EQ(tableRows(panel), odd);
+
+    // Hidden before the rows are all in: nothing more arrives.
+    panel.show(entries, QRectF(10, 10, 1, 16), nullptr);
+    panel.hide();
+    settle();
+    EXPECT_EQ(panel.tableView()->count(), 0);
 }
 
 TEST(CompletionPanelTest, ReturnChoosesAndEscapeCancelsOnce)

@@ -225,6 +225,33 @@ TEST_F(EditorLanguageFeatureTest, OutlineComesFromHeadingsTreeSitterOrTheServerA
     EXPECT_EQ(received[0].name, QStringLiteral("Other"));
 }
 
+// A flat copy taken for the outline would be kept by the storage until the
+// next edit: for a long file, a second copy of all of its text while idle.
+TEST_F(EditorLanguageFeatureTest, TheOutlineLeavesNoFlatCopyOfTheTextBehind)
+{
+    serverCapabilities.reset();
+    const struct {
+        const char* name;
+        const char* text;
+        bool hasOutline;
+    } files[] = {
+        {"notes.txt", "int add(int a, int b) { return a + b; }\n", false},
+        {"g.cpp", "int sub(int a, int b) { return a - b; }\n", true},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        std::optional<QList<LSPDocumentSymbol>> received;
+        language().onOutline = [&](const QList<LSPDocumentSymbol>& outline) { received = outline; };
+        showFile(writeFile(QString::fromLatin1(file.name), file.text));
+        language().requestOutlineUpdate();
+        ASSERT_TRUE(waitFor([&] { return received.has_value(); }));
+        // The request the document switch scheduled runs too.
+        pump(0.6);
+        EXPECT_EQ(!received->isEmpty(), file.hasOutline);
+        EXPECT_FALSE(view().textStorage()->holdsFlatCopyForTesting());
+    }
+}
+
 TEST_F(EditorLanguageFeatureTest, ServerOutlineIsUsedWhenTheServerHasOne)
 {
     serverCapabilities = QJsonObject{{QStringLiteral("documentSymbolProvider"), true}};

@@ -90,6 +90,24 @@ TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModif
     EXPECT_TRUE(status().endsWith(QStringLiteral("UTF-8   ·   LF   ·   Plain Text"))) << qPrintable(status());
 }
 
+TEST_F(EditorWindowTest, AnAutosaveInPlaceClearsTheModifiedMarkOfStatusAndTitleAlike)
+{
+    auto file = showFile(writeFile(QStringLiteral("status.txt"), "text\n"));
+    const auto status = [this] { return editor->statusBarTextView->string(); };
+    const auto titleMarked = [this] { return editor->view()->window()->windowTitle().endsWith(QStringLiteral(" \u2022")); };
+    type(QStringLiteral("more "));
+    ASSERT_TRUE(status().contains(QStringLiteral("未儲存")));
+    ASSERT_TRUE(titleMarked());
+
+    editor->autoSave().tick();
+    ASSERT_FALSE(file->isModified);
+    EXPECT_FALSE(titleMarked());
+    EXPECT_FALSE(status().contains(QStringLiteral("未儲存"))) << qPrintable(status());
+
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(status().contains(QStringLiteral("未儲存")));
+}
+
 TEST_F(EditorWindowTest, TheLanguageSegmentComesFromTheFileOrTheUntitledName)
 {
     auto document = showText(QStringLiteral("# title"));

@@ -20,6 +20,10 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using Platform::TextRange;
 
 namespace {
@@ -288,6 +292,48 @@ TEST_F(LanguageCommandsTest, ProjectIndexServesTheSymbolListWithoutAServer)
     showText(QStringLiteral("x"));
     LanguageSymbolCommands::menuWorkspaceSymbols(language());
     EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(LanguageCommandsTest, ASymbolListAskedForBeforeANewerListShowsNothingWhenItArrivesLate)
+{
+    showText(QStringLiteral("x"));
+    const auto rows = [](const QString& title) {
+        return [title] { return QList<LanguageListEntry>{{title, QString(), {}}}; };
+    };
+    // The older list's rows are built only once the newer one is shown.
+    std::atomic<bool> release = false;
+    const auto heldBack = [&release](QList<LanguageListEntry> entries) {
+        return [&release, entries] {
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return entries;
+        };
+    };
+    const auto noRows = [this](EditorLanguageFeature&) { ++beeps; };
+    struct Case {
+        const char* name;
+        std::function<void()> newer;
+    };
+    const Case cases[] = {
+        {"another symbol list", [&] {
+             LanguageSymbolCommands::showBuiltList(language(), {}, language().takeListTicket(), rows(QStringLiteral("newer")), noRows);
+         }},
+        {"a list shown at once", [&] { language().showLanguageList(QStringLiteral("呼叫階層"), rows(QStringLiteral("newer"))(), {}); }},
+    };
+    for (const Case& c : cases) {
+        release = false;
+        LanguageSymbolCommands::showBuiltList(language(), {}, language().takeListTicket(),
+                                              heldBack({{QStringLiteral("stale"), QString(), {}}}), noRows);
+        LanguageSymbolCommands::showBuiltList(language(), {}, language().takeListTicket(),
+                                              heldBack({}), noRows); // stale and empty: no beep either
+        c.newer();
+        ASSERT_TRUE(waitFor([&] { return listRows() == QStringList{QStringLiteral("newer")}; })) << c.name;
+        release = true;
+        pump(0.2);
+        EXPECT_EQ(listRows(), QStringList{QStringLiteral("newer")}) << c.name;
+        EXPECT_EQ(beeps, 0) << c.name;
+        language().languageListPanel()->hide();
+    }
 }
 
 TEST_F(LanguageCommandsTest, SymbolRowsAreCappedAndDescribed)

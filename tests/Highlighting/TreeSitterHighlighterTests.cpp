@@ -1,4 +1,5 @@
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/Highlighting/TopLevelRegions.h>
 #include <Korvex/Highlighting/TreeSitterQuery.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -448,3 +450,114 @@ TEST(Predicates, ABadPatternMakesTheWholeQueryUnusable)
 }
 
 } // namespace
+
+// A long C file is parsed region by region between top-level items, and an
+// edit parses and queries again only the regions it touched. Whatever the
+// edit does to the cuts (adds one, removes one, comments half the file out),
+// the tokens must be a fresh highlight's, and those outside the changed range
+// the previous call's moved by the edit.
+struct RegionEdit {
+    const char* name;
+    std::function<QString(const QString&)> apply;
+    bool reusesRegions; // whether the session keeps other regions' tokens
+};
+
+void checkRegionEdits(const char* extension, const QString& base, const std::vector<RegionEdit>& edits)
+{
+    for (const RegionEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const QString id = uniqueSession();
+        const Tokens before = highlighter().highlight(base, extension, id, 200'000);
+        const QString text = edit.apply(base);
+        ASSERT_NE(text, base);
+        const int reused = highlighter().reusedResultCountForTesting();
+        Platform::TextRange changed;
+        const Tokens after = highlighter().highlight(text, extension, id, 200'000, &changed);
+        EXPECT_EQ(highlighter().reusedResultCountForTesting() - reused, edit.reusesRegions ? 1 : 0);
+        ASSERT_TRUE(after == highlighter().highlight(text, extension, std::nullopt, 200'000))
+            << firstDifference(after, highlighter().highlight(text, extension, std::nullopt, 200'000)).toStdString();
+
+        // Outside the changed range, the previous painting moved by the edit.
+        const auto edited = TreeSitterHighlighter::inputEdit(base, text);
+        ASSERT_TRUE(edited.has_value());
+        QStringList moved = paintedUnits(before, base.size());
+        const qsizetype start = edited->start_byte / 2;
+        moved.remove(start, edited->old_end_byte / 2 - start);
+        for (qsizetype i = start; i < qsizetype(edited->new_end_byte / 2); ++i)
+            moved.insert(i, QString());
+        const QStringList painted = paintedUnits(after, text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!changed.contains(i)) {
+                ASSERT_EQ(painted[i], moved[i]) << "unit " << i << " outside the changed range " << changed.location << "+"
+                                                << changed.length;
+            }
+        }
+        if (edit.reusesRegions) {
+            EXPECT_LT(changed.length, text.size() / 4);
+        }
+        highlighter().clearSession(id);
+    }
+}
+
+TEST(Sessions, RegionEditsGiveTheTokensOfAFreshHighlight)
+{
+    QString base;
+    for (int i = 0; base.size() < 48'000; ++i)
+        base += QStringLiteral("/* load %1 */\nstruct load_%1 {\n\tunsigned long weight;\n};\n\n"
+                               "static int update_%1(struct rq *rq, int flags)\n{\n\tint ret = %1;\n\n"
+                               "\tif (flags & 2)\n\t\treturn -1;\n\treturn ret + rq->nr;\n}\n\n"
+                               "EXPORT_SYMBOL(update_%1);\n\n").arg(i);
+    const auto at = [](const QString& text, const QString& needle) { return text.indexOf(needle); };
+    checkRegionEdits("c", base, {
+        {"a character typed inside a function", [&](QString t) { return t.insert(at(t, "ret = 7;") + 6, u'1'); }, true},
+        {"a line typed between two functions",
+         [&](QString t) { return t.insert(at(t, "EXPORT_SYMBOL(update_9)"), QStringLiteral("int extra;\n\n")); }, true},
+        {"the blank line that cuts removed", [&](QString t) { return t.remove(at(t, "}\n\nEXPORT_SYMBOL(update_3)") + 1, 1); }, true},
+        {"a region's first line indented", [&](QString t) { return t.insert(at(t, "static int update_5("), u'\t'); }, true},
+        {"a closing line typed inside a function",
+         [&](QString t) { return t.insert(at(t, "\tif (flags & 2)\n\t\treturn -1;\n\treturn ret + rq->nr;\n}\n\nEXPORT_SYMBOL(update_4)"),
+                                          QStringLiteral("}\n\nint split;\n")); }, true},
+        {"a whole region deleted",
+         [&](QString t) {
+             const auto from = at(t, "/* load 6 */");
+             return t.remove(from, at(t, "/* load 7 */") - from);
+         }, true},
+        {"a comment opened over two regions", [&](QString t) { return t.insert(at(t, "/* load 2 */"), QStringLiteral("/* open\n")); }, true},
+        {"the middle made one long function, which the whole tree serves",
+         [&](QString t) {
+             const qsizetype from = at(t, "static int update_20(");
+             return t.replace(from, t.size() / 2, QStringLiteral("void g(void)\n{\n") + QStringLiteral("\tx++;\n").repeated(t.size() / 10));
+         }, false},
+        {"the last character deleted", [&](QString t) { return t.chopped(1); }, true},
+    });
+}
+
+TEST(Sessions, JsonArrayEditsGiveTheTokensOfAFreshHighlight)
+{
+    const auto items = [](int count) {
+        QString text = QStringLiteral("[\n");
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("  {\"id\": %1, \"name\": \"item \\\"%1\\\"\", \"tags\": [\"a\", {\"k\": null}], \"ok\": true},\n").arg(i);
+        return text + QStringLiteral("  {}\n]\n");
+    };
+    const QString base = items(800);
+    ASSERT_GT(base.size(), 48'000);
+    const auto at = [](const QString& text, const QString& needle) { return text.indexOf(needle); };
+    checkRegionEdits("json", base, {
+        {"a digit typed in a value", [&](QString t) { return t.insert(at(t, "\"id\": 77,") + 7, u'1'); }, true},
+        {"an item added", [&](QString t) { return t.insert(at(t, "  {\"id\": 300,"), QStringLiteral("  [1, 2],\n")); }, true},
+        {"the comma after an item removed", [&](QString t) { return t.remove(at(t, "  {\"id\": 41,") - 2, 1); }, true},
+        {"a quote that opens a string to the line's end", [&](QString t) { return t.insert(at(t, "\"ok\": true},\n  {\"id\": 50,"), u'"'); }, true},
+        {"the closing bracket deleted", [&](QString t) { return t.chopped(2); }, true},
+        {"the array made an object's value", [&](QString t) { return t.prepend(QStringLiteral("{\"all\": ")); }, false},
+    });
+
+    // The pieces colour each item as the whole tree does: a text too short to
+    // be cut is painted as the same text's start.
+    const QString shortText = items(40);
+    ASSERT_FALSE(TopLevelRegions::cut(QStringLiteral("json"), shortText).has_value());
+    const qsizetype common = shortText.indexOf(QStringLiteral("  {}\n]"));
+    const QStringList whole = paintedUnits(highlighter().highlight(shortText, "json", std::nullopt, 200'000), common);
+    const QStringList pieces = paintedUnits(highlighter().highlight(base, "json", std::nullopt, 200'000), common);
+    EXPECT_EQ(pieces, whole);
+}

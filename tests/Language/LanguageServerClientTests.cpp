@@ -337,3 +337,42 @@ TEST_F(LanguageServerClientTest, ServerMessages)
     EXPECT_EQ(h.sent.last().value(u"id").toInteger(), 77);
     EXPECT_TRUE(h.sent.last().contains(u"error"));
 }
+
+TEST_F(LanguageServerClientTest, LargeMessagesAreParsedAwayFromTheCallerYetHandledInOrder)
+{
+    Harness h;
+    QStringList order;
+    h.client->requestHover(0, [&](std::optional<LSPHover> hover) { order.append(hover ? QString::number(hover->text.size()) : QStringLiteral("none")); });
+    const qint64 large = h.lastID();
+    h.client->requestHover(1, [&](std::optional<LSPHover> hover) { order.append(hover ? hover->text : QStringLiteral("none")); });
+    const qint64 small = h.lastID();
+    const QString longText(400'000, u'x');
+    QByteArray bytes = frameLSPMessage({{QStringLiteral("id"), large},
+                                        {QStringLiteral("result"), QJsonObject{{QStringLiteral("contents"), longText}}}});
+    bytes += frameLSPMessage({{QStringLiteral("id"), small}, {QStringLiteral("result"), QJsonObject{{QStringLiteral("contents"), QStringLiteral("int x")}}}});
+    h.client->receiveForTesting(bytes);
+    // The small answer waits behind the large one being parsed.
+    EXPECT_TRUE(order.isEmpty());
+    QElapsedTimer timer;
+    timer.start();
+    while (order.size() < 2 && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(order, (QStringList{QString::number(longText.size()), QStringLiteral("int x")}));
+
+    // A large body that is not an object stops the client once what came before it is handled.
+    bool after = false;
+    h.client->requestHover(0, [&](auto) { order.append(QStringLiteral("before")); });
+    const qint64 before = h.lastID();
+    h.client->requestHover(0, [&](auto) { after = true; });
+    bytes = frameLSPMessage({{QStringLiteral("id"), before}, {QStringLiteral("result"), QJsonValue()}});
+    const QByteArray broken = "[" + QByteArray(300'000, ' ') + "1]";
+    bytes += "Content-Length: " + QByteArray::number(broken.size()) + "\r\n\r\n" + broken;
+    bytes += frameLSPMessage({{QStringLiteral("id"), h.lastID()}, {QStringLiteral("result"), QJsonValue()}});
+    h.client->receiveForTesting(bytes);
+    timer.restart();
+    while (!h.client->isStopped() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(h.client->isStopped());
+    EXPECT_EQ(order.last(), QStringLiteral("before"));
+    EXPECT_FALSE(after);
+}

@@ -115,6 +115,66 @@ TEST_F(FindInFilesEngineTests, TextFilesWithMediaNamesAreSearched)
               (QStringList{"Kconfig", "board.dts", "board.dtsi", "logo.svg"}));
 }
 
+// Which files a search reads as text follows the name lists, then the MIME
+// table by name, then the first bytes, whichever order the checks run in.
+TEST_F(FindInFilesEngineTests, FilesTakenByNameTableAndBytes)
+{
+    const QByteArray binary("needle\0\0\0\0\0\0\x01\x02", 14);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool found;
+    } cases[] = {
+        {"listed-text.c", binary, false},
+        {"listed-text-2.c", "needle\n", true},
+        {"listed-binary.png", "needle\n", false},
+        {"by-table.awk", binary, false},
+        {"by-table-text.awk", "needle\n", true},
+        {"unknown.zzq", binary, false},
+        {"unknown-text.zzq", "needle\n", true},
+        {"ambiguous.dat", binary, false},
+        {"ambiguous-text.dat", "needle\n", true},
+        {"Makefile", "needle\n", true},
+    };
+    for (const auto& c : cases)
+        write(QString::fromLatin1(c.name), c.bytes);
+    // Over the size limit counts as skipped whatever the name says.
+    QFile large(path(QStringLiteral("large.png")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(FindInFilesEngine::maximumFileSize + 1));
+    large.close();
+
+    const FindInFilesOutcome outcome = FindInFilesEngine::search(root(), searchFor(QStringLiteral("needle")), {});
+    QStringList expected;
+    for (const auto& c : cases) {
+        if (c.found)
+            expected.append(QString::fromLatin1(c.name));
+    }
+    expected.sort();
+    EXPECT_EQ(paths(outcome), expected);
+    EXPECT_EQ(outcome.filesScanned, expected.size());
+    EXPECT_EQ(outcome.skippedLargeFiles, 1);
+}
+
+// Folders whose listing takes several reads of the directory come out whole and
+// in byte order.
+TEST_F(FindInFilesEngineTests, LongFoldersAreListedWholeInOrder)
+{
+    const QString padding(120, u'p');
+    QStringList expected;
+    for (int i = 2999; i >= 0; --i) {
+        const QString name = QStringLiteral("%1-%2.txt").arg(padding).arg(i);
+        write(QStringLiteral("long/") + name, "needle");
+        expected.append(QStringLiteral("long/") + name);
+    }
+    write(QStringLiteral("long/Zed.txt"), "needle");
+    expected.append(QStringLiteral("long/Zed.txt"));
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    const FindInFilesOutcome outcome = FindInFilesEngine::search(root(), searchFor(QStringLiteral("needle")), {});
+    EXPECT_EQ(paths(outcome), expected);
+}
+
 TEST_F(FindInFilesEngineTests, SizeFileAndMatchLimits)
 {
     QByteArray exact(FindInFilesEngine::maximumFileSize, 'x');

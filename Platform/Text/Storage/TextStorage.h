@@ -109,6 +109,8 @@ public:
     // Grows by one with every change; a cheap staleness check for background work.
     quint64 revision() const { return m_current.revision(); }
     qsizetype movingPositionCountForTesting() const { return qsizetype(m_positions.size()); }
+    // Whether text()'s copy is being kept.
+    bool holdsFlatCopyForTesting() const { return m_flatCopyValid; }
 
     // LF-only form of a text, the form every text takes inside.
     static QString normalizedLineEnds(QString text);

@@ -1,0 +1,210 @@
+// Highlighting a long C or C++ text region by region.
+#include "TreeSitterHighlighter.h"
+
+#include "TreeSitterSession.h"
+#include "TreeSitterSupport.h"
+
+#include <algorithm>
+
+using namespace TreeSitterSupport;
+using Platform::TextRange;
+
+namespace {
+
+// A region of the new text as this call builds it.
+struct Piece {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    Tree tree; // the session's own while building, the call's copy to query
+    std::shared_ptr<const std::vector<TreeSitterToken>> tokens;
+    bool queried = false; // tokens made by this call
+};
+
+} // namespace
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QString& text,
+                                                                     const std::vector<qsizetype>& starts,
+                                                                     const TSLanguage* grammar,
+                                                                     const QString& languageID,
+                                                                     const std::optional<QString>& sessionID,
+                                                                     qsizetype limit, TextRange* changed)
+{
+    std::vector<TreeSitterToken> result;
+    std::vector<Piece> pieces(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        pieces[i].start = starts[i];
+        pieces[i].length = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i];
+    }
+    const auto regionAt = [](std::vector<Region>& regions, qsizetype start) -> Region* {
+        const auto it = std::lower_bound(regions.begin(), regions.end(), start,
+                                         [](const Region& region, qsizetype at) { return region.start < at; });
+        return it != regions.end() && it->start == start ? &*it : nullptr;
+    };
+    const auto regionText = [&text](qsizetype start, qsizetype length) { return QStringView(text).sliced(start, length); };
+    // The span of the new text an edit replaced, when the session's text was edited into this one.
+    std::optional<TextRange> edited;
+    bool previousTruncated = true;
+    std::optional<QString> keptSession; // where the queried tokens go back to
+    {
+        std::unique_lock lock(m_sessionLock, std::defer_lock);
+        std::shared_ptr<Session> session;
+        Parser ownParser;
+        TSParser* parser = nullptr;
+        if (sessionID) {
+            lock.lock();
+            session = m_sessions.value(*sessionID);
+            if (!session || session->languageID != languageID || ts_parser_language(session->parser.get()) != grammar) {
+                session = std::make_shared<Session>();
+                session->parser = makeParser(grammar);
+                if (!session->parser)
+                    return result;
+                session->languageID = languageID;
+                m_sessions.insert(*sessionID, session);
+            }
+            touchSessionLocked(*sessionID);
+            parser = session->parser.get();
+            keptSession = sessionID;
+        } else {
+            ownParser = makeParser(grammar);
+            parser = ownParser.get();
+            if (!parser)
+                return result;
+        }
+
+        std::vector<Region> old;
+        QString oldText;
+        std::optional<TSInputEdit> edit;
+        if (session && !session->regions.empty()) {
+            old = std::move(session->regions);
+            oldText = session->text;
+            if (oldText.constData() != text.constData() && oldText != text) {
+                edit = inputEdit(oldText, text);
+                if (edit)
+                    edited = TextRange::fromBounds(edit->start_byte / 2, edit->new_end_byte / 2);
+            }
+            if (session->regionLimit == limit)
+                previousTruncated = session->regionsTruncated;
+        }
+        const bool keepTokens = session && session->regionLimit == limit;
+        const qsizetype editStart = edit ? edit->start_byte / 2 : 0;
+        const qsizetype editOldEnd = edit ? edit->old_end_byte / 2 : 0;
+        const qsizetype editNewEnd = edit ? edit->new_end_byte / 2 : 0;
+        const qsizetype delta = editNewEnd - editOldEnd;
+        bool parsed = false;
+        for (Piece& piece : pieces) {
+            const qsizetype end = piece.start + piece.length;
+            const QStringView now = regionText(piece.start, piece.length);
+            // The same text as an old region: its tree and tokens as they were.
+            std::optional<qsizetype> oldStart;
+            if (!old.empty() && (!edit || end <= editStart))
+                oldStart = piece.start;
+            else if (!old.empty() && piece.start >= editNewEnd)
+                oldStart = piece.start - delta;
+            if (oldStart) {
+                Region* same = regionAt(old, *oldStart);
+                if (same && same->length == piece.length && same->tree) {
+                    piece.tree = std::move(same->tree);
+                    if (keepTokens)
+                        piece.tokens = std::move(same->tokens);
+                    continue;
+                }
+            }
+            // The region that held the whole edit, with the same start and end:
+            // its tree edited and parsed again.
+            if (edit && piece.start <= editStart && end >= editNewEnd) {
+                Region* before = regionAt(old, piece.start);
+                if (before && before->length == piece.length - delta && before->tree) {
+                    const auto local = inputEdit(QStringView(oldText).sliced(before->start, before->length), now);
+                    if (local) {
+                        ts_tree_edit(before->tree.get(), &*local);
+                        piece.tree = parse(parser, now, before->tree.get());
+                        parsed = true;
+                        if (piece.tree)
+                            continue;
+                    }
+                }
+            }
+            piece.tree = parse(parser, now);
+            parsed = true;
+            if (!piece.tree)
+                return result;
+        }
+        if (session) {
+            if (parsed)
+                ++m_sessionParses;
+            session->tree.reset();
+            session->stages.reset();
+            session->text = text;
+            session->regionLimit = limit;
+            session->regionsTruncated = true; // until this call's result is kept
+            session->regions.clear();
+            session->regions.reserve(pieces.size());
+            for (Piece& piece : pieces) {
+                Tree copy;
+                if (!piece.tokens)
+                    copy.reset(ts_tree_copy(piece.tree.get()));
+                session->regions.push_back({piece.start, piece.length, std::move(piece.tree), piece.tokens});
+                piece.tree = std::move(copy);
+            }
+        }
+    }
+
+    // Queried outside the lock, each on a tree of its own, until the limit.
+    qsizetype room = std::max<qsizetype>(limit, 0);
+    bool truncated = false;
+    bool reused = false;
+    std::optional<TextRange> requeried = edited;
+    result.reserve(4096);
+    for (Piece& piece : pieces) {
+        if (room <= 0) {
+            truncated = true;
+            break;
+        }
+        if (!piece.tokens) {
+            piece.tokens = std::make_shared<const std::vector<TreeSitterToken>>(
+                allTokens(regionText(piece.start, piece.length), grammar, piece.tree.get(), languageID, limit));
+            piece.queried = true;
+            const TextRange extent{piece.start, piece.length};
+            requeried = requeried ? TextRange::fromBounds(std::min(requeried->location, extent.location),
+                                                           std::max(requeried->end(), extent.end()))
+                                  : extent;
+        } else {
+            reused = true;
+        }
+        const qsizetype taken = std::min<qsizetype>(room, static_cast<qsizetype>(piece.tokens->size()));
+        for (qsizetype i = 0; i < taken; ++i) {
+            const TreeSitterToken& token = (*piece.tokens)[size_t(i)];
+            result.push_back({{token.range.location + piece.start, token.range.length}, token.token});
+        }
+        room -= taken;
+        if (taken < static_cast<qsizetype>(piece.tokens->size()))
+            truncated = true;
+    }
+    if (reused)
+        ++m_reusedResults;
+    if (changed) {
+        // A list stopped at the limit now or before may have gained or lost
+        // tokens anywhere past the stop.
+        if (truncated || previousTruncated)
+            *changed = TextRange{0, text.size()};
+        else
+            *changed = requeried.value_or(TextRange{0, 0});
+    }
+
+    if (keptSession) {
+        // Kept only while the session still holds these very regions.
+        std::lock_guard lock(m_sessionLock);
+        const auto session = m_sessions.value(*keptSession);
+        if (session && session->languageID == languageID && session->regionLimit == limit
+            && session->regions.size() == pieces.size()
+            && (session->text.constData() == text.constData() || session->text == text)) {
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                Region& region = session->regions[i];
+                if (pieces[i].queried && region.start == pieces[i].start && !region.tokens)
+                    region.tokens = pieces[i].tokens;
+            }
+            session->regionsTruncated = truncated;
+        }
+    }
+    return result;
+}
