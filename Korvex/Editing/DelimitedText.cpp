@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 namespace {
 
@@ -113,15 +112,11 @@ std::optional<QString> DelimitedText::sortedByColumn(const QString& block, QChar
     const std::optional<QList<QStringList>> table = rows(block, delimiter);
     if (!table || column < 1)
         return std::nullopt;
-    QStringList fields;
-    fields.reserve(table->size());
+    std::vector<QStringView> fields;
+    fields.reserve(std::size_t(table->size()));
     for (const QStringList& row : *table)
-        fields.append(column <= row.size() ? row[qsizetype(column - 1)] : QString());
-    const std::vector<QByteArray> keys = NaturalOrder::sortKeys(fields);
-    std::vector<qsizetype> order(std::size_t(table->size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+        fields.push_back(column <= row.size() ? QStringView(row[qsizetype(column - 1)]) : QStringView());
+    const std::vector<qsizetype> order = NaturalOrder::stableOrder(fields);
     QList<QStringList> sorted;
     sorted.reserve(table->size());
     for (qsizetype index : order)

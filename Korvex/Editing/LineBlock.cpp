@@ -5,7 +5,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
+#include <deque>
+#include <vector>
 
 namespace {
 
@@ -25,21 +26,52 @@ QStringView trimmedOfBlanks(QStringView line)
     return line.sliced(start, end - start);
 }
 
+// The lines of a block as views into it, read as Lines::read reads them.
+struct LineViews {
+    std::vector<QStringView> lines;
+    bool trailingNewline = false;
+
+    explicit LineViews(QStringView block)
+    {
+        qsizetype start = 0;
+        for (qsizetype end = block.indexOf(u'\n'); end >= 0; end = block.indexOf(u'\n', start)) {
+            lines.push_back(block.sliced(start, end - start));
+            start = end + 1;
+        }
+        lines.push_back(block.sliced(start));
+        if (lines.size() >= 2 && lines.back().isEmpty()) {
+            lines.pop_back();
+            trailingNewline = true;
+        }
+    }
+
+    // The lines in `order` (indices into lines), joined as Lines::text joins them.
+    QString text(const std::vector<qsizetype>& order, qsizetype sizeHint) const
+    {
+        QString text;
+        text.reserve(sizeHint);
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            if (position > 0)
+                text.append(u'\n');
+            text.append(lines[std::size_t(order[position])]);
+        }
+        if (trailingNewline)
+            text.append(u'\n');
+        return text;
+    }
+};
+
 QString sorted(const QString& block, bool descending)
 {
-    LineBlock::Lines lines = LineBlock::Lines::read(block);
-    const std::vector<QByteArray> keys = NaturalOrder::sortKeys(lines.lines);
-    std::vector<qsizetype> order(std::size_t(lines.lines.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return descending ? keys[std::size_t(b)] < keys[std::size_t(a)] : keys[std::size_t(a)] < keys[std::size_t(b)];
-    });
-    QStringList result;
-    result.reserve(lines.lines.size());
-    for (qsizetype index : order)
-        result.append(lines.lines[index]);
-    lines.lines = std::move(result);
-    return lines.text();
+    const LineViews lines(block);
+    return lines.text(NaturalOrder::stableOrder(lines.lines, descending), block.size());
+}
+
+// Text that normalization to NFC leaves as it is: nothing from the combining
+// marks (U+0300) on, where composition and reordering start.
+bool isPlainlyComposed(QStringView text)
+{
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x300; });
 }
 
 } // namespace
@@ -82,19 +114,23 @@ QString LineBlock::reversed(const QString& block)
 
 QString LineBlock::unique(const QString& block)
 {
-    Lines lines = Lines::read(block);
-    QSet<QString> seen;
-    seen.reserve(lines.lines.size());
-    QStringList kept;
-    for (QString& line : lines.lines) {
+    const LineViews lines(block);
+    // The forms a line is compared in: the line itself, or its composed copy.
+    std::deque<QString> composed;
+    QSet<QStringView> seen;
+    seen.reserve(qsizetype(lines.lines.size()));
+    std::vector<qsizetype> kept;
+    for (std::size_t index = 0; index < lines.lines.size(); ++index) {
+        QStringView line = lines.lines[index];
         // Composed and decomposed forms of one text are one line.
+        if (!isPlainlyComposed(line))
+            line = composed.emplace_back(line.toString().normalized(QString::NormalizationForm_C));
         const qsizetype before = seen.size();
-        seen.insert(line.normalized(QString::NormalizationForm_C));
+        seen.insert(line);
         if (seen.size() != before)
-            kept.append(std::move(line));
+            kept.push_back(qsizetype(index));
     }
-    lines.lines = std::move(kept);
-    return lines.text();
+    return lines.text(kept, block.size());
 }
 
 QString LineBlock::joined(const QString& block)

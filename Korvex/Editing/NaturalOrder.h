@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 // The order people expect of names and file lists, in the current locale: case-
@@ -12,6 +13,11 @@
 // width, so that two texts compare equal only when they are canonically the same.
 // Any thread.
 namespace NaturalOrder {
+
+// The indices of `texts` in their order, first to last; texts the order finds
+// equal keep their order, also descending (which is therefore not the reverse
+// of ascending). Each text's key is computed once, many texts on several threads.
+std::vector<qsizetype> stableOrder(std::span<const QStringView> texts, bool descending = false);
 
 // One key per text; comparing two keys bytewise orders their texts.
 std::vector<QByteArray> sortKeys(const QStringList& texts);

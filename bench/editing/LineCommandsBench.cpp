@@ -55,6 +55,7 @@ void check(benchmark::State& state, bool ok)
 
 void BM_SortLines(benchmark::State& state)
 {
+    selection(); // made before the clock starts
     for (auto _ : state) {
         const QString sorted = LineBlock::sortedAscending(selection());
         check(state, sorted.size() == selection().size());
@@ -64,6 +65,7 @@ BENCHMARK(BM_SortLines)->Unit(benchmark::kMillisecond);
 
 void BM_UniqueLines(benchmark::State& state)
 {
+    selection();
     for (auto _ : state) {
         const QString unique = LineBlock::unique(selection());
         check(state, unique.size() < selection().size());
@@ -81,6 +83,7 @@ BENCHMARK(BM_AlignLines)->Unit(benchmark::kMillisecond);
 
 void BM_SortCSV(benchmark::State& state)
 {
+    csv(); // made before the clock starts
     for (auto _ : state) {
         const QString sorted = LineBlock::sortedAscending(csv());
         check(state, sorted.size() == csv().size());
@@ -90,6 +93,7 @@ BENCHMARK(BM_SortCSV)->Unit(benchmark::kMillisecond);
 
 void BM_UniqueCSV(benchmark::State& state)
 {
+    csv();
     for (auto _ : state)
         check(state, !LineBlock::unique(csv()).isEmpty());
 }
@@ -97,6 +101,7 @@ BENCHMARK(BM_UniqueCSV)->Unit(benchmark::kMillisecond);
 
 void BM_AlignCSV(benchmark::State& state)
 {
+    csv();
     for (auto _ : state)
         check(state, DelimitedText::aligned(csv(), u',').has_value());
 }
