@@ -24,7 +24,7 @@ EditorMinimapFeature::EditorMinimapFeature(EditorViewController& editor)
     connect(events, &EditorEvents::textReplaced, this, schedule);
     connect(events, &EditorEvents::documentShown, this, [this](const std::shared_ptr<Document>& document) {
         // A blank document has nothing to draw: whatever was asked for goes.
-        if (document && !document->fileURL && !document->isModified && document->content().isEmpty())
+        if (document && !document->fileURL && !document->isModified && document->textStorage()->isEmpty())
             release();
         else
             scheduleRefresh();
@@ -96,13 +96,16 @@ void EditorMinimapFeature::refresh()
     const std::optional<QColor> background =
         colorFromHex(theme.colors.value(QStringLiteral("background"), QStringLiteral("#ffffff")));
     m_view->setBackgroundColor(background.value_or(QPalette().color(QPalette::Base)));
-    const QString text = textView->string();
-    const bool canDisplay = !text.isEmpty();
+    // The text is flattened only for drawing, and a long one only on the
+    // worker: the storage's kept copy would double a long text's memory.
+    const Platform::TextStorage& storage = *textView->textStorage();
+    const qsizetype length = storage.length();
+    const bool canDisplay = length > 0;
     if (canDisplay != m_canDisplay) {
         m_canDisplay = canDisplay;
         m_editor.layoutBareEditor(false);
     }
-    if (text.isEmpty()) {
+    if (!canDisplay) {
         m_view->setImage({});
         return;
     }
@@ -110,20 +113,20 @@ void EditorMinimapFeature::refresh()
     if (size.width() < 10 || size.height() < 10)
         return;
     const std::optional<QUuid> tab = shownTab();
-    if (text.size() > MinimapRenderer::lineRendererLimit && tab == m_cacheTab && text.size() == m_cacheLength
+    if (length > MinimapRenderer::lineRendererLimit && tab == m_cacheTab && length == m_cacheLength
         && theme.name == m_cacheTheme) {
         updateScroll();
         return;
     }
     m_cacheTab = tab;
-    m_cacheLength = text.size();
+    m_cacheLength = length;
     m_cacheTheme = theme.name;
     const MinimapRenderer::Palette palette = MinimapRenderer::Palette::fromTheme(theme.colors);
     // Short texts are drawn at once, well within a frame.
     constexpr qsizetype drawnAtOnce = 100000;
-    if (text.size() <= drawnAtOnce) {
+    if (length <= drawnAtOnce) {
         ++m_generation;
-        if (std::optional<QImage> image = MinimapRenderer::render(text, palette, size))
+        if (std::optional<QImage> image = MinimapRenderer::render(storage.snapshot().text(), palette, size))
             m_view->setImage(std::move(*image), tab);
         updateScroll();
         return;
@@ -131,8 +134,9 @@ void EditorMinimapFeature::refresh()
     // A longer text is drawn off the interface thread; the picture is taken
     // only when nothing newer was asked for meanwhile.
     const quint64 request = ++m_generation;
-    Platform::Dispatch::globalAsync([self = QPointer<EditorMinimapFeature>(this), text, palette, size, request, tab] {
-        std::optional<QImage> image = MinimapRenderer::render(text, palette, size);
+    Platform::Dispatch::globalAsync([self = QPointer<EditorMinimapFeature>(this), snapshot = storage.snapshot(), palette,
+                                     size, request, tab] {
+        std::optional<QImage> image = MinimapRenderer::render(snapshot.text(), palette, size);
         Platform::Dispatch::mainAsync([self, image = std::move(image), request, tab]() mutable {
             if (!self || !self->m_view || self->m_generation != request || !image)
                 return;

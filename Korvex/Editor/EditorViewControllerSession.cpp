@@ -190,7 +190,7 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
             document->lineEnding = *saved.lineEnding;
         document->untitledName = saved.untitledName;
         // A file shorter than at the capture keeps its caret and selection inside its text.
-        const qsizetype length = document->content().size();
+        const qsizetype length = document->textStorage()->length();
         document->cursorPosition = std::clamp<qint64>(saved.cursorPosition, 0, length);
         const qsizetype start = std::clamp<qsizetype>(saved.selectedRange.location, 0, length);
         document->selectedRange = {start, std::clamp<qsizetype>(saved.selectedRange.length, 0, length - start)};

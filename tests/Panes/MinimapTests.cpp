@@ -195,6 +195,8 @@ TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
         pump(0.01);
     ASSERT_FALSE(minimap.image().isNull());
     EXPECT_EQ(minimap.image().size(), minimap.size());
+    // Drawing it left no second copy of the text behind.
+    EXPECT_FALSE(view().textStorage()->holdsFlatCopyForTesting());
     // A newer refresh wins over a picture still being drawn for an older one.
     editor->minimap().release();
     editor->minimap().refresh();
