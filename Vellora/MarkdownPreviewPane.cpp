@@ -630,7 +630,10 @@ void MarkdownPreviewPane::showPage(const QString& html, qint64 generation)
     const QByteArray utf8 = html.toUtf8();
     if (utf8.size() <= maxInlinePageBytes) {
         m_pageFileURL.clear();
-        m_page->setHtml(html, m_baseURL);
+        // Nothing to show (a pane made ahead of its first page) is still a
+        // document with a doctype: one without is laid out in quirks mode, in
+        // which KaTeX, loaded into every document, turns itself off.
+        m_page->setHtml(html.isEmpty() ? QStringLiteral("<!doctype html>") : html, m_baseURL);
         return;
     }
     // The web view takes an inline page only up to a size its address can hold;

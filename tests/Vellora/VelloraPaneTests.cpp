@@ -352,6 +352,44 @@ TEST(VelloraPaneTests, AVeryLongPageLaysOutNearTheViewportOnly)
               QJsonValue(QStringLiteral("visible")));
 }
 
+// Every page is laid out in standards mode, however it reaches the view: in
+// quirks mode the page lays out unlike the exported one, and KaTeX, loaded
+// into every document, turns itself off. So KaTeX must still typeset, and the
+// page must say which mode it is in.
+TEST(VelloraPaneTests, EveryKindOfPageIsLaidOutInStandardsMode)
+{
+    const QString filler = QStringLiteral("<p>%1</p>").arg(QString(200, u'x'));
+    QString longBody;
+    while (longBody.size() < 800'000)
+        longBody += filler;
+    QString veryLongBody = longBody;
+    while (veryLongBody.size() < 1'200'000)
+        veryLongBody += filler;
+    const QString last = QStringLiteral("<p id=\"last\">last</p>");
+    struct Row {
+        const char* kind;
+        QString html;
+        bool editable = false;
+    };
+    const Row rows[] = {
+        {"a new pane's blank page", QString()},
+        {"a short page, shown inline", page(QStringLiteral("<p id=\"last\">short</p>"))},
+        // Its last paragraph is never closed: it cannot be split, so it goes whole through a file.
+        {"a long page delivered whole", page(longBody + QStringLiteral("<p id=\"last\">open"))},
+        {"a long page, first blocks then appended batches", page(longBody + last)},
+        {"a very long page laid out near the viewport", page(veryLongBody + last)},
+        {"a very long editable page", page(veryLongBody + last), true},
+    };
+    const QString probe = QStringLiteral("(function () { try { katex.render('x^2', document.createElement('span')); }"
+                                         " catch (error) { return String(error); } return document.compatMode; })()");
+    for (const Row& row : rows) {
+        Pane pane(row.html, {}, row.editable);
+        if (!row.html.isEmpty())
+            ASSERT_TRUE(pane.waitFor(QStringLiteral("document.getElementById('last') !== null"))) << row.kind;
+        EXPECT_EQ(pane.value(probe).toString().toStdString(), "CSS1Compat") << row.kind;
+    }
+}
+
 TEST(VelloraPaneTests, LoadsRequestedInOneTurnCollapseIntoTheLast)
 {
     // window.name lives on across the loads of one view: each page appends its letter.
