@@ -509,6 +509,11 @@ void EditorMarkdownMode::applyMarkdownFromPreview(const QString& markdown, Edito
     view.setEditable(editable);
 }
 
+bool EditorMarkdownMode::editablePageHolds(const QWidget* focused) const
+{
+    return m_state.editable && m_preview && focused && m_preview->isAncestorOf(focused);
+}
+
 void EditorMarkdownMode::revealMarkdownSource(const QString& clicked)
 {
     EditorTextView* view = textView();

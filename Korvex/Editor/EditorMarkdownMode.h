@@ -47,6 +47,9 @@ public:
     MarkdownToolbarView* toolbar() const;
     // True only while an edit that came from the page is applied.
     bool isApplyingPreviewEdit() const { return m_applyingPreviewEdit; }
+    // Whether `focused` sits in the editable page: what the user types there is
+    // the page's own, not the text view's.
+    bool editablePageHolds(const QWidget* focused) const;
 
     // ---- what the editor's layout asks
     // The strip the toolbar takes above the text (0 when it is hidden).

@@ -338,6 +338,10 @@ public:
     void markLoaded(const Document& document);
 
 private:
+    // Whether the focused widget is one that types: a text view, a text field or
+    // the editable Markdown page. Keys there are left where they are.
+    bool takesTypedText(const QWidget* focused) const;
+
     bool isRestoringSession = false;
     bool isUIBuilt = false;
     bool isApplyingText = false;

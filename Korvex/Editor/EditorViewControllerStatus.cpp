@@ -5,6 +5,7 @@
 #include <Platform/Foundation/UndoManager.h>
 
 #include "EditorLanguageFeature.h"
+#include "EditorMarkdownMode.h"
 #include "BookmarkHighlights.h"
 #include "EditorFileOpener.h"
 #include "EditorRootView.h"
@@ -140,6 +141,14 @@ void EditorViewController::updateWindowTitle()
         syncTab(*m_document);
 }
 
+bool EditorViewController::takesTypedText(const QWidget* focused) const
+{
+    if (!focused)
+        return false;
+    return focused == m_textView || qobject_cast<const Platform::TextView*>(focused)
+        || qobject_cast<const QLineEdit*>(focused) || (m_markdown && m_markdown->editablePageHolds(focused));
+}
+
 void EditorViewController::focusEditorIfNeeded()
 {
     QWidget* top = window();
@@ -148,8 +157,7 @@ void EditorViewController::focusEditorIfNeeded()
     top->setLayoutDirection(Qt::LeftToRight);
     Localization::enforceEditorLTR(top);
     QWidget* focused = QApplication::focusWidget();
-    if (focused && focused->window() == top
-        && (focused == m_textView || qobject_cast<Platform::TextView*>(focused) || qobject_cast<QLineEdit*>(focused)))
+    if (focused && focused->window() == top && takesTypedText(focused))
         return;
     m_textView->setFocus(Qt::OtherFocusReason);
 }
@@ -158,8 +166,7 @@ bool EditorViewController::handleUnfocusedKeyDown(QKeyEvent* event)
 {
     if (!isKeyWindow() || !m_textView)
         return false;
-    QWidget* focused = QApplication::focusWidget();
-    if (focused == m_textView || qobject_cast<Platform::TextView*>(focused) || qobject_cast<QLineEdit*>(focused))
+    if (takesTypedText(QApplication::focusWidget()))
         return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;

@@ -1,10 +1,13 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -246,6 +249,32 @@ TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
     // The text view's own keys are its own.
     view().setFocus();
     EXPECT_FALSE(editor->handleUnfocusedKeyDown(&letter));
+
+    // So are the editable Markdown page's. `inPage` stands in for the page's
+    // own focus widget, which the web view keeps inside the preview.
+    auto markdown = std::make_shared<Document>();
+    markdown->fileURL = url(QStringLiteral("page.md"));
+    markdown->setContent(QStringLiteral("# Title\n"));
+    editor->setDocument(markdown);
+    editor->markdown().toggleEditablePreview();
+    ASSERT_TRUE(editor->markdown().state().editable);
+    ASSERT_NE(editor->markdown().preview(), nullptr);
+    QPointer<QWidget> inPage = new QWidget(editor->markdown().preview());
+    inPage->setFocusPolicy(Qt::StrongFocus);
+    inPage->show();
+    inPage->setFocus();
+    ASSERT_TRUE(inPage->hasFocus());
+    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&letter));
+    editor->focusEditorIfNeeded();
+    EXPECT_TRUE(inPage->hasFocus()) << "the editable page keeps the focus it has";
+    EXPECT_EQ(view().string(), QStringLiteral("# Title\n"));
+    // The read-only page types nothing: its keys go to the text.
+    editor->markdown().toggleEditablePreview();
+    ASSERT_FALSE(editor->markdown().state().editable);
+    ASSERT_TRUE(inPage);
+    inPage->setFocus();
+    EXPECT_TRUE(editor->handleUnfocusedKeyDown(&letter));
+    EXPECT_EQ(view().string(), QStringLiteral("a# Title\n"));
 }
 
 TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)

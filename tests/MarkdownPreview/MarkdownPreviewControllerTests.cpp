@@ -184,9 +184,9 @@ TEST_F(PreviewControllerTest, PageEditsAndClicksReachTheOwner)
     evaluate(*controller, QStringLiteral("document.querySelector('h1').textContent='Changed';"
                                          "document.body.dispatchEvent(new Event('input',{bubbles:true}));"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, waitLimitMs));
-    // The formula comes back as written.
-    EXPECT_TRUE(changes.last().contains(QStringLiteral("# Changed"))) << qPrintable(changes.last());
-    EXPECT_TRUE(changes.last().contains(QStringLiteral("$x^2$"))) << qPrintable(changes.last());
+    // The formula comes back as written, and nothing but the document does:
+    // the page's own scripts, which the parser moves into the body, are no text of it.
+    EXPECT_EQ(changes.last(), QStringLiteral("# Changed\n\n$x^2$ and text\n\nJump\n")) << qPrintable(changes.last());
 }
 
 TEST_F(PreviewControllerTest, ExportedPDFCoversALongPageOnSeveralPages)

@@ -119,7 +119,7 @@
 
   function inline(node) {
     if (node.nodeType === 3) return node.nodeValue.replace(/\\/g, '\\\\');
-    if (node.nodeType !== 1) return '';
+    if (node.nodeType !== 1 || notContent[name(node)]) return '';
     checkConvertible(node);
     var known = special(node);
     if (known !== null) return known;
@@ -216,9 +216,13 @@
     return out + '\n';
   }
 
+  // The page's own scripts and styles are no part of the document. The parser
+  // moves the scripts that follow the body into it, so the body holds them.
+  var notContent = { script: 1, style: 1, template: 1, noscript: 1 };
+
   function block(node) {
     if (node.nodeType === 3) return node.nodeValue;
-    if (node.nodeType !== 1) return '';
+    if (node.nodeType !== 1 || notContent[name(node)]) return '';
     checkConvertible(node);
     var tag = name(node);
     var known = special(node);
