@@ -35,8 +35,9 @@ class PreviewPage;
 // failing that the page is loaded anew. A long page that is not editable
 // shows its first blocks first and gets the rest appended in batches; it
 // counts as ready only once all of it is in and drawn. A very long page that
-// is not editable lays out and paints only the blocks near the viewport, so an
-// edit does not lay out all of it again.
+// is not editable holds its blocks in groups of a few dozen and lays out and
+// paints only the groups near the viewport, so an edit lays out one group and
+// not every block again.
 //
 // Lifetime: reference counted. Creation hands out one reference to the caller;
 // the page's message registration holds another until invalidate() drops it, so
