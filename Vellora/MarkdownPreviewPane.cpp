@@ -717,13 +717,19 @@ void MarkdownPreviewPane::pageShown()
 void MarkdownPreviewPane::showPage(const QString& html, qint64 generation)
 {
     const QByteArray utf8 = html.toUtf8();
-    if (utf8.size() <= maxInlinePageBytes) {
+    // An inline page without a base URL has its data address as its own: its
+    // links resolve against an address that holds all of the page, and the
+    // engine hashes each of them whole, which makes a table of contents of a
+    // few thousand links take seconds to show.
+    const bool linksResolveShort = !m_baseURL.isEmpty() || !html.contains(QLatin1String("href="));
+    if (utf8.size() <= maxInlinePageBytes && linksResolveShort) {
         m_pageFileURL.clear();
         m_page->setHtml(html, m_baseURL);
         return;
     }
-    // The web view takes an inline page only up to a size its address can hold;
-    // a larger one goes through a file only this user can read, in a folder of
+    // The web view takes an inline page only up to a size its address can hold,
+    // and one without a base URL is better off with the short address of a
+    // file: it goes through a file only this user can read, in a folder of
     // the pane's own that goes with it.
     if (!m_pageFolder)
         m_pageFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/korvex-preview-XXXXXX"));

@@ -271,9 +271,13 @@ TEST(VelloraPaneTests, FollowedLinksAreRoutedAndNeverMoveTheView)
     EXPECT_EQ(pane.host.opened.size(), 2);
     EXPECT_EQ(pane.value(QStringLiteral("!!document.getElementById('ftp')")), QJsonValue(true));
 
-    // The same without a base URL.
+    // The same without a base URL. Its links resolve against a short address,
+    // not one that holds the whole page: the engine hashes every link's
+    // address, and a long table of contents would take seconds to show.
     ASSERT_TRUE(pane.load(page(body)));
     EXPECT_EQ(pane.value(QStringLiteral("window.scrollY")), QJsonValue(0));
+    EXPECT_LT(pane.value(QStringLiteral("document.getElementById('toc').href.length")).toInt(), 300)
+        << qPrintable(pane.value(QStringLiteral("document.getElementById('toc').href.slice(0, 80)")).toString());
     click("toc");
     EXPECT_TRUE(pane.waitFor(QStringLiteral("window.scrollY > 1000")));
     EXPECT_EQ(pane.host.opened.size(), 2);
