@@ -662,26 +662,35 @@ void MarkdownPreviewPane::appendBlocks(qsizetype budget)
 void MarkdownPreviewPane::markDocument(const QString& html, std::optional<qsizetype> blocks, bool longPage)
 {
     m_reportToken++;
+    m_documentHasDiagramLibrary = !m_diagramLibrary.isEmpty() && hasDiagrams(html);
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(QStringLiteral("korvex-document")))
         scripts.remove(old);
     scripts.insert(userScript(QStringLiteral("korvex-document"),
                               QStringLiteral("window.__korvexDocument = %1; window.__korvexPageVersion = %2; "
-                                             "window.__korvexExpectedBlocks = %3; window.__korvexLongPage = %4;")
+                                             "window.__korvexExpectedBlocks = %3; window.__korvexLongPage = %4; "
+                                             "window.__korvexDiagramLibraryExpected = %5;")
                                   .arg(m_reportToken)
                                   .arg(m_pageVersion)
                                   .arg(blocks ? *blocks : -1)
-                                  .arg(longPage ? QStringLiteral("true") : QStringLiteral("false")),
+                                  .arg(longPage ? QStringLiteral("true") : QStringLiteral("false"))
+                                  .arg(m_documentHasDiagramLibrary ? QStringLiteral("true") : QStringLiteral("false")),
                               QWebEngineScript::DocumentCreation));
-    // Scripts of one injection point run in the order they were inserted: the
-    // diagram library, when the page needs it, goes before the render script.
-    for (const QString& name : {QStringLiteral("mermaid"), QStringLiteral("korvex-render")}) {
+    for (const QString& name : {QStringLiteral("mermaid"), QStringLiteral("mermaid-ready"), QStringLiteral("korvex-render")}) {
         for (const QWebEngineScript& old : scripts.find(name))
             scripts.remove(old);
     }
-    m_documentHasDiagramLibrary = !m_diagramLibrary.isEmpty() && hasDiagrams(html);
-    if (m_documentHasDiagramLibrary)
-        scripts.insert(userScript(QStringLiteral("mermaid"), m_diagramLibrary));
+    // The diagram library takes longer to start than the rest of the page
+    // takes to show: it comes once the page has loaded (or half a second after
+    // it is ready), and the render script draws the diagrams once it is in.
+    // Its arrival is told apart, so that a library that fails to start still
+    // lets the page count as rendered.
+    if (m_documentHasDiagramLibrary) {
+        scripts.insert(userScript(QStringLiteral("mermaid"), m_diagramLibrary, QWebEngineScript::Deferred));
+        scripts.insert(userScript(QStringLiteral("mermaid-ready"),
+                                  QStringLiteral("if (window.__korvexDiagramLibraryLoaded) window.__korvexDiagramLibraryLoaded();"),
+                                  QWebEngineScript::Deferred));
+    }
     if (m_renderScript)
         scripts.insert(userScript(QStringLiteral("korvex-render"), *m_renderScript));
 }

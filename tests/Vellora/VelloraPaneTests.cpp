@@ -541,6 +541,27 @@ TEST(VelloraPaneTests, PageLibrariesDrawMathAndDiagramsUnderThePagePolicy)
     EXPECT_EQ(bare.value(QStringLiteral("document.querySelectorAll('.katex').length")), QJsonValue(0));
     EXPECT_EQ(bare.value(QStringLiteral("document.querySelector('.mermaid').textContent")),
               QJsonValue(QStringLiteral("graph LR; Start-->Stop")));
+
+    // The diagram library comes after the page has shown; one that fails to
+    // start leaves the diagram as written and the page still counts as
+    // rendered: its math is drawn and a PDF is made.
+    QTemporaryDir broken;
+    QDir().mkpath(broken.filePath(QStringLiteral("Markdown")));
+    for (const char* name : {"katex.min.js", "katex.min.css"})
+        ASSERT_TRUE(QFile::copy(Platform::Bundle::resourcesDirectory() + QStringLiteral("/Markdown/") + QLatin1String(name),
+                                broken.filePath(QStringLiteral("Markdown/") + QLatin1String(name))));
+    QFile library(broken.filePath(QStringLiteral("Markdown/mermaid.min.js")));
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.write("throw new Error('the library does not start');");
+    library.close();
+    Pane failing(page(body), {}, false, broken.path());
+    DataResult pdf;
+    kit().createPDF(failing.handle, &pdf, keepData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.calls > 0; }, waitLimitMs));
+    EXPECT_TRUE(pdf.bytes.startsWith("%PDF-"));
+    EXPECT_EQ(failing.value(QStringLiteral("document.querySelectorAll('.math-inline .katex').length")), QJsonValue(1));
+    EXPECT_EQ(failing.value(QStringLiteral("document.querySelector('.mermaid').textContent")),
+              QJsonValue(QStringLiteral("graph LR; Start-->Stop")));
 }
 
 TEST(VelloraPaneTests, PipelinePagesDrawAndReportClicks)
