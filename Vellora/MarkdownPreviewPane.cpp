@@ -726,30 +726,31 @@ void MarkdownPreviewPane::pageShown()
 void MarkdownPreviewPane::showPage(const QString& html, qint64 generation)
 {
     const QByteArray utf8 = html.toUtf8();
-    // An inline page without a base URL has its data address as its own: its
-    // links resolve against an address that holds all of the page, and the
-    // engine hashes each of them whole, which makes a table of contents of a
-    // few thousand links take seconds to show.
-    const bool linksResolveShort = !m_baseURL.isEmpty() || !html.contains(QLatin1String("href="));
-    if (utf8.size() <= maxInlinePageBytes && linksResolveShort) {
-        m_pageFileURL.clear();
-        m_page->setHtml(html, m_baseURL);
-        return;
-    }
-    // The web view takes an inline page only up to a size its address can hold,
-    // and one without a base URL is better off with the short address of a
-    // file: it goes through a file only this user can read, in a folder of
-    // the pane's own that goes with it.
     if (!m_pageFolder)
         m_pageFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/korvex-preview-XXXXXX"));
     if (!m_pageFileURL.isEmpty())
         QFile::remove(m_pageFileURL.toLocalFile());
+    m_pageFileURL.clear();
+    if (utf8.size() <= maxInlinePageBytes) {
+        // An inline page without a base URL would have its data address as its
+        // own: its links would resolve against an address that holds all of
+        // the page, and the engine hashes each of them whole, which makes a
+        // table of contents of a few thousand links take seconds to show. It
+        // gets the address of a file of the pane's folder instead, never
+        // written, whose links map back as those of a page shown from a file.
+        if (m_baseURL.isEmpty() && m_pageFolder->isValid())
+            m_pageFileURL = QUrl::fromLocalFile(m_pageFolder->filePath(QStringLiteral("page.html")));
+        m_page->setHtml(html, m_pageFileURL.isEmpty() ? m_baseURL : m_pageFileURL);
+        return;
+    }
+    // The web view takes an inline page only up to a size its address can
+    // hold; a larger one goes through a file only this user can read, in a
+    // folder of the pane's own that goes with it.
     const QString path = m_pageFolder->filePath(QStringLiteral("page-%1.html").arg(generation));
     QFile file(path);
     if (!m_pageFolder->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(utf8) != utf8.size() || !file.flush()) {
         qWarning("preview: the page could not be written to %s", qPrintable(path));
-        m_pageFileURL.clear();
         m_page->setHtml(html, m_baseURL);
         return;
     }

@@ -147,7 +147,10 @@ private:
     // every load, update and appended batch, so that only the report of the
     // latest counts.
     qint64 m_reportToken = 0;
-    QUrl m_pageFileURL; // the file a large page is shown from; empty for an inline page
+    // The address of a page shown without its base URL: the file a large page
+    // is shown from, or for an inline page without a base URL a file name of
+    // the pane's folder that is never written; empty otherwise.
+    QUrl m_pageFileURL;
     std::unique_ptr<QTemporaryDir> m_pageFolder;
     Callbacks m_callbacks;
     MarkdownPreviewUpdateCallback m_updateCompletion = nullptr;
