@@ -116,7 +116,8 @@ QString bridgeScript()
 //
 // Blocks are the body's children as delivered, held by reference: the page's
 // own scripts after them and what its libraries append to the body (the
-// diagram library's tooltip) are no blocks and stay. The host says how many
+// diagram library's tooltip) are no blocks and stay. A very long page moves
+// its blocks into groups once it has them; they are the same blocks. The host says how many
 // blocks it delivered; when the page parsed as many (whitespace after the
 // body's end tag aside), its blocks carry the host's version for them and the
 // host may replace them by index. Otherwise the host sends whole bodies, which
@@ -147,12 +148,77 @@ QString patchScript()
     return isScript(node) || isWhitespace(node)
       || (node.nodeType === 1 && (/^mermaid/.test(node.className || '') || /^d?mermaid/.test(node.id || '')));
   }
+  // A very long page holds its blocks in groups (see groupBlocks); any other
+  // page holds them in the body itself.
+  var groups = new WeakSet();
+  function isGroup(node) { return node.nodeType === 1 && groups.has(node); }
   function intact(body, blocks) {
     var tracked = new Set(blocks);
-    for (var i = 0; i < blocks.length; i++) if (blocks[i].parentNode !== body) return false;
-    for (var node = body.firstChild; node; node = node.nextSibling)
-      if (!tracked.has(node) && !libraryNode(node)) return false;
+    for (var i = 0; i < blocks.length; i++) {
+      var parent = blocks[i].parentNode;
+      if (parent !== body && !(parent && groups.has(parent) && parent.parentNode === body)) return false;
+    }
+    for (var node = body.firstChild; node; node = node.nextSibling) {
+      if (isGroup(node)) {
+        for (var child = node.firstChild; child; child = child.nextSibling)
+          if (!tracked.has(child)) return false;
+      } else if (!tracked.has(node) && !libraryNode(node)) return false;
+    }
     return true;
+  }
+  // A very long page lays out and paints only what is near the viewport, in
+  // groups of blocks that the engine skips whole: a body of many thousand
+  // blocks costs every frame after an edit a pass over all of them, a body
+  // of a few hundred groups does not. A group starts at a heading where it
+  // can, so that the space between groups is the heading's own margin.
+  var groupBlocks = 50;
+  function isHeading(node) { return node.nodeType === 1 && /^H[1-6]$/.test(node.nodeName); }
+  function makeGroup(nodes) {
+    var group = document.createElement('div');
+    group.className = 'korvex-blocks';
+    groups.add(group);
+    var elements = 0;
+    nodes.forEach(function (node) {
+      if (node.nodeType === 1) elements++;
+      group.appendChild(node);
+    });
+    // Until it is first drawn, a group is as tall as three lines a block.
+    group.style.setProperty('contain-intrinsic-size', 'auto ' + Math.max(3, 3 * elements) + 'em');
+    return group;
+  }
+  // Cuts the nodes, in order, into runs of about groupBlocks elements.
+  function runsOf(nodes) {
+    var runs = [], run = [], elements = 0;
+    nodes.forEach(function (node) {
+      if (node.nodeType === 1 && elements >= 2 * groupBlocks || (elements >= groupBlocks && isHeading(node))) {
+        runs.push(run);
+        run = [];
+        elements = 0;
+      }
+      run.push(node);
+      if (node.nodeType === 1) elements++;
+    });
+    if (run.length) runs.push(run);
+    return runs;
+  }
+  // Puts the nodes into groups in front of `anchor`, a child of the body.
+  function insertGroups(body, nodes, anchor) {
+    var fragment = document.createDocumentFragment();
+    runsOf(nodes).forEach(function (run) { fragment.appendChild(makeGroup(run)); });
+    body.insertBefore(fragment, anchor);
+  }
+  // A group that an edit made far too long is cut again.
+  function regroup(group) {
+    var elements = group.childElementCount;
+    if (elements <= 4 * groupBlocks) return;
+    var runs = runsOf(Array.prototype.slice.call(group.childNodes));
+    var anchor = group.nextSibling;
+    for (var r = 1; r < runs.length; r++) group.parentNode.insertBefore(makeGroup(runs[r]), anchor);
+    group.style.setProperty('contain-intrinsic-size', 'auto ' + Math.max(3, 3 * group.childElementCount) + 'em');
+  }
+  function groupPage(body, blocks) {
+    if (!blocks.length || blocks[0].parentNode !== body) return;
+    insertGroups(body, blocks, blocks[blocks.length - 1].nextSibling);
   }
   function parse(html) {
     var template = document.createElement('template');
@@ -167,12 +233,31 @@ QString patchScript()
   // the page is in first.
   function splice(body, start, removed, fresh, appended) {
     var blocks = window.__korvexBlocks;
-    var anchor = start + removed < blocks.length ? blocks[start + removed]
-      : blocks.length ? blocks[blocks.length - 1].nextSibling : body.firstChild;
-    for (var r = start; r < start + removed; r++) body.removeChild(blocks[r]);
-    var fragment = document.createDocumentFragment();
-    fresh.forEach(function (node) { fragment.appendChild(document.adoptNode(node)); });
-    body.insertBefore(fragment, anchor);
+    var emptied = [];
+    for (var r = start; r < start + removed; r++) {
+      var parent = blocks[r].parentNode;
+      parent.removeChild(blocks[r]);
+      if (parent !== body && !parent.firstChild) emptied.push(parent);
+    }
+    fresh.forEach(function (node) { document.adoptNode(node); });
+    // The new blocks go in front of the block after the removed ones, or
+    // after the block before them; the first blocks go first in the body.
+    var next = start + removed < blocks.length ? blocks[start + removed] : null;
+    var previous = start > 0 ? blocks[start - 1] : null;
+    var parent = next ? next.parentNode : previous ? previous.parentNode : body;
+    var anchor = next || (previous ? previous.nextSibling : body.firstChild);
+    if (window.__korvexLongPage && parent !== body && !next && fresh.length > groupBlocks) {
+      // Blocks added at the end come in groups of their own.
+      insertGroups(body, fresh, parent.nextSibling);
+    } else if (window.__korvexLongPage && parent === body && fresh.length) {
+      insertGroups(body, fresh, anchor);
+    } else {
+      var fragment = document.createDocumentFragment();
+      fresh.forEach(function (node) { fragment.appendChild(node); });
+      parent.insertBefore(fragment, anchor);
+      if (parent !== body) regroup(parent);
+    }
+    emptied.forEach(function (group) { if (!group.firstChild && group.parentNode) group.parentNode.removeChild(group); });
     window.__korvexBlocks = blocks.slice(0, start).concat(fresh, blocks.slice(start + removed));
     if (appended === 'more') {
       Array.prototype.push.apply(untypeset, fresh);
@@ -201,6 +286,7 @@ QString patchScript()
     window.__korvexBlocks = matched ? blocks.slice(0, expected) : blocks;
     window.__korvexBlockKeys = matched ? null : blocks.map(key);
     window.__korvexBlocksVersion = matched ? window.__korvexPageVersion : -1;
+    if (window.__korvexLongPage) groupPage(document.body, window.__korvexBlocks);
   };
   // Blocks by index: `html` holds the `count` blocks that replace [start, start + removed).
   // A long page's further blocks come `appended`: 'more', then 'last'.
@@ -240,13 +326,16 @@ QString patchScript()
     window.__korvexBlocksVersion = matched ? version : -1;
     return matched ? 'blocks' : 'body';
   };
-  // A very long page lays out and paints only the blocks near the viewport:
-  // an edit would otherwise lay out every block again. A block keeps the
-  // size it last had on screen.
+  // A group keeps the size it last had on screen. Its last block's bottom
+  // margin goes: the margins of blocks in two groups add up instead of
+  // collapsing, and the next group mostly starts with a heading's wider one.
+  // Print and PDF lay out every group.
   document.addEventListener('DOMContentLoaded', function () {
     if (!window.__korvexLongPage) return;
     var style = document.createElement('style');
-    style.textContent = 'body > * { content-visibility: auto; contain-intrinsic-size: auto 3em; }';
+    style.textContent = '.korvex-blocks { display: block; content-visibility: auto; }'
+      + ' .korvex-blocks > :last-child { margin-bottom: 0; }'
+      + ' @media print { .korvex-blocks { content-visibility: visible; } }';
     (document.head || document.documentElement).appendChild(style);
   });
 })();
@@ -573,26 +662,35 @@ void MarkdownPreviewPane::appendBlocks(qsizetype budget)
 void MarkdownPreviewPane::markDocument(const QString& html, std::optional<qsizetype> blocks, bool longPage)
 {
     m_reportToken++;
+    m_documentHasDiagramLibrary = !m_diagramLibrary.isEmpty() && hasDiagrams(html);
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(QStringLiteral("korvex-document")))
         scripts.remove(old);
     scripts.insert(userScript(QStringLiteral("korvex-document"),
                               QStringLiteral("window.__korvexDocument = %1; window.__korvexPageVersion = %2; "
-                                             "window.__korvexExpectedBlocks = %3; window.__korvexLongPage = %4;")
+                                             "window.__korvexExpectedBlocks = %3; window.__korvexLongPage = %4; "
+                                             "window.__korvexDiagramLibraryExpected = %5;")
                                   .arg(m_reportToken)
                                   .arg(m_pageVersion)
                                   .arg(blocks ? *blocks : -1)
-                                  .arg(longPage ? QStringLiteral("true") : QStringLiteral("false")),
+                                  .arg(longPage ? QStringLiteral("true") : QStringLiteral("false"))
+                                  .arg(m_documentHasDiagramLibrary ? QStringLiteral("true") : QStringLiteral("false")),
                               QWebEngineScript::DocumentCreation));
-    // Scripts of one injection point run in the order they were inserted: the
-    // diagram library, when the page needs it, goes before the render script.
-    for (const QString& name : {QStringLiteral("mermaid"), QStringLiteral("korvex-render")}) {
+    for (const QString& name : {QStringLiteral("mermaid"), QStringLiteral("mermaid-ready"), QStringLiteral("korvex-render")}) {
         for (const QWebEngineScript& old : scripts.find(name))
             scripts.remove(old);
     }
-    m_documentHasDiagramLibrary = !m_diagramLibrary.isEmpty() && hasDiagrams(html);
-    if (m_documentHasDiagramLibrary)
-        scripts.insert(userScript(QStringLiteral("mermaid"), m_diagramLibrary));
+    // The diagram library takes longer to start than the rest of the page
+    // takes to show: it comes once the page has loaded (or half a second after
+    // it is ready), and the render script draws the diagrams once it is in.
+    // Its arrival is told apart, so that a library that fails to start still
+    // lets the page count as rendered.
+    if (m_documentHasDiagramLibrary) {
+        scripts.insert(userScript(QStringLiteral("mermaid"), m_diagramLibrary, QWebEngineScript::Deferred));
+        scripts.insert(userScript(QStringLiteral("mermaid-ready"),
+                                  QStringLiteral("if (window.__korvexDiagramLibraryLoaded) window.__korvexDiagramLibraryLoaded();"),
+                                  QWebEngineScript::Deferred));
+    }
     if (m_renderScript)
         scripts.insert(userScript(QStringLiteral("korvex-render"), *m_renderScript));
 }
@@ -628,27 +726,35 @@ void MarkdownPreviewPane::pageShown()
 void MarkdownPreviewPane::showPage(const QString& html, qint64 generation)
 {
     const QByteArray utf8 = html.toUtf8();
-    if (utf8.size() <= maxInlinePageBytes) {
-        m_pageFileURL.clear();
-        // Nothing to show (a pane made ahead of its first page) is still a
-        // document with a doctype: one without is laid out in quirks mode, in
-        // which KaTeX, loaded into every document, turns itself off.
-        m_page->setHtml(html.isEmpty() ? QStringLiteral("<!doctype html>") : html, m_baseURL);
-        return;
-    }
-    // The web view takes an inline page only up to a size its address can hold;
-    // a larger one goes through a file only this user can read, in a folder of
-    // the pane's own that goes with it.
     if (!m_pageFolder)
         m_pageFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/korvex-preview-XXXXXX"));
     if (!m_pageFileURL.isEmpty())
         QFile::remove(m_pageFileURL.toLocalFile());
+    m_pageFileURL.clear();
+    if (utf8.size() <= maxInlinePageBytes) {
+        // An inline page without a base URL would have its data address as its
+        // own: its links would resolve against an address that holds all of
+        // the page, and the engine hashes each of them whole, which makes a
+        // table of contents of a few thousand links take seconds to show. It
+        // gets the address of a file of the pane's folder instead, never
+        // written, whose links map back as those of a page shown from a file.
+        if (m_baseURL.isEmpty() && m_pageFolder->isValid())
+            m_pageFileURL = QUrl::fromLocalFile(m_pageFolder->filePath(QStringLiteral("page.html")));
+        // Nothing to show (a pane made ahead of its first page) is still a
+        // document with a doctype: one without is laid out in quirks mode, in
+        // which KaTeX, loaded into every document, turns itself off.
+        m_page->setHtml(html.isEmpty() ? QStringLiteral("<!doctype html>") : html,
+                        m_pageFileURL.isEmpty() ? m_baseURL : m_pageFileURL);
+        return;
+    }
+    // The web view takes an inline page only up to a size its address can
+    // hold; a larger one goes through a file only this user can read, in a
+    // folder of the pane's own that goes with it.
     const QString path = m_pageFolder->filePath(QStringLiteral("page-%1.html").arg(generation));
     QFile file(path);
     if (!m_pageFolder->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(utf8) != utf8.size() || !file.flush()) {
         qWarning("preview: the page could not be written to %s", qPrintable(path));
-        m_pageFileURL.clear();
         m_page->setHtml(html, m_baseURL);
         return;
     }

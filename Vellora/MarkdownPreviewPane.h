@@ -35,8 +35,9 @@ class PreviewPage;
 // failing that the page is loaded anew. A long page that is not editable
 // shows its first blocks first and gets the rest appended in batches; it
 // counts as ready only once all of it is in and drawn. A very long page that
-// is not editable lays out and paints only the blocks near the viewport, so an
-// edit does not lay out all of it again.
+// is not editable holds its blocks in groups of a few dozen and lays out and
+// paints only the groups near the viewport, so an edit lays out one group and
+// not every block again.
 //
 // Lifetime: reference counted. Creation hands out one reference to the caller;
 // the page's message registration holds another until invalidate() drops it, so
@@ -146,7 +147,10 @@ private:
     // every load, update and appended batch, so that only the report of the
     // latest counts.
     qint64 m_reportToken = 0;
-    QUrl m_pageFileURL; // the file a large page is shown from; empty for an inline page
+    // The address of a page shown without its base URL: the file a large page
+    // is shown from, or for an inline page without a base URL a file name of
+    // the pane's folder that is never written; empty otherwise.
+    QUrl m_pageFileURL;
     std::unique_ptr<QTemporaryDir> m_pageFolder;
     Callbacks m_callbacks;
     MarkdownPreviewUpdateCallback m_updateCompletion = nullptr;

@@ -133,7 +133,12 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
     return Promise.resolve();
   }
   // Diagrams are drawn one batch after another: the library takes one at a time.
-  var drawing = Promise.resolve();
+  // The page's diagram library may come after this script (the pane brings
+  // it once the page has loaded): the first drawing waits for it.
+  var drawing = new Promise(function (resolve) {
+    if (window.mermaid || !window.__korvexDiagramLibraryExpected) resolve();
+    else window.__korvexDiagramLibraryLoaded = resolve;
+  });
   function drawLater(diagrams) {
     drawing = drawing.then(function () { return draw(diagrams); });
     return drawing;
@@ -149,7 +154,8 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
     running++;
     if (done) waiting.push(done);
     var math = window.katex ? nearViewport(within(roots, '.math-inline,.math-display'), below) : { near: [], far: [] };
-    var diagrams = window.mermaid ? nearViewport(within(roots, '.mermaid'), below) : { near: [], far: [] };
+    var diagrams = window.mermaid || window.__korvexDiagramLibraryExpected
+      ? nearViewport(within(roots, '.mermaid'), below) : { near: [], far: [] };
     math.near.forEach(typesetMath);
     var parts = 2;
     function partDone() {

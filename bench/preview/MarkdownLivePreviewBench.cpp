@@ -236,8 +236,11 @@ enum class Engine {
 // firstScreenShown) and painted (the later of the two), then the whole page in the document, then every formula
 // and diagram drawn (a long page shows its first blocks first and gets the
 // rest appended). Beside it: the page's own first contentful paint, the first
-// iteration alone (in a fresh process the web engine itself starts in it),
-// and the page build off the interface thread, as one part of the first page.
+// iteration alone, and the page build off the interface thread, as one part of
+// the first page. The first iteration is the cold figure (the web engine, its
+// profile and its page process start in it) only for the first benchmark of
+// a process: run one alone, e.g. --benchmark_filter='BM_FirstPage/1024/', to
+// time the preview a user opens first after starting the editor.
 void firstPageBenchmark(benchmark::State& state, bool editable, Engine engine)
 {
     const QString markdown = document(state.range(0) * 1024);

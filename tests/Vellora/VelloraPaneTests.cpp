@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -270,9 +271,13 @@ TEST(VelloraPaneTests, FollowedLinksAreRoutedAndNeverMoveTheView)
     EXPECT_EQ(pane.host.opened.size(), 2);
     EXPECT_EQ(pane.value(QStringLiteral("!!document.getElementById('ftp')")), QJsonValue(true));
 
-    // The same without a base URL.
+    // The same without a base URL. Its links resolve against a short address,
+    // not one that holds the whole page: the engine hashes every link's
+    // address, and a long table of contents would take seconds to show.
     ASSERT_TRUE(pane.load(page(body)));
     EXPECT_EQ(pane.value(QStringLiteral("window.scrollY")), QJsonValue(0));
+    EXPECT_LT(pane.value(QStringLiteral("document.getElementById('toc').href.length")).toInt(), 300)
+        << qPrintable(pane.value(QStringLiteral("document.getElementById('toc').href.slice(0, 80)")).toString());
     click("toc");
     EXPECT_TRUE(pane.waitFor(QStringLiteral("window.scrollY > 1000")));
     EXPECT_EQ(pane.host.opened.size(), 2);
@@ -332,8 +337,10 @@ TEST(VelloraPaneTests, AVeryLongPageLaysOutNearTheViewportOnly)
     Pane pane(page(QStringLiteral("<p>small</p>")));
     ASSERT_TRUE(pane.load(page(body), QStringLiteral("file:///notes/doc.md")));
     ASSERT_TRUE(pane.waitFor(QStringLiteral("document.getElementById('last') !== null")));
-    EXPECT_EQ(pane.value(QStringLiteral("getComputedStyle(document.getElementById('last')).contentVisibility")),
+    // The blocks are skipped in groups: the body holds a few hundred of them.
+    EXPECT_EQ(pane.value(QStringLiteral("getComputedStyle(document.getElementById('last').parentNode).contentVisibility")),
               QJsonValue(QStringLiteral("auto")));
+    EXPECT_LT(pane.value(QStringLiteral("document.body.childElementCount")).toInt(), 200);
 
     pane.value(QStringLiteral("document.getElementById('jump').click(); 0"));
     EXPECT_TRUE(pane.waitFor(QStringLiteral("Math.abs(document.getElementById('target').getBoundingClientRect().top) < 2")))
@@ -341,10 +348,48 @@ TEST(VelloraPaneTests, AVeryLongPageLaysOutNearTheViewportOnly)
     EXPECT_GT(pane.value(QStringLiteral("scrollY")).toDouble(), 1000 * 40.0) << "the blocks above it were sized";
 
     // An edit far below the first screen lands in its block.
-    const QString edited = QString(body).replace(QStringLiteral("<p id=\"last\">last</p>"),
-                                                 QStringLiteral("<p id=\"last\">edited</p>"));
+    QString edited = QString(body).replace(QStringLiteral("<p id=\"last\">last</p>"),
+                                           QStringLiteral("<p id=\"last\">edited</p>"));
     ASSERT_TRUE(pane.load(page(edited), QStringLiteral("file:///notes/doc.md")));
     EXPECT_EQ(pane.value(QStringLiteral("document.getElementById('last').textContent")), QJsonValue(QStringLiteral("edited")));
+
+    // Edits that add or remove many blocks at once, across groups: the body
+    // ends up holding exactly the edited blocks, in order, all in groups that
+    // are neither empty nor far longer than the rest.
+    const auto blockAt = [&](int block) { return edited.indexOf(QStringLiteral("<p>%1 ").arg(block)); };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"many blocks inserted in the middle",
+         [&] {
+             QString fresh;
+             for (int block = 0; block < 700; ++block)
+                 fresh += QStringLiteral("<p>new %1</p>").arg(block);
+             edited.insert(blockAt(500), fresh);
+         }},
+        {"a run of blocks across several groups removed", [&] { edited.remove(blockAt(100), blockAt(1100) - blockAt(100)); }},
+        {"the first blocks replaced", [&] { edited.replace(0, blockAt(3), QStringLiteral("<h1>Top</h1>")); }},
+        {"blocks added at the end", [&] { edited += QStringLiteral("<p>tail</p>").repeated(300); }},
+    };
+    const QString shownBlocks = QStringLiteral(
+        "(function () { var markup = '', loose = 0, empty = 0, longest = 0;"
+        "  for (var node = document.body.firstChild; node && node.nodeName !== 'SCRIPT'; node = node.nextSibling) {"
+        "    if (node.className !== 'korvex-blocks') { loose++; markup += node.outerHTML || node.nodeValue; continue; }"
+        "    if (!node.firstChild) empty++; longest = Math.max(longest, node.childElementCount);"
+        "    for (var child = node.firstChild; child; child = child.nextSibling) markup += child.outerHTML || child.nodeValue;"
+        "  }"
+        "  return { markup: markup, loose: loose, empty: empty, longest: longest }; })()");
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        edit.edit();
+        ASSERT_TRUE(pane.load(page(edited), QStringLiteral("file:///notes/doc.md")));
+        const QJsonObject shown = pane.value(shownBlocks).toObject();
+        EXPECT_TRUE(shown.value(QStringLiteral("markup")).toString() == edited) << "the page differs from the edited body";
+        EXPECT_EQ(shown.value(QStringLiteral("loose")).toInt(), 0);
+        EXPECT_EQ(shown.value(QStringLiteral("empty")).toInt(), 0);
+        EXPECT_LE(shown.value(QStringLiteral("longest")).toInt(), 200);
+    }
 
     Pane editable(page(QStringLiteral("<p>small</p>")), {}, true);
     ASSERT_TRUE(editable.load(page(body), QStringLiteral("file:///notes/doc.md")));
@@ -533,6 +578,27 @@ TEST(VelloraPaneTests, PageLibrariesDrawMathAndDiagramsUnderThePagePolicy)
     EXPECT_EQ(bare.value(QStringLiteral("typeof katex + ' ' + typeof mermaid")), QJsonValue(QStringLiteral("object object")));
     EXPECT_EQ(bare.value(QStringLiteral("document.querySelectorAll('.katex').length")), QJsonValue(0));
     EXPECT_EQ(bare.value(QStringLiteral("document.querySelector('.mermaid').textContent")),
+              QJsonValue(QStringLiteral("graph LR; Start-->Stop")));
+
+    // The diagram library comes after the page has shown; one that fails to
+    // start leaves the diagram as written and the page still counts as
+    // rendered: its math is drawn and a PDF is made.
+    QTemporaryDir broken;
+    QDir().mkpath(broken.filePath(QStringLiteral("Markdown")));
+    for (const char* name : {"katex.min.js", "katex.min.css"})
+        ASSERT_TRUE(QFile::copy(Platform::Bundle::resourcesDirectory() + QStringLiteral("/Markdown/") + QLatin1String(name),
+                                broken.filePath(QStringLiteral("Markdown/") + QLatin1String(name))));
+    QFile library(broken.filePath(QStringLiteral("Markdown/mermaid.min.js")));
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.write("throw new Error('the library does not start');");
+    library.close();
+    Pane failing(page(body), {}, false, broken.path());
+    DataResult pdf;
+    kit().createPDF(failing.handle, &pdf, keepData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.calls > 0; }, waitLimitMs));
+    EXPECT_TRUE(pdf.bytes.startsWith("%PDF-"));
+    EXPECT_EQ(failing.value(QStringLiteral("document.querySelectorAll('.math-inline .katex').length")), QJsonValue(1));
+    EXPECT_EQ(failing.value(QStringLiteral("document.querySelector('.mermaid').textContent")),
               QJsonValue(QStringLiteral("graph LR; Start-->Stop")));
 }
 
