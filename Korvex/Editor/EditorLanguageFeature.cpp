@@ -235,6 +235,13 @@ void EditorLanguageFeature::storageDidChange(const Platform::TextChange& change)
 {
     if (!m_client || m_client->isStopped())
         return;
+    // A few screens apart, two edits still go as one span; further apart, as
+    // two changes, so that the text between them is never sent again.
+    constexpr qsizetype foldReach = 64 * 1024;
+    if (!m_unsentChange.isEmpty() && !m_unsentChange.isNear(change, foldReach)) {
+        sendUnsent(change);
+        return;
+    }
     m_unsentChange.add(change);
     // A burst of keystrokes goes to the server as one change.
     rearm(m_syncWorkItem, 0.1, &EditorLanguageFeature::sendPendingText);
@@ -244,17 +251,27 @@ void EditorLanguageFeature::sendPendingText()
 {
     if (!m_syncWorkItem || m_syncWorkItem->isCancelled())
         return;
-    m_syncWorkItem->cancel();
+    sendUnsent(std::nullopt);
+}
+
+void EditorLanguageFeature::sendUnsent(std::optional<Platform::TextChange> distantEdit)
+{
+    if (m_syncWorkItem)
+        m_syncWorkItem->cancel();
     const PendingTextChange unsent = std::exchange(m_unsentChange, {});
     const std::shared_ptr<Platform::TextStorage> storage = syncedStorage();
     if (!m_client || m_client->isStopped() || !storage || unsent.isEmpty())
         return;
-    const LanguageServerClient::ContentChange change{
-        unsent.start(), unsent.sentLength(), storage->substring(TextRange{unsent.start(), unsent.currentLength()})};
+    // The storage already holds the distant edit: one before the span moved it.
+    const qsizetype shift = distantEdit && distantEdit->location < unsent.start() ? distantEdit->delta() : 0;
+    QList<LanguageServerClient::ContentChange> changes{
+        {unsent.start(), unsent.sentLength(), storage->substring(TextRange{unsent.start() + shift, unsent.currentLength()})}};
+    if (distantEdit)
+        changes.append({distantEdit->location, distantEdit->removedLength, storage->substring(distantEdit->insertedRange())});
     // The client's copy no longer matching the document would put every later
     // position in the wrong place: the whole text mends it.
-    if (!m_client->changeDocument({change}) || m_client->documentText().size() != storage->length())
-        m_client->updateDocument(storage->text());
+    if (!m_client->changeDocument(changes) || m_client->documentText().size() != storage->length())
+        m_client->updateDocument(storage->snapshot().text());
 }
 
 std::shared_ptr<Platform::TextStorage> EditorLanguageFeature::syncedStorage() const

@@ -164,6 +164,9 @@ private:
     void hidePopups();
     void stopClient();
     void storageDidChange(const Platform::TextChange& change);
+    // Sends the unsent span and, when given, the edit made after it far away,
+    // which the storage already holds.
+    void sendUnsent(std::optional<Platform::TextChange> distantEdit);
     // The text the server is kept in step with: the document's, never a fold's display.
     std::shared_ptr<Platform::TextStorage> syncedStorage() const;
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorLanguageFeature::*job)());

@@ -492,3 +492,56 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
         }
     }
 }
+
+// Edits far apart in a long text reach the server as changes of their own:
+// folded into one span they would carry all the text between them. Whatever
+// the order, near ones still go together and the server's copy stays right.
+TEST_F(EditorLanguageFeatureTest, EditsFarApartNeverSendTheTextBetweenThem)
+{
+    QString lines;
+    for (int i = 0; i < 20'000; ++i)
+        lines += QStringLiteral("int value_%1 = %1; // line %1\n").arg(i);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<qsizetype, const char*>> edits; // line (negative: from the end), text
+        int messages;
+    };
+    const Case cases[] = {
+        {"near ones together", {{100, "a"}, {101, "b"}, {99, "\n"}}, 1},
+        {"the start, then the end", {{0, "a"}, {-1, "z"}}, 1},
+        {"the end, then the start", {{-1, "z"}, {0, "a\n"}}, 1},
+        {"back and forth", {{0, "a"}, {-1, "b"}, {1, "c"}, {-2, "d"}, {10'000, "e"}}, 3},
+        {"a burst far from the edit before", {{5, "x"}, {15'000, "a"}, {15'000, "b"}, {15'000, "c"}}, 2},
+    };
+    serverCapabilities = QJsonObject{{QStringLiteral("textDocumentSync"), 2}};
+    QString opened;
+    const auto factory = EditorLanguageFeature::clientFactory();
+    EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const QString& text) {
+        opened = text;
+        return factory(url, text);
+    };
+    showFile(writeFile(QStringLiteral("far.cpp"), lines.toUtf8()));
+    pump(0.05);
+    ASSERT_TRUE(client());
+    EditorLanguageFeature::clientFactory() = factory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        written.clear();
+        for (const auto& [line, text] : c.edits) {
+            const auto storage = view().textStorage();
+            const qsizetype at = line < 0 ? storage->lineCount() - 1 + line : line;
+            view().setSelectedRange({storage->lineStart(at) + 3, 0});
+            view().insertText(QString::fromLatin1(text));
+        }
+        pump(0.15);
+        ServerCopy server{opened};
+        server.read(written);
+        opened = view().textStorage()->text();
+        EXPECT_EQ(server.changeMessages, c.messages);
+        EXPECT_TRUE(server.positionsValid);
+        EXPECT_EQ(server.text, view().textStorage()->text());
+        EXPECT_EQ(client()->documentText(), view().textStorage()->text());
+        EXPECT_EQ(server.wholeChanges, 0);
+        EXPECT_LT(server.largestMessage, 1'000);
+    }
+}
