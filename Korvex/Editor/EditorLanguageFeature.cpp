@@ -48,7 +48,7 @@ std::function<void(const QUrl& folder)>& EditorLanguageFeature::revealFolder = d
 
 EditorLanguageFeature::ClientFactory& EditorLanguageFeature::clientFactory()
 {
-    static ClientFactory factory = [](const QUrl& fileURL, const QString& text) {
+    static ClientFactory factory = [](const QUrl& fileURL, const Platform::TextRope& text) {
         return LanguageServerClient::create(fileURL, text);
     };
     return factory;
@@ -270,8 +270,8 @@ void EditorLanguageFeature::sendUnsent(std::optional<Platform::TextChange> dista
         changes.append({distantEdit->location, distantEdit->removedLength, storage->substring(distantEdit->insertedRange())});
     // The client's copy no longer matching the document would put every later
     // position in the wrong place: the whole text mends it.
-    if (!m_client->changeDocument(changes) || m_client->documentText().size() != storage->length())
-        m_client->updateDocument(storage->snapshot().text());
+    if (!m_client->changeDocument(changes) || m_client->documentText().length() != storage->length())
+        m_client->updateDocument(storage->snapshot().rope());
 }
 
 std::shared_ptr<Platform::TextStorage> EditorLanguageFeature::syncedStorage() const
@@ -332,8 +332,9 @@ void EditorLanguageFeature::startClient(quint64 generation)
     if (generation != m_clientGeneration || m_client || !document || !document->fileURL || !m_editor.editorTextView())
         return;
     const QUrl url = *document->fileURL;
-    // A copy of its own, not the storage's kept one: when no server starts, it goes.
-    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->snapshot().text());
+    // The client's copy shares the rope's chunks with the document: a long text
+    // is not held twice, and when no server starts nothing was copied.
+    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->snapshot().rope());
     if (!client) {
         // Known but not startable: say nothing and try no more in this session.
         if (const auto configuration = LSPServerRegistry::configuration(url);
@@ -377,7 +378,7 @@ void EditorLanguageFeature::clientStateChanged(bool running)
         if (m_syncWorkItem)
             m_syncWorkItem->cancel();
         if (const auto storage = syncedStorage())
-            m_client->updateDocument(storage->text());
+            m_client->updateDocument(storage->snapshot().rope());
         scheduleOutlineUpdate();
         scheduleLSPHints();
         m_editor.updateStatusBar();

@@ -55,7 +55,8 @@ public:
 
     // How clients are made; tests install their own. Returns none when no
     // server serves the file.
-    using ClientFactory = std::function<std::shared_ptr<LanguageServerClient>(const QUrl& fileURL, const QString& text)>;
+    using ClientFactory =
+        std::function<std::shared_ptr<LanguageServerClient>(const QUrl& fileURL, const Platform::TextRope& text)>;
     static ClientFactory& clientFactory();
     // Languages whose server failed in this session (not started again).
     static QSet<QString>& failedLanguages();

@@ -37,7 +37,7 @@ protected:
         savedFactory = EditorLanguageFeature::clientFactory();
         savedReveal = EditorLanguageFeature::revealFolder;
         EditorLanguageFeature::failedLanguages().clear();
-        EditorLanguageFeature::clientFactory() = [this](const QUrl& url, const QString& text) -> std::shared_ptr<LanguageServerClient> {
+        EditorLanguageFeature::clientFactory() = [this](const QUrl& url, const Platform::TextRope& text) -> std::shared_ptr<LanguageServerClient> {
             if (!serverCapabilities)
                 return nullptr;
             auto client = LanguageServerClient::makeForTesting(
@@ -461,8 +461,8 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
         serverCapabilities = capabilities;
         QString opened;
         const auto factory = EditorLanguageFeature::clientFactory();
-        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const QString& text) {
-            opened = text;
+        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const Platform::TextRope& text) {
+            opened = text.toString();
             return factory(url, text);
         };
         showFile(writeFile(QStringLiteral("sync.cpp"), lines.toUtf8()));
@@ -484,7 +484,7 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
             EXPECT_EQ(server.changeMessages, 1);
             EXPECT_TRUE(server.positionsValid);
             EXPECT_EQ(server.text, view().textStorage()->text());
-            EXPECT_EQ(client()->documentText(), view().textStorage()->text());
+            EXPECT_EQ(client()->documentText().toString(), view().textStorage()->text());
             EXPECT_EQ(server.rangeChanges > 0, incremental);
             EXPECT_EQ(server.wholeChanges > 0, !incremental);
             if (incremental && std::string_view(edit.name) == "typing in the middle")
@@ -516,8 +516,8 @@ TEST_F(EditorLanguageFeatureTest, EditsFarApartNeverSendTheTextBetweenThem)
     serverCapabilities = QJsonObject{{QStringLiteral("textDocumentSync"), 2}};
     QString opened;
     const auto factory = EditorLanguageFeature::clientFactory();
-    EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const QString& text) {
-        opened = text;
+    EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const Platform::TextRope& text) {
+        opened = text.toString();
         return factory(url, text);
     };
     showFile(writeFile(QStringLiteral("far.cpp"), lines.toUtf8()));
@@ -540,8 +540,42 @@ TEST_F(EditorLanguageFeatureTest, EditsFarApartNeverSendTheTextBetweenThem)
         EXPECT_EQ(server.changeMessages, c.messages);
         EXPECT_TRUE(server.positionsValid);
         EXPECT_EQ(server.text, view().textStorage()->text());
-        EXPECT_EQ(client()->documentText(), view().textStorage()->text());
+        EXPECT_EQ(client()->documentText().toString(), view().textStorage()->text());
         EXPECT_EQ(server.wholeChanges, 0);
         EXPECT_LT(server.largestMessage, 1'000);
     }
+}
+
+// The server's copy of a long text is the document's own chunks but for the
+// few an edit touched: never a second whole text, neither after the start nor
+// after edits, nor after the whole text was sent again to mend a mismatch.
+TEST_F(EditorLanguageFeatureTest, TheServersCopySharesTheDocumentsChunks)
+{
+    QString lines;
+    for (int i = 0; i < 20'000; ++i)
+        lines += QStringLiteral("int value_%1 = %1; // line %1\n").arg(i);
+    serverCapabilities = QJsonObject{{QStringLiteral("textDocumentSync"), 2}};
+    showFile(writeFile(QStringLiteral("shared.cpp"), lines.toUtf8()));
+    pump(0.05);
+    ASSERT_TRUE(client());
+    const auto sharedChunks = [this] {
+        const Platform::TextRope document = view().textStorage()->snapshot().rope();
+        EXPECT_EQ(client()->documentText().toString(), document.toString());
+        return std::pair(client()->documentText().chunksSharedWithForTesting(document), document.chunkCountForTesting());
+    };
+    const auto [sharedAtStart, chunks] = sharedChunks();
+    ASSERT_GT(chunks, 50);
+    EXPECT_EQ(sharedAtStart, chunks);
+
+    for (const qsizetype line : {10, 19'000, 10'000, 11}) {
+        view().setSelectedRange({view().textStorage()->lineStart(line), 0});
+        type(QStringLiteral("x\n"));
+    }
+    pump(0.15);
+    const auto [sharedAfterEdits, chunksAfterEdits] = sharedChunks();
+    EXPECT_GE(sharedAfterEdits, chunksAfterEdits - 8);
+
+    client()->updateDocument(view().textStorage()->snapshot().rope());
+    const auto [sharedAfterResend, chunksAfterResend] = sharedChunks();
+    EXPECT_EQ(sharedAfterResend, chunksAfterResend);
 }
