@@ -565,7 +565,7 @@ void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const
                                                                       session] {
         const TreeSitterHighlighter& highlighter = TreeSitterHighlighter::shared();
         QList<LSPDocumentSymbol> found;
-        if (highlighter.supportsSymbols(ext))
+        if (highlighter.supportsSymbols(ext) && snapshot.length() <= EditorHighlightFeature::treeSitterTextLimit)
             found = LanguageDecorations::outlineFromTreeSitter(highlighter.symbols(snapshot.text(), ext, session));
         const quint64 revision = snapshot.revision();
         Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, generation,

@@ -2,6 +2,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/CompletionTableView.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/LanguageListPanelController.h>
@@ -230,13 +231,17 @@ TEST_F(EditorLanguageFeatureTest, OutlineComesFromHeadingsTreeSitterOrTheServerA
 TEST_F(EditorLanguageFeatureTest, TheOutlineLeavesNoFlatCopyOfTheTextBehind)
 {
     serverCapabilities.reset();
+    // Past the length tree-sitter parses, no outline is made from a parse of its own.
+    const QByteArray longSource = "int sub(int a, int b) { return a - b; }\n"
+                                  + QByteArray("// filler\n").repeated(EditorHighlightFeature::treeSitterTextLimit / 10);
     const struct {
         const char* name;
-        const char* text;
+        QByteArray text;
         bool hasOutline;
     } files[] = {
         {"notes.txt", "int add(int a, int b) { return a + b; }\n", false},
         {"g.cpp", "int sub(int a, int b) { return a - b; }\n", true},
+        {"long.cpp", longSource, false},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
