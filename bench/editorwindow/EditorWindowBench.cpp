@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <malloc.h>
 #include <random>
 #include <unistd.h>
@@ -42,12 +43,24 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Lets the timers and the background passes run for a while, as an idle window does.
+// Lets the timers and the background passes run, as an idle window does, until
+// the heap in use has stayed put for a second (a language server still reading
+// what it was sent holds it up), for 2 s at least and 30 s at most.
 void settle()
 {
     const Clock::time_point start = Clock::now();
-    while (millisecondsSince(start) < 2'000)
+    Clock::time_point steadySince = start;
+    double steadyHeap = heapInUseMegabytes();
+    while (millisecondsSince(start) < 30'000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const double heap = heapInUseMegabytes();
+        if (std::abs(heap - steadyHeap) > 1.0) {
+            steadyHeap = heap;
+            steadySince = Clock::now();
+        } else if (millisecondsSince(start) >= 2'000 && millisecondsSince(steadySince) >= 1'000) {
+            return;
+        }
+    }
 }
 
 // 100 MB of source-like ASCII lines, written once per run into the temporary
