@@ -165,8 +165,10 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state, const QString&
         state.counters["type_end_worst_ms"] = endWorst;
 
         // Edits anywhere, each with the events it sets off, as a person
-        // editing all over the file would cause; the background passes are let
-        // finish before the memory is read.
+        // editing all over the file would cause, with a pause now and then in
+        // which the passes that wait for typing to stop run (the outline, the
+        // server's sync, hints); the background passes are let finish before
+        // the memory is read.
         const quint64 revisionBeforeEdits = view->textStorage()->revision();
         const int undoStepsBeforeEdits = view->undoManager()->undoCount();
         std::mt19937 random(7);
@@ -182,6 +184,11 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state, const QString&
             QApplication::sendEvent(view, &press);
             view->repaint();
             QApplication::processEvents();
+            if (i % 100 == 99) {
+                const Clock::time_point pause = Clock::now();
+                while (millisecondsSince(pause) < 600)
+                    QApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
         }
         settle();
         const double residentAfterEdits = residentMegabytes();
