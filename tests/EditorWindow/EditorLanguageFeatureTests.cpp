@@ -72,6 +72,20 @@ protected:
         return {{QStringLiteral("range"), range}, {QStringLiteral("severity"), severity},
                 {QStringLiteral("message"), QString::fromLatin1(message)}};
     }
+    // Shows `text` in a file called `name` and returns the text its server's client was made with.
+    QString showWithServer(const QString& name, const QString& text)
+    {
+        QString opened;
+        const auto factory = EditorLanguageFeature::clientFactory();
+        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const Platform::TextRope& rope) {
+            opened = rope.toString();
+            return factory(url, rope);
+        };
+        showFile(writeFile(name, text.toUtf8()));
+        pump(0.05);
+        EditorLanguageFeature::clientFactory() = factory;
+        return opened;
+    }
     std::vector<Platform::Overlay> underlines() { return view().layoutManager().overlays(EditorOverlayLayer::diagnostics); }
     QString statusText() { return editor->statusBarTextView ? editor->statusBarTextView->string() : QString(); }
 
@@ -464,16 +478,8 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
         if (!sync.isUndefined())
             capabilities.insert(QStringLiteral("textDocumentSync"), sync);
         serverCapabilities = capabilities;
-        QString opened;
-        const auto factory = EditorLanguageFeature::clientFactory();
-        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const Platform::TextRope& text) {
-            opened = text.toString();
-            return factory(url, text);
-        };
-        showFile(writeFile(QStringLiteral("sync.cpp"), lines.toUtf8()));
-        pump(0.05);
+        QString opened = showWithServer(QStringLiteral("sync.cpp"), lines);
         ASSERT_TRUE(client());
-        EditorLanguageFeature::clientFactory() = factory;
         const bool incremental = sync.isObject() || sync.toInt() == 2;
         EXPECT_EQ(client()->acceptsIncrementalChanges(), incremental);
         for (const Edit& edit : edits) {
@@ -519,16 +525,8 @@ TEST_F(EditorLanguageFeatureTest, EditsFarApartNeverSendTheTextBetweenThem)
         {"a burst far from the edit before", {{5, "x"}, {15'000, "a"}, {15'000, "b"}, {15'000, "c"}}, 2},
     };
     serverCapabilities = QJsonObject{{QStringLiteral("textDocumentSync"), 2}};
-    QString opened;
-    const auto factory = EditorLanguageFeature::clientFactory();
-    EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const Platform::TextRope& text) {
-        opened = text.toString();
-        return factory(url, text);
-    };
-    showFile(writeFile(QStringLiteral("far.cpp"), lines.toUtf8()));
-    pump(0.05);
+    QString opened = showWithServer(QStringLiteral("far.cpp"), lines);
     ASSERT_TRUE(client());
-    EditorLanguageFeature::clientFactory() = factory;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         written.clear();
