@@ -31,8 +31,6 @@ constexpr double treeSitterDelay = 0.18;
 // Longer texts are coloured only around what is visible.
 constexpr qsizetype wholeTextLimit = 400'000;
 constexpr qsizetype visibleMargin = 4'000;
-// Longer texts get no tree-sitter colours.
-constexpr qsizetype treeSitterTextLimit = 1'500'000;
 constexpr qsizetype treeSitterTokenLimit = 200'000;
 
 // `range` in the text after `change`, grown over text inserted at its edges.

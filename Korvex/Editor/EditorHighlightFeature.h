@@ -51,6 +51,9 @@ public:
     // forgetting waits for a running parse).
     static void dropHighlightSession(const Document& document);
     static QString highlightSessionID(const Document& document);
+    // Longer texts are never parsed by tree-sitter: a parse of them takes
+    // seconds and gigabytes. They get no tree-sitter colours and no outline from one.
+    static constexpr qsizetype treeSitterTextLimit = 1'500'000;
     // "HighlightingEnabled": only a stored false switches colouring off.
     static bool highlightingEnabled();
     // The tree-sitter layer's key: the file's extension (even empty), else the untitled name's.

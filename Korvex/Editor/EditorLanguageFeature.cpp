@@ -48,7 +48,7 @@ std::function<void(const QUrl& folder)>& EditorLanguageFeature::revealFolder = d
 
 EditorLanguageFeature::ClientFactory& EditorLanguageFeature::clientFactory()
 {
-    static ClientFactory factory = [](const QUrl& fileURL, const QString& text) {
+    static ClientFactory factory = [](const QUrl& fileURL, const Platform::TextRope& text) {
         return LanguageServerClient::create(fileURL, text);
     };
     return factory;
@@ -235,6 +235,13 @@ void EditorLanguageFeature::storageDidChange(const Platform::TextChange& change)
 {
     if (!m_client || m_client->isStopped())
         return;
+    // A few screens apart, two edits still go as one span; further apart, as
+    // two changes, so that the text between them is never sent again.
+    constexpr qsizetype foldReach = 64 * 1024;
+    if (!m_unsentChange.isEmpty() && !m_unsentChange.isNear(change, foldReach)) {
+        sendUnsent(change);
+        return;
+    }
     m_unsentChange.add(change);
     // A burst of keystrokes goes to the server as one change.
     rearm(m_syncWorkItem, 0.1, &EditorLanguageFeature::sendPendingText);
@@ -244,17 +251,27 @@ void EditorLanguageFeature::sendPendingText()
 {
     if (!m_syncWorkItem || m_syncWorkItem->isCancelled())
         return;
-    m_syncWorkItem->cancel();
+    sendUnsent(std::nullopt);
+}
+
+void EditorLanguageFeature::sendUnsent(std::optional<Platform::TextChange> distantEdit)
+{
+    if (m_syncWorkItem)
+        m_syncWorkItem->cancel();
     const PendingTextChange unsent = std::exchange(m_unsentChange, {});
     const std::shared_ptr<Platform::TextStorage> storage = syncedStorage();
     if (!m_client || m_client->isStopped() || !storage || unsent.isEmpty())
         return;
-    const LanguageServerClient::ContentChange change{
-        unsent.start(), unsent.sentLength(), storage->substring(TextRange{unsent.start(), unsent.currentLength()})};
+    // The storage already holds the distant edit: one before the span moved it.
+    const qsizetype shift = distantEdit && distantEdit->location < unsent.start() ? distantEdit->delta() : 0;
+    QList<LanguageServerClient::ContentChange> changes{
+        {unsent.start(), unsent.sentLength(), storage->substring(TextRange{unsent.start() + shift, unsent.currentLength()})}};
+    if (distantEdit)
+        changes.append({distantEdit->location, distantEdit->removedLength, storage->substring(distantEdit->insertedRange())});
     // The client's copy no longer matching the document would put every later
     // position in the wrong place: the whole text mends it.
-    if (!m_client->changeDocument({change}) || m_client->documentText().size() != storage->length())
-        m_client->updateDocument(storage->text());
+    if (!m_client->changeDocument(changes) || m_client->documentText().length() != storage->length())
+        m_client->updateDocument(storage->snapshot().rope());
 }
 
 std::shared_ptr<Platform::TextStorage> EditorLanguageFeature::syncedStorage() const
@@ -315,8 +332,9 @@ void EditorLanguageFeature::startClient(quint64 generation)
     if (generation != m_clientGeneration || m_client || !document || !document->fileURL || !m_editor.editorTextView())
         return;
     const QUrl url = *document->fileURL;
-    // A copy of its own, not the storage's kept one: when no server starts, it goes.
-    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->snapshot().text());
+    // The client's copy shares the rope's chunks with the document: a long text
+    // is not held twice, and when no server starts nothing was copied.
+    std::shared_ptr<LanguageServerClient> client = clientFactory()(url, document->textStorage()->snapshot().rope());
     if (!client) {
         // Known but not startable: say nothing and try no more in this session.
         if (const auto configuration = LSPServerRegistry::configuration(url);
@@ -360,7 +378,7 @@ void EditorLanguageFeature::clientStateChanged(bool running)
         if (m_syncWorkItem)
             m_syncWorkItem->cancel();
         if (const auto storage = syncedStorage())
-            m_client->updateDocument(storage->text());
+            m_client->updateDocument(storage->snapshot().rope());
         scheduleOutlineUpdate();
         scheduleLSPHints();
         m_editor.updateStatusBar();
@@ -547,7 +565,7 @@ void EditorLanguageFeature::applyOutline(QList<LSPDocumentSymbol> symbols, const
                                                                       session] {
         const TreeSitterHighlighter& highlighter = TreeSitterHighlighter::shared();
         QList<LSPDocumentSymbol> found;
-        if (highlighter.supportsSymbols(ext))
+        if (highlighter.supportsSymbols(ext) && snapshot.length() <= EditorHighlightFeature::treeSitterTextLimit)
             found = LanguageDecorations::outlineFromTreeSitter(highlighter.symbols(snapshot.text(), ext, session));
         const quint64 revision = snapshot.revision();
         Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, document, revision, generation,

@@ -55,7 +55,8 @@ public:
 
     // How clients are made; tests install their own. Returns none when no
     // server serves the file.
-    using ClientFactory = std::function<std::shared_ptr<LanguageServerClient>(const QUrl& fileURL, const QString& text)>;
+    using ClientFactory =
+        std::function<std::shared_ptr<LanguageServerClient>(const QUrl& fileURL, const Platform::TextRope& text)>;
     static ClientFactory& clientFactory();
     // Languages whose server failed in this session (not started again).
     static QSet<QString>& failedLanguages();
@@ -164,6 +165,9 @@ private:
     void hidePopups();
     void stopClient();
     void storageDidChange(const Platform::TextChange& change);
+    // Sends the unsent span and, when given, the edit made after it far away,
+    // which the storage already holds.
+    void sendUnsent(std::optional<Platform::TextChange> distantEdit);
     // The text the server is kept in step with: the document's, never a fold's display.
     std::shared_ptr<Platform::TextStorage> syncedStorage() const;
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorLanguageFeature::*job)());

@@ -102,7 +102,7 @@ QString projectRoot(const QUrl& fileURL, const QStringList& rootMarkers)
 
 } // namespace
 
-LanguageServerClient::LanguageServerClient(QUrl fileURL, QString text)
+LanguageServerClient::LanguageServerClient(QUrl fileURL, Platform::TextRope text)
     : m_fileURL(std::move(fileURL)), m_reader(std::make_unique<LSPMessageReader>()), m_currentText(std::move(text))
 {
 }
@@ -112,7 +112,7 @@ LanguageServerClient::~LanguageServerClient()
     stop();
 }
 
-std::shared_ptr<LanguageServerClient> LanguageServerClient::create(const QUrl& fileURL, const QString& text,
+std::shared_ptr<LanguageServerClient> LanguageServerClient::create(const QUrl& fileURL, Platform::TextRope text,
                                                                    std::optional<LSPServerConfiguration> configuration)
 {
     if (!configuration)
@@ -122,7 +122,7 @@ std::shared_ptr<LanguageServerClient> LanguageServerClient::create(const QUrl& f
     const auto resolved = configuration->resolve();
     if (!resolved)
         return nullptr;
-    std::shared_ptr<LanguageServerClient> client(new LanguageServerClient(fileURL, text));
+    std::shared_ptr<LanguageServerClient> client(new LanguageServerClient(fileURL, std::move(text)));
     client->m_serverConfiguration = *configuration;
     client->m_executablePath = resolved->first;
     client->m_serverArguments = resolved->second;
@@ -132,11 +132,11 @@ std::shared_ptr<LanguageServerClient> LanguageServerClient::create(const QUrl& f
     return client;
 }
 
-std::shared_ptr<LanguageServerClient> LanguageServerClient::makeForTesting(const QUrl& fileURL, const QString& text,
+std::shared_ptr<LanguageServerClient> LanguageServerClient::makeForTesting(const QUrl& fileURL, Platform::TextRope text,
                                                                            std::function<void(const QByteArray&)> write,
                                                                            std::optional<QJsonObject> capabilities)
 {
-    std::shared_ptr<LanguageServerClient> client(new LanguageServerClient(fileURL, text));
+    std::shared_ptr<LanguageServerClient> client(new LanguageServerClient(fileURL, std::move(text)));
     client->m_write = std::move(write);
     if (capabilities) {
         client->m_serverCapabilities = *capabilities;
@@ -237,7 +237,7 @@ void LanguageServerClient::finishHandshake(const QJsonValue& result)
                         QJsonObject{{QStringLiteral("uri"), m_fileURL.toString(QUrl::FullyEncoded)},
                                     {QStringLiteral("languageId"), m_serverConfiguration.languageID},
                                     {QStringLiteral("version"), m_version},
-                                    {QStringLiteral("text"), m_currentText}}}}}});
+                                    {QStringLiteral("text"), m_currentText.toString()}}}}}});
     m_ready = true;
     if (onStateChange)
         onStateChange(true);
@@ -417,7 +417,7 @@ void LanguageServerClient::handleServerRequest(const QJsonObject& message)
     const QJsonObject params = message.value(u"params").toObject();
     QJsonObject reply{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), message.value(u"id")}};
     if (method == u"workspace/applyEdit") {
-        const auto edit = decodeWorkspaceEdit(params.value(u"edit"), m_currentText);
+        const auto edit = decodeWorkspaceEdit(params.value(u"edit"), m_currentText.toString());
         const bool applied = edit && onApplyEdit;
         if (applied)
             onApplyEdit(*edit);
@@ -445,7 +445,7 @@ void LanguageServerClient::handleNotification(const QJsonObject& message)
     const auto uri = LSPJson::string(params, u"uri");
     if (!uri || LSPJson::url(*uri) != m_fileURL)
         return;
-    onDiagnostics(decodeDiagnostics(params.value(u"diagnostics"), m_currentText));
+    onDiagnostics(decodeDiagnostics(params.value(u"diagnostics"), m_currentText.toString()));
 }
 
 void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
@@ -455,10 +455,14 @@ void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
     if (m_semanticRequestVersion != m_version || !onSemanticTokens || !result.isObject())
         return;
     const QJsonArray data = result.toObject().value(u"data").toArray();
-    const QList<qsizetype>& starts = lineStarts();
+    const qint64 lineCount = m_currentText.lineBreakCount() + 1;
+    const qint64 textLength = m_currentText.length();
     QList<LSPSemanticToken> tokens;
     qint64 line = 0;
     qint64 character = 0;
+    // Tokens come line by line: a line's start is looked up once for all of its tokens.
+    qint64 startsLine = -1;
+    qint64 lineStart = 0;
     for (qsizetype i = 0; i + 5 <= data.size(); i += 5) {
         const qint64 deltaLine = data.at(i).toInteger();
         const qint64 deltaStart = data.at(i + 1).toInteger();
@@ -466,10 +470,14 @@ void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
         const qint64 type = data.at(i + 3).toInteger();
         line += deltaLine;
         character = deltaLine == 0 ? character + deltaStart : deltaStart;
-        if (line < 0 || line >= starts.size() || type < 0 || type >= m_tokenTypes.size() || length <= 0)
+        if (line < 0 || line >= lineCount || type < 0 || type >= m_tokenTypes.size() || length <= 0)
             continue;
-        const qint64 start = starts[line] + character;
-        if (start < 0 || start + length > m_currentText.size())
+        if (line != startsLine) {
+            startsLine = line;
+            lineStart = m_currentText.offsetAfterLineBreak(line);
+        }
+        const qint64 start = lineStart + character;
+        if (start < 0 || start + length > textLength)
             continue;
         tokens.append({Platform::TextRange{static_cast<qsizetype>(start), static_cast<qsizetype>(length)},
                        m_tokenTypes[type]});

@@ -4,6 +4,7 @@
 #include "LSPTypes.h"
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Text/Storage/TextRope.h>
 
 #include <QByteArray>
 #include <QHash>
@@ -40,12 +41,13 @@ public:
     // Starts the server of the configuration (or, without one, the one the
     // registry has for the file), runs the handshake and announces the document.
     // None when no configuration or no server program is found or it cannot start.
-    static std::shared_ptr<LanguageServerClient> create(const QUrl& fileURL, const QString& text,
+    // The client's copy of the text shares the rope's chunks with the document.
+    static std::shared_ptr<LanguageServerClient> create(const QUrl& fileURL, Platform::TextRope text,
                                                         std::optional<LSPServerConfiguration> configuration = std::nullopt);
     // A client whose messages go to `write` instead of a process, already past the
     // handshake when `capabilities` is given; answers arrive through
     // receiveForTesting.
-    static std::shared_ptr<LanguageServerClient> makeForTesting(const QUrl& fileURL, const QString& text,
+    static std::shared_ptr<LanguageServerClient> makeForTesting(const QUrl& fileURL, Platform::TextRope text,
                                                                 std::function<void(const QByteArray&)> write,
                                                                 std::optional<QJsonObject> capabilities);
     void receiveForTesting(const QByteArray& bytes);
@@ -108,7 +110,7 @@ public:
 
     // Replaces the client's copy of the text; when ready, sends it whole as the
     // next version and asks for semantic tokens 0.35 s after the last change.
-    void updateDocument(const QString& text);
+    void updateDocument(Platform::TextRope text);
     // One edit of the client's copy: `removedLength` units at `location` became `text`.
     struct ContentChange {
         qsizetype location = 0;
@@ -126,8 +128,9 @@ public:
     // Whether the server asked for incremental changes.
     bool acceptsIncrementalChanges() const;
     // The client's copy of the text: what the server was last told, or will be
-    // told in the handshake.
-    const QString& documentText() const { return m_currentText; }
+    // told in the handshake. A rope, so that a long document is never held
+    // twice: the chunks no edit touched are the document's own.
+    const Platform::TextRope& documentText() const { return m_currentText; }
 
     // Response decoding: building blocks and answers of the document requests.
     static std::optional<LSPPosition> decodePosition(const QJsonValue& value);
@@ -157,7 +160,7 @@ public:
     static QList<LSPDiagnostic> decodeDiagnostics(const QJsonValue& value, const QString& text);
 
 private:
-    LanguageServerClient(QUrl fileURL, QString text);
+    LanguageServerClient(QUrl fileURL, Platform::TextRope text);
 
     // The request procedure shared by every request: held back until ready,
     // otherwise a new id, its handler stored, the request written, the time-out armed.
@@ -171,11 +174,8 @@ private:
     void sendDidChange(const QJsonArray& contentChanges);
 
     QJsonObject documentIdentifier() const;
-    QJsonObject position(qint64 offset);
-    QJsonObject range(Platform::TextRange range);
-    const QList<qsizetype>& lineStarts();
-    // Brings the cached line starts past `change`, just applied to the copy.
-    void moveLineStarts(const ContentChange& change);
+    QJsonObject position(qint64 offset) const;
+    QJsonObject range(Platform::TextRange range) const;
 
     // Start-up and the reader of the server's messages.
     bool start(const QString& executablePath, const QStringList& arguments);
@@ -204,7 +204,7 @@ private:
     std::optional<QString> m_framingError;  // reported once the bodies before it are handled
     qint64 m_nextID = 0;
     bool m_ready = false;
-    QString m_currentText;
+    Platform::TextRope m_currentText;
     qint64 m_version = 0;
     std::optional<qint64> m_semanticRequestID;
     qint64 m_semanticRequestVersion = 0;
@@ -219,6 +219,4 @@ private:
     QHash<qint64, ResponseHandler> m_pendingRequests;
     QList<std::function<void()>> m_queuedRequests;
     QMutex m_writeLock;
-    QList<qsizetype> m_lineStartsCache;
-    qsizetype m_lineStartsCacheLength = -1;
 };

@@ -2,7 +2,6 @@
 #include "LanguageServerClient.h"
 
 #include "LSPJson.h"
-#include "LineStarts.h"
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
@@ -21,45 +20,15 @@ QJsonObject LanguageServerClient::documentIdentifier() const
     return {{QStringLiteral("uri"), m_fileURL.toString(QUrl::FullyEncoded)}};
 }
 
-const QList<qsizetype>& LanguageServerClient::lineStarts()
+QJsonObject LanguageServerClient::position(qint64 offset) const
 {
-    if (m_lineStartsCacheLength != m_currentText.size() || m_lineStartsCache.isEmpty()) {
-        m_lineStartsCache = ::lineStarts(m_currentText);
-        m_lineStartsCacheLength = m_currentText.size();
-    }
-    return m_lineStartsCache;
-}
-
-void LanguageServerClient::moveLineStarts(const ContentChange& change)
-{
-    // A keystroke moves the starts after it instead of rescanning the whole text.
-    QList<qsizetype>& starts = m_lineStartsCache;
-    const auto first = std::upper_bound(starts.begin(), starts.end(), change.location);
-    const auto last = std::upper_bound(first, starts.end(), change.location + change.removedLength);
-    const qsizetype delta = change.text.size() - change.removedLength;
-    for (auto it = last; it != starts.end(); ++it)
-        *it += delta;
-    QList<qsizetype> inserted;
-    for (qsizetype at = change.text.indexOf(u'\n'); at >= 0; at = change.text.indexOf(u'\n', at + 1))
-        inserted.append(change.location + at + 1);
-    const qsizetype from = first - starts.begin();
-    starts.remove(from, last - first);
-    starts.insert(from, inserted.size(), 0);
-    std::copy(inserted.begin(), inserted.end(), starts.begin() + from);
-    m_lineStartsCacheLength = m_currentText.size();
-}
-
-QJsonObject LanguageServerClient::position(qint64 offset)
-{
-    const qint64 clamped = std::clamp<qint64>(offset, 0, m_currentText.size());
-    const QList<qsizetype>& starts = lineStarts();
-    // The last line whose start is not after the offset.
-    qsizetype line = std::upper_bound(starts.begin(), starts.end(), clamped) - starts.begin() - 1;
+    const qint64 clamped = std::clamp<qint64>(offset, 0, m_currentText.length());
+    const qsizetype line = m_currentText.lineBreaksBefore(clamped);
     return {{QStringLiteral("line"), static_cast<qint64>(line)},
-            {QStringLiteral("character"), clamped - starts[line]}};
+            {QStringLiteral("character"), clamped - m_currentText.offsetAfterLineBreak(line)}};
 }
 
-QJsonObject LanguageServerClient::range(Platform::TextRange range)
+QJsonObject LanguageServerClient::range(Platform::TextRange range) const
 {
     return {{QStringLiteral("start"), position(range.location)}, {QStringLiteral("end"), position(range.end())}};
 }
@@ -67,7 +36,7 @@ QJsonObject LanguageServerClient::range(Platform::TextRange range)
 void LanguageServerClient::requestHover(qint64 at, std::function<void(std::optional<LSPHover>)> completion)
 {
     request(QStringLiteral("textDocument/hover"), {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
-            [this, completion = std::move(completion)](const QJsonValue& result) { completion(decodeHover(result, m_currentText)); });
+            [this, completion = std::move(completion)](const QJsonValue& result) { completion(decodeHover(result, m_currentText.toString())); });
 }
 
 void LanguageServerClient::requestDefinition(qint64 at, std::function<void(QList<LSPLocation>)> completion)
@@ -75,7 +44,7 @@ void LanguageServerClient::requestDefinition(qint64 at, std::function<void(QList
     request(QStringLiteral("textDocument/definition"),
             {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeLocations(result, m_currentText, m_fileURL));
+                completion(decodeLocations(result, m_currentText.toString(), m_fileURL));
             });
 }
 
@@ -90,7 +59,7 @@ void LanguageServerClient::requestReferences(qint64 at, bool includeDeclaration,
                 m_lastRawResponse = result.isUndefined()
                                         ? QStringLiteral("nil")
                                         : QString::fromUtf8(QJsonDocument(QJsonArray{result}).toJson(QJsonDocument::Compact));
-                completion(decodeLocations(result, m_currentText, m_fileURL));
+                completion(decodeLocations(result, m_currentText.toString(), m_fileURL));
             });
 }
 
@@ -101,7 +70,7 @@ void LanguageServerClient::requestCompletion(qint64 at, std::function<void(QList
              {positionKey, position(at)},
              {QStringLiteral("context"), QJsonObject{{QStringLiteral("triggerKind"), 1}}}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeCompletion(result, m_currentText));
+                completion(decodeCompletion(result, m_currentText.toString()));
             });
 }
 
@@ -113,7 +82,7 @@ void LanguageServerClient::requestDocumentSymbols(std::function<void(QList<LSPDo
     }
     request(QStringLiteral("textDocument/documentSymbol"), {{textDocumentKey, documentIdentifier()}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeDocumentSymbols(result, m_currentText));
+                completion(decodeDocumentSymbols(result, m_currentText.toString()));
             });
 }
 
@@ -126,7 +95,7 @@ void LanguageServerClient::requestInlayHints(Platform::TextRange at, std::functi
     request(QStringLiteral("textDocument/inlayHint"),
             {{textDocumentKey, documentIdentifier()}, {QStringLiteral("range"), range(at)}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeInlayHints(result, m_currentText));
+                completion(decodeInlayHints(result, m_currentText.toString()));
             });
 }
 
@@ -138,7 +107,7 @@ void LanguageServerClient::requestCodeLens(std::function<void(QList<LSPCodeLens>
     }
     request(QStringLiteral("textDocument/codeLens"), {{textDocumentKey, documentIdentifier()}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeCodeLenses(result, m_currentText));
+                completion(decodeCodeLenses(result, m_currentText.toString()));
             });
 }
 
@@ -150,7 +119,7 @@ void LanguageServerClient::resolveCodeLens(const LSPCodeLens& lens, std::functio
     }
     request(QStringLiteral("codeLens/resolve"), lens.raw,
             [this, lens, completion = std::move(completion)](const QJsonValue& result) {
-                const auto resolved = result.isObject() ? decodeCodeLens(result.toObject(), m_currentText) : std::nullopt;
+                const auto resolved = result.isObject() ? decodeCodeLens(result.toObject(), m_currentText.toString()) : std::nullopt;
                 completion(resolved.value_or(lens));
             });
 }
@@ -165,7 +134,7 @@ void LanguageServerClient::requestPrepareRename(qint64 at, std::function<void(st
                     return;
                 }
                 const QJsonObject object = result.toObject();
-                completion(LSPPrepareRename{decodeRange(object.value(u"range"), m_currentText),
+                completion(LSPPrepareRename{decodeRange(object.value(u"range"), m_currentText.toString()),
                                             LSPJson::string(object, u"placeholder")});
             });
 }
@@ -176,7 +145,7 @@ void LanguageServerClient::requestRename(qint64 at, const QString& newName,
     request(QStringLiteral("textDocument/rename"),
             {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}, {QStringLiteral("newName"), newName}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeWorkspaceEdit(result, m_currentText));
+                completion(decodeWorkspaceEdit(result, m_currentText.toString()));
             });
 }
 
@@ -196,7 +165,7 @@ void LanguageServerClient::requestCodeActions(Platform::TextRange at, const QLis
              {QStringLiteral("context"),
               QJsonObject{{QStringLiteral("diagnostics"), sent}, {QStringLiteral("triggerKind"), 1}}}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeCodeActions(result, m_currentText));
+                completion(decodeCodeActions(result, m_currentText.toString()));
             });
 }
 
@@ -209,7 +178,7 @@ void LanguageServerClient::resolveCodeAction(const LSPCodeAction& action,
     }
     request(QStringLiteral("codeAction/resolve"), action.raw,
             [this, action, completion = std::move(completion)](const QJsonValue& result) {
-                const auto resolved = result.isObject() ? decodeCodeAction(result.toObject(), m_currentText) : std::nullopt;
+                const auto resolved = result.isObject() ? decodeCodeAction(result.toObject(), m_currentText.toString()) : std::nullopt;
                 completion(resolved.value_or(action));
             });
 }
@@ -225,7 +194,7 @@ void LanguageServerClient::requestFormatting(std::function<void(std::optional<LS
              {QStringLiteral("options"), QJsonObject{{QStringLiteral("tabSize"), tabWidth > 0 ? tabWidth : 4},
                                                      {QStringLiteral("insertSpaces"), insertSpaces}}}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                const QList<LSPTextEdit> edits = decodeTextEdits(result, m_currentText);
+                const QList<LSPTextEdit> edits = decodeTextEdits(result, m_currentText.toString());
                 if (edits.isEmpty()) {
                     completion(std::nullopt);
                     return;
@@ -249,7 +218,7 @@ void LanguageServerClient::requestWorkspaceSymbols(const QString& query,
     request(QStringLiteral("workspace/symbol"), {{QStringLiteral("query"), query}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
                 Platform::Dispatch::globalAsync([result, text = m_currentText, url = m_fileURL, completion] {
-                    QList<LSPWorkspaceSymbol> symbols = decodeWorkspaceSymbols(result, text, url);
+                    QList<LSPWorkspaceSymbol> symbols = decodeWorkspaceSymbols(result, text.toString(), url);
                     Platform::Dispatch::mainAsync([completion, symbols = std::move(symbols)] { completion(symbols); });
                 });
             });
@@ -261,7 +230,7 @@ void LanguageServerClient::requestPrepareCallHierarchy(qint64 at,
     request(QStringLiteral("textDocument/prepareCallHierarchy"),
             {{textDocumentKey, documentIdentifier()}, {positionKey, position(at)}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeCallHierarchyItems(result, m_currentText));
+                completion(decodeCallHierarchyItems(result, m_currentText.toString()));
             });
 }
 
@@ -282,7 +251,7 @@ void LanguageServerClient::requestCalls(const QString& method, const QString& ke
 {
     request(method, {{QStringLiteral("item"), item.raw}},
             [this, key, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeCallHierarchyCalls(result, key, m_currentText));
+                completion(decodeCallHierarchyCalls(result, key, m_currentText.toString()));
             });
 }
 
@@ -293,12 +262,11 @@ void LanguageServerClient::executeCommand(const LSPCommand& command)
             [](const QJsonValue&) {});
 }
 
-void LanguageServerClient::updateDocument(const QString& text)
+void LanguageServerClient::updateDocument(Platform::TextRope text)
 {
-    m_currentText = text;
-    m_lineStartsCacheLength = -1;
+    m_currentText = std::move(text);
     if (m_ready)
-        sendDidChange(QJsonArray{QJsonObject{{QStringLiteral("text"), text}}});
+        sendDidChange(QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText.toString()}}});
 }
 
 bool LanguageServerClient::acceptsIncrementalChanges() const
@@ -311,7 +279,7 @@ bool LanguageServerClient::acceptsIncrementalChanges() const
 
 bool LanguageServerClient::changeDocument(const QList<ContentChange>& changes)
 {
-    qsizetype length = m_currentText.size();
+    qsizetype length = m_currentText.length();
     for (const ContentChange& change : changes) {
         if (change.location < 0 || change.removedLength < 0 || change.location > length - change.removedLength)
             return false;
@@ -327,14 +295,11 @@ bool LanguageServerClient::changeDocument(const QList<ContentChange>& changes)
             contentChanges.append(QJsonObject{
                 {QStringLiteral("range"), range(Platform::TextRange{change.location, change.removedLength})},
                 {QStringLiteral("text"), change.text}});
-        const bool startsKnown = m_lineStartsCacheLength == m_currentText.size() && !m_lineStartsCache.isEmpty();
-        m_currentText.replace(change.location, change.removedLength, change.text);
-        m_lineStartsCacheLength = -1;
-        if (startsKnown)
-            moveLineStarts(change);
+        m_currentText = m_currentText.replaced(change.location, change.removedLength, change.text);
     }
     if (m_ready)
-        sendDidChange(incremental ? contentChanges : QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText}}});
+        sendDidChange(incremental ? contentChanges
+                                  : QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText.toString()}}});
     return true;
 }
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+bool PendingTextChange::isNear(const Platform::TextChange& change, qsizetype reach) const
+{
+    return m_any && change.location <= m_currentEnd + reach && change.location + change.removedLength + reach >= m_start;
+}
+
 void PendingTextChange::add(const Platform::TextChange& change)
 {
     const qsizetype removedEnd = change.location + change.removedLength;

@@ -12,6 +12,10 @@ struct PendingTextChange {
     bool isEmpty() const { return !m_any; }
     void clear() { m_any = false; }
     void add(const Platform::TextChange& change);
+    // Whether `change`, the next edit, touches the span or lies within `reach`
+    // units of it. Folding a distant edit in would make the span carry all the
+    // text between the two.
+    bool isNear(const Platform::TextChange& change, qsizetype reach) const;
 
     qsizetype start() const { return m_start; }
     qsizetype sentEnd() const { return m_sentEnd; }

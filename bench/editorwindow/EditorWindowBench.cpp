@@ -4,13 +4,16 @@
 // typed at the start, the middle and the end of that text, each through the
 // whole edit dispatch of the editor window up to the repaint; then the resident
 // memory after 1,000 edits all over the text (typing, Return, Backspace, each
-// one undo step), against the memory after opening (goal: within 1.2x).
+// one undo step), against the memory after opening (goal: within 1.2x). Once
+// as plain text and once as a C++ source, where the outline, the colours and a
+// language server (when one is installed) follow the text as well.
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Platform/Foundation/UndoManager.h>
 #include <Platform/UI/Alert.h>
 
 #include <bench/support/ResidentMemory.h>
@@ -25,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <malloc.h>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -38,10 +43,31 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// 100 MB of source-like ASCII lines, written once per run into the temporary folder.
-QString hundredMegabyteFile()
+// Lets the timers and the background passes run, as an idle window does, until
+// the heap in use has stayed put for a second (a language server still reading
+// what it was sent holds it up), for 2 s at least and 30 s at most.
+void settle()
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("korvex-bench-100mb.txt"));
+    const Clock::time_point start = Clock::now();
+    Clock::time_point steadySince = start;
+    double steadyHeap = heapInUseMegabytes();
+    while (millisecondsSince(start) < 30'000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const double heap = heapInUseMegabytes();
+        if (std::abs(heap - steadyHeap) > 1.0) {
+            steadyHeap = heap;
+            steadySince = Clock::now();
+        } else if (millisecondsSince(start) >= 2'000 && millisecondsSince(steadySince) >= 1'000) {
+            return;
+        }
+    }
+}
+
+// 100 MB of source-like ASCII lines, written once per run into the temporary
+// folder, under a name ending in `extension`.
+QString hundredMegabyteFile(const QString& extension)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("korvex-bench-100mb.") + extension);
     if (QFileInfo(path).size() == 100 * 1024 * 1024)
         return path;
     QFile file(path);
@@ -57,9 +83,9 @@ QString hundredMegabyteFile()
     return path;
 }
 
-void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
+void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state, const QString& extension)
 {
-    const QString path = hundredMegabyteFile();
+    const QString path = hundredMegabyteFile(extension);
     if (path.isEmpty()) {
         state.SkipWithError("cannot write the 100 MB file");
         return;
@@ -67,6 +93,8 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
     // The open path asks before a file this large; the bench answers "open".
     Platform::Alert::answerHookForTesting = [](const Platform::Alert&) { return Platform::Alert::firstButtonReturn; };
     for (auto _ : state) {
+        // What an earlier case freed and the allocator kept is not this case's.
+        malloc_trim(0);
         const double residentBefore = residentMegabytes();
         AppDelegate delegate;
         delegate.becomeApplicationDelegate();
@@ -98,7 +126,12 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
         view->repaint();
         const double firstPaint = millisecondsSince(start);
         const double resident = residentMegabytes();
-        const double heap = heapInUseMegabytes();
+        // What opening costs includes what it set off in the background (the
+        // outline, the colours, a language server's copy): the memory after the
+        // edits is read once the same passes have finished, so this one is too.
+        settle();
+        const double residentOpened = residentMegabytes();
+        const double heapOpened = heapInUseMegabytes();
 
         const auto typeAt = [view](qsizetype offset) {
             std::vector<double> samples;
@@ -121,6 +154,7 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
         state.SetIterationTime(firstPaint / 1000);
         state.counters["open_to_first_paint_ms"] = firstPaint;
         state.counters["resident_MB"] = resident;
+        state.counters["resident_settled_MB"] = residentOpened;
         state.counters["resident_before_MB"] = residentBefore;
         state.counters["utf16_units_M"] = double(length) / 1e6;
         state.counters["type_start_median_ms"] = startMedian;
@@ -131,8 +165,12 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
         state.counters["type_end_worst_ms"] = endWorst;
 
         // Edits anywhere, each with the events it sets off, as a person
-        // editing all over the file would cause; the background passes are let
-        // finish before the memory is read.
+        // editing all over the file would cause, with a pause now and then in
+        // which the passes that wait for typing to stop run (the outline, the
+        // server's sync, hints); the background passes are let finish before
+        // the memory is read.
+        const quint64 revisionBeforeEdits = view->textStorage()->revision();
+        const int undoStepsBeforeEdits = view->undoManager()->undoCount();
         std::mt19937 random(7);
         const struct {
             Qt::Key key;
@@ -146,15 +184,24 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
             QApplication::sendEvent(view, &press);
             view->repaint();
             QApplication::processEvents();
+            if (i % 100 == 99) {
+                const Clock::time_point pause = Clock::now();
+                while (millisecondsSince(pause) < 600)
+                    QApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
         }
-        const Clock::time_point settle = Clock::now();
-        while (millisecondsSince(settle) < 2'000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        settle();
         const double residentAfterEdits = residentMegabytes();
+        // A key the view did not take would leave nothing to measure.
+        if (view->textStorage()->revision() - revisionBeforeEdits < 1'000
+            || view->undoManager()->undoCount() - undoStepsBeforeEdits < 1'000) {
+            state.SkipWithError("the 1,000 edits did not all reach the text and its history");
+            break;
+        }
         state.counters["resident_after_1000_edits_MB"] = residentAfterEdits;
-        state.counters["edits_over_open"] = resident > 0 ? residentAfterEdits / resident : 0;
+        state.counters["edits_over_open"] = residentOpened > 0 ? residentAfterEdits / residentOpened : 0;
         // The heap in use tells memory still held from memory the allocator keeps cached.
-        state.counters["heap_after_open_MB"] = heap;
+        state.counters["heap_after_open_MB"] = heapOpened;
         state.counters["heap_after_1000_edits_MB"] = heapInUseMegabytes();
 
         // Nothing to save: the typed text is thrown away.
@@ -164,6 +211,13 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state)
     }
     Platform::Alert::answerHookForTesting = {};
 }
-BENCHMARK(BM_OpenAndType100MBThroughTheWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndType100MBThroughTheWindow, plain_text, QStringLiteral("txt"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndType100MBThroughTheWindow, cpp_source, QStringLiteral("cpp"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
     {
         EditorWindowTest::SetUp();
         EditorLanguageFeature::failedLanguages().clear();
-        EditorLanguageFeature::clientFactory() = [](const QUrl& url, const QString& text) {
+        EditorLanguageFeature::clientFactory() = [](const QUrl& url, const Platform::TextRope& text) {
             return LanguageServerClient::create(url, text);
         };
     }

@@ -61,7 +61,7 @@ protected:
         configuration.displayName = QStringLiteral("C");
         configuration.candidates = {{QStringLiteral(KORVEX_FAKE_LANGUAGE_SERVER),
                                      {path(QStringLiteral("script.json")), path(QStringLiteral("log.jsonl"))}}};
-        EditorLanguageFeature::clientFactory() = [configuration](const QUrl& url, const QString& text) {
+        EditorLanguageFeature::clientFactory() = [configuration](const QUrl& url, const Platform::TextRope& text) {
             return LanguageServerClient::create(url, text, configuration);
         };
     }
@@ -309,7 +309,7 @@ TEST_F(EditorLanguageEditsTest, ClangdRenamesAcrossTwoFilesAndFormats)
         std::cout << "clangd is not installed: the end-to-end rename and formatting test is skipped\n";
         GTEST_SKIP() << "clangd is not installed";
     }
-    EditorLanguageFeature::clientFactory() = [](const QUrl& url, const QString& text) {
+    EditorLanguageFeature::clientFactory() = [](const QUrl& url, const Platform::TextRope& text) {
         return LanguageServerClient::create(url, text);
     };
     writeNested(QStringLiteral("project/util.h"), "int helper(int a);\n");

@@ -2,6 +2,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/CompletionTableView.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/LanguageListPanelController.h>
@@ -37,7 +38,7 @@ protected:
         savedFactory = EditorLanguageFeature::clientFactory();
         savedReveal = EditorLanguageFeature::revealFolder;
         EditorLanguageFeature::failedLanguages().clear();
-        EditorLanguageFeature::clientFactory() = [this](const QUrl& url, const QString& text) -> std::shared_ptr<LanguageServerClient> {
+        EditorLanguageFeature::clientFactory() = [this](const QUrl& url, const Platform::TextRope& text) -> std::shared_ptr<LanguageServerClient> {
             if (!serverCapabilities)
                 return nullptr;
             auto client = LanguageServerClient::makeForTesting(
@@ -70,6 +71,20 @@ protected:
     {
         return {{QStringLiteral("range"), range}, {QStringLiteral("severity"), severity},
                 {QStringLiteral("message"), QString::fromLatin1(message)}};
+    }
+    // Shows `text` in a file called `name` and returns the text its server's client was made with.
+    QString showWithServer(const QString& name, const QString& text)
+    {
+        QString opened;
+        const auto factory = EditorLanguageFeature::clientFactory();
+        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const Platform::TextRope& rope) {
+            opened = rope.toString();
+            return factory(url, rope);
+        };
+        showFile(writeFile(name, text.toUtf8()));
+        pump(0.05);
+        EditorLanguageFeature::clientFactory() = factory;
+        return opened;
     }
     std::vector<Platform::Overlay> underlines() { return view().layoutManager().overlays(EditorOverlayLayer::diagnostics); }
     QString statusText() { return editor->statusBarTextView ? editor->statusBarTextView->string() : QString(); }
@@ -230,13 +245,17 @@ TEST_F(EditorLanguageFeatureTest, OutlineComesFromHeadingsTreeSitterOrTheServerA
 TEST_F(EditorLanguageFeatureTest, TheOutlineLeavesNoFlatCopyOfTheTextBehind)
 {
     serverCapabilities.reset();
+    // Past the length tree-sitter parses, no outline is made from a parse of its own.
+    const QByteArray longSource = "int sub(int a, int b) { return a - b; }\n"
+                                  + QByteArray("// filler\n").repeated(EditorHighlightFeature::treeSitterTextLimit / 10);
     const struct {
         const char* name;
-        const char* text;
+        QByteArray text;
         bool hasOutline;
     } files[] = {
         {"notes.txt", "int add(int a, int b) { return a + b; }\n", false},
         {"g.cpp", "int sub(int a, int b) { return a - b; }\n", true},
+        {"long.cpp", longSource, false},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
@@ -459,16 +478,8 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
         if (!sync.isUndefined())
             capabilities.insert(QStringLiteral("textDocumentSync"), sync);
         serverCapabilities = capabilities;
-        QString opened;
-        const auto factory = EditorLanguageFeature::clientFactory();
-        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const QString& text) {
-            opened = text;
-            return factory(url, text);
-        };
-        showFile(writeFile(QStringLiteral("sync.cpp"), lines.toUtf8()));
-        pump(0.05);
+        QString opened = showWithServer(QStringLiteral("sync.cpp"), lines);
         ASSERT_TRUE(client());
-        EditorLanguageFeature::clientFactory() = factory;
         const bool incremental = sync.isObject() || sync.toInt() == 2;
         EXPECT_EQ(client()->acceptsIncrementalChanges(), incremental);
         for (const Edit& edit : edits) {
@@ -484,11 +495,90 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
             EXPECT_EQ(server.changeMessages, 1);
             EXPECT_TRUE(server.positionsValid);
             EXPECT_EQ(server.text, view().textStorage()->text());
-            EXPECT_EQ(client()->documentText(), view().textStorage()->text());
+            EXPECT_EQ(client()->documentText().toString(), view().textStorage()->text());
             EXPECT_EQ(server.rangeChanges > 0, incremental);
             EXPECT_EQ(server.wholeChanges > 0, !incremental);
             if (incremental && std::string_view(edit.name) == "typing in the middle")
                 EXPECT_LT(server.largestMessage, 400);
         }
     }
+}
+
+// Edits far apart in a long text reach the server as changes of their own:
+// folded into one span they would carry all the text between them. Whatever
+// the order, near ones still go together and the server's copy stays right.
+TEST_F(EditorLanguageFeatureTest, EditsFarApartNeverSendTheTextBetweenThem)
+{
+    QString lines;
+    for (int i = 0; i < 20'000; ++i)
+        lines += QStringLiteral("int value_%1 = %1; // line %1\n").arg(i);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<qsizetype, const char*>> edits; // line (negative: from the end), text
+        int messages;
+    };
+    const Case cases[] = {
+        {"near ones together", {{100, "a"}, {101, "b"}, {99, "\n"}}, 1},
+        {"the start, then the end", {{0, "a"}, {-1, "z"}}, 1},
+        {"the end, then the start", {{-1, "z"}, {0, "a\n"}}, 1},
+        {"back and forth", {{0, "a"}, {-1, "b"}, {1, "c"}, {-2, "d"}, {10'000, "e"}}, 3},
+        {"a burst far from the edit before", {{5, "x"}, {15'000, "a"}, {15'000, "b"}, {15'000, "c"}}, 2},
+    };
+    serverCapabilities = QJsonObject{{QStringLiteral("textDocumentSync"), 2}};
+    QString opened = showWithServer(QStringLiteral("far.cpp"), lines);
+    ASSERT_TRUE(client());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        written.clear();
+        for (const auto& [line, text] : c.edits) {
+            const auto storage = view().textStorage();
+            const qsizetype at = line < 0 ? storage->lineCount() - 1 + line : line;
+            view().setSelectedRange({storage->lineStart(at) + 3, 0});
+            view().insertText(QString::fromLatin1(text));
+        }
+        pump(0.15);
+        ServerCopy server{opened};
+        server.read(written);
+        opened = view().textStorage()->text();
+        EXPECT_EQ(server.changeMessages, c.messages);
+        EXPECT_TRUE(server.positionsValid);
+        EXPECT_EQ(server.text, view().textStorage()->text());
+        EXPECT_EQ(client()->documentText().toString(), view().textStorage()->text());
+        EXPECT_EQ(server.wholeChanges, 0);
+        EXPECT_LT(server.largestMessage, 1'000);
+    }
+}
+
+// The server's copy of a long text is the document's own chunks but for the
+// few an edit touched: never a second whole text, neither after the start nor
+// after edits, nor after the whole text was sent again to mend a mismatch.
+TEST_F(EditorLanguageFeatureTest, TheServersCopySharesTheDocumentsChunks)
+{
+    QString lines;
+    for (int i = 0; i < 20'000; ++i)
+        lines += QStringLiteral("int value_%1 = %1; // line %1\n").arg(i);
+    serverCapabilities = QJsonObject{{QStringLiteral("textDocumentSync"), 2}};
+    showFile(writeFile(QStringLiteral("shared.cpp"), lines.toUtf8()));
+    pump(0.05);
+    ASSERT_TRUE(client());
+    const auto sharedChunks = [this] {
+        const Platform::TextRope document = view().textStorage()->snapshot().rope();
+        EXPECT_EQ(client()->documentText().toString(), document.toString());
+        return std::pair(client()->documentText().chunksSharedWithForTesting(document), document.chunkCountForTesting());
+    };
+    const auto [sharedAtStart, chunks] = sharedChunks();
+    ASSERT_GT(chunks, 50);
+    EXPECT_EQ(sharedAtStart, chunks);
+
+    for (const qsizetype line : {10, 19'000, 10'000, 11}) {
+        view().setSelectedRange({view().textStorage()->lineStart(line), 0});
+        type(QStringLiteral("x\n"));
+    }
+    pump(0.15);
+    const auto [sharedAfterEdits, chunksAfterEdits] = sharedChunks();
+    EXPECT_GE(sharedAfterEdits, chunksAfterEdits - 8);
+
+    client()->updateDocument(view().textStorage()->snapshot().rope());
+    const auto [sharedAfterResend, chunksAfterResend] = sharedChunks();
+    EXPECT_EQ(sharedAfterResend, chunksAfterResend);
 }

@@ -98,7 +98,7 @@ protected:
         EditorShell::openDocument = [this](const QUrl& url) { shellOpened.append(url); };
         EditorShell::openInNewWindow = [this](const QUrl& url) { openedInNewWindow.append(url); };
         // No real language server starts under these tests; the language tests install fakes.
-        EditorLanguageFeature::clientFactory() = [](const QUrl&, const QString&) { return nullptr; };
+        EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
         editor = std::make_unique<EditorViewController>();
         editor->view();
         editor->fileWatching().applicationIsActive = [] { return true; };

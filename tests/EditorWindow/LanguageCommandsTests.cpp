@@ -38,7 +38,7 @@ protected:
         EditorLanguageFeature::failedLanguages().clear();
         LanguageCommandFeedback::beepHookForTesting = [this] { ++beeps; };
         EditorShell::openFile = [this](const QString& file, int line) { openedFiles.append({file, line}); };
-        EditorLanguageFeature::clientFactory() = [this](const QUrl& url, const QString& text) -> std::shared_ptr<LanguageServerClient> {
+        EditorLanguageFeature::clientFactory() = [this](const QUrl& url, const Platform::TextRope& text) -> std::shared_ptr<LanguageServerClient> {
             if (script.isEmpty())
                 return nullptr;
             LSPServerConfiguration configuration;

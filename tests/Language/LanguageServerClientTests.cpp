@@ -21,7 +21,7 @@ struct Harness {
     explicit Harness(std::optional<QJsonObject> capabilities = QJsonObject{}, const QString& text = QStringLiteral("ab\ncd"))
     {
         client = LanguageServerClient::makeForTesting(
-            fileURL, text, [this](const QByteArray& bytes) { raw.append(bytes); sent.append(reader.append(bytes)); },
+            fileURL, Platform::TextRope(text), [this](const QByteArray& bytes) { raw.append(bytes); sent.append(reader.append(bytes)); },
             capabilities);
     }
 
@@ -237,14 +237,14 @@ TEST_F(LanguageServerClientTest, RequestShapes)
 TEST_F(LanguageServerClientTest, DocumentSynchronisation)
 {
     Harness notReady(std::nullopt);
-    notReady.client->updateDocument(QStringLiteral("xyz\nw"));
+    notReady.client->updateDocument(Platform::TextRope(QStringLiteral("xyz\nw")));
     EXPECT_TRUE(notReady.sent.isEmpty());
     EXPECT_EQ(notReady.client->versionForTesting(), 0);
 
     Harness h(QJsonObject{{QStringLiteral("semanticTokensProvider"), QJsonObject{}}});
-    h.client->updateDocument(QStringLiteral("one\n"));
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("one\n")));
     runEventsFor(100);
-    h.client->updateDocument(QStringLiteral("one\ntwo"));
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("one\ntwo")));
     ASSERT_EQ(h.sent.size(), 2);
     EXPECT_EQ(h.sent[0].value(u"params").toObject().value(u"textDocument").toObject().value(u"version").toInteger() + 1,
               h.sent[1].value(u"params").toObject().value(u"textDocument").toObject().value(u"version").toInteger());
@@ -271,7 +271,7 @@ TEST_F(LanguageServerClientTest, IncrementalChangesCountInTheTextTheEarlierOnesL
     const QJsonObject incremental{{QStringLiteral("textDocumentSync"), QJsonObject{{QStringLiteral("change"), 2}}}};
     Harness h(incremental, QStringLiteral("ab\ncd\nef"));
     ASSERT_TRUE(h.client->changeDocument({{3, 0, QStringLiteral("X\n")}, {8, 2, QStringLiteral("Z")}}));
-    EXPECT_EQ(h.client->documentText(), QStringLiteral("ab\nX\ncd\nZ"));
+    EXPECT_EQ(h.client->documentText().toString(), QStringLiteral("ab\nX\ncd\nZ"));
     ASSERT_EQ(h.sent.size(), 1);
     const QJsonArray changes = h.lastParams().value(u"contentChanges").toArray();
     ASSERT_EQ(changes.size(), 2);
@@ -287,7 +287,7 @@ TEST_F(LanguageServerClientTest, IncrementalChangesCountInTheTextTheEarlierOnesL
     EXPECT_EQ(changes[1].toObject().value(u"text").toString(), QStringLiteral("Z"));
 
     EXPECT_FALSE(h.client->changeDocument({{0, 1, QStringLiteral("q")}, {9, 3, QString()}}));
-    EXPECT_EQ(h.client->documentText(), QStringLiteral("ab\nX\ncd\nZ"));
+    EXPECT_EQ(h.client->documentText().toString(), QStringLiteral("ab\nX\ncd\nZ"));
     EXPECT_EQ(h.sent.size(), 1);
 
     // A server that asks for the whole text gets it, after the same changes.
@@ -298,7 +298,7 @@ TEST_F(LanguageServerClientTest, IncrementalChangesCountInTheTextTheEarlierOnesL
 
     Harness notReady(std::nullopt, QStringLiteral("ab"));
     ASSERT_TRUE(notReady.client->changeDocument({{2, 0, QStringLiteral("c")}}));
-    EXPECT_EQ(notReady.client->documentText(), QStringLiteral("abc"));
+    EXPECT_EQ(notReady.client->documentText().toString(), QStringLiteral("abc"));
     EXPECT_TRUE(notReady.sent.isEmpty());
 }
 

@@ -62,8 +62,8 @@ public:
 
     std::shared_ptr<LanguageServerClient> start(const QString& text = QStringLiteral("int main(void) { return 0; }\n"))
     {
-        auto client = LanguageServerClient::create(QUrl::fromLocalFile(folder.filePath(QStringLiteral("main.c"))), text,
-                                                   configuration);
+        auto client = LanguageServerClient::create(QUrl::fromLocalFile(folder.filePath(QStringLiteral("main.c"))),
+                                                   Platform::TextRope(text), configuration);
         EXPECT_TRUE(client);
         return client;
     }
@@ -125,7 +125,7 @@ TEST(LanguageServerProcess, AServerDyingMidReplyEndsOnlyTheClient)
     EXPECT_TRUE(client->lastError());
     EXPECT_TRUE(stateOff);
     // Writing to the dead server neither raises SIGPIPE nor completes anything.
-    client->updateDocument(QStringLiteral("changed"));
+    client->updateDocument(Platform::TextRope(QStringLiteral("changed")));
     client->requestDefinition(0, [&](auto) { completed = true; });
     EXPECT_FALSE(completed);
 }
@@ -157,7 +157,7 @@ TEST(LanguageServerProcess, ClangdAnswersHoverAndDefinition)
     source.write(text.toUtf8());
     source.close();
 
-    auto client = LanguageServerClient::create(QUrl::fromLocalFile(source.fileName()), text);
+    auto client = LanguageServerClient::create(QUrl::fromLocalFile(source.fileName()), Platform::TextRope(text));
     ASSERT_TRUE(client);
     const qint64 call = text.indexOf(QStringLiteral("answer()")) + 2;
     std::optional<LSPHover> hover;

@@ -74,3 +74,31 @@ TEST(PendingTextChange, OneSpanCarriesTheSentTextToTheCurrentOne)
         ASSERT_LE(pending.sentEnd(), sent.size());
     }
 }
+
+// An edit joins the span when it touches it or lies within the reach of either end.
+TEST(PendingTextChange, AnEditIsNearWithinTheReachOfTheSpan)
+{
+    PendingTextChange pending;
+    EXPECT_FALSE(pending.isNear(TextChange{0, 0, 1}, 100));
+    // Units 100..110 of the sent text became 100..105 of the current one.
+    pending.add(TextChange{100, 10, 5});
+    struct Case {
+        const char* name;
+        TextChange change;
+        bool near;
+    };
+    const Case cases[] = {
+        {"inside", {102, 1, 0}, true},
+        {"at the end", {105, 0, 3}, true},
+        {"just within reach after", {125, 0, 1}, true},
+        {"just past reach after", {126, 0, 1}, false},
+        {"just within reach before", {70, 10, 0}, true},
+        {"just past reach before", {69, 10, 0}, false},
+        {"covering the span", {0, 500, 0}, true},
+        {"far before", {0, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pending.isNear(c.change, 20), c.near);
+    }
+}

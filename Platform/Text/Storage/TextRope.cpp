@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -642,6 +643,31 @@ int TextRope::heightForTesting() const
 qsizetype TextRope::chunkCountForTesting() const
 {
     return countLeaves(m_root);
+}
+
+qsizetype TextRope::chunksSharedWithForTesting(const TextRope& other) const
+{
+    std::unordered_set<const Node*> theirs;
+    const auto collect = [&theirs](const auto& self, const NodePointer& node) -> void {
+        if (!node)
+            return;
+        if (node->isLeaf())
+            theirs.insert(node.get());
+        self(self, node->left);
+        self(self, node->right);
+    };
+    collect(collect, other.m_root);
+    qsizetype shared = 0;
+    const auto count = [&theirs, &shared](const auto& self, const NodePointer& node) -> void {
+        if (!node)
+            return;
+        if (node->isLeaf())
+            shared += theirs.contains(node.get()) ? 1 : 0;
+        self(self, node->left);
+        self(self, node->right);
+    };
+    count(count, m_root);
+    return shared;
 }
 
 bool TextRope::isBalancedForTesting() const

@@ -128,6 +128,8 @@ public:
     // Tree shape, for tests that check the balance and the chunk sizes.
     int heightForTesting() const;
     qsizetype chunkCountForTesting() const;
+    // How many of this rope's chunks are the very ones `other` holds.
+    qsizetype chunksSharedWithForTesting(const TextRope& other) const;
     bool isBalancedForTesting() const;
 
 private:
