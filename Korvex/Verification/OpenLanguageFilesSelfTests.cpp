@@ -42,7 +42,7 @@ void SelfTestRunner::testOpenLanguageFiles()
 
     // The files are opened, not edited: no language server is started for them.
     ScopedOverride<EditorLanguageFeature::ClientFactory> noServers(
-        EditorLanguageFeature::clientFactory(), [](const QUrl&, const QString&) { return nullptr; });
+        EditorLanguageFeature::clientFactory(), [](const QUrl&, const Platform::TextRope&) { return nullptr; });
     ScratchFolder scratch(QStringLiteral("languages"));
     EditorViewController editor;
     editor.view();

@@ -113,7 +113,7 @@ void typeIntoTheFile(benchmark::State& state, bool withServer)
         commands.close();
     }
     EditorLanguageFeature::failedLanguages().clear();
-    EditorLanguageFeature::clientFactory() = [withServer](const QUrl& url, const QString& text) {
+    EditorLanguageFeature::clientFactory() = [withServer](const QUrl& url, const Platform::TextRope& text) {
         return withServer ? LanguageServerClient::create(url, text) : nullptr;
     };
 

@@ -100,7 +100,7 @@ void BM_ProjectRenamePlan(benchmark::State& state)
 void BM_ProjectRenameInTheEditor(benchmark::State& state)
 {
     Project& p = project();
-    EditorLanguageFeature::clientFactory() = [](const QUrl&, const QString&) { return nullptr; };
+    EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
     EditorViewController editor;
     editor.view();
     auto document = std::make_shared<Document>();

@@ -157,7 +157,7 @@ void listSymbols(benchmark::State& state, bool withServer)
                              .toJson(QJsonDocument::Compact));
     scriptFile.close();
     EditorLanguageFeature::failedLanguages().clear();
-    EditorLanguageFeature::clientFactory() = [withServer, script, &folder](const QUrl& url, const QString& text) {
+    EditorLanguageFeature::clientFactory() = [withServer, script, &folder](const QUrl& url, const Platform::TextRope& text) {
         if (!withServer)
             return std::shared_ptr<LanguageServerClient>();
         LSPServerConfiguration configuration;
