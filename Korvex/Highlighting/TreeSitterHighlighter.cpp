@@ -560,8 +560,9 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     const TSLanguage* grammar = language(extension);
     if (!id || !grammar)
         return result;
-    if (const auto regions = TopLevelRegions::cut(*id, text))
-        return highlightRegions(text, *regions, grammar, *id, sessionID, limit, changed);
+    EarlierText earlier;
+    if (const auto regions = regionStarts(text, *id, sessionID, earlier))
+        return highlightRegions(text, *regions, grammar, *id, sessionID, limit, changed, &earlier);
     // A session parses with its own parser, which keeps its pools warm; a
     // call without one, or starting one, makes a parser.
     Parser parser;

@@ -3,6 +3,7 @@
 
 #include "TreeSitterSession.h"
 #include "TreeSitterSupport.h"
+#include "TopLevelRegions.h"
 
 #include <algorithm>
 
@@ -22,12 +23,41 @@ struct Piece {
 
 } // namespace
 
+std::optional<std::vector<qsizetype>> TreeSitterHighlighter::regionStarts(const QString& text,
+                                                                           const QString& languageID,
+                                                                           const std::optional<QString>& sessionID,
+                                                                           EarlierText& earlier) const
+{
+    std::vector<qsizetype> starts;
+    if (sessionID) {
+        std::lock_guard lock(m_sessionLock);
+        const auto session = m_sessions.value(*sessionID);
+        if (session && session->languageID == languageID && !session->regions.empty()) {
+            earlier.text = session->text; // shared, not copied
+            starts.reserve(session->regions.size());
+            for (const Region& region : session->regions)
+                starts.push_back(region.start);
+        }
+    }
+    if (starts.empty())
+        return TopLevelRegions::cut(languageID, text);
+    if (earlier.text.constData() != text.constData())
+        earlier.edit = inputEdit(earlier.text, text);
+    if (!earlier.edit)
+        return starts; // the same text
+    const TopLevelRegions::Earlier from{starts, qsizetype(earlier.edit->start_byte / 2),
+                                        qsizetype(earlier.edit->old_end_byte / 2),
+                                        qsizetype(earlier.edit->new_end_byte / 2)};
+    return TopLevelRegions::cut(languageID, text, &from);
+}
+
 std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QString& text,
                                                                      const std::vector<qsizetype>& starts,
                                                                      const TSLanguage* grammar,
                                                                      const QString& languageID,
                                                                      const std::optional<QString>& sessionID,
-                                                                     qsizetype limit, TextRange* changed)
+                                                                     qsizetype limit, TextRange* changed,
+                                                                     const EarlierText* earlier)
 {
     std::vector<TreeSitterToken> result;
     std::vector<Piece> pieces(starts.size());
@@ -77,11 +107,12 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
         if (session && !session->regions.empty()) {
             old = std::move(session->regions);
             oldText = session->text;
-            if (oldText.constData() != text.constData() && oldText != text) {
+            if (earlier && earlier->text.constData() == oldText.constData() && earlier->text.size() == oldText.size())
+                edit = earlier->edit;
+            else if (oldText.constData() != text.constData() && oldText != text)
                 edit = inputEdit(oldText, text);
-                if (edit)
-                    edited = TextRange::fromBounds(edit->start_byte / 2, edit->new_end_byte / 2);
-            }
+            if (edit)
+                edited = TextRange::fromBounds(edit->start_byte / 2, edit->new_end_byte / 2);
             if (session->regionLimit == limit)
                 previousTruncated = session->regionsTruncated;
         }
