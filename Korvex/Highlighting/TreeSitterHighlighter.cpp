@@ -502,6 +502,21 @@ std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages
     if (!stages.localsComplete)
         locals->resize(static_cast<size_t>(limit));
     const qsizetype room = limit - static_cast<qsizetype>(locals->size());
+    // A highlights stage that stopped at its limit before the region starts
+    // the new one as well: the captures before the region are the same. It is
+    // the whole new stage unless the room grew past it.
+    if (!previous.highlightsComplete && std::ranges::all_of(previous.highlights, [&](const TreeSitterToken& token) {
+            const auto moved = movedByEdit(token.range, *reuse.edit);
+            return moved && sideOf(*moved, *region) == Side::Before;
+        })) {
+        if (room > static_cast<qsizetype>(previous.highlights.size()))
+            return std::nullopt;
+        stages.locals = std::move(*locals);
+        stages.highlights.assign(previous.highlights.begin(), previous.highlights.begin() + room);
+        stages.highlightsComplete = false;
+        requeried = *region;
+        return stages;
+    }
     // A splice of a stopped highlights stage is a prefix of the new list: enough
     // when it fills the room, else the tokens past the old stop are missing.
     auto highlights = splice(previous.highlights, highlightTokens(text, language, tree, languageID, room, region),
