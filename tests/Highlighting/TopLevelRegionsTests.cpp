@@ -1,4 +1,5 @@
 #include <Korvex/Highlighting/TopLevelRegions.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
 
 #include <gtest/gtest.h>
 
@@ -100,17 +101,11 @@ TEST(TopLevelRegions, OnlyLongTextsThatTheCutsDivideAreCut)
 
 namespace {
 
-// The edit between two texts as the highlighter finds it: the common prefix and suffix left out.
+// The edit between two texts as the highlighter finds it.
 TopLevelRegions::Earlier editBetween(const QString& before, const QString& after, const std::vector<qsizetype>& starts)
 {
-    const qsizetype n = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < n && before[prefix] == after[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < n - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    return {starts, prefix, before.size() - suffix, after.size() - suffix};
+    const auto edit = TreeSitterHighlighter::inputEdit(before, after);
+    return {starts, qsizetype(edit->start_byte / 2), qsizetype(edit->old_end_byte / 2), qsizetype(edit->new_end_byte / 2)};
 }
 
 } // namespace
