@@ -5,6 +5,8 @@
 #include "TreeSitterSupport.h"
 #include "TopLevelRegions.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -248,6 +250,11 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView 
     return stage;
 }
 
+namespace {
+// Texts shorter than this run their two queries one after the other.
+constexpr qsizetype parallelQueryLength = 64 * 1024;
+} // namespace
+
 // The locals and highlights stages of one text, kept with a session so that
 // the next call can reuse what an edit did not touch.
 struct TreeSitterHighlighter::Stages {
@@ -273,11 +280,28 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
 {
     Stages stages;
     stages.limit = limit;
-    stages.locals = localTokens(text, language, tree, languageID, limit);
+    if (text.size() < parallelQueryLength) {
+        stages.locals = localTokens(text, language, tree, languageID, limit);
+        const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
+        stages.highlights = highlightTokens(text, language, tree, languageID, room);
+        stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
+        stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+        return stages;
+    }
+    // A long text's two queries run at once, each on a tree of its own; the
+    // highlights then stop where the locals leave room, as if they had run after.
+    Tree copy(ts_tree_copy(tree));
+    Platform::Dispatch::concurrentPerform(2, [&](size_t query) {
+        if (query == 0)
+            stages.locals = localTokens(text, language, tree, languageID, limit);
+        else
+            stages.highlights = highlightTokens(text, language, copy.get(), languageID, limit);
+    });
     const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
-    stages.highlights = highlightTokens(text, language, tree, languageID, room);
     stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
     stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+    if (!stages.highlightsComplete)
+        stages.highlights.resize(static_cast<size_t>(std::max<qsizetype>(room, 0)));
     return stages;
 }
 

@@ -350,6 +350,28 @@ TEST(Sessions, AStoppedListIsKeptAfterAnEditPastItsStop)
     }
 }
 
+// A long text runs its locals and highlights queries at once; whatever the
+// limit, the list is the start of the whole one, as when they run in turn:
+// locals first, then highlights in the room the locals leave.
+TEST(Highlight, ALongTextStopsAtItsLimitAsTheWholeListDoes)
+{
+    QString text;
+    while (text.size() < 100'000)
+        text += QStringLiteral("function g%1(a, b) { const t = a * b; return t + \"%1\"; }\n").arg(text.size());
+    const Tokens whole = highlighter().highlight(text, "js", std::nullopt, 1'000'000);
+    const qsizetype locals = qsizetype(std::ranges::count_if(whole, [](const TreeSitterToken& token) {
+        return token.token == QLatin1String("variable") || token.token == QLatin1String("parameter");
+    }));
+    ASSERT_GT(locals, 0);
+    ASSERT_LT(locals, qsizetype(whole.size()));
+    for (const qsizetype limit : {qsizetype(10), locals / 2, locals, locals + 1, qsizetype(whole.size()) / 2 + locals / 2,
+                                  qsizetype(whole.size()), qsizetype(whole.size()) + 1}) {
+        SCOPED_TRACE(limit);
+        const Tokens stopped = highlighter().highlight(text, "js", std::nullopt, limit);
+        EXPECT_TRUE(stopped == firstTokens(whole, limit)) << firstDifference(stopped, firstTokens(whole, limit)).toStdString();
+    }
+}
+
 TEST(Sessions, AtMostTwoAreKeptLeastRecentlyUsedFirst)
 {
     const QString a = uniqueSession(), b = uniqueSession(), c = uniqueSession();
