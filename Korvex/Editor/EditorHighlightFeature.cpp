@@ -481,9 +481,16 @@ void EditorHighlightFeature::paintTreeSitterTokens(std::optional<Platform::TextR
         runs = TreeSitterHighlighter::colorRuns(m_treeSitterTokens, length, window, EditorViewController::resolvedEditorTheme().colors);
     }
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
-        HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::treeSitter, runs,
-                                      changed ? changed->clampedTo(length) : Platform::TextRange::none());
-        view->update();
+        if (changed) {
+            // Only lines whose colours changed are painted again: after most
+            // keystrokes the re-queried item comes back coloured as it was.
+            if (const auto repaint = HighlightOverlayWriter::writeChanges(view->layoutManager(), EditorOverlayLayer::treeSitter,
+                                                                          runs, changed->clampedTo(length)))
+                view->updateLinesOf(*repaint);
+        } else {
+            HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::treeSitter, runs);
+            view->update();
+        }
     }
     if (!changed) {
         m_treeSitterUnpainted.reset();

@@ -4,6 +4,8 @@
 
 #include <Platform/Text/OverlayStyle.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 // The one place where highlighter colours reach a view. Each colouring layer
@@ -28,6 +30,56 @@ void write(View& view, int layer, const ColorRuns& runs, Platform::TextRange cle
         overlays.push_back({run.range, style});
     }
     view.replaceOverlays(layer, cleared, std::move(overlays));
+}
+
+// The span from the first to the last unit painted differently by two lists
+// of a layer's runs (each sorted, none overlapping, clipped to one range);
+// none when they paint alike. Runs both lists hold at the same place from
+// either end paint alike, so only the runs between those can differ.
+inline std::optional<Platform::TextRange> differingSpan(const std::vector<Platform::Overlay>& before,
+                                                        const std::vector<Platform::Overlay>& after)
+{
+    const size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    std::optional<Platform::TextRange> span;
+    for (const auto* runs : {&before, &after}) {
+        if (runs->size() - tail <= head)
+            continue;
+        const Platform::TextRange middle =
+            Platform::TextRange::fromBounds((*runs)[head].range.location, (*runs)[runs->size() - 1 - tail].range.end());
+        span = span ? Platform::TextRange::fromBounds(std::min(span->location, middle.location), std::max(span->end(), middle.end()))
+                    : middle;
+    }
+    return span;
+}
+
+// As write() over `cleared`, returning the part of the text whose painting in
+// `layer` changed (none when nothing did), so that a pass that gives back the
+// colours already shown paints nothing again. `View` also has
+// overlaysInRange(layer, range), the runs meeting `range`.
+template <typename View>
+std::optional<Platform::TextRange> writeChanges(View& view, int layer, const ColorRuns& runs, Platform::TextRange cleared)
+{
+    // A run reaching past `cleared` wins over what lies there too.
+    Platform::TextRange reach = cleared;
+    for (const ColorRun& run : runs)
+        reach = Platform::TextRange::fromBounds(std::min(reach.location, run.range.location), std::max(reach.end(), run.range.end()));
+    const auto clipped = [&view, layer, reach] {
+        std::vector<Platform::Overlay> overlays = view.overlaysInRange(layer, reach);
+        std::erase_if(overlays, [reach](Platform::Overlay& overlay) {
+            overlay.range = overlay.range.intersected(reach);
+            return overlay.range.isEmpty();
+        });
+        return overlays;
+    };
+    const std::vector<Platform::Overlay> before = clipped();
+    write(view, layer, runs, cleared);
+    return differingSpan(before, clipped());
 }
 
 } // namespace HighlightOverlayWriter

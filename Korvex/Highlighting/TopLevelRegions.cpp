@@ -6,12 +6,12 @@
 
 namespace TopLevelRegions {
 
-std::optional<std::vector<qsizetype>> cut(const QString& languageID, QStringView text)
+std::optional<std::vector<qsizetype>> cut(const QString& languageID, QStringView text, const Earlier* earlier)
 {
     if (text.size() < minimumLength
         || (languageID != QLatin1String("c") && languageID != QLatin1String("cpp") && languageID != QLatin1String("json")))
         return std::nullopt;
-    std::vector<qsizetype> pieces = starts(languageID, text);
+    std::vector<qsizetype> pieces = starts(languageID, text, 16, earlier);
     qsizetype largest = 0;
     for (size_t i = 0; i < pieces.size(); ++i)
         largest = std::max(largest, (i + 1 < pieces.size() ? pieces[i + 1] : text.size()) - pieces[i]);
@@ -109,20 +109,27 @@ std::optional<qsizetype> rawStringEnd(QStringView text, qsizetype quote)
     return text.size() + 1;
 }
 
-std::vector<qsizetype> jsonStarts(QStringView text, unsigned itemsPerPiece)
+// The scans below read the text line by line from `from`: the text's start, or
+// a start found before, where the scan's state is the same at every start
+// (which is what lets a scan resume there). Each start found past `from` goes
+// to `found`, which returns false to end the scan.
+template <typename Found>
+void scanJson(QStringView text, qsizetype from, unsigned itemsPerPiece, Found&& found)
 {
-    std::vector<qsizetype> result{0};
     const qsizetype size = text.size();
-    qsizetype first = 0;
-    while (first < size && QChar(text[first]).isSpace())
-        ++first;
-    if (first >= size || text[first] != u'[')
-        return result;
-    int depth = 0;
+    if (from == 0) {
+        qsizetype first = 0;
+        while (first < size && QChar(text[first]).isSpace())
+            ++first;
+        if (first >= size || text[first] != u'[')
+            return;
+    }
+    // At a start: in the array, outside strings and comments, after a comma.
+    int depth = from == 0 ? 0 : 1;
     bool inString = false;
     bool inComment = false;
-    bool lastEndsItem = false; // the line before ends with a comma, at depth 1
-    qsizetype lineStart = 0;
+    bool lastEndsItem = from > 0; // the line before ends with a comma, at depth 1
+    qsizetype lineStart = from;
     for (;;) {
         qsizetype lineEnd = text.indexOf(u'\n', lineStart);
         if (lineEnd < 0)
@@ -137,8 +144,9 @@ std::vector<qsizetype> jsonStarts(QStringView text, unsigned itemsPerPiece)
                 || (value >= u'0' && value <= u'9') || value == u't' || value == u'f' || value == u'n';
             // One item in about `itemsPerPiece` is chosen by its own text, so
             // that an edit elsewhere never moves the choice.
-            if (beginsValue && (itemsPerPiece <= 1 || qHash(line, 0) % itemsPerPiece == 0))
-                result.push_back(lineStart);
+            if (lineStart > from && beginsValue && (itemsPerPiece <= 1 || qHash(line, 0) % itemsPerPiece == 0)
+                && !found(lineStart))
+                return;
         }
         const char16_t* units = text.utf16();
         for (qsizetype at = lineStart; at < lineEnd; ++at) {
@@ -169,29 +177,29 @@ std::vector<qsizetype> jsonStarts(QStringView text, unsigned itemsPerPiece)
         const QStringView trimmed = trimmedRight(line);
         lastEndsItem = depth == 1 && !inString && !inComment && trimmed.endsWith(u',');
         if (lineEnd >= size)
-            break;
+            return;
         lineStart = lineEnd + 1;
     }
-    return result;
 }
 
-std::vector<qsizetype> codeStarts(QStringView text)
+template <typename Found>
+void scanCode(QStringView text, qsizetype from, Found&& found)
 {
-    std::vector<qsizetype> result{0};
     const qsizetype size = text.size();
     // Code resumes here: past a block comment or raw string reaching beyond a line.
-    qsizetype resume = 0;
+    qsizetype resume = from;
+    // At a start: the line before is blank and the one before it closing.
     bool lastClosing = false;     // the line before holds only "}" or "};"
-    bool closingThenBlank = false; // the line before is blank, and the one before it closing
-    qsizetype lineStart = 0;
+    bool closingThenBlank = from > 0; // the line before is blank, and the one before it closing
+    qsizetype lineStart = from;
     for (;;) {
         qsizetype lineEnd = text.indexOf(u'\n', lineStart);
         if (lineEnd < 0)
             lineEnd = size;
         const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
         const bool inCode = lineStart >= resume;
-        if (inCode && closingThenBlank && lineStart > 0 && beginsItem(line))
-            result.push_back(lineStart);
+        if (inCode && closingThenBlank && lineStart > from && beginsItem(line) && !found(lineStart))
+            return;
         const QStringView trimmed = trimmedRight(line);
         const bool closing = inCode
             && (trimmed == u"}" || trimmed == u"};"
@@ -221,19 +229,56 @@ std::vector<qsizetype> codeStarts(QStringView text)
             }
         }
         if (lineEnd >= size)
-            break;
+            return;
         lineStart = lineEnd + 1;
     }
-    return result;
 }
 
 } // namespace
 
-std::vector<qsizetype> starts(const QString& languageID, QStringView text, unsigned jsonItemsPerPiece)
+std::vector<qsizetype> starts(const QString& languageID, QStringView text, unsigned jsonItemsPerPiece,
+                              const Earlier* earlier)
 {
+    std::vector<qsizetype> result{0};
+    qsizetype from = 0;
+    // The earlier starts at and after `next` that lie past the edit, moved by it,
+    // are this text's too once the scan finds one of them: from a start on, the
+    // scan depends only on the text that follows, which the two texts share there.
+    size_t next = 0;
+    qsizetype delta = 0;
+    std::span<const qsizetype> before;
+    if (earlier && !earlier->starts.empty() && earlier->starts.front() == 0) {
+        before = earlier->starts;
+        delta = earlier->newEnd - earlier->oldEnd;
+        // The last earlier start whose own line ends before the edit: the lines
+        // up to it, which decide it, are the same in both texts.
+        next = size_t(std::upper_bound(before.begin(), before.end(), earlier->editStart) - before.begin());
+        while (next > 1) {
+            const qsizetype lineEnd = text.indexOf(u'\n', before[next - 1]);
+            if (lineEnd >= 0 && lineEnd < earlier->editStart)
+                break;
+            --next;
+        }
+        from = before[next - 1];
+        result.assign(before.begin(), before.begin() + qsizetype(next));
+    }
+    const auto found = [&](qsizetype start) {
+        if (!before.empty() && start >= earlier->newEnd) {
+            const auto same = std::lower_bound(before.begin() + qsizetype(next), before.end(), start - delta);
+            if (same != before.end() && *same == start - delta) {
+                for (auto it = same; it != before.end(); ++it)
+                    result.push_back(*it + delta);
+                return false;
+            }
+        }
+        result.push_back(start);
+        return true;
+    };
     if (languageID == QLatin1String("json"))
-        return jsonStarts(text, jsonItemsPerPiece);
-    return codeStarts(text);
+        scanJson(text, from, jsonItemsPerPiece, found);
+    else
+        scanCode(text, from, found);
+    return result;
 }
 
 } // namespace TopLevelRegions

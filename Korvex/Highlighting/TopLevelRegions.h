@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 // Where a long C, C++ or JSON text is cut into pieces that tree-sitter parses
@@ -30,12 +31,26 @@
 // after edits gets the pieces a fresh parse gets.
 namespace TopLevelRegions {
 
+// How this text came from an earlier one: the earlier text's starts (as
+// starts() gave them, with the same items per piece) and the edit between the
+// two, in UTF-16 units: [editStart, oldEnd) of the earlier text became
+// [editStart, newEnd) of this one. With it, only the lines from the last start
+// before the edit to the first start after it that both texts share are read
+// again; the starts are the ones the text alone gives.
+struct Earlier {
+    std::span<const qsizetype> starts;
+    qsizetype editStart = 0;
+    qsizetype oldEnd = 0;
+    qsizetype newEnd = 0;
+};
+
 // The pieces' starts, in order (0, then every cut), when a text in the
 // language (a tree-sitter language identifier) is cut at all: it is long
 // enough for a whole re-parse to cost, and no piece holds more than half of it
 // (a text its cuts hardly divide is better served by the whole tree's own
 // incremental re-parse).
-std::optional<std::vector<qsizetype>> cut(const QString& languageID, QStringView text);
+std::optional<std::vector<qsizetype>> cut(const QString& languageID, QStringView text,
+                                          const Earlier* earlier = nullptr);
 
 // Texts shorter than this are never cut.
 inline constexpr qsizetype minimumLength = 32 * 1024;
@@ -43,6 +58,7 @@ inline constexpr qsizetype minimumLength = 32 * 1024;
 // The starts, as above, whatever the length: the JSON rule for "json" (with
 // 1 item per piece, every item's line is cut), the C rule for any other
 // language.
-std::vector<qsizetype> starts(const QString& languageID, QStringView text, unsigned jsonItemsPerPiece = 16);
+std::vector<qsizetype> starts(const QString& languageID, QStringView text, unsigned jsonItemsPerPiece = 16,
+                              const Earlier* earlier = nullptr);
 
 } // namespace TopLevelRegions

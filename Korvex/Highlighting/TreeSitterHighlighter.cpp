@@ -5,6 +5,8 @@
 #include "TreeSitterSupport.h"
 #include "TopLevelRegions.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -248,6 +250,11 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView 
     return stage;
 }
 
+namespace {
+// Texts shorter than this run their two queries one after the other.
+constexpr qsizetype parallelQueryLength = 64 * 1024;
+} // namespace
+
 // The locals and highlights stages of one text, kept with a session so that
 // the next call can reuse what an edit did not touch.
 struct TreeSitterHighlighter::Stages {
@@ -273,11 +280,28 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
 {
     Stages stages;
     stages.limit = limit;
-    stages.locals = localTokens(text, language, tree, languageID, limit);
+    if (text.size() < parallelQueryLength) {
+        stages.locals = localTokens(text, language, tree, languageID, limit);
+        const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
+        stages.highlights = highlightTokens(text, language, tree, languageID, room);
+        stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
+        stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+        return stages;
+    }
+    // A long text's two queries run at once, each on a tree of its own; the
+    // highlights then stop where the locals leave room, as if they had run after.
+    Tree copy(ts_tree_copy(tree));
+    Platform::Dispatch::concurrentPerform(2, [&](size_t query) {
+        if (query == 0)
+            stages.locals = localTokens(text, language, tree, languageID, limit);
+        else
+            stages.highlights = highlightTokens(text, language, copy.get(), languageID, limit);
+    });
     const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
-    stages.highlights = highlightTokens(text, language, tree, languageID, room);
     stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
     stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+    if (!stages.highlightsComplete)
+        stages.highlights.resize(static_cast<size_t>(std::max<qsizetype>(room, 0)));
     return stages;
 }
 
@@ -502,6 +526,21 @@ std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages
     if (!stages.localsComplete)
         locals->resize(static_cast<size_t>(limit));
     const qsizetype room = limit - static_cast<qsizetype>(locals->size());
+    // A highlights stage that stopped at its limit before the region starts
+    // the new one as well: the captures before the region are the same. It is
+    // the whole new stage unless the room grew past it.
+    if (!previous.highlightsComplete && std::ranges::all_of(previous.highlights, [&](const TreeSitterToken& token) {
+            const auto moved = movedByEdit(token.range, *reuse.edit);
+            return moved && sideOf(*moved, *region) == Side::Before;
+        })) {
+        if (room > static_cast<qsizetype>(previous.highlights.size()))
+            return std::nullopt;
+        stages.locals = std::move(*locals);
+        stages.highlights.assign(previous.highlights.begin(), previous.highlights.begin() + room);
+        stages.highlightsComplete = false;
+        requeried = *region;
+        return stages;
+    }
     // A splice of a stopped highlights stage is a prefix of the new list: enough
     // when it fills the room, else the tokens past the old stop are missing.
     auto highlights = splice(previous.highlights, highlightTokens(text, language, tree, languageID, room, region),
@@ -560,8 +599,9 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     const TSLanguage* grammar = language(extension);
     if (!id || !grammar)
         return result;
-    if (const auto regions = TopLevelRegions::cut(*id, text))
-        return highlightRegions(text, *regions, grammar, *id, sessionID, limit, changed);
+    EarlierText earlier;
+    if (const auto regions = regionStarts(text, *id, sessionID, earlier))
+        return highlightRegions(text, *regions, grammar, *id, sessionID, limit, changed, &earlier);
     // A session parses with its own parser, which keeps its pools warm; a
     // call without one, or starting one, makes a parser.
     Parser parser;

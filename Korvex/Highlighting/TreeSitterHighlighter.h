@@ -124,6 +124,7 @@ private:
     struct Region;
     struct Stages;
     struct Reuse;
+    struct EarlierText;
     TreeSitterHighlighter();
     ~TreeSitterHighlighter();
     void touchSessionLocked(const QString& sessionID);
@@ -147,11 +148,20 @@ private:
     // The tokens of a text cut into top-level regions (TopLevelRegions), each
     // parsed on its own; a session keeps each region's tree and tokens, so an
     // edit parses and queries again only the regions it touched. Tokens come
-    // region by region, each region's locals before its highlights.
+    // region by region, each region's locals before its highlights. `earlier`:
+    // the session's text the starts were found from and the edit from it, when
+    // known (found again when the session moved on meanwhile).
     std::vector<TreeSitterToken> highlightRegions(const QString& text, const std::vector<qsizetype>& starts,
                                                   const TSLanguage* grammar,
                                                   const QString& languageID, const std::optional<QString>& sessionID,
-                                                  qsizetype limit, Platform::TextRange* changed);
+                                                  qsizetype limit, Platform::TextRange* changed,
+                                                  const EarlierText* earlier);
+    // The starts of `text` when it is cut into regions; a session cut into
+    // regions lends its starts and text, so that only the lines around the edit
+    // since are read again, and `earlier` receives them.
+    std::optional<std::vector<qsizetype>> regionStarts(const QString& text, const QString& languageID,
+                                                       const std::optional<QString>& sessionID,
+                                                       EarlierText& earlier) const;
     static std::optional<Stages> reusedStages(const QString& text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
                                               const Reuse& reuse, Platform::TextRange& requeried);

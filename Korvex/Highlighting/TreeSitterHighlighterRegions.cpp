@@ -3,13 +3,23 @@
 
 #include "TreeSitterSession.h"
 #include "TreeSitterSupport.h"
+#include "TopLevelRegions.h"
+
+#include <Platform/Foundation/Dispatch.h>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace TreeSitterSupport;
 using Platform::TextRange;
 
 namespace {
+
+// Regions parsed afresh by one parser of a parallel parse, on average.
+constexpr size_t regionsPerBatch = 16;
+// The text whose regions one parallel query covers: past the token limit,
+// at most this much is queried for nothing.
+constexpr qsizetype unitsPerQueryBatch = 128 * 1024;
 
 // A region of the new text as this call builds it.
 struct Piece {
@@ -22,12 +32,41 @@ struct Piece {
 
 } // namespace
 
+std::optional<std::vector<qsizetype>> TreeSitterHighlighter::regionStarts(const QString& text,
+                                                                           const QString& languageID,
+                                                                           const std::optional<QString>& sessionID,
+                                                                           EarlierText& earlier) const
+{
+    std::vector<qsizetype> starts;
+    if (sessionID) {
+        std::lock_guard lock(m_sessionLock);
+        const auto session = m_sessions.value(*sessionID);
+        if (session && session->languageID == languageID && !session->regions.empty()) {
+            earlier.text = session->text; // shared, not copied
+            starts.reserve(session->regions.size());
+            for (const Region& region : session->regions)
+                starts.push_back(region.start);
+        }
+    }
+    if (starts.empty())
+        return TopLevelRegions::cut(languageID, text);
+    if (earlier.text.constData() != text.constData())
+        earlier.edit = inputEdit(earlier.text, text);
+    if (!earlier.edit)
+        return starts; // the same text
+    const TopLevelRegions::Earlier from{starts, qsizetype(earlier.edit->start_byte / 2),
+                                        qsizetype(earlier.edit->old_end_byte / 2),
+                                        qsizetype(earlier.edit->new_end_byte / 2)};
+    return TopLevelRegions::cut(languageID, text, &from);
+}
+
 std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QString& text,
                                                                      const std::vector<qsizetype>& starts,
                                                                      const TSLanguage* grammar,
                                                                      const QString& languageID,
                                                                      const std::optional<QString>& sessionID,
-                                                                     qsizetype limit, TextRange* changed)
+                                                                     qsizetype limit, TextRange* changed,
+                                                                     const EarlierText* earlier)
 {
     std::vector<TreeSitterToken> result;
     std::vector<Piece> pieces(starts.size());
@@ -77,11 +116,12 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
         if (session && !session->regions.empty()) {
             old = std::move(session->regions);
             oldText = session->text;
-            if (oldText.constData() != text.constData() && oldText != text) {
+            if (earlier && earlier->text.constData() == oldText.constData() && earlier->text.size() == oldText.size())
+                edit = earlier->edit;
+            else if (oldText.constData() != text.constData() && oldText != text)
                 edit = inputEdit(oldText, text);
-                if (edit)
-                    edited = TextRange::fromBounds(edit->start_byte / 2, edit->new_end_byte / 2);
-            }
+            if (edit)
+                edited = TextRange::fromBounds(edit->start_byte / 2, edit->new_end_byte / 2);
             if (session->regionLimit == limit)
                 previousTruncated = session->regionsTruncated;
         }
@@ -91,6 +131,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
         const qsizetype editNewEnd = edit ? edit->new_end_byte / 2 : 0;
         const qsizetype delta = editNewEnd - editOldEnd;
         bool parsed = false;
+        std::vector<Piece*> fresh;
         for (Piece& piece : pieces) {
             const qsizetype end = piece.start + piece.length;
             const QStringView now = regionText(piece.start, piece.length);
@@ -124,9 +165,31 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
                     }
                 }
             }
-            piece.tree = parse(parser, now);
+            fresh.push_back(&piece);
+        }
+        // Regions parsed afresh (all of them the first time) are parsed on every
+        // free core, a parser to each batch of them.
+        if (!fresh.empty()) {
             parsed = true;
-            if (!piece.tree)
+            const size_t batches = fresh.size() < 2 * regionsPerBatch ? 1 : fresh.size() / regionsPerBatch;
+            std::atomic<bool> failed = false;
+            Platform::Dispatch::concurrentPerform(batches, [&](size_t batch) {
+                Parser own;
+                TSParser* batchParser = parser;
+                if (batch > 0) {
+                    own = makeParser(grammar);
+                    batchParser = own.get();
+                }
+                for (size_t i = batch; i < fresh.size() && batchParser; i += batches) {
+                    Piece& piece = *fresh[i];
+                    piece.tree = parse(batchParser, regionText(piece.start, piece.length));
+                    if (!piece.tree)
+                        failed = true;
+                }
+                if (!batchParser)
+                    failed = true;
+            });
+            if (failed)
                 return result;
         }
         if (session) {
@@ -158,16 +221,32 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
     // once: growing a list of 200,000 tokens moves it to fresh pages again and again.
     std::vector<qsizetype> taken(pieces.size(), 0);
     qsizetype total = 0;
+    // Regions to query are queried a batch at a time on every free core, in
+    // order, so that little is queried past the limit.
+    size_t queriedUpTo = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
         if (room <= 0) {
             truncated = true;
             break;
         }
-        if (!piece.tokens) {
-            piece.tokens = std::make_shared<const std::vector<TreeSitterToken>>(
-                allTokens(regionText(piece.start, piece.length), grammar, piece.tree.get(), languageID, limit));
-            piece.queried = true;
+        if (!piece.tokens && i >= queriedUpTo) {
+            std::vector<Piece*> batch;
+            qsizetype batchLength = 0;
+            for (queriedUpTo = i; queriedUpTo < pieces.size() && (batch.empty() || batchLength < unitsPerQueryBatch); ++queriedUpTo) {
+                if (!pieces[queriedUpTo].tokens) {
+                    batch.push_back(&pieces[queriedUpTo]);
+                    batchLength += pieces[queriedUpTo].length;
+                }
+            }
+            Platform::Dispatch::concurrentPerform(batch.size(), [&](size_t k) {
+                Piece& queried = *batch[k];
+                queried.tokens = std::make_shared<const std::vector<TreeSitterToken>>(
+                    allTokens(regionText(queried.start, queried.length), grammar, queried.tree.get(), languageID, limit));
+                queried.queried = true;
+            });
+        }
+        if (piece.queried) {
             const TextRange extent{piece.start, piece.length};
             requeried = requeried ? TextRange::fromBounds(std::min(requeried->location, extent.location),
                                                            std::max(requeried->end(), extent.end()))

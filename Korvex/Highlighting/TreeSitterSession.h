@@ -30,3 +30,9 @@ struct TreeSitterHighlighter::Session {
     qsizetype regionLimit = -1;
     bool regionsTruncated = true;
 };
+
+// A session's text as a call found it, and the edit that makes it the call's text.
+struct TreeSitterHighlighter::EarlierText {
+    QString text;
+    std::optional<TSInputEdit> edit;
+};

@@ -1,6 +1,7 @@
 #include <Korvex/Highlighting/HighlightOverlayWriter.h>
 #include <Korvex/Highlighting/LuaPattern.h>
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
+#include <Platform/Text/OverlayLayers.h>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,69 @@ TEST(HighlightOverlayWriter, ReplacesOnlyItsOwnLayerInOneCall)
     HighlightOverlayWriter::write(view, 8, runs);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"replace 7 0+10 0+2 #ff0000 1+3 #00ff00",
                                                     "replace 8 all 0+2 #ff0000 1+3 #00ff00"}));
+}
+
+// A view's overlay layers as the editor keeps them.
+struct LayersView {
+    Platform::OverlayLayers layers;
+    void replaceOverlays(int layer, Platform::TextRange cleared, std::vector<Platform::Overlay> runs)
+    {
+        layers.replace(layer, cleared, std::move(runs));
+    }
+    std::vector<Platform::Overlay> overlaysInRange(int layer, Platform::TextRange range) const
+    {
+        return layers.inRange(layer, range);
+    }
+    // The colour on each unit of the first `length`.
+    QStringList units(int layer, qsizetype length) const
+    {
+        QStringList colours(length);
+        for (const Platform::Overlay& run : layers.runs(layer)) {
+            for (qsizetype i = run.range.location; i < run.range.end() && i < length; ++i)
+                colours[i] = run.style.foreground.name();
+        }
+        return colours;
+    }
+};
+
+// A pass over a changed range tells which units it painted differently, so
+// that only their lines are painted again: never fewer than the units whose
+// colour changed, and nothing when the pass gave back the same colours.
+TEST(HighlightOverlayWriter, TellsWhereAPassChangedThePainting)
+{
+    const QColor red("#ff0000"), green("#00ff00"), blue("#0000ff");
+    const ColorRuns shown = {{{0, 4}, red}, {{6, 3}, green}, {{12, 5}, blue}, {{20, 2}, red}, {{30, 4}, green}};
+    struct Case {
+        const char* name;
+        Platform::TextRange cleared;
+        ColorRuns runs;
+        std::optional<Platform::TextRange> changed;
+    };
+    const Case cases[] = {
+        {"the same colours again", {5, 20}, {{{6, 3}, green}, {{12, 5}, blue}, {{20, 2}, red}}, std::nullopt},
+        {"the same colours, runs painted over each other", {5, 20}, {{{6, 3}, red}, {{6, 3}, green}, {{12, 5}, blue}, {{20, 2}, red}}, std::nullopt},
+        {"one colour changed", {5, 20}, {{{6, 3}, green}, {{12, 5}, red}, {{20, 2}, red}}, Platform::TextRange{12, 5}},
+        {"a run shortened", {5, 20}, {{{6, 3}, green}, {{12, 4}, blue}, {{20, 2}, red}}, Platform::TextRange{12, 5}},
+        {"a run added in a gap", {5, 20}, {{{6, 3}, green}, {{10, 1}, red}, {{12, 5}, blue}, {{20, 2}, red}}, Platform::TextRange{10, 1}},
+        {"a run removed", {5, 20}, {{{6, 3}, green}, {{20, 2}, red}}, Platform::TextRange{12, 5}},
+        {"everything removed", {5, 20}, {}, Platform::TextRange{6, 16}},
+        {"a run reaching past the cleared range", {5, 20}, {{{6, 3}, green}, {{12, 5}, blue}, {{20, 12}, red}}, Platform::TextRange{20, 12}},
+        {"a cleared range cutting two runs", {2, 5}, {{{2, 2}, red}}, Platform::TextRange{6, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayersView view;
+        HighlightOverlayWriter::write(view, 3, shown);
+        const QStringList before = view.units(3, 40);
+        const auto changed = HighlightOverlayWriter::writeChanges(view, 3, c.runs, c.cleared);
+        EXPECT_EQ(changed, c.changed);
+        const QStringList after = view.units(3, 40);
+        for (qsizetype i = 0; i < 40; ++i) {
+            if (!changed || !changed->contains(i)) {
+                EXPECT_EQ(before[i], after[i]) << "unit " << i << " changed outside " << (changed ? changed->location : -1);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -305,11 +305,70 @@ TEST(Sessions, RandomEditsGiveTheTokensOfAFullQuery)
                                                       << ": " << firstDifference(incremental, fresh).toStdString();
                 }
             }
-            // Most edits stay inside a few nodes of one level; with the stopped
-            // JavaScript list, only those before the stop count.
+            // Most edits stay inside a few nodes of one level.
             EXPECT_GT(spliced, 40) << language.extension << " random start " << randomStart;
             highlighter().clearSession(id);
         }
+    }
+}
+
+// A list stopped at its limit keeps its tokens after an edit past the stop:
+// the captures before the edit are the same, so only the locals around the
+// edit are queried again. The answer is a fresh highlight's wherever the edit
+// falls; only an edit that frees room past the stop needs the whole query.
+TEST(Sessions, AStoppedListIsKeptAfterAnEditPastItsStop)
+{
+    QString base;
+    for (int i = 0; i < 200; ++i)
+        base += QStringLiteral("function g%1(a, b) { const t = a * b; return t + %1; }\n").arg(i);
+    const qsizetype whole = qsizetype(highlighter().highlight(base, "js", std::nullopt, 200'000).size());
+    const qsizetype limit = whole / 2;
+    const auto at = [](const QString& text, const QString& needle) { return text.indexOf(needle); };
+    struct Case {
+        const char* name;
+        std::function<QString(QString)> apply;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"a digit typed before the stop", [&](QString t) { return t.insert(at(t, "t + 3;") + 4, u'7'); }, true},
+        {"a digit typed past the stop", [&](QString t) { return t.insert(at(t, "t + 170;") + 4, u'7'); }, true},
+        {"names added past the stop", [&](QString t) { return t.insert(at(t, "return t + 190;"), QStringLiteral("x = y; ")); }, true},
+        {"names removed past the stop, which frees room", [&](QString t) { return t.remove(at(t, "const t = a * b; return t + 180;"), 17); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = uniqueSession();
+        highlighter().highlight(base, "js", id, limit);
+        const QString text = c.apply(base);
+        ASSERT_NE(text, base);
+        const int reused = highlighter().reusedResultCountForTesting();
+        const auto incremental = highlighter().highlight(text, "js", id, limit);
+        EXPECT_EQ(highlighter().reusedResultCountForTesting() - reused, c.reused ? 1 : 0);
+        const auto fresh = highlighter().highlight(text, "js", std::nullopt, limit);
+        EXPECT_TRUE(incremental == fresh) << firstDifference(incremental, fresh).toStdString();
+        highlighter().clearSession(id);
+    }
+}
+
+// A long text runs its locals and highlights queries at once; whatever the
+// limit, the list is the start of the whole one, as when they run in turn:
+// locals first, then highlights in the room the locals leave.
+TEST(Highlight, ALongTextStopsAtItsLimitAsTheWholeListDoes)
+{
+    QString text;
+    while (text.size() < 100'000)
+        text += QStringLiteral("function g%1(a, b) { const t = a * b; return t + \"%1\"; }\n").arg(text.size());
+    const Tokens whole = highlighter().highlight(text, "js", std::nullopt, 1'000'000);
+    const qsizetype locals = qsizetype(std::ranges::count_if(whole, [](const TreeSitterToken& token) {
+        return token.token == QLatin1String("variable") || token.token == QLatin1String("parameter");
+    }));
+    ASSERT_GT(locals, 0);
+    ASSERT_LT(locals, qsizetype(whole.size()));
+    for (const qsizetype limit : {qsizetype(10), locals / 2, locals, locals + 1, qsizetype(whole.size()) / 2 + locals / 2,
+                                  qsizetype(whole.size()), qsizetype(whole.size()) + 1}) {
+        SCOPED_TRACE(limit);
+        const Tokens stopped = highlighter().highlight(text, "js", std::nullopt, limit);
+        EXPECT_TRUE(stopped == firstTokens(whole, limit)) << firstDifference(stopped, firstTokens(whole, limit)).toStdString();
     }
 }
 
