@@ -183,6 +183,11 @@ std::optional<LineCandidates> LineCandidates::make(QStringView query, const Find
             made.m_alert = Alert::anyNonASCII;
         }
     }
+    if (made.m_alertSet) {
+        for (const char32_t c : *made.m_alertSet)
+            made.m_alertLeads.add(static_cast<unsigned char>(c < 0x800 ? 0xC0 | c >> 6 : c < 0x10000 ? 0xE0 | c >> 12
+                                                                                       : 0xF0 | c >> 18));
+    }
     for (const std::u16string& literal : literals) {
         auto bytes = utf8(literal);
         if (!bytes || bytes->empty())
@@ -254,8 +259,11 @@ void LineCandidates::find(const char* data, qsizetype size, bool ascii, std::vec
     if (!ascii && m_alert != Alert::none) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(data);
         qsizetype at = 0;
+        // Most text outside ASCII holds no such character: only bytes that can
+        // start one are looked at.
         while (true) {
-            at = Utf8Bytes::findNonASCII(data, at, size);
+            at = m_alert == Alert::anyNonASCII ? Utf8Bytes::findNonASCII(data, at, size)
+                                               : m_alertLeads.findIn(data, at, size);
             if (at >= size)
                 break;
             int length = 1;

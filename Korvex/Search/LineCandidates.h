@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FindOptions.h"
+#include "Utf8Bytes.h"
 
 #include <QStringView>
 
@@ -47,4 +48,5 @@ private:
     bool m_lineLocal = false;
     Alert m_alert = Alert::none;
     const std::vector<char32_t>* m_alertSet = nullptr;  // sorted, for foldsToASCII
+    Utf8Bytes::HighByteSet m_alertLeads;  // the first bytes of m_alertSet's characters
 };

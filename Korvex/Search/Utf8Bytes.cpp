@@ -54,6 +54,55 @@ qsizetype findNonASCII(const char* data, qsizetype from, qsizetype size)
     return size;
 }
 
+void HighByteSet::add(unsigned char byte)
+{
+    if (byte >= 0x80)
+        m_low[byte & 0x0F] |= static_cast<unsigned char>(1u << ((byte >> 4) - 8));
+}
+
+#if defined(__x86_64__)
+// Two table look-ups per byte: the low nibble picks which high nibbles are in
+// the set, the high nibble picks its own bit (none below 0x80).
+__attribute__((target("avx2"))) static qsizetype findInSetWide(const unsigned char* low, const char* data,
+                                                              qsizetype from, qsizetype size)
+{
+    const __m128i lowTable128 = _mm_load_si128(reinterpret_cast<const __m128i*>(low));
+    const __m256i lowTable = _mm256_broadcastsi128_si256(lowTable128);
+    const __m256i highTable = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, char(128),  //
+                                               0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, char(128));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    qsizetype i = from;
+    for (; i + 32 <= size; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i lowBits = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(v, nibble));
+        const __m256i highBits = _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        const __m256i hit = _mm256_cmpeq_epi8(_mm256_and_si256(lowBits, highBits), _mm256_setzero_si256());
+        const unsigned mask = ~unsigned(_mm256_movemask_epi8(hit));
+        if (mask)
+            return i + __builtin_ctz(mask);
+    }
+    return i;
+}
+#endif
+
+qsizetype HighByteSet::findIn(const char* data, qsizetype from, qsizetype size) const
+{
+    qsizetype i = from;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        i = findInSetWide(m_low, data, i, size);
+        if (i + 32 <= size)
+            return i;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (contains(static_cast<unsigned char>(data[i])))
+            return i;
+    }
+    return size;
+}
+
 bool isValid(const char* data, qsizetype size)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);

@@ -19,6 +19,19 @@ bool isValid(const char* data, qsizetype size);
 
 // The first byte of 0x80 or above at or after `from`, or `size`.
 qsizetype findNonASCII(const char* data, qsizetype from, qsizetype size);
+
+// A set of bytes of 0x80 and above, looked for many at a time.
+class HighByteSet {
+public:
+    void add(unsigned char byte);
+    bool contains(unsigned char byte) const { return byte >= 0x80 && (m_low[byte & 0x0F] >> ((byte >> 4) - 8)) & 1; }
+    // The first byte of the set at or after `from`, or `size`.
+    qsizetype findIn(const char* data, qsizetype from, qsizetype size) const;
+
+private:
+    // Bit h - 8 of m_low[l] says whether the byte with high nibble h and low nibble l is in.
+    alignas(16) unsigned char m_low[16] = {};
+};
 // The first of two bytes (they may be equal) at or after `from`, or `size`.
 qsizetype findEither(const char* data, qsizetype from, qsizetype size, char a, char b);
 

@@ -59,8 +59,16 @@ const Query kQueries[] = {
 
 TEST(FileTextSearchTest, AgreesWithTheWholeTextSearch)
 {
+    // Each text also comes after a run of characters outside ASCII that fold to
+    // nothing in ASCII, so that the wide byte scans meet the texts' characters
+    // at other offsets within their blocks.
+    std::vector<QByteArray> texts;
     for (const char* raw : kTexts) {
-        const QByteArray bytes(raw);
+        texts.emplace_back(raw);
+        texts.push_back(QByteArray("\xE4\xB8\xAD\xE6\x96\x87\xE2\x80\x94").repeated(7) + "ab\n" + raw);
+    }
+    for (const QByteArray& bytes : texts) {
+        const char* raw = bytes.constData();
         const QString text = QString::fromUtf8(bytes);
         for (const Query& query : kQueries) {
             for (const bool caseSensitive : {true, false}) {
