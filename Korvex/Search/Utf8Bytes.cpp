@@ -103,7 +103,7 @@ qsizetype HighByteSet::findIn(const char* data, qsizetype from, qsizetype size) 
     return size;
 }
 
-bool isValid(const char* data, qsizetype size)
+static bool isValidOneByOne(const char* data, qsizetype size)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
@@ -142,6 +142,110 @@ bool isValid(const char* data, qsizetype size)
         }
         i += length;
     }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The checks of each pair of neighbouring bytes, as bits: a table look-up on
+// each nibble of the first byte and on the second byte's high nibble gives the
+// errors each could be part of, and an error is there when all three agree.
+// The third and fourth bytes of a sequence are checked by where the leads sit.
+constexpr char kTooShort = 1 << 0;   // a lead, then no continuation
+constexpr char kTooLong = 1 << 1;    // ASCII, then a continuation
+constexpr char kOverlong3 = 1 << 2;  // E0 80-9F
+constexpr char kTooLarge = 1 << 3;   // F4 90-BF, F5 and above
+constexpr char kSurrogate = 1 << 4;  // ED A0-BF
+constexpr char kOverlong2 = 1 << 5;  // C0, C1
+constexpr char kTooLarge1000 = 1 << 6;  // F5 and above, then 80-8F
+constexpr char kOverlong4 = 1 << 6;  // F0 80-8F
+constexpr char kTwoContinuations = char(1 << 7);
+constexpr char kCarry = kTooShort | kTooLong | kTwoContinuations;
+
+} // namespace
+
+template <int N>
+__attribute__((target("avx2"))) static inline __m256i bytesBefore(__m256i input, __m256i previous)
+{
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) static bool isValidWide(const char* data, qsizetype size)
+{
+#define KORVEX_TWICE(...) __VA_ARGS__, __VA_ARGS__
+    const __m256i firstHigh = _mm256_setr_epi8(KORVEX_TWICE(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  //
+        kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,      //
+        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,           //
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4));
+    const __m256i firstLow = _mm256_setr_epi8(KORVEX_TWICE(
+        kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+        kCarry | kTooLarge | kTooLarge1000));
+    const __m256i secondHigh = _mm256_setr_epi8(KORVEX_TWICE(
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4,
+        kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,
+        kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+        kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,  //
+        kTooShort, kTooShort, kTooShort, kTooShort));
+#undef KORVEX_TWICE
+    // A block ending in a lead whose sequence the block does not finish.
+    const __m256i lastLeads = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xEF),
+                                               char(0xDF), char(0xBF));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i error = _mm256_setzero_si256();
+    __m256i previous = _mm256_setzero_si256();
+    __m256i previousIncomplete = _mm256_setzero_si256();
+    const auto step = [&](__m256i input) __attribute__((target("avx2"))) {
+        if (_mm256_movemask_epi8(input) == 0) {
+            error = _mm256_or_si256(error, previousIncomplete);
+            previousIncomplete = _mm256_setzero_si256();
+        } else {
+            const __m256i before1 = bytesBefore<1>(input, previous);
+            const __m256i special = _mm256_and_si256(
+                _mm256_and_si256(
+                    _mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(before1, 4), nibble)),
+                    _mm256_shuffle_epi8(firstLow, _mm256_and_si256(before1, nibble))),
+                _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
+            const __m256i third = _mm256_subs_epu8(bytesBefore<2>(input, previous), _mm256_set1_epi8(char(0xE0 - 0x80)));
+            const __m256i fourth = _mm256_subs_epu8(bytesBefore<3>(input, previous), _mm256_set1_epi8(char(0xF0 - 0x80)));
+            const __m256i mustContinue =
+                _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+            error = _mm256_or_si256(error, _mm256_xor_si256(mustContinue, special));
+            previousIncomplete = _mm256_subs_epu8(input, lastLeads);
+        }
+        previous = input;
+    };
+    qsizetype i = 0;
+    for (; i + 32 <= size; i += 32) {
+        step(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+        if ((i & 4095) == 0 && !_mm256_testz_si256(error, error))
+            return false;
+    }
+    if (i < size) {
+        // The rest, padded with NULs: ASCII, which also shows a sequence cut off at the end.
+        alignas(32) char last[32] = {};
+        std::memcpy(last, data + i, std::size_t(size - i));
+        step(_mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
+    }
+    error = _mm256_or_si256(error, previousIncomplete);
+    return _mm256_testz_si256(error, error);
+}
+#endif
+
+bool isValid(const char* data, qsizetype size)
+{
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        return isValidWide(data, size);
+#endif
+    return isValidOneByOne(data, size);
 }
 
 #if defined(__x86_64__)

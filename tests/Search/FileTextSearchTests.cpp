@@ -3,6 +3,7 @@
 #include <Korvex/Search/FileTextSearch.h>
 #include <Korvex/Search/RegexLiterals.h>
 #include <Korvex/Search/SearchEngine.h>
+#include <Korvex/Search/Utf8Bytes.h>
 
 #include <gtest/gtest.h>
 
@@ -162,3 +163,60 @@ TEST(RegexLiteralsTest, RequiredLiteralsAndLineLocality)
 }
 
 } // namespace
+
+// Well-formed UTF-8 is decided 32 bytes at a time: every case sits at each
+// offset across two blocks, after ASCII and after other characters, and at the
+// very end, where a cut-off sequence must still count against it.
+TEST(Utf8BytesTest, IsValidAtEveryOffset)
+{
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"two-byte", "\xC3\xA9", true},
+        {"three-byte", "\xE4\xB8\xAD", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true},
+        {"highest", "\xF4\x8F\xBF\xBF", true},
+        {"last before surrogates", "\xED\x9F\xBF", true},
+        {"first after surrogates", "\xEE\x80\x80", true},
+        {"lowest three-byte", "\xE0\xA0\x80", true},
+        {"lowest four-byte", "\xF0\x90\x80\x80", true},
+        {"stray continuation", "\x80", false},
+        {"two stray continuations", "\xBF\xBF", false},
+        {"overlong two-byte C0", "\xC0\xAF", false},
+        {"overlong two-byte C1", "\xC1\xBF", false},
+        {"overlong three-byte", "\xE0\x9F\xBF", false},
+        {"overlong four-byte", "\xF0\x8F\xBF\xBF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"F5 lead", "\xF5\x80\x80\x80", false},
+        {"FF byte", "\xFF", false},
+        {"lead then ASCII", "\xC3" "a", false},
+        {"three-byte cut after two", "\xE4\xB8" "a", false},
+        {"four-byte cut after three", "\xF0\x9F\x98" "a", false},
+        {"five bytes", "\xF0\x9F\x98\x80\x80", false},
+        {"lead then lead", "\xC3\xC3\xA9", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool ascii : {true, false}) {
+            for (int offset = 0; offset < 70; ++offset) {
+                const QByteArray before = ascii ? QByteArray(offset, 'a')
+                                                : QByteArray("\xE4\xB8\xAD").repeated(offset / 3)
+                                                      + QByteArray(offset % 3, 'a');
+                for (const QByteArray& bytes : {before + c.bytes + before + "tail", before + c.bytes}) {
+                    SCOPED_TRACE(testing::Message() << c.label << " after " << before.size() << " bytes, "
+                                                    << bytes.size() << " in all");
+                    EXPECT_EQ(Utf8Bytes::isValid(bytes.constData(), bytes.size()), c.valid);
+                }
+            }
+        }
+    }
+    // Cut off at the very end.
+    for (const QByteArray& cut : {QByteArray("\xC3"), QByteArray("\xE4\xB8"), QByteArray("\xF0\x9F\x98")}) {
+        for (int length = 0; length < 70; ++length) {
+            const QByteArray bytes = QByteArray(length, 'x') + cut;
+            EXPECT_FALSE(Utf8Bytes::isValid(bytes.constData(), bytes.size())) << length;
+        }
+    }
+}
