@@ -36,6 +36,7 @@ private:
     struct Literal {
         std::string bytes;  // UTF-8; lower case when caseless
         qsizetype anchor = 0;  // the byte scanned for: the rarest in source text
+        qsizetype partner = -1;  // a second byte tested with it, the next rarest; none in one-byte literals
     };
     enum class Alert { none, foldsToASCII, anyNonASCII };
 

@@ -1,5 +1,6 @@
 #include "Utf8Bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -294,6 +295,52 @@ qsizetype findEither(const char* data, qsizetype from, qsizetype size, char a, c
     for (; i < size; ++i) {
         if (data[i] == a || data[i] == b)
             return i;
+    }
+    return size;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) static qsizetype findPairWide(const char* data, qsizetype from, qsizetype end,
+                                                             qsizetype firstOffset, char firstA, char firstB,
+                                                             qsizetype secondOffset, char secondA, char secondB)
+{
+    const __m256i fa = _mm256_set1_epi8(firstA);
+    const __m256i fb = _mm256_set1_epi8(firstB);
+    const __m256i sa = _mm256_set1_epi8(secondA);
+    const __m256i sb = _mm256_set1_epi8(secondB);
+    qsizetype at = from;
+    for (; at + 32 <= end; at += 32) {
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + firstOffset));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + secondOffset));
+        const __m256i first = _mm256_or_si256(_mm256_cmpeq_epi8(v1, fa), _mm256_cmpeq_epi8(v1, fb));
+        const __m256i second = _mm256_or_si256(_mm256_cmpeq_epi8(v2, sa), _mm256_cmpeq_epi8(v2, sb));
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
+        if (mask)
+            return at + __builtin_ctz(mask);
+    }
+    return at;
+}
+#endif
+
+qsizetype findPair(const char* data, qsizetype from, qsizetype size, qsizetype firstOffset, char firstA, char firstB,
+                   qsizetype secondOffset, char secondA, char secondB)
+{
+    // Places past `end` would read beyond `size`.
+    const qsizetype end = size - std::max(firstOffset, secondOffset);
+    qsizetype at = from;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        at = findPairWide(data, at, end, firstOffset, firstA, firstB, secondOffset, secondA, secondB);
+        if (at + 32 <= end)
+            return at;
+    }
+#endif
+    for (; at < end; ++at) {
+        const char f = data[at + firstOffset];
+        const char g = data[at + secondOffset];
+        if ((f == firstA || f == firstB) && (g == secondA || g == secondB))
+            return at;
     }
     return size;
 }

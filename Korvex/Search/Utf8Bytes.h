@@ -34,6 +34,11 @@ private:
 };
 // The first of two bytes (they may be equal) at or after `from`, or `size`.
 qsizetype findEither(const char* data, qsizetype from, qsizetype size, char a, char b);
+// The first place `at` from `from` on where the byte at + firstOffset is one of
+// `first` and the byte at + secondOffset one of `second` (each pair may be
+// equal), with both offsets inside `size`; or `size`. Offsets are >= 0.
+qsizetype findPair(const char* data, qsizetype from, qsizetype size, qsizetype firstOffset, char firstA, char firstB,
+                   qsizetype secondOffset, char secondA, char secondB);
 
 qsizetype countNewlines(const char* data, qsizetype from, qsizetype to);
 // UTF-16 units of valid UTF-8 bytes, which must start and end on sequence boundaries.

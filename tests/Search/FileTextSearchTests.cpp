@@ -220,3 +220,34 @@ TEST(Utf8BytesTest, IsValidAtEveryOffset)
         }
     }
 }
+
+// The pair scan behind the literal search, 32 places at a time: it must find the
+// first place where both bytes (in either of their two forms) sit, wherever the
+// place falls in or across blocks, and nothing where only one of them does.
+TEST(Utf8BytesTest, FindPairFindsTheFirstPlaceWithBothBytes)
+{
+    const struct {
+        const char* label;
+        QByteArray planted;  // put at the offset; the filler holds none of the bytes looked for
+        qsizetype found;     // from the offset; -1: nothing
+    } cases[] = {
+        {"both in their first forms", "k..y", 0},
+        {"both in their second forms", "K..Y", 0},
+        {"forms mixed", "K..y", 0},
+        {"first only", "k..z", -1},
+        {"second only", "z..y", -1},
+        {"too far apart", "k...y", -1},
+        {"a near miss, then a hit", "k.y.k..Y", 4},
+    };
+    for (const auto& c : cases) {
+        for (int offset = 0; offset < 80; ++offset) {
+            for (const int after : {0, 1, 40}) {
+                const QByteArray bytes = QByteArray(offset, '-') + c.planted + QByteArray(after, '-');
+                const qsizetype expected =
+                    c.found < 0 || offset + c.found + 4 > bytes.size() ? bytes.size() : offset + c.found;
+                SCOPED_TRACE(testing::Message() << c.label << " at " << offset << " of " << bytes.size());
+                EXPECT_EQ(Utf8Bytes::findPair(bytes.constData(), 0, bytes.size(), 0, 'k', 'K', 3, 'y', 'Y'), expected);
+            }
+        }
+    }
+}
