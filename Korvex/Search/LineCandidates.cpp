@@ -58,15 +58,22 @@ QString fromCodePoint(char32_t c)
 // decomposition, then case folding when caseless): an ASCII query can match them.
 const std::vector<char32_t>& literalAlerts(bool caseSensitive)
 {
-    static const auto make = [](bool sensitive) {
+    const auto make = [](bool sensitive) {
         return codePoints(u"[[:NFD_QC=N:][:Changes_When_Casefolded:]]", [sensitive](char32_t c) {
+            // Hangul syllables (most of the set) decompose into jamo, never into ASCII.
+            if (c >= 0xAC00 && c <= 0xD7A3)
+                return false;
             const std::u16string folded = LiteralMatcher::folded(fromCodePoint(c), sensitive);
             return !folded.empty() && allASCII(folded);
         });
     };
-    static const std::vector<char32_t> sensitive = make(true);
+    // Each set is made the first time a search needs it.
+    if (caseSensitive) {
+        static const std::vector<char32_t> sensitive = make(true);
+        return sensitive;
+    }
     static const std::vector<char32_t> caseless = make(false);
-    return caseSensitive ? sensitive : caseless;
+    return caseless;
 }
 
 // Characters that a caseless regular expression may match to ASCII text: those
