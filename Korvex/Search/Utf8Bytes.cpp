@@ -9,25 +9,55 @@
 
 namespace Utf8Bytes {
 
+#if defined(__x86_64__)
+// Classifies the whole blocks of 32 bytes; returns where they end.
+__attribute__((target("avx2"))) static qsizetype classifyWide(const char* data, qsizetype size, Kind& kind)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i escape = _mm256_set1_epi8(0x1B);
+    __m256i high = zero;
+    __m256i nul = zero;
+    __m256i esc = zero;
+    qsizetype i = 0;
+    for (; i + 32 <= size; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        high = _mm256_or_si256(high, v);
+        nul = _mm256_or_si256(nul, _mm256_cmpeq_epi8(v, zero));
+        esc = _mm256_or_si256(esc, _mm256_cmpeq_epi8(v, escape));
+    }
+    kind.ascii = _mm256_movemask_epi8(high) == 0;
+    kind.hasNul = _mm256_movemask_epi8(nul) != 0;
+    kind.hasEscape = _mm256_movemask_epi8(esc) != 0;
+    return i;
+}
+#endif
+
 Kind classify(const char* data, qsizetype size)
 {
     Kind kind;
     qsizetype i = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        i = classifyWide(data, size, kind);
+#endif
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i escape = _mm_set1_epi8(0x1B);
-    __m128i high = zero;
-    __m128i nul = zero;
-    __m128i esc = zero;
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        high = _mm_or_si128(high, v);
-        nul = _mm_or_si128(nul, _mm_cmpeq_epi8(v, zero));
-        esc = _mm_or_si128(esc, _mm_cmpeq_epi8(v, escape));
+    if (i == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i escape = _mm_set1_epi8(0x1B);
+        __m128i high = zero;
+        __m128i nul = zero;
+        __m128i esc = zero;
+        for (; i + 16 <= size; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            high = _mm_or_si128(high, v);
+            nul = _mm_or_si128(nul, _mm_cmpeq_epi8(v, zero));
+            esc = _mm_or_si128(esc, _mm_cmpeq_epi8(v, escape));
+        }
+        kind.ascii = _mm_movemask_epi8(high) == 0;
+        kind.hasNul = _mm_movemask_epi8(nul) != 0;
+        kind.hasEscape = _mm_movemask_epi8(esc) != 0;
     }
-    kind.ascii = _mm_movemask_epi8(high) == 0;
-    kind.hasNul = _mm_movemask_epi8(nul) != 0;
-    kind.hasEscape = _mm_movemask_epi8(esc) != 0;
 #endif
     for (; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);

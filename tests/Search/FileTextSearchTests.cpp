@@ -251,3 +251,33 @@ TEST(Utf8BytesTest, FindPairFindsTheFirstPlaceWithBothBytes)
         }
     }
 }
+
+// What a file's bytes hold, gathered 32 bytes at a time: one byte of each kind
+// at every offset across two blocks and in the tail.
+TEST(Utf8BytesTest, ClassifySeesEveryByteWhereverItSits)
+{
+    const struct {
+        char byte;
+        Utf8Bytes::Kind kind;
+    } cases[] = {
+        {'x', {true, false, false}},
+        {'\0', {true, true, false}},
+        {'\x1B', {true, false, true}},
+        {'\xC3', {false, false, false}},
+        {'\x80', {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        for (int length = 1; length < 80; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QByteArray bytes(length, 'a');
+                bytes[at] = c.byte;
+                const Utf8Bytes::Kind kind = Utf8Bytes::classify(bytes.constData(), bytes.size());
+                SCOPED_TRACE(testing::Message() << int(static_cast<unsigned char>(c.byte)) << " at " << at << " of "
+                                                << length);
+                EXPECT_EQ(kind.ascii, c.kind.ascii);
+                EXPECT_EQ(kind.hasNul, c.kind.hasNul);
+                EXPECT_EQ(kind.hasEscape, c.kind.hasEscape);
+            }
+        }
+    }
+}
