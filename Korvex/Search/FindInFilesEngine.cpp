@@ -3,7 +3,7 @@
 #include "CompiledRegex.h"
 #include "DirectoryWalker.h"
 #include "FileTextSearch.h"
-#include "GitIgnoreMatcher.h"
+#include "GitIgnoreStack.h"
 #include "GlobMatcher.h"
 #include "ReplaceJournal.h"
 #include "SearchCancellation.h"
@@ -169,34 +169,37 @@ bool walkFiles(const Run& run, const FindInFilesOptions& options, bool wantSize,
                const std::function<bool(const DirectoryWalker::Entry&, QStringView relative)>& onFile)
 {
     bool cancelled = false;
-    const GitIgnoreMatcher gitignore(run.root, options.useGitIgnore);
+    std::optional<GitIgnoreStack> gitignore;
+    if (options.useGitIgnore)
+        gitignore.emplace(run.rootPath);
     const QString prefix = run.rootPath.endsWith(u'/') ? run.rootPath : run.rootPath + u'/';
-    // Without rules to test, the walk makes no copies of the relative paths.
-    const bool filtered = options.useGitIgnore || !run.include.empty() || !run.exclude.empty();
+    const bool globbed = !run.include.empty() || !run.exclude.empty();
     DirectoryWalker::walk(run.rootPath, DirectoryWalker::Options{!options.hiddenFiles, wantSize},
                           [&](const DirectoryWalker::Entry& entry) {
         if (isCancelled(cancellation)) {
             cancelled = true;
             return DirectoryWalker::Step::stop;
         }
-        const QStringView relativeView =
+        const QStringView relative =
             entry.path.startsWith(prefix) ? QStringView(entry.path).mid(prefix.size()) : QStringView(entry.path);
-        const QString relative = filtered ? relativeView.toString() : QString();
         if (entry.isDirectory) {
             if (skippedNames().contains(entry.name))
                 return DirectoryWalker::Step::skip;
-            if (options.useGitIgnore && gitignore.isIgnored(relative, true))
-                return DirectoryWalker::Step::skip;
+            if (gitignore) {
+                gitignore->reachFolder(relative);
+                if (gitignore->isIgnored(relative))
+                    return DirectoryWalker::Step::skip;
+            }
             return DirectoryWalker::Step::enter;
         }
         // FIFOs, sockets and devices could block a read or never end: not candidates.
         if (!entry.isRegularFile)
             return DirectoryWalker::Step::skip;
-        if (options.useGitIgnore && gitignore.isIgnored(relative, false))
+        if (gitignore && gitignore->isIgnored(relative))
             return DirectoryWalker::Step::skip;
-        if (filtered && !passesGlobs(relative, run.include, run.exclude))
+        if (globbed && !passesGlobs(relative, run.include, run.exclude))
             return DirectoryWalker::Step::skip;
-        return onFile(entry, relativeView) ? DirectoryWalker::Step::enter : DirectoryWalker::Step::stop;
+        return onFile(entry, relative) ? DirectoryWalker::Step::enter : DirectoryWalker::Step::stop;
     });
     return !cancelled;
 }

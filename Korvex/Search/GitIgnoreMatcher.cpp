@@ -5,6 +5,7 @@
 #include <Korvex/Documents/RegularFile.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringConverter>
 
@@ -41,7 +42,7 @@ QStringView trimSpacesAndTabs(QStringView line)
     return line;
 }
 
-QString lastComponent(const QString& path)
+QStringView lastComponent(QStringView path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? path : path.mid(slash + 1);
@@ -95,15 +96,9 @@ std::vector<GitIgnoreFile> GitIgnoreMatcher::loadFiles(const QString& rootPath)
                                                              : DirectoryWalker::Step::enter;
         if (entry.name != QStringLiteral(".gitignore"))
             return DirectoryWalker::Step::enter;
-        const auto contents = readUTF8(entry.path);
-        if (!contents)
-            return DirectoryWalker::Step::enter;
-        GitIgnoreFile file;
-        file.basePath = relativePath(entry.path.left(entry.path.size() - entry.name.size() - 1), rootPath);
-        file.depth = int(file.basePath.split(u'/', Qt::SkipEmptyParts).size());
-        file.rules = parseRules(*contents);
-        if (!file.rules.empty())
-            files.push_back(std::move(file));
+        if (auto file = readFile(entry.path, relativePath(entry.path.left(entry.path.size() - entry.name.size() - 1),
+                                                          rootPath)))
+            files.push_back(std::move(*file));
         return DirectoryWalker::Step::enter;
     });
     std::stable_sort(files.begin(), files.end(),
@@ -111,34 +106,52 @@ std::vector<GitIgnoreFile> GitIgnoreMatcher::loadFiles(const QString& rootPath)
     return files;
 }
 
+std::optional<GitIgnoreFile> GitIgnoreMatcher::readFile(const QString& filePath, const QString& basePath)
+{
+    const auto contents = readUTF8(filePath);
+    if (!contents)
+        return std::nullopt;
+    GitIgnoreFile file;
+    file.basePath = basePath;
+    file.depth = int(basePath.split(u'/', Qt::SkipEmptyParts).size());
+    file.rules = parseRules(*contents);
+    if (file.rules.empty())
+        return std::nullopt;
+    return file;
+}
+
+void GitIgnoreMatcher::apply(const GitIgnoreFile& file, QStringView relativePath, bool& ignored)
+{
+    QStringView local;
+    if (file.basePath.isEmpty())
+        local = relativePath;
+    else if (relativePath == file.basePath)
+        local = QStringView();
+    else if (relativePath.startsWith(file.basePath) && relativePath.size() > file.basePath.size()
+             && relativePath[file.basePath.size()] == u'/')
+        local = relativePath.mid(file.basePath.size() + 1);
+    else
+        return;
+    QStringView last;
+    bool lastTaken = false;
+    for (const GitIgnoreRule& rule : file.rules) {
+        bool hit = rule.matcher.matches(local);
+        if (!hit && rule.matcher.matchAnyComponent) {
+            if (!lastTaken) {
+                last = lastComponent(local);
+                lastTaken = true;
+            }
+            hit = rule.matcher.matches(last);
+        }
+        if (hit)
+            ignored = !rule.negated;
+    }
+}
+
 bool GitIgnoreMatcher::isIgnored(const QString& relativePath, bool) const
 {
     bool ignored = false;
-    for (const GitIgnoreFile& file : m_files) {
-        QString local;
-        if (file.basePath.isEmpty())
-            local = relativePath;
-        else if (relativePath == file.basePath)
-            local.clear();
-        else if (relativePath.startsWith(file.basePath) && relativePath.size() > file.basePath.size()
-                 && relativePath[file.basePath.size()] == u'/')
-            local = relativePath.mid(file.basePath.size() + 1);
-        else
-            continue;
-        QString last;
-        bool lastTaken = false;
-        for (const GitIgnoreRule& rule : file.rules) {
-            bool hit = rule.matcher.matches(local);
-            if (!hit && rule.matcher.matchAnyComponent) {
-                if (!lastTaken) {
-                    last = lastComponent(local);
-                    lastTaken = true;
-                }
-                hit = rule.matcher.matches(last);
-            }
-            if (hit)
-                ignored = !rule.negated;
-        }
-    }
+    for (const GitIgnoreFile& file : m_files)
+        apply(file, relativePath, ignored);
     return ignored;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
 #include <vector>
 
 // One usable line of a ".gitignore".
@@ -38,6 +39,14 @@ public:
 
     // The rules of one file's text (exposed for tests of the line rules).
     static std::vector<GitIgnoreRule> parseRules(const QString& contents);
+
+    // The ".gitignore" at `filePath` for a folder at `basePath` (relative to the
+    // root); none when it is missing, unreadable, not UTF-8 or has no rule.
+    static std::optional<GitIgnoreFile> readFile(const QString& filePath, const QString& basePath);
+    // Applies one file's rules to a root-relative path, over what the rules of
+    // shallower files decided in `ignored`; files that do not hold the path
+    // leave it alone.
+    static void apply(const GitIgnoreFile& file, QStringView relativePath, bool& ignored);
 
 private:
     static std::vector<GitIgnoreFile> loadFiles(const QString& rootPath);

@@ -58,15 +58,22 @@ QString fromCodePoint(char32_t c)
 // decomposition, then case folding when caseless): an ASCII query can match them.
 const std::vector<char32_t>& literalAlerts(bool caseSensitive)
 {
-    static const auto make = [](bool sensitive) {
+    const auto make = [](bool sensitive) {
         return codePoints(u"[[:NFD_QC=N:][:Changes_When_Casefolded:]]", [sensitive](char32_t c) {
+            // Hangul syllables (most of the set) decompose into jamo, never into ASCII.
+            if (c >= 0xAC00 && c <= 0xD7A3)
+                return false;
             const std::u16string folded = LiteralMatcher::folded(fromCodePoint(c), sensitive);
             return !folded.empty() && allASCII(folded);
         });
     };
-    static const std::vector<char32_t> sensitive = make(true);
+    // Each set is made the first time a search needs it.
+    if (caseSensitive) {
+        static const std::vector<char32_t> sensitive = make(true);
+        return sensitive;
+    }
     static const std::vector<char32_t> caseless = make(false);
-    return caseSensitive ? sensitive : caseless;
+    return caseless;
 }
 
 // Characters that a caseless regular expression may match to ASCII text: those
@@ -183,6 +190,11 @@ std::optional<LineCandidates> LineCandidates::make(QStringView query, const Find
             made.m_alert = Alert::anyNonASCII;
         }
     }
+    if (made.m_alertSet) {
+        for (const char32_t c : *made.m_alertSet)
+            made.m_alertLeads.add(static_cast<unsigned char>(c < 0x800 ? 0xC0 | c >> 6 : c < 0x10000 ? 0xE0 | c >> 12
+                                                                                       : 0xF0 | c >> 18));
+    }
     for (const std::u16string& literal : literals) {
         auto bytes = utf8(literal);
         if (!bytes || bytes->empty())
@@ -190,15 +202,28 @@ std::optional<LineCandidates> LineCandidates::make(QStringView query, const Find
         if (made.m_caseless)
             std::transform(bytes->begin(), bytes->end(), bytes->begin(), lowerASCII);
         Literal entry{std::move(*bytes), 0};
+        const auto rank = [&](qsizetype at) {
+            const char c = entry.bytes[std::size_t(at)];
+            return made.m_caseless ? commonness(static_cast<unsigned char>(lowerASCII(c)))
+                                         + commonness(static_cast<unsigned char>(upperASCII(c)))
+                                   : commonness(static_cast<unsigned char>(c));
+        };
         for (qsizetype k = 1; k < qsizetype(entry.bytes.size()); ++k) {
-            const auto rank = [&](qsizetype at) {
-                const char c = entry.bytes[std::size_t(at)];
-                return made.m_caseless ? commonness(static_cast<unsigned char>(lowerASCII(c)))
-                                             + commonness(static_cast<unsigned char>(upperASCII(c)))
-                                       : commonness(static_cast<unsigned char>(c));
-            };
             if (rank(k) < rank(entry.anchor))
                 entry.anchor = k;
+        }
+        // The partner is best another byte than the anchor's: a run of the same
+        // byte passes a test of two of its bytes as easily as one.
+        const auto better = [&](qsizetype k, qsizetype than) {
+            if (than < 0)
+                return true;
+            const bool kOther = entry.bytes[std::size_t(k)] != entry.bytes[std::size_t(entry.anchor)];
+            const bool thanOther = entry.bytes[std::size_t(than)] != entry.bytes[std::size_t(entry.anchor)];
+            return kOther != thanOther ? kOther : rank(k) < rank(than);
+        };
+        for (qsizetype k = 0; k < qsizetype(entry.bytes.size()); ++k) {
+            if (k != entry.anchor && better(k, entry.partner))
+                entry.partner = k;
         }
         made.m_literals.push_back(std::move(entry));
     }
@@ -209,24 +234,41 @@ qsizetype LineCandidates::nextLiteral(const Literal& literal, const char* data, 
 {
     const qsizetype length = qsizetype(literal.bytes.size());
     const char* bytes = literal.bytes.data();
+    const auto same = [&](const char* start) {
+        if (!m_caseless)
+            return std::memcmp(start, bytes, std::size_t(length)) == 0;
+        for (qsizetype k = 0; k < length; ++k) {
+            if (lowerASCII(start[k]) != bytes[k])
+                return false;
+        }
+        return true;
+    };
     const char anchor = bytes[literal.anchor];
     const char lower = m_caseless ? lowerASCII(anchor) : anchor;
     const char upper = m_caseless ? upperASCII(anchor) : anchor;
+    if (literal.partner >= 0) {
+        // Places where the literal would start and both bytes are in place.
+        const char partner = bytes[literal.partner];
+        const char partnerLower = m_caseless ? lowerASCII(partner) : partner;
+        const char partnerUpper = m_caseless ? upperASCII(partner) : partner;
+        const qsizetype end = size - length + 1;  // places a whole literal fits before
+        for (qsizetype at = from; at < end; ++at) {
+            at = Utf8Bytes::findPair(data, at, size, literal.anchor, lower, upper, literal.partner,
+                                     partnerLower, partnerUpper);
+            if (at >= end)
+                break;
+            if (same(data + at))
+                return at;
+        }
+        return size;
+    }
     qsizetype at = from + literal.anchor;
     const qsizetype last = size - (length - literal.anchor);  // the last place the anchor can sit
     while (at <= last) {
         at = Utf8Bytes::findEither(data, at, last + 1, lower, upper);
         if (at > last)
             break;
-        const char* start = data + at - literal.anchor;
-        bool same = true;
-        if (m_caseless) {
-            for (qsizetype k = 0; k < length && same; ++k)
-                same = lowerASCII(start[k]) == bytes[k];
-        } else {
-            same = std::memcmp(start, bytes, std::size_t(length)) == 0;
-        }
-        if (same)
+        if (same(data + at - literal.anchor))
             return at - literal.anchor;
         ++at;
     }
@@ -254,8 +296,11 @@ void LineCandidates::find(const char* data, qsizetype size, bool ascii, std::vec
     if (!ascii && m_alert != Alert::none) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(data);
         qsizetype at = 0;
+        // Most text outside ASCII holds no such character: only bytes that can
+        // start one are looked at.
         while (true) {
-            at = Utf8Bytes::findNonASCII(data, at, size);
+            at = m_alert == Alert::anyNonASCII ? Utf8Bytes::findNonASCII(data, at, size)
+                                               : m_alertLeads.findIn(data, at, size);
             if (at >= size)
                 break;
             int length = 1;

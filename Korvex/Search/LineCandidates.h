@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FindOptions.h"
+#include "Utf8Bytes.h"
 
 #include <QStringView>
 
@@ -35,6 +36,7 @@ private:
     struct Literal {
         std::string bytes;  // UTF-8; lower case when caseless
         qsizetype anchor = 0;  // the byte scanned for: the rarest in source text
+        qsizetype partner = -1;  // a second byte tested with it, the next rarest; none in one-byte literals
     };
     enum class Alert { none, foldsToASCII, anyNonASCII };
 
@@ -47,4 +49,5 @@ private:
     bool m_lineLocal = false;
     Alert m_alert = Alert::none;
     const std::vector<char32_t>* m_alertSet = nullptr;  // sorted, for foldsToASCII
+    Utf8Bytes::HighByteSet m_alertLeads;  // the first bytes of m_alertSet's characters
 };

@@ -3,6 +3,7 @@
 #include <Korvex/Search/FileTextSearch.h>
 #include <Korvex/Search/RegexLiterals.h>
 #include <Korvex/Search/SearchEngine.h>
+#include <Korvex/Search/Utf8Bytes.h>
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,16 @@ const Query kQueries[] = {
 
 TEST(FileTextSearchTest, AgreesWithTheWholeTextSearch)
 {
+    // Each text also comes after a run of characters outside ASCII that fold to
+    // nothing in ASCII, so that the wide byte scans meet the texts' characters
+    // at other offsets within their blocks.
+    std::vector<QByteArray> texts;
     for (const char* raw : kTexts) {
-        const QByteArray bytes(raw);
+        texts.emplace_back(raw);
+        texts.push_back(QByteArray("\xE4\xB8\xAD\xE6\x96\x87\xE2\x80\x94").repeated(7) + "ab\n" + raw);
+    }
+    for (const QByteArray& bytes : texts) {
+        const char* raw = bytes.constData();
         const QString text = QString::fromUtf8(bytes);
         for (const Query& query : kQueries) {
             for (const bool caseSensitive : {true, false}) {
@@ -154,3 +163,121 @@ TEST(RegexLiteralsTest, RequiredLiteralsAndLineLocality)
 }
 
 } // namespace
+
+// Well-formed UTF-8 is decided 32 bytes at a time: every case sits at each
+// offset across two blocks, after ASCII and after other characters, and at the
+// very end, where a cut-off sequence must still count against it.
+TEST(Utf8BytesTest, IsValidAtEveryOffset)
+{
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"two-byte", "\xC3\xA9", true},
+        {"three-byte", "\xE4\xB8\xAD", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true},
+        {"highest", "\xF4\x8F\xBF\xBF", true},
+        {"last before surrogates", "\xED\x9F\xBF", true},
+        {"first after surrogates", "\xEE\x80\x80", true},
+        {"lowest three-byte", "\xE0\xA0\x80", true},
+        {"lowest four-byte", "\xF0\x90\x80\x80", true},
+        {"stray continuation", "\x80", false},
+        {"two stray continuations", "\xBF\xBF", false},
+        {"overlong two-byte C0", "\xC0\xAF", false},
+        {"overlong two-byte C1", "\xC1\xBF", false},
+        {"overlong three-byte", "\xE0\x9F\xBF", false},
+        {"overlong four-byte", "\xF0\x8F\xBF\xBF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"F5 lead", "\xF5\x80\x80\x80", false},
+        {"FF byte", "\xFF", false},
+        {"lead then ASCII", "\xC3" "a", false},
+        {"three-byte cut after two", "\xE4\xB8" "a", false},
+        {"four-byte cut after three", "\xF0\x9F\x98" "a", false},
+        {"five bytes", "\xF0\x9F\x98\x80\x80", false},
+        {"lead then lead", "\xC3\xC3\xA9", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool ascii : {true, false}) {
+            for (int offset = 0; offset < 70; ++offset) {
+                const QByteArray before = ascii ? QByteArray(offset, 'a')
+                                                : QByteArray("\xE4\xB8\xAD").repeated(offset / 3)
+                                                      + QByteArray(offset % 3, 'a');
+                for (const QByteArray& bytes : {before + c.bytes + before + "tail", before + c.bytes}) {
+                    SCOPED_TRACE(testing::Message() << c.label << " after " << before.size() << " bytes, "
+                                                    << bytes.size() << " in all");
+                    EXPECT_EQ(Utf8Bytes::isValid(bytes.constData(), bytes.size()), c.valid);
+                }
+            }
+        }
+    }
+    // Cut off at the very end.
+    for (const QByteArray& cut : {QByteArray("\xC3"), QByteArray("\xE4\xB8"), QByteArray("\xF0\x9F\x98")}) {
+        for (int length = 0; length < 70; ++length) {
+            const QByteArray bytes = QByteArray(length, 'x') + cut;
+            EXPECT_FALSE(Utf8Bytes::isValid(bytes.constData(), bytes.size())) << length;
+        }
+    }
+}
+
+// The pair scan behind the literal search, 32 places at a time: it must find the
+// first place where both bytes (in either of their two forms) sit, wherever the
+// place falls in or across blocks, and nothing where only one of them does.
+TEST(Utf8BytesTest, FindPairFindsTheFirstPlaceWithBothBytes)
+{
+    const struct {
+        const char* label;
+        QByteArray planted;  // put at the offset; the filler holds none of the bytes looked for
+        qsizetype found;     // from the offset; -1: nothing
+    } cases[] = {
+        {"both in their first forms", "k..y", 0},
+        {"both in their second forms", "K..Y", 0},
+        {"forms mixed", "K..y", 0},
+        {"first only", "k..z", -1},
+        {"second only", "z..y", -1},
+        {"too far apart", "k...y", -1},
+        {"a near miss, then a hit", "k.y.k..Y", 4},
+    };
+    for (const auto& c : cases) {
+        for (int offset = 0; offset < 80; ++offset) {
+            for (const int after : {0, 1, 40}) {
+                const QByteArray bytes = QByteArray(offset, '-') + c.planted + QByteArray(after, '-');
+                const qsizetype expected =
+                    c.found < 0 || offset + c.found + 4 > bytes.size() ? bytes.size() : offset + c.found;
+                SCOPED_TRACE(testing::Message() << c.label << " at " << offset << " of " << bytes.size());
+                EXPECT_EQ(Utf8Bytes::findPair(bytes.constData(), 0, bytes.size(), 0, 'k', 'K', 3, 'y', 'Y'), expected);
+            }
+        }
+    }
+}
+
+// What a file's bytes hold, gathered 32 bytes at a time: one byte of each kind
+// at every offset across two blocks and in the tail.
+TEST(Utf8BytesTest, ClassifySeesEveryByteWhereverItSits)
+{
+    const struct {
+        char byte;
+        Utf8Bytes::Kind kind;
+    } cases[] = {
+        {'x', {true, false, false}},
+        {'\0', {true, true, false}},
+        {'\x1B', {true, false, true}},
+        {'\xC3', {false, false, false}},
+        {'\x80', {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        for (int length = 1; length < 80; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QByteArray bytes(length, 'a');
+                bytes[at] = c.byte;
+                const Utf8Bytes::Kind kind = Utf8Bytes::classify(bytes.constData(), bytes.size());
+                SCOPED_TRACE(testing::Message() << int(static_cast<unsigned char>(c.byte)) << " at " << at << " of "
+                                                << length);
+                EXPECT_EQ(kind.ascii, c.kind.ascii);
+                EXPECT_EQ(kind.hasNul, c.kind.hasNul);
+                EXPECT_EQ(kind.hasEscape, c.kind.hasEscape);
+            }
+        }
+    }
+}

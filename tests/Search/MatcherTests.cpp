@@ -1,8 +1,12 @@
 #include "SearchFolderTest.h"
 
 #include <Korvex/Search/FindHistoryStore.h>
+#include <Korvex/Search/DirectoryWalker.h>
 #include <Korvex/Search/GitIgnoreMatcher.h>
+#include <Korvex/Search/GitIgnoreStack.h>
 #include <Korvex/Search/GlobMatcher.h>
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +27,85 @@ TEST(GlobMatcherTests, TranslatesGlobsToExpressions)
     for (const auto& c : cases) {
         const auto matcher = GlobMatcher::make(c.glob);
         ASSERT_TRUE(matcher.has_value()) << c.glob.toStdString();
-        EXPECT_EQ(matcher->regex.pattern(), c.expression);
+        EXPECT_EQ(GlobMatcher::expression(c.glob), c.expression);
         EXPECT_EQ(matcher->matchAnyComponent, c.anyComponent);
     }
     EXPECT_EQ(GlobMatcher::make(u"/build")->pattern, QStringLiteral("build"));
     EXPECT_FALSE(GlobMatcher::make(u"  \n").has_value());
+    const QString loneSurrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("*");
+    EXPECT_FALSE(QRegularExpression(GlobMatcher::expression(loneSurrogate)).isValid());
+    EXPECT_FALSE(GlobMatcher::make(loneSurrogate).has_value());
+}
+
+// The matcher decides without a regular expression; the expression it stands
+// for is the reference, so every case is checked against both.
+TEST(GlobMatcherTests, MatchesAsItsExpressionWould)
+{
+    const QString longGlob = QString(200, u'a') + QStringLiteral("*");
+    const struct {
+        QString glob;
+        QString path;
+        bool matches;
+    } cases[] = {
+        {"build", "build", true},
+        {"build", "src/build", true},
+        {"build", "src/build/x.o", true},
+        {"build", "xbuild", false},
+        {"build", "builds", false},
+        {"build", "src/xbuild/build2", false},
+        {"build", "a/xbuild/build", true},
+        {"/build", "build/x", true},
+        {"/build", "src/build", false},
+        {"src/*.o", "src/a.o", true},
+        {"src/*.o", "src/sub/a.o", false},
+        {"src/*.o", "lib/src/a.o", false},
+        {"*.o", "a.o", true},
+        {"*.o", "deep/er/a.o", true},
+        {"*.o", "a.o.d", false},
+        {"*.o", "a.o/inside", true},
+        {"*.o", "a.old", false},
+        {"*.o.*", "x/a.o.cmd", true},
+        {"a/**/b", "a/x/y/b", true},
+        {"a/**/b", "a/b", false},
+        {"**/foo", "x/foo", true},
+        {"**/foo", "foo", false},
+        {"src/**", "src/a/b.c", true},
+        {"src/**", "src", false},
+        {"**", "anything/at/all", true},
+        {"a?c", "abc", true},
+        {"a?c", "a/c", false},
+        {"a?c", "ac", false},
+        {"a?c", QStringLiteral("a") + QString::fromUcs4(U"\U0001F600", 1) + QStringLiteral("c"), true},
+        {"?", QString::fromUcs4(U"\U0001F600", 1), true},
+        {"*a*b*c", "xaybzc", true},
+        {"*a*b*c", "xay/bzc", false},
+        {"*a*b*c", "cba", false},
+        {"a**c", "a/b/c", true},
+        {"a[b].c", "a[b].c", true},
+        {"a[b].c", "ab.c", false},
+        {"x.c", "xxc", false},
+        {"*.JPG", "a.jpg", false},
+        {"f*", "f\n", true},
+        {"foo", "foo\n", true},
+        {"a/**", "a/b\nc", false},
+        {"a/**c", "a/b\nc", false},
+        {"a*", "b/a/c", true},
+        {"a*", "ba/c", false},
+        {"", "", false},
+        {longGlob, QString(200, u'a') + QStringLiteral("z/y"), true},
+        {longGlob, QString(199, u'a'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glob.toStdString() + " on " + c.path.toStdString());
+        const auto matcher = GlobMatcher::make(c.glob);
+        const QRegularExpression reference(GlobMatcher::expression(c.glob.trimmed()));
+        if (!matcher) {
+            EXPECT_FALSE(c.matches);
+            continue;
+        }
+        EXPECT_EQ(reference.match(c.path).hasMatch(), c.matches);
+        EXPECT_EQ(matcher->matches(c.path), c.matches);
+    }
 }
 
 TEST(GlobMatcherTests, ListsSplitAndMatchPaths)
@@ -109,6 +187,41 @@ TEST_F(GitIgnoreMatcherTests, SkippedFoldersAreNotReadAndDisabledReadsNothing)
 
     const GitIgnoreMatcher missing(url(QStringLiteral("no-such-folder")), true);
     EXPECT_FALSE(missing.isIgnored(QStringLiteral("x.a"), false));
+}
+
+// Read folder by folder during a walk, the rules must decide every visited
+// path as the whole set read up front does: no sibling's rules leak into the
+// next folder, deeper files still come last, and a folder's own rules still
+// reach the folder itself.
+TEST_F(GitIgnoreMatcherTests, RulesReadDuringTheWalkDecideAsRulesReadFirst)
+{
+    write(QStringLiteral(".gitignore"), "*.log\n/top.txt\n");
+    write(QStringLiteral("a/.gitignore"), "*.tmp\n!keep.log\n");
+    write(QStringLiteral("a/b/.gitignore"), "!*.tmp\nx\n");
+    write(QStringLiteral("c/.gitignore"), "*\n");
+    write(QStringLiteral(".hidden/.gitignore"), "*.c\n");
+    for (const char* file : {"top.txt", "a.log", "a/keep.log", "a/other.log", "a/x.tmp", "a/b/y.tmp", "a/b/x",
+                             "a/b/x2", "a/z.tmp2", "a2/x.tmp", "a2/x", "b/x.tmp", "c/anything", "d/e/f.log",
+                             ".hidden/a.c", "hidden.c"})
+        write(QString::fromLatin1(file), "text");
+
+    const GitIgnoreMatcher whole(root(), true);
+    GitIgnoreStack walked(rootPath());
+    int ignored = 0;
+    int visited = 0;
+    DirectoryWalker::walk(rootPath(), DirectoryWalker::Options{false, false}, [&](const DirectoryWalker::Entry& e) {
+        const QString relative = e.path.mid(rootPath().size() + 1);
+        if (e.isDirectory)
+            walked.reachFolder(relative);
+        const bool expected = whole.isIgnored(relative, e.isDirectory);
+        EXPECT_EQ(walked.isIgnored(relative), expected) << relative.toStdString();
+        ++visited;
+        ignored += expected;
+        return DirectoryWalker::Step::enter;
+    });
+    EXPECT_GT(visited, 20);
+    EXPECT_GT(ignored, 5);
+    EXPECT_LT(ignored, visited - 5);
 }
 
 class FindHistoryStoreTests : public SearchFolderTest {};
