@@ -64,6 +64,28 @@ void sendKey(TextView& view, int key, const QString& text = {})
     QApplication::sendEvent(&view, &release);
 }
 
+// One key per iteration, each timed until it is painted: letters, a Backspace
+// every seventh key and, with `returns`, a Return every twentieth.
+void typeAndPaint(benchmark::State& state, Editor& editor, bool returns)
+{
+    paint(editor.view, editor.image);
+    std::vector<double> samples;
+    int keyNumber = 0;
+    for (auto _ : state) {
+        ++keyNumber;
+        const auto start = Clock::now();
+        if (returns && keyNumber % 20 == 0)
+            sendKey(editor.view, Qt::Key_Return, QStringLiteral("\r"));
+        else if (keyNumber % 7 == 0)
+            sendKey(editor.view, Qt::Key_Backspace);
+        else
+            sendKey(editor.view, Qt::Key_A, QStringLiteral("a"));
+        paint(editor.view, editor.image);
+        samples.push_back(millisecondsSince(start));
+    }
+    report(state, std::move(samples));
+}
+
 // Typing in the middle of the file: letters, a Return every 20 keys and a
 // Backspace every 7, each followed by a full repaint.
 void BM_KeystrokeToPaint(benchmark::State& state)
@@ -74,23 +96,7 @@ void BM_KeystrokeToPaint(benchmark::State& state)
     const qsizetype caret = editor.view.textStorage()->lineStart(100000) + 10;
     editor.view.setSelectedRange(TextRange{caret, 0});
     editor.view.scrollRangeToVisible(editor.view.selectedRange());
-    paint(editor.view, editor.image);
-
-    std::vector<double> samples;
-    int keyNumber = 0;
-    for (auto _ : state) {
-        ++keyNumber;
-        const auto start = Clock::now();
-        if (keyNumber % 20 == 0)
-            sendKey(editor.view, Qt::Key_Return, QStringLiteral("\r"));
-        else if (keyNumber % 7 == 0)
-            sendKey(editor.view, Qt::Key_Backspace);
-        else
-            sendKey(editor.view, Qt::Key_A, QStringLiteral("a"));
-        paint(editor.view, editor.image);
-        samples.push_back(millisecondsSince(start));
-    }
-    report(state, std::move(samples));
+    typeAndPaint(state, editor, true);
 }
 BENCHMARK(BM_KeystrokeToPaint)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -120,21 +126,7 @@ void BM_KeystrokeToPaintColoured(benchmark::State& state)
     const qsizetype caret = storage.lineStart(100000) + 10;
     editor.view.setSelectedRange(TextRange{caret, 0});
     editor.view.scrollRangeToVisible(editor.view.selectedRange());
-    paint(editor.view, editor.image);
-
-    std::vector<double> samples;
-    int keyNumber = 0;
-    for (auto _ : state) {
-        ++keyNumber;
-        const auto start = Clock::now();
-        if (keyNumber % 7 == 0)
-            sendKey(editor.view, Qt::Key_Backspace);
-        else
-            sendKey(editor.view, Qt::Key_A, QStringLiteral("a"));
-        paint(editor.view, editor.image);
-        samples.push_back(millisecondsSince(start));
-    }
-    report(state, std::move(samples));
+    typeAndPaint(state, editor, false);
 }
 BENCHMARK(BM_KeystrokeToPaintColoured)->ArgName("wrap")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
