@@ -30,7 +30,9 @@
 // C or C++ text is parsed region by region between top-level items instead
 // (TopLevelRegions): an edit then parses and queries only the regions it
 // touched, and a region the grammar cannot place stays an error of its own
-// instead of turning the whole file into one. Calls
+// instead of turning the whole file into one. A long text parsed whole is
+// queried in pieces between top-level nodes on several cores, which gives the
+// list of one pass over it. Calls
 // may come from any thread; calls with one session identifier may even
 // overlap, because the query stages run on a copy of the session's tree taken
 // under the session lock.
