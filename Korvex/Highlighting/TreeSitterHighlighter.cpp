@@ -274,6 +274,9 @@ namespace {
 constexpr qsizetype parallelQueryLength = 64 * 1024;
 // A long text's queries run over pieces of about this many units.
 constexpr qsizetype unitsPerQueryPiece = 24 * 1024;
+// Pieces queried at once: enough to keep every core busy to the end of a
+// batch, few enough to query little past where a list stops.
+constexpr size_t queryPiecesPerBatch = 16;
 
 // A piece of a long text: the units whose tokens it gives, and the span its
 // cursors walk, one top-level node wider on each side, so that a pattern
@@ -347,18 +350,34 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
     if (!pieces.empty()) {
         std::vector<std::vector<TreeSitterToken>> found(pieces.size() * 2); // locals, highlights of each piece
         std::atomic<bool> stopped = false;
-        Platform::Dispatch::concurrentPerform(found.size(), [&](size_t task) {
-            const QueryPiece& piece = pieces[task / 2];
-            Tree own(ts_tree_copy(tree));
-            auto tokens = task % 2 == 0 ? localTokens(text, language, own.get(), languageID, limit, piece.walked)
-                                        : highlightTokens(text, language, own.get(), languageID, limit, piece.walked);
-            // A piece stopped at the limit may lack tokens of its own that a
-            // whole pass reaches; the whole pass decides then.
-            if (static_cast<qsizetype>(tokens.size()) >= limit)
-                stopped = true;
-            std::erase_if(tokens, [&](const TreeSitterToken& token) { return !piece.own.contains(token.range.location); });
-            found[task] = std::move(tokens);
-        });
+        // A batch of pieces at a time, in order, and a stage only until it has
+        // its limit, so that a long text is not queried far past where its
+        // list stops.
+        qsizetype counts[2] = {0, 0}; // locals, highlights
+        for (size_t from = 0; from < pieces.size() && !stopped && (counts[0] < limit || counts[1] < limit);
+             from += queryPiecesPerBatch) {
+            const size_t to = std::min(pieces.size(), from + queryPiecesPerBatch);
+            std::vector<size_t> tasks;
+            for (size_t task = from * 2; task < to * 2; ++task) {
+                if (counts[task % 2] < limit)
+                    tasks.push_back(task);
+            }
+            Platform::Dispatch::concurrentPerform(tasks.size(), [&](size_t at) {
+                const size_t task = tasks[at];
+                const QueryPiece& piece = pieces[task / 2];
+                Tree own(ts_tree_copy(tree));
+                auto tokens = task % 2 == 0 ? localTokens(text, language, own.get(), languageID, limit, piece.walked)
+                                            : highlightTokens(text, language, own.get(), languageID, limit, piece.walked);
+                // A piece stopped at the limit may lack tokens of its own that a
+                // whole pass reaches; the whole pass decides then.
+                if (static_cast<qsizetype>(tokens.size()) >= limit)
+                    stopped = true;
+                std::erase_if(tokens, [&](const TreeSitterToken& token) { return !piece.own.contains(token.range.location); });
+                found[task] = std::move(tokens);
+            });
+            for (const size_t task : tasks)
+                counts[task % 2] += static_cast<qsizetype>(found[task].size());
+        }
         if (!stopped) {
             const auto join = [&](size_t stage, std::vector<TreeSitterToken>& into) {
                 size_t total = 0;

@@ -623,9 +623,10 @@ TEST(Sessions, JsonArrayEditsGiveTheTokensOfAFreshHighlight)
 
 // A long text that is not cut into regions is queried in pieces between
 // top-level nodes on several cores; joined, the pieces must give the list of
-// one pass over the whole tree, also where a limit stops it, whatever spans the
-// pieces' bounds: strings and brackets over many lines, decorators, nested
-// definitions, a top-level node longer than a piece, an error in the middle.
+// one pass over the whole tree, also where a limit stops it before the last
+// pieces, whatever spans the pieces' bounds: strings and brackets over many
+// lines, decorators, nested definitions, a top-level node longer than a piece,
+// an error in the middle.
 TEST(Highlight, ALongTextQueriedInPiecesGivesTheOnePassList)
 {
     const auto repeated = [](const QString& unit, qsizetype length) {
@@ -651,7 +652,7 @@ TEST(Highlight, ALongTextQueriedInPiecesGivesTheOnePassList)
         const char* extension;
         QString text;
     } cases[] = {
-        {"definitions, decorators, strings and brackets over lines", "py", repeated(functions, 160'000)},
+        {"definitions, decorators, strings and brackets over lines", "py", repeated(functions, 450'000)},
         {"a top-level literal longer than a piece", "py", head + bigDict + tail},
         {"a module docstring holding code-like lines", "py",
          QStringLiteral("\"\"\"Module.\n\nclass Fake:\n    pass\n\"\"\"\n\n") + repeated(functions, 120'000)},
@@ -667,7 +668,8 @@ TEST(Highlight, ALongTextQueriedInPiecesGivesTheOnePassList)
         ASSERT_GT(c.text.size(), 64 * 1024);
         const Tokens whole = TreeSitterHighlighter::onePassTokensForTesting(c.text, c.extension, 400'000);
         ASSERT_GT(whole.size(), 1000u);
-        for (const qsizetype limit : {qsizetype(400'000), qsizetype(whole.size() / 2), qsizetype(700)}) {
+        for (const qsizetype limit :
+             {qsizetype(400'000), qsizetype(whole.size() / 2), qsizetype(whole.size() / 3), qsizetype(700)}) {
             SCOPED_TRACE(limit);
             const Tokens pieces = highlighter().highlight(c.text, c.extension, std::nullopt, limit);
             const Tokens onePass = TreeSitterHighlighter::onePassTokensForTesting(c.text, c.extension, limit);
