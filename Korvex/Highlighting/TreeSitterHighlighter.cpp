@@ -250,11 +250,6 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView 
     return stage;
 }
 
-namespace {
-// Texts shorter than this run their two queries one after the other.
-constexpr qsizetype parallelQueryLength = 64 * 1024;
-} // namespace
-
 // The locals and highlights stages of one text, kept with a session so that
 // the next call can reuse what an edit did not touch.
 struct TreeSitterHighlighter::Stages {
@@ -274,9 +269,65 @@ struct TreeSitterHighlighter::Reuse {
     std::vector<Platform::TextRange> changed;
 };
 
+namespace {
+// Texts shorter than this run their two queries one after the other.
+constexpr qsizetype parallelQueryLength = 64 * 1024;
+// A long text's queries run over pieces of about this many units.
+constexpr qsizetype unitsPerQueryPiece = 24 * 1024;
+// Pieces queried at once: enough to keep every core busy to the end of a
+// batch, few enough to query little past where a list stops.
+constexpr size_t queryPiecesPerBatch = 16;
+
+// A piece of a long text: the units whose tokens it gives, and the span its
+// cursors walk, one top-level node wider on each side, so that a pattern
+// reaching from one top-level node into its neighbour matches as in a pass
+// over the whole tree.
+struct QueryPiece {
+    Platform::TextRange own;
+    Platform::TextRange walked;
+};
+
+// Pieces of about `unitsPerPiece` units that begin and end between children of
+// the root; fewer than two when the root has too few children to cut at.
+std::vector<QueryPiece> queryPieces(const TSTree* tree, qsizetype textLength, qsizetype unitsPerPiece)
+{
+    std::vector<Platform::TextRange> children;
+    TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
+    if (ts_tree_cursor_goto_first_child(&cursor)) {
+        do {
+            const TSNode node = ts_tree_cursor_current_node(&cursor);
+            children.push_back(Platform::TextRange::fromBounds(ts_node_start_byte(node) / 2, ts_node_end_byte(node) / 2));
+        } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    }
+    ts_tree_cursor_delete(&cursor);
+    // The first child of each piece.
+    std::vector<size_t> firsts{0};
+    for (size_t i = 1; i < children.size(); ++i) {
+        if (children[i].location - children[firsts.back()].location >= unitsPerPiece
+            && textLength - children[i].location >= unitsPerPiece / 2)
+            firsts.push_back(i);
+    }
+    std::vector<QueryPiece> pieces;
+    if (firsts.size() < 2)
+        return pieces;
+    for (size_t k = 0; k < firsts.size(); ++k) {
+        const bool last = k + 1 == firsts.size();
+        const size_t first = firsts[k];
+        const size_t next = last ? children.size() : firsts[k + 1];
+        const qsizetype ownStart = k == 0 ? 0 : children[first].location;
+        const qsizetype ownEnd = last ? textLength : children[next].location;
+        const qsizetype walkedStart = k == 0 ? 0 : children[first - 1].location;
+        const qsizetype walkedEnd = last ? textLength : children[next].end();
+        pieces.push_back({Platform::TextRange::fromBounds(ownStart, ownEnd),
+                          Platform::TextRange::fromBounds(walkedStart, walkedEnd)});
+    }
+    return pieces;
+}
+} // namespace
+
 TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text, const TSLanguage* language,
                                                                 const TSTree* tree, const QString& languageID,
-                                                                qsizetype limit)
+                                                                qsizetype limit, bool inPieces)
 {
     Stages stages;
     stages.limit = limit;
@@ -288,8 +339,66 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
         stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
         return stages;
     }
-    // A long text's two queries run at once, each on a tree of its own; the
-    // highlights then stop where the locals leave room, as if they had run after.
+    // A long text's queries run on every free core, each on a tree of its own,
+    // over pieces between top-level nodes: the cursor's own walk is most of a
+    // fresh highlight's time. Each piece keeps the tokens that start in it, so
+    // that the pieces joined in order are the list of one pass over the whole
+    // tree. The highlights then stop where the locals leave room, as if they
+    // had run after.
+    const std::vector<QueryPiece> pieces = inPieces ? queryPieces(tree, text.size(), unitsPerQueryPiece)
+                                                    : std::vector<QueryPiece>{};
+    if (!pieces.empty()) {
+        std::vector<std::vector<TreeSitterToken>> found(pieces.size() * 2); // locals, highlights of each piece
+        std::atomic<bool> stopped = false;
+        // A batch of pieces at a time, in order, and a stage only until it has
+        // its limit, so that a long text is not queried far past where its
+        // list stops.
+        qsizetype counts[2] = {0, 0}; // locals, highlights
+        for (size_t from = 0; from < pieces.size() && !stopped && (counts[0] < limit || counts[1] < limit);
+             from += queryPiecesPerBatch) {
+            const size_t to = std::min(pieces.size(), from + queryPiecesPerBatch);
+            std::vector<size_t> tasks;
+            for (size_t task = from * 2; task < to * 2; ++task) {
+                if (counts[task % 2] < limit)
+                    tasks.push_back(task);
+            }
+            Platform::Dispatch::concurrentPerform(tasks.size(), [&](size_t at) {
+                const size_t task = tasks[at];
+                const QueryPiece& piece = pieces[task / 2];
+                Tree own(ts_tree_copy(tree));
+                auto tokens = task % 2 == 0 ? localTokens(text, language, own.get(), languageID, limit, piece.walked)
+                                            : highlightTokens(text, language, own.get(), languageID, limit, piece.walked);
+                // A piece stopped at the limit may lack tokens of its own that a
+                // whole pass reaches; the whole pass decides then.
+                if (static_cast<qsizetype>(tokens.size()) >= limit)
+                    stopped = true;
+                std::erase_if(tokens, [&](const TreeSitterToken& token) { return !piece.own.contains(token.range.location); });
+                found[task] = std::move(tokens);
+            });
+            for (const size_t task : tasks)
+                counts[task % 2] += static_cast<qsizetype>(found[task].size());
+        }
+        if (!stopped) {
+            const auto join = [&](size_t stage, std::vector<TreeSitterToken>& into) {
+                size_t total = 0;
+                for (size_t task = stage; task < found.size(); task += 2)
+                    total += found[task].size();
+                into.reserve(total);
+                for (size_t task = stage; task < found.size(); task += 2)
+                    into.insert(into.end(), found[task].begin(), found[task].end());
+            };
+            join(0, stages.locals);
+            join(1, stages.highlights);
+            stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
+            if (!stages.localsComplete)
+                stages.locals.resize(static_cast<size_t>(limit));
+            const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
+            stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+            if (!stages.highlightsComplete)
+                stages.highlights.resize(static_cast<size_t>(std::max<qsizetype>(room, 0)));
+            return stages;
+        }
+    }
     Tree copy(ts_tree_copy(tree));
     Platform::Dispatch::concurrentPerform(2, [&](size_t query) {
         if (query == 0)
@@ -303,6 +412,25 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
     if (!stages.highlightsComplete)
         stages.highlights.resize(static_cast<size_t>(std::max<qsizetype>(room, 0)));
     return stages;
+}
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::onePassTokensForTesting(const QString& text,
+                                                                            const QString& extension, qsizetype limit)
+{
+    const auto id = languageID(extension);
+    const TSLanguage* grammar = language(extension);
+    if (!id || !grammar)
+        return {};
+    Parser parser = makeParser(grammar);
+    if (!parser)
+        return {};
+    const Tree tree = parse(parser.get(), text);
+    if (!tree)
+        return {};
+    Stages stages = fullStages(text, grammar, tree.get(), *id, limit, false);
+    std::vector<TreeSitterToken> tokens = std::move(stages.locals);
+    tokens.insert(tokens.end(), stages.highlights.begin(), stages.highlights.end());
+    return tokens;
 }
 
 std::vector<TreeSitterToken> TreeSitterHighlighter::allTokens(QStringView text, const TSLanguage* language,

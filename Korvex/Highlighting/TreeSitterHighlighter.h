@@ -30,7 +30,9 @@
 // C or C++ text is parsed region by region between top-level items instead
 // (TopLevelRegions): an edit then parses and queries only the regions it
 // touched, and a region the grammar cannot place stays an error of its own
-// instead of turning the whole file into one. Calls
+// instead of turning the whole file into one. A long text parsed whole is
+// queried in pieces between top-level nodes on several cores, which gives the
+// list of one pass over it. Calls
 // may come from any thread; calls with one session identifier may even
 // overlap, because the query stages run on a copy of the session's tree taken
 // under the session lock.
@@ -109,6 +111,12 @@ public:
     static TSPoint point(qsizetype offset, QStringView text);
     std::vector<TreeSitterToken> injectionTokens(const QString& text, const QString& extension, qsizetype limit);
 
+    // A fresh highlight's locals and highlights of a text that is not cut into
+    // regions, each query one pass over the whole tree (a long text's are
+    // otherwise queried in pieces, which must give the same list).
+    static std::vector<TreeSitterToken> onePassTokensForTesting(const QString& text, const QString& extension,
+                                                                qsizetype limit);
+
     QStringList sessionOrderForTesting() const;
     // Sessions holding a tree.
     qsizetype sessionCountForTesting() const;
@@ -140,8 +148,10 @@ private:
     static std::vector<TreeSitterToken> highlightTokens(QStringView text, const TSLanguage* language,
                                                         const TSTree* tree, const QString& languageID, qsizetype room,
                                                         std::optional<Platform::TextRange> within = std::nullopt);
+    // Every token of a parsed text; a long one is queried in pieces unless
+    // `inPieces` is false.
     static Stages fullStages(QStringView text, const TSLanguage* language, const TSTree* tree, const QString& languageID,
-                             qsizetype limit);
+                             qsizetype limit, bool inPieces = true);
     // Locals, then highlights, at most `limit` in all.
     static std::vector<TreeSitterToken> allTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
                                                   const QString& languageID, qsizetype limit);

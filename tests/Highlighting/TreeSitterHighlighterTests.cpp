@@ -620,3 +620,60 @@ TEST(Sessions, JsonArrayEditsGiveTheTokensOfAFreshHighlight)
     const QStringList pieces = paintedUnits(highlighter().highlight(base, "json", std::nullopt, 200'000), common);
     EXPECT_EQ(pieces, whole);
 }
+
+// A long text that is not cut into regions is queried in pieces between
+// top-level nodes on several cores; joined, the pieces must give the list of
+// one pass over the whole tree, also where a limit stops it before the last
+// pieces, whatever spans the pieces' bounds: strings and brackets over many
+// lines, decorators, nested definitions, a top-level node longer than a piece,
+// an error in the middle.
+TEST(Highlight, ALongTextQueriedInPiecesGivesTheOnePassList)
+{
+    const auto repeated = [](const QString& unit, qsizetype length) {
+        QString text;
+        for (int i = 0; text.size() < length; ++i)
+            text += QString(unit).replace(QStringLiteral("%1"), QString::number(i));
+        return text;
+    };
+    const QString functions = QStringLiteral(
+        "@cache\n@register(name=\"f%1\",\n          kind=KIND)\ndef f%1(a, b=%1, *args, **kw):\n"
+        "    \"\"\"Doc of f%1.\n\ndef not_code(x):\n    return x\n\"\"\"\n"
+        "    def inner(c):\n        return c + a  # inner %1\n"
+        "    total = a + \\\n        b\n    return inner(total), f\"{a!r:>%1}\"\n\n"
+        "class Point%1(Base):\n    X_MAX = %1\n\n    @property\n    def x(self):\n        return self._x\n\n"
+        "TABLE_%1 = [\n    1, 2,\n# a comment at column 0 inside brackets\ndef_like = 3,\n]\n"
+        "print(len(TABLE_%1), 'x%1', None, True)\n\n");
+    const QString bigDict = QStringLiteral("CONFIG = {\n")
+        + repeated(QStringLiteral("    \"key%1\": (%1, 'v%1', [None, %1.5]),\n"), 60'000) + QStringLiteral("}\n\n");
+    const QString head = repeated(functions, 30'000);
+    const QString tail = repeated(functions, 90'000);
+    const struct {
+        const char* name;
+        const char* extension;
+        QString text;
+    } cases[] = {
+        {"definitions, decorators, strings and brackets over lines", "py", repeated(functions, 450'000)},
+        {"a top-level literal longer than a piece", "py", head + bigDict + tail},
+        {"a module docstring holding code-like lines", "py",
+         QStringLiteral("\"\"\"Module.\n\nclass Fake:\n    pass\n\"\"\"\n\n") + repeated(functions, 120'000)},
+        {"an unclosed bracket in the middle", "py", head + QStringLiteral("broken = (1,\n\n") + tail},
+        {"everything inside one class", "py",
+         QStringLiteral("class All:\n")
+             + repeated(QStringLiteral("    def m%1(self, a):\n        return a + %1\n\n"), 100'000)},
+        {"a minified script on one line", "js",
+         repeated(QStringLiteral("var a%1=function(b,c){return b+c*%1},s%1=\"x%1\";if(a%1(1,2)>%1){s%1+='y'}"), 150'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), 64 * 1024);
+        const Tokens whole = TreeSitterHighlighter::onePassTokensForTesting(c.text, c.extension, 400'000);
+        ASSERT_GT(whole.size(), 1000u);
+        for (const qsizetype limit :
+             {qsizetype(400'000), qsizetype(whole.size() / 2), qsizetype(whole.size() / 3), qsizetype(700)}) {
+            SCOPED_TRACE(limit);
+            const Tokens pieces = highlighter().highlight(c.text, c.extension, std::nullopt, limit);
+            const Tokens onePass = TreeSitterHighlighter::onePassTokensForTesting(c.text, c.extension, limit);
+            ASSERT_TRUE(pieces == onePass) << firstDifference(pieces, onePass).toStdString();
+        }
+    }
+}
