@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <cstdlib>
+#include <cstring>
 
 using namespace TreeSitterSupport;
 
@@ -37,15 +38,42 @@ TSPoint TreeSitterHighlighter::point(qsizetype offset, QStringView text)
                    static_cast<uint32_t>((offset - (lastBreak + 1)) * 2)};
 }
 
+namespace {
+
+// Texts are compared after every keystroke, hundreds of KB at a time: whole
+// blocks go through memcmp, which is several times quicker than comparing unit
+// by unit, and only the block holding the difference is walked.
+constexpr qsizetype comparedBlock = 256;
+
+qsizetype commonPrefix(const char16_t* a, const char16_t* b, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i + comparedBlock <= n && std::memcmp(a + i, b + i, comparedBlock * sizeof(char16_t)) == 0)
+        i += comparedBlock;
+    return std::mismatch(a + i, a + n, b + i).first - a;
+}
+
+// The units `aEnd` and `bEnd` share before them, at most n.
+qsizetype commonSuffix(const char16_t* aEnd, const char16_t* bEnd, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i + comparedBlock <= n
+           && std::memcmp(aEnd - i - comparedBlock, bEnd - i - comparedBlock, comparedBlock * sizeof(char16_t)) == 0)
+        i += comparedBlock;
+    const auto aTail = std::make_reverse_iterator(aEnd - i);
+    const auto bTail = std::make_reverse_iterator(bEnd - i);
+    return i + (std::mismatch(aTail, aTail + (n - i), bTail).first - aTail);
+}
+
+} // namespace
+
 std::optional<TSInputEdit> TreeSitterHighlighter::inputEdit(QStringView oldText, QStringView newText)
 {
     const qsizetype n = std::min(oldText.size(), newText.size());
     const char16_t* oldUnits = oldText.utf16();
     const char16_t* newUnits = newText.utf16();
-    const qsizetype prefix = std::mismatch(oldUnits, oldUnits + n, newUnits).first - oldUnits;
-    const auto oldTail = std::make_reverse_iterator(oldUnits + oldText.size());
-    const auto newTail = std::make_reverse_iterator(newUnits + newText.size());
-    const qsizetype suffix = std::mismatch(oldTail, oldTail + (n - prefix), newTail).first - oldTail;
+    const qsizetype prefix = commonPrefix(oldUnits, newUnits, n);
+    const qsizetype suffix = commonSuffix(oldUnits + oldText.size(), newUnits + newText.size(), n - prefix);
     const qsizetype oldEnd = oldText.size() - suffix;
     const qsizetype newEnd = newText.size() - suffix;
     if (oldEnd == prefix && newEnd == prefix)

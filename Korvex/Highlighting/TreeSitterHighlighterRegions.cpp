@@ -118,8 +118,8 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
             oldText = session->text;
             if (earlier && earlier->text.constData() == oldText.constData() && earlier->text.size() == oldText.size())
                 edit = earlier->edit;
-            else if (oldText.constData() != text.constData() && oldText != text)
-                edit = inputEdit(oldText, text);
+            else if (oldText.constData() != text.constData())
+                edit = inputEdit(oldText, text);  // nothing when the texts are equal
             if (edit)
                 edited = TextRange::fromBounds(edit->start_byte / 2, edit->new_end_byte / 2);
             if (session->regionLimit == limit)

@@ -3,10 +3,25 @@
 #include "LanguageServerClient.h"
 #include "LineStarts.h"
 
-const QList<qsizetype>& LSPDecodingText::lineStarts() const
+qint64 LSPDecodingText::length() const
+{
+    return m_rope ? m_rope->length() : m_text->size();
+}
+
+qint64 LSPDecodingText::lineCount() const
+{
+    return m_rope ? m_rope->lineBreakCount() + 1 : stringLineStarts().size();
+}
+
+qint64 LSPDecodingText::lineStart(qint64 line) const
+{
+    return m_rope ? m_rope->offsetAfterLineBreak(line) : stringLineStarts()[line];
+}
+
+const QList<qsizetype>& LSPDecodingText::stringLineStarts() const
 {
     if (!m_lineStarts)
-        m_lineStarts = ::lineStarts(m_text);
+        m_lineStarts = ::lineStarts(*m_text);
     return *m_lineStarts;
 }
 
@@ -19,15 +34,15 @@ std::optional<Platform::TextRange> LSPDecodingText::range(const QJsonValue& valu
     const auto end = LanguageServerClient::decodePosition(object.value(u"end"));
     if (!start || !end || !object.value(u"start").isObject() || !object.value(u"end").isObject())
         return std::nullopt;
-    const QList<qsizetype>& starts = lineStarts();
-    const auto lineExists = [&](qint64 line) { return line >= 0 && line < starts.size(); };
+    const qint64 lines = lineCount();
+    const auto lineExists = [&](qint64 line) { return line >= 0 && line < lines; };
     if (!lineExists(start->line) || !lineExists(end->line))
         return std::nullopt;
-    const qint64 length = m_text.size();
+    const qint64 length = this->length();
     // A sum past what 64 bits hold lies beyond the text's end.
     const auto place = [&](const LSPPosition& position) {
         qint64 sum = 0;
-        if (__builtin_add_overflow(static_cast<qint64>(starts[position.line]), position.character, &sum))
+        if (__builtin_add_overflow(lineStart(position.line), position.character, &sum))
             return position.character < 0 ? qint64(0) : length;
         return sum;
     };

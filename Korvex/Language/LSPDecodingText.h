@@ -2,14 +2,19 @@
 
 #include "LSPTypes.h"
 
-// The text an answer is decoded against, with its line starts computed once for
-// all the ranges of that answer.
+#include <Platform/Text/Storage/TextRope.h>
+
+// The text an answer is decoded against. Given as a string, its line starts are
+// computed once for all the ranges of that answer; given as a rope, each line
+// start is looked up in the rope's own line index, so an answer of a few ranges
+// costs a few lookups however large the document is.
 class LSPDecodingText {
 public:
-    explicit LSPDecodingText(const QString& text) : m_text(text) {}
+    explicit LSPDecodingText(const QString& text) : m_text(&text) {}
+    explicit LSPDecodingText(const Platform::TextRope& text) : m_rope(&text) {}
 
-    const QString& text() const { return m_text; }
-    const QList<qsizetype>& lineStarts() const;
+    // Only for a text given as a string.
+    const QString& text() const { return *m_text; }
 
     // A protocol range placed in the text: lines must exist, characters are not
     // bounded by their line, the start is clamped into the text and the end
@@ -19,6 +24,12 @@ public:
     LSPLocation location(const QUrl& url, const QJsonValue& span, const QUrl& documentURL) const;
 
 private:
-    const QString& m_text;
+    qint64 length() const;
+    qint64 lineCount() const;
+    qint64 lineStart(qint64 line) const;
+    const QList<qsizetype>& stringLineStarts() const;
+
+    const QString* m_text = nullptr;
+    const Platform::TextRope* m_rope = nullptr;
     mutable std::optional<QList<qsizetype>> m_lineStarts;
 };

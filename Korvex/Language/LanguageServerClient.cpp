@@ -445,7 +445,7 @@ void LanguageServerClient::handleNotification(const QJsonObject& message)
     const auto uri = LSPJson::string(params, u"uri");
     if (!uri || LSPJson::url(*uri) != m_fileURL)
         return;
-    onDiagnostics(decodeDiagnostics(params.value(u"diagnostics"), m_currentText.toString()));
+    onDiagnostics(decodeDiagnostics(params.value(u"diagnostics"), m_currentText));
 }
 
 void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)

@@ -156,8 +156,10 @@ public:
     static QList<LSPCodeLens> decodeCodeLenses(const QJsonValue& value, const QString& text);
     static std::optional<LSPCodeLens> decodeCodeLens(const QJsonObject& object, const QString& text);
     static QList<LSPInlayHint> decodeInlayHints(const QJsonValue& value, const QString& text);
-    // Diagnostics a server publishes for the document.
-    static QList<LSPDiagnostic> decodeDiagnostics(const QJsonValue& value, const QString& text);
+    // Diagnostics a server publishes for the document. They come after every
+    // change, so their ranges are placed through the rope's line index rather
+    // than a copy of the whole text.
+    static QList<LSPDiagnostic> decodeDiagnostics(const QJsonValue& value, const Platform::TextRope& text);
 
 private:
     LanguageServerClient(QUrl fileURL, Platform::TextRope text);

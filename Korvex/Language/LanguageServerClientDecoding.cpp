@@ -230,7 +230,7 @@ std::optional<LSPSignatureHelp> LanguageServerClient::decodeSignatureHelp(const 
     return help;
 }
 
-QList<LSPDiagnostic> LanguageServerClient::decodeDiagnostics(const QJsonValue& value, const QString& text)
+QList<LSPDiagnostic> LanguageServerClient::decodeDiagnostics(const QJsonValue& value, const Platform::TextRope& text)
 {
     QList<LSPDiagnostic> diagnostics;
     if (!LSPJson::isListOfObjects(value))

@@ -113,6 +113,38 @@ TEST(InputEdit, FindsTheChangedSpanFromBothEnds)
     }
     EXPECT_FALSE(TreeSitterHighlighter::inputEdit(u"same", u"same").has_value());
 
+    // Long texts are compared a block at a time: a difference at or beside a
+    // block's edge, from either end, is found where a unit-by-unit walk finds it.
+    QString base;
+    for (int i = 0; base.size() < 2000; ++i)
+        base += QStringLiteral("line %1;\n").arg(i);
+    const struct {
+        qsizetype at, removed;
+        QString inserted;
+    } edits[] = {
+        {0, 0, QStringLiteral("x")},   {255, 1, QStringLiteral("y")}, {256, 0, QStringLiteral("z")},
+        {257, 3, QString()},           {511, 2, QStringLiteral("ab")}, {1000, 0, QStringLiteral("\n")},
+        {base.size() - 256, 1, QString()}, {base.size() - 257, 0, QStringLiteral("w")},
+        {base.size() - 1, 1, QStringLiteral("v")}, {base.size(), 0, QStringLiteral("u")},
+    };
+    for (const auto& e : edits) {
+        QString after = base;
+        after.replace(e.at, e.removed, e.inserted);
+        const qsizetype n = std::min(base.size(), after.size());
+        qsizetype prefix = 0;
+        while (prefix < n && base[prefix] == after[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < n - prefix && base[base.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+            ++suffix;
+        const auto edit = TreeSitterHighlighter::inputEdit(base, after);
+        ASSERT_TRUE(edit.has_value()) << e.at;
+        EXPECT_EQ(edit->start_byte, uint32_t(prefix * 2)) << e.at;
+        EXPECT_EQ(edit->old_end_byte, uint32_t((base.size() - suffix) * 2)) << e.at;
+        EXPECT_EQ(edit->new_end_byte, uint32_t((after.size() - suffix) * 2)) << e.at;
+    }
+    EXPECT_FALSE(TreeSitterHighlighter::inputEdit(base, QString(base)).has_value());
+
     // Points: rows are line feeds before the offset, columns the bytes after
     // the last one, as tree-sitter's lexer counts them: two per UTF-16 unit.
     const struct {

@@ -44,6 +44,33 @@ TEST(LSPDecoding, RangesAreValidatedAndClamped)
         EXPECT_EQ(LanguageServerClient::decodeRange(js(c.json), text), c.expected) << qPrintable(c.json);
 }
 
+// Diagnostics are placed through the rope's line index, everything else through
+// a string's line starts: both must agree, across chunk boundaries too.
+TEST(LSPDecoding, DiagnosticsArePlacedAsRangesAre)
+{
+    QString manyChunks;
+    for (int line = 0; line < 4000; ++line)
+        manyChunks += QStringLiteral("line %1\r\n").arg(line);
+    const QString texts[] = {QStringLiteral("ab\ncd\n"), QStringLiteral("a\r\n\r\nb"), QString(), manyChunks};
+    const QString ranges[] = {
+        range(0, 1, 1, 1),       range(0, 5, 1, 2),         range(2, 0, 2, 0),    range(1, 50, 1, 60),
+        range(0, -4, 0, 1),      range(1, 2, 0, 0),         range(-1, 0, 0, 0),   range(3, 0, 4, 0),
+        range(1234, 3, 2817, 9), range(3999, 0, 4000, 0),   range(4000, 0, 4000, 2), range(4001, 0, 4001, 0),
+    };
+    for (const QString& text : texts) {
+        const Platform::TextRope rope(text);
+        for (const QString& r : ranges) {
+            const std::optional<TextRange> expected = LanguageServerClient::decodeRange(js(r), text);
+            const QString diagnostic = QStringLiteral(R"([{"range":%1,"severity":2,"message":"m"}])").arg(r);
+            const QList<LSPDiagnostic> decoded = LanguageServerClient::decodeDiagnostics(js(diagnostic), rope);
+            ASSERT_EQ(decoded.size(), expected ? 1 : 0) << qPrintable(r) << " in " << text.size() << " units";
+            if (expected) {
+                EXPECT_EQ(decoded.front().range, *expected) << qPrintable(r) << " in " << text.size() << " units";
+            }
+        }
+    }
+}
+
 TEST(LSPDecoding, StringValuesAndHover)
 {
     EXPECT_EQ(LanguageServerClient::stringValue(json(R"("x")")), QStringLiteral("x"));
