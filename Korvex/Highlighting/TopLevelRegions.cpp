@@ -109,6 +109,21 @@ std::optional<qsizetype> rawStringEnd(QStringView text, qsizetype quote)
     return text.size() + 1;
 }
 
+// Calls `line(lineStart, lineEnd)` for each line from `from` (a line start) to
+// the text's end, until it returns false.
+template <typename Line>
+void forEachLine(QStringView text, qsizetype from, Line&& line)
+{
+    for (qsizetype lineStart = from;;) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (!line(lineStart, lineEnd) || lineEnd >= text.size())
+            return;
+        lineStart = lineEnd + 1;
+    }
+}
+
 // The scans below read the text line by line from `from`: the text's start, or
 // a start found before, where the scan's state is the same at every start
 // (which is what lets a scan resume there). Each start found past `from` goes
@@ -129,11 +144,7 @@ void scanJson(QStringView text, qsizetype from, unsigned itemsPerPiece, Found&& 
     bool inString = false;
     bool inComment = false;
     bool lastEndsItem = from > 0; // the line before ends with a comma, at depth 1
-    qsizetype lineStart = from;
-    for (;;) {
-        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
-        if (lineEnd < 0)
-            lineEnd = size;
+    forEachLine(text, from, [&](qsizetype lineStart, qsizetype lineEnd) {
         const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
         qsizetype indent = 0;
         while (indent < line.size() && (line[indent] == u' ' || line[indent] == u'\t'))
@@ -146,7 +157,7 @@ void scanJson(QStringView text, qsizetype from, unsigned itemsPerPiece, Found&& 
             // that an edit elsewhere never moves the choice.
             if (lineStart > from && beginsValue && (itemsPerPiece <= 1 || qHash(line, 0) % itemsPerPiece == 0)
                 && !found(lineStart))
-                return;
+                return false;
         }
         const char16_t* units = text.utf16();
         for (qsizetype at = lineStart; at < lineEnd; ++at) {
@@ -176,10 +187,8 @@ void scanJson(QStringView text, qsizetype from, unsigned itemsPerPiece, Found&& 
         }
         const QStringView trimmed = trimmedRight(line);
         lastEndsItem = depth == 1 && !inString && !inComment && trimmed.endsWith(u',');
-        if (lineEnd >= size)
-            return;
-        lineStart = lineEnd + 1;
-    }
+        return true;
+    });
 }
 
 template <typename Found>
@@ -191,15 +200,11 @@ void scanCode(QStringView text, qsizetype from, Found&& found)
     // At a start: the line before is blank and the one before it closing.
     bool lastClosing = false;     // the line before holds only "}" or "};"
     bool closingThenBlank = from > 0; // the line before is blank, and the one before it closing
-    qsizetype lineStart = from;
-    for (;;) {
-        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
-        if (lineEnd < 0)
-            lineEnd = size;
+    forEachLine(text, from, [&](qsizetype lineStart, qsizetype lineEnd) {
         const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
         const bool inCode = lineStart >= resume;
         if (inCode && closingThenBlank && lineStart > from && beginsItem(line) && !found(lineStart))
-            return;
+            return false;
         const QStringView trimmed = trimmedRight(line);
         const bool closing = inCode
             && (trimmed == u"}" || trimmed == u"};"
@@ -228,10 +233,8 @@ void scanCode(QStringView text, qsizetype from, Found&& found)
                 ++at;
             }
         }
-        if (lineEnd >= size)
-            return;
-        lineStart = lineEnd + 1;
-    }
+        return true;
+    });
 }
 
 } // namespace
