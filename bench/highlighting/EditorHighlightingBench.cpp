@@ -1,6 +1,8 @@
 // Keystroke to repaint in the editor window with highlighting on, beside the
 // same editor with highlighting off, in a 200,000-line C++ file, a 1 MB JSON
-// file, a 300 KB C file with every editor feature on, a 20 MB JSON file on one
+// file, a 300 KB C file with every editor feature on (generated, without a
+// language server; and the kernel's kernel/sched/core.c, macros and all, with
+// its language server running), a 20 MB JSON file on one
 // line and a 1 MB minified script on one line: median and worst of typing plus
 // one paint, the interface thread's CPU time in those keystrokes (on a loaded
 // machine the wall time's worst is mostly waiting for a processor), the longest turn of the interface thread (its CPU time) spent on
@@ -12,6 +14,7 @@
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
+#include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -23,9 +26,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -120,6 +125,28 @@ QString cSource(qsizetype units)
     return text;
 }
 
+// The kernel's kernel/sched/core.c, read from the linux-source package's
+// tarball ($KORVEX_BENCH_C_FILE names another file of that shape instead), or
+// empty when neither is there.
+QString kernelCoreSource()
+{
+    if (const QString path = qEnvironmentVariable("KORVEX_BENCH_C_FILE"); !path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+        qFatal("cannot read %s", qPrintable(path));
+    }
+    QStringList tarballs = QDir(QStringLiteral("/usr/src")).entryList({QStringLiteral("linux-source-*.tar.xz")}, QDir::Files, QDir::Name);
+    if (tarballs.isEmpty())
+        return {};
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-xJOf"), QStringLiteral("/usr/src/") + tarballs.last(),
+                                      QStringLiteral("--wildcards"), QStringLiteral("*/kernel/sched/core.c")});
+    if (!tar.waitForFinished(120'000) || tar.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tar.readAllStandardOutput());
+}
+
 // Minified script on one line: every token next to the next.
 QString minifiedLine(qsizetype units)
 {
@@ -160,7 +187,7 @@ double percentile(std::vector<double> samples, double p)
     return samples.empty() ? 0 : samples[std::min(samples.size() - 1, size_t(double(samples.size()) * p))];
 }
 
-enum class Source { cpp, json, c, jsonOneLine, minified };
+enum class Source { cpp, json, c, kernelC, jsonOneLine, minified };
 
 // Each text is made once, on first use.
 const QString& sourceText(Source which)
@@ -173,6 +200,7 @@ const QString& sourceText(Source which)
         case Source::cpp: text = generatedSource(200'000); break;
         case Source::json: text = json(1'000'000); break;
         case Source::c: text = cSource(300'000); break;
+        case Source::kernelC: text = kernelCoreSource(); break;
         case Source::jsonOneLine: text = jsonLine(20'000'000); break;
         case Source::minified: text = minifiedLine(1'000'000); break;
         }
@@ -192,6 +220,9 @@ struct Case {
     int pauseMs = 40;
     bool everyFeature = false;
     std::string goal;
+    // The file is written where the editor opens it, and the keys start once
+    // its language server has answered; without one the case is skipped.
+    bool languageServer = false;
 };
 
 void run(benchmark::State& state, const Case& c)
@@ -205,6 +236,18 @@ void run(benchmark::State& state, const Case& c)
             defaults.set(QString::fromLatin1(key), true);
     }
     const QString& text = sourceText(c.source);
+    if (text.isEmpty()) {
+        state.SkipWithError("no kernel sources: install linux-source or set KORVEX_BENCH_C_FILE");
+        return;
+    }
+    if (c.languageServer) {
+        EditorLanguageFeature::failedLanguages().clear();
+        QFile file(folder.filePath(c.fileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+            state.SkipWithError("cannot write the source file");
+            return;
+        }
+    }
     Row row;
     row.name = c.name;
     row.goal = c.goal;
@@ -234,6 +277,18 @@ void run(benchmark::State& state, const Case& c)
                     QApplication::processEvents(QEventLoop::AllEvents, 1);
                 row.parsed = millisecondsSince(opened);
             }
+        }
+        if (c.languageServer) {
+            const auto asked = Clock::now();
+            while (millisecondsSince(asked) < 60'000 && !editor.language().isClientReady())
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!editor.language().isClientReady()) {
+                state.SkipWithError("the language server did not start");
+                return;
+            }
+            // Its first answers (diagnostics, colours) are painted before the keys.
+            while (millisecondsSince(asked) < 60'000 && editor.language().lspTokens.isEmpty())
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         // Whatever opening left to do is done before the keys are counted.
         idleFor(1'000);
@@ -294,6 +349,7 @@ void run(benchmark::State& state, const Case& c)
     state.counters["worst_ms"] = row.worst;
     state.counters["longest_turn_ms"] = row.turn;
     state.counters["cpu_per_key_ms"] = row.cpuMedian;
+    state.counters["cpu_per_key_p99_ms"] = row.cpuP99;
     state.counters["key_cpu_worst_ms"] = row.keyCpuWorst;
     state.counters["busy_after_ms"] = row.busyAfter;
     table().push_back(row);
@@ -318,7 +374,7 @@ void printTable(benchmark::State& state)
 }
 
 const bool registered = [] {
-    const std::string cpuGoal = "CPU/key < 5 ms, idle < 300 ms";
+    const std::string cpuGoal = "CPU/key < 5 ms, p99 < 16 ms, idle < 300 ms";
     const Case cases[] = {
         {"C++ 200,000 lines, highlighting off", Source::cpp, "big.cpp", false, 150, 40, false, ""},
         {"C++ 200,000 lines, highlighting on", Source::cpp, "big.cpp", true, 150, 40, false, ""},
@@ -326,6 +382,8 @@ const bool registered = [] {
         {"JSON 1 MB, highlighting on", Source::json, "big.json", true, 150, 40, false, ""},
         {"C 300 KB, all features, 40 ms pauses", Source::c, "core.c", true, 60, 40, true, cpuGoal},
         {"C 300 KB, all features, 250 ms pauses", Source::c, "core.c", true, 36, 250, true, cpuGoal},
+        {"C core.c, all features, language server, 250 ms pauses", Source::kernelC, "core.c", true, 40, 250, true,
+         cpuGoal, true},
         {"JSON 20 MB one line, highlighting off", Source::jsonOneLine, "line.json", false, 60, 40, false, ""},
         {"JSON 20 MB one line, highlighting on", Source::jsonOneLine, "line.json", true, 60, 40, false,
          "coloured < 200 ms, worst < 16 ms"},

@@ -57,9 +57,14 @@ GOALS = [
          r"\1, highlighting off"),
     Goal("EditorHighlightingBench", r"(JSON 20 MB one line|script 1 MB one line), highlighting on", "worst_ms", "< 16",
          r"\1, highlighting off"),
-    Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "cpu_per_key_ms", "< 5", "Kate: compare-with-kate"),
-    Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "busy_after_ms", "< 300", "Kate: compare-with-kate"),
-    Goal("EditorHighlightingBench", r"C 300 KB, all features, .*", "worst_ms", "< 8"),
+    # CPU per key counts where the pauses let every delayed pass run between keys;
+    # the 40 ms row leaves some of that work to after the last key.
+    Goal("EditorHighlightingBench", r"C .*, all features, .*250 ms pauses", "cpu_per_key_ms", "< 5",
+         "Kate: compare-with-kate"),
+    Goal("EditorHighlightingBench", r"C .*, all features, .*250 ms pauses", "cpu_per_key_p99_ms", "< 16",
+         "Kate: compare-with-kate"),
+    Goal("EditorHighlightingBench", r"C .*, all features, .*", "busy_after_ms", "< 300", "Kate: compare-with-kate"),
+    Goal("EditorHighlightingBench", r"C .*, all features, .*", "worst_ms", "< 8"),
     # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script,
     # 4 C 300 KB whose macros the grammar cannot place: $KORVEX_BENCH_C_FILE, or generated).
     Goal("HighlightingBench", r"HighlightFresh/(\d)", "time", "<= 1.5x", r"BareParse/\1"),
@@ -142,7 +147,8 @@ def figure_of(run, figure):
 
 
 def verdict(value, goal, peer_value):
-    """("met" | "NOT met" | "", goal as printed)."""
+    """("met" | "NOT met" | "not run" | "", goal as printed). A relative goal
+    whose peer did not run is neither met nor missed: it was not measured."""
     if not goal:
         return "", "no goal stated"
     match = re.fullmatch(r"(<=|>=|<|>)\s*([\d.]+)(x?)", goal)
@@ -151,7 +157,7 @@ def verdict(value, goal, peer_value):
     operator, limit, relative = match.group(1), float(match.group(2)), match.group(3) == "x"
     if relative:
         if peer_value is None or peer_value <= 0:
-            return "", goal + " of the peer (peer missing)"
+            return "not run", goal + " of the peer (peer not run)"
         value = value / peer_value
     ok = {"<": value < limit, "<=": value <= limit, ">": value > limit, ">=": value >= limit}[operator]
     return ("met" if ok else "NOT met"), goal + (" of the peer" if relative else "")
@@ -249,7 +255,7 @@ def main():
         print("  ".join(str(cell)[:60].ljust(width) for cell, width in zip(row, widths)).rstrip())
     met = sum(row[6] == "met" for row in rows)
     missed = sum(row[6].startswith("NOT met") for row in rows)
-    not_run = sum(row[3] == "not run" for row in rows)
+    not_run = sum(row[3] == "not run" or row[6] == "not run" for row in rows)
     print(f"\n{met} rows met their goal, {missed} did not, {not_run} not run "
           f"(load average {' '.join(open('/proc/loadavg').read().split()[:3])}: figures on a busy machine are noisy)")
     return 0
