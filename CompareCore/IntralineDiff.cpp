@@ -6,6 +6,7 @@
 
 
 #include <algorithm>
+#include <memory>
 
 namespace IntralineDiff {
 
@@ -101,15 +102,26 @@ std::vector<IntralineSpan> spans(QStringView left, QStringView right, qsizetype 
 
     // Token texts become identifiers in first-seen order, left first; texts
     // that are canonically equivalent share one.
-    KeyTable identifiers(left.size() + right.size(), qsizetype(leftTokens.size() + rightTokens.size()));
+    // The table keeps the tokens' own texts and composes one again only where hashes agree.
+    KeyTable identifiers(qsizetype(leftTokens.size() + rightTokens.size()),
+                         [composed = std::make_shared<QString>()](QStringView token) -> QStringView {
+                             if (UnicodeText::isAscii(token))
+                                 return token;
+                             *composed = UnicodeText::canonicalKey(token.toString());
+                             return *composed;
+                         });
     const auto identify = [&identifiers](QStringView line, const std::vector<Token>& tokens) {
         const bool ascii = UnicodeText::isAscii(line);
         std::vector<qint64> ids;
         ids.reserve(tokens.size());
         for (const Token& token : tokens) {
             const QStringView text = line.sliced(token.location, token.length);
-            ids.push_back(ascii ? identifiers.intern(text)
-                                : identifiers.intern(UnicodeText::canonicalKey(text.toString())));
+            if (ascii) {
+                ids.push_back(identifiers.intern(text));
+            } else {
+                const QString key = UnicodeText::canonicalKey(text.toString());
+                ids.push_back(identifiers.intern(key, KeyTable::hash(key), text));
+            }
         }
         return ids;
     };

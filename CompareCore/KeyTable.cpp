@@ -6,12 +6,12 @@
 #include <bit>
 #include <cstring>
 
-KeyTable::KeyTable(qsizetype expectedUnits, qsizetype expectedKeys)
+KeyTable::KeyTable(qsizetype expectedKeys, KeyOf keyOf)
     : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2))
+    , m_keyOf(std::move(keyOf))
 {
     m_slots = zeroedSlots(m_slotCount);
-    LargeBuffers::reserveLarge(m_keys, std::size_t(std::max<qsizetype>(expectedKeys, 0)));
-    LargeBuffers::reserveLarge(m_arena, std::size_t(std::max<qsizetype>(expectedUnits, 0)));
+    LargeBuffers::reserveLarge(m_sources, std::size_t(std::max<qsizetype>(expectedKeys, 0)));
 }
 
 std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std::size_t count)
@@ -71,25 +71,23 @@ void KeyTable::prefetch(quint32 hash) const
     __builtin_prefetch(m_slots.get() + (hash & (m_slotCount - 1)));
 }
 
-qint64 KeyTable::intern(QStringView key, quint32 hash)
+qint64 KeyTable::intern(QStringView key, quint32 hash, QStringView source)
 {
     const std::size_t mask = m_slotCount - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
         Slot& slot = m_slots[index];
         if (slot.idPlusOne == 0) {
-            const auto id = qint64(m_keys.size());
+            const auto id = qint64(m_sources.size());
             slot = Slot{hash, quint32(id + 1)};
-            m_keys.push_back(Key{quint32(m_arena.size()), quint32(key.size())});
-            m_arena.insert(m_arena.end(), key.utf16(), key.utf16() + key.size());
-            if (m_keys.size() * 2 > m_slotCount)
+            m_sources.push_back(source);
+            if (m_sources.size() * 2 > m_slotCount)
                 grow();
             return id;
         }
         if (slot.hash != hash)
             continue;
-        const Key& known = m_keys[slot.idPlusOne - 1];
-        if (qsizetype(known.length) == key.size()
-            && std::equal(key.utf16(), key.utf16() + key.size(), m_arena.data() + known.offset))
+        const QStringView known = m_sources[slot.idPlusOne - 1];
+        if ((m_keyOf ? m_keyOf(known) : known) == key)
             return qint64(slot.idPlusOne) - 1;
     }
 }

@@ -3,39 +3,43 @@
 #include <QStringView>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
 // Hands out identifiers 0, 1, 2 ... to distinct keys in the order they are
-// first met. Keys are copied into one arena, so interning a key that is already
-// known allocates nothing: the engine interns every line and every token.
+// first met. A key is not copied: the table keeps a view of the text it was
+// made from (its source: a line, a token), which must outlive the table, and
+// makes the key again from it when a lookup needs to compare (only where the
+// hashes agree). Interning allocates nothing but the table's own growth; the
+// engine interns every line and every token, and a copy of every key was as
+// large as the texts themselves.
 //
 // For long inputs the table is far bigger than the caches and nearly every
 // probe misses; callers that know their next keys ahead hash them first and
 // `prefetch` their slots, so the misses overlap instead of queueing.
 class KeyTable {
 public:
-    // `expectedUnits`: the total length of the keys that may be added, so the
-    // arena is allocated once; `expectedKeys`: how many keys to make room for
-    // before the table first grows.
-    explicit KeyTable(qsizetype expectedUnits = 0, qsizetype expectedKeys = 512);
+    // The key of a source, as a view valid until the next call; the table
+    // calls it from the thread that interns, one call at a time.
+    using KeyOf = std::function<QStringView(QStringView source)>;
+
+    // `expectedKeys`: how many keys to make room for before the table first
+    // grows. Without `keyOf` every source is its own key.
+    explicit KeyTable(qsizetype expectedKeys = 512, KeyOf keyOf = {});
 
     static quint32 hash(QStringView key);
     void prefetch(quint32 hash) const;
-    qint64 intern(QStringView key, quint32 hash);
-    qint64 intern(QStringView key) { return intern(key, hash(key)); }
-    qsizetype size() const { return qsizetype(m_keys.size()); }
-    // The key that got identifier `id` (0 <= id < size()), valid until the next intern.
-    QStringView key(qsizetype id) const
-    {
-        const Key& known = m_keys[std::size_t(id)];
-        return QStringView(m_arena.data() + known.offset, qsizetype(known.length));
-    }
+    // `key` is keyOf(source), hashed.
+    qint64 intern(QStringView key, quint32 hash, QStringView source);
+    qint64 intern(QStringView source) { return intern(source, hash(source), source); }
+    qsizetype size() const { return qsizetype(m_sources.size()); }
+    // The source that got identifier `id` (0 <= id < size()).
+    QStringView source(qsizetype id) const { return m_sources[std::size_t(id)]; }
 
 private:
-    // 8 bytes per slot keeps the table small; offsets and lengths fit 32 bits
-    // because a comparison never holds 4 GB of key text.
+    // 8 bytes per slot keeps the table small.
     // All bits zero is an empty slot, so a new table is memory the system
     // hands out zeroed, touched only where keys land.
     struct Slot {
@@ -45,16 +49,11 @@ private:
     struct FreeSlots {
         void operator()(Slot* slots) const { std::free(slots); }
     };
-    struct Key {
-        quint32 offset;
-        quint32 length;
-    };
-
     static std::unique_ptr<Slot[], FreeSlots> zeroedSlots(std::size_t count);
     void grow();
 
     std::unique_ptr<Slot[], FreeSlots> m_slots;  // open addressing, power-of-two size, at most half full
     std::size_t m_slotCount = 0;
-    std::vector<Key> m_keys;    // by identifier
-    std::vector<char16_t> m_arena;
+    std::vector<QStringView> m_sources;  // by identifier
+    KeyOf m_keyOf;
 };

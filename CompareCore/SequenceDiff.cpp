@@ -431,6 +431,10 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
     LargeBuffers::reserveLarge(reduced, keptA.size() + keptB.size());
     MiddleSnakeDiff exact(keptA.data(), keptB.data(), workBound, reduced);
     exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
+    // Freed before the script is mapped back, which is when it grows the most.
+    std::vector<qint64>().swap(keptA);
+    std::vector<qint64>().swap(keptB);
+    std::vector<quint8>().swap(seen);
 
     qsizetype nextA = middleA.lo;
     qsizetype nextB = middleB.lo;

@@ -7,6 +7,8 @@
 #include "SequenceDiff.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -31,16 +33,16 @@ void identify(Lines lines, const DiffOptions& options, KeyTable& table, std::vec
             table.prefetch(hashes[k]);
         }
         for (std::size_t k = 0; k < count; ++k)
-            ids.push_back(table.intern(keys[k], hashes[k]));
+            ids.push_back(table.intern(keys[k], hashes[k], lines[first + k]));
     }
 }
 
-qsizetype totalLength(Lines lines)
+// A table of line keys that makes a stored line's key again with a builder of its own.
+KeyTable lineTable(const DiffOptions& options, qsizetype expectedKeys)
 {
-    qsizetype total = 0;
-    for (const QStringView line : lines)
-        total += line.size();
-    return total;
+    return KeyTable(expectedKeys, [builder = std::make_shared<DiffNormalizer::KeyBuilder>(options)](QStringView line) {
+        return builder->key(line);
+    });
 }
 
 // Both sides' identifiers in one numbering: the left side's keys first, then
@@ -53,26 +55,30 @@ void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vect
     // A thread costs more than keying a few thousand lines.
     constexpr std::size_t parallelFrom = 8192;
     if (left.size() + right.size() < parallelFrom) {
-        KeyTable table(totalLength(left) + totalLength(right));
+        KeyTable table = lineTable(options, 512);
         identify(left, options, table, leftIds);
         identify(right, options, table, rightIds);
         return;
     }
     // Pages the right side's new keys never reach are never touched.
-    KeyTable leftTable(totalLength(left) + totalLength(right), qsizetype(left.size()));
-    KeyTable rightTable(totalLength(right), qsizetype(right.size()));
+    KeyTable leftTable = lineTable(options, qsizetype(left.size()));
+    KeyTable rightTable = lineTable(options, qsizetype(right.size()));
     {
         std::jthread other([&] { identify(right, options, rightTable, rightIds); });
         identify(left, options, leftTable, leftIds);
     }
     std::vector<qint64> shared(std::size_t(rightTable.size()));
-    for (qsizetype id = 0; id < rightTable.size(); ++id)
-        shared[std::size_t(id)] = leftTable.intern(rightTable.key(id));
+    DiffNormalizer::KeyBuilder builder(options);
+    for (qsizetype id = 0; id < rightTable.size(); ++id) {
+        const QStringView line = rightTable.source(id);
+        const QStringView key = builder.key(line);
+        shared[std::size_t(id)] = leftTable.intern(key, KeyTable::hash(key), line);
+    }
     for (qint64& id : rightIds)
         id = shared[std::size_t(id)];
 }
 
-std::vector<DiffRow> makeRows(const std::vector<EditOp>& script)
+std::vector<DiffRow> makeRows(std::vector<EditOp> script)
 {
     std::vector<DiffRow> rows;
     LargeBuffers::reserveLarge(rows, script.size());
@@ -206,12 +212,17 @@ DiffStats makeStats(const std::vector<DiffRow>& rows)
 DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
                                 const DiffOptions& options) const
 {
-    std::vector<qint64> leftIds;
-    std::vector<qint64> rightIds;
-    identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
-
+    std::vector<EditOp> script;
+    {
+        // The identifiers are freed before the rows are made: together they
+        // were the peak of a long comparison's memory.
+        std::vector<qint64> leftIds;
+        std::vector<qint64> rightIds;
+        identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
+        script = SequenceDiff::diff(leftIds, rightIds);
+    }
     DiffResult result;
-    result.rows = makeRows(SequenceDiff::diff(leftIds, rightIds));
+    result.rows = makeRows(std::move(script));
     result.hunks = groupHunks(result.rows);
     result.intraline = makeIntraline(result.rows, leftLines, rightLines, options);
     result.stats = makeStats(result.rows);

@@ -50,8 +50,9 @@ bool writeFile(const QString& path, const QString& text)
     return file.write(text.toUtf8()) >= 0;
 }
 
-// The file mapped, not copied, and decoded straight into a text of the largest
-// size it can have, the way a diff tool reads its inputs once.
+// The file read in chunks and decoded straight into a text of the largest size
+// it can have, the way a diff tool reads its inputs once: neither a copy of
+// the whole file's bytes nor a mapping of them is held beside the text.
 QString readFile(const QString& path, bool& ok)
 {
     QFile file(path);
@@ -60,16 +61,14 @@ QString readFile(const QString& path, bool& ok)
         return {};
     if (file.size() == 0)
         return QString();
-    const uchar* mapped = file.map(0, file.size());
-    if (mapped == nullptr)
-        return QString::fromUtf8(file.readAll());
-    const QByteArrayView bytes(mapped, file.size());
-    QString text(bytes.size(), Qt::Uninitialized);
-    LargeBuffers::adviseHugePages(text.data(), std::size_t(bytes.size()) * sizeof(QChar));
+    QString text(file.size(), Qt::Uninitialized);
+    LargeBuffers::adviseHugePages(text.data(), std::size_t(file.size()) * sizeof(QChar));
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    QChar* end = text.data();
+    for (qint64 got; (got = file.read(chunk.data(), chunk.size())) > 0;)
+        end = decoder.appendToBuffer(end, QByteArrayView(chunk.constData(), got));
     text.truncate(end - text.constData());
-    file.unmap(const_cast<uchar*>(mapped));
     return text;
 }
 
