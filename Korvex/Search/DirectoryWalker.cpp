@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -57,49 +62,217 @@ bool listFolder(int folder, Listing& out)
     return true;
 }
 
-bool walkFolder(int folder, const QString& folderPath, DirectoryWalker::Options options,
-                const std::function<DirectoryWalker::Step(const DirectoryWalker::Entry&)>& visit)
+using Entry = DirectoryWalker::Entry;
+
+// One folder of a walk. Folders below the ones being visited are listed ahead
+// by helper threads (the system calls, sorting, and making each entry's names
+// and paths are most of a walk's time), while the visits stay on the walking
+// thread, in the one order a serial walk gives.
+struct Folder {
+    enum class State { unlisted, queued, listing, listed, dropped };
+    QString path;
+    QByteArray nativePath;
+    State state = State::unlisted;
+    bool ahead = false;          // queued ahead of the walk and counted in the budget
+    bool dropWhenListed = false; // skipped while a helper was listing it
+    bool readable = false;
+    std::vector<Entry> entries;
+    std::vector<std::unique_ptr<Folder>> subfolders;  // beside `entries`, set for folders only
+};
+
+// Lists a folder: its entries as the walk reports them and an unlisted node
+// for each subfolder. Touches nothing but `folder`.
+void listFolder(Folder& folder, DirectoryWalker::Options options, bool isRoot)
 {
+    const int descriptor = open(folder.nativePath.constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
+    if (descriptor < 0)
+        return;
     Listing listing;
-    if (!listFolder(folder, listing))
-        return true;
+    folder.readable = listFolder(descriptor, listing);
+    folder.entries.reserve(listing.entries.size());
     for (const Listing::Name& raw : listing.entries) {
         const char* rawName = listing.name(raw);
         if (options.skipHidden && rawName[0] == '.')
             continue;
-        DirectoryWalker::Entry entry;
+        Entry entry;
         entry.name = QFile::decodeName(rawName);
-        entry.path = folderPath + u'/' + entry.name;
+        entry.path = folder.path + u'/' + entry.name;
         unsigned char type = raw.type;
         if (type == DT_UNKNOWN) {
             struct stat own {};
-            if (fstatat(folder, rawName, &own, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(descriptor, rawName, &own, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             type = S_ISDIR(own.st_mode) ? DT_DIR : S_ISLNK(own.st_mode) ? DT_LNK : S_ISREG(own.st_mode) ? DT_REG : DT_FIFO;
         }
         entry.isDirectory = type == DT_DIR;
         if (!entry.isDirectory && (options.wantSize || type == DT_LNK)) {
             struct stat target {};
-            if (fstatat(folder, rawName, &target, 0) == 0 && S_ISREG(target.st_mode)) {
+            if (fstatat(descriptor, rawName, &target, 0) == 0 && S_ISREG(target.st_mode)) {
                 entry.isRegularFile = true;
                 entry.size = qint64(target.st_size);
             }
         } else if (!entry.isDirectory) {
             entry.isRegularFile = type == DT_REG;
         }
-        const DirectoryWalker::Step step = visit(entry);
+        std::unique_ptr<Folder> subfolder;
+        if (entry.isDirectory) {
+            subfolder = std::make_unique<Folder>();
+            subfolder->path = entry.path;
+            subfolder->nativePath = folder.nativePath + '/' + QByteArray(rawName);
+        }
+        folder.entries.push_back(std::move(entry));
+        folder.subfolders.push_back(std::move(subfolder));
+    }
+    close(descriptor);
+}
+
+// The folders listed ahead of the walk and the helpers that list them. The
+// walking thread lists a folder itself when no helper has started it, so the
+// walk never waits behind the queue; a helper that finishes a folder queues its
+// subfolders first in line, as the walk will want them next.
+class Lookahead {
+public:
+    explicit Lookahead(DirectoryWalker::Options options) : m_options(options) {}
+
+    ~Lookahead()
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_stopping = true;
+        }
+        m_work.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
+    }
+
+    // Returns once `folder` is listed.
+    void await(Folder& folder, bool isRoot)
+    {
+        std::unique_lock guard(m_lock);
+        if (folder.state == Folder::State::unlisted || folder.state == Folder::State::queued) {
+            folder.state = Folder::State::listing;
+            guard.unlock();
+            listFolder(folder, m_options, isRoot);
+            guard.lock();
+            folder.state = Folder::State::listed;
+        } else {
+            m_listed.wait(guard, [&folder] { return folder.state == Folder::State::listed; });
+        }
+        queueSubfolders(folder);
+    }
+
+    // The walk is done with `folder` (visited, or skipped).
+    void release(Folder& folder)
+    {
+        const std::lock_guard guard(m_lock);
+        drop(folder);
+    }
+
+private:
+    // Bounds the folders listed ahead and not yet reached: a skipped folder's
+    // subtree is listed for nothing only this far.
+    static constexpr int kBudget = 256;
+    static constexpr int kHelpers = 3;
+
+    void queueSubfolders(Folder& folder)
+    {
+        std::vector<Folder*> queued;
+        for (const std::unique_ptr<Folder>& subfolder : folder.subfolders) {
+            if (m_ahead >= kBudget)
+                break;
+            if (subfolder && subfolder->state == Folder::State::unlisted) {
+                subfolder->state = Folder::State::queued;
+                subfolder->ahead = true;
+                ++m_ahead;
+                queued.push_back(subfolder.get());
+            }
+        }
+        if (queued.empty())
+            return;
+        m_queue.insert(m_queue.begin(), queued.begin(), queued.end());
+        if (m_helpers.empty()) {
+            for (int i = 0; i < kHelpers; ++i)
+                m_helpers.emplace_back([this] { help(); });
+        }
+        m_work.notify_all();
+    }
+
+    // Under the lock: frees the entries of the folder and of its subtree.
+    void drop(Folder& folder)
+    {
+        if (folder.ahead) {
+            folder.ahead = false;
+            --m_ahead;
+        }
+        switch (folder.state) {
+        case Folder::State::listing:
+            folder.dropWhenListed = true;
+            return;
+        case Folder::State::listed:
+            for (const std::unique_ptr<Folder>& subfolder : folder.subfolders) {
+                if (subfolder)
+                    drop(*subfolder);
+            }
+            break;
+        default:
+            break;
+        }
+        // The nodes stay until the walk ends: the queue may still point at them.
+        folder.state = Folder::State::dropped;
+        std::vector<Entry>().swap(folder.entries);
+    }
+
+    void help()
+    {
+        std::unique_lock guard(m_lock);
+        while (true) {
+            m_work.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                return;
+            Folder* folder = m_queue.front();
+            m_queue.pop_front();
+            if (folder->state != Folder::State::queued)
+                continue;
+            folder->state = Folder::State::listing;
+            guard.unlock();
+            listFolder(*folder, m_options, false);
+            guard.lock();
+            folder->state = Folder::State::listed;
+            if (folder->dropWhenListed)
+                drop(*folder);
+            else
+                queueSubfolders(*folder);
+            m_listed.notify_all();
+        }
+    }
+
+    const DirectoryWalker::Options m_options;
+    std::mutex m_lock;
+    std::condition_variable m_work;
+    std::condition_variable m_listed;
+    std::deque<Folder*> m_queue;
+    std::vector<std::thread> m_helpers;
+    int m_ahead = 0;
+    bool m_stopping = false;
+};
+
+bool walkFolder(Lookahead& lookahead, Folder& folder, bool isRoot,
+                const std::function<DirectoryWalker::Step(const DirectoryWalker::Entry&)>& visit)
+{
+    lookahead.await(folder, isRoot);
+    for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+        const DirectoryWalker::Step step = visit(folder.entries[i]);
         if (step == DirectoryWalker::Step::stop)
             return false;
-        if (entry.isDirectory && step == DirectoryWalker::Step::enter) {
-            const int child = openat(folder, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
-                continue;
-            const bool goOn = walkFolder(child, entry.path, options, visit);
-            close(child);
-            if (!goOn)
+        if (Folder* subfolder = folder.subfolders[i].get()) {
+            if (step != DirectoryWalker::Step::enter)
+                lookahead.release(*subfolder);
+            else if (!walkFolder(lookahead, *subfolder, false, visit))
                 return false;
         }
     }
+    lookahead.release(folder);
     return true;
 }
 
@@ -107,15 +280,19 @@ bool walkFolder(int folder, const QString& folderPath, DirectoryWalker::Options 
 
 bool DirectoryWalker::walk(const QString& rootPath, Options options, const std::function<Step(const Entry&)>& visit)
 {
-    const int root = open(QFile::encodeName(rootPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0)
+    Folder root;
+    root.nativePath = QFile::encodeName(rootPath);
+    const int probe = open(root.nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (probe < 0)
         return false;
+    close(probe);
     QString base = rootPath;
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
     if (base == QStringLiteral("/"))
         base.clear();
-    walkFolder(root, base, options, visit);
-    close(root);
+    root.path = base;
+    Lookahead lookahead(options);
+    walkFolder(lookahead, root, true, visit);
     return true;
 }

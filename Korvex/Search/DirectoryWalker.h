@@ -9,6 +9,8 @@
 // each folder before what it holds. Symbolic links are reported as what they
 // point to but a linked folder is never entered, so a walk cannot loop. Errors
 // (unreadable folders, entries that vanish) are passed over. Any thread.
+// Folders are listed ahead of the walk by a few threads of its own, but every
+// visit runs on the calling thread, one at a time, in that one order.
 class DirectoryWalker {
 public:
     struct Entry {
