@@ -33,7 +33,9 @@ def process_cpu_ns(pid):
 
 
 def children(pid, name=None):
-    """Process ids whose parent is `pid`, optionally only those whose command is `name`."""
+    """Process ids whose parent is `pid`, optionally only those running the
+    program `name` (by its command line: a program may rename its threads, as
+    clangd calls its main one clangd.main)."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -41,11 +43,11 @@ def children(pid, name=None):
         try:
             with open(f"/proc/{entry}/stat") as stat:
                 text = stat.read()
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                program = os.path.basename(cmdline.read().split(b"\0")[0].decode(errors="replace"))
         except OSError:
             continue
-        command = text[text.find("(") + 1:text.rfind(")")]
         fields = text[text.rfind(")") + 2:].split()
-        if int(fields[1]) == pid and (name is None or command == name):
+        if int(fields[1]) == pid and (name is None or program == name):
             found.append(int(entry))
     return found
-
