@@ -110,10 +110,15 @@ void RegexMatches::start(const CompiledRegex& regex, Platform::TextRange bounds,
     // The bounds are the ends of the text: anchors match there, look-around stops.
     m_matcher->useAnchoringBounds(true);
     m_matcher->useTransparentBounds(false);
-    if (m_isCancelled) {
-        m_matcher->setMatchCallback(&RegexMatches::matchCallback, this, status);
-        m_matcher->setFindProgressCallback(&RegexMatches::findProgressCallback, this, status);
-    }
+    // The match callback also guards against runaway expressions, so it is
+    // installed even when nobody can cancel.
+    m_matcher->setMatchCallback(&RegexMatches::matchCallback, this, status);
+    m_matcher->setFindProgressCallback(&RegexMatches::findProgressCallback, this, status);
+}
+
+QString RegexMatches::runawayMessage()
+{
+    return Localization::string(QStringLiteral("正規表示式執行過久，已停止搜尋。"));
 }
 
 RegexMatches::~RegexMatches()
@@ -130,27 +135,45 @@ bool RegexMatches::askCancellation()
     return m_cancelled;
 }
 
+bool RegexMatches::hasRunAway()
+{
+    // The matcher calls back every few thousand backtracking steps; an advance of
+    // the start position since the last call means a new, cheap attempt.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_progressCalls != m_progressCallsAtAttemptStart) {
+        m_progressCallsAtAttemptStart = m_progressCalls;
+        m_attemptStart = now;
+        return false;
+    }
+    if (now - m_attemptStart >= runawayLimit)
+        m_timedOut = true;
+    return m_timedOut;
+}
+
 UBool U_CALLCONV RegexMatches::matchCallback(const void* context, int32_t)
 {
     auto* self = static_cast<RegexMatches*>(const_cast<void*>(context));
-    return !self->askCancellation();
+    return !self->askCancellation() && !self->hasRunAway();
 }
 
 UBool U_CALLCONV RegexMatches::findProgressCallback(const void* context, int64_t)
 {
     auto* self = static_cast<RegexMatches*>(const_cast<void*>(context));
-    if (++self->m_progressCalls % kProgressInterval != 0)
+    if (++self->m_progressCalls % kProgressInterval != 0 || !self->m_isCancelled)
         return true;
     return !self->askCancellation();
 }
 
 bool RegexMatches::next()
 {
-    if (!m_matcher || m_cancelled)
+    if (!m_matcher || m_cancelled || m_timedOut)
         return false;
+    m_attemptStart = std::chrono::steady_clock::now();
+    m_progressCallsAtAttemptStart = m_progressCalls;
     UErrorCode status = U_ZERO_ERROR;
     const bool found = m_matcher->find(status);
-    if (status == U_REGEX_STOPPED_BY_CALLER)
+    // A stop by the callback is a cancellation unless the time limit called it.
+    if (status == U_REGEX_STOPPED_BY_CALLER && !m_timedOut)
         m_cancelled = true;
     return found && U_SUCCESS(status);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -47,9 +48,14 @@ private:
 // The matches of a compiled expression inside bounds of a text, which act as the
 // ends of the text for anchors and look-around. Empty matches are reported too;
 // callers skip them. The cancellation test is asked at regular intervals while
-// the expression works, also when it finds nothing for a long time. One thread.
+// the expression works, also when it finds nothing for a long time. An
+// expression that spends more than runawayLimit trying to match at one position
+// (catastrophic backtracking) is stopped, whether or not a test was given. One
+// thread.
 class RegexMatches {
 public:
+    static constexpr std::chrono::milliseconds runawayLimit{2000};
+
     RegexMatches(const CompiledRegex& regex, QStringView text, Platform::TextRange bounds,
                  std::function<bool()> isCancelled = {});
     // The same over a snapshot, read chunk by chunk without a contiguous copy.
@@ -62,6 +68,9 @@ public:
     // Moves to the next match; false at the end or when the test stopped the work.
     bool next();
     bool stoppedByCancellation() const { return m_cancelled; }
+    // The expression ran away and was stopped: runawayMessage() tells the user.
+    bool stoppedByTimeLimit() const { return m_timedOut; }
+    static QString runawayMessage();
 
     Platform::TextRange range() const { return group(0); }
     // A capture group of the current match; Platform::TextRange::none() when unset.
@@ -72,10 +81,16 @@ private:
     static UBool U_CALLCONV matchCallback(const void* context, int32_t steps);
     static UBool U_CALLCONV findProgressCallback(const void* context, int64_t position);
     bool askCancellation();
+    bool hasRunAway();
 
     std::unique_ptr<icu::RegexMatcher> m_matcher;
     UText* m_text = nullptr;
     std::function<bool()> m_isCancelled;
     unsigned m_progressCalls = 0;
     bool m_cancelled = false;
+    bool m_timedOut = false;
+    // When the current position began to be tried, as far as the matcher's
+    // callbacks can tell: reset by every find and every advance of the start.
+    std::chrono::steady_clock::time_point m_attemptStart;
+    unsigned m_progressCallsAtAttemptStart = 0;
 };

@@ -25,6 +25,14 @@ void DocumentFindHost::replaceTexts(const std::vector<Platform::UndoableEdit::Ed
 
 namespace {
 
+// A cancellation test that answers true once one frame's worth of the
+// interface thread has gone.
+std::function<bool()> frameDeadline(std::chrono::milliseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    return [deadline] { return std::chrono::steady_clock::now() >= deadline; };
+}
+
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -123,11 +131,17 @@ void DocumentFindController::startSearch(const Search& search, Completion comple
     m_status.truncated = false;
     m_status.cancelledNotice = false;
 
+    // Short texts are searched at once, but only for a frame: a search that needs
+    // longer (a slow or runaway expression) starts over on the queue, where it can
+    // be stopped.
     if (search.text.length() <= m_backgroundThreshold) {
-        const FindOutcome outcome = SearchEngine::find(search.text, search.query, search.options, m_matchLimit);
-        m_status.isSearching = false;
-        completion(outcome, search);
-        return;
+        const FindOutcome outcome = SearchEngine::find(search.text, search.query, search.options, m_matchLimit,
+                                                       frameDeadline(m_foregroundBudget));
+        if (!outcome.cancelled) {
+            m_status.isSearching = false;
+            completion(outcome, search);
+            return;
+        }
     }
 
     auto cancellation = std::make_shared<SearchCancellation>();
@@ -355,8 +369,15 @@ void DocumentFindController::replaceCurrentMatch()
         if (options.regex) {
             const auto regex = CompiledRegex::compile(inputs->query, options.caseSensitive, options.multiLine);
             if (regex) {
-                RegexMatches matches(*regex, text, selection);
-                if (matches.next() && matches.range() == selection) {
+                RegexMatches matches(*regex, text, selection, frameDeadline(m_foregroundBudget));
+                const bool found = matches.next();
+                if (matches.stoppedByCancellation() || matches.stoppedByTimeLimit()) {
+                    m_status.searchError = RegexMatches::runawayMessage();
+                    publishStatus();
+                    m_host.beep();
+                    return;
+                }
+                if (found && matches.range() == selection) {
                     std::vector<QString> groups;
                     for (int number = 0; number <= regex->groupCount(); ++number) {
                         const TextRange group = matches.group(number);
@@ -394,12 +415,65 @@ void DocumentFindController::replaceAllMatches()
     if (!inputs || inputs->query.isEmpty() || !storage)
         return;
     m_host.unfoldForReplace();
-    SearchEngine::ReplacementList list;
-    {
-        const QString& text = storage->text();
-        list = SearchEngine::replacements(text, inputs->query, findOptions(), inputs->replacement,
-                                          inputs->preserveCase, m_matchLimit);
+    // Supersedes any running search, as a new query would.
+    ++m_generation;
+    m_runningKey.reset();
+    if (m_cancellation) {
+        m_cancellation->cancel();
+        m_cancellation.reset();
     }
+    ReplaceAllRequest request{inputs->query, inputs->replacement, findOptions(), inputs->preserveCase,
+                              storage->text(), storage->revision()};
+    SearchEngine::ReplacementList list =
+        SearchEngine::replacements(request.text, request.query, request.options, request.replacement,
+                                   request.preserveCase, m_matchLimit, frameDeadline(m_foregroundBudget));
+    if (!list.cancelled) {
+        applyReplacements(std::move(list), request.query);
+        return;
+    }
+
+    // Longer than a frame: the matches are collected on the queue and applied
+    // when they come back to the same text.
+    auto cancellation = std::make_shared<SearchCancellation>();
+    m_cancellation = cancellation;
+    m_status.searchError.reset();
+    m_status.cancelledNotice = false;
+    m_status.isSearching = true;
+    publishStatus();
+    const quint64 generation = m_generation;
+    std::weak_ptr<DocumentFindController*> weak = m_self;
+    m_queue.async([weak, generation, cancellation, request = std::move(request), limit = m_matchLimit]() {
+        SearchEngine::ReplacementList found =
+            SearchEngine::replacements(request.text, request.query, request.options, request.replacement,
+                                       request.preserveCase, limit, [&cancellation] {
+                                           return cancellation->isCancelled();
+                                       });
+        Platform::Dispatch::mainAsync([weak, generation, revision = request.revision, query = request.query,
+                                       found = std::move(found)]() mutable {
+            const auto self = weak.lock();
+            if (!self || (*self)->m_generation != generation)
+                return;
+            DocumentFindController& controller = **self;
+            controller.m_cancellation.reset();
+            controller.m_status.isSearching = false;
+            const auto storage = controller.m_host.findStorage();
+            if (found.cancelled || !storage) {
+                controller.publishStatus();
+                return;
+            }
+            if (storage->revision() != revision) {
+                // The text changed meanwhile: the ranges no longer hold.
+                controller.publishStatus();
+                controller.m_host.beep();
+                return;
+            }
+            controller.applyReplacements(std::move(found), query);
+        });
+    });
+}
+
+void DocumentFindController::applyReplacements(SearchEngine::ReplacementList list, const QString& query)
+{
     FindStatus& status = m_status;
     status.cancelledNotice = false;
     status.isSearching = false;
@@ -416,7 +490,7 @@ void DocumentFindController::replaceAllMatches()
         publishStatus();
         return;
     }
-    addToHistory(inputs->query);
+    addToHistory(query);
     publishStatus();
     std::vector<Platform::UndoableEdit::Edit> edits;
     edits.reserve(list.items.size());

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,8 +65,11 @@ class DocumentFindController {
 public:
     static constexpr qsizetype matchLimit = 20000;
     static constexpr qsizetype paintLimit = 5000;
-    // Texts longer than this are searched on the find queue.
+    // Texts longer than this are searched on the find queue at once; shorter
+    // ones on the interface thread for at most foregroundBudget, then on the
+    // queue. Replace all likewise, whatever the length.
     static constexpr qsizetype backgroundThreshold = 1000000;
+    static constexpr std::chrono::milliseconds foregroundBudget{12};
     static constexpr double debounceSeconds = 0.15;
 
     explicit DocumentFindController(DocumentFindHost& host);
@@ -103,6 +107,8 @@ public:
     void scheduleFindUpdate();
     void cancelFindSearch();
     void replaceCurrentMatch();
+    // Runs like a search: superseded by a new search, stopped by
+    // cancelFindSearch(), and applied only to the text it was computed from.
     void replaceAllMatches();
     // Find all: runs (or reuses) the search and hands the outcome with the text
     // it was found in to `present`; an error goes to the bar instead.
@@ -125,6 +131,7 @@ public:
 
     void setBackgroundThresholdForTesting(qsizetype units) { m_backgroundThreshold = units; }
     void setMatchLimitForTesting(qsizetype limit) { m_matchLimit = limit; }
+    void setForegroundBudgetForTesting(std::chrono::milliseconds budget) { m_foregroundBudget = budget; }
     // Blocks until the find queue has run everything posted so far.
     void waitForQueueForTesting();
 
@@ -136,11 +143,21 @@ private:
         Platform::TextSnapshot text;
     };
     using Completion = std::function<void(const FindOutcome&, const Search&)>;
+    struct ReplaceAllRequest {
+        QString query;
+        QString replacement;
+        FindOptions options;
+        bool preserveCase = false;
+        QString text;  // shares the storage's contiguous copy
+        quint64 revision = 0;
+    };
 
     std::optional<Search> prepare(const FindInputs& inputs) const;
     // Starts a new generation and runs the search, at once or on the queue.
     void startSearch(const Search& search, Completion completion);
     void applyFindOutcome(const FindOutcome& outcome);
+    // Replace all's end: the edits in one undo step, or the error in the bar.
+    void applyReplacements(SearchEngine::ReplacementList list, const QString& query);
     void cacheOutcome(const FindOutcome& outcome, const QString& key);
     void clearCache();
     void clearHighlights();
@@ -164,6 +181,7 @@ private:
     Platform::Dispatch::WorkItemPtr m_workItem;
     qsizetype m_backgroundThreshold = backgroundThreshold;
     qsizetype m_matchLimit = matchLimit;
+    std::chrono::milliseconds m_foregroundBudget = foregroundBudget;
     // Completions posted back from the queue hold this weakly.
     std::shared_ptr<DocumentFindController*> m_self;
     Platform::Dispatch::SerialQueue m_queue{QStringLiteral("Korvex.find")};

@@ -650,9 +650,13 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         result.errors.append(run.error());
         return result;
     }
+    // A stop request also ends the expression at work inside one long file.
+    const std::function<bool()> cancelTest = cancellation ? std::function<bool()>([cancellation] {
+        return cancellation->isCancelled();
+    }) : std::function<bool()>();
     const auto replaceText = [&](const QString& text) {
         return SearchEngine::replaceAll(text, options.query, run->findOptions, replacementTemplate, preserveCase,
-                                        matchesPerFile);
+                                        matchesPerFile, cancelTest);
     };
     const auto handleOpenDocument = [&](const Candidate& document) {
         const auto replaced = replaceText(run->overrides.value(document.url));
@@ -722,6 +726,10 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         if (!detection.text)
             continue;
         const auto replaced = replaceText(*detection.text);
+        if (replaced.cancelled) {
+            result.cancelled = true;
+            break;
+        }
         if (replaced.error) {
             result.errors.append(fileEntry(file.url, *replaced.error));
             continue;

@@ -13,7 +13,7 @@
 struct FindOutcome {
     // Ascending, never overlapping, each at least one unit long.
     std::vector<Platform::TextRange> ranges;
-    // Only when the regular expression does not compile; ranges is then empty.
+    // When the regular expression does not compile or runs away; ranges is then empty.
     std::optional<QString> error;
     // More matches than the limit: ranges holds exactly the first limit ones.
     bool truncated = false;

@@ -92,6 +92,10 @@ FindOutcome collectRegexMatches(RegexMatches& matches, qsizetype limit, const st
         outcome.ranges.push_back(match);
     }
     outcome.cancelled = matches.stoppedByCancellation();
+    if (matches.stoppedByTimeLimit()) {
+        outcome.ranges.clear();
+        outcome.error = RegexMatches::runawayMessage();
+    }
     return outcome;
 }
 
@@ -284,7 +288,8 @@ FindOutcome SearchEngine::find(const Platform::TextSnapshot& text, QStringView q
 
 SearchEngine::ReplacementList SearchEngine::replacements(QStringView text, QStringView query,
                                                         const FindOptions& options, QStringView replacementTemplate,
-                                                        bool preserveCase, qsizetype limit)
+                                                        bool preserveCase, qsizetype limit,
+                                                        const std::function<bool()>& isCancelled)
 {
     ReplacementList result;
     const auto range = searchRange(text, query, options);
@@ -299,7 +304,7 @@ SearchEngine::ReplacementList SearchEngine::replacements(QStringView text, QStri
             return result;
         }
         const int groupCount = regex->groupCount();
-        RegexMatches matches(*regex, text, *range);
+        RegexMatches matches(*regex, text, *range, isCancelled);
         while (matches.next()) {
             const TextRange match = matches.range();
             if (match.length == 0)
@@ -318,8 +323,19 @@ SearchEngine::ReplacementList SearchEngine::replacements(QStringView text, QStri
                 replacement = applyingCase(replacement, text.mid(match.location, match.length));
             items.push_back(Replacement{match, std::move(replacement)});
         }
+        if (matches.stoppedByCancellation() || matches.stoppedByTimeLimit()) {
+            items.clear();
+            result.cancelled = matches.stoppedByCancellation();
+            if (matches.stoppedByTimeLimit())
+                result.error = RegexMatches::runawayMessage();
+            return result;
+        }
     } else {
-        const FindOutcome found = find(text, query, options, limit);
+        const FindOutcome found = find(text, query, options, limit, isCancelled);
+        if (found.cancelled) {
+            result.cancelled = true;
+            return result;
+        }
         overLimit = found.truncated;
         if (!overLimit) {
             const QString asWritten = replacementTemplate.toString();
@@ -343,13 +359,15 @@ SearchEngine::ReplacementList SearchEngine::replacements(QStringView text, QStri
 
 SearchEngine::ReplaceAllResult SearchEngine::replaceAll(QStringView text, QStringView query, const FindOptions& options,
                                                         QStringView replacementTemplate, bool preserveCase,
-                                                        qsizetype limit)
+                                                        qsizetype limit, const std::function<bool()>& isCancelled)
 {
     if (query.isEmpty())
         return {};
-    ReplacementList list = replacements(text, query, options, replacementTemplate, preserveCase, limit);
+    ReplacementList list = replacements(text, query, options, replacementTemplate, preserveCase, limit, isCancelled);
     if (list.error)
         return ReplaceAllResult{std::nullopt, 0, list.error};
+    if (list.cancelled)
+        return ReplaceAllResult{std::nullopt, 0, std::nullopt, true};
     if (list.items.empty())
         return ReplaceAllResult{text.toString(), 0, std::nullopt};
 

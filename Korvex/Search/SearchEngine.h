@@ -30,7 +30,8 @@ public:
     // case folding unless caseSensitive (a match may be longer or shorter than
     // the query); regular expressions follow ICU. An empty query, an empty text or
     // an empty search range find nothing. isCancelled is asked on this thread
-    // while the search runs; when it answers true the outcome is cancelled.
+    // while the search runs; when it answers true the outcome is cancelled. An
+    // expression that runs away is stopped with an error that says so.
     static FindOutcome find(QStringView text, QStringView query, const FindOptions& options, qsizetype limit,
                             const std::function<bool()>& isCancelled = {});
     // The same search over a snapshot, for a background reader: the snapshot is
@@ -45,25 +46,31 @@ public:
     };
     struct ReplacementList {
         std::vector<Replacement> items;  // ascending, not overlapping
-        std::optional<QString> error;    // an invalid expression or too many matches; items is then empty
+        // An invalid or runaway expression, or too many matches; items is then empty.
+        std::optional<QString> error;
+        bool cancelled = false;          // stopped by the test; items is then empty
     };
     // What replaceAll would put where, match by match, so that an editor can
     // apply the edits in place (moving positions follow them) instead of
     // swapping the whole text.
     static ReplacementList replacements(QStringView text, QStringView query, const FindOptions& options,
-                                        QStringView replacementTemplate, bool preserveCase, qsizetype limit);
+                                        QStringView replacementTemplate, bool preserveCase, qsizetype limit,
+                                        const std::function<bool()>& isCancelled = {});
 
     struct ReplaceAllResult {
         std::optional<QString> text;  // none for an empty query, an error or too many matches
         qsizetype count = 0;
         std::optional<QString> error;
+        bool cancelled = false;  // stopped by the test: no text, nothing replaced
     };
     // Replaces every match at once, or nothing: above `limit` matches the result is
     // the translated over-limit message. Regular expressions expand "$0".."$9"
     // (and longer group numbers that exist) and "\" escapes in the template; a
-    // literal query takes the template as written.
+    // literal query takes the template as written. A cancelled or runaway call
+    // replaces nothing.
     static ReplaceAllResult replaceAll(QStringView text, QStringView query, const FindOptions& options,
-                                       QStringView replacementTemplate, bool preserveCase, qsizetype limit);
+                                       QStringView replacementTemplate, bool preserveCase, qsizetype limit,
+                                       const std::function<bool()>& isCancelled = {});
 
     // The replacement with the letter case of the matched text: all upper (also
     // for caseless letters such as Han), all lower, or capitalized; otherwise as is.

@@ -1,5 +1,6 @@
 #include "SearchTestSupport.h"
 
+#include <Korvex/Search/CompiledRegex.h>
 #include <Korvex/Search/DocumentFindController.h>
 #include <Korvex/Search/FindHistoryStore.h>
 #include <Platform/Foundation/UndoManager.h>
@@ -452,4 +453,63 @@ TEST_F(DocumentFindControllerTest, FindAllPresentsTheOutcomeAndClampsStaleRanges
         {{4, 3}, {4, 3}}, {{9, 5}, {9, 2}}, {{40, 3}, {11, 0}}, {{-1, 0}, {0, 0}}};
     for (const auto& [stale, expected] : clamps)
         EXPECT_EQ(DocumentFindController::clampedToText(stale, 11), expected);
+}
+
+TEST_F(DocumentFindControllerTest, ARunawayExpressionLeavesTheInterfaceThreadAndCanBeStopped)
+{
+    // Short enough for the interface thread, but "(a+)+$" never ends on it.
+    FakeEditor editor(QString(100000, u'a') + u'b');
+    editor.inputs->regex = true;
+    editor.inputs->caseSensitive = true;
+    editor.inputs->query = QStringLiteral("(a+)+$");
+    editor.inputs->replacement = QStringLiteral("x");
+    DocumentFindController controller(editor);
+
+    // The search moves to the queue; its time limit ends it with a message.
+    controller.refreshFindResults();
+    EXPECT_TRUE(controller.status().isSearching);
+    waitFor(controller, [&] { return !controller.status().isSearching; });
+    EXPECT_EQ(controller.status().searchError, RegexMatches::runawayMessage());
+
+    // Replace all as well; stopping it replaces nothing and leaves no error.
+    const QString before = editor.storage->text();
+    controller.replaceAllMatches();
+    EXPECT_TRUE(controller.status().isSearching);
+    controller.cancelFindSearch();
+    EXPECT_TRUE(controller.status().cancelledNotice);
+    controller.waitForQueueForTesting();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.storage->text(), before);
+    EXPECT_FALSE(controller.status().isSearching);
+    EXPECT_FALSE(controller.status().searchError.has_value());
+
+    // Left alone, it ends with the message and the text as it was.
+    controller.replaceAllMatches();
+    waitFor(controller, [&] { return !controller.status().isSearching; });
+    EXPECT_EQ(controller.status().searchError, RegexMatches::runawayMessage());
+    EXPECT_EQ(editor.storage->text(), before);
+    EXPECT_EQ(editor.beeps, 1);
+}
+
+TEST_F(DocumentFindControllerTest, ReplaceAllFinishedOnTheQueueAppliesOnlyToTheTextItWasComputedFrom)
+{
+    FakeEditor editor(QStringLiteral("one cat two cat"));
+    editor.inputs->query = QStringLiteral("cat");
+    editor.inputs->replacement = QStringLiteral("dog");
+    DocumentFindController controller(editor);
+    controller.setForegroundBudgetForTesting(std::chrono::milliseconds(0));
+
+    controller.replaceAllMatches();
+    EXPECT_TRUE(controller.status().isSearching);
+    waitFor(controller, [&] { return !controller.status().isSearching; });
+    EXPECT_EQ(editor.storage->text(), QStringLiteral("one dog two dog"));
+    editor.undo.undo();
+    EXPECT_EQ(editor.storage->text(), QStringLiteral("one cat two cat"));
+
+    // An edit while the matches are collected: the old ranges are not applied.
+    controller.replaceAllMatches();
+    editor.storage->replace(TextRange{0, 3}, QStringLiteral("a"));
+    waitFor(controller, [&] { return !controller.status().isSearching; });
+    EXPECT_EQ(editor.storage->text(), QStringLiteral("a cat two cat"));
+    EXPECT_EQ(editor.beeps, 1);
 }

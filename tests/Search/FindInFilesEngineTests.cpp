@@ -2,6 +2,7 @@
 #include "SearchTestSupport.h"
 
 #include <Korvex/Documents/TextEncoding.h>
+#include <Korvex/Search/CompiledRegex.h>
 #include <Korvex/Search/FindInFilesEngine.h>
 #include <Korvex/Search/SearchCancellation.h>
 #include <Korvex/Search/SearchEngine.h>
@@ -348,3 +349,29 @@ TEST_F(FindInFilesEngineTests, EachFileIsReadInItsOwnEncoding)
 }
 
 } // namespace
+
+TEST_F(FindInFilesEngineTests, ARunawayExpressionEndsTheRunWithAMessageOrWhenStopped)
+{
+    write(QStringLiteral("a.txt"), QByteArray(100000, 'a') + "b");
+    FindInFilesOptions runaway = searchFor(QStringLiteral("(a+)+$"));
+    runaway.regex = true;
+    runaway.caseSensitive = true;
+
+    const FindInFilesOutcome found = FindInFilesEngine::search(root(), runaway, {});
+    EXPECT_EQ(found.error, RegexMatches::runawayMessage());
+    EXPECT_TRUE(found.groups.empty());
+
+    const FindInFilesReplaceResult replaced = FindInFilesEngine::replace(root(), runaway, QStringLiteral("x"), false, {}, {});
+    ASSERT_EQ(replaced.errors.size(), 1);
+    EXPECT_TRUE(replaced.errors.front().contains(RegexMatches::runawayMessage()));
+    EXPECT_EQ(replaced.changedFiles, 0);
+
+    // A stop that comes once the file is being worked on reaches the expression.
+    SearchCancellation cancellation;
+    const FindInFilesReplaceResult stopped = FindInFilesEngine::replace(
+        root(), runaway, QStringLiteral("x"), false, {}, {}, &cancellation,
+        [&cancellation](qsizetype, qsizetype) { cancellation.cancel(); });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.errors.isEmpty());
+    EXPECT_EQ(read(QStringLiteral("a.txt")).size(), 100001);
+}

@@ -199,6 +199,41 @@ TEST(SearchEngineTests, CancellationStopsEveryKindOfSearch)
     EXPECT_EQ(partial.ranges, ranges({{0, 1}, {2, 1}}));
 }
 
+// A text on which "(a+)+$" backtracks without end: every run of a's before the b.
+QString runawayText()
+{
+    return QString(100000, u'a') + u'b';
+}
+
+TEST(SearchEngineTests, ARunawayExpressionIsStoppedWithAMessage)
+{
+    const QString text = runawayText();
+    const QString message = RegexMatches::runawayMessage();
+    const FindOutcome found = SearchEngine::find(text, u"(a+)+$", options(true, true), 100);
+    EXPECT_EQ(found.error, message);
+    EXPECT_TRUE(found.ranges.empty());
+    EXPECT_FALSE(found.cancelled);
+
+    const Platform::TextSnapshot snapshot = Platform::TextStorage(text).snapshot();
+    EXPECT_EQ(SearchEngine::find(snapshot, u"(a+)+$", options(true, true), 100).error, message);
+
+    const auto replaced = SearchEngine::replaceAll(text, u"(a+)+$", options(true, true), u"x", false, 100);
+    EXPECT_FALSE(replaced.text.has_value());
+    EXPECT_EQ(replaced.error, message);
+
+    // Stopped by its caller, a replace all reports that instead and changes nothing.
+    std::atomic<int> asked = 0;
+    const auto stopped = SearchEngine::replaceAll(text, u"(a+)+$", options(true, true), u"x", false, 100,
+                                                  [&] { return ++asked > 2; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_FALSE(stopped.text.has_value());
+    EXPECT_FALSE(stopped.error.has_value());
+    const auto literal = SearchEngine::replaceAll(u"aaa", u"a", options(true, false), u"x", false, 100,
+                                                  [] { return true; });
+    EXPECT_TRUE(literal.cancelled);
+    EXPECT_FALSE(literal.text.has_value());
+}
+
 TEST(SearchEngineTests, CancellationFlagStaysSet)
 {
     SearchCancellation cancellation;
