@@ -12,6 +12,7 @@
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentExtension.h>
 #include <Korvex/Highlighting/GrammarManager.h>
 #include <Korvex/Highlighting/HighlightOverlayWriter.h>
 #include <Korvex/Highlighting/SyntaxEditReach.h>
@@ -22,7 +23,6 @@
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/Text/Storage/TextStorage.h>
 
-#include <QFileInfo>
 
 namespace {
 
@@ -112,13 +112,7 @@ bool EditorHighlightFeature::highlightingEnabled()
 
 QString EditorHighlightFeature::treeSitterLanguageKey() const
 {
-    if (!document())
-        return {};
-    if (document()->fileURL)
-        return QFileInfo(document()->fileURL->path()).suffix().toLower();
-    if (document()->untitledName)
-        return QFileInfo(*document()->untitledName).suffix().toLower();
-    return {};
+    return document() ? DocumentExtension::of(*document()) : QString();
 }
 
 EditorHighlightFeature::TextIdentity EditorHighlightFeature::shownTextIdentity() const

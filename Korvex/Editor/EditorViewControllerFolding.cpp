@@ -9,11 +9,11 @@
 #include "FoldedDisplay.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentExtension.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -24,13 +24,7 @@ namespace {
 
 QString foldExtension(const Document* document)
 {
-    if (!document)
-        return {};
-    if (document->fileURL)
-        return QFileInfo(document->fileURL->toLocalFile()).suffix().toLower();
-    if (document->untitledName)
-        return QFileInfo(*document->untitledName).suffix().toLower();
-    return {};
+    return document ? DocumentExtension::of(*document) : QString();
 }
 
 } // namespace

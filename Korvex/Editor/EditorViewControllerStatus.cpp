@@ -19,10 +19,10 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/DocumentExtension.h>
 
 #include <QApplication>
 #include <QScopedValueRollback>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -73,14 +73,7 @@ void EditorViewController::updateStatusBar()
 
 QString EditorViewController::documentExtension() const
 {
-    if (!m_document)
-        return {};
-    QString extension;
-    if (m_document->fileURL)
-        extension = QFileInfo(m_document->fileURL->path()).suffix().toLower();
-    if (extension.isEmpty() && m_document->untitledName)
-        extension = QFileInfo(*m_document->untitledName).suffix().toLower();
-    return extension;
+    return m_document ? DocumentExtension::of(*m_document) : QString();
 }
 
 QString EditorViewController::languageDisplayName(const QString& extension)

@@ -12,7 +12,7 @@
 // operation may run on any thread.
 class MarkdownHTMLRenderer {
 public:
-    // The largest local image embedded in a page; larger files keep their address.
+    // The largest local image embedded in a page; a larger file shows the limit note.
     static constexpr qint64 maximumInlinedImageBytes = 16 * 1024 * 1024;
     // The most local image data one page embeds, each reference counted.
     static constexpr qint64 maximumEmbeddedImageBytes = 64 * 1024 * 1024;
@@ -36,7 +36,7 @@ public:
     // path holding an encoded NUL is never read. Each file is read once per
     // call. Once the page's embedded images would pass
     // maximumEmbeddedImageBytes, further local images show a picture holding
-    // limitNote instead. An embedded, blocked or noted image keeps its old
+    // limitNote instead, as does one larger than maximumInlinedImageBytes. An embedded, blocked or noted image keeps its old
     // address in data-source.
     static QString inlineLocalImages(const QString& html, const std::optional<QString>& baseFolder,
                                      bool allowRemoteImages, const QString& limitNote = imageLimitNote());

@@ -157,9 +157,10 @@ public:
             cached = m_files.insert(*file, std::move(entry));
         }
         const Entry& entry = *cached;
-        if (entry.outcome == LocalFile::Outcome::unreadable
-            || entry.size > MarkdownHTMLRenderer::maximumInlinedImageBytes)
+        if (entry.outcome == LocalFile::Outcome::unreadable)
             return std::nullopt;
+        // Over the limit of one image or of what the page has left: the page
+        // could not show the file anyway, and says why.
         if (entry.outcome == LocalFile::Outcome::tooLarge || entry.size > m_remaining)
             return limitPicture();
         m_remaining -= entry.size;

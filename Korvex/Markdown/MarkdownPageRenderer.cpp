@@ -102,8 +102,11 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
     html.replace(QStringLiteral("vbscript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
     html = MarkdownHTMLRenderer::inlineLocalImages(html, request.baseFolder, request.allowRemoteImages, request.imageLimitNote);
     html = MarkdownHTMLRenderer::injectTOC(html);
-    html = MathProcessor::inject(math.expressions, html);
+    // Formulas last: the notes appended here may hold them, in their text and
+    // in the identifiers they write into attributes.
     html = FootnoteProcessor::inject(footnotes.notes, html);
+    html = MathProcessor::restoreInTags(math.expressions, html);
+    html = MathProcessor::inject(math.expressions, html);
     if (!frontMatter.html.isEmpty())
         html.prepend(frontMatter.html);
     return html;

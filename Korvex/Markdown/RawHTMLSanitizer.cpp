@@ -400,11 +400,11 @@ bool RawHTMLSanitizer::isSafeURL(const QString& address, bool image)
     if (!match.hasMatch())
         return true;
     const QString name = match.captured(1).toLower();
-    if (name == QLatin1String("http") || name == QLatin1String("https"))
-        return true;
-    if (!image && (name == QLatin1String("mailto") || name == QLatin1String("korvex")))
-        return true;
-    return image && name == QLatin1String("data") && cleaned.mid(5).startsWith(QLatin1String("image/"), Qt::CaseInsensitive);
+    if (name == QLatin1String("javascript") || name == QLatin1String("vbscript") || name == QLatin1String("file"))
+        return false;
+    if (name == QLatin1String("data"))
+        return image && cleaned.mid(5).startsWith(QLatin1String("image/"), Qt::CaseInsensitive);
+    return true;
 }
 
 QString RawHTMLSanitizer::sanitize(const QString& fragment)

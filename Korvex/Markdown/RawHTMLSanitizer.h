@@ -6,8 +6,9 @@
 // safely. The fragment is tokenized the way a browser reads it and written out
 // again from an allowlist, in time that grows with the fragment's length
 // whatever it holds: known formatting and structure tags keep only their
-// harmless attributes, link and image addresses keep only safe schemes
-// (checked after entity decoding, so "jav&#x61;script:" is caught), elements
+// harmless attributes, link and image addresses lose the schemes that run
+// or read something (checked after entity decoding, so "jav&#x61;script:" is
+// caught), elements
 // that run or embed content (script, style, iframe, object, svg, …) are
 // dropped with their content up to their first end tag (only the tag when
 // none follows), every other tag is dropped and its text kept. Comments,
@@ -20,9 +21,12 @@ public:
     static QString sanitize(const QString& fragment);
 
     // Whether an address may stand in a link (image = false) or an image source.
-    // Relative addresses are safe; absolute ones need http, https, mailto or
-    // korvex, and images may also be data:image/ addresses. The address is
-    // taken as decoded text.
+    // Every address is, whatever its scheme (irc:, tel:, an application's own),
+    // except those that run a script (javascript:, vbscript:), read a local
+    // file (file:) or carry a page of their own (data:, but for data:image/ in
+    // an image source). The page never navigates to an address it keeps: a
+    // click is handed to the application, which opens only the schemes it
+    // knows. The address is taken as decoded text.
     static bool isSafeURL(const QString& address, bool image);
 
     // Character references decoded as a browser decodes them in an attribute

@@ -6,7 +6,10 @@
 #include <Korvex/Chrome/TabCollectionViewItem.h>
 #include <Korvex/Chrome/TabStripColors.h>
 #include <Korvex/Chrome/TabStripLineView.h>
+#include <Korvex/Documents/DocumentExtension.h>
 #include <Korvex/Editor/SystemColors.h>
+#include <Korvex/Highlighting/SyntaxHighlighter.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
 
 #include <QApplication>
 #include <QDropEvent>
@@ -228,6 +231,18 @@ TEST(NewTabTemplates, ATemplateOpensAnEmptyUntitledTabNamedByItsLanguage)
     EXPECT_TRUE(made->content().isEmpty());
     EXPECT_EQ(strip.bar.selectedTabIndex, 1);
     EXPECT_EQ(strip.recorder.events, (QStringList{"select Untitled.python", "add Untitled.python"}));
+}
+
+TEST(NewTabTemplates, EveryTemplateTabIsColouredByBothLayers)
+{
+    for (const NewTabTemplate& entry : NewTabTemplates::all()) {
+        Document document;
+        document.untitledName = NewTabTemplates::untitledName(QLatin1String(entry.extension));
+        const QString extension = DocumentExtension::of(document);
+        EXPECT_TRUE(TreeSitterHighlighter::supportedExtensions().contains(extension)) << entry.extension;
+        EXPECT_TRUE(TreeSitterHighlighter::languageID(extension).has_value()) << entry.extension;
+        EXPECT_FALSE(SyntaxHighlighter::rules(extension).empty()) << entry.extension;
+    }
 }
 
 TEST(NewTabTemplates, TheMenuOffersABlankFileThenTheFiveLanguages)

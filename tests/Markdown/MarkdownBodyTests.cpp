@@ -142,6 +142,9 @@ TEST(RawHTMLSanitizer, HostileFragments)
         {"<a href=\"&#1114112;\">x</a>", "<a href=\"\xef\xbf\xbd\" data-raw>x</a>"},
         {"<a href='vbscript:x' title='a\"b'>t</a>", "<a title=\"a&quot;b\" data-raw>t</a>"},
         {"<a href=\"data:text/html,x\">t</a>", "<a data-raw>t</a>"},
+        {"<a href=\"file:///etc/hosts\">t</a><img src=\"FILE:///x.png\">", "<a data-raw>t</a><img data-raw>"},
+        {"<a href=\"irc://e.net/c\">i</a><a href=\"tel:+1\">t</a>",
+         "<a href=\"irc://e.net/c\" data-raw>i</a><a href=\"tel:+1\" data-raw>t</a>"},
         {"<a href=\"mailto:a@b\">m</a><a href=\"korvex://open?path=/x\">k</a><a href=\"#top\">h</a>",
          "<a href=\"mailto:a@b\" data-raw>m</a><a href=\"korvex://open?path=/x\" data-raw>k</a><a href=\"#top\" data-raw>h</a>"},
         {"<img src=\"data:image/png;base64,AA\"><img src=\"data:text/html,x\">", "<img src=\"data:image/png;base64,AA\" data-raw><img data-raw>"},
@@ -215,8 +218,13 @@ TEST(MarkdownBody, MarkdownLinksFollowTheRawHTMLAddressPolicy)
         {"![a *b* `c`](file:///etc/hosts) ![d](data:text/html,x)", false,
          {"<img alt=\"a b c\" data-source=\"file:///etc/hosts\" />", "<img alt=\"d\" data-source=\"data:text/html,x\" />"},
          {"src="}},
-        {"[**in** ![i](data:image/png;base64,AA)](ftp://x)", false,
-         {"<a data-source=\"ftp://x\"><strong>in</strong> <img src=\"data:image/png;base64,AA\" alt=\"i\" /></a>"}, {"href"}},
+        {"[**in** ![i](data:image/png;base64,AA)](file:///x)", false,
+         {"<a data-source=\"file:///x\"><strong>in</strong> <img src=\"data:image/png;base64,AA\" alt=\"i\" /></a>"}, {"href"}},
+        // Every other scheme keeps its destination: the page only hands clicks to the application.
+        {"<irc://irc.example.net/chan> [t](tel:+4930123) [c](x-notes:open/1) [f](ftp://x)", false,
+         {"<a href=\"irc://irc.example.net/chan\">irc://irc.example.net/chan</a>", "<a href=\"tel:+4930123\">t</a>",
+          "<a href=\"x-notes:open/1\">c</a>", "<a href=\"ftp://x\">f</a>"},
+         {"data-source"}},
         {"[h](https://e.com) [m](mailto:a@b.c) [k](korvex://open?path=/x) [r](../a.md#x) <https://e.com/a>", false,
          {"<a href=\"https://e.com\">h</a>", "<a href=\"mailto:a@b.c\">m</a>", "<a href=\"korvex://open?path=/x\">k</a>",
           "<a href=\"../a.md#x\">r</a>", "<a href=\"https://e.com/a\">"},
@@ -239,6 +247,11 @@ TEST(MarkdownBody, PlaceholdersInsideTagsStayAsWritten)
         {"[t](x$\\a{b}$.html)", false, {"<a href=\"x$%5Ca%7Bb%7D$.html\">t</a>"}, {"math"}},
         {"<a title=\"$x$ & [^n]\">a $y$</a>[^n]\n\n[^n]: n", true,
          {"<a title=\"$x$ &amp; [^n]\" data-raw>a <span class=\"math-inline\" data-tex=\"y\">y</span></a><sup"}, {}},
+        // Formulas in the notes appended after the text: in a note's text and in its identifier.
+        {"a[^n]\n\n[^n]: see $x^2$", false,
+         {"data-footnote=\"n\">see <span class=\"math-inline\" data-tex=\"x^2\">x^2</span> <a href=\"#fnref-1\">"},
+         {"KORVEXMATH"}},
+        {"a[^$y$]\n\n[^$y$]: n", false, {"data-footnote=\"$y$\">n <a"}, {"KORVEXMATH"}},
         // A formula in a script address must not slip past the neutralizing step.
         {"[x](javascript:$a$)", false, {"data-source=\"unsafe:$a$\""}, {"href", "javascript"}},
     });

@@ -88,7 +88,6 @@ TEST_F(MarkdownImages, AddressesThatMustNotBeReadStayAsWritten)
         root.filePath(QStringLiteral("other/pic.png")), // absolute, outside
         QStringLiteral("link.png"),               // a link inside that points outside
         QStringLiteral("pipe.png"),               // not a regular file: never opened, never waited on
-        QStringLiteral("big.png"),                // over the size limit
         QStringLiteral("pic.png%00.txt"),         // an encoded NUL would cut the path to pic.png
         QStringLiteral("pic.png%00"),
         QStringLiteral("missing.png"),
@@ -134,6 +133,11 @@ TEST_F(MarkdownImages, PageEmbedsAtMostItsLimitOfImageData)
         const QByteArray picture = QByteArray::fromBase64(addresses.at(i).mid(26).toLatin1());
         EXPECT_TRUE(picture.contains("limit &lt;reached&gt;</text>")) << picture.toStdString();
     }
+    // One image over its own limit shows the note too, whatever the page has left.
+    const QString big = MarkdownHTMLRenderer::inlineLocalImages(img(QStringLiteral("big.png")), folder, false, note);
+    EXPECT_TRUE(big.startsWith(QStringLiteral("<p><img src=\"data:image/svg+xml;base64,"))) << big.left(80).toStdString();
+    EXPECT_TRUE(big.endsWith(QStringLiteral("\" data-source=\"big.png\" alt=\"x\" /></p>"))) << big.right(80).toStdString();
+    EXPECT_TRUE(QByteArray::fromBase64(big.section(u'"', 1, 1).mid(26).toLatin1()).contains("limit &lt;reached&gt;</text>"));
     // Every page starts with the whole limit again.
     EXPECT_EQ(inlined(QStringLiteral("pic.png")), img(dataSource(QStringLiteral("image/png"), "PNGDATA", QStringLiteral("pic.png"))));
 }
