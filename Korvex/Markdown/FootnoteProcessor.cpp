@@ -23,6 +23,7 @@ FootnoteProcessor::Extraction FootnoteProcessor::extract(const QString& text)
         removals.append({{match.capturedStart(), match.capturedLength()}, QString()});
     }
     const QString withoutDefinitions = applyTextReplacements(text, removals);
+    result.removals = removals;
     if (result.notes.isEmpty() || !reference.isValid()) {
         result.markdown = withoutDefinitions;
         return result;
@@ -41,6 +42,7 @@ FootnoteProcessor::Extraction FootnoteProcessor::extract(const QString& text)
         tokens.append({{match.capturedStart(), match.capturedLength()}, QStringLiteral("KORVEXFNREF%1TOKEN").arg(*found)});
     }
     result.markdown = applyTextReplacements(withoutDefinitions, tokens);
+    result.references = std::move(tokens);
     return result;
 }
 

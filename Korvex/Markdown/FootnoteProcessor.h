@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextReplacements.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,6 +20,10 @@ public:
     struct Extraction {
         QString markdown;
         QList<Note> notes;
+        // What made `markdown`: the definitions taken out of the text, then
+        // the references replaced in what was left.
+        QList<TextReplacement> removals;
+        QList<TextReplacement> references;
     };
 
     // Definitions are found on every line, fenced code included; each leaves an

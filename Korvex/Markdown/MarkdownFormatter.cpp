@@ -55,6 +55,15 @@ void appendHTML(QByteArray& out, cmark_node* node, cmark_parser* parser)
     std::free(rendered);
 }
 
+// Where each line starts, by the parser's line number (from 1).
+QList<qsizetype> parserLineStarts(const QString& markdown)
+{
+    QList<qsizetype> lineStarts{0, 0};
+    for (qsizetype at = markdown.indexOf(u'\n'); at >= 0; at = markdown.indexOf(u'\n', at + 1))
+        lineStarts.append(at + 1);
+    return lineStarts;
+}
+
 bool blankLine(QStringView line)
 {
     for (const QChar c : line) {
@@ -81,10 +90,7 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::runs(const QString
 {
     if (markdown.contains(u'\r'))
         return std::nullopt;
-    // Where each line starts, by the parser's line number (from 1).
-    QList<qsizetype> lineStarts{0, 0};
-    for (qsizetype at = markdown.indexOf(u'\n'); at >= 0; at = markdown.indexOf(u'\n', at + 1))
-        lineStarts.append(at + 1);
+    const QList<qsizetype> lineStarts = parserLineStarts(markdown);
     const auto lineText = [&](int line) {
         const qsizetype start = lineStarts.at(line);
         const qsizetype end = line + 1 < lineStarts.size() ? lineStarts.at(line + 1) - 1 : markdown.size();
@@ -133,4 +139,40 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::runs(const QString
         return std::nullopt;
     closeRun(markdown.size());
     return runs;
+}
+
+std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::blocks(const QString& markdown,
+                                                                     const MarkdownEscapeRewriter& rewriter)
+{
+    if (markdown.contains(u'\r'))
+        return std::nullopt;
+    const QList<qsizetype> lineStarts = parserLineStarts(markdown);
+    const Parsed parsed = parse(markdown.toUtf8());
+    cmark_node* document = parsed.document.get();
+    // Read before the rewriter replaces blocks by new ones without positions.
+    QList<MarkdownFormattedRun> blocks;
+    for (cmark_node* block = cmark_node_first_child(document); block; block = cmark_node_next(block)) {
+        const int first = cmark_node_get_start_line(block);
+        const int last = cmark_node_get_end_line(block);
+        if (first < 1 || first >= lineStarts.size() || last < first)
+            return std::nullopt;
+        const qsizetype start = lineStarts.at(first);
+        qsizetype end = last + 1 < lineStarts.size() ? lineStarts.at(last + 1) : markdown.size();
+        while (end > start && (markdown.at(end - 1) == u'\n' || markdown.at(end - 1) == u' ' || markdown.at(end - 1) == u'\t'))
+            --end;
+        blocks.append({start, end - start, {}});
+    }
+    rewriter.rewrite(document);
+    qsizetype index = 0;
+    QByteArray html;
+    for (cmark_node* block = cmark_node_first_child(document); block; block = cmark_node_next(block), ++index) {
+        if (index >= blocks.size())
+            return std::nullopt;
+        html.clear();
+        appendHTML(html, block, parsed.parser.get());
+        blocks[index].html = QString::fromUtf8(html);
+    }
+    if (index != blocks.size())
+        return std::nullopt;
+    return blocks;
 }

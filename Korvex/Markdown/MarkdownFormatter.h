@@ -38,5 +38,9 @@ public:
     static std::optional<QList<MarkdownFormattedRun>> runs(const QString& markdown, const MarkdownEscapeRewriter& rewriter,
                                                            qsizetype minimumLength, const QList<qsizetype>& cuts = {});
 
+    // One run per top-level block, its range the block's own lines without
+    // the blank lines after it; joined, their HTML is html()'s. None as for runs().
+    static std::optional<QList<MarkdownFormattedRun>> blocks(const QString& markdown, const MarkdownEscapeRewriter& rewriter);
+
     MarkdownFormatter() = delete;
 };

@@ -6,6 +6,7 @@
 #include "MarkdownFormatCache.h"
 #include "MarkdownFormatter.h"
 #include "MarkdownHTMLRenderer.h"
+#include "MarkdownSourceMarkers.h"
 #include "MathProcessor.h"
 
 #include <QFile>
@@ -93,7 +94,14 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
     const FootnoteProcessor::Extraction footnotes = FootnoteProcessor::extract(math.markdown);
 
     const MarkdownEscapeRewriter rewriter{request.allowRawHTML, request.highlighter};
-    QString html = cache ? cache->html(footnotes.markdown, rewriter) : MarkdownFormatter::html(footnotes.markdown, rewriter);
+    // The editable page marks where its blocks came from; its blocks are
+    // formatted anew each time, the cache holding no markers.
+    const std::optional<MarkdownSourceMarkers::Marked> marked = request.editable
+        ? MarkdownSourceMarkers::format(request.markdown, frontMatter, math, footnotes, rewriter)
+        : std::nullopt;
+    QString html = marked  ? marked->html
+        : cache           ? cache->html(footnotes.markdown, rewriter)
+                          : MarkdownFormatter::html(footnotes.markdown, rewriter);
     // Footnotes first: a footnote's identifier may hold a math token.
     html = FootnoteProcessor::restoreInTags(footnotes.notes, html);
     html = MathProcessor::restoreInTags(math.expressions, html);
@@ -104,11 +112,15 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
     html = MarkdownHTMLRenderer::injectTOC(html);
     // Formulas last: the notes appended here may hold them, in their text and
     // in the identifiers they write into attributes.
+    if (marked && !footnotes.notes.isEmpty())
+        html += MarkdownSourceMarkers::notesMarker();
     html = FootnoteProcessor::inject(footnotes.notes, html);
     html = MathProcessor::restoreInTags(math.expressions, html);
     html = MathProcessor::inject(math.expressions, html);
     if (!frontMatter.html.isEmpty())
         html.prepend(frontMatter.html);
+    if (marked)
+        html.prepend(marked->openingMarker);
     return html;
 }
 

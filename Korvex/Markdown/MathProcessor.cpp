@@ -54,6 +54,7 @@ MathProcessor::Extraction MathProcessor::extract(const QString& text)
         result.expressions.append(std::move(expression));
     }
     result.markdown = applyTextReplacements(text, replacements);
+    result.replacements = std::move(replacements);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextReplacements.h"
+
 #include <QList>
 #include <QString>
 
@@ -19,6 +21,7 @@ public:
     struct Extraction {
         QString markdown;
         QList<Expression> expressions;
+        QList<TextReplacement> replacements; // what made `markdown` from the text
     };
 
     // Every "$$…$$" (may span lines) and "$…$" (one line) outside ``` fenced code

@@ -41,7 +41,7 @@ protected:
         image.write("PNG");
     }
 
-    // `edit` stands for what the user did in the page before the input event.
+    // `edit` turns the loaded page into what the user made of it before the input event.
     PageResult run(const QString& markdown, bool allowRawHTML = false,
                    const std::function<QString(QString)>& edit = {})
     {
@@ -65,18 +65,30 @@ protected:
         request.editable = true;
         request.allowRawHTML = allowRawHTML;
         request.baseFolder = folder.path();
-        const QString pagePath = folder.filePath(QStringLiteral("page.html"));
-        QFile page(pagePath);
-        EXPECT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
         const QString html = MarkdownPageRenderer::renderPage(request);
-        page.write((edit ? edit(html) : html).toUtf8());
-        page.close();
+        const QString pagePath = write(QStringLiteral("page.html"), html);
+        QStringList editArguments;
+        if (edit) {
+            const QString edited = edit(html);
+            EXPECT_NE(edited, html) << "the edit changes nothing";
+            editArguments = {QStringLiteral("edit"), write(QStringLiteral("edited.html"), edited)};
+        }
 
         QProcess process;
-        process.start(node, QStringList{QStringLiteral(KORVEX_MARKDOWN_TEST_DIR "/page-harness.js"), pagePath} + arguments);
+        process.start(node, QStringList{QStringLiteral(KORVEX_MARKDOWN_TEST_DIR "/page-harness.js"), pagePath}
+                                + editArguments + arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    }
+
+    QString write(const QString& name, const QString& text)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        return path;
     }
 
     QString node;
@@ -114,18 +126,26 @@ TEST_F(MarkdownPageScripts, ConvertsWhatItCanAndRefusesRawHTML)
     struct Case {
         const char* markdown;
         bool allowRawHTML;
-        const char* expected; // nullptr: nothing is posted
+        const char* typedAt; // the user types " E" where "|" stands in the first occurrence of this markup
+        const char* expected;   // nullptr: nothing is posted
     };
     const Case cases[] = {
-        {"Para <b>bold</b> <div>x</div>\n", true, nullptr},
-        {"<details><summary>s</summary>x</details>\n", true, nullptr},
-        {"Para <b>raw off</b>\n", false, "Para <b>raw off</b>\n"},
-        {"<div>hi</div>\n", false, "<div>hi</div>\n"},
-        {"``a`b``\n", false, "`` a`b ``\n"},
-        {"Back\\\\slash\n", false, "Back\\\\slash\n"},
+        {"Para <b>bold</b> <div>x</div>\n", true, "bold|</b>", nullptr},
+        {"<details><summary>s</summary>x</details>\n", true, "s|</summary>", nullptr},
+        {"Para <b>raw off</b>\n", false, "&lt;/b&gt;|</p>", "Para <b>raw off</b> E\n"},
+        {"<div>hi</div>\n", false, "&lt;/div&gt;|\n", "<div>hi</div> E\n"},
+        {"``a`b``\n", false, "</code>|</p>", "`` a`b `` E\n"},
+        {"Back\\\\slash\n", false, "slash|</p>", "Back\\\\slash E\n"},
+        // Raw HTML elsewhere does not stop an edit from coming back.
+        {"<b>raw</b> kept\n\nplain\n", true, "plain|</p>", "<b>raw</b> kept\n\nplain E\n"},
     };
     for (const Case& c : cases) {
-        const PageResult result = run(QString::fromUtf8(c.markdown), c.allowRawHTML);
+        const PageResult result = run(QString::fromUtf8(c.markdown), c.allowRawHTML, [&](QString page) {
+            const QString at = QString::fromUtf8(c.typedAt);
+            const qsizetype found = page.indexOf(QString(at).remove(u'|'), page.indexOf(QStringLiteral("<body")));
+            EXPECT_GE(found, 0) << c.typedAt;
+            return page.insert(found + at.indexOf(u'|'), QStringLiteral(" E"));
+        });
         EXPECT_EQ(result.editable, QStringLiteral("true"));
         if (!c.expected) {
             EXPECT_EQ(result.count, 0) << c.markdown;
@@ -146,6 +166,60 @@ TEST_F(MarkdownPageScripts, EditsComeBackAsTheirOwnBlocks)
             .replace(QStringLiteral("disabled=\"\" />"), QStringLiteral("checked disabled=\"\" />"));
     });
     EXPECT_EQ(typed.posted.toString(), QStringLiteral("# T\n\ntyped line\n\nx\n\n## U\n\n- [x] task\n"));
+}
+
+TEST_F(MarkdownPageScripts, AnEditRewritesOnlyTheBlocksItTouched)
+{
+    // Forms the conversion would rewrite: display math over three lines, a
+    // tight list, a padded table, a setext heading, a starred list, front
+    // matter, a footnote and its definition.
+    const QString document = QStringLiteral(
+        "---\ntitle: T\n---\n\n"
+        "Heading\n=======\n\n"
+        "Inline $a_1$ math[^n].\n\n"
+        "$$\n\\int_0^1 x^2 \\, dx\n$$\n\n"
+        "* one\n* two\n\n"
+        "| Name   |  Value |\n|:-------|-------:|\n| alpha  |      1 |\n| beta   |     22 |\n\n"
+        "[^n]: The note.\n\n"
+        "Last   paragraph.");
+    struct Case {
+        const char* name;
+        const char* from; // page markup the user's edit changes
+        const char* to;
+        QString expected;
+    };
+    QString table = document;
+    table.replace(QStringLiteral("| Name   |  Value |\n|:-------|-------:|\n| alpha  |      1 |\n| beta   |     22 |"),
+                  QStringLiteral("| Name | Value |\n| :--- | ---: |\n| alpha EDITED | 1 |\n| beta | 22 |"));
+    QString list = document;
+    list.replace(QStringLiteral("* one\n* two"), QStringLiteral("- one\n- two, too"));
+    QString removed = document;
+    removed.remove(QStringLiteral("Inline $a_1$ math[^n].\n\n"));
+    QString last = document;
+    last.append(QStringLiteral(" More."));
+    const Case cases[] = {
+        {"table cell", "alpha</td>", "alpha EDITED</td>", table},
+        {"list item", "two</li>", "two, too</li>", list},
+        {"last block", "paragraph.</p>", "paragraph. More.</p>", last},
+    };
+    for (const Case& c : cases) {
+        const PageResult result = run(document, false, [&](QString page) {
+            return page.replace(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        });
+        EXPECT_EQ(result.posted.toString(), c.expected) << c.name;
+    }
+
+    // A block taken out whole, marker and all, takes its source along.
+    const PageResult deleted = run(document, false, [](QString page) {
+        const qsizetype paragraph = page.indexOf(QStringLiteral("<p>Inline"));
+        const qsizetype marker = page.lastIndexOf(QStringLiteral("<!--kx:"), paragraph);
+        const qsizetype end = page.indexOf(QStringLiteral("</p>"), paragraph) + 4;
+        return page.remove(marker, end - marker);
+    });
+    EXPECT_EQ(deleted.posted.toString(), removed);
+
+    // Unchanged, the page gives the source back byte for byte.
+    EXPECT_EQ(run(document).posted.toString(), document);
 }
 
 TEST_F(MarkdownPageScripts, ClickReportsTheNearestBlock)

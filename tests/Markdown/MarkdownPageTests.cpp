@@ -2,6 +2,7 @@
 
 #include <Korvex/Markdown/MarkdownHTMLRenderer.h>
 #include <Korvex/Markdown/MarkdownPageRenderer.h>
+#include <Korvex/Markdown/MarkdownSourceMarkers.h>
 
 #include <QRegularExpression>
 
@@ -48,7 +49,9 @@ TEST(MarkdownPage, PiecesInTheirOrder)
     r.editable = true;
     EXPECT_EQ(MarkdownPageRenderer::renderPage(r),
               head + MarkdownPageRenderer::baseStyleSheet() + MarkdownHTMLRenderer::themeOverrideCSS(r.theme)
-                  + QStringLiteral("\n</style>\n</head>\n<body contenteditable=\"true\"><h1>Hi</h1>\n") + scripts
+                  + QStringLiteral("\n</style>\n</head>\n<body contenteditable=\"true\">")
+                  + MarkdownSourceMarkers::marker(u"", 0) + MarkdownSourceMarkers::marker(u"# Hi", 4)
+                  + QStringLiteral("<h1>Hi</h1>\n") + scripts
                   + QStringLiteral("<script nonce=\"N0NCE\">") + MarkdownPageRenderer::editableScript()
                   + QStringLiteral("</script>\n</html>"));
 

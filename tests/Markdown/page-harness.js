@@ -3,6 +3,8 @@
 // the page posts.
 //   page-harness.js PAGE              fires two input events, lets the debounce
 //                                     timer run, prints the "mdChanged" post
+//   page-harness.js PAGE edit EDITED  as the first, the user having turned the
+//                                     body into EDITED's after the page loaded
 //   page-harness.js PAGE click TAG N  clicks inside the Nth element named TAG
 //                                     ("body" for the body), prints the
 //                                     "mdClick" posts
@@ -27,8 +29,15 @@ class FakeNode {
   get checked() { return this.attributes.has('checked'); }
   get innerText() { return this.textContent; }
   get textContent() {
-    if (this.nodeType === 3) return this.nodeValue;
-    return this.childNodes.map((c) => c.textContent).join('');
+    if (this.nodeType === 3 || this.nodeType === 8) return this.nodeValue;
+    return this.childNodes.filter((c) => c.nodeType !== 8).map((c) => c.textContent).join('');
+  }
+  get firstChild() { return this.childNodes.length ? this.childNodes[0] : null; }
+  get nextSibling() {
+    if (!this.parentNode) return null;
+    const siblings = this.parentNode.childNodes;
+    const at = siblings.indexOf(this);
+    return at >= 0 && at + 1 < siblings.length ? siblings[at + 1] : null;
   }
   addEventListener(type, fn) { (this.listeners[type] = this.listeners[type] || []).push(fn); }
 }
@@ -72,7 +81,12 @@ function parseBody(html) {
   while ((match = tagPattern.exec(html)) !== null) {
     text(match.index);
     last = tagPattern.lastIndex;
-    if (match[0].startsWith('<!--')) continue;
+    if (match[0].startsWith('<!--')) {
+      const comment = new FakeNode(8, '#comment');
+      comment.nodeValue = match[0].slice(4, -3);
+      top().append(comment);
+      continue;
+    }
     if (match[1]) {
       const name = match[1].toLowerCase();
       if (name === 'p' && paragraphInScope() < 0) {
@@ -103,11 +117,14 @@ function parseBody(html) {
   return body;
 }
 
+function bodyOf(page) {
+  const bodyStart = page.indexOf('>', page.indexOf('<body')) + 1;
+  const bodyEnd = page.lastIndexOf('</body>');
+  return parseBody(page.slice(bodyStart, bodyEnd));
+}
 const page = fs.readFileSync(process.argv[2], 'utf8');
-const bodyStart = page.indexOf('>', page.indexOf('<body')) + 1;
-const bodyEnd = page.lastIndexOf('</body>');
 const scripts = [...page.matchAll(/<script nonce="[^"]*">([\s\S]*?)<\/script>/g)].map((m) => m[1]);
-const body = parseBody(page.slice(bodyStart, bodyEnd));
+const body = bodyOf(page);
 
 function elementsNamed(node, name, out) {
   for (const child of node.childNodes) {
@@ -129,6 +146,9 @@ const context = {
   },
   setTimeout: (fn) => { timers.push(fn); return timers.length; },
   clearTimeout: (id) => { timers[id - 1] = null; },
+  atob,
+  TextDecoder,
+  Uint8Array,
   webkit: { messageHandlers: {
     mdChanged: { postMessage: (text) => posted.mdChanged.push(text) },
     mdClick: { postMessage: (text) => posted.mdClick.push(text) },
@@ -144,6 +164,11 @@ if (process.argv[3] === 'click') {
   for (const listener of documentListeners.click || []) listener({ target });
   process.stdout.write(JSON.stringify({ posted: posted.mdClick }));
 } else {
+  if (process.argv[3] === 'edit') {
+    const edited = bodyOf(fs.readFileSync(process.argv[4], 'utf8'));
+    body.childNodes = [];
+    for (const node of edited.childNodes) body.append(node);
+  }
   for (const listener of body.listeners.input || []) listener({});
   for (const listener of body.listeners.input || []) listener({});
   for (const fn of timers) if (fn) fn();

@@ -1,5 +1,7 @@
 // The editable page: pastes arrive as plain text, and 250 ms after the last
-// input the whole page is written back as Markdown and posted to "mdChanged".
+// input the page is written back as Markdown and posted to "mdChanged": the
+// blocks the user changed in their converted form, every other block as its
+// source was written (the pipeline's "kx:" markers carry it).
 // Blocks the pipeline made from special syntax carry their source (front
 // matter, math, diagrams, footnotes, embedded images) and come back as
 // written. When the page holds something the conversion cannot write back
@@ -258,15 +260,112 @@
     }
   }
 
-  function pageMarkdown() {
+  function converted(nodes) {
     verbatim = [];
+    var text = '';
+    for (var i = 0; i < nodes.length; i++) text += block(nodes[i]);
+    return expand(trim(text.replace(/\n{3,}/g, '\n\n')));
+  }
+
+  // The whole page converted; null when it holds what cannot be written back.
+  function wholePage() {
     try {
-      var text = blockChildren(body).replace(/\n{3,}/g, '\n\n');
-      return expand(trim(text)) + '\n';
+      return converted(body.childNodes) + '\n';
     } catch (error) {
       if (error instanceof Unconvertible) return null;
       throw error;
     }
+  }
+
+  // A marker's comment text: "kx:" + block length + ":" + base64 of the
+  // source, or "kx-notes".
+  var markerPattern = /^kx:(\d+):([A-Za-z0-9+\/=]*)$/;
+  function isMarker(node) {
+    return node.nodeType === 8 && (markerPattern.test(node.nodeValue) || node.nodeValue === 'kx-notes');
+  }
+  function decodeSource(base64) {
+    var bytes = atob(base64);
+    var array = new Uint8Array(bytes.length);
+    for (var i = 0; i < bytes.length; i++) array[i] = bytes.charCodeAt(i);
+    return new TextDecoder().decode(array);
+  }
+
+  // The body's top-level nodes in runs, each opened by a marker (none for
+  // what comes before the first).
+  function groups() {
+    var out = [{ marker: null, nodes: [] }];
+    for (var node = body.firstChild; node; node = node.nextSibling) {
+      if (isMarker(node)) out.push({ marker: node.nodeValue, nodes: [] });
+      else out[out.length - 1].nodes.push(node);
+    }
+    if (out[0].nodes.length === 0) out.shift();
+    return out;
+  }
+
+  // What a run converts to, to tell whether it changed; for a run the
+  // conversion cannot write back, its text.
+  function signature(nodes) {
+    try {
+      return converted(nodes);
+    } catch (error) {
+      if (!(error instanceof Unconvertible)) throw error;
+      var text = '';
+      for (var i = 0; i < nodes.length; i++) text += nodes[i].textContent;
+      return '\u0001' + text;
+    }
+  }
+
+  // Each marker's run as the page first showed it. The preview replaces
+  // blocks in place after an edit of the source; their markers are new and
+  // are taken in as they come.
+  var shown = {};
+  var hadNotes = false;
+  function takeIn() {
+    groups().forEach(function (group) {
+      if (group.marker === null) return;
+      if (group.marker === 'kx-notes') hadNotes = true;
+      if (!Object.prototype.hasOwnProperty.call(shown, group.marker)) shown[group.marker] = signature(group.nodes);
+    });
+  }
+  takeIn();
+  if (window.MutationObserver) new MutationObserver(takeIn).observe(body, { childList: true });
+
+  // The source with the changed runs written anew; undefined when the page
+  // has no markers or its footnotes changed (the whole page is written then),
+  // null when a changed run cannot be written back.
+  function editedMarkdown() {
+    var runs = groups();
+    var marked = runs.some(function (group) { return group.marker !== null; });
+    if (!marked) return undefined;
+    var notes = runs.filter(function (group) { return group.marker === 'kx-notes'; });
+    if (hadNotes && (notes.length !== 1 || signature(notes[0].nodes) !== shown['kx-notes'])) return undefined;
+    var out = '';
+    for (var i = 0; i < runs.length; i++) {
+      var group = runs[i];
+      if (group.marker === 'kx-notes') continue;
+      var parts = group.marker === null ? null : markerPattern.exec(group.marker);
+      var source = parts ? decodeSource(parts[2]) : '';
+      if (parts && signature(group.nodes) === shown[group.marker]) {
+        out += source;
+        continue;
+      }
+      var text;
+      try {
+        text = converted(group.nodes);
+      } catch (error) {
+        if (error instanceof Unconvertible) return null;
+        throw error;
+      }
+      if (text === '') continue;
+      // What followed the block in the source follows it still.
+      out += text + (parts ? source.slice(Number(parts[1])) : '\n\n');
+    }
+    return out;
+  }
+
+  function pageMarkdown() {
+    var edited = editedMarkdown();
+    return edited === undefined ? wholePage() : edited;
   }
 
   body.addEventListener('paste', function (event) {

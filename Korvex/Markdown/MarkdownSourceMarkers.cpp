@@ -1,0 +1,70 @@
+#include "MarkdownSourceMarkers.h"
+
+#include "MarkdownFormatter.h"
+#include "SourceOffsetMap.h"
+
+QString MarkdownSourceMarkers::marker(QStringView source, qsizetype blockLength)
+{
+    // Base64 keeps the comment free of what would end it and of what the later
+    // stages rewrite in the HTML (script schemes, placeholder tokens, tags).
+    return QStringLiteral("<!--kx:%1:%2-->")
+        .arg(QString::number(blockLength), QString::fromLatin1(source.toUtf8().toBase64()));
+}
+
+QString MarkdownSourceMarkers::notesMarker()
+{
+    return QStringLiteral("<!--kx-notes-->");
+}
+
+std::optional<MarkdownSourceMarkers::Marked> MarkdownSourceMarkers::format(
+    const QString& markdown, const FrontMatterProcessor::Extraction& frontMatter, const MathProcessor::Extraction& math,
+    const FootnoteProcessor::Extraction& footnotes, const MarkdownEscapeRewriter& rewriter)
+{
+    if (markdown.contains(u'\r'))
+        return std::nullopt;
+    const auto blocks = MarkdownFormatter::blocks(footnotes.markdown, rewriter);
+    if (!blocks)
+        return std::nullopt;
+    // The front matter is cut off the front of the text whole.
+    const qsizetype frontLength = markdown.size() - frontMatter.markdown.size();
+    const SourceOffsetMap maps[] = {
+        SourceOffsetMap(footnotes.references),
+        SourceOffsetMap(footnotes.removals),
+        SourceOffsetMap(math.replacements),
+        SourceOffsetMap(QList<TextReplacement>{{{0, frontLength}, QString()}}),
+    };
+    const auto toSource = [&](qsizetype offset, SourceOffsetMap::Edge edge) {
+        for (const SourceOffsetMap& map : maps)
+            offset = map.source(offset, edge);
+        return offset;
+    };
+
+    struct Range {
+        qsizetype start;
+        qsizetype end;
+    };
+    QList<Range> ranges;
+    ranges.reserve(blocks->size());
+    for (const MarkdownFormattedRun& block : *blocks) {
+        const Range range{toSource(block.start, SourceOffsetMap::Edge::start),
+                          toSource(block.start + block.length, SourceOffsetMap::Edge::end)};
+        if (range.end < range.start || (!ranges.isEmpty() && range.start < ranges.last().end))
+            return std::nullopt;
+        ranges.append(range);
+    }
+
+    Marked marked;
+    const qsizetype firstStart = ranges.isEmpty() ? markdown.size() : ranges.first().start;
+    qsizetype frontEnd = frontMatter.html.isEmpty() ? 0 : frontLength;
+    if (frontEnd > 0 && markdown.at(frontEnd - 1) == u'\n')
+        --frontEnd;
+    frontEnd = std::min(frontEnd, firstStart);
+    marked.openingMarker = marker(QStringView(markdown).first(firstStart), frontEnd);
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const qsizetype next = i + 1 < ranges.size() ? ranges.at(i + 1).start : markdown.size();
+        marked.html += marker(QStringView(markdown).sliced(ranges.at(i).start, next - ranges.at(i).start),
+                              ranges.at(i).end - ranges.at(i).start);
+        marked.html += blocks->at(i).html;
+    }
+    return marked;
+}
