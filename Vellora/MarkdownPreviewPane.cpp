@@ -3,6 +3,7 @@
 #include "LinkPolicy.h"
 #include "PageBridge.h"
 #include "PageCommands.h"
+#include "PageFolder.h"
 #include "PreviewPage.h"
 
 #include <QBuffer>
@@ -17,7 +18,6 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
@@ -727,7 +727,7 @@ void MarkdownPreviewPane::showPage(const QString& html, qint64 generation)
 {
     const QByteArray utf8 = html.toUtf8();
     if (!m_pageFolder)
-        m_pageFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/korvex-preview-XXXXXX"));
+        m_pageFolder = std::make_unique<PageFolder>();
     if (!m_pageFileURL.isEmpty())
         QFile::remove(m_pageFileURL.toLocalFile());
     m_pageFileURL.clear();

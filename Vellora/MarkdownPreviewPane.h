@@ -16,12 +16,12 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
 class QWebChannel;
 
 namespace Vellora {
 
 class PageBridge;
+class PageFolder;
 class PreviewPage;
 
 // One preview page in its own web view. Used on the main thread only.
@@ -151,7 +151,7 @@ private:
     // is shown from, or for an inline page without a base URL a file name of
     // the pane's folder that is never written; empty otherwise.
     QUrl m_pageFileURL;
-    std::unique_ptr<QTemporaryDir> m_pageFolder;
+    std::unique_ptr<PageFolder> m_pageFolder;
     Callbacks m_callbacks;
     MarkdownPreviewUpdateCallback m_updateCompletion = nullptr;
     void* m_updateCompletionContext = nullptr;

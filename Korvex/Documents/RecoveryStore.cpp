@@ -6,6 +6,7 @@
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
+#include <Platform/Foundation/TestingWriteGuard.h>
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,8 @@ std::optional<QString> readCopy(const QString& path)
 void RecoveryStore::write(const QString& text, const QUuid& tabID)
 {
     const QString folder = directory().toLocalFile();
+    if (Platform::TestingWriteGuard::refuses(folder))
+        return;
     QDir().mkpath(folder);
     knownCopies().insert(tabID);
     (void)Platform::writeFileAtomically(folder + u'/' + tabFileName(tabID), text.toUtf8());
@@ -51,7 +54,7 @@ void RecoveryStore::write(const QString& text, const QUuid& tabID)
 QStringList RecoveryStore::setAsideUnreadable()
 {
     const QDir folder(directory().toLocalFile());
-    if (!folder.exists())
+    if (!folder.exists() || Platform::TestingWriteGuard::refuses(folder.path()))
         return {};
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QStringList aside;
@@ -103,6 +106,8 @@ QList<RecoveryStore::Entry> RecoveryStore::entries()
 void RecoveryStore::remove(const QUuid& tabID)
 {
     knownCopies().remove(tabID);
+    if (Platform::TestingWriteGuard::refuses(directory().toLocalFile()))
+        return;
     QFile::remove(directory().toLocalFile() + u'/' + tabFileName(tabID));
 }
 
@@ -115,6 +120,8 @@ void RecoveryStore::removeKnown()
 {
     const QSet<QUuid> known = std::exchange(knownCopies(), {});
     const QString folder = directory().toLocalFile();
+    if (Platform::TestingWriteGuard::refuses(folder))
+        return;
     for (const QUuid& tabID : known)
         QFile::remove(folder + u'/' + tabFileName(tabID));
     // An empty folder goes too; one holding copies set aside stays.
@@ -124,5 +131,7 @@ void RecoveryStore::removeKnown()
 void RecoveryStore::removeAll()
 {
     knownCopies().clear();
+    if (Platform::TestingWriteGuard::refuses(directory().toLocalFile()))
+        return;
     QDir(directory().toLocalFile()).removeRecursively();
 }

@@ -140,6 +140,13 @@ void SecurityScopedBookmarks::deactivateAll()
     }
 }
 
+std::optional<QUrl> SecurityScopedBookmarks::storedBookmarkTargetForTesting(const QUrl& url)
+{
+    QMutexLocker locker(&m_lock);
+    const QByteArray stored = storedBookmarks().value(keyFor(url));
+    return stored.isEmpty() ? std::nullopt : resolveBookmark(stored);
+}
+
 void SecurityScopedBookmarks::saveBookmark(const QByteArray& data, const QString& path)
 {
     QMutexLocker locker(&m_lock);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The one keeper of access to user-chosen files and folders and of the bookmarks
 // that let a later run reach them again. There is no sandbox on this platform:
 // a bookmark is the location's UTF-8 path, starting access always succeeds and
@@ -24,6 +26,10 @@ public:
     void forget(const QUrl& url);
     // Ends every registration; the stored bookmarks stay.
     void deactivateAll();
+
+    // Where the bookmark stored for the location leads; none when none is
+    // stored or it does not resolve.
+    std::optional<QUrl> storedBookmarkTargetForTesting(const QUrl& url);
 
     static inline const QString defaultsKey = QStringLiteral("SecurityScopedBookmarks");
 

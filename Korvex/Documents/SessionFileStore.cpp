@@ -4,6 +4,7 @@
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
+#include <Platform/Foundation/TestingWriteGuard.h>
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@ QUrl SessionFileStore::directory()
 std::optional<QUrl> SessionFileStore::writeSidecar(const QString& text, const QUuid& tabID)
 {
     const QString folder = directory().toLocalFile();
+    if (Platform::TestingWriteGuard::refuses(folder))
+        return std::nullopt;
     QDir().mkpath(folder);
     const QString path = folder + u'/' + tabFileName(tabID);
     if (!Platform::writeFileAtomically(path, text.toUtf8()))
@@ -27,13 +30,15 @@ std::optional<QUrl> SessionFileStore::writeSidecar(const QString& text, const QU
 
 void SessionFileStore::removeSidecar(const QUuid& tabID)
 {
+    if (Platform::TestingWriteGuard::refuses(directory().toLocalFile()))
+        return;
     QFile::remove(directory().toLocalFile() + u'/' + tabFileName(tabID));
 }
 
 void SessionFileStore::cleanup(const QSet<QUuid>& keeping)
 {
     const QDir folder(directory().toLocalFile());
-    if (!folder.exists())
+    if (!folder.exists() || Platform::TestingWriteGuard::refuses(folder.path()))
         return;
     // Hidden files count too; folders are never deleted. A link is removed as the
     // link it is, never followed: whatever it points to outside stays.

@@ -4,6 +4,7 @@
 #include "SessionFileStore.h"
 
 #include <Platform/Foundation/AtomicFile.h>
+#include <Platform/Foundation/TestingWriteGuard.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -62,8 +63,10 @@ QUrl SessionStore::fileURL()
 
 bool SessionStore::save(const SessionState& state)
 {
-    QDir().mkpath(SessionFileStore::directory().toLocalFile());
     const QString path = fileURL().toLocalFile();
+    if (Platform::TestingWriteGuard::refuses(path))
+        return false;
+    QDir().mkpath(SessionFileStore::directory().toLocalFile());
     auto written = [&]() -> Platform::Result<void> {
         const auto json = state.encode();
         if (!json)

@@ -61,7 +61,7 @@ private:
 
     CompareFile load(const char* name);
     void save(const CompareFile& file, const QString& text);
-    bool diffDone(const QString& name, double seconds = 5);
+    bool diffDone(const QString& name);
 
     const ScratchFolder& m_scratch;
     EditorCompareFileService m_files;
@@ -91,9 +91,9 @@ void CompareEdgeRun::save(const CompareFile& file, const QString& text)
         directFailure(QStringLiteral("Compare edge fixture saves"), saved.error().description);
 }
 
-bool CompareEdgeRun::diffDone(const QString& name, double seconds)
+bool CompareEdgeRun::diffDone(const QString& name)
 {
-    const bool done = waitFor([this] { return !m_view->isComparingForTesting(); }, seconds);
+    const bool done = MemoryAuditRunner::pumpUntil([this] { return !m_view->isComparingForTesting(); });
     SelfTestRunner::check(done, name);
     return done;
 }
@@ -276,7 +276,7 @@ void CompareEdgeRun::handlesTogglesAndReadOnlyMerge()
     m_view->install(a, b);
     m_view->install(c, d);
     m_view->install(a, c);
-    diffDone(QStringLiteral("Rapid recompare settles on the newest pair"), 8);
+    diffDone(QStringLiteral("Rapid recompare settles on the newest pair"));
     SelfTestRunner::check(lines(DiffSide::left) == QStringList{u"A"_qs} && lines(DiffSide::right) == QStringList{u"C"_qs},
                           QStringLiteral("Rapid recompare keeps only the newest pair"),
                           [&] { return quotedList(lines(DiffSide::left)) + QStringLiteral(" / ") + quotedList(lines(DiffSide::right)); });
@@ -329,7 +329,7 @@ void CompareEdgeRun::handlesTogglesAndReadOnlyMerge()
     CompareViewController readOnlyView(makeApplicationHost(recorder));
     readOnlyView.loadViewIfNeeded();
     readOnlyView.install(m_readOnly, m_hello);
-    SelfTestRunner::check(waitFor([&] { return !readOnlyView.isComparingForTesting(); }, 3),
+    SelfTestRunner::check(MemoryAuditRunner::pumpUntil([&] { return !readOnlyView.isComparingForTesting(); }),
                           QStringLiteral("Read-only compare fixture diff completes"));
     readOnlyView.selectHunkForTesting(0);
     readOnlyView.copyCurrentHunkForTesting(DiffSide::left);
@@ -356,7 +356,7 @@ void CompareEdgeRun::swapFindAndMinimumSize()
     m_view->install(load("swap-left.txt"), load("swap-right.txt"));
     diffDone(QStringLiteral("Swap fixture diff completes"));
     m_view->swapForTesting();
-    diffDone(QStringLiteral("Swap diff completes"), 8);
+    diffDone(QStringLiteral("Swap diff completes"));
     const QString title = m_window->window() ? m_window->window()->windowTitle() : QString();
     SelfTestRunner::check(m_view->leftURL() == url("swap-right.txt") && m_view->rightURL() == url("swap-left.txt"),
                           QStringLiteral("Swap exchanges the left and right sides"), [&] {

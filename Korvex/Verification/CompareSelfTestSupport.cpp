@@ -10,22 +10,9 @@
 #include <Korvex/CompareHost/EditorCompareSyntaxProvider.h>
 #include <Korvex/CompareHost/EditorCompareThemeProvider.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 
 namespace CompareSelfTestSupport {
-
-bool waitFor(const std::function<bool()>& condition, double seconds)
-{
-    QDeadlineTimer deadline(qint64(seconds * 1000));
-    while (!deadline.hasExpired()) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return condition();
-}
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {

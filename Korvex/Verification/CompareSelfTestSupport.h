@@ -7,18 +7,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class CompareHost;
 
-// What the compare self-tests share: fixture files, waits, the application's
+// What the compare self-tests share: fixture files, the application's
 // compare host and the printed forms of their failure details.
 namespace CompareSelfTestSupport {
-
-// Turns the run loop in slices of 0.02 s until `condition` holds or `seconds`
-// have passed; answers the condition at the end.
-bool waitFor(const std::function<bool()>& condition, double seconds);
 
 bool writeBytes(const QString& path, const QByteArray& bytes);
 // The file as UTF-8 text; the empty text when it cannot be read.

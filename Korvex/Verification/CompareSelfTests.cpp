@@ -5,6 +5,7 @@
 #include "SelfTestRunner.h"
 
 #include "CompareSelfTestSupport.h"
+#include "MemoryAuditRunner.h"
 #include "RunnerOutput.h"
 #include "ScratchFolder.h"
 
@@ -90,7 +91,7 @@ void SelfTestRunner::testCompare()
     auto notComparing = [&] { return !controller->isComparingForTesting(); };
 
     controller->install(*left, *right);
-    check(waitFor(notComparing, 3), QStringLiteral("Compare diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Compare diff completes"));
     check(controller->diffResult().hunks.size() == 1, QStringLiteral("Compare groups adjacent edits into one hunk"),
           [&] { return QStringLiteral("hunks=%1").arg(controller->diffResult().hunks.size()); });
     const DiffStats stats = controller->diffResult().stats;
@@ -126,22 +127,22 @@ void SelfTestRunner::testCompare()
     const qsizetype fillerStart = QStringLiteral("alpha\nbeta\n").size();
     leftText->setSelectedRange({fillerStart, 0});
     leftText->insertText(QStringLiteral("typed!"));
-    waitFor([&] { return controller->hasPendingDiffForTesting() || !controller->alignmentStale(); }, 1);
-    check(waitFor([&] { return notComparing() && !controller->alignmentStale(); }, 2),
+    MemoryAuditRunner::pumpUntil([&] { return controller->hasPendingDiffForTesting() || !controller->alignmentStale(); });
+    check(MemoryAuditRunner::pumpUntil([&] { return notComparing() && !controller->alignmentStale(); }),
           QStringLiteral("Editing diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"alpha"_qs, u"beta"_qs, u"typed!"_qs, u"gamma"_qs},
           QStringLiteral("Typing in a filler creates a source line"),
           [&] { return joined(leftPane->document().sourceLines()); });
     check(leftPane->codeView()->isUndoEnabled(), QStringLiteral("Undo menu validates after typing"));
     leftPane->commandUndo();
-    check(waitFor(notComparing, 2), QStringLiteral("Edit undo diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Edit undo diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"alpha"_qs, u"beta"_qs, u"gamma"_qs},
           QStringLiteral("Undo after typing restores the source"), [&] { return joined(leftPane->document().sourceLines()); });
     check(leftPane->codeView()->isRedoEnabled(), QStringLiteral("Redo menu validates after undo"));
 
     controller->selectHunkForTesting(0);
     controller->copyCurrentHunkForTesting(DiffSide::right);
-    check(waitFor(notComparing, 2), QStringLiteral("Merge diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Merge diff completes"));
     check(rightPane->document().sourceLines() == QStringList{u"alpha"_qs, u"beta"_qs, u"gamma"_qs},
           QStringLiteral("Copying left to right replaces the target hunk"),
           [&] { return joined(rightPane->document().sourceLines()); });
@@ -152,7 +153,7 @@ void SelfTestRunner::testCompare()
     const QString saved = readText(rightPath);
     check(saved == u"alpha\nbeta\ngamma\n", QStringLiteral("Saved file keeps LF line endings"), [&] { return saved; });
     rightPane->commandUndo();
-    check(waitFor(notComparing, 2), QStringLiteral("Undo diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Undo diff completes"));
     check(rightPane->document().sourceLines() == QStringList{u"alpha"_qs, u"BETA"_qs, u"new"_qs, u"gamma"_qs},
           QStringLiteral("Undo restores the original target lines"));
     check(!controller->diffResult().hunks.empty(), QStringLiteral("Undo restores the difference"),
@@ -182,7 +183,7 @@ void SelfTestRunner::testCompare()
         return;
     }
     controller->install(*deleteLeft, *deleteRight);
-    check(waitFor(notComparing, 3), QStringLiteral("Delete hunk diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Delete hunk diff completes"));
     const auto& hunks = controller->diffResult().hunks;
     check(hunks.size() == 1 && hunks.front().kind == DiffKind::delete_,
           QStringLiteral("Delete fixture produces a pure delete hunk"),
@@ -212,14 +213,14 @@ void SelfTestRunner::testCompare()
     }
     controller->selectHunkForTesting(0);
     controller->copyCurrentHunkForTesting(DiffSide::left);
-    check(waitFor(notComparing, 2), QStringLiteral("Empty-side merge diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Empty-side merge diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"a"_qs, u"b"_qs},
           QStringLiteral("Copying the empty right side removes the left block"),
           [&] { return joined(leftPane->document().sourceLines()); });
     check(rightPane->document().sourceLines() == QStringList{u"a"_qs, u"b"_qs}, QStringLiteral("The right side is unchanged"));
     check(controller->diffResult().hunks.empty(), QStringLiteral("Deleting the block removes the difference"));
     leftPane->commandUndo();
-    check(waitFor(notComparing, 2), QStringLiteral("Empty-side undo diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Empty-side undo diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"a"_qs, u"x"_qs, u"y"_qs, u"b"_qs},
           QStringLiteral("Undo restores the deleted block"), [&] { return joined(leftPane->document().sourceLines()); });
 
@@ -236,7 +237,7 @@ void SelfTestRunner::testCompare()
         handle = releaseLeft->handle;
         controller->install(*releaseLeft, *releaseRight);
     }
-    check(waitFor(notComparing, 3), QStringLiteral("Release fixture diff completes"));
+    check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Release fixture diff completes"));
     check(!handle.expired(), QStringLiteral("Compare retains file handles while open"));
     check(!controller->hasPendingDiffForTesting(), QStringLiteral("A finished diff releases its work item"));
     controller->releaseDocuments();
@@ -259,7 +260,7 @@ void SelfTestRunner::testCompare()
     auto appController = [&]() -> CompareViewController* {
         return delegate->compareWindowController ? delegate->compareWindowController->compareViewController() : nullptr;
     };
-    check(waitFor([&] { return appController() && !appController()->isComparingForTesting(); }, 3),
+    check(MemoryAuditRunner::pumpUntil([&] { return appController() && !appController()->isComparingForTesting(); }),
           QStringLiteral("App delegate opens the compare window"));
     check(appController() && appController()->leftPane()->document().sourceLines().size() == 3,
           QStringLiteral("App compare window loaded the left file"));
@@ -275,7 +276,7 @@ void SelfTestRunner::testCompare()
           QStringLiteral("Reused compare window loads the other side"));
     if (delegate->compareWindowController)
         delegate->compareWindowController->window()->close();
-    check(waitFor([&] { return appController() && !appController()->hasDocuments(); }, 2),
+    check(MemoryAuditRunner::pumpUntil([&] { return appController() && !appController()->hasDocuments(); }),
           QStringLiteral("Closing the app compare window releases documents"));
     check(delegate->compareWindowController && !delegate->compareWindowController->window()->isVisible(),
           QStringLiteral("Closing the compare window removes it from screen"));
@@ -286,11 +287,11 @@ void SelfTestRunner::testCompare()
         if (delegate->compareWindowController)
             delegate->compareWindowController->window()->close();
     };
-    auto released = [&] { return waitFor([&] { return appController() && !appController()->hasDocuments(); }, 2); };
+    auto released = [&] { return MemoryAuditRunner::pumpUntil([&] { return appController() && !appController()->hasDocuments(); }); };
     const CompareViewController* remembered = appController();
     for (int round = 1; round <= 3; ++round) {
         delegate->openCompare(leftURL, rightURL);
-        check(waitFor([&] { return appController() && !appController()->isComparingForTesting(); }, 3),
+        check(MemoryAuditRunner::pumpUntil([&] { return appController() && !appController()->isComparingForTesting(); }),
               QStringLiteral("Repeated compare opens (round %1)").arg(round));
         closeAppWindow();
         check(released(), QStringLiteral("Repeated close releases documents (round %1)").arg(round));
@@ -300,10 +301,10 @@ void SelfTestRunner::testCompare()
           [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController ? 1 : 0); });
 
     delegate->openCompareSingle(leftURL);
-    check(waitFor([&] {
+    check(MemoryAuditRunner::pumpUntil([&] {
               return appController() && appController()->leftURL() == leftURL && !appController()->rightURL()
                   && !appController()->isComparingForTesting();
-          }, 3),
+          }),
           QStringLiteral("App delegate opens a single-sided comparison"));
     check(appController() && appController()->hasDocuments() && !appController()->hasBothDocuments(),
           QStringLiteral("Single-sided app comparison stays pending for the second file"));

@@ -21,7 +21,6 @@
 #include <Platform/UI/Alert.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -70,16 +69,6 @@ FindInFilesOptions query(const QString& text)
     return options;
 }
 
-// Waits, letting the interface run, until `done` or ten seconds passed.
-bool pumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10'000)
-        MemoryAuditRunner::pump(0.02);
-    return done();
-}
-
 // The window's replace in open-tabs mode over an unsaved document, then the
 // shell's undo: the document gets its unsaved text back and the file on disk
 // was never written. Answers the document's text after the undo, or why not.
@@ -107,7 +96,7 @@ QString replaceAndUndoThroughTheWindow(const QString& filePath, const QString& u
         panel->replaceField()->setText(QStringLiteral("done"));
         panel->replacePressed();
         // The run ends, then the window searches again.
-        const bool finished = pumpUntil([&] { return !panel || (!panel->isSearching() && panel->lastOutcome()); });
+        const bool finished = MemoryAuditRunner::pumpUntil([&] { return !panel || (!panel->isSearching() && panel->lastOutcome()); });
         const QString expected = QString(unsavedText).replace(QStringLiteral("needle"), QStringLiteral("done"));
         if (!finished || document->content() != expected)
             outcome = QStringLiteral("the replace did not reach the document: ") + document->content();

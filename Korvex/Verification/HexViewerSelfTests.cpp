@@ -25,11 +25,6 @@ void fixtureFailure(const QString& what, const QString& description)
                                              : QStringLiteral("FAIL %1: %2").arg(what, description));
 }
 
-quint64 rowCountOf(quint64 fileSize)
-{
-    return fileSize / 16 + (fileSize % 16 ? 1 : 0);
-}
-
 } // namespace
 
 void SelfTestRunner::testHexViewer()
@@ -62,8 +57,11 @@ void SelfTestRunner::testHexViewer()
     HexFileSource& source = **opened;
     check(source.fileSize() == 1000, QStringLiteral("Hex source reports the file size"),
           [&] { return QStringLiteral("size=%1").arg(source.fileSize()); });
-    check(rowCountOf(source.fileSize()) == 63, QStringLiteral("Hex source computes row count"),
-          [&] { return QStringLiteral("rows=%1").arg(rowCountOf(source.fileSize())); });
+    // The view is what turns the source's size into rows.
+    HexView rows;
+    rows.setSource(*opened);
+    check(rows.rowCount() == 63, QStringLiteral("Hex source computes row count"),
+          [&] { return QStringLiteral("rows=%1").arg(rows.rowCount()); });
 
     const QByteArray first = source.data(0, 16);
     const QByteArray across = source.data(500, 32);

@@ -27,8 +27,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonValue>
 #include <QUuid>
@@ -51,43 +49,27 @@ QString page(const QString& markdown, bool editable = false, bool allowRawHTML =
     return MarkdownPageRenderer::renderPage(request);
 }
 
-// How much longer than a quiet machine needs the page checks may wait: the web
-// engine shares the machine with whatever else runs (a parallel test run).
-constexpr double busyMachineAllowance = 5;
-
-// One slice of the run loop.
-void runSlice()
-{
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the loop until `done` holds or the limit has passed.
-void waitUntil(double seconds, const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < qint64(seconds * busyMachineAllowance * 1000))
-        runSlice();
-}
-
-// Asks the page again in every slice until `store` says the awaited answer came
-// or the limit has passed; the last answer counts.
-void askFor(MarkdownPreviewController& controller, const QString& script, double seconds,
+// Asks the page until `store` says the awaited answer came (or the runners'
+// wait limit passed); the last answer counts. One question is in flight at a
+// time: on a busy machine the page answers slowly, and questions asked in
+// every slice would pile up in front of whatever the test does next.
+void askFor(MarkdownPreviewController& controller, const QString& script,
             const std::function<bool(const Platform::Result<QJsonValue>&)>& store)
 {
     QPointer<MarkdownPreviewController> target(&controller);
     auto awaited = std::make_shared<bool>(false);
-    QElapsedTimer clock;
-    clock.start();
-    while (!*awaited && clock.elapsed() < qint64(seconds * busyMachineAllowance * 1000)) {
-        if (target)
-            target->evaluateJavaScriptForTesting(script, [store, awaited](const Platform::Result<QJsonValue>& answer) {
-                *awaited = store(answer) || *awaited;
-            });
-        runSlice();
-    }
+    auto asking = std::make_shared<bool>(false);
+    MemoryAuditRunner::pumpUntil([&] {
+        if (!*awaited && !*asking && target) {
+            *asking = true;
+            target->evaluateJavaScriptForTesting(script,
+                                                 [store, awaited, asking](const Platform::Result<QJsonValue>& answer) {
+                                                     *asking = false;
+                                                     *awaited = store(answer) || *awaited;
+                                                 });
+        }
+        return *awaited || !target;
+    });
 }
 
 void reportLine(bool outcome, const QString& name, const QString& detail)
@@ -248,22 +230,14 @@ void SelfTestRunner::testMarkdownPreview()
           QStringLiteral("Markdown headings populate the document outline"));
 
     // The web engine starts with the first pane, which takes long on a busy
-    // machine: it is started (bounded) before the page checks count their time.
+    // machine: it is started before the page checks.
     {
         MarkdownPreviewController warmUp;
         MarkdownRenderRequest request;
         request.markdown = QStringLiteral("# Warm up");
         warmUp.render(request);
-        auto answered = std::make_shared<bool>(false);
-        QElapsedTimer clock;
-        clock.start();
-        while (!*answered && clock.elapsed() < 60000) {
-            warmUp.evaluateJavaScriptForTesting(QStringLiteral("document.readyState === 'complete'"),
-                                                [answered](const Platform::Result<QJsonValue>& answer) {
-                                                    *answered = *answered || (answer && *answer == QJsonValue(true));
-                                                });
-            waitUntil(0.1, [answered] { return *answered; });
-        }
+        askFor(warmUp, QStringLiteral("document.readyState === 'complete'"),
+               [](const Platform::Result<QJsonValue>& answer) { return answer && *answer == QJsonValue(true); });
         warmUp.invalidate();
     }
 
@@ -271,7 +245,7 @@ void SelfTestRunner::testMarkdownPreview()
     MarkdownRenderRequest pdfRequest;
     pdfRequest.markdown = QStringLiteral("# PDF");
     MarkdownPreviewController::exportPDF(pdfRequest, [pdf](std::optional<QByteArray> bytes) { *pdf = bytes; });
-    waitUntil(5, [&pdf] { return pdf->has_value(); });
+    MemoryAuditRunner::pumpUntil([&pdf] { return pdf->has_value(); });
     check(pdf->has_value() && (*pdf)->startsWith("%PDF"), QStringLiteral("Markdown PDF export produces a PDF"));
 
     // ---- the live page
@@ -293,16 +267,21 @@ void SelfTestRunner::testMarkdownPreview()
     live->onMarkdownChange = [changed](const QString& text) { *changed = text; };
     renderInto(*live, QStringLiteral("# Live Preview"), true);
     bool editable = false;
-    askFor(*live, QStringLiteral("document.body.isContentEditable"), 3,
+    askFor(*live, QStringLiteral("document.body.isContentEditable"),
            [&editable, isTrue](const Platform::Result<QJsonValue>& answer) { return editable = isTrue(answer); });
     check(editable, QStringLiteral("Markdown WKWebView loads an editable preview"));
 
+    // The body is editable as soon as its start tag is parsed, while the
+    // page's click script after it may not have run yet; a click before it
+    // runs reaches no listener and is never reported. The page is complete
+    // once every script of it has run.
+    askFor(*live, QStringLiteral("document.readyState === 'complete'"), isTrue);
     auto clicked = std::make_shared<std::optional<QString>>();
     live->onSourceClick = [clicked](const QString& text) { *clicked = text; };
     live->evaluateJavaScriptForTesting(QStringLiteral("var p=document.createElement('p'); p.textContent='JumpTarget'; "
                                                       "document.body.appendChild(p); p.click();"),
                                        [](const Platform::Result<QJsonValue>&) {});
-    waitUntil(2, [&clicked] { return clicked->has_value(); });
+    MemoryAuditRunner::pumpUntil([&clicked] { return clicked->has_value(); });
     check(clicked->has_value() && (*clicked)->contains(QStringLiteral("JumpTarget")),
           QStringLiteral("Markdown preview clicks map back to source text"));
 
@@ -310,7 +289,7 @@ void SelfTestRunner::testMarkdownPreview()
     // asked about holds one.
     renderInto(*live, QStringLiteral("# Live Preview\n\n```mermaid\ngraph TD; A-->B\n```\n"), true);
     bool libraries = false;
-    askFor(*live, QStringLiteral("typeof katex + '|' + typeof mermaid"), 3,
+    askFor(*live, QStringLiteral("typeof katex + '|' + typeof mermaid"),
            [&libraries](const Platform::Result<QJsonValue>& answer) {
                return libraries = answer && *answer == QJsonValue(QStringLiteral("object|object"));
            });
@@ -324,7 +303,7 @@ void SelfTestRunner::testMarkdownPreview()
     auto math = std::make_unique<MarkdownPreviewController>();
     renderInto(*math, QStringLiteral("Inline $x^2$ and $$\\frac{1}{2}$$"), false);
     bool katex = false;
-    askFor(*math, QStringLiteral("document.querySelector('.katex') != null"), 3,
+    askFor(*math, QStringLiteral("document.querySelector('.katex') != null"),
            [&katex, isTrue](const Platform::Result<QJsonValue>& answer) { return katex = isTrue(answer); });
     auto probe = std::make_shared<QString>();
     math->evaluateJavaScriptForTesting(
@@ -334,7 +313,7 @@ void SelfTestRunner::testMarkdownPreview()
         [probe](const Platform::Result<QJsonValue>& answer) {
             *probe = answer && answer->isString() ? answer->toString() : QStringLiteral("nil");
         });
-    waitUntil(1, [&probe] { return !probe->isEmpty(); });
+    MemoryAuditRunner::pumpUntil([&probe] { return !probe->isEmpty(); });
     reportLine(katex, QStringLiteral("KaTeX renders inline and display math"), *probe);
 
     const QList<LSPDiagnostic> lint = MarkdownLint::diagnostics(QStringLiteral("# H1\n\n### H3\n\n[bad]()\n\n```swift\nlet x = 1\n"));
@@ -349,7 +328,7 @@ void SelfTestRunner::testMarkdownPreview()
     auto diagram = std::make_unique<MarkdownPreviewController>();
     renderInto(*diagram, QStringLiteral("```mermaid\ngraph TD; A-->B;\n```"), false);
     bool drawn = false;
-    askFor(*diagram, QStringLiteral("document.querySelector('.mermaid svg') != null"), 6,
+    askFor(*diagram, QStringLiteral("document.querySelector('.mermaid svg') != null"),
            [&drawn, isTrue](const Platform::Result<QJsonValue>& answer) { return drawn = isTrue(answer); });
     check(drawn, QStringLiteral("Mermaid renders fenced diagrams"));
     diagram->invalidate();
@@ -357,7 +336,7 @@ void SelfTestRunner::testMarkdownPreview()
     live->evaluateJavaScriptForTesting(QStringLiteral("document.body.innerHTML='<h1>New Title</h1><p>Hello</p>';"
                                                       "document.body.dispatchEvent(new Event('input',{bubbles:true}));"),
                                        [](const Platform::Result<QJsonValue>&) {});
-    waitUntil(3, [&changed] { return changed->has_value(); });
+    MemoryAuditRunner::pumpUntil([&changed] { return changed->has_value(); });
     reportLine(changed->has_value() && (*changed)->contains(QStringLiteral("# New Title")) && (*changed)->contains(QStringLiteral("Hello")),
                QStringLiteral("Markdown WYSIWYG changes convert back to Markdown"), changed->value_or(QStringLiteral("nil")));
     live->invalidate();
@@ -371,7 +350,7 @@ void SelfTestRunner::testMarkdownPreview()
     auto image = std::make_unique<MarkdownPreviewController>();
     renderInto(*image, QStringLiteral("![pixel](pixel.png)"), false, imageFolder);
     qint64 width = 0;
-    askFor(*image, QStringLiteral("document.images.length ? document.images[0].naturalWidth : 0"), 3,
+    askFor(*image, QStringLiteral("document.images.length ? document.images[0].naturalWidth : 0"),
            [&width](const Platform::Result<QJsonValue>& answer) {
                width = answer && answer->isDouble() ? qint64(answer->toDouble()) : 0;
                return width > 0;

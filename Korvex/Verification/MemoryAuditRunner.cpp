@@ -3,6 +3,7 @@
 #include "IsolatedSettings.h"
 #include "RunnerOutput.h"
 #include "ScratchFolder.h"
+#include "ScratchStores.h"
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
@@ -35,8 +36,6 @@ namespace {
 
 constexpr int defaultFixtureLines = 60000;
 constexpr int sliceMilliseconds = 20;
-constexpr int compareWaitMilliseconds = 15000;
-constexpr int releaseWaitMilliseconds = 4000;
 
 QString megabytes(double value)
 {
@@ -55,13 +54,6 @@ std::optional<double> readMemory()
 {
     return MemoryAuditRunner::memoryReaderForTesting ? MemoryAuditRunner::memoryReaderForTesting()
                                                      : MemoryAuditRunner::residentMegabytes();
-}
-
-void waitUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition() && !deadline.hasExpired())
-        MemoryAuditRunner::pump(sliceMilliseconds / 1000.0);
 }
 
 struct Fixtures {
@@ -137,7 +129,7 @@ std::optional<QString> compareProblem(const AppDelegate& delegate, const Fixture
         return QStringLiteral("no compare window");
     const CompareViewController& view = *controller->compareViewController();
     if (!view.hasBothDocuments() || view.isComparingForTesting())
-        return QStringLiteral("the fixtures were not compared within %1 s").arg(compareWaitMilliseconds / 1000);
+        return QStringLiteral("the fixtures were not compared within %1 s").arg(MemoryAuditRunner::eventWaitLimitSeconds);
     if (view.leftURL() != fixtures.left || view.rightURL() != fixtures.right)
         return QStringLiteral("the compare window shows other files");
     for (const CompareTextPane* pane : {view.leftPaneForTesting(), view.rightPaneForTesting()}) {
@@ -150,20 +142,20 @@ std::optional<QString> compareProblem(const AppDelegate& delegate, const Fixture
 std::optional<QString> runCompareCycle(AppDelegate& delegate, const Fixtures& fixtures)
 {
     delegate.openCompare(fixtures.left, fixtures.right);
-    waitUntil([&delegate] {
+    MemoryAuditRunner::pumpUntil([&delegate] {
         const CompareWindowController* controller = delegate.compareWindowController;
         return controller && controller->compareViewController()->hasDocuments()
             && !controller->compareViewController()->isComparingForTesting();
-    }, compareWaitMilliseconds);
+    });
     const std::optional<QString> problem = compareProblem(delegate, fixtures);
     MemoryAuditRunner::pump(0.15);
     // The window's own close, which releases both documents.
     if (CompareWindowController* controller = delegate.compareWindowController; controller && controller->window())
         controller->window()->close();
-    waitUntil([&delegate] {
+    MemoryAuditRunner::pumpUntil([&delegate] {
         const CompareWindowController* controller = delegate.compareWindowController;
         return controller && !controller->compareViewController()->hasDocuments();
-    }, releaseWaitMilliseconds);
+    });
     MemoryAuditRunner::pump(0.1);
     relieveAllocatorPressure();
     return problem;
@@ -190,6 +182,7 @@ std::optional<QString> runEditorCycle(AppDelegate& delegate, const Fixtures& fix
     if (window) {
         EditorViewController& editor = window->editor();
         editor.openDocumentInTab(fixtures.left);
+        MemoryAuditRunner::pumpUntil([&] { return !editorProblem(editor, fixtures); });
         MemoryAuditRunner::pump(0.25);
         problem = editorProblem(editor, fixtures);
         // Nothing is edited; should anything mark the fixture modified, the
@@ -213,6 +206,9 @@ bool MemoryAuditRunner::run(AppDelegate& delegate)
         RunnerOutput::line(QStringLiteral("MEM FAIL could not create fixtures: cannot create ") + folder->path());
         return false;
     }
+    // Every window the audit closes saves the session and clears sidecars and
+    // recovery copies: in the fixture folder, never over the user's own.
+    const ScratchStores stores(folder->filePath(QStringLiteral("stores")));
 
     Fixtures fixtures;
     fixtures.lines = fixtureLineCount(qEnvironmentVariableIsSet("KORVEX_MEMORY_LINES")
@@ -285,6 +281,14 @@ void MemoryAuditRunner::pump(double seconds)
         // until the loop starts; a pump must release them like the loop does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+bool MemoryAuditRunner::pumpUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(qint64(eventWaitLimitSeconds * 1000));
+    while (!done() && !deadline.hasExpired())
+        pump(sliceMilliseconds / 1000.0);
+    return done();
 }
 
 std::optional<double> MemoryAuditRunner::residentMegabytes()

@@ -24,6 +24,14 @@ public:
     // once for 0 or less.
     static void pump(double seconds);
 
+    // How long a runner waits for something it needs to happen (a diff, a page's
+    // answer, a background search): long enough that only a hang reaches it, so a
+    // busy machine makes a run slower, never red.
+    static constexpr double eventWaitLimitSeconds = 120;
+    // Pumps in slices until `done` holds or eventWaitLimitSeconds have passed;
+    // answers `done` at the end.
+    static bool pumpUntil(const std::function<bool()>& done);
+
     // Resident size of this process in megabytes; none when it cannot be read.
     static std::optional<double> residentMegabytes();
     // Replaces residentMegabytes() in run() while set.

@@ -4,6 +4,7 @@
 #include "SelfTestRunner.h"
 
 #include "CompareSelfTestSupport.h"
+#include "MemoryAuditRunner.h"
 #include "SavedDefaults.h"
 #include "ScratchFolder.h"
 
@@ -45,7 +46,7 @@ struct ComparePhase {
     CompareViewController* view = window->compareViewController();
 
     // False (with its line printed) when a side cannot be read.
-    bool install(const QString& leftPath, const QString& rightPath, double limit)
+    bool install(const QString& leftPath, const QString& rightPath)
     {
         EditorCompareFileService files;
         const auto left = files.loadCompareFile(QUrl::fromLocalFile(leftPath));
@@ -55,7 +56,7 @@ struct ComparePhase {
             return false;
         }
         view->install(*left, *right);
-        waitFor([this] { return !view->isComparingForTesting(); }, limit);
+        MemoryAuditRunner::pumpUntil([this] { return !view->isComparingForTesting(); });
         return true;
     }
     ~ComparePhase()
@@ -132,7 +133,7 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
     // ---- the compare window's discard question
     {
         ComparePhase phase;
-        if (phase.install(path("modal-left.txt"), path("modal-right.txt"), 4)) {
+        if (phase.install(path("modal-left.txt"), path("modal-right.txt"))) {
             CompareViewController* view = phase.view;
             view->leftPane()->document().replaceSourceLines(IndexRange{0, 1}, {QStringLiteral("dirty")});
             check(view->hasUnsavedChanges(), QStringLiteral("Compare reports the dirty side"));
@@ -183,7 +184,7 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
     // ---- the compare window's Save As panel
     {
         ComparePhase phase;
-        phase.install(path("modal-left.txt"), path("modal-right.txt"), 3);
+        phase.install(path("modal-left.txt"), path("modal-right.txt"));
         const std::optional<Platform::SavePanel> panel = phase.view->makeSavePanelForTesting(DiffSide::left);
         check(panel && panel->nameFieldStringValue == QStringLiteral("modal-left.txt"),
               QStringLiteral("Compare Save As panel starts with the pane filename"),
@@ -213,7 +214,7 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
     writeFixture(path("keys-left.txt"), "a a a\nX\nsame\na a a\nd\n");
     writeFixture(path("keys-right.txt"), "a a a\nY\nsame\na a b\nd\n");
     ComparePhase phase;
-    if (!phase.install(path("keys-left.txt"), path("keys-right.txt"), 4))
+    if (!phase.install(path("keys-left.txt"), path("keys-right.txt")))
         return;
     CompareWindowController& window = *phase.window;
     CompareViewController& view = *phase.view;

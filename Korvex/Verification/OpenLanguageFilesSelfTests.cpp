@@ -58,6 +58,7 @@ void SelfTestRunner::testOpenLanguageFiles()
         (void)Platform::writeFileAtomically(file, text.toUtf8());
         const QUrl url = QUrl::fromLocalFile(file);
         editor.openDocumentInTab(url);
+        MemoryAuditRunner::pumpUntil([&] { return editor.document() && editor.document()->fileURL == url; });
         MemoryAuditRunner::pump(0.25);
 
         const std::shared_ptr<Document>& shown = editor.document();

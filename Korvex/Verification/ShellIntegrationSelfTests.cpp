@@ -20,6 +20,7 @@
 #include <Platform/Foundation/Bundle.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -154,14 +155,33 @@ void SelfTestRunner::testSecurityScopedBookmarks()
     (void)Platform::writeFileAtomically(notePath, QByteArrayLiteral("bookmark"));
 
     SecurityScopedBookmarks& bookmarks = SecurityScopedBookmarks::shared();
-    check(bookmarks.activate(folder), QStringLiteral("Security-scoped bookmark activates a user folder"));
+    // Access always starts without a sandbox, so activate() answers true
+    // whatever happens; what an activation must leave is a stored bookmark
+    // that leads back to the folder.
+    const auto storedTarget = [&] {
+        const std::optional<QUrl> target = bookmarks.storedBookmarkTargetForTesting(folder);
+        return target ? QDir::cleanPath(target->toLocalFile()) : QStringLiteral("none");
+    };
+    const QString folderPath = QDir::cleanPath(scratch.path());
+    const bool activated = bookmarks.activate(folder);
+    check(activated && storedTarget() == folderPath, QStringLiteral("Security-scoped bookmark activates a user folder"),
+          [&] { return QStringLiteral("activated=%1 stored=%2").arg(int(activated)).arg(storedTarget()); });
     check(bookmarks.isAccessible(folder), QStringLiteral("Security-scoped bookmark reports active access"));
     check(QFileInfo(notePath).isReadable(), QStringLiteral("Files inside an activated folder are readable"));
 
     bookmarks.deactivate(folder);
     check(!bookmarks.isAccessible(folder), QStringLiteral("Security-scoped bookmark releases access"));
 
-    check(bookmarks.activate(folder), QStringLiteral("Stored security-scoped bookmark resolves again"));
+    // Deactivation keeps the stored bookmark, which the next activation goes through.
+    const QString keptTarget = storedTarget();
+    const bool reactivated = bookmarks.activate(folder);
+    check(reactivated && keptTarget == folderPath && bookmarks.isAccessible(folder),
+          QStringLiteral("Stored security-scoped bookmark resolves again"), [&] {
+              return QStringLiteral("activated=%1 stored=%2 accessible=%3")
+                  .arg(int(reactivated))
+                  .arg(keptTarget)
+                  .arg(int(bookmarks.isAccessible(folder)));
+          });
     bookmarks.deactivate(folder);
 
     bookmarks.forget(folder);

@@ -171,8 +171,8 @@ void SelfTestRunner::testTreeSitter()
         editor->view();
         editor->setDocument(documentAt(QStringLiteral("/tmp/token-switch.swift"), swift));
         editor->ensureInitialTab();
-        MemoryAuditRunner::pump(0.6);
         const auto treeSitterTokens = [&] { return qsizetype(editor->highlighting().treeSitterTokens().size()); };
+        MemoryAuditRunner::pumpUntil([&] { return treeSitterTokens() > 0; });
         const auto treeSitterRanges = [&] {
             EditorTextView* view = editor->editorTextView();
             return view ? qsizetype(view->layoutManager().overlays(EditorOverlayLayer::treeSitter).size()) : 0;

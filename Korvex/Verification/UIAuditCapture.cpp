@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -26,9 +25,6 @@
 
 namespace {
 
-constexpr int snapshotWaitMilliseconds = 8000;
-constexpr int probeWaitMilliseconds = 5000;
-constexpr double waitSlice = 0.05;
 
 bool isEmptyView(const QWidget* view)
 {
@@ -67,18 +63,6 @@ bool writeScreenshot(const QString& folder, const QString& name, const QByteArra
     return true;
 }
 
-
-// Pumps until `done` holds or the deadline passes; false on time-out.
-bool waitFor(const std::shared_ptr<bool>& done, int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!*done) {
-        if (deadline.hasExpired())
-            return *done;
-        MemoryAuditRunner::pump(waitSlice);
-    }
-    return true;
-}
 
 // The probe answers with JSON text; anything else is shown as JSON too.
 QString valueText(const QJsonValue& value)
@@ -171,7 +155,7 @@ void UIAuditRunner::capturePreview(MarkdownPreviewController* preview, const QSt
         api->takeSnapshot(preview->handle(), MarkdownDataBox::pass(std::move(completion)), markdownDataCallback);
     else
         completion(std::nullopt);
-    if (!waitFor(done, snapshotWaitMilliseconds))
+    if (!MemoryAuditRunner::pumpUntil([&done] { return *done; }))
         log(QStringLiteral("WEBVIEW TIMEOUT ") + name);
 }
 
@@ -206,6 +190,6 @@ void UIAuditRunner::inspectPreview(MarkdownPreviewController* preview, const QSt
         log(QStringLiteral("PREVIEW %1: %2 error=%3").arg(label, value, error));
         *done = true;
     });
-    if (!waitFor(done, probeWaitMilliseconds))
+    if (!MemoryAuditRunner::pumpUntil([&done] { return *done; }))
         log(QStringLiteral("PREVIEW TIMEOUT ") + label);
 }

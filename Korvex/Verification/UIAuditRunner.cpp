@@ -2,14 +2,11 @@
 
 #include "IsolatedSettings.h"
 #include "SavedDefaults.h"
-#include "ScopedOverride.h"
+#include "ScratchStores.h"
 #include "UIAuditTour.h"
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/Documents/RecentItemsManager.h>
-#include <Korvex/Documents/RecoveryStore.h>
-#include <Korvex/Documents/SessionFileStore.h>
-#include <Korvex/Documents/SessionStore.h>
 
 #include <Platform/Foundation/Bundle.h>
 
@@ -31,12 +28,7 @@ bool UIAuditRunner::run(const QUrl& outputDirectory)
     // user's session or recovery copies; everything is put back when the tour ends,
     // also after a failed one.
     const SavedDefaults recentItems({RecentItemsManager::documentsKey, RecentItemsManager::workspaceKey});
-    const auto inSession = [&session](const QString& path) {
-        return std::optional(QUrl::fromLocalFile(session.filePath(path)));
-    };
-    const ScopedOverride sidecars(SessionFileStore::overrideDirectory, inSession(QStringLiteral("Session")));
-    const ScopedOverride recovery(RecoveryStore::overrideDirectory, inSession(QStringLiteral("Autosave")));
-    const ScopedOverride sessionFile(SessionStore::overrideFileURL, inSession(QStringLiteral("Session/session.json")));
+    const ScratchStores stores(session.path());
 
     AppDelegate* delegate = AppDelegate::shared();
     AppDelegate fallback;

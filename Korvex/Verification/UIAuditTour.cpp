@@ -44,7 +44,6 @@
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonValue>
 #include <QLayout>
@@ -59,9 +58,6 @@ using UIAuditReport::frameText;
 const QString markdownName = QStringLiteral("UI-Audit.md");
 const QString appLanguageKey = QStringLiteral("AppLanguage");
 const QString editorThemeKey = QStringLiteral("EditorTheme");
-
-// The longest the compare window may take to diff the small fixtures.
-constexpr int compareWaitMilliseconds = 3000;
 
 void centre(QWidget* window)
 {
@@ -101,31 +97,30 @@ void restoreEditorTheme(const std::optional<QByteArray>& saved)
 
 // The tour's fixed waits suit a warm page; the run's first page (the web engine
 // starting) or a busy machine can take longer. Waits until the page shows text,
-// at most 15 s; at once without the preview library.
+// asking again once each answer is in; at once without the preview library.
 void waitForPage(MarkdownPreviewController* preview)
 {
     if (!preview || !MarkdownKitLoader::api())
         return;
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired()) {
-        auto shown = std::make_shared<std::optional<bool>>();
-        preview->evaluateJavaScriptForTesting(QStringLiteral("document.body ? document.body.innerText.length : 0"),
-                                              [shown](Platform::Result<QJsonValue> result) {
-                                                  *shown = result && result->toDouble() > 0;
-                                              });
-        while (!shown->has_value() && !deadline.hasExpired())
-            MemoryAuditRunner::pump(0.05);
-        if (shown->value_or(false))
-            return;
-        MemoryAuditRunner::pump(0.1);
-    }
+    const QPointer<MarkdownPreviewController> target(preview);
+    auto shown = std::make_shared<bool>(false);
+    auto asking = std::make_shared<bool>(false);
+    MemoryAuditRunner::pumpUntil([&] {
+        if (!*shown && !*asking && target) {
+            *asking = true;
+            target->evaluateJavaScriptForTesting(QStringLiteral("document.body ? document.body.innerText.length : 0"),
+                                                 [shown, asking](Platform::Result<QJsonValue> result) {
+                                                     *asking = false;
+                                                     *shown = *shown || (result && result->toDouble() > 0);
+                                                 });
+        }
+        return *shown || !target;
+    });
 }
 
 void waitForCompare(const CompareWindowController& compare)
 {
-    const QDeadlineTimer deadline(compareWaitMilliseconds);
-    while (compare.compareViewController()->isComparingForTesting() && !deadline.hasExpired())
-        MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&compare] { return !compare.compareViewController()->isComparingForTesting(); });
 }
 
 } // namespace

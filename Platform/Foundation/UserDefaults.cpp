@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Bundle.h"
+#include "TestingWriteGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -383,6 +384,10 @@ void UserDefaults::load()
 // next change.
 void UserDefaults::moveAside()
 {
+    if (TestingWriteGuard::refuses(m_filePath)) {
+        m_unreadable = true;
+        return;
+    }
     QString aside = m_filePath + QStringLiteral(".bad");
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = m_filePath + QStringLiteral(".bad.") + QString::number(n);
@@ -398,7 +403,7 @@ void UserDefaults::moveAside()
 
 void UserDefaults::save()
 {
-    if (m_unreadable)
+    if (m_unreadable || TestingWriteGuard::refuses(m_filePath))
         return;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     const auto written = writeFileAtomically(m_filePath, QJsonDocument(m_stored).toJson(QJsonDocument::Indented));

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "AppTestSupport.h"
 
 #include <Korvex/Documents/Document.h>
@@ -92,7 +93,7 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     panel->replaceField()->setText(QStringLiteral("pin"));
     answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
     panel->replacePressed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 2 && !panel->isSearching(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 2 && !panel->isSearching(); }, eventWaitLimitMs));
     MemoryAuditRunner::pump(0.1);
     ASSERT_EQ(alerts[1].message, QStringLiteral("跨檔取代完成"));
 

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "AppTestSupport.h"
 
 #include <Korvex/Documents/Document.h>
@@ -76,7 +77,7 @@ TEST_F(OpeningTest, SizeLimitsAtTheirExactBoundaries)
             // A large file comes when it was read in the background.
             QElapsedTimer waited;
             waited.start();
-            while (c.opened && openCount(url) == 0 && waited.elapsed() < 20'000)
+            while (c.opened && openCount(url) == 0 && waited.elapsed() < eventWaitLimitMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(openCount(url), c.opened ? 1 : 0) << label;
             delegate.reset();

@@ -1,5 +1,6 @@
 // Starts the built program as a child, types into it, kills it with SIGKILL and
 // starts it again on the same settings and data folders.
+#include <tests/support/EventWait.h>
 #include <Korvex/Documents/SessionState.h>
 
 #include <QCoreApplication>
@@ -82,12 +83,12 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Waits, for at most a minute, until `done` holds; false when it never did.
+// Waits until `done` holds; false when it never did.
 bool eventually(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 60000) {
+    while (timer.elapsed() < eventWaitLimitMs) {
         if (done())
             return true;
         QThread::msleep(100);
@@ -254,7 +255,7 @@ TEST_F(CrashRecoveryTest, AKillDuringALargeSaveLeavesTheOldOrTheNewBytesOnBothSa
             QElapsedTimer timer;
             timer.start();
             bool saving = false;
-            while (!saving && timer.elapsed() < 60000) {
+            while (!saving && timer.elapsed() < eventWaitLimitMs) {
                 saving = inPlace ? !namesIn(backups, "*.korvex-in-place.json").isEmpty()
                                  : !namesIn(caseHome + "/files", ".korvex-save-*").isEmpty();
                 if (!saving)

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "ComparePaneFixture.h"
 
 #include <QSignalSpy>
@@ -23,7 +24,7 @@ TEST_F(ComparePaneFixture, ABurstOfTypingIsOneUndoStepEndingAfterTheLastChange)
     EXPECT_EQ(leftDelegate.edits(), (std::vector<std::string>{"begin", "change", "begin", "change", "begin", "change"}));
 
     // The burst ends on the main queue once the pause is over.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->pendingBurstEndForTesting(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->pendingBurstEndForTesting(); }, eventWaitLimitMs));
     EXPECT_EQ(left->document().undoDepthForTesting(), 1);
     EXPECT_EQ(CompareTextPane::burstEndDelay, 0.7);
 

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "CompareWindowFixture.h"
 
 #include <CompareUI/CompareCodeTextView.h>
@@ -401,7 +402,7 @@ TEST(CompareWindowController, ShortcutsActOnlyWhenTheyMatchExactly)
     window.compare(fakeURL(u"l.c"_qs), fakeURL(u"r.c"_qs));
     QElapsedTimer timer;
     timer.start();
-    while (controller->isComparingForTesting() && timer.elapsed() < 20'000)
+    while (controller->isComparingForTesting() && timer.elapsed() < eventWaitLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(controller->diffResult().hunks.size(), 3u);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tests/support/EventWait.h>
 #include <CompareUI/CompareHost.h>
 #include <CompareUI/CompareTextPane.h>
 #include <CompareUI/CompareViewController.h>
@@ -98,7 +99,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (controller->isComparingForTesting() && timer.elapsed() < 20'000)
+        while (controller->isComparingForTesting() && timer.elapsed() < eventWaitLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_FALSE(controller->isComparingForTesting());
     }

@@ -1,6 +1,7 @@
 // Line numbers, hints, invisibles, brackets and extra-selection backgrounds of
 // the editor text view.
 
+#include <tests/support/EventWait.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include "EditorViewFixture.h"
 #include <Korvex/Editor/SystemColors.h>
@@ -250,7 +251,7 @@ TEST_F(EditorTextViewDecorations, AFarBracketPartnerArrivesLaterForTheCaretItWas
     setText(QStringLiteral("(") + filler + QStringLiteral(")"), 1);
     view->applyBracketHighlight();
     const std::vector<TextRange> expected{{0, 1}, {1'000'001, 1}};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->lastBracketRanges() == expected; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->lastBracketRanges() == expected; }, eventWaitLimitMs));
 
     view->setSelectedRange(TextRange{1, 0});
     view->applyBracketHighlight();

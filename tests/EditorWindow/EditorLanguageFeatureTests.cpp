@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -218,7 +219,7 @@ TEST_F(EditorLanguageFeatureTest, OutlineComesFromHeadingsTreeSitterOrTheServerA
     // The grammar's outline is computed in the background: wait for it.
     QElapsedTimer timer;
     timer.start();
-    while (received.isEmpty() && timer.elapsed() < 10'000)
+    while (received.isEmpty() && timer.elapsed() < eventWaitLimitMs)
         pump(0.05);
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(received[0].name, QStringLiteral("add"));
@@ -341,7 +342,7 @@ TEST_F(EditorLanguageFeatureTest, FolderNameSearchListsTheProjectsFoldersAndReve
     language().menuSearchFolderNames();
     QElapsedTimer timer;
     timer.start();
-    while (!language().languageListPanel() && timer.elapsed() < 5000)
+    while (!language().languageListPanel() && timer.elapsed() < eventWaitLimitMs)
         pump(0.02);
     LanguageListPanelController* panel = language().languageListPanel();
     ASSERT_TRUE(panel);

@@ -1,6 +1,7 @@
 // The Markdown mode of an editor window: its display modes as the commands move
 // between them, edits coming back from the page as one undo step, the
 // formatting dialogs' answers, and HTML and PDF export into a scratch folder.
+#include <tests/support/EventWait.h>
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -266,7 +267,7 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
 
     saveAnswers = {url(QStringLiteral("out.html"))};
     mode().exportHTML();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.html"))); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.html"))); }, eventWaitLimitMs));
     QTest::qWait(100);
     const QString html = QString::fromUtf8(readFile(QStringLiteral("out.html")));
     EXPECT_TRUE(html.contains(QStringLiteral("<h1 id=\"md-heading-0\">Report</h1>")) || html.contains(QStringLiteral(">Report</h1>")));
@@ -276,7 +277,7 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
 
     saveAnswers = {url(QStringLiteral("out.pdf"))};
     mode().exportPDF();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.pdf"))); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.pdf"))); }, eventWaitLimitMs));
     QTest::qWait(100);
     const QByteArray pdf = readFile(QStringLiteral("out.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
@@ -289,7 +290,7 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
     alertsShown.clear();
     saveAnswers = {url(QStringLiteral("missing-folder/out.html"))};
     mode().exportHTML();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertsShown.isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertsShown.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(alertsShown.first(), Localization::string(QStringLiteral("無法匯出檔案")));
 
     showText(QStringLiteral("plain"));

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "EditorWindowFixture.h"
 
 #include <Korvex/App/AppDelegate.h>
@@ -127,7 +128,7 @@ protected:
         timer.start(1);
         QElapsedTimer clock;
         clock.start();
-        while (editor().opener().isReading() && clock.elapsed() < 20'000)
+        while (editor().opener().isReading() && clock.elapsed() < eventWaitLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         pump(0.02);
         return turns;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tests/support/EventWait.h>
 #include <tests/Documents/DocumentsTestSupport.h>
 
 #include <Korvex/Documents/Document.h>
@@ -152,7 +153,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // Runs the event loop until `done` holds or `seconds` pass; whether it holds.
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
+    static bool waitFor(const std::function<bool()>& done, double seconds = eventWaitLimitMs / 1000.0)
     {
         QElapsedTimer timer;
         timer.start();

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include <Korvex/FindInFiles/FindInFilesController.h>
 #include <Korvex/FindInFiles/FindInFilesHost.h>
 #include <Korvex/FindInFiles/FindInFilesOutlineView.h>
@@ -87,7 +88,7 @@ protected:
     // Until the run and everything it posted back are done.
     static bool settle(FindInFilesController& window)
     {
-        const bool idle = QTest::qWaitFor([&] { return !window.isSearching(); }, 20000);
+        const bool idle = QTest::qWaitFor([&] { return !window.isSearching(); }, eventWaitLimitMs);
         QTest::qWait(60);
         return idle && !window.isSearching();
     }
@@ -273,7 +274,7 @@ TEST_F(FindInFilesControllerTests, AReplaceConfirmsTheLastSearchsCountsReportsIn
     window->replacePressed();
     EXPECT_TRUE(window->isSearching());
     EXPECT_EQ(alerts.size(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 3; }, eventWaitLimitMs));
     ASSERT_TRUE(settle(*window));
 
     EXPECT_EQ(read(QStringLiteral("a.txt")), "done done");

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "LoopbackServer.h"
 
 #include <Korvex/Highlighting/DynamicGrammarLoader.h>
@@ -31,7 +32,7 @@ QByteArray sqlPackBytes()
 template <typename Predicate>
 bool spinUntil(Predicate done)
 {
-    QDeadlineTimer deadline(30'000);
+    QDeadlineTimer deadline(eventWaitLimitMs);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include <tests/EditorWindow/EditorWindowFixture.h>
 
 #include <Korvex/Appearance/EditorTheme.h>
@@ -31,7 +32,7 @@ protected:
     static bool spinUntil(Predicate done)
     {
         // The cap only keeps a broken build from hanging; nothing here is timed.
-        QDeadlineTimer deadline(30'000);
+        QDeadlineTimer deadline(eventWaitLimitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();

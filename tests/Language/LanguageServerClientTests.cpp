@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "LanguageTestSupport.h"
 
 #include <Korvex/Language/LSPMessageReader.h>
@@ -355,7 +356,7 @@ TEST_F(LanguageServerClientTest, LargeMessagesAreParsedAwayFromTheCallerYetHandl
     EXPECT_TRUE(order.isEmpty());
     QElapsedTimer timer;
     timer.start();
-    while (order.size() < 2 && timer.elapsed() < 5000)
+    while (order.size() < 2 && timer.elapsed() < eventWaitLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(order, (QStringList{QString::number(longText.size()), QStringLiteral("int x")}));
 
@@ -370,7 +371,7 @@ TEST_F(LanguageServerClientTest, LargeMessagesAreParsedAwayFromTheCallerYetHandl
     bytes += frameLSPMessage({{QStringLiteral("id"), h.lastID()}, {QStringLiteral("result"), QJsonValue()}});
     h.client->receiveForTesting(bytes);
     timer.restart();
-    while (!h.client->isStopped() && timer.elapsed() < 5000)
+    while (!h.client->isStopped() && timer.elapsed() < eventWaitLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(h.client->isStopped());
     EXPECT_EQ(order.last(), QStringLiteral("before"));

@@ -1,5 +1,6 @@
 // The client against real processes: a scripted fake server, and clangd when
 // the machine has it.
+#include <tests/support/EventWait.h>
 #include "LanguageTestSupport.h"
 
 #include <Korvex/Language/LanguageServerClient.h>
@@ -20,7 +21,7 @@
 namespace {
 
 template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 10'000)
+bool waitFor(Condition condition, int milliseconds = eventWaitLimitMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -141,7 +142,7 @@ TEST(LanguageServerProcess, StoppedServersAreTerminatedAndReaped)
         EXPECT_EQ(childProcessCount(), before + 1);
         client.reset();  // destruction stops
     }
-    EXPECT_TRUE(waitFor([&] { return childProcessCount() == before; }, 5'000)) << "no zombie is left";
+    EXPECT_TRUE(waitFor([&] { return childProcessCount() == before; })) << "no zombie is left";
 }
 
 TEST(LanguageServerProcess, ClangdAnswersHoverAndDefinition)
@@ -166,7 +167,7 @@ TEST(LanguageServerProcess, ClangdAnswersHoverAndDefinition)
     bool definitionDone = false;
     client->requestHover(call, [&](std::optional<LSPHover> value) { hover = value; hoverDone = true; });
     client->requestDefinition(call, [&](QList<LSPLocation> value) { definition = value; definitionDone = true; });
-    ASSERT_TRUE(waitFor([&] { return hoverDone && definitionDone; }, 30'000)) << qPrintable(client->lastError().value_or(QString()));
+    ASSERT_TRUE(waitFor([&] { return hoverDone && definitionDone; })) << qPrintable(client->lastError().value_or(QString()));
     ASSERT_TRUE(hover);
     EXPECT_TRUE(hover->text.contains(QStringLiteral("answer"))) << qPrintable(hover->text);
     ASSERT_FALSE(definition.isEmpty());

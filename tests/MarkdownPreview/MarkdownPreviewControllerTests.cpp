@@ -2,6 +2,7 @@
 // interface thread, numbered so that a late older page is dropped, a pane made
 // once and reloaded in place, links opened through the owner, PDF export.
 
+#include <tests/support/EventWait.h>
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewSparePane.h>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int waitLimitMs = 60000; // a guard against hanging; nothing is timed
 
 MarkdownRenderRequest request(const QString& markdown, bool editable = false)
 {
@@ -32,14 +32,14 @@ bool renderAndWait(MarkdownPreviewController& controller, const QString& markdow
 {
     auto done = std::make_shared<bool>(false);
     controller.render(request(markdown, editable), [done] { *done = true; });
-    return QTest::qWaitFor([&] { return *done; }, waitLimitMs);
+    return QTest::qWaitFor([&] { return *done; }, eventWaitLimitMs);
 }
 
 QJsonValue evaluate(MarkdownPreviewController& controller, const QString& script)
 {
     auto outcome = std::make_shared<std::optional<Platform::Result<QJsonValue>>>();
     controller.evaluateJavaScriptForTesting(script, [outcome](Platform::Result<QJsonValue> r) { *outcome = r; });
-    if (!QTest::qWaitFor([&] { return outcome->has_value(); }, waitLimitMs) || !outcome->value())
+    if (!QTest::qWaitFor([&] { return outcome->has_value(); }, eventWaitLimitMs) || !outcome->value())
         return QJsonValue(QJsonValue::Undefined);
     return ***outcome;
 }
@@ -53,7 +53,7 @@ QString waitForBodyText(MarkdownPreviewController& controller, const QString& ex
             text = evaluate(controller, QStringLiteral("document.body.innerText")).toString();
             return text.contains(expected);
         },
-        waitLimitMs);
+        eventWaitLimitMs);
     return text;
 }
 
@@ -103,7 +103,7 @@ TEST_F(PreviewControllerTest, FirstRenderMakesThePaneLaterRendersReloadIt)
 TEST_F(PreviewControllerTest, AnEditUpdatesOnlyTheChangedBlocksInPlace)
 {
     ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top\n\nFirst $x^2$\n\nSecond\n\nThird")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 1; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 1; }, eventWaitLimitMs));
     // Marks that a reload would lose: a window property and the typeset block.
     evaluate(*controller, QStringLiteral("window.__kept = 1; document.querySelector('p').__kept = 1; "
                                          "window.scrollTo(0, 0); 1"));
@@ -111,7 +111,7 @@ TEST_F(PreviewControllerTest, AnEditUpdatesOnlyTheChangedBlocksInPlace)
     EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("edited")).contains(QStringLiteral("Second, edited")));
     EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept")), QJsonValue(1));
     EXPECT_EQ(evaluate(*controller, QStringLiteral("document.querySelector('p').__kept")), QJsonValue(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 2; }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.querySelectorAll('.katex').length")) == 2; }, eventWaitLimitMs));
     // Another frame (the editable page) loads the page anew.
     ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Top"), true));
     EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept === undefined")), QJsonValue(true));
@@ -130,7 +130,7 @@ TEST_F(PreviewControllerTest, DiagramsArriveWithTheirLibraryAndKeepLaterEditsInP
     evaluate(*controller, QStringLiteral("window.__kept = 1; 1"));
     ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Plain\n\n") + diagram + QStringLiteral("Text")));
     const QString drawn = QStringLiteral("document.querySelectorAll('.mermaid svg').length === 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, drawn) == true; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, drawn) == true; }, eventWaitLimitMs));
     EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__kept")), QJsonValue(1));
     evaluate(*controller, QStringLiteral("document.querySelector('.mermaid svg').__kept = 1; 1"));
     ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Plain\n\n") + diagram + QStringLiteral("Text, edited")));
@@ -143,7 +143,7 @@ TEST_F(PreviewControllerTest, DiagramsArriveWithTheirLibraryAndKeepLaterEditsInP
     // A page loaded whole with a diagram draws it too.
     controller->invalidate();
     ASSERT_TRUE(renderAndWait(*controller, diagram + QStringLiteral("Fresh")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, drawn) == true; }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, drawn) == true; }, eventWaitLimitMs));
 }
 
 TEST_F(PreviewControllerTest, AnOlderPageArrivingLateIsDropped)
@@ -160,7 +160,7 @@ TEST_F(PreviewControllerTest, AnOlderPageArrivingLateIsDropped)
     controller->pageArrived(newer, newerPage, {}, false);
     controller->pageArrived(older, olderPage, {}, false);
     EXPECT_EQ(controller->renderSequence().shown(), newer);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return newerDone == 1; }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newerDone == 1; }, eventWaitLimitMs));
     // The background pages of both renders arrive too, and change nothing.
     QTest::qWait(500);
     EXPECT_EQ(olderDone, 0);
@@ -177,13 +177,13 @@ TEST_F(PreviewControllerTest, PageEditsAndClicksReachTheOwner)
     controller->onSourceClick = [&clicks](const QString& text) { clicks << text; };
     ASSERT_TRUE(renderAndWait(*controller, QStringLiteral("# Editable\n\n$x^2$ and text"), true));
     QTest::qWaitFor([&] { return evaluate(*controller, QStringLiteral("document.body.isContentEditable")) == true; },
-                    waitLimitMs);
+                    eventWaitLimitMs);
     evaluate(*controller, QStringLiteral("var p=document.createElement('p');p.textContent='Jump';"
                                          "document.body.appendChild(p);p.click();"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.isEmpty(); }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.isEmpty(); }, eventWaitLimitMs));
     evaluate(*controller, QStringLiteral("document.querySelector('h1').textContent='Changed';"
                                          "document.body.dispatchEvent(new Event('input',{bubbles:true}));"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, eventWaitLimitMs));
     // The formula comes back as written, and nothing but the document does:
     // the page's own scripts, which the parser moves into the body, are no text of it.
     EXPECT_EQ(changes.last(), QStringLiteral("# Changed\n\n$x^2$ and text\n\nJump\n")) << qPrintable(changes.last());
@@ -196,7 +196,7 @@ TEST_F(PreviewControllerTest, ExportedPDFCoversALongPageOnSeveralPages)
         markdown += QStringLiteral("## Section %1\n\nSome text of the section, with $x_%1$.\n\n").arg(section);
     auto pdf = std::make_shared<std::optional<std::optional<QByteArray>>>();
     MarkdownPreviewController::exportPDF(request(markdown), [pdf](std::optional<QByteArray> bytes) { *pdf = bytes; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->has_value(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->has_value(); }, eventWaitLimitMs));
     ASSERT_TRUE(pdf->value().has_value());
     const QByteArray& bytes = *pdf->value();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
@@ -223,7 +223,7 @@ TEST_F(PreviewControllerTest, ASparePaneGoesToOneFirstPageAndIsFreedUnclaimed)
     EXPECT_TRUE(waitForBodyText(*controller, QStringLiteral("Text")).contains(QStringLiteral("Text")));
     // The page's callbacks reach the controller that took the pane over.
     evaluate(*controller, QStringLiteral("document.querySelector('p').click(); 1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.isEmpty(); }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.isEmpty(); }, eventWaitLimitMs));
 
     auto* second = new MarkdownPreviewController(&host);
     second->setGeometry(0, 0, 300, 200);
@@ -243,7 +243,7 @@ TEST_F(PreviewControllerTest, ASparePaneGoesToOneFirstPageAndIsFreedUnclaimed)
     ASSERT_FALSE(unusedView.isNull());
     claim.reset();
     EXPECT_EQ(spares.spareForTesting(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return unusedView.isNull(); }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unusedView.isNull(); }, eventWaitLimitMs));
 }
 
 // A claim made for when the window is idle makes the spare only then, and
@@ -258,7 +258,7 @@ TEST_F(PreviewControllerTest, AnIdleClaimMakesTheSpareLaterOrNotAtAll)
     EXPECT_EQ(spares.spareForTesting(), nullptr);
 
     claim = spares.claim(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spares.spareForTesting() != nullptr; }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spares.spareForTesting() != nullptr; }, eventWaitLimitMs));
     claim.reset();
     EXPECT_EQ(spares.spareForTesting(), nullptr);
 }
@@ -346,7 +346,7 @@ TEST_F(PreviewControllerTest, AnEditInALongPageSendsOnlyItsBlocks)
 {
     QString markdown = longDocument();
     ASSERT_TRUE(renderAndWait(*controller, markdown));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, longPageComplete) == true; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, longPageComplete) == true; }, eventWaitLimitMs));
     // The page was delivered with fewer blocks than it holds now.
     EXPECT_EQ(evaluate(*controller, QStringLiteral("window.__korvexExpectedBlocks < window.__korvexBlocks.length")),
               QJsonValue(true));
@@ -380,21 +380,21 @@ TEST_F(PreviewControllerTest, AnEditInALongPageSendsOnlyItsBlocks)
         EXPECT_EQ(update.value(QStringLiteral("count")).toInt(), edit.count);
         EXPECT_LT(update.value(QStringLiteral("size")).toInt(), 500);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, longPageComplete) == true; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(*controller, longPageComplete) == true; }, eventWaitLimitMs));
     const QString patched = evaluate(*controller, bodyBlocks).toString();
 
     MarkdownPreviewController fresh(&host);
     fresh.setGeometry(0, 0, 600, 400);
     fresh.show();
     ASSERT_TRUE(renderAndWait(fresh, markdown));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(fresh, longPageComplete) == true; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(fresh, longPageComplete) == true; }, eventWaitLimitMs));
     const QString rendered = evaluate(fresh, bodyBlocks).toString();
     EXPECT_GT(rendered.size(), 100000);
     EXPECT_TRUE(patched == rendered) << "the updated page differs from a fresh render";
 
     // The editable page is delivered whole: an edit in it sends all of it back.
     ASSERT_TRUE(renderAndWait(fresh, markdown, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(fresh, longPageComplete) == true; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(fresh, longPageComplete) == true; }, eventWaitLimitMs));
     EXPECT_EQ(evaluate(fresh, QStringLiteral("window.__korvexExpectedBlocks === window.__korvexBlocks.length")),
               QJsonValue(true));
 }

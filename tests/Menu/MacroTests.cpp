@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "MenuTestSupport.h"
 
 #include <Korvex/App/CommandRouter.h>
@@ -284,7 +285,7 @@ TEST_F(MacroTest, PlayedTypingLeavesWhatTypingItKeyByKeyLeft)
         EditorTextView* view = shown->editor().editorTextView();
         // The bracket pair is found in the background.
         if (bracketsExpected)
-            QTest::qWaitFor([&] { return !view->lastBracketRanges().empty(); }, 5000);
+            QTest::qWaitFor([&] { return !view->lastBracketRanges().empty(); }, eventWaitLimitMs);
         Typed typed{view->string(), view->selectedRange(), view->extraCursors(), view->lastBracketRanges(), {}};
         while (view->undoManager()->canUndo()) {
             view->undo();

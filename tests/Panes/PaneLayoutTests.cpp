@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "PanesFixture.h"
 
 #include <Korvex/Editor/EditorMinimapFeature.h>
@@ -279,7 +280,7 @@ TEST_F(PanesTest, AFileReloadedAfterAnOutsideChangeIsColouredAgainInEveryPane)
         return std::ranges::any_of(overlays, [&](const Platform::Overlay& overlay) { return overlay.range == range; });
     };
     const auto eventually = [](const auto& done) {
-        QDeadlineTimer deadline(30'000);  // only keeps a broken build from hanging
+        QDeadlineTimer deadline(eventWaitLimitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();

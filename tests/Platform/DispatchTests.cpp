@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include <Platform/Foundation/Dispatch.h>
 
 #include "EventLoop.h"
@@ -184,7 +185,7 @@ TEST(DispatchTest, DestroyingASerialQueueWaitsForTheRunningBlockAndDropsTheRest)
         release.join();
         QElapsedTimer clock;
         clock.start();
-        while (!*returned && clock.elapsed() < 3000)
+        while (!*returned && clock.elapsed() < eventWaitLimitMs)
             QThread::msleep(5);
         EXPECT_TRUE(returned->load());
         EXPECT_FALSE(ran->load());
@@ -221,7 +222,7 @@ TEST(DispatchTest, ConcurrentPerformVisitsEveryIndexOnceEvenFromBusyPoolThreads)
             ++done;
         });
     }
-    ASSERT_TRUE(pumpUntil([&] { return done.load() == threads; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return done.load() == threads; }));
     EXPECT_EQ(sum.load(), long(threads) * 4950);
     EXPECT_TRUE(Dispatch::isMainThread());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tests/support/EventWait.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -7,7 +8,7 @@
 
 // Queued deliveries need the event loop: pumps it until the condition holds or the
 // deadline passes; answers the condition.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = eventWaitLimitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

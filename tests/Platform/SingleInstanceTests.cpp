@@ -33,7 +33,7 @@ template <typename F>
 auto offMainThread(F work)
 {
     auto future = std::async(std::launch::async, std::move(work));
-    pumpUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    pumpUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return future.get();
 }
 

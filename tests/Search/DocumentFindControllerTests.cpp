@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "SearchTestSupport.h"
 
 #include <Korvex/Search/CompiledRegex.h>
@@ -73,7 +74,7 @@ void waitFor(DocumentFindController& controller, const std::function<bool()>& do
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 10000) {
+    while (!done() && clock.elapsed() < eventWaitLimitMs) {
         controller.waitForQueueForTesting();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

@@ -2,6 +2,7 @@
 // the application's loader, every call through the C interface, every report
 // through the application's callbacks.
 
+#include <tests/support/EventWait.h>
 #include <Korvex/Markdown/MarkdownPageRenderer.h>
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewCallbacks.h>
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int waitLimitMs = 60000; // only a guard against hanging; nothing is timed
 
 const MarkdownKitAPI& kit()
 {
@@ -91,14 +91,14 @@ public:
         const QByteArray base = baseURL.toUtf8();
         kit().update(handle, html.toUtf8().constData(), baseURL.isEmpty() ? nullptr : base.constData(), &host,
                      markdownUpdateCallback);
-        return QTest::qWaitFor([&] { return *finished; }, waitLimitMs);
+        return QTest::qWaitFor([&] { return *finished; }, eventWaitLimitMs);
     }
 
     Platform::Result<QJsonValue> evaluate(const QString& script)
     {
         auto outcome = std::make_shared<std::optional<Platform::Result<QJsonValue>>>();
         markdownEvaluate(handle, script, [outcome](Platform::Result<QJsonValue> result) { *outcome = result; });
-        if (!QTest::qWaitFor([&] { return outcome->has_value(); }, waitLimitMs))
+        if (!QTest::qWaitFor([&] { return outcome->has_value(); }, eventWaitLimitMs))
             return std::unexpected(Platform::Error::make(QStringLiteral("test"), 0, QStringLiteral("no answer")));
         return **outcome;
     }
@@ -111,7 +111,7 @@ public:
     // Asks the page again until the expression holds.
     bool waitFor(const QString& expression)
     {
-        return QTest::qWaitFor([&] { return value(expression) == QJsonValue(true); }, waitLimitMs);
+        return QTest::qWaitFor([&] { return value(expression) == QJsonValue(true); }, eventWaitLimitMs);
     }
 
     QWidget window;
@@ -169,7 +169,7 @@ TEST(VelloraPaneTests, ScriptResultsReachTheHostAsValuesNullOrErrors)
     // The C text itself: JSON, and NULL at once for a NULL script or pane.
     std::optional<QByteArray> text;
     kit().evaluate(pane.handle, "'a\"b'", &text, keepText);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, eventWaitLimitMs));
     EXPECT_EQ(*text, QByteArray("\"a\\\"b\""));
     text.reset();
     kit().evaluate(pane.handle, nullptr, &text, keepText);
@@ -193,7 +193,7 @@ TEST(VelloraPaneTests, ClickAndEditMessagesReachTheHostCallbacks)
     pane.value(QStringLiteral("window.webkit.messageHandlers.mdClick.postMessage({a: 1}); 0")); // not a string
     EXPECT_FALSE(pane.evaluate(QStringLiteral("window.webkit.messageHandlers.mdOther.postMessage('x')")).has_value());
     pane.value(QStringLiteral("window.webkit.messageHandlers.mdChanged.postMessage('# Done'); 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.clicks, QStringList{QStringLiteral("para")});
     EXPECT_EQ(pane.host.changes, QStringList{QStringLiteral("# Done")});
 
@@ -206,7 +206,7 @@ TEST(VelloraPaneTests, ClickAndEditMessagesReachTheHostCallbacks)
     kit().applyCommand(pane.handle, "bold");
     kit().applyCommand(pane.handle, nullptr);
     pane.value(QStringLiteral("window.webkit.messageHandlers.mdChanged.postMessage('marker'); 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.changes, QStringList{QStringLiteral("marker")});
 
     pane.host.changes.clear();
@@ -215,13 +215,13 @@ TEST(VelloraPaneTests, ClickAndEditMessagesReachTheHostCallbacks)
     pane.value(selectParagraph);
     kit().applyCommand(pane.handle, "Bold"); // names match exactly
     kit().applyCommand(pane.handle, "bold");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.changes.size(), 1);
     EXPECT_TRUE(pane.host.changes.first().contains(QStringLiteral("<b>para</b>"))) << qPrintable(pane.host.changes.first());
 
     pane.host.changes.clear();
     kit().applyCommand(pane.handle, "table|2|3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('table td').length")), QJsonValue(6));
 }
 
@@ -253,15 +253,15 @@ TEST(VelloraPaneTests, FollowedLinksAreRoutedAndNeverMoveTheView)
     click("ftp");
     click("korvex");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.opened, QStringList{QStringLiteral("korvex://open?path=/notes/a.md&line=2")});
     click("file");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/other.md#part"));
 
     click("web");
     click("mail");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outside.urls.size() == 2; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outside.urls.size() == 2; }, eventWaitLimitMs));
     EXPECT_EQ(outside.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/guide")),
                                          QUrl(QStringLiteral("mailto:a@example.com"))}));
 
@@ -302,10 +302,10 @@ TEST(VelloraPaneTests, PagesTooLargeForAnInlineLoadShowAndKeepTheirBaseURL)
     EXPECT_EQ(pane.value(QStringLiteral("location.protocol")), QJsonValue(QStringLiteral("file:")));
 
     pane.value(QStringLiteral("document.getElementById('file').click(); 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.opened.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/other.md#part"));
     pane.value(QStringLiteral("document.getElementById('self').click(); 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.opened.size() == 2; }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.opened.last(), QStringLiteral("file:///notes/doc.md"));
 
     // Not editable, it shows its first blocks first and then the rest, in order.
@@ -449,7 +449,7 @@ TEST(VelloraPaneTests, LoadsRequestedInOneTurnCollapseIntoTheLast)
     int first = 0, second = 0;
     kit().update(pane.handle, letterPage("A").constData(), nullptr, &first, countCompletion);
     kit().update(pane.handle, letterPage("B").constData(), nullptr, &second, countCompletion);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second > 0; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second > 0; }, eventWaitLimitMs));
     EXPECT_EQ(pane.value(QStringLiteral("window.name")), QJsonValue(QStringLiteral("B")));
 
     // A NULL completion drops the pending one: it never runs.
@@ -480,10 +480,10 @@ TEST(VelloraPaneTests, NothingIsCalledBackAfterInvalidate)
     const auto ask = [&](const char* script) {
         std::optional<QByteArray> text;
         kit().evaluate(handle, script, &text, keepText);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, waitLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, eventWaitLimitMs));
         return text.value_or(QByteArray());
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ask("!!document.getElementById('k')") == "true"; }, waitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ask("!!document.getElementById('k')") == "true"; }, eventWaitLimitMs));
     ask("window.webkit.messageHandlers.mdClick.postMessage('late');"
         "window.webkit.messageHandlers.mdChanged.postMessage('late');"
         "document.getElementById('k').click(); 1");
@@ -516,7 +516,7 @@ TEST(VelloraPaneTests, PdfPaginatesTheWholePageOnceItIsRendered)
     kit().update(pane.handle, page(body).toUtf8().constData(), nullptr, nullptr, nullptr);
     DataResult pdf;
     kit().createPDF(pane.handle, &pdf, keepData);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.calls > 0; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.calls > 0; }, eventWaitLimitMs));
     EXPECT_EQ(pdf.calls, 1);
     ASSERT_GT(pdf.length, 0);
     EXPECT_EQ(pdf.length, pdf.bytes.size());
@@ -535,7 +535,7 @@ TEST(VelloraPaneTests, PdfPaginatesTheWholePageOnceItIsRendered)
     kit().createPDF(pane.handle, nullptr, nullptr);
     DataResult again;
     kit().createPDF(pane.handle, &again, keepData);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.calls > 0; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.calls > 0; }, eventWaitLimitMs));
     EXPECT_EQ(none.calls, 0);
 }
 
@@ -545,7 +545,7 @@ TEST(VelloraPaneTests, SnapshotIsAPngOfTheViewsSize)
               {640, 480});
     DataResult png;
     kit().takeSnapshot(pane.handle, &png, keepData);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return png.calls > 0; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return png.calls > 0; }, eventWaitLimitMs));
     ASSERT_GT(png.length, 0);
     EXPECT_TRUE(png.bytes.startsWith("\x89PNG\r\n\x1a\n"));
     const QImage image = QImage::fromData(png.bytes, "PNG");
@@ -595,7 +595,7 @@ TEST(VelloraPaneTests, PageLibrariesDrawMathAndDiagramsUnderThePagePolicy)
     Pane failing(page(body), {}, false, broken.path());
     DataResult pdf;
     kit().createPDF(failing.handle, &pdf, keepData);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.calls > 0; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf.calls > 0; }, eventWaitLimitMs));
     EXPECT_TRUE(pdf.bytes.startsWith("%PDF-"));
     EXPECT_EQ(failing.value(QStringLiteral("document.querySelectorAll('.math-inline .katex').length")), QJsonValue(1));
     EXPECT_EQ(failing.value(QStringLiteral("document.querySelector('.mermaid').textContent")),
@@ -613,7 +613,7 @@ TEST(VelloraPaneTests, PipelinePagesDrawAndReportClicks)
     EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('table td').length")), QJsonValue(2));
 
     pane.value(QStringLiteral("document.querySelector('h1').click(); 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.clicks.isEmpty(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.clicks.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(pane.host.clicks, QStringList{QStringLiteral("Title")});
 }
 
@@ -650,7 +650,7 @@ TEST(VelloraPaneTests, NullPaneIsIgnoredEverywhere)
     ASSERT_NE(api.view(handle), nullptr);
     std::optional<QByteArray> text;
     api.evaluate(handle, "document.body ? document.body.innerHTML : ''", &text, keepText);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.has_value(); }, eventWaitLimitMs));
     EXPECT_EQ(*text, QByteArray("\"\""));
     api.invalidate(handle);
     api.release(handle);

@@ -3,8 +3,10 @@
 #include "UIAuditScreens.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -23,15 +25,22 @@ struct Finished {
     QString errors;  // standard error
 };
 
-// Runs the program to its end (at most `seconds`) with XDG folders in `home`.
-Finished runProgram(const QString& home, const QStringList& arguments, int seconds)
+// How long a run may take before it counts as hung: far beyond what the
+// slowest machine needs.
+constexpr int programWaitSeconds = 420;
+
+// Runs the program to its end with HOME, the XDG folders and the temporary
+// folder in `home`.
+Finished runProgram(const QString& home, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+    environment.insert("HOME", home);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
         environment.insert(name, home + "/" + QString::fromLatin1(name).toLower());
     environment.insert("TMPDIR", home + "/tmp");
     environment.remove("KORVEX_SETTINGS_FILE");
-    for (const QString& folder : {"xdg_config_home", "xdg_data_home", "xdg_cache_home", "xdg_runtime_dir", "tmp"})
+    for (const QString& folder :
+         {"xdg_config_home", "xdg_data_home", "xdg_cache_home", "xdg_state_home", "xdg_runtime_dir", "tmp"})
         QDir().mkpath(home + "/" + folder);
     QFile::setPermissions(home + "/xdg_runtime_dir", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -40,7 +49,7 @@ Finished runProgram(const QString& home, const QStringList& arguments, int secon
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(QStringLiteral(KORVEX_PROGRAM), arguments);
     Finished finished;
-    if (!process.waitForStarted() || !process.waitForFinished(seconds * 1000)) {
+    if (!process.waitForStarted() || !process.waitForFinished(programWaitSeconds * 1000)) {
         process.kill();
         process.waitForFinished();
         finished.errors = QString::fromUtf8(process.readAllStandardError());
@@ -50,6 +59,40 @@ Finished runProgram(const QString& home, const QStringList& arguments, int secon
     finished.output = QString::fromUtf8(process.readAllStandardOutput());
     finished.errors = QString::fromUtf8(process.readAllStandardError());
     return finished;
+}
+
+// A user's own session, sidecar, recovery copy and settings in the home's XDG
+// folders, as a run of the editor leaves them.
+void prepareUsersOwnFiles(const QString& home)
+{
+    const QString data = home + "/xdg_data_home/Korvex";
+    const QString sidecar = "0B7A3C1E-5D2F-4E6A-9B8C-7D1E2F3A4B5C";
+    const QMap<QString, QByteArray> files = {
+        {data + "/Session/session.json",
+         R"({"windows":[{"tabs":[{"id":")" + QByteArray(sidecar.toLatin1()) + R"(","untitledName":"Notes"}]}]})"},
+        {data + "/Session/" + sidecar + ".txt", "a large unsaved text\n"},
+        {data + "/Autosave/1C2D3E4F-5A6B-4C7D-8E9F-0A1B2C3D4E5F.txt", "an autosaved copy\n"},
+        {home + "/xdg_config_home/Korvex/settings.json", R"({"EditorFontSize":17,"SidebarWidth":321})"},
+    };
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QDir().mkpath(QFileInfo(it.key()).path());
+        QFile file(it.key());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size()) << it.key().toStdString();
+    }
+}
+
+// Every file under the home's Korvex folders, by path, with its bytes.
+QMap<QString, QByteArray> usersOwnFiles(const QString& home)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& folder : {"/xdg_data_home/Korvex", "/xdg_config_home/Korvex"}) {
+        QDirIterator it(home + folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            files.insert(it.filePath(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"));
+        }
+    }
+    return files;
 }
 
 // More than one colour: something was drawn, not just a background.
@@ -72,9 +115,12 @@ bool isDrawn(const QImage& image)
 TEST(UIAuditProgramTest, WritesEveryScreenOfTheTour)
 {
     QTemporaryDir home;
+    prepareUsersOwnFiles(home.path());
+    const QMap<QString, QByteArray> before = usersOwnFiles(home.path());
     const QString out = home.filePath("shots");
-    const Finished run = runProgram(home.path(), {"--ui-audit", out}, 240);
+    const Finished run = runProgram(home.path(), {"--ui-audit", out});
     ASSERT_EQ(run.status, 0) << run.output.toStdString() << run.errors.toStdString();
+    EXPECT_EQ(usersOwnFiles(home.path()), before) << "the audit changed the user's own session or settings";
 
     for (const QString& screen : uiAuditScreens) {
         const QString path = QDir(out).filePath(screen);
@@ -109,8 +155,11 @@ TEST(UIAuditProgramTest, WritesEveryScreenOfTheTour)
 TEST(MemoryAuditProgramTest, RunsEveryCycleOnTheFullFixtures)
 {
     QTemporaryDir home;
-    const Finished run = runProgram(home.path(), {"--memory-audit"}, 400);
+    prepareUsersOwnFiles(home.path());
+    const QMap<QString, QByteArray> before = usersOwnFiles(home.path());
+    const Finished run = runProgram(home.path(), {"--memory-audit"});
     ASSERT_EQ(run.status, 0) << run.output.toStdString() << run.errors.toStdString();
+    EXPECT_EQ(usersOwnFiles(home.path()), before) << "the audit changed the user's own session or settings";
     const QStringList lines = run.output.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), "MEM fixture lines=60000");
