@@ -2,6 +2,7 @@
 #include <Korvex/App/FinderServiceProvider.h>
 #include <Korvex/App/LaunchMode.h>
 #include <Korvex/App/MainMenu.h>
+#include <Korvex/MarkdownPreview/WebEngineRendering.h>
 #include <Korvex/Verification/MemoryAuditRunner.h>
 #include <Korvex/Verification/SelfTestRunner.h>
 #include <Korvex/Verification/UIAuditRunner.h>
@@ -107,6 +108,8 @@ int main(int argc, char* argv[])
         && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // Before any preview pane starts the web engine, which reads its flags once.
+    WebEngineRendering::chooseForThisProcess();
     // The themes install their palettes; Fusion is the style that draws every
     // widget from the palette, whatever the desktop's own style is.
     QApplication::setStyle(QStringLiteral("Fusion"));

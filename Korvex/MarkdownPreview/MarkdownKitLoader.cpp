@@ -1,5 +1,7 @@
 #include "MarkdownKitLoader.h"
 
+#include "WebEngineReadiness.h"
+
 #include <Platform/Foundation/Bundle.h>
 
 #include <QFileInfo>
@@ -66,7 +68,10 @@ const std::optional<MarkdownKitAPI>& api()
 {
     static std::optional<MarkdownKitAPI> bound;
     static std::once_flag once;
-    std::call_once(once, [] { bound = bind(candidatePaths()); });
+    std::call_once(once, [] {
+        if (!WebEngineReadiness::refusal())
+            bound = bind(candidatePaths());
+    });
     return bound;
 }
 

@@ -13,8 +13,10 @@
 namespace MarkdownKitLoader {
 
 // The bound entry points, or none when no candidate library opened with all
-// twelve. Computed once per process at the first call (thread-safe) and never
-// retried; the library is never unloaded.
+// twelve, or when the web engine inside it cannot start in this process
+// (WebEngineReadiness::refusal() says why): nothing of the library runs then. Computed once
+// per process at the first call (thread-safe) and never retried; the library is
+// never unloaded.
 const std::optional<MarkdownKitAPI>& api();
 
 // Where the library is looked for: lib/korvex of the bundle (beside the

@@ -1,6 +1,9 @@
 #include "MarkdownPreviewController.h"
 
 #include "MarkdownKitLoader.h"
+#include "WebEngineReadiness.h"
+
+#include <Korvex/Appearance/Localization.h>
 
 #include <Platform/Foundation/Dispatch.h>
 
@@ -51,6 +54,10 @@ void MarkdownPreviewController::render(MarkdownRenderRequest request, std::funct
                 self->pageArrived(number, html, baseURL, editable);
         });
     });
+    if (const std::optional<QString>& refusal = WebEngineReadiness::refusal()) {
+        showRefusal(*refusal);
+        return;
+    }
     // The engine starts while the page is built.
     if (!m_handle && !m_spareClaim)
         m_spareClaim = MarkdownPreviewSparePane::shared().claim(false);
@@ -115,6 +122,21 @@ void MarkdownPreviewController::attachPaneView()
     }
 }
 
+void MarkdownPreviewController::showRefusal(const QString& source)
+{
+    if (!m_refusalNotice) {
+        m_refusalNotice = new QLabel(this);
+        m_refusalNotice->setWordWrap(true);
+        m_refusalNotice->setAlignment(Qt::AlignCenter);
+        m_refusalNotice->setMargin(24);
+        // The variable to set can be copied from it.
+        m_refusalNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_refusalNotice->setGeometry(rect());
+    }
+    m_refusalNotice->setText(Localization::string(source));
+    m_refusalNotice->show();
+}
+
 void MarkdownPreviewController::applyCommand(const QString& command)
 {
     const auto& api = MarkdownKitLoader::api();
@@ -170,6 +192,8 @@ void MarkdownPreviewController::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_paneView)
         m_paneView->setGeometry(rect());
+    if (m_refusalNotice)
+        m_refusalNotice->setGeometry(rect());
 }
 
 void MarkdownPreviewController::receiveOpenRequest(const QString& text)

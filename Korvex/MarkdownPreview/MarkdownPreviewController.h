@@ -8,6 +8,7 @@
 #include <Korvex/Markdown/MarkdownPageRenderer.h>
 
 #include <QByteArray>
+#include <QLabel>
 #include <QJsonValue>
 #include <QPointer>
 #include <QUrl>
@@ -26,7 +27,8 @@
 // pane's view fills it.
 //
 // Without the preview library nothing is shown; the operations degrade as the
-// binding says (MarkdownKitLoader). Main thread only; the library calls back on
+// binding says (MarkdownKitLoader). When the library is there but its web engine
+// cannot start in this process, the widget says why in one line instead. Main thread only; the library calls back on
 // the main thread, through the pane's relay to this controller, so the pane is
 // invalidated and released before the controller goes.
 class MarkdownPreviewController : public QWidget, public MarkdownPreviewCallbackTarget {
@@ -42,6 +44,9 @@ public:
     // The pane, or none before the first page and after invalidate().
     void* handle() const { return m_handle; }
     QWidget* paneView() const { return m_paneView; }
+    // The line that stands in for the page when the web engine cannot start;
+    // none before the first render and while the engine can.
+    QLabel* refusalNotice() const { return m_refusalNotice; }
 
     // Renders the request (the base URL is the request's folder). The completion
     // runs once the page has loaded, in a new pane (the spare it took over) as
@@ -85,6 +90,7 @@ protected:
 private:
     void releasePane();
     void attachPaneView();
+    void showRefusal(const QString& source);
 
     // One script nonce for every page of this pane, so that successive pages
     // share their frame and the library can update the shown one in place.
@@ -99,6 +105,7 @@ private:
     // Held from the first render until its page takes the spare over.
     MarkdownPreviewSparePane::Claim m_spareClaim;
     QPointer<QWidget> m_paneView;
+    QPointer<QLabel> m_refusalNotice;
     MarkdownRenderSequence m_sequence;
     // The completion of the latest render until its page is shown.
     std::function<void()> m_pendingCompletion;

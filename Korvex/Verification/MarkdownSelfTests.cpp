@@ -8,6 +8,7 @@
 
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
@@ -20,6 +21,7 @@
 #include <Korvex/Markdown/MarkdownHeadingOutline.h>
 #include <Korvex/Markdown/MarkdownLint.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include <Korvex/MarkdownPreview/WebEngineReadiness.h>
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/UserDefaults.h>
@@ -229,6 +231,41 @@ void SelfTestRunner::testMarkdownPreview()
     check(outline.size() == 1 && !outline.first().children.isEmpty() && outline.first().children.first().name == u"Two",
           QStringLiteral("Markdown headings populate the document outline"));
 
+    const QString p10 = page(QStringLiteral("# Editable"), true);
+    check(p10.contains(QStringLiteral("contenteditable=\"true\"")) && p10.contains(QStringLiteral("mdChanged")),
+          QStringLiteral("Markdown WYSIWYG page is editable and syncs changes"));
+    // The extractor's own element, not the style sheet's class name.
+    const QString p11 = page(QStringLiteral("Inline $x^2$ and $$\\frac{1}{2}$$"));
+    check(p11.contains(QStringLiteral("<span class=\"math-inline\" data-tex=\"x^2\"")),
+          QStringLiteral("Markdown math extractor finds inline math"), [&p11] { return p11.left(200); });
+
+    const QList<LSPDiagnostic> lint = MarkdownLint::diagnostics(QStringLiteral("# H1\n\n### H3\n\n[bad]()\n\n```swift\nlet x = 1\n"));
+    const auto hasMessage = [&lint](const QString& part) {
+        return std::any_of(lint.begin(), lint.end(), [&part](const LSPDiagnostic& d) { return d.message.contains(part); });
+    };
+    check(hasMessage(QStringLiteral("Heading level jumps")) && hasMessage(QStringLiteral("Empty link"))
+              && hasMessage(QStringLiteral("Unclosed")),
+          QStringLiteral("Markdown lint reports heading, link and fence issues"));
+
+    EditorTextView list;
+    list.setGeometry(0, 0, 300, 100);
+    list.setString(QStringLiteral("- item"));
+    list.setSelectedRange({6, 0});
+    list.markdownEditingEnabled = true;
+    list.insertNewline();
+    check(list.string().contains(QStringLiteral("\n- ")), QStringLiteral("Markdown list continuation works"),
+          [&list] { return list.string(); });
+
+    window->close();
+
+    // The rest needs the web engine running, which it cannot everywhere.
+    if (const std::optional<QString>& refusal = WebEngineReadiness::refusal()) {
+        RunnerOutput::line(QStringLiteral("SKIP Markdown preview page checks (PDF export, editable page, clicks, "
+                                          "KaTeX, Mermaid, WYSIWYG, relative images): ")
+                           + Localization::string(*refusal));
+        return;
+    }
+
     // The web engine starts with the first pane, which takes long on a busy
     // machine: it is started before the page checks.
     {
@@ -249,9 +286,6 @@ void SelfTestRunner::testMarkdownPreview()
     check(pdf->has_value() && (*pdf)->startsWith("%PDF"), QStringLiteral("Markdown PDF export produces a PDF"));
 
     // ---- the live page
-    const QString p10 = page(QStringLiteral("# Editable"), true);
-    check(p10.contains(QStringLiteral("contenteditable=\"true\"")) && p10.contains(QStringLiteral("mdChanged")),
-          QStringLiteral("Markdown WYSIWYG page is editable and syncs changes"));
     const auto isTrue = [](const Platform::Result<QJsonValue>& answer) { return answer && *answer == QJsonValue(true); };
     const auto renderInto = [](MarkdownPreviewController& controller, const QString& markdown, bool editable,
                                const std::optional<QString>& folder = std::nullopt) {
@@ -295,11 +329,6 @@ void SelfTestRunner::testMarkdownPreview()
            });
     check(libraries, QStringLiteral("Markdown preview loads KaTeX and Mermaid"));
 
-    // The extractor's own element, not the style sheet's class name.
-    const QString p11 = page(QStringLiteral("Inline $x^2$ and $$\\frac{1}{2}$$"));
-    check(p11.contains(QStringLiteral("<span class=\"math-inline\" data-tex=\"x^2\"")),
-          QStringLiteral("Markdown math extractor finds inline math"), [&p11] { return p11.left(200); });
-
     auto math = std::make_unique<MarkdownPreviewController>();
     renderInto(*math, QStringLiteral("Inline $x^2$ and $$\\frac{1}{2}$$"), false);
     bool katex = false;
@@ -316,13 +345,6 @@ void SelfTestRunner::testMarkdownPreview()
     MemoryAuditRunner::pumpUntil([&probe] { return !probe->isEmpty(); });
     reportLine(katex, QStringLiteral("KaTeX renders inline and display math"), *probe);
 
-    const QList<LSPDiagnostic> lint = MarkdownLint::diagnostics(QStringLiteral("# H1\n\n### H3\n\n[bad]()\n\n```swift\nlet x = 1\n"));
-    const auto hasMessage = [&lint](const QString& part) {
-        return std::any_of(lint.begin(), lint.end(), [&part](const LSPDiagnostic& d) { return d.message.contains(part); });
-    };
-    check(hasMessage(QStringLiteral("Heading level jumps")) && hasMessage(QStringLiteral("Empty link"))
-              && hasMessage(QStringLiteral("Unclosed")),
-          QStringLiteral("Markdown lint reports heading, link and fence issues"));
     math->invalidate();
 
     auto diagram = std::make_unique<MarkdownPreviewController>();
@@ -359,17 +381,6 @@ void SelfTestRunner::testMarkdownPreview()
           [width] { return QStringLiteral("width=%1").arg(width); });
     image->invalidate();
     QDir(imageFolder).removeRecursively();
-
-    EditorTextView list;
-    list.setGeometry(0, 0, 300, 100);
-    list.setString(QStringLiteral("- item"));
-    list.setSelectedRange({6, 0});
-    list.markdownEditingEnabled = true;
-    list.insertNewline();
-    check(list.string().contains(QStringLiteral("\n- ")), QStringLiteral("Markdown list continuation works"),
-          [&list] { return list.string(); });
-
-    window->close();
 }
 
 void SelfTestRunner::testReleaseFeatureExtras()

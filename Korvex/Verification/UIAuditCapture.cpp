@@ -4,14 +4,17 @@
 #include "MemoryAuditRunner.h"
 #include "RunnerOutput.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewCallbacks.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include <Korvex/MarkdownPreview/WebEngineReadiness.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +28,11 @@
 
 namespace {
 
+
+// A step of brightness that glyphs on their background make and noise does not,
+// and the ink of a few words of text: a blank page has none.
+constexpr int inkContrast = 96;
+constexpr qsizetype pageInkPixels = 300;
 
 bool isEmptyView(const QWidget* view)
 {
@@ -76,6 +84,43 @@ QString valueText(const QJsonValue& value)
 }
 
 } // namespace
+
+qsizetype UIAuditRunner::inkPixels(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, qsizetype> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[row[x]];
+    }
+    QRgb background = 0;
+    qsizetype most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    qsizetype ink = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (std::abs(qGray(it.key()) - qGray(background)) > inkContrast)
+            ink += it.value();
+    }
+    return ink;
+}
+
+bool UIAuditRunner::showsPage(const QImage& picture)
+{
+    return inkPixels(picture) >= pageInkPixels;
+}
+
+std::optional<QString> UIAuditRunner::skipReason()
+{
+    if (const std::optional<QString>& refusal = WebEngineReadiness::refusal())
+        return Localization::string(*refusal);
+    return std::nullopt;
+}
 
 void UIAuditRunner::log(const QString& message)
 {
@@ -141,6 +186,10 @@ void UIAuditRunner::capturePreview(MarkdownPreviewController* preview, const QSt
         RunnerOutput::line(QStringLiteral("WEBVIEW SKIP ") + name);
         return;
     }
+    if (const std::optional<QString> reason = skipReason()) {
+        RunnerOutput::line(QStringLiteral("WEBVIEW SKIP %1: %2").arg(name, *reason));
+        return;
+    }
     // Shared with the completion: a snapshot that comes after the wait still finds it.
     auto done = std::make_shared<bool>(false);
     auto completion = [done, name, folder](std::optional<QByteArray> bytes) {
@@ -177,6 +226,10 @@ void UIAuditRunner::inspectPreview(MarkdownPreviewController* preview, const QSt
 {
     if (!preview) {
         log(QStringLiteral("PREVIEW %1: nil preview").arg(label));
+        return;
+    }
+    if (const std::optional<QString> reason = skipReason()) {
+        log(QStringLiteral("PREVIEW %1: skipped: %2").arg(label, *reason));
         return;
     }
     auto done = std::make_shared<bool>(false);

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class MarkdownPreviewController;
+class QImage;
 class QWidget;
 
 // The scripted tour started by "--ui-audit [folder]": it opens the application's
@@ -18,7 +21,8 @@ public:
     UIAuditRunner() = delete;
 
     // True when the whole tour ran (the main, tab and dark windows could be
-    // created); failed screenshots and probes do not change it.
+    // created) and every screen that names a preview shows the page (where the
+    // preview can run); other failed screenshots and probes do not change it.
     static bool run(const QUrl& outputDirectory);
 
     // The folder the audit writes into: `requested` when it can be created and
@@ -44,4 +48,14 @@ public:
     static void inspectPreview(MarkdownPreviewController* preview, const QString& label);
     // The script of inspectPreview: evaluates to the JSON text of the probe object.
     static QString pageProbeScript();
+    // How many pixels of the picture stand out from its commonest colour (the
+    // page's background) by a clear step of brightness: the ink of text and
+    // drawings. A blank area has next to none.
+    static qsizetype inkPixels(const QImage& picture);
+    // Whether a picture of the preview shows the page rather than a blank area.
+    static bool showsPage(const QImage& picture);
+
+    // Why the preview checks are skipped in this process (its web engine cannot
+    // start), in the interface language; none when they run.
+    static std::optional<QString> skipReason();
 };

@@ -45,6 +45,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QJsonValue>
 #include <QLayout>
 #include <QScreen>
@@ -96,25 +97,34 @@ void restoreEditorTheme(const std::optional<QByteArray>& saved)
 }
 
 // The tour's fixed waits suit a warm page; the run's first page (the web engine
-// starting) or a busy machine can take longer. Waits until the page shows text,
-// asking again once each answer is in; at once without the preview library.
+// starting) or a busy machine can take longer. Waits until the page holds text
+// and the pane's pixels show it, asking again once each answer is in; at once
+// without the preview library.
 void waitForPage(MarkdownPreviewController* preview)
 {
     if (!preview || !MarkdownKitLoader::api())
         return;
     const QPointer<MarkdownPreviewController> target(preview);
-    auto shown = std::make_shared<bool>(false);
+    auto holdsText = std::make_shared<bool>(false);
     auto asking = std::make_shared<bool>(false);
     MemoryAuditRunner::pumpUntil([&] {
-        if (!*shown && !*asking && target) {
+        if (!target)
+            return true;
+        if (*holdsText) {
+            if (target->paneView() && UIAuditRunner::showsPage(target->paneView()->grab().toImage()))
+                return true;
+            // Not painted yet: the next answer paces the next look.
+            *holdsText = false;
+        }
+        if (!*asking) {
             *asking = true;
             target->evaluateJavaScriptForTesting(QStringLiteral("document.body ? document.body.innerText.length : 0"),
-                                                 [shown, asking](Platform::Result<QJsonValue> result) {
+                                                 [holdsText, asking](Platform::Result<QJsonValue> result) {
                                                      *asking = false;
-                                                     *shown = *shown || (result && result->toDouble() > 0);
+                                                     *holdsText = result && result->toDouble() > 0;
                                                  });
         }
-        return *shown || !target;
+        return false;
     });
 }
 
@@ -180,7 +190,7 @@ bool UIAuditTour::run()
         defaults.removeObject(appLanguageKey);
 
     finish();
-    return true;
+    return !m_blankPreview;
 }
 
 void UIAuditTour::markdownModes(EditorViewController& main)
@@ -224,22 +234,32 @@ void UIAuditTour::markdownModes(EditorViewController& main)
     UIAuditRunner::capturePreview(main.markdown().preview(), QStringLiteral("03b-markdown-preview.png"), m_out);
     UIAuditRunner::log(QStringLiteral("captured split"));
     UIAuditRunner::capturePreview(main.markdown().preview(), QStringLiteral("03b-markdown-preview.png"), m_out);
+    expectPreviewShown(QStringLiteral("03-markdown-split.png"), main.view(), previewView(main));
+    expectPreviewShown(QStringLiteral("03d-split-preview-view.png"), previewView(main), previewView(main));
+    expectPreviewShown(QStringLiteral("03b-markdown-preview.png"), previewView(main), previewView(main));
 
     UIAuditRunner::log(QStringLiteral("full preview"));
     main.markdown().showMarkdownPreview(MarkdownPreviewMode::full);
     MemoryAuditRunner::pump(1.5);
+    waitForPage(main.markdown().preview());
     m_report << QStringLiteral("full preview=") + flag(main.markdown().preview());
     capture(main.view(), QStringLiteral("04-markdown-full.png"));
     capture(previewView(main), QStringLiteral("04d-full-preview-view.png"));
     UIAuditRunner::inspectPreview(main.markdown().preview(), QStringLiteral("full"));
     UIAuditRunner::capturePreview(main.markdown().preview(), QStringLiteral("04b-markdown-full-web.png"), m_out);
+    expectPreviewShown(QStringLiteral("04-markdown-full.png"), main.view(), previewView(main));
+    expectPreviewShown(QStringLiteral("04d-full-preview-view.png"), previewView(main), previewView(main));
+    expectPreviewShown(QStringLiteral("04b-markdown-full-web.png"), previewView(main), previewView(main));
 
     UIAuditRunner::log(QStringLiteral("wysiwyg"));
     main.markdown().toggleEditablePreview();
     MemoryAuditRunner::pump(1.5);
+    waitForPage(main.markdown().preview());
     capture(main.view(), QStringLiteral("05-markdown-wysiwyg.png"));
     capture(previewView(main), QStringLiteral("05d-wysiwyg-preview-view.png"));
     UIAuditRunner::inspectPreview(main.markdown().preview(), QStringLiteral("wysiwyg"));
+    expectPreviewShown(QStringLiteral("05-markdown-wysiwyg.png"), main.view(), previewView(main));
+    expectPreviewShown(QStringLiteral("05d-wysiwyg-preview-view.png"), previewView(main), previewView(main));
 }
 
 bool UIAuditTour::tabsAndSidebar()
@@ -277,7 +297,10 @@ bool UIAuditTour::tabsAndSidebar()
     if (sidebar)
         sidebar->showMode(SidebarViewController::ContentMode::outline);
     MemoryAuditRunner::pump(0.9);
+    waitForPage(editor.markdown().preview());
     capture(editor.view(), QStringLiteral("07-sidebar-outline.png"));
+    if (editor.markdown().preview())
+        expectPreviewShown(QStringLiteral("07-sidebar-outline.png"), editor.view(), previewView(editor));
 
     toolbarCustomization(editor);
     return true;
@@ -361,6 +384,9 @@ bool UIAuditTour::darkWindow()
     capture(previewView(editor), QStringLiteral("10d-dark-preview-view.png"));
     UIAuditRunner::inspectPreview(editor.markdown().preview(), QStringLiteral("dark"));
     UIAuditRunner::capturePreview(editor.markdown().preview(), QStringLiteral("10b-dark-markdown-preview.png"), m_out);
+    expectPreviewShown(QStringLiteral("10-dark-markdown-split.png"), editor.view(), previewView(editor));
+    expectPreviewShown(QStringLiteral("10d-dark-preview-view.png"), previewView(editor), previewView(editor));
+    expectPreviewShown(QStringLiteral("10b-dark-markdown-preview.png"), previewView(editor), previewView(editor));
     return true;
 }
 
@@ -500,6 +526,31 @@ void UIAuditTour::finish()
     const QString report = m_report.join(QLatin1Char('\n'));
     UIAuditFixtures::write(QDir(m_out).filePath(QStringLiteral("report.txt")), report.toUtf8());
     RunnerOutput::line(report);
+}
+
+void UIAuditTour::expectPreviewShown(const QString& name, const QWidget* screen, const QWidget* preview)
+{
+    std::optional<QString> reason = UIAuditRunner::skipReason();
+    if (!reason && !MarkdownKitLoader::api())
+        reason = MarkdownKitLoader::notLoadedError().description;
+    if (reason) {
+        m_report << QStringLiteral("preview shown %1 skipped: %2").arg(name, *reason);
+        return;
+    }
+    const QImage picture(QDir(m_out).filePath(name));
+    QRect area;
+    if (preview && screen && !picture.isNull() && screen->width() > 0) {
+        // The picture may hold more pixels than the view has points.
+        const double scale = double(picture.width()) / screen->width();
+        const QRect rect(preview->mapTo(screen, QPoint(0, 0)), preview->size());
+        area = QRect((QPointF(rect.topLeft()) * scale).toPoint(), (QSizeF(rect.size()) * scale).toSize());
+    }
+    const bool shown = !area.isEmpty() && UIAuditRunner::showsPage(picture.copy(area));
+    m_report << QStringLiteral("preview shown %1=%2").arg(name, flag(shown));
+    if (!shown) {
+        m_report << QStringLiteral("FAILED: blank preview in ") + name;
+        m_blankPreview = true;
+    }
 }
 
 void UIAuditTour::capture(QWidget* view, const QString& name) const

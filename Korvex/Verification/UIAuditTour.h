@@ -31,7 +31,8 @@ public:
     UIAuditTour(const UIAuditTour&) = delete;
     UIAuditTour& operator=(const UIAuditTour&) = delete;
 
-    // False when the main, tab or dark window could not be created.
+    // False when the main, tab or dark window could not be created, or when a
+    // screen that names a preview shows a blank one.
     bool run();
 
 private:
@@ -50,6 +51,10 @@ private:
     void compareWindow();
     void sidebarEmptyState();
 
+    // Checks that the preview area of the saved screenshot `name` shows the page
+    // (`preview` inside `screen`, the view the picture was taken of) and
+    // reports it; skipped, with the reason, where the web engine cannot start.
+    void expectPreviewShown(const QString& name, const QWidget* screen, const QWidget* preview);
     // Captures into the output folder.
     void capture(QWidget* view, const QString& name) const;
     void capturePDF(QWidget* view, const QString& name) const;
@@ -65,4 +70,5 @@ private:
     QList<QUrl> m_fixtures;  // their bookmarks are forgotten at the end
     QPointer<GrammarStatusPanelController> m_grammarPanel;
     std::unique_ptr<CompareWindowController> m_compare;
+    bool m_blankPreview = false;
 };

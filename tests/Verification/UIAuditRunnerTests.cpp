@@ -25,11 +25,14 @@
 namespace {
 
 // What a report line starts with, in the order the tour appends them; the
-// subview lines of the preferences and the grammar panel start with two blanks.
+// subview lines of the preferences and the grammar panel start with two blanks,
+// and the screens that name a preview are each followed by whether it shows.
+const QString previewShown = "preview shown ";
 const QStringList reportHeads = {
     "Korvex UI audit", "output=", "window=", "markdown toolbar hidden=", "tabBar frame=", "textView frame=",
-    "minimap frame=", "status frame=", "markdown text length=", "split=", "split after preview=", "full preview=",
-    "tab count=", "tab editor text length=", "prefs window=", "  ", "grammar panel subviews=", "  ", "done"};
+    "minimap frame=", "status frame=", "markdown text length=", "split=", "split after preview=", previewShown,
+    "full preview=", previewShown, "tab count=", "tab editor text length=", previewShown, "prefs window=", "  ",
+    "grammar panel subviews=", "  ", previewShown, "done"};
 
 TEST(UIAuditTest, TourTakesEveryScreenAndReportsInOrder)
 {
@@ -57,7 +60,7 @@ TEST(UIAuditTest, TourTakesEveryScreenAndReportsInOrder)
         const auto head = std::find_if(reportHeads.begin(), reportHeads.end(),
                                        [&line](const QString& h) { return line.startsWith(h); });
         ASSERT_NE(head, reportHeads.end()) << line.toStdString();
-        if (heads.isEmpty() || heads.last() != *head || *head != "  ")
+        if (heads.isEmpty() || heads.last() != *head || (*head != "  " && *head != previewShown))
             heads << *head;
     }
     EXPECT_EQ(heads, reportHeads);

@@ -1,0 +1,70 @@
+// The preview on a real X server, as a user sees it: the pixels of the pane
+// show the page's text, not only the page's DOM holding it. Run under xvfb-run,
+// an X server without a GPU, where the engine must draw in software.
+
+#include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
+#include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include <Korvex/MarkdownPreview/WebEngineRendering.h>
+#include <Korvex/Verification/UIAuditRunner.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int waitLimitMs = 60000; // a guard against hanging; nothing is timed
+
+TEST(PreviewPixelsTest, SoftwareRasterizersAreKnownByName)
+{
+    EXPECT_TRUE(WebEngineRendering::isSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(WebEngineRendering::isSoftwareRenderer("Software Rasterizer"));
+    EXPECT_TRUE(WebEngineRendering::isSoftwareRenderer("SwiftShader Device (Subzero)"));
+    EXPECT_FALSE(WebEngineRendering::isSoftwareRenderer("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(WebEngineRendering::isSoftwareRenderer(""));
+}
+
+TEST(PreviewPixelsTest, ThePaneShowsThePageText)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through xvfb-run)";
+    // What the program does right after making its application object.
+    WebEngineRendering::chooseForThisProcess();
+    if (!MarkdownKitLoader::api())
+        GTEST_SKIP() << "the preview library did not bind";
+
+    QWidget window;
+    window.resize(700, 500);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* preview = new MarkdownPreviewController(&window);
+    layout->addWidget(preview);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
+
+    auto done = std::make_shared<bool>(false);
+    MarkdownRenderRequest request;
+    request.markdown = QStringLiteral("# Pixels On Screen\n\nA paragraph of plain words that the pane draws.\n");
+    preview->render(request, [done] { *done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, waitLimitMs));
+    ASSERT_NE(preview->paneView(), nullptr);
+
+    // What a user sees: the page's glyphs among the pane's pixels.
+    qsizetype ink = 0;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            const QImage pixels = preview->paneView()->grab().toImage();
+            ink = UIAuditRunner::inkPixels(pixels);
+            return UIAuditRunner::showsPage(pixels);
+        },
+        waitLimitMs);
+    EXPECT_TRUE(drawn) << "ink pixels: " << ink;
+    preview->invalidate();
+}
+
+} // namespace
