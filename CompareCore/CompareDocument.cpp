@@ -57,6 +57,7 @@ void CompareDocument::takeFile(const CompareFile& file)
 {
     m_file = file;
     m_sourceLines = DiffNormalizer::splitLines(file.text);
+    m_savedLines = m_sourceLines;
     m_lineEnding = file.lineEnding;
     m_trailingNewline = file.hasTrailingNewline;
     m_diff = DiffResult::empty();
@@ -76,6 +77,7 @@ void CompareDocument::clear()
 {
     m_file.reset();
     m_sourceLines.clear();
+    m_savedLines.clear();
     showNothing();
     m_diff = DiffResult::empty();
     m_isModified = false;
@@ -89,6 +91,7 @@ void CompareDocument::markSaved(const CompareFile& file)
     m_lineEnding = file.lineEnding;
     m_trailingNewline = file.hasTrailingNewline;
     m_isModified = false;
+    m_savedLines = m_sourceLines;
 }
 
 bool CompareDocument::applyDiff(const DiffResult& diff, DiffSide side)

@@ -72,7 +72,9 @@ public:
     // Empties the document; the line ending and trailing-newline choice stay.
     void clear();
     // Adopts the file value a save returned: its line ending and trailing
-    // newline, and not modified. Lines, display and undo history stay.
+    // newline, and not modified. Lines, display and undo history stay; an undo or
+    // redo past the save then leaves the side modified, as its lines differ from
+    // the file's.
     void markSaved(const CompareFile& file);
 
     // Aligns the display to `diff` as seen from `side`; a row naming a line this
@@ -177,6 +179,9 @@ private:
     QString m_lineEnding = QStringLiteral("\n");
     bool m_trailingNewline = true;
     QStringList m_sourceLines;
+    // The lines as the file last loaded or saved holds them: undo and redo leave
+    // the side modified exactly when its lines differ from these.
+    QStringList m_savedLines;
     QStringList m_displayLines{QString()};
     RowMap m_rowMap{std::nullopt};
     QString m_displayText;

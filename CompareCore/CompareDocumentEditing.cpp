@@ -289,7 +289,8 @@ void CompareDocument::restore(const Snapshot& snapshot)
 {
     m_sourceLines = snapshot.lines;
     m_rowMap = snapshot.rowMap.empty() ? RowMap{std::nullopt} : snapshot.rowMap;
-    m_isModified = snapshot.modified;
+    // The snapshot's flag dates from before any save since: the file decides.
+    m_isModified = m_sourceLines != m_savedLines;
     ++m_version;
     displayLinesFromRowMap();
     rebuildDisplayCache();

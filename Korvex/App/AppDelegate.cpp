@@ -2,6 +2,7 @@
 
 #include "CommandRouter.h"
 #include "DocumentWindow.h"
+#include "ReplaceInFilesUndo.h"
 #include "KeyMonitor.h"
 #include "MacroManager.h"
 #include "MainMenu.h"
@@ -224,6 +225,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     restoreAutosavedDocuments();
     recoverInterruptedSaves();
+    ReplaceInFilesUndo::offerInterruptedRuns();
     followSessionShape();
     openCompareFromCommandLineIfRequested(QCoreApplication::arguments());
     scheduleStartupWorkspacePrompt();

@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "DocumentWindow.h"
+#include "ReplaceInFilesUndo.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -108,18 +109,5 @@ void AppDelegate::undoLastReplaceInFiles()
         if (applyBufferText(it.value(), it.key()))
             ++tabs;
     }
-    Platform::Alert alert;
-    if (files.error) {
-        alert.messageText = Localization::string(QStringLiteral("無法復原跨檔取代"));
-        alert.informativeText = *files.error;
-    } else {
-        alert.alertStyle = Platform::Alert::Style::informational;
-        alert.messageText = Localization::string(QStringLiteral("已復原跨檔取代"));
-        alert.informativeText = tabs > 0 ? Localization::format(QStringLiteral("已還原 %d 個檔案、%d 個分頁。"),
-                                                                {qsizetype(files.restored), tabs})
-                                         : Localization::format(QStringLiteral("已還原 %d 個檔案。"),
-                                                                {qsizetype(files.restored)});
-    }
-    alert.addButton(Localization::string(QStringLiteral("好")));
-    alert.runModal();
+    ReplaceInFilesUndo::report(files, tabs);
 }

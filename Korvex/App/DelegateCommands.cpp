@@ -3,6 +3,8 @@
 #include "AppDelegate.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Search/BufferReplaceJournal.h>
+#include <Korvex/Search/ReplaceJournal.h>
 
 #include <QAction>
 
@@ -37,7 +39,13 @@ void DelegateCommands::registerCommands(CommandRegistry& registry)
     };
     addWithItem("openRecentDocument:", &AppDelegate::openRecentDocument);
     addWithItem("playSavedMacro:", &AppDelegate::playSavedMacro);
-    add("undoLastReplaceInFiles:", &AppDelegate::undoLastReplaceInFiles);
+    // Offered only while the last run left something that can still be given back.
+    registry.add(QStringLiteral("undoLastReplaceInFiles:"), CommandReceiver::delegate,
+                 [](const CommandContext& context) { context.delegate->undoLastReplaceInFiles(); },
+                 [](const CommandContext&) {
+                     return CommandState{.enabled = ReplaceJournal::canUndoLast()
+                                                    || !BufferReplaceJournal::shared().isEmpty()};
+                 });
     const auto findInFiles = [&](const char* selector, FindInFilesController::Mode mode, bool openTabsOnly) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::delegate, [mode, openTabsOnly](const CommandContext& context) {
             context.delegate->presentFindInFiles(mode, openTabsOnly);

@@ -76,10 +76,13 @@ void EditorViewController::createSplitEditor()
     };
     m_language->attachGestures(*view);
     view->onTextDidChange = [self] {
-        if (self && self->m_textView) {
+        if (self && self->m_textView && self->m_document) {
             // The window's view shows the same storage: its layout follows by
-            // itself; the controller's work after an edit runs once.
-            self->textDidChange();
+            // itself, and it reports undo and redo itself; the controller's work
+            // after an edit runs once.
+            const Platform::UndoManager& history = self->m_document->undoManager();
+            if (!history.isUndoing() && !history.isRedoing())
+                self->textDidChange();
         }
     };
     view->rebuildLineStarts();

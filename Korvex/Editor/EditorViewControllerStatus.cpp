@@ -178,10 +178,13 @@ void EditorViewController::textDidChange()
         return;
     }
     // The document shares the view's storage: it already holds the new text.
-    // Undo and redo of its own history may lead back to the saved text.
+    // Undo and redo of its own history may lead back to the saved text, or, for
+    // a document never read or written, back to empty, which leaves nothing to lose.
     if (m_document) {
         const Platform::UndoManager& history = m_document->undoManager();
-        m_document->isModified = !((history.isUndoing() || history.isRedoing()) && m_document->isAtSavedText());
+        const bool backAtStart = m_document->isAtSavedText()
+            || (!m_document->fileURL && !m_document->lastKnownVersion && m_document->textStorage()->isEmpty());
+        m_document->isModified = !((history.isUndoing() || history.isRedoing()) && backAtStart);
     }
     const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
     refreshBookmarkHighlights();

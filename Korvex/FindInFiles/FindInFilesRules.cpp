@@ -95,6 +95,9 @@ QStringList FindInFilesRules::replaceReport(const FindInFilesReplaceResult& resu
     if (!result.skippedModifiedFiles.isEmpty())
         lines.append(Localization::format(QStringLiteral("已跳過 %d 個有未儲存變更的檔案。"),
                                           {qsizetype(result.skippedModifiedFiles.size())}));
+    if (!result.skippedOutsideFiles.isEmpty())
+        lines.append(Localization::format(QStringLiteral("已跳過 %d 個連結到資料夾外的檔案。"),
+                                          {qsizetype(result.skippedOutsideFiles.size())}));
     if (result.truncated || result.skippedLargeFiles > 0)
         lines.append(Localization::string(QStringLiteral("部分檔案因大小或數量上限而未處理。")));
     if (!result.errors.isEmpty())

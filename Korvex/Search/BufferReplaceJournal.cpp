@@ -17,3 +17,9 @@ QHash<QUrl, QString> BufferReplaceJournal::takeOriginals()
     const std::lock_guard guard(m_lock);
     return std::exchange(m_originals, {});
 }
+
+bool BufferReplaceJournal::isEmpty()
+{
+    const std::lock_guard guard(m_lock);
+    return m_originals.isEmpty();
+}

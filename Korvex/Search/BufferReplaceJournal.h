@@ -17,6 +17,7 @@ public:
     void setOriginals(QHash<QUrl, QString> originals);
     // For the undo: the table, leaving an empty one behind.
     QHash<QUrl, QString> takeOriginals();
+    bool isEmpty();
 
 private:
     BufferReplaceJournal() = default;

@@ -27,8 +27,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 
@@ -590,6 +592,35 @@ private:
     bool m_handOutStopped = false;
 };
 
+// The file a path reaches, whatever name it goes by.
+using FileIdentity = std::pair<dev_t, ino_t>;
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+std::optional<QString> realPath(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QString real = QFile::decodeName(resolved);
+    std::free(resolved);
+    return real;
+}
+
+// Whether the file a path reaches, every link followed, lies under `realRoot`.
+bool liesInside(const QString& path, const QString& realRoot)
+{
+    const auto real = realPath(path);
+    if (!real)
+        return false;
+    return real->startsWith(realRoot.endsWith(u'/') ? realRoot : realRoot + u'/');
+}
+
 QString fileEntry(const QUrl& url, const QString& message)
 {
     return url.fileName() + QStringLiteral(": ") + message;
@@ -703,6 +734,17 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         result.errors.append(Localization::string(QStringLiteral("無法建立備份資料夾")));
         return result;
     }
+    const QString realRoot = realPath(run->rootPath).value_or(run->rootPath);
+    std::set<FileIdentity> handled;
+    for (auto it = run->overrides.begin(); it != run->overrides.end(); ++it) {
+        if (const auto identity = identityOf(it.key().toLocalFile()))
+            handled.insert(*identity);
+    }
+    std::set<FileIdentity> modified;
+    for (const QUrl& url : modifiedURLs) {
+        if (const auto identity = identityOf(standardizedFileURL(url).toLocalFile()))
+            modified.insert(*identity);
+    }
     bool wrote = false;
     const auto total = qsizetype(collected.files.size());
     for (qsizetype i = 0; i < total; ++i) {
@@ -715,8 +757,19 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
             progress(i + 1, total);
         if (run->overrides.contains(file.url))
             continue;
-        if (modifiedURLs.contains(file.url) || modifiedURLs.contains(standardizedFileURL(file.url))) {
+        const auto identity = identityOf(file.path);
+        // Another name (a link, a hard link) of a file already handled, or of an
+        // open document's file, which changes in its tab.
+        if (!identity || !handled.insert(*identity).second)
+            continue;
+        if (modifiedURLs.contains(file.url) || modifiedURLs.contains(standardizedFileURL(file.url))
+            || modified.contains(*identity)) {
             result.skippedModifiedFiles.append(file.url);
+            continue;
+        }
+        // A link inside the folder to a file elsewhere: never written through.
+        if (!liesInside(file.path, realRoot)) {
+            result.skippedOutsideFiles.append(file.url);
             continue;
         }
         const auto bytes = RegularFile::read(file.path);
@@ -747,7 +800,7 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         // The mark goes back only where it was, so nothing but the matches changes.
         if (encoding.bom && bytes->startsWith(*encoding.bom))
             encoded->prepend(*encoding.bom);
-        if (!journal->add(file.path, *bytes)) {
+        if (!journal->add(file.path, *bytes, *encoded)) {
             result.errors.append(fileEntry(file.url, Localization::string(QStringLiteral("無法建立備份"))));
             continue;
         }
@@ -755,6 +808,10 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
             result.errors.append(fileEntry(file.url, written.error().description));
             continue;
         }
+        // The rename gave the file a new identity; a link to it, later in the
+        // walk, must still find it handled.
+        if (const auto renamed = identityOf(file.path))
+            handled.insert(*renamed);
         ++result.changedFiles;
         result.replacements += replaced.count;
         wrote = true;

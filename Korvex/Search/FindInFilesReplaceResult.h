@@ -13,6 +13,7 @@ struct FindInFilesReplaceResult {
     qsizetype changedFiles = 0;   // files written plus open documents changed
     qsizetype replacements = 0;
     QList<QUrl> skippedModifiedFiles;       // their document has unsaved changes
+    QList<QUrl> skippedOutsideFiles;        // links in the folder to files outside it
     QHash<QUrl, QString> updatedBuffers;    // new texts of open documents, by standardized URL
     qsizetype skippedLargeFiles = 0;
     bool truncated = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -9,17 +10,26 @@
 #include <vector>
 
 // One line of a journal's manifest: which backup holds the previous bytes of
-// which file.
+// which file, and what the run wrote there.
 struct ReplaceJournalEntry {
     QString original;  // absolute path of the changed file
     QString backup;    // file name of the backup inside the journal folder
+    // Hex SHA-256 and size of the bytes the run wrote into the file. An undo puts
+    // the backup back only while the file still holds exactly those bytes; an
+    // entry without a digest cannot be checked and is never written back.
+    QString digest;
+    qint64 size = -1;
 };
 
 // The on-disk backups of one replace-in-files run, so that the run can be undone:
 // a folder named by an upper-case UUID under the base folder, one "%04d.dat" file
 // per changed file with its exact previous bytes, and "manifest.json" (a compact
-// JSON array of {"original", "backup"}) written when the run ends. Only the newest
-// run's journal is kept. One object per run, used on that run's thread.
+// JSON array of {"original", "backup", "digest", "size"}) written when the run
+// ends. Before a file is written its entry is appended to "pending.jsonl" in the
+// same folder, so a run killed halfway still names every file it may have
+// changed: a folder with that log and no manifest is an interrupted run. Only the
+// newest finished run's journal is kept. One object per run, used on that run's
+// thread.
 class ReplaceJournal {
 public:
     // Tests point the base folder at a scratch folder; none by default.
@@ -30,10 +40,13 @@ public:
 
     // A journal with a new, empty folder; none when the folder cannot be created.
     static std::unique_ptr<ReplaceJournal> make();
+    ~ReplaceJournal();
 
-    // Stores the file's current bytes before it is changed; false (nothing recorded)
-    // when the backup cannot be written. Every call uses up one number.
-    bool add(const QString& originalPath, const QByteArray& data);
+    // Stores the file's current bytes and records, durably, that the file is about
+    // to receive `replacement`. False (nothing recorded) when the backup or the
+    // record cannot be written; the caller must then leave the file alone. Every
+    // call uses up one number.
+    bool add(const QString& originalPath, const QByteArray& data, const QByteArray& replacement);
 
     struct Finish {
         std::optional<QString> directory;  // the kept journal
@@ -51,23 +64,50 @@ public:
 
     // The folder of the newest journal with a manifest, by modification date.
     static std::optional<QString> latestDirectory();
+    // Runs that ended before writing their manifest (the program was killed), in
+    // name order.
+    static QStringList interruptedDirectories();
+
+    // The entries of the journal in `directory`: its manifest, else the log of
+    // an interrupted run; none when neither can be read.
+    static std::optional<std::vector<ReplaceJournalEntry>> entriesOf(const QString& directory);
 
     struct UndoResult {
         int restored = 0;
+        // No journal, or a manifest that cannot be read; nothing was written.
         std::optional<QString> error;
-        // Files named by the manifest that were not written back: a backup that is
-        // missing or unreadable, or an entry whose paths are not acceptable. When
-        // there are any, the journal is kept.
+        // Files that no longer hold what the run wrote (edited, removed or
+        // replaced since): left as they are.
+        QStringList changedSince;
+        // "path: message" for each file that still holds what the run wrote but
+        // could not be written back; the journal is kept for them.
+        QStringList failed;
+        // Entries that cannot be used: a missing or unreadable backup, or paths
+        // that are not acceptable.
         QStringList notRestored;
     };
-    // Writes every backup of the newest journal back over its file and removes the
-    // journal. Stops at the first write error, keeping the journal. The manifest is
-    // outside input: a backup must be a plain "<digits>.dat" name of the journal
-    // folder and an original an absolute, clean path; other entries are skipped.
+    // Undoes the newest finished journal (undo(latestDirectory())).
     static UndoResult undoLast();
+    // Writes each backup of the journal in `directory` back over its file, newest
+    // entry first, while the file still holds what the run wrote; a file that
+    // already holds its backup's bytes is left as it is. Goes on past failures.
+    // The journal is removed unless a file failed, since then nothing of it can
+    // be restored any more. The manifest is outside input: a backup must be a
+    // plain "<digits>.dat" name of the journal folder and an original an
+    // absolute, clean path; other entries are skipped.
+    static UndoResult undo(const QString& directory);
+    // Whether the newest finished journal still has a file to restore. Compares
+    // sizes first and reads a file only when its size fits, stopping at the first
+    // file that can be restored.
+    static bool canUndoLast();
+    // Makes an interrupted run an ordinary finished journal (its files stay as
+    // they are, and the undo command can still give them back). False when its
+    // manifest cannot be written.
+    static bool keepInterrupted(const QString& directory);
 
     static bool isAcceptableBackupName(const QString& name);
     static bool isAcceptableOriginalPath(const QString& path);
+    static QString digestOf(const QByteArray& bytes);
 
 private:
     explicit ReplaceJournal(QString directory) : m_directory(std::move(directory)) {}
@@ -75,4 +115,5 @@ private:
     QString m_directory;
     std::vector<ReplaceJournalEntry> m_entries;
     int m_counter = 0;
+    QFile m_pending;
 };

@@ -61,14 +61,8 @@ void ToolbarCommands::registerCommands(CommandRegistry& registry)
     addForTextView("toolbarCopy:", [](EditorTextView& view) { view.copy(); });
     addForTextView("toolbarPaste:", [](EditorTextView& view) { view.paste(); });
     addForTextView("toolbarSelectAll:", [](EditorTextView& view) { view.selectAll(); });
-    addForTextView("toolbarUndo:", [](EditorTextView& view) {
-        if (Platform::UndoManager* undo = view.undoManager())
-            undo->undo();
-    });
-    addForTextView("toolbarRedo:", [](EditorTextView& view) {
-        if (Platform::UndoManager* undo = view.undoManager())
-            undo->redo();
-    });
+    addForTextView("toolbarUndo:", [](EditorTextView& view) { view.undo(); });
+    addForTextView("toolbarRedo:", [](EditorTextView& view) { view.redo(); });
 
     const auto addForWindow = [&](const char* selector, void (*action)(EditorViewController&)) {
         registry.add(

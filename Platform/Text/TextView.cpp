@@ -111,6 +111,11 @@ void TextView::storageDidAnnounce()
 {
     shownTextDidChange();
     notifyDocumentSize();
+    // Undo and redo change the text through the storage alone, whoever made the
+    // step (this view, another one, an edit made without a view): they are
+    // reported like any edit of this view, so its owner hears every change.
+    if (const UndoManager* manager = undoManager(); manager && (manager->isUndoing() || manager->isRedoing()))
+        didChangeText();
     // A selection moved by someone else's edit; this view's own edits report theirs.
     if (!m_performingEdit && m_selectionMovedByEdit) {
         m_selectionMovedByEdit = false;
@@ -228,7 +233,6 @@ void TextView::selectRestoredText(const TextChange& change)
     else
         setSelection(inserted, inserted.location, true);
     restartCaretBlink();
-    didChangeText();
     scrollRangeToVisible(m_selection);
 }
 

@@ -373,4 +373,60 @@ TEST_F(CrashRecoveryTest, TabsOpenedSecondsBeforeAKillAreInTheSession)
     EXPECT_EQ(contents.untitledTexts.size(), 1) << "the new untitled tab";
 }
 
+// A replace in files killed halfway leaves a journal naming every file it
+// changed; the next launch offers it, and restoring gives each file back byte
+// for byte.
+TEST_F(CrashRecoveryTest, AReplaceInFilesKilledHalfwayIsRestoredAtTheNextLaunch)
+{
+    const QString tree = home + "/files/tree";
+    const QString backups = home + "/data/Korvex/FindInFilesBackups";
+    // Varied contents (line ends, marks, several matches) so that a wrong backup shows.
+    QHash<QString, QByteArray> before;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray bytes = QByteArray::number(i) + (i % 3 == 0 ? "\r\n" : "\n")
+                           + QByteArray("needle ").repeated(1 + i % 4) + "end\n";
+        if (i % 5 == 0)
+            bytes.prepend("\xEF\xBB\xBF");
+        const QString file = tree + QString::asprintf("/f%04d.txt", i);
+        ASSERT_TRUE(writeFile(file, bytes));
+        before.insert(file, bytes);
+    }
+    const auto changedFiles = [&] {
+        qsizetype changed = 0;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            changed += readAll(it.key()) != it.value();
+        return changed;
+    };
+
+    {
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home + "/config");
+        environment.insert("XDG_DATA_HOME", home + "/data");
+        helper.setProcessEnvironment(environment);
+        helper.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        helper.start(QStringLiteral(REPLACE_CRASH_HELPER), {tree, backups, QStringLiteral("200")});
+        ASSERT_TRUE(helper.waitForStarted(60000));
+        QByteArray output;
+        while (!output.contains("stopped")) {
+            ASSERT_TRUE(helper.waitForReadyRead(120000)) << "the replace never reached the middle of its files";
+            output += helper.readAllStandardOutput();
+        }
+        ::kill(pid_t(helper.processId()), SIGKILL);
+        ASSERT_TRUE(helper.waitForFinished(60000));
+    }
+    const qsizetype changed = changedFiles();
+    ASSERT_GT(changed, 100) << "the replace should have changed files before it was killed";
+    ASSERT_LT(changed, 400);
+
+    // The launch asks; the first answer restores.
+    ProgramRun run(home, {});
+    EXPECT_TRUE(eventually([&] { return changedFiles() == 0; })) << changedFiles() << " files still replaced";
+    EXPECT_TRUE(eventually([&] { return QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); }))
+        << "the restored run's journal stays";
+    run.killHard();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        ASSERT_EQ(readAll(it.key()), it.value()) << it.key().toStdString();
+}
+
 } // namespace

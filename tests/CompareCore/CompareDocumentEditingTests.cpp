@@ -283,21 +283,28 @@ TEST(CompareDocumentEditing, BurstsBecomeSingleUndoSteps)
     EXPECT_FALSE(document.redo());
 }
 
-TEST(CompareDocumentEditing, UndoPastASaveRestoresTheStoredModifiedFlag)
+// Whatever the step (typing, a copied hunk), a side is modified exactly when its
+// lines differ from the file's, also across undo and redo past a save.
+TEST(CompareDocumentEditing, UndoAndRedoPastASaveLeaveTheSideModifiedWhenItDiffersFromTheFile)
 {
     CompareDocument document;
     show(document, {"a"});
     document.beginEditBurst();
     type(document, 1, 0, QStringLiteral("b"));
     document.endEditBurst();
+    document.replaceSourceLines({0, 1}, {QStringLiteral("hunk")});
     document.markSaved(*document.file());
     EXPECT_FALSE(document.isModified());
+
     EXPECT_TRUE(document.undo());
-    EXPECT_FALSE(document.isModified()) << "the snapshot was taken right after loading";
-    // Redo returns to the saved text, and the state it returns to was taken
-    // after the save.
-    EXPECT_TRUE(document.redo());
     EXPECT_EQ(document.sourceLines(), strings({"ab"}));
+    EXPECT_TRUE(document.isModified()) << "the copied hunk that was saved is gone again";
+    EXPECT_TRUE(document.undo());
+    EXPECT_EQ(document.sourceLines(), strings({"a"}));
+    EXPECT_TRUE(document.isModified()) << "the snapshot from loading differs from what was saved";
+    EXPECT_TRUE(document.redo());
+    EXPECT_TRUE(document.redo());
+    EXPECT_EQ(document.sourceLines(), strings({"hunk"}));
     EXPECT_FALSE(document.isModified());
 
     // Loading drops the history and any open burst.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -84,8 +85,6 @@ TEST_F(ReplaceInFilesTests, RoundTripKeepsEncodingsMarksAndLineEnds)
     EXPECT_EQ(manifest[0].toObject().value(QStringLiteral("original")).toString(), path(QStringLiteral("a.txt")));
     EXPECT_EQ(manifest[2].toObject().value(QStringLiteral("backup")).toString(), QStringLiteral("0002.dat"));
 
-    // Edits made after the replace are overwritten by the undo.
-    write(QStringLiteral("d.txt"), "edited later");
     const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
     EXPECT_EQ(undo.restored, 3);
     EXPECT_FALSE(undo.error.has_value());
@@ -175,17 +174,75 @@ TEST_F(ReplaceInFilesTests, PerFileFailuresLeaveTheFileAsItWas)
               QStringList{QStringLiteral("many.txt: ") + SearchEngine::overLimitMessage(FindInFilesEngine::matchesPerFile)});
 }
 
-TEST_F(ReplaceInFilesTests, ASymlinkedFileChangesItsTargetAndStaysALink)
+// One folder with every way a file can be reached twice or from outside, and
+// every way the undo can meet a file that moved on after the run.
+TEST_F(ReplaceInFilesTests, EachFileOnceNothingOutsideAndTheUndoSparesLaterWork)
 {
-    writeAt(outside(QStringLiteral("target.txt")), "needle");
-    ASSERT_TRUE(QFile::link(outside(QStringLiteral("target.txt")), path(QStringLiteral("link.txt"))));
-    const FindInFilesReplaceResult result = replace(QStringLiteral("needle"), QStringLiteral("pin"));
-    EXPECT_EQ(result.changedFiles, 1);
-    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
-    EXPECT_EQ(readAt(outside(QStringLiteral("target.txt"))), "pin");
-    EXPECT_EQ(ReplaceJournal::undoLast().restored, 1);
-    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
-    EXPECT_EQ(readAt(outside(QStringLiteral("target.txt"))), "needle");
+    write(QStringLiteral("a.txt"), "foo");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("a.txt")), path(QStringLiteral("link-in.txt"))));
+    write(QStringLiteral("b.txt"), "foo foo");
+    ASSERT_EQ(::link(QFile::encodeName(path(QStringLiteral("b.txt"))).constData(),
+                     QFile::encodeName(path(QStringLiteral("hard.txt"))).constData()), 0);
+    writeAt(outside(QStringLiteral("target.txt")), "foo");
+    ASSERT_TRUE(QFile::link(outside(QStringLiteral("target.txt")), path(QStringLiteral("link-out.txt"))));
+    write(QStringLiteral("edited.txt"), "foo");
+    write(QStringLiteral("locked.txt"), "foo");
+    write(QStringLiteral("plain.txt"), "foo");
+
+    const FindInFilesReplaceResult result = replace(QStringLiteral("foo"), QStringLiteral("foo+"));
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'|').toStdString();
+    EXPECT_EQ(result.changedFiles, 5);
+    EXPECT_EQ(result.replacements, 6);
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "foo+");
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link-in.txt"))).isSymLink());
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "foo+ foo+");
+    EXPECT_EQ(read(QStringLiteral("hard.txt")), "foo+ foo+");
+    EXPECT_EQ(readAt(outside(QStringLiteral("target.txt"))), "foo");
+    EXPECT_EQ(result.skippedOutsideFiles, QList<QUrl>{url(QStringLiteral("link-out.txt"))});
+    EXPECT_TRUE(ReplaceJournal::canUndoLast());
+
+    // Later work: one file edited, one made read-only (which stops root too).
+    write(QStringLiteral("edited.txt"), "mine");
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("locked.txt")), QFile::ReadOwner));
+    const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
+    EXPECT_FALSE(undo.error.has_value());
+    EXPECT_EQ(undo.restored, 3);
+    EXPECT_EQ(undo.changedSince, QStringList{path(QStringLiteral("edited.txt"))});
+    ASSERT_EQ(undo.failed.size(), 1);
+    EXPECT_TRUE(undo.failed[0].startsWith(path(QStringLiteral("locked.txt")))) << undo.failed[0].toStdString();
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "foo");
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link-in.txt"))).isSymLink());
+    EXPECT_EQ(read(QStringLiteral("b.txt")), "foo foo");
+    EXPECT_EQ(read(QStringLiteral("hard.txt")), "foo foo");
+    EXPECT_EQ(read(QStringLiteral("plain.txt")), "foo");
+    EXPECT_EQ(read(QStringLiteral("edited.txt")), "mine");
+    EXPECT_EQ(read(QStringLiteral("locked.txt")), "foo+");
+    EXPECT_EQ(readAt(outside(QStringLiteral("target.txt"))), "foo");
+
+    // The file that failed keeps the record offered; once it is back, nothing is.
+    EXPECT_TRUE(ReplaceJournal::canUndoLast());
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("locked.txt")), QFile::ReadOwner | QFile::WriteOwner));
+    const ReplaceJournal::UndoResult again = ReplaceJournal::undoLast();
+    EXPECT_EQ(again.restored, 1);
+    EXPECT_TRUE(again.failed.isEmpty());
+    EXPECT_EQ(read(QStringLiteral("locked.txt")), "foo");
+    EXPECT_EQ(read(QStringLiteral("edited.txt")), "mine");
+    EXPECT_FALSE(ReplaceJournal::canUndoLast());
+    EXPECT_FALSE(ReplaceJournal::latestDirectory().has_value());
+}
+
+// A journal whose every file was edited since offers nothing, and its undo
+// changes nothing.
+TEST_F(ReplaceInFilesTests, ARecordWhoseFilesAllMovedOnIsNotOffered)
+{
+    write(QStringLiteral("a.txt"), "foo");
+    ASSERT_TRUE(replace(QStringLiteral("foo"), QStringLiteral("bar")).journalDirectory.has_value());
+    write(QStringLiteral("a.txt"), "bar, then more");
+    EXPECT_FALSE(ReplaceJournal::canUndoLast());
+    const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
+    EXPECT_EQ(undo.restored, 0);
+    EXPECT_EQ(undo.changedSince, QStringList{path(QStringLiteral("a.txt"))});
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "bar, then more");
 }
 
 TEST_F(ReplaceInFilesTests, BackupFailuresSkipTheFileAndLeaveAGap)
@@ -193,9 +250,9 @@ TEST_F(ReplaceInFilesTests, BackupFailuresSkipTheFileAndLeaveAGap)
     auto journal = ReplaceJournal::make();
     ASSERT_TRUE(journal);
     QDir().mkpath(journal->directory() + QStringLiteral("/0001.dat"));  // cannot become a file
-    EXPECT_TRUE(journal->add(QStringLiteral("/x/a"), "a"));
-    EXPECT_FALSE(journal->add(QStringLiteral("/x/b"), "b"));
-    EXPECT_TRUE(journal->add(QStringLiteral("/x/c"), "c"));
+    EXPECT_TRUE(journal->add(QStringLiteral("/x/a"), "a", "new"));
+    EXPECT_FALSE(journal->add(QStringLiteral("/x/b"), "b", "new"));
+    EXPECT_TRUE(journal->add(QStringLiteral("/x/c"), "c", "new"));
     ASSERT_EQ(journal->entries().size(), 2u);
     EXPECT_EQ(journal->entries()[1].backup, QStringLiteral("0002.dat"));
     journal->discard();
@@ -213,7 +270,7 @@ TEST_F(ReplaceInFilesTests, AManifestThatCannotBeWrittenKeepsTheBackups)
 {
     auto journal = ReplaceJournal::make();
     ASSERT_TRUE(journal);
-    ASSERT_TRUE(journal->add(path(QStringLiteral("a.txt")), "previous"));
+    ASSERT_TRUE(journal->add(path(QStringLiteral("a.txt")), "previous", "new"));
     QDir().mkpath(journal->directory() + QStringLiteral("/manifest.json"));
     const ReplaceJournal::Finish finished = journal->finish();
     EXPECT_FALSE(finished.directory.has_value());
@@ -237,34 +294,35 @@ QString writeJournal(const QString& name, const QByteArray& manifest, const QLis
     return folder;
 }
 
-QByteArray manifestOf(const QList<std::pair<QString, QString>>& entries)
+// Entries of original path, backup name and the bytes the run wrote there.
+QByteArray manifestOf(const QList<std::tuple<QString, QString, QByteArray>>& entries)
 {
     QJsonArray array;
-    for (const auto& [original, backup] : entries)
-        array.append(QJsonObject{{"backup", backup}, {"original", original}, {"extra", 1}});
+    for (const auto& [original, backup, written] : entries) {
+        array.append(QJsonObject{{"backup", backup}, {"original", original}, {"extra", 1},
+                                 {"digest", ReplaceJournal::digestOf(written)}});
+    }
     return QJsonDocument(array).toJson();
 }
 
-TEST_F(ReplaceInFilesTests, UndoReportsWhatItCouldNotRestoreAndKeepsTheJournal)
+TEST_F(ReplaceInFilesTests, UndoSkipsEntriesItCannotUse)
 {
     write(QStringLiteral("a.txt"), "new a");
     write(QStringLiteral("b.txt"), "new b");
-    const QString folder = writeJournal(
-        QStringLiteral("J1"),
-        manifestOf({{path(QStringLiteral("a.txt")), "0000.dat"},
-                    {path(QStringLiteral("b.txt")), "0001.dat"},  // backup missing
-                    {path(QStringLiteral("c.txt")), "../0000.dat"},
-                    {QStringLiteral("relative/c.txt"), "0000.dat"},
-                    {path(QStringLiteral("x/../c.txt")), "0000.dat"}}),
-        {{"0000.dat", "old a"}});
+    writeJournal(QStringLiteral("J1"),
+                 manifestOf({{path(QStringLiteral("a.txt")), "0000.dat", "new a"},
+                             {path(QStringLiteral("b.txt")), "0001.dat", "new b"},  // backup missing
+                             {path(QStringLiteral("c.txt")), "../0000.dat", "x"},
+                             {QStringLiteral("relative/c.txt"), "0000.dat", "x"},
+                             {path(QStringLiteral("x/../c.txt")), "0000.dat", "x"}}),
+                 {{"0000.dat", "old a"}});
     const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
     EXPECT_EQ(undo.restored, 1);
     EXPECT_EQ(read(QStringLiteral("a.txt")), "old a");
     EXPECT_EQ(read(QStringLiteral("b.txt")), "new b");
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("c.txt"))));
     EXPECT_EQ(undo.notRestored.size(), 4);
-    EXPECT_TRUE(undo.error.has_value());
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/manifest.json")));
+    EXPECT_FALSE(undo.error.has_value());
 }
 
 TEST_F(ReplaceInFilesTests, UndoFailuresAndTheChoiceOfJournal)
@@ -277,23 +335,31 @@ TEST_F(ReplaceInFilesTests, UndoFailuresAndTheChoiceOfJournal)
     EXPECT_EQ(ReplaceJournal::undoLast().error, QStringLiteral("備份清單損毀"));
     QDir(outside(QStringLiteral("backups/shape"))).removeRecursively();
 
-    // A folder that is gone stops the undo with the system's message; the journal stays.
-    const QString gone = writeJournal(
-        QStringLiteral("gone"),
-        manifestOf({{path(QStringLiteral("a.txt")), "0000.dat"}, {outside(QStringLiteral("no/such/b.txt")), "0001.dat"},
-                    {path(QStringLiteral("c.txt")), "0002.dat"}}),
-        {{"0000.dat", "a"}, {"0001.dat", "b"}, {"0002.dat", "c"}});
-    const ReplaceJournal::UndoResult stopped = ReplaceJournal::undoLast();
-    EXPECT_EQ(stopped.restored, 1);
-    EXPECT_TRUE(stopped.error.has_value());
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("c.txt"))));
-    EXPECT_TRUE(QFileInfo::exists(gone));
-    QDir(gone).removeRecursively();
+    // A file whose folder is gone, or that became a folder, is listed and the undo goes on.
+    write(QStringLiteral("a.txt"), "A");
+    write(QStringLiteral("c.txt"), "C");
+    makeFolder(QStringLiteral("d.txt"));
+    writeJournal(QStringLiteral("gone"),
+                 manifestOf({{path(QStringLiteral("a.txt")), "0000.dat", "A"},
+                             {outside(QStringLiteral("no/such/b.txt")), "0001.dat", "B"},
+                             {path(QStringLiteral("c.txt")), "0002.dat", "C"},
+                             {path(QStringLiteral("d.txt")), "0003.dat", "D"}}),
+                 {{"0000.dat", "a"}, {"0001.dat", "b"}, {"0002.dat", "c"}, {"0003.dat", "d"}});
+    const ReplaceJournal::UndoResult went = ReplaceJournal::undoLast();
+    EXPECT_EQ(went.restored, 2);
+    EXPECT_EQ(went.changedSince, (QStringList{outside(QStringLiteral("no/such/b.txt")), path(QStringLiteral("d.txt"))}));
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "a");
+    EXPECT_EQ(read(QStringLiteral("c.txt")), "c");
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("d.txt"))).isDir());
+    EXPECT_FALSE(ReplaceJournal::latestDirectory().has_value());
 
     // The newer of two journals is undone.
-    const QString older = writeJournal(QStringLiteral("older"), manifestOf({{path(QStringLiteral("x.txt")), "0000.dat"}}),
+    write(QStringLiteral("x.txt"), "now");
+    const QString older = writeJournal(QStringLiteral("older"),
+                                       manifestOf({{path(QStringLiteral("x.txt")), "0000.dat", "now"}}),
                                        {{"0000.dat", "older"}});
-    const QString newer = writeJournal(QStringLiteral("newer"), manifestOf({{path(QStringLiteral("x.txt")), "0000.dat"}}),
+    const QString newer = writeJournal(QStringLiteral("newer"),
+                                       manifestOf({{path(QStringLiteral("x.txt")), "0000.dat", "now"}}),
                                        {{"0000.dat", "newer"}});
     const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 60, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(older).constData(), later, 0), 0);
@@ -301,6 +367,29 @@ TEST_F(ReplaceInFilesTests, UndoFailuresAndTheChoiceOfJournal)
     EXPECT_EQ(ReplaceJournal::undoLast().restored, 1);
     EXPECT_EQ(read(QStringLiteral("x.txt")), "older");
     EXPECT_EQ(ReplaceJournal::latestDirectory(), QDir::cleanPath(newer));
+}
+
+// A run killed before its manifest: offered at launch, not by the undo command,
+// and kept on request as an ordinary journal.
+TEST_F(ReplaceInFilesTests, KeepingAnInterruptedRunMakesItTheLastReplace)
+{
+    write(QStringLiteral("a.txt"), "new");
+    auto journal = ReplaceJournal::make();
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->add(path(QStringLiteral("a.txt")), "old", "new"));
+    const QString folder = journal->directory();
+    journal.reset();  // killed before finish()
+    ASSERT_EQ(ReplaceJournal::interruptedDirectories(), QStringList{folder});
+    EXPECT_FALSE(ReplaceJournal::latestDirectory().has_value());
+    ASSERT_TRUE(ReplaceJournal::entriesOf(folder).has_value());
+    EXPECT_EQ(ReplaceJournal::entriesOf(folder)->size(), 1u);
+
+    ASSERT_TRUE(ReplaceJournal::keepInterrupted(folder));
+    EXPECT_TRUE(ReplaceJournal::interruptedDirectories().isEmpty());
+    EXPECT_EQ(ReplaceJournal::latestDirectory(), QDir::cleanPath(folder));
+    EXPECT_TRUE(ReplaceJournal::canUndoLast());
+    EXPECT_EQ(ReplaceJournal::undoLast().restored, 1);
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "old");
 }
 
 TEST(BufferReplaceJournalTests, TakeLeavesAnEmptyTable)
