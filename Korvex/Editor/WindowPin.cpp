@@ -58,9 +58,18 @@ void WindowPin::setPinned(QWidget& window, bool pinned)
     if (pinned == isPinned(window))
         return;
     const bool shown = window.isVisible();
+    // The flag makes a new native window: the old one, which had the keyboard,
+    // goes, and the new one would be shown without it, leaving the window's
+    // keys and commands dead until it was activated again.
+    const bool active = window.isActiveWindow();
     window.setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
-    if (shown)
-        window.show();
+    if (!shown)
+        return;
+    window.show();
+    if (active) {
+        window.raise();
+        window.activateWindow();
+    }
 }
 
 void WindowPin::toggle(QWidget& rootView)
