@@ -4,6 +4,7 @@
 #include "CompareTextPane.h"
 #include "ZodederIdoError.h"
 
+#include <Platform/UI/DialogPresentation.h>
 #include <Platform/UI/SavePanel.h>
 
 #include <QAbstractButton>
@@ -117,6 +118,7 @@ int CompareViewController::runAlert(const QString& informative, const QString& f
     QPushButton* cancel = box.addButton(m_host->string(QStringLiteral("取消")), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
+    Platform::keepInFront(&box);
     box.exec();
     if (box.clickedButton() == save)
         return 0;

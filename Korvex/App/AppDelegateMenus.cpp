@@ -13,6 +13,7 @@
 #include <Korvex/Editor/EditorViewController.h>
 
 #include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QAction>
 #include <QApplication>
@@ -176,6 +177,10 @@ void AppDelegate::newDocumentOrTabFromMenuBar()
 
 void AppDelegate::showAbout()
 {
-    QMessageBox::about(QApplication::activeWindow(), QStringLiteral("Korvex"),
-                       QStringLiteral("Korvex %1").arg(QStringLiteral(KORVEX_VERSION)));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Korvex"),
+                    QStringLiteral("Korvex %1").arg(QStringLiteral(KORVEX_VERSION)), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    Platform::keepInFront(&box);
+    box.exec();
 }

@@ -16,6 +16,7 @@
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
+#include <Platform/UI/WindowFrame.h>
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -58,7 +59,7 @@ void AppDelegate::restoreSession()
         DocumentWindow* window = createDocumentWindowController();
         // A frame on a screen that is gone keeps the centred place instead.
         if (state.frame.isValid() && isOnSomeScreen(state.frame.toRect()))
-            window->setGeometry(state.frame.toRect());
+            Platform::WindowFrame::restore(*window, state.frame.toRect());
         window->setPinned(state.isPinned);
         window->editor().applySession(state);
         showDocumentWindow(window);
@@ -115,7 +116,7 @@ bool AppDelegate::saveSession()
     QSet<QUuid> kept;
     for (DocumentWindow* window : std::as_const(windowControllers)) {
         SessionState::WindowState state = window->editor().captureSession();
-        state.frame = window->geometry();
+        state.frame = Platform::WindowFrame::saved(*window);
         state.isPinned = window->isPinned();
         for (const DocumentState& document : std::as_const(state.documents))
             kept.insert(document.tabID);

@@ -19,6 +19,7 @@
 #include <Korvex/Highlighting/ProjectSymbolIndex.h>
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -205,6 +206,7 @@ void CommandPaletteController::present()
         const QRect frame = editorWindow->frameGeometry();
         move(frame.center().x() - width() / 2, frame.top() + 80);
     }
+    Platform::keepInFront(this, editorWindow);
     QWidget::show();
     raise();
     activateWindow();

@@ -1,6 +1,7 @@
 #include "EditorCompareErrorPresenter.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QMessageBox>
 
@@ -11,6 +12,7 @@ void EditorCompareErrorPresenter::presentCompareError(const Platform::Error& err
     alert->setInformativeText(error.description);
     alert->addButton(Localization::string(QStringLiteral("好")), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    Platform::keepInFront(alert, window);
     if (window) {
         alert->setWindowModality(Qt::WindowModal);
         alert->open();

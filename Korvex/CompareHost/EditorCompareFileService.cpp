@@ -9,6 +9,7 @@
 #include <Korvex/Documents/LineEnding.h>
 #include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Platform/UI/DialogPresentation.h>
 #include <Platform/UI/FirstFilterProxyModel.h>
 
 #include <QFileDialog>
@@ -152,6 +153,7 @@ void EditorCompareFileService::chooseCompareFile(QWidget* window, const std::opt
                                                              QString())));
     };
     QObject::connect(panel, &QDialog::finished, panel, finish);
+    Platform::keepInFront(panel, window);
     if (window)
         panel->open();
     else

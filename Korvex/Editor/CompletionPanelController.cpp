@@ -4,6 +4,7 @@
 #include "PanelPlacement.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QVBoxLayout>
 
@@ -63,6 +64,7 @@ void CompletionPanelController::show(QList<LSPCompletionItem> items, const QRect
     const QRectF anchor = PanelPlacement::toScreen(view, rect);
     const QRectF frame = PanelPlacement::completionFrame(anchor, PanelPlacement::availableArea(view, anchor), size);
     m_window->setGeometry(frame.toRect());
+    Platform::keepInFront(m_window, view);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

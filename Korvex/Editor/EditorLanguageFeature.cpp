@@ -29,9 +29,9 @@
 
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/Text/OverlayLayers.h>
+#include <Platform/UI/FileViewer.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -40,7 +40,7 @@ using Platform::TextRange;
 
 namespace {
 
-std::function<void(const QUrl&)> defaultReveal = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
+std::function<void(const QUrl&)> defaultReveal = [](const QUrl& folder) { Platform::FileViewer::activateSelecting({folder}); };
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
+#include <Platform/UI/WindowFrame.h>
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,7 @@ SessionState::WindowState EditorViewController::captureSession()
     }
     QWidget* top = window();
     const bool inWindow = top && top != m_view;
-    state.frame = inWindow ? QRectF(top->frameGeometry()) : QRectF();
+    state.frame = inWindow ? QRectF(Platform::WindowFrame::saved(*top)) : QRectF();
     state.isPinned = inWindow && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     const std::shared_ptr<Document> selected = tabBarController ? tabBarController->selectedDocument() : nullptr;
     const qsizetype active = tabBarController ? documents.indexOf(selected ? selected : m_document) : -1;

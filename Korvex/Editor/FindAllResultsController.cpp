@@ -4,6 +4,7 @@
 #include "SystemColors.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
@@ -218,6 +219,7 @@ void FindAllResultsController::presentOver(QWidget* window)
         const QRect frame = window->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
+    Platform::keepInFront(this, window);
     show();
     raise();
     activateWindow();

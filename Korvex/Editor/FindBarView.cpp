@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,9 @@
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -212,7 +216,10 @@ FindBarView::CountLabel FindBarView::countLabel(const FindStatus& status)
 void FindBarView::updateCountLabel()
 {
     const CountLabel label = countLabel(m_status);
+    const double oldWidth = countLabelWidth();
     m_countLabel->setText(label.text);
+    if (countLabelWidth() != oldWidth)
+        layoutControls();
     m_countLabel->setToolTip(label.toolTip);
     QPalette palette = m_countLabel->palette();
     palette.setColor(QPalette::WindowText, label.isError ? QColor(0xFF, 0x3B, 0x30) : SystemColors::secondaryLabel());
@@ -372,10 +379,14 @@ void FindBarView::layoutControls()
     place(m_nextButton, w - 58, 6, 24, 24);
     place(m_previousButton, w - 84, 6, 24, 24);
     place(m_cancelButton, w - 106, 6, 20, 24);
-    place(m_countLabel, w - 166, 9, 58, 20);
+    // The label keeps its right edge and grows to the left over what a longer
+    // message needs ("Regex Error" in English), the fields giving way.
+    const double countWidth = countLabelWidth();
+    const double grown = countWidth - 58;
+    place(m_countLabel, w - 108 - countWidth, 9, countWidth, 20);
     if (m_replaceMode) {
-        place(m_replaceAllButton, w - 194, 6, 24, 24);
-        place(m_replaceButton, w - 220, 6, 24, 24);
+        place(m_replaceAllButton, w - 194 - grown, 6, 24, 24);
+        place(m_replaceButton, w - 220 - grown, 6, 24, 24);
     }
     place(m_caseButton, 8, 10, 34, 16);
     place(m_regexButton, 46, 10, 34, 16);
@@ -384,10 +395,15 @@ void FindBarView::layoutControls()
     place(m_findAllButton, 160, 6, 28, 24);
     if (m_replaceMode) {
         place(m_searchField, 196, 6, 170, 24);
-        place(m_replaceField, 372, 6, std::max(w - 600, 80.0), 24);
+        place(m_replaceField, 372, 6, std::max(w - 600 - grown, 80.0), 24);
     } else {
-        place(m_searchField, 196, 6, std::max(w - 370, 120.0), 24);
+        place(m_searchField, 196, 6, std::max(w - 370 - grown, 120.0), 24);
     }
+}
+
+double FindBarView::countLabelWidth() const
+{
+    return std::max(58.0, std::ceil(QFontMetricsF(m_countLabel->font()).horizontalAdvance(m_countLabel->text())) + 2);
 }
 
 void FindBarView::resizeEvent(QResizeEvent* event)

@@ -124,6 +124,8 @@ private:
     void setup();
     void buildOptionsMenu();
     void layoutControls();
+    // At least the standard 58, and what the shown text needs.
+    double countLabelWidth() const;
     void optionChanged();
     void showOptionsMenu();
     void updateCountLabel();

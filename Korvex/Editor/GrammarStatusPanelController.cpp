@@ -2,6 +2,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Highlighting/GrammarCatalog.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ GrammarStatusPanelController::GrammarStatusPanelController(QWidget* parentWindow
     m_statusLabel->setFont(small);
     m_statusLabel->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_statusLabel);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = m_buttonRow = new QHBoxLayout;
     m_downloadButton = new QPushButton(localized("下載／重試"), m_window);
     m_cancelButton = new QPushButton(localized("取消下載"), m_window);
     m_allButton = new QPushButton(localized("全部下載"), m_window);
@@ -127,6 +128,7 @@ void GrammarStatusPanelController::show(QWidget* window)
         connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
         m_timer->start();
     }
+    Platform::keepInFront(m_window, window);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -177,7 +179,11 @@ void GrammarStatusPanelController::updateButtons()
         m_downloadButton->hide();
         m_cancelButton->hide();
         m_allButton->hide();
+        // The close button alone spans the row: the space between it and the
+        // hidden buttons goes to it.
         m_closeButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_buttonRow->setStretch(m_buttonRow->indexOf(m_closeButton) - 1, 0);
+        m_buttonRow->setStretchFactor(m_closeButton, 1);
         return;
     }
     const auto state = m_selectedID ? GrammarManager::shared().state(*m_selectedID) : std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -61,6 +62,7 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_allButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
     QStringList m_identifiers;
     QTimer* m_timer = nullptr;
     std::optional<QString> m_selectedID;

@@ -3,6 +3,7 @@
 #include "PanelPlacement.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -46,6 +47,7 @@ void HoverPanelController::show(const LSPHover& hover, const QRectF& rect, QWidg
     const QRectF anchor = PanelPlacement::toScreen(view, rect);
     const QRectF frame = PanelPlacement::hoverFrame(anchor, PanelPlacement::availableArea(view, anchor), height);
     m_window->setGeometry(frame.toRect());
+    Platform::keepInFront(m_window, view);
     m_window->show();
     m_window->raise();
 }

@@ -4,7 +4,10 @@
 #include "PanelPlacement.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Platform/UI/DialogPresentation.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,7 +15,6 @@
 LanguageListPanelController::LanguageListPanelController(const QString& title, QWidget* parentWindow)
 {
     m_window = new QWidget(parentWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_window->setAttribute(Qt::WA_ShowWithoutActivating);
     m_window->setWindowTitle(title);
     m_window->resize(520, 320);
     auto* layout = new QVBoxLayout(m_window);
@@ -25,6 +27,7 @@ LanguageListPanelController::LanguageListPanelController(const QString& title, Q
     m_tableView = new CompletionTableView(m_window);
     m_tableView->setObjectName(QStringLiteral("language-result"));
     layout->addWidget(m_tableView);
+    m_searchField->installEventFilter(this);
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { filterChanged(); });
     connect(m_tableView, &QListWidget::itemDoubleClicked, this, [this] { confirmSelection(); });
     // Return in the filter field chooses the selected row, as in the list.
@@ -71,8 +74,31 @@ void LanguageListPanelController::show(QList<LanguageListEntry> entries, const Q
     const QRectF anchor = PanelPlacement::toScreen(view, rect);
     const QRectF frame = PanelPlacement::listFrame(anchor, PanelPlacement::availableArea(view, anchor));
     m_window->setGeometry(frame.toRect());
+    Platform::keepInFront(m_window, view);
     m_window->show();
     m_window->raise();
+    m_window->activateWindow();
+    m_searchField->setFocus(Qt::OtherFocusReason);
+    m_searchField->selectAll();
+}
+
+bool LanguageListPanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_searchField || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    // The filter field has the keyboard: the keys that move in or leave the
+    // list are the list's (Return is the field's own returnPressed).
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        QCoreApplication::sendEvent(m_tableView, event);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void LanguageListPanelController::filterChanged()

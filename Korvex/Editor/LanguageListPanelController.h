@@ -19,10 +19,11 @@ struct LanguageListEntry {
 };
 
 // A floating panel with a filter field over a list of results near the caret.
-// Showing it never takes the keyboard from the editor: the user clicks it to
-// type a filter or pick a row. Typing in the filter keeps the rows whose title
-// or detail contains it (ignoring case); Return or a double click hides the
-// panel and runs the selected row's action; Escape hides it and runs onCancel.
+// Showing it takes the keyboard, into the filter field with its text selected.
+// Typing in the filter keeps the rows whose title or detail contains it
+// (ignoring case); the arrow and page keys move in the list from the field too;
+// Return or a double click hides the panel and runs the selected row's action;
+// Escape hides it and runs onCancel.
 // A long list is put into the table a batch of rows per turn of the event loop
 // (the first batch at once), so thousands of rows never hold the interface up;
 // `entries()` and `filtered()` are complete at once, the table catches up in
@@ -51,6 +52,9 @@ public:
     const QList<LanguageListEntry>& filtered() const { return m_filtered; }
     // Title, four spaces and detail; the title alone without a detail.
     static QString rowText(const LanguageListEntry& entry);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();

@@ -7,6 +7,7 @@
 #include "EditorViewController.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -20,12 +21,14 @@ void PrintCommands::registerCommands(CommandRegistry& registry)
             return;
         QPrinter& printer = DocumentPrinter::sharedPrinter();
         QPrintDialog dialog(&printer, context.editor->view()->window());
+        Platform::keepInFront(&dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
         DocumentPrinter::print(view->string(), view->font(), view->tabWidth(), printer);
     });
     registry.add(QStringLiteral("pageSetup:"), CommandReceiver::editor, [](const CommandContext& context) {
         QPageSetupDialog dialog(&DocumentPrinter::sharedPrinter(), context.editor->view()->window());
+        Platform::keepInFront(&dialog);
         dialog.exec();
     });
 }

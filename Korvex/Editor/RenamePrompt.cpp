@@ -1,6 +1,7 @@
 #include "RenamePrompt.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -39,6 +40,7 @@ std::optional<QString> ask(const QString& initial, const QString& title, QWidget
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         layout->addWidget(buttons);
         edit->setFocus();
+        Platform::keepInFront(&dialog);
         confirmed = dialog.exec() == QDialog::Accepted;
         field = edit->text();
     }

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -57,10 +58,17 @@ void WindowPin::setPinned(QWidget& window, bool pinned)
 {
     if (pinned == isPinned(window))
         return;
-    const bool shown = window.isVisible();
-    window.setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
-    if (shown)
-        window.show();
+    const Qt::WindowFlags flags = window.windowFlags().setFlag(Qt::WindowStaysOnTopHint, pinned);
+    // A window that exists in the window system is told in place. Setting the
+    // widget's flag would make a new native window, which the window manager
+    // gives the keyboard while the program never hears of it: every key and
+    // command of the window stayed dead until it was activated again.
+    if (QWindow* handle = window.windowHandle(); handle && window.testAttribute(Qt::WA_WState_Created)) {
+        window.overrideWindowFlags(flags);
+        handle->setFlags(flags);
+        return;
+    }
+    window.setWindowFlags(flags);
 }
 
 void WindowPin::toggle(QWidget& rootView)

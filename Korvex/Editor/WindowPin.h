@@ -9,7 +9,7 @@ class QWidget;
 namespace WindowPin {
 
 bool isPinned(const QWidget& window);
-// Re-shows a shown window: changing the flag hides it.
+// Changes a shown window in place: it stays shown, with the keyboard if it had it.
 void setPinned(QWidget& window, bool pinned);
 
 // Flips the pin of `rootView`'s window, with the badge in `rootView`; nothing

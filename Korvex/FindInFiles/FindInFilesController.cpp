@@ -11,6 +11,7 @@
 #include <Korvex/Search/SearchCancellation.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/DialogPresentation.h>
 #include <Platform/UI/OpenPanel.h>
 
 #include <QApplication>
@@ -301,6 +302,7 @@ void FindInFilesController::show(QWidget* relativeTo)
         const QRect frame = relativeTo->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
+    Platform::keepInFront(this, relativeTo);
     QWidget::show();
     raise();
     activateWindow();

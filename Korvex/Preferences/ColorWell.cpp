@@ -1,5 +1,7 @@
 #include "ColorWell.h"
 
+#include <Platform/UI/DialogPresentation.h>
+
 #include <QColorDialog>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -20,7 +22,9 @@ void ColorWell::setColor(const QColor& color)
 
 void ColorWell::chooseColor()
 {
-    const QColor chosen = QColorDialog::getColor(m_color, window());
+    QColorDialog dialog(m_color, window());
+    Platform::keepInFront(&dialog);
+    const QColor chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedColor() : QColor();
     if (!chosen.isValid() || chosen == m_color)
         return;
     setColor(chosen);

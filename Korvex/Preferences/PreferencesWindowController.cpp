@@ -13,6 +13,7 @@
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -158,6 +159,7 @@ QWidget* PreferencesWindowController::window() const
 
 void PreferencesWindowController::showWindow()
 {
+    Platform::keepInFront(m_window.get());
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -8,6 +8,7 @@
 #include <Korvex/Appearance/HexColor.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Appearance/ThemeManager.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -159,6 +160,7 @@ void ThemeEditorWindowController::open()
     // The shell translates window titles when a window becomes key; the title is
     // set here too so that a window shown without becoming key reads right.
     m_window->setWindowTitle(Localization::string(QStringLiteral("編輯自訂主題")));
+    Platform::keepInFront(m_window.get());
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -11,8 +11,12 @@
 #include <Korvex/Editor/EditorThemeColors.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Documents/Document.h>
 
 #include <QPointer>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -23,6 +27,15 @@ public:
         : QObject(parent)
         , m_editor(&editor)
     {
+        // A file read in the background, or refused, is not shown when the
+        // click returns: its line is gone to once it is, never in another file.
+        if (EditorEvents* events = editor.events()) {
+            connect(events, &EditorEvents::documentShown, this, [this](const std::shared_ptr<Document>& document) {
+                const std::optional<PendingLine> pending = std::exchange(m_pendingLine, std::nullopt);
+                if (pending && m_editor && document && document->fileURL == pending->url)
+                    m_editor->goToLine(qsizetype(pending->line));
+            });
+        }
     }
 
     void sidebarDidSelectFile(const QUrl& url) override
@@ -35,8 +48,16 @@ public:
     {
         if (!m_editor)
             return;
-        if (url)
+        m_pendingLine.reset();
+        if (url) {
             m_editor->openDocumentInTab(*url);
+            const std::shared_ptr<Document>& shown = m_editor->document();
+            if (!shown || shown->fileURL != *url) {
+                if (line)
+                    m_pendingLine = PendingLine{*url, *line};
+                return;
+            }
+        }
         if (line) {
             m_editor->goToLine(qsizetype(*line));
             return;
@@ -49,7 +70,15 @@ public:
     }
 
 private:
+    struct PendingLine {
+        QUrl url;
+        qint64 line = 0;
+    };
+
     QPointer<EditorViewController> m_editor;
+    // The line of a clicked diagnostic whose file was not yet shown; dropped
+    // by the next document shown, whichever it is.
+    std::optional<PendingLine> m_pendingLine;
 };
 
 SidebarColors themeColors()

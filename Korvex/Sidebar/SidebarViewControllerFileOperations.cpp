@@ -9,10 +9,8 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Platform/UI/Alert.h>
+#include <Platform/UI/FileViewer.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -161,21 +159,8 @@ void SidebarViewController::contextCompareWithCurrent()
 
 void SidebarViewController::contextShowInFinder()
 {
-    const SidebarItemPtr item = contextItem();
-    if (!item)
-        return;
-    // The desktop's file manager selects the item when one answers on the bus;
-    // otherwise the folder holding it opens.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           service, QStringLiteral("ShowItems"));
-        call << QStringList{item->url.toString()} << QString();
-        if (bus.send(call))
-            return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(item->path()).path()));
+    if (const SidebarItemPtr item = contextItem())
+        Platform::FileViewer::activateSelecting({item->url});
 }
 
 void SidebarViewController::reloadTree()

@@ -10,6 +10,7 @@
 #include <Korvex/Editor/SystemColors.h>
 
 #include <Platform/Foundation/UserDefaults.h>
+#include <Platform/UI/DialogPresentation.h>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -216,5 +217,6 @@ bool ToolbarCustomizationController::run()
         move(frame.topLeft());
     }
     setWindowModality(Qt::ApplicationModal);
+    Platform::keepInFront(this);
     return exec() == QDialog::Accepted;
 }

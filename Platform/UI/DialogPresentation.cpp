@@ -7,52 +7,71 @@ namespace Platform {
 
 namespace {
 
+// Marks the windows that keepInFront() kept on top, which the user did not pin.
+const char* const keptInFrontProperty = "korvexKeptInFront";
+
 bool staysOnTop(const QWidget* window)
 {
     return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-// A shown window of the application kept above the others (pinned), if any.
-QWidget* shownWindowKeptOnTop(const QWidget* except)
+bool isPinned(const QWidget* window)
+{
+    return staysOnTop(window) && !window->property(keptInFrontProperty).toBool();
+}
+
+// A shown window of the application that the user keeps above the others, if any.
+QWidget* shownPinnedWindow(const QWidget* except)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = window->windowType();
-        if (window != except && window->isVisible() && staysOnTop(window) && (type == Qt::Window || type == Qt::Dialog))
+        if (window != except && window->isVisible() && isPinned(window) && (type == Qt::Window || type == Qt::Dialog))
             return window;
     }
     return nullptr;
 }
 
-// A modal dialog must never open behind a window, or the user is left with a
-// blocked application and nothing to answer. The window manager keeps a
-// transient above the window it belongs to, but below any window kept on top:
-// so a dialog of a pinned window is kept on top too, and so is an
-// application-modal one while any window is pinned, since it blocks them all.
-void keepInSight(QDialog* dialog, bool applicationModal)
+} // namespace
+
+void keepInFront(QWidget* window, QWidget* owner)
 {
-    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : QApplication::activeWindow();
-    if (!owner)
-        owner = shownWindowKeptOnTop(dialog);
-    if (owner == dialog)
+    if (!window)
+        return;
+    if (owner)
+        owner = owner->window();
+    else if (window->parentWidget())
+        owner = window->parentWidget()->window();
+    else
+        owner = QApplication::activeWindow();
+    if (!owner || owner == window)
+        owner = shownPinnedWindow(window);
+    if (owner == window)
         owner = nullptr;
-    // Flags first: changing them once the native window exists makes a new one.
-    if (staysOnTop(owner) || (applicationModal && shownWindowKeptOnTop(dialog)))
-        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (owner && !dialog->parentWidget()) {
-        // Owned through the window system only: the dialog is still deleted by
-        // whoever presents it, whatever becomes of the owner meanwhile.
-        dialog->winId();
-        if (QWindow* handle = dialog->windowHandle(); handle && owner->windowHandle())
+    // The window manager keeps a transient above the window it belongs to, but
+    // below any window kept on top, so the panel is kept on top too while one is.
+    const bool onTop = isPinned(owner) || shownPinnedWindow(window);
+    const bool keptByUs = window->property(keptInFrontProperty).toBool();
+    if (onTop != staysOnTop(window) && (onTop || keptByUs)) {
+        // Changing the flag hides a shown window; a shown modal dialog would
+        // leave its loop, so one that is shown keeps its place.
+        if (!window->isVisible()) {
+            window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            window->setProperty(keptInFrontProperty, onTop);
+        }
+    }
+    if (owner && !window->parentWidget()) {
+        // Owned through the window system only: the panel is still deleted by
+        // whoever made it, whatever becomes of the owner meanwhile.
+        window->winId();
+        if (QWindow* handle = window->windowHandle(); handle && owner->windowHandle())
             handle->setTransientParent(owner->windowHandle());
     }
 }
 
-} // namespace
-
 void presentModal(QDialog* dialog, const std::function<void()>& finished)
 {
     dialog->setWindowModality(Qt::ApplicationModal);
-    keepInSight(dialog, true);
+    keepInFront(dialog);
     dialog->exec();
     finished();
     delete dialog;
@@ -67,7 +86,7 @@ void presentAsSheet(QDialog* dialog, QWidget* window, std::function<void()> fini
     if (dialog->parentWidget() != window)
         dialog->setParent(window, dialog->windowFlags());
     dialog->setWindowModality(Qt::WindowModal);
-    keepInSight(dialog, false);
+    keepInFront(dialog);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, finished = std::move(finished)] {
         finished();
         dialog->deleteLater();

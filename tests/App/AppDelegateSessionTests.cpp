@@ -5,6 +5,8 @@
 #include <Korvex/Documents/UUIDText.h>
 #include <Korvex/Editor/EditorViewController.h>
 
+#include <Platform/UI/WindowFrame.h>
+
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -98,7 +100,29 @@ TEST_F(SessionTest, AWindowSavedOnAScreenThatIsGoneComesBackOnScreen)
     ASSERT_EQ(launched.windowControllers.size(), 2);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.intersects(launched.windowControllers.first()->geometry()));
-    EXPECT_EQ(launched.windowControllers.last()->geometry(), QRect(10, 20, 700, 500));
+    EXPECT_EQ(Platform::WindowFrame::saved(*launched.windowControllers.last()), QRect(10, 20, 700, 500));
+}
+
+TEST_F(SessionTest, AWindowComesBackWhereItWasLaunchAfterLaunch)
+{
+    {
+        AppDelegate& first = launch();
+        ASSERT_EQ(first.windowControllers.size(), 1);
+        DocumentWindow* window = first.windowControllers.first();
+        window->resize(640, 480);
+        window->move(352, 220);
+        ASSERT_TRUE(first.saveSession());
+        endAbruptly();
+    }
+    for (int relaunch = 0; relaunch < 3; ++relaunch) {
+        AppDelegate& again = launch();
+        ASSERT_EQ(again.windowControllers.size(), 1);
+        DocumentWindow* window = again.windowControllers.first();
+        EXPECT_EQ(window->pos(), QPoint(352, 220)) << relaunch;
+        EXPECT_EQ(window->size(), QSize(640, 480)) << relaunch;
+        ASSERT_TRUE(again.saveSession());
+        endAbruptly();
+    }
 }
 
 TEST_F(SessionTest, NothingUsableStartsWithOneBlankWindow)

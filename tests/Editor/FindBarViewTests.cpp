@@ -1,8 +1,10 @@
+#include <Korvex/Appearance/AppLanguage.h>
 #include <Korvex/Editor/FindBarView.h>
 #include <Korvex/Search/FindHistoryStore.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,4 +189,29 @@ TEST_F(FindBarViewTest, FieldsKeepTheirMinimumWidthsInANarrowReplaceBar)
     EXPECT_EQ(bar.searchField()->geometry().width(), 120);
     EXPECT_TRUE(bar.replaceField()->isHidden());
     EXPECT_EQ(bar.closeButton()->geometry(), QRect(370, 6, 24, 24));
+}
+
+TEST_F(FindBarViewTest, TheCountLabelShowsItsWholeMessageInEveryLanguage)
+{
+    FindStatus error = status(0, 0);
+    error.searchError = QStringLiteral("bad pattern");
+    FindBarView bar;
+    bar.show();
+    bar.resize(900, FindBarView::barHeight);
+    bar.setReplaceMode(true);
+    for (const AppLanguage language : AppLanguages::allCases) {
+        Platform::UserDefaults::standard().setString(QStringLiteral("AppLanguage"), AppLanguages::rawValue(language));
+        bar.showStatus(status(1, 2));
+        bar.showStatus(error);
+        const QLabel& label = *bar.countLabel();
+        const QRect frame = label.geometry();
+        EXPECT_GE(frame.width(), QFontMetricsF(label.font()).horizontalAdvance(label.text())) << label.text().toStdString();
+        // Its right edge stays beside the cancel button; what is left of it gives way.
+        EXPECT_EQ(frame.right(), 900 - 108 - 1) << label.text().toStdString();
+        EXPECT_LE(bar.replaceAllButton()->geometry().right(), frame.left()) << label.text().toStdString();
+        EXPECT_LT(bar.replaceField()->geometry().right(), bar.replaceButton()->geometry().left());
+    }
+    bar.showStatus(status(1, 2));
+    EXPECT_EQ(bar.countLabel()->geometry(), QRect(900 - 166, FindBarView::barHeight - 9 - 20, 58, 20));
+    Platform::UserDefaults::standard().removeObject(QStringLiteral("AppLanguage"));
 }

@@ -10,7 +10,11 @@
 
 #include <Platform/Foundation/UserDefaults.h>
 
+#include <Korvex/Highlighting/GrammarCatalog.h>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -231,6 +235,20 @@ TEST(GrammarStatusPanelTest, OpeningTwiceRunsOneTimerAndClosingStopsIt)
     EXPECT_FALSE(panel.isTimerRunning());
 }
 
+TEST(GrammarStatusPanelTest, WithEveryPackBundledTheCloseButtonSpansTheBottom)
+{
+    if (!GrammarCatalog::shared().hasBundledPacks())
+        GTEST_SKIP() << "this build downloads its packs";
+    GrammarStatusPanelController panel;
+    panel.show(nullptr);
+    panel.window()->layout()->activate();
+    EXPECT_TRUE(panel.allButton()->isHidden());
+    const QRect close = panel.closeButton()->geometry();
+    EXPECT_EQ(close.left(), 12);
+    EXPECT_EQ(close.right(), panel.window()->width() - 13);
+    panel.close();
+}
+
 TEST(RenamePromptTest, ReturnsTheTrimmedNameOrNone)
 {
     struct Case {
@@ -289,8 +307,42 @@ TEST(LanguageListPanelTest, FilterNarrowsByTitleOrDetailAndKeysChooseOrCancel)
     QTest::keyClick(panel.tableView(), Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(panel.window()->isVisible());
-    // Showing never takes the keyboard from the editor.
-    EXPECT_TRUE(panel.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+TEST(LanguageListPanelTest, ShowingTakesTheKeyboardIntoTheFilterWhoseKeysDriveTheList)
+{
+    QWidget editor;
+    auto* text = new QLineEdit(QStringLiteral("document text"), &editor);
+    editor.show();
+    editor.activateWindow();
+    text->setFocus();
+    text->selectAll();
+    int chosen = 0;
+    int cancelled = 0;
+    QList<LanguageListEntry> entries{{QStringLiteral("alpha"), QString(), [&] { chosen = 1; }},
+                                     {QStringLiteral("beta"), QString(), [&] { chosen = 2; }},
+                                     {QStringLiteral("alphabet"), QString(), [&] { chosen = 3; }}};
+    LanguageListPanelController panel(QStringLiteral("Results"));
+    panel.show(entries, QRectF(10, 10, 1, 16), text, [&] { ++cancelled; });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+    EXPECT_EQ(QApplication::focusWidget(), panel.searchField());
+
+    // Typed keys reach the filter, never the document's selected text.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("alph"));
+    EXPECT_EQ(text->text(), QStringLiteral("document text"));
+    EXPECT_EQ(panel.filtered().size(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(panel.tableView()->currentRow(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(chosen, 3);
+    EXPECT_FALSE(panel.window()->isVisible());
+
+    panel.show(entries, QRectF(10, 10, 1, 16), text, [&] { ++cancelled; });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(panel.window()->isVisible());
+    EXPECT_EQ(text->text(), QStringLiteral("document text"));
 }
 
 TEST(LanguageListPanelTest, LongListsReachTheTableInBatchesInOrderAndStopWhenHiddenOrFiltered)

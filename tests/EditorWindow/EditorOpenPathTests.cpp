@@ -5,7 +5,11 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Documents/TextFileReader.h>
 #include <Korvex/Editor/EditorFileOpener.h>
+#include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+#include <Korvex/Sidebar/SidebarLinks.h>
+#include <Korvex/Sidebar/SidebarViewController.h>
+#include <Platform/Text/Storage/TextStorage.h>
 
 #include <QTimer>
 
@@ -168,6 +172,27 @@ TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHow
     EXPECT_EQ(shownFiles(), QStringList{"large.txt"});
     EXPECT_EQ(editor().document()->content().size(), largeSize);
     EXPECT_FALSE(editor().statusBarTextView->string().startsWith(QStringLiteral("正在開啟")));
+}
+
+TEST_F(OpenReadTest, ADiagnosticOfAFileReadInTheBackgroundPlacesTheCaretInThatFileOnly)
+{
+    const QUrl first = writeFile(QStringLiteral("first.txt"), "one\ntwo\nthree\nfour\n");
+    delegate->openDocument(first);
+    const std::shared_ptr<Document> firstDocument = editor().document();
+    editor().editorTextView()->setSelectedRange({1, 0});
+    const QUrl large = largeFile(QStringLiteral("large.txt"));
+    auto* sidebar = dynamic_cast<SidebarViewController*>(editor().sidebarController);
+    ASSERT_TRUE(sidebar);
+    sidebar->setDiagnostics({{large, LSPDiagnostic{{0, 1}, 1, QStringLiteral("problem")}, 3, 1}});
+
+    ASSERT_TRUE(sidebar->routeLink(SidebarLinks::diagnostic(0)));
+    ASSERT_TRUE(editor().opener().isReading());
+    EXPECT_EQ(editor().document(), firstDocument);
+    EXPECT_EQ(editor().editorTextView()->selectedRange().location, 1);
+
+    turnsUntilRead();
+    ASSERT_EQ(shownFiles(), QStringList{"large.txt"});
+    EXPECT_EQ(editor().editorTextView()->selectedRange().location, editor().document()->textStorage()->lineStart(2));
 }
 
 TEST_F(OpenReadTest, TextTypedWhileALargeFileIsReadIsNotReadOver)
