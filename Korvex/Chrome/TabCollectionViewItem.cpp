@@ -6,6 +6,7 @@
 #include "TabStripColors.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/SystemColors.h>
 
 #include <QApplication>
@@ -67,6 +68,7 @@ void TabCollectionViewItem::configure(const TabItem& item)
     m_dirtyIndicator->setVisible(item.isDirty && !m_isCompact.value_or(false));
     updateCompactAppearance();
     updateSelectionAppearance();
+    updateToolTip();
 }
 
 void TabCollectionViewItem::setSelected(bool selected)
@@ -80,6 +82,7 @@ void TabCollectionViewItem::resizeEvent(QResizeEvent* event)
     ChromeTabItemView::resizeEvent(event);
     updateCompactAppearance();
     layoutSubviews();
+    updateToolTip();
 }
 
 void TabCollectionViewItem::changeEvent(QEvent* event)
@@ -111,6 +114,20 @@ void TabCollectionViewItem::updateCompactAppearance()
     m_closeButton->setVisible(!compact);
     m_dirtyIndicator->setVisible(!compact && m_item && m_item->isDirty);
     layoutSubviews();
+}
+
+void TabCollectionViewItem::updateToolTip()
+{
+    // A tab too narrow for its whole name still tells it, and where the file is.
+    const bool cut = m_isCompact.value_or(false) || m_titleLabel->text() != m_titleLabel->fullText();
+    QString tip;
+    if (cut && m_item) {
+        tip = m_item->title;
+        if (m_item->document && m_item->document->fileURL)
+            tip += u'\n' + m_item->document->fileURL->toLocalFile();
+    }
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 void TabCollectionViewItem::updateSelectionAppearance()

@@ -52,6 +52,7 @@ private:
     void layoutSubviews();
     void updateCompactAppearance();
     void updateSelectionAppearance();
+    void updateToolTip();
     void pinTapped();
     void closeTapped();
 

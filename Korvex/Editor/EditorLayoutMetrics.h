@@ -25,11 +25,6 @@ constexpr qreal extraHeightBelowText = 20;
 constexpr qreal horizontalOverscroll = 10;
 constexpr qreal caretMargin = 12;
 
-// A height for a text too long to lay out: every line wrapped to the average
-// line length at the given width.
-qreal estimatedDocumentHeight(qsizetype lineCount, qsizetype length, qreal lineHeight, qreal maxAdvance,
-                              qreal width);
-
 // The scroller's knob share for a visible height and a document height, 0.04 ... 1.
 qreal knobProportion(qreal visibleHeight, qreal documentHeight);
 

@@ -665,9 +665,17 @@ void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
         [](const EditorMarkdownMode&) { return EditorSettings::plainBool(rawHTMLKey); });
     add("menuToggleMarkdownRemoteImages:", &EditorMarkdownMode::toggleRemoteImages,
         [](const EditorMarkdownMode&) { return EditorSettings::plainBool(remoteImagesKey); });
-    add("menuExportMarkdownHTML:", &EditorMarkdownMode::exportHTML);
-    add("menuExportMarkdownPDF:", &EditorMarkdownMode::exportPDF);
-    add("menuPrintMarkdown:", &EditorMarkdownMode::print);
+    // Exporting and printing render the document as Markdown: nothing to do
+    // for a tab of plain text or code.
+    const auto markdownOnly = [](const CommandContext& context) {
+        return CommandState{.enabled = context.editor->markdown().isMarkdown()};
+    };
+    for (const auto& [selector, method] : {std::pair{"menuExportMarkdownHTML:", &EditorMarkdownMode::exportHTML},
+                                           std::pair{"menuExportMarkdownPDF:", &EditorMarkdownMode::exportPDF},
+                                           std::pair{"menuPrintMarkdown:", &EditorMarkdownMode::print}}) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
+                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); }, markdownOnly);
+    }
 
     const std::pair<const char*, const char*> formatting[] = {
         {"menuMarkdownBold:", "bold"},          {"menuMarkdownItalic:", "italic"},

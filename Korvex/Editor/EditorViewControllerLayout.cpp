@@ -35,7 +35,7 @@ double EditorViewController::chromeTopInset() const
     return inset;
 }
 
-void EditorViewController::layoutBareEditor(bool recomputeHeight)
+void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
 {
     if (isLayingOut || !m_textView || !m_view)
         return;
@@ -104,16 +104,14 @@ void EditorViewController::layoutBareEditor(bool recomputeHeight)
     // The scroll range.
     const double visibleHeight = view.height();
     const Platform::TextStorage& storage = *view.textStorage();
-    if (storage.length() > largeTextThreshold) {
-        if (recomputeHeight || cachedDocumentHeight == 0 || widthChanged) {
-            const QFontMetricsF metrics(view.font());
-            cachedDocumentHeight = estimatedDocumentHeight(storage.lineCount(), storage.length(), metrics.height(),
-                                                           metrics.maxWidth(), L);
-        }
+    // A long text is laid out only where it is shown; its other lines keep the
+    // layout's estimated heights. The range is always the layout's own height,
+    // the one its line positions are measured in: a separate estimate put the
+    // caret at the end, the scroller's end and the minimap's box in three
+    // different places.
+    if (storage.length() > largeTextThreshold)
         view.ensureLayoutForRect(QRectF(0, textScrollOffset(), L, std::max(visibleHeight, 1.0)));
-    } else {
-        cachedDocumentHeight = std::max(visibleHeight, view.layoutManager().documentHeight() + extraHeightBelowText);
-    }
+    cachedDocumentHeight = std::max(visibleHeight, view.layoutManager().documentHeight() + extraHeightBelowText);
     if (!isWordWrapEnabled) {
         const double widest = view.layoutManager().contentWidth();
         setHorizontalOffset(std::clamp(horizontalOffset(), 0.0,
@@ -171,12 +169,21 @@ void EditorViewController::ensureCaretVisible()
     EditorTextView& view = *m_textView;
     // The moving end of the selection, not the whole selection: a selection
     // taller than the view must not make the view jump between its two ends.
-    const QRectF caret = view.layoutManager().caretRect(view.selectionHead());
+    QRectF caret = view.layoutManager().caretRect(view.selectionHead());
     const double height = view.height();
-    if (caret.top() < textScrollOffset())
-        setTextScrollOffset(std::max(caret.top() - caretMargin, 0.0));
-    else if (caret.bottom() > textScrollOffset() + height)
-        setTextScrollOffset(caret.bottom() - height + caretMargin);
+    // Lines not laid out yet stand at estimated heights; laid out where the
+    // caret takes the view, they may move it. A few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        if (caret.top() < textScrollOffset())
+            setTextScrollOffset(std::max(caret.top() - caretMargin, 0.0));
+        else if (caret.bottom() > textScrollOffset() + height)
+            setTextScrollOffset(caret.bottom() - height + caretMargin);
+        view.ensureLayoutForRect(QRectF(0, textScrollOffset(), std::max(view.width(), 1), std::max(height, 1.0)));
+        const QRectF settled = view.layoutManager().caretRect(view.selectionHead());
+        if (settled == caret)
+            break;
+        caret = settled;
+    }
     if (cachedDocumentHeight < caret.bottom() + extraHeightBelowText)
         cachedDocumentHeight = caret.bottom() + 40;
     if (!isWordWrapEnabled) {

@@ -144,8 +144,12 @@ QList<LSPDocumentSymbol> outlineFromTreeSitter(const std::vector<TreeSitterHighl
 {
     QList<LSPDocumentSymbol> outline;
     outline.reserve(qsizetype(symbols.size()));
-    for (const TreeSitterHighlighter::Symbol& symbol : symbols)
-        outline.append({symbol.name, symbol.kind, std::nullopt, symbol.range, symbol.range, {}});
+    // The outline lists what the file defines, not what it calls, and a row
+    // takes the caret to the name rather than selecting a whole class body.
+    for (const TreeSitterHighlighter::Symbol& symbol : symbols) {
+        if (symbol.definition)
+            outline.append({symbol.name, symbol.kind, std::nullopt, symbol.range, symbol.nameRange, {}});
+    }
     return outline;
 }
 

@@ -56,8 +56,8 @@ LineColumn lineAndColumn(qsizetype offset, QStringView text);
 // The translated name of a protocol symbol kind (1 … 26); none for others.
 std::optional<QString> symbolKindName(std::optional<qint64> kind);
 
-// Tree-sitter symbols as a flat outline: the kind word as detail, no kind, both
-// ranges the symbol's.
+// The definitions among tree-sitter symbols as a flat outline: the kind word as
+// detail, no kind, the definition's range, and the name as selection range.
 QList<LSPDocumentSymbol> outlineFromTreeSitter(const std::vector<TreeSitterHighlighter::Symbol>& symbols);
 
 // The Markdown extensions whose outline comes from headings and whose text is linted.

@@ -90,6 +90,8 @@ public:
         QString name;
         Platform::TextRange range;
         QString kind;
+        Platform::TextRange nameRange; // the name itself
+        bool definition = false;       // false for a match that marks a use (a call, a reference)
 
         friend bool operator==(const Symbol&, const Symbol&) = default;
     };

@@ -120,7 +120,7 @@ std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const 
         if (kind.isEmpty())
             kind = name->parts->isEmpty() ? QStringLiteral("symbol") : name->parts->last();
         symbols.push_back({text.mid(name->range.location, name->range.length),
-                           definition ? definition->range : name->range, kind});
+                           definition ? definition->range : name->range, kind, name->range, definition != nullptr});
         return symbols.size() < static_cast<size_t>(symbolLimit);
     });
     return symbols;

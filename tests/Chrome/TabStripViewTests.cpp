@@ -109,6 +109,24 @@ TEST(TabStripLayout, ANarrowTabShowsOnlyItsCentredIcon)
     }
 }
 
+TEST(TabStripLayout, ATabTooNarrowForItsNameTellsItAndItsPathInATooltip)
+{
+    TabCollectionViewItem item;
+    auto document = namedDocument("readme.txt");
+    document->fileURL = QUrl::fromLocalFile(QStringLiteral("/project/readme.txt"));
+    item.configure(TabItem::forDocument(document));
+    item.show();
+    const QString tip = QStringLiteral("readme.txt\n/project/readme.txt");
+    const struct {
+        int width;
+        bool tip;
+    } cases[] = {{240, false}, {64, true}, {120, true}, {240, false}};
+    for (const auto& c : cases) {
+        item.resize(c.width, 36);
+        EXPECT_EQ(item.toolTip(), c.tip ? tip : QString()) << c.width;
+    }
+}
+
 TEST(TabStripLayout, AModifiedTabShowsItsDotAndAPinnedTabItsOrangePin)
 {
     TabCollectionViewItem item;

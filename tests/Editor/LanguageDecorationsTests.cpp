@@ -117,12 +117,31 @@ TEST(LanguageDecorationsTest, SymbolKindsHaveNamesOnlyInsideTheProtocolRange)
     EXPECT_EQ(symbolKindName(1), Localization::string(QStringLiteral("檔案")));
     EXPECT_EQ(symbolKindName(26), Localization::string(QStringLiteral("型別參數")));
 
-    const auto outline = outlineFromTreeSitter({{QStringLiteral("main"), TextRange{4, 4}, QStringLiteral("function")}});
-    ASSERT_EQ(outline.size(), 1);
-    EXPECT_EQ(outline[0].detail, QStringLiteral("function"));
+}
+
+TEST(LanguageDecorationsTest, PythonOutlineListsDefinitionsAndSelectsTheirNames)
+{
+    // Calls inside the bodies are tags-query matches too; only definitions
+    // belong in the outline, and a row leads to the name, not the whole body.
+    const QString text = QStringLiteral("class Holder(object):\n"
+                                        "    def add(self, item):\n"
+                                        "        self.items.append(item)\n"
+                                        "        return ', '.join(min(self.items))\n"
+                                        "\n"
+                                        "def main():\n"
+                                        "    Holder().add(1)\n");
+    const auto outline = outlineFromTreeSitter(TreeSitterHighlighter::shared().symbols(text, QStringLiteral("py")));
+    QStringList names;
+    for (const LSPDocumentSymbol& symbol : outline)
+        names.append(symbol.name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Holder"), QStringLiteral("add"), QStringLiteral("main")}));
+    ASSERT_EQ(outline.size(), 3);
+    EXPECT_EQ(outline[0].detail, QStringLiteral("class"));
     EXPECT_EQ(outline[0].kind, std::nullopt);
-    EXPECT_EQ(outline[0].selectionRange, (TextRange{4, 4}));
     EXPECT_TRUE(outline[0].children.isEmpty());
+    EXPECT_EQ(outline[0].selectionRange, (TextRange{6, 6}));
+    EXPECT_EQ(outline[0].range, (TextRange{0, text.indexOf(QStringLiteral("\n\ndef main")) }));
+    EXPECT_EQ(outline[1].selectionRange, (TextRange{text.indexOf(QStringLiteral("add(")), 3}));
 }
 
 TEST(LanguageDecorationsTest, WorkspaceDiagnosticsListByPathThenLineKeepingTheirOrder)

@@ -18,15 +18,6 @@ QString numberedLines(int count)
     return text;
 }
 
-TEST(EditorLayoutMetricsTest, EstimateWrapsTheAverageLineAtTheColumnCount)
-{
-    using EditorLayoutMetrics::estimatedDocumentHeight;
-    // 1,999,999 characters on one line at 100 columns: 20,000 rows of 13.5 points.
-    EXPECT_DOUBLE_EQ(estimatedDocumentHeight(1, 1999999, 10, 1, 100), 20000 * 13.5 + 20);
-    // Rows are never shorter than 10 points, and there are at least 20 columns.
-    EXPECT_DOUBLE_EQ(estimatedDocumentHeight(2, 80, 2, 10, 50), 2 * 2 * 10 + 20);
-}
-
 TEST(EditorLayoutMetricsTest, KnobAndSplitStayWithinTheirRanges)
 {
     const struct {
@@ -177,26 +168,35 @@ TEST_F(EditorWindowTest, UnwrappedLinesScrollSidewaysTenPointsPastTheWidestLine)
     EXPECT_DOUBLE_EQ(editor->horizontalOffset(), 0);
 }
 
-TEST_F(EditorWindowTest, OnlyATextLongerThanAMillionUnitsGetsAnEstimatedHeight)
+TEST_F(EditorWindowTest, ALongTextScrollsInTheLayoutsOwnHeight)
 {
-    const QString line = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz012345678\n");
+    // More than a million units: only what is shown is laid out. The caret at
+    // the end, the scroller's end and the scroll range must be one place.
     QString text;
-    while (text.size() + line.size() <= 1000000)
-        text += line;
-    text += QString(1000000 - text.size(), u'x');
-    ASSERT_EQ(text.size(), 1000000);
-    for (const bool longer : {false, true}) {
-        showText(longer ? text + u'y' : text);
-        editor->layoutBareEditor(false);
-        const Platform::TextStorage& storage = *view().textStorage();
-        const QFontMetricsF metrics(view().font());
-        const double estimate = EditorLayoutMetrics::estimatedDocumentHeight(
-            storage.lineCount(), storage.length(), metrics.height(), metrics.maxWidth(), std::max(view().width() - 8.0, 80.0));
-        if (longer)
-            EXPECT_DOUBLE_EQ(editor->documentHeight(), estimate);
-        else
-            EXPECT_DOUBLE_EQ(editor->documentHeight(), view().layoutManager().documentHeight() + 20);
-    }
+    for (int i = 1; text.size() <= 1200000; ++i)
+        text += QStringLiteral("2026-12-17 worker request %1 with a payload that makes a long log line\n").arg(i);
+    text += QStringLiteral("LAST");
+    showText(text);
+    editor->layoutBareEditor(false);
+    EXPECT_DOUBLE_EQ(editor->documentHeight(), view().layoutManager().documentHeight() + 20);
+
+    const auto lastLineShown = [&] {
+        const Platform::TextRange shown = editor->editorVisibleCharacterRange(0);
+        return shown.end() == view().string().size();
+    };
+    view().setSelectedRange({text.size(), 0});
+    editor->ensureCaretVisible();
+    EXPECT_TRUE(lastLineShown());
+    ASSERT_NE(editor->editorScroller, nullptr);
+    EXPECT_NEAR(editor->editorScroller->doubleValue(), 1.0, 0.01);
+
+    // Back to the top and down again by the scroller: the end, not an empty page.
+    editor->setTextScrollOffset(0);
+    editor->layoutBareEditor(false);
+    editor->editorScroller->setDoubleValue(1.0);
+    editor->scrollerChanged();
+    EXPECT_TRUE(lastLineShown());
+    EXPECT_NEAR(editor->textScrollOffset(), editor->documentHeight() - view().height(), 1.0);
 }
 
 TEST_F(EditorWindowTest, TheVisibleRangeIsWidenedWithinTheText)

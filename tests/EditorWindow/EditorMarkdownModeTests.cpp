@@ -5,6 +5,8 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandContext.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -248,6 +250,25 @@ TEST_F(EditorMarkdownModeTest, FormattingDialogsShapeLinksAndTables)
     // One undo takes the whole table away.
     editor->currentUndoManager()->undo();
     EXPECT_EQ(view().string(), QString());
+}
+
+TEST_F(EditorMarkdownModeTest, ExportAndPrintAreOfferedForMarkdownOnly)
+{
+    CommandRegistry registry;
+    EditorMarkdownMode::registerCommands(registry);
+    const auto enabled = [&](const char* selector) {
+        CommandContext context;
+        context.selector = QString::fromLatin1(selector);
+        context.editor = editor.get();
+        return registry.state(context).enabled;
+    };
+    const char* selectors[] = {"menuExportMarkdownHTML:", "menuExportMarkdownPDF:", "menuPrintMarkdown:"};
+    showText(QStringLiteral("plain text"));
+    for (const char* selector : selectors)
+        EXPECT_FALSE(enabled(selector)) << selector;
+    showMarkdown(QStringLiteral("notes.md"), QStringLiteral("# Notes\n"));
+    for (const char* selector : selectors)
+        EXPECT_TRUE(enabled(selector)) << selector;
 }
 
 TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)

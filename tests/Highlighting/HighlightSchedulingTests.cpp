@@ -199,8 +199,11 @@ QString longCText()
     for (int i = 0; i < 150; ++i)
         text += QStringLiteral("int first%1(struct widget *w) { return w->size + %1; } // \"note\"\n").arg(i);
     text += QStringLiteral("/* A long comment\n");
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 150; ++i) {
         text += QStringLiteral(" * comment line %1 with \"quotes\" and code(%1);\n").arg(i);
+        if (i == 99)
+            text += u'\n'; // an empty line, as in a licence text
+    }
     text += QStringLiteral(" */\n");
     for (int i = 0; i < 150; ++i)
         text += QStringLiteral("int second%1(struct widget *w) { return w->size * %1; }\n").arg(i);
@@ -231,6 +234,7 @@ TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEdit
         {"letters in a name", "return w->size + 70", QStringLiteral("abc"), false},
         {"spaces", "int first3", QStringLiteral("  "), false},
         {"letters inside a long comment", "comment line 75", QStringLiteral("xyz"), false},
+        {"letters on an empty line inside a comment", "code(99);\n", QStringLiteral("xyz"), false},
         {"a comment opener far above its close", "int first1(", QStringLiteral("/*"), true},
         {"a quote", "int first5(", QStringLiteral("\""), true},
         {"a renamed declaration", "struct widget", QStringLiteral("s"), true},
