@@ -34,6 +34,10 @@ QString leftText(const Inputs& inputs)
         text += separator + (inputs.languageTokensEmpty ? QStringLiteral("LSP\u2026") : QStringLiteral("LSP"));
     else if (inputs.languageServerStopped)
         text += tr(u"   ·   語言伺服器已停止");
+    if (inputs.inlayHintsUnavailable)
+        text += tr(u"   ·   伺服器不提供 Inlay Hints");
+    if (inputs.codeLensUnavailable)
+        text += tr(u"   ·   伺服器不提供 Code Lens");
     if (inputs.diagnostics > 0)
         text += formatted(u"   ·   %d 診斷", {inputs.diagnostics});
     if (inputs.isModified)
