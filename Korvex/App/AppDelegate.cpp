@@ -8,6 +8,7 @@
 #include "MainMenu.h"
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
+#include "TextContextMenu.h"
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Dispatch.h>
@@ -107,6 +108,7 @@ AppDelegate::~AppDelegate()
         EditorShell::workspaceDiagnostics = {};
         EditorShell::autosaveDidRun = {};
         EditorShell::openEditors = {};
+        EditorShell::textContextMenu = {};
         SidebarShell::compareAsLeft = {};
         SidebarShell::compareWithCurrent = {};
         ToolbarCommandPath::send = {};
@@ -165,6 +167,7 @@ void AppDelegate::becomeApplicationDelegate()
         return list;
     };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
+    EditorShell::textContextMenu = &TextContextMenu::make;
     EditorShell::openEditors = [this] {
         QList<EditorViewController*> editors;
         for (DocumentWindow* window : std::as_const(windowControllers))

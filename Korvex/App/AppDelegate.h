@@ -168,6 +168,9 @@ public:
     EditorViewController* editorForNewTab() const;
     EditorViewController* activeEditorViewController() const;
     EditorViewController* reusableLaunchEditor() const;
+    // Where a file not yet open goes as a new tab: with "OpenFilesInTabs" on (its
+    // default), editorForNewTab(), else the blank launch window; none: a new window.
+    EditorViewController* tabTargetForOpening() const;
     bool windowShouldClose(DocumentWindow* window);
     void closeWindowController(DocumentWindow* window);
     void newDocument();

@@ -201,15 +201,7 @@ void AppDelegate::openDocument(const QUrl& given)
         editor->focusEditorIfNeeded();
         return;
     }
-    const QJsonValue inTabs = Platform::UserDefaults::standard().object(QStringLiteral("OpenFilesInTabs"));
-    EditorViewController* target = nullptr;
-    if (!(inTabs.isBool() && !inTabs.toBool())) {
-        target = editorForNewTab();
-        // Until a window has tabs, the blank launch window takes the file in place.
-        if (!target)
-            target = reusableLaunchEditor();
-    }
-    if (target) {
+    if (EditorViewController* target = tabTargetForOpening()) {
         target->openDocumentInTab(url, EditorViewController::OpenCheck::done);
         if (QWidget* window = target->view()->window()) {
             window->raise();
@@ -219,6 +211,17 @@ void AppDelegate::openDocument(const QUrl& given)
         openInNewWindow(url);
     }
     updateDockMenu();
+}
+
+EditorViewController* AppDelegate::tabTargetForOpening() const
+{
+    const QJsonValue inTabs = Platform::UserDefaults::standard().object(QStringLiteral("OpenFilesInTabs"));
+    if (inTabs.isBool() && !inTabs.toBool())
+        return nullptr;
+    // Until a window has tabs, the blank launch window takes the file in place.
+    if (EditorViewController* editor = editorForNewTab())
+        return editor;
+    return reusableLaunchEditor();
 }
 
 void AppDelegate::openFolder(const QUrl& url)
@@ -256,6 +259,22 @@ void AppDelegate::openFile(const QString& path, int line)
     // the same checks as the open path.
     if (!passesOpenChecks(url))
         return;
+    // A location found inside the program opens where any opened file would.
+    if (EditorViewController* target = tabTargetForOpening()) {
+        target->openDocumentInTab(url, EditorViewController::OpenCheck::done);
+        if (QWidget* window = target->view()->window()) {
+            window->raise();
+            window->activateWindow();
+        }
+        updateDockMenu();
+        Platform::Dispatch::mainAsync([editor = QPointer<EditorViewController>(target), url, line] {
+            if (!editor || !editor->document() || editor->document()->fileURL != url)
+                return;
+            editor->goToLine(line);
+            editor->focusEditorIfNeeded();
+        });
+        return;
+    }
     DocumentWindow* window = createDocumentWindowController();
     window->editor().openDocument(url, EditorViewController::OpenCheck::done);
     showDocumentWindow(window);

@@ -79,6 +79,11 @@ void ThemeManager::load()
     resolveThemes();
 }
 
+bool ThemeManager::hasChosenEditorTheme() const
+{
+    return !m_defaults.object(kEditorThemeKey).isUndefined();
+}
+
 void ThemeManager::setEditorTheme(const EditorTheme& theme)
 {
     assignEditorTheme(theme);
@@ -151,7 +156,7 @@ void ThemeManager::resolveThemes()
     }
     m_resolvedUITheme = dark ? UITheme::dark() : UITheme::light();
     // An "EditorTheme" setting that does not decode still counts as a choice.
-    if (!m_defaults.object(kEditorThemeKey).isUndefined())
+    if (hasChosenEditorTheme())
         m_resolvedEditorTheme = m_editorTheme;
     else
         m_resolvedEditorTheme = dark ? EditorTheme::defaultDark() : EditorTheme::defaultLight();

@@ -44,6 +44,8 @@ public:
     ThemeMode appMode() const { return m_appMode; }
     // Counts only while the "EditorTheme" setting exists.
     const EditorTheme& editorTheme() const { return m_editorTheme; }
+    // Whether an "EditorTheme" setting exists (a theme is chosen, not the system's).
+    bool hasChosenEditorTheme() const;
     const UITheme& resolvedUITheme() const { return m_resolvedUITheme; }
     const EditorTheme& resolvedEditorTheme() const { return m_resolvedEditorTheme; }
     const QList<EditorTheme>& customEditorThemes() const { return m_customEditorThemes; }

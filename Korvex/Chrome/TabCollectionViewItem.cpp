@@ -63,8 +63,10 @@ void TabCollectionViewItem::configure(const TabItem& item)
     m_titleLabel->setFullText(item.title);
     // An unpinned tab shows a document icon where the pin goes.
     m_pinButton->setIconName(item.isPinned ? QStringLiteral("filled/pin") : QStringLiteral("file-text"));
-    m_pinButton->setAccessibleDescription(
-        Localization::string(item.isPinned ? QStringLiteral("取消釘住") : QStringLiteral("釘住")));
+    // The document icon does not look like a button: its tool tip says what it does.
+    const QString pinAction = Localization::string(item.isPinned ? QStringLiteral("取消釘住") : QStringLiteral("釘住"));
+    m_pinButton->setAccessibleDescription(pinAction);
+    m_pinButton->setToolTip(pinAction);
     m_dirtyIndicator->setVisible(item.isDirty && !m_isCompact.value_or(false));
     updateCompactAppearance();
     updateSelectionAppearance();

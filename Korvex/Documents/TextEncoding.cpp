@@ -340,6 +340,14 @@ QString TextEncoding::menuTitle() const
     return bom ? name + QStringLiteral(" (with BOM)") : name;
 }
 
+QString TextEncoding::shownName() const
+{
+    if (name != QLatin1String("Auto-detected"))
+        return name;
+    const Codec* codec = codecForNumber(nsEncoding);
+    return codec ? QString::fromLatin1(codec->whole) : name;
+}
+
 TextEncoding TextEncoding::detect(QByteArrayView data)
 {
     return detectAndDecode(data).encoding;

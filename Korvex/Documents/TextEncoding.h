@@ -40,6 +40,10 @@ struct TextEncoding {
 
     // name, plus " (with BOM)" when there is a mark; never translated.
     QString menuTitle() const;
+    // What the status bar calls it: the name, except that an "Auto-detected"
+    // encoding is called by the standard name of the encoding it reads with
+    // (UTF-16BE, ISO-8859-2, windows-1251, KOI8-R…).
+    QString shownName() const;
 
     // The encoding of a file's bytes: marks first (UTF-32 before UTF-16), then the
     // charset guess, then valid UTF-8, then the first legacy encoding that decodes

@@ -61,7 +61,51 @@ bool quotesRoundTrip(const QString& text, QChar delimiter)
     return true;
 }
 
+bool isNumberLike(const QString& field)
+{
+    static const QRegularExpression number(QStringLiteral(
+        "\\A[-+]?[$\u20AC\u00A3\u00A5]?(?:\\d[\\d,]*(?:\\.\\d*)?|\\.\\d+)(?:[eE][-+]?\\d+)?%?\\z"));
+    static const QRegularExpression date(QStringLiteral("\\A\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4}\\z"));
+    const QString trimmed = field.trimmed();
+    return number.match(trimmed).hasMatch() || date.match(trimmed).hasMatch();
+}
+
 } // namespace
+
+bool DelimitedText::looksLikeHeader(const QList<QStringList>& table)
+{
+    if (table.size() < 2 || table.front().isEmpty())
+        return false;
+    const QStringList& first = table.front();
+    for (const QString& field : first) {
+        if (field.trimmed().isEmpty() || isNumberLike(field))
+            return false;
+    }
+    int votes = 0;
+    for (qsizetype column = 0; column < first.size(); ++column) {
+        bool allNumbers = true;
+        bool oneLength = true;
+        qsizetype length = -1;
+        qsizetype seen = 0;
+        for (qsizetype row = 1; row < table.size(); ++row) {
+            if (column >= table[row].size() || table[row][column].trimmed().isEmpty())
+                continue;
+            const QString& field = table[row][column];
+            ++seen;
+            allNumbers = allNumbers && isNumberLike(field);
+            if (length >= 0 && field.size() != length)
+                oneLength = false;
+            length = field.size();
+        }
+        if (seen == 0)
+            continue;
+        if (allNumbers)
+            ++votes;
+        else if (oneLength)
+            votes += first[column].size() != length ? 1 : -1;
+    }
+    return votes > 0;
+}
 
 QChar DelimitedText::delimiterFor(const QString& fileExtension, const QString& block)
 {
@@ -112,15 +156,20 @@ std::optional<QString> DelimitedText::sortedByColumn(const QString& block, QChar
     const std::optional<QList<QStringList>> table = rows(block, delimiter);
     if (!table || column < 1)
         return std::nullopt;
+    const qsizetype firstSorted = looksLikeHeader(*table) ? 1 : 0;
     std::vector<QStringView> fields;
     fields.reserve(std::size_t(table->size()));
-    for (const QStringList& row : *table)
+    for (qsizetype i = firstSorted; i < table->size(); ++i) {
+        const QStringList& row = (*table)[i];
         fields.push_back(column <= row.size() ? QStringView(row[qsizetype(column - 1)]) : QStringView());
+    }
     const std::vector<qsizetype> order = NaturalOrder::stableOrder(fields);
     QList<QStringList> sorted;
     sorted.reserve(table->size());
+    if (firstSorted)
+        sorted.append(table->front());
     for (qsizetype index : order)
-        sorted.append((*table)[index]);
+        sorted.append((*table)[firstSorted + index]);
     return written(sorted, delimiter, splitFinalLineFeed(block).second);
 }
 

@@ -25,8 +25,15 @@ std::optional<QList<QStringList>> rows(const QString& block, QChar delimiter);
 // the last column included; rows get the missing fields. None for a table of
 // one column or none.
 std::optional<QString> aligned(const QString& block, QChar delimiter);
-// A stable sort of every row, the first included, by the natural order of
-// field `column` (1-based; a missing field is empty).
+// Whether the first row names the columns rather than holding data: none of its
+// fields is empty or number-like, and more columns tell it from the rows below
+// than liken it to them. A column tells it apart when the fields below are all
+// number-like (numbers, amounts, percentages, dates), or all of one length that
+// the first row's field does not have; a column of one length the first row's
+// field shares likens it. Columns of free text say nothing.
+bool looksLikeHeader(const QList<QStringList>& table);
+// A stable sort of the rows by the natural order of field `column` (1-based; a
+// missing field is empty). A first row that looks like a header stays first.
 std::optional<QString> sortedByColumn(const QString& block, QChar delimiter, qint64 column);
 // The first row and the rows with a field containing `text`, any case. None
 // for fewer than two rows.

@@ -13,9 +13,7 @@
 void EditorCommands::registerCommands(CommandRegistry& registry)
 {
     // Switch items (split editor) take their check mark from the editor.
-    const CommandValidation checkMark = [](const CommandContext& context) {
-        return CommandState{.enabled = true, .checked = EditorMenuValidation::checkMark(*context.editor, context.selector)};
-    };
+    const CommandValidation checkMark = &EditorMenuValidation::switchState;
     const auto add = [&](const char* selector, void (EditorViewController::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [method](const CommandContext& context) { (context.editor->*method)(); }, checkMark);

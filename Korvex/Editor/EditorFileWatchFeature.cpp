@@ -13,6 +13,17 @@
 
 #include <utility>
 
+namespace {
+
+std::optional<FileVersion> versionOnDisk(const Document& document)
+{
+    if (!document.fileURL || !document.fileURL->isLocalFile())
+        return std::nullopt;
+    return FileVersion::of(document.fileURL->toLocalFile());
+}
+
+} // namespace
+
 EditorFileWatchFeature::EditorFileWatchFeature(EditorViewController& editor)
     : QObject(&editor)
     , m_editor(editor)
@@ -20,7 +31,12 @@ EditorFileWatchFeature::EditorFileWatchFeature(EditorViewController& editor)
     applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     EditorEvents* events = editor.events();
     connect(events, &EditorEvents::appeared, this, &EditorFileWatchFeature::start);
-    connect(events, &EditorEvents::documentShown, this, [this] { refresh(false); });
+    connect(events, &EditorEvents::documentShown, this, [this](const std::shared_ptr<Document>& document) {
+        // Coming back to a tab is the "later" of a question put off.
+        if (document)
+            m_putOff.erase(document->tabID);
+        refresh(false);
+    });
     // A file written by the editor is no change from outside; Save As may watch another file.
     connect(events, &EditorEvents::documentSaved, this, [this] {
         suppressChecks(2);
@@ -150,6 +166,12 @@ void EditorFileWatchFeature::resolveIfNeeded(const std::shared_ptr<Document>& do
         return;
     if (!m_editor.isKeyWindow() || !applicationIsActive || !applicationIsActive())
         return;
+    if (const auto putOff = m_putOff.find(document->tabID); putOff != m_putOff.end()) {
+        // Windows becoming key again and the regular checks wait for a newer file.
+        if (putOff->second == versionOnDisk(*document))
+            return;
+        m_putOff.erase(putOff);
+    }
     // The document stays flagged while the question is open: autosave, which
     // fires inside it, then writes recovery copies only.
     m_isPrompting = true;
@@ -172,6 +194,8 @@ void EditorFileWatchFeature::resolveIfNeeded(const std::shared_ptr<Document>& do
         document->acceptFileOnDisk();
         document->hasExternalChange = false;
         suppressChecks(1);
+    } else {
+        m_putOff[document->tabID] = versionOnDisk(*document);
     }
     m_isPrompting = false;
     m_editor.syncTabForPane(*document);

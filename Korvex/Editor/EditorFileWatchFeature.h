@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Korvex/Documents/FileVersion.h>
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QDateTime>
@@ -22,7 +23,9 @@ class QTimer;
 // a watcher miss one, and the question "reload or keep mine?" for a modified
 // document whose file changed. An unmodified document is read again silently.
 // Starts when the window first shows, follows the documents shown and saved,
-// stops when the window closes. A child of its editor.
+// stops when the window closes. "Decide later" puts the question off until the
+// file changes on disk again or the user comes back to the document's tab. A
+// child of its editor.
 class EditorFileWatchFeature : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +58,8 @@ private:
     QPointer<QTimer> m_fallbackTimer;
     std::map<QUuid, std::unique_ptr<FileSystemWatcher>> m_watchers;
     QSet<QUuid> m_firedTabs;  // tabs whose watcher reported since the last check
+    // Tabs whose question was put off, with the version of their file then.
+    std::map<QUuid, std::optional<FileVersion>> m_putOff;
     Platform::Dispatch::WorkItemPtr m_checkWorkItem;
     bool m_isPrompting = false;
     QDateTime m_suppressUntil;  // invalid: the distant past

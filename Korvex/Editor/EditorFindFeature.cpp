@@ -13,10 +13,12 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Appearance/HexColor.h>
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Search/CompiledRegex.h>
 
 #include <Platform/Foundation/UndoManager.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 
 using Platform::TextRange;
@@ -183,7 +185,9 @@ void EditorFindFeature::findWithSelection()
     EditorTextView* view = textView();
     if (!findBarView() || !view || view->selectedRange().isEmpty())
         return;
-    m_bar->searchField()->setText(view->textStorage()->substring(view->selectedRange()));
+    // The selection is text to find, also when the bar reads its field as a pattern.
+    const QString selected = view->textStorage()->substring(view->selectedRange());
+    m_bar->searchField()->setText(m_bar->regexButton()->isChecked() ? CompiledRegex::escaped(selected) : selected);
     showFind(false);
     m_controller->performFind(true);
 }

@@ -3,6 +3,7 @@
 #include "CompletionPanelController.h"
 #include "EditorEvents.h"
 #include "EditorHighlightFeature.h"
+#include "EditorLanguageEdits.h"
 #include "EditorOverlayLayer.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
@@ -365,6 +366,17 @@ void EditorLanguageFeature::startClient(quint64 generation)
         if (EditorLanguageFeature* self = current())
             self->semanticTokensArrived(tokens);
     };
+    // What a command (a code action's, a lens's) changes comes back as an edit to apply.
+    client->onApplyEdit = [current](const LSPWorkspaceEdit& edit) {
+        EditorLanguageFeature* self = current();
+        if (!self)
+            return;
+        // Applied after the server's message is handled: applying may ask the user.
+        Platform::Dispatch::mainAsync([weak = QPointer<EditorLanguageFeature>(self), edit] {
+            if (weak)
+                weak->m_editor.languageEdits().applyWorkspaceEdit(edit);
+        });
+    };
     if (client->isReady())
         clientStateChanged(true);
     m_editor.updateStatusBar();
@@ -405,6 +417,7 @@ void EditorLanguageFeature::stopClient()
     m_client->onStateChange = {};
     m_client->onDiagnostics = {};
     m_client->onSemanticTokens = {};
+    m_client->onApplyEdit = {};
     m_client->stop();
     m_client.reset();
 }
@@ -607,7 +620,7 @@ void EditorLanguageFeature::requestLSPHints()
     const bool ready = isClientReady();
     if (ready)
         sendPendingText();
-    if (ready && m_editor.showInlayHints && m_client->supports(QStringLiteral("inlayHintProvider"))) {
+    if (ready && m_editor.showInlayHints && m_client->offersInlayHints()) {
         m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000), [weak, redraw](QList<LSPInlayHint> hints) {
             if (!weak)
                 return;
@@ -696,6 +709,7 @@ void EditorLanguageFeature::menuToggleInlayHints()
             view->updateHintLabels();
     }
     scheduleLSPHints();
+    m_editor.updateStatusBar();
 }
 
 void EditorLanguageFeature::menuToggleCodeLens()
@@ -708,6 +722,7 @@ void EditorLanguageFeature::menuToggleCodeLens()
             view->updateHintLabels();
     }
     scheduleLSPHints();
+    m_editor.updateStatusBar();
 }
 
 // ---- hover and completion
@@ -822,6 +837,10 @@ void EditorLanguageFeature::statusInputs(StatusLine::Inputs& inputs) const
     inputs.languageTokensEmpty = lspTokens.isEmpty();
     inputs.languageServerStopped = m_serverStopped;
     inputs.diagnostics = diagnosticCount();
+    // A switch that can show nothing with this server says so instead of staying silent.
+    const bool ready = isClientReady();
+    inputs.inlayHintsUnavailable = ready && m_editor.showInlayHints && !m_client->offersInlayHints();
+    inputs.codeLensUnavailable = ready && m_editor.showCodeLens && !m_client->supports(QStringLiteral("codeLensProvider"));
 }
 
 void EditorLanguageFeature::registerCommands(CommandRegistry& registry)

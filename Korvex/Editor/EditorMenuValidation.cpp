@@ -1,6 +1,7 @@
 #include "EditorMenuValidation.h"
 
 #include "EditorSettings.h"
+#include "EditorTabStrip.h"
 #include "EditorViewController.h"
 
 #include <functional>
@@ -13,7 +14,7 @@ using CheckSource = std::function<bool(const EditorViewController&)>;
 // The check mark of each switch item. Line numbers, highlighting, auto-indent and
 // soft tabs follow the stored setting (true unless it holds false), so another
 // window switching them off clears the mark here too; wrap, minimap, status line
-// and split follow this window.
+// split, the tab strip and the sidebar follow this window.
 const std::pair<const char*, CheckSource> checkSources[] = {
     {"menuToggleLineNumbers:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowLineNumbers"), true); }},
     {"menuToggleWordWrap:", [](const EditorViewController& editor) { return editor.isWordWrapEnabled; }},
@@ -25,9 +26,19 @@ const std::pair<const char*, CheckSource> checkSources[] = {
     {"menuToggleSoftTabs:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SoftTabs"), true); }},
     {"menuToggleSplitEditor:", [](const EditorViewController& editor) { return editor.isSplitVisible; }},
     {"menuToggleSmallToolbar:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SmallToolbar"), false); }},
+    {"menuToggleTabBar:", [](const EditorViewController& editor) {
+         QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+         return strip && !strip->isHidden();
+     }},
+    {"toggleSidebarAction:", [](const EditorViewController& editor) { return editor.sidebarIsVisible; }},
 };
 
 } // namespace
+
+CommandState EditorMenuValidation::switchState(const CommandContext& context)
+{
+    return CommandState{.enabled = true, .checked = checkMark(*context.editor, context.selector)};
+}
 
 std::optional<bool> EditorMenuValidation::checkMark(const EditorViewController& editor, const QString& selector)
 {

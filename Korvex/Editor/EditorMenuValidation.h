@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Korvex/Commands/CommandRegistry.h>
+
 #include <QString>
 
 #include <optional>
@@ -14,5 +16,8 @@ namespace EditorMenuValidation {
 // settings (read afresh at each call) or from this editor's window flags; none
 // for an item that is no switch.
 std::optional<bool> checkMark(const EditorViewController& editor, const QString& selector);
+// The validation of a switch command received by the editor: enabled, with the
+// mark of checkMark.
+CommandState switchState(const CommandContext& context);
 
 } // namespace EditorMenuValidation

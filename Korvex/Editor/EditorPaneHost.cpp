@@ -1,11 +1,13 @@
 #include "EditorPaneHost.h"
 
+#include "EditorEvents.h"
 #include "EditorRootView.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
 #include "PaneHeaderView.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Platform/Foundation/Dispatch.h>
 
 #include <algorithm>
 
@@ -76,6 +78,21 @@ void EditorPaneHost::connectCallbacks()
         if (const auto host = weak.lock())
             host->layoutContent();
     };
+    // The window's status bar follows the pane that has the focus. Focus moves
+    // are told after the move, when the focus widget is the new one.
+    const QPointer<EditorViewController> window(owner);
+    const auto refreshStatus = [window] {
+        Platform::Dispatch::mainAsync([window] {
+            if (window)
+                window->updateStatusBar();
+        });
+    };
+    EditorEvents* events = m_editor->events();
+    QObject::connect(events, &EditorEvents::selectionChanged, events, refreshStatus);
+    QObject::connect(events, &EditorEvents::documentShown, events, refreshStatus);
+    QObject::connect(events, &EditorEvents::focusChanged, events, refreshStatus);
+    if (owner)
+        QObject::connect(owner->events(), &EditorEvents::focusChanged, events, refreshStatus);
 }
 
 void EditorPaneHost::setDocument(std::shared_ptr<Document> document)

@@ -8,6 +8,8 @@
 #include <functional>
 
 class EditorViewController;
+class QMenu;
+class QWidget;
 
 // What the editor asks of the application shell, which installs these when it
 // starts. The editor library cannot see the shell; a hook that is not installed
@@ -40,4 +42,7 @@ struct EditorShell {
     // The editors of the application's document windows, in window order (edits
     // for open files reach their documents through them).
     static inline std::function<QList<EditorViewController*>()> openEditors;
+    // A new right-click menu for the text view that has the focus (its parent),
+    // owned by the caller.
+    static inline std::function<QMenu*(QWidget* textView)> textContextMenu;
 };

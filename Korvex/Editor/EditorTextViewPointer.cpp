@@ -1,12 +1,15 @@
 // The pointer side of the editor text view: clicks with their requests to the
 // controller, column selection, hover requests, wheel scrolling through the
-// controller and file drops.
+// controller, file drops and the right-click menu.
 
 #include "EditorTextView.h"
 
 #include "EditorScrollDelegate.h"
+#include "EditorShell.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -103,6 +106,17 @@ void EditorTextView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     Platform::TextView::mouseMoveEvent(event);
+}
+
+void EditorTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!EditorShell::textContextMenu)
+        return;
+    // The menu's commands go to the focused widget: the view right-clicked.
+    setFocus(Qt::PopupFocusReason);
+    const std::unique_ptr<QMenu> menu(EditorShell::textContextMenu(this));
+    if (menu)
+        menu->exec(event->globalPos());
 }
 
 void EditorTextView::mouseUp(QMouseEvent* event)

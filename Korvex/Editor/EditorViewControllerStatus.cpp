@@ -44,25 +44,30 @@ void EditorViewController::updateStatusBar()
         statusBarTextView->setContent(reading, QString(), 0);
         return;
     }
-    if (!m_document || !m_textView) {
+    // The bar tells about the pane the user works in.
+    const EditorViewController& source = *focusedPaneEditor();
+    const std::shared_ptr<Document>& document = source.m_document;
+    EditorTextView* textView = source.m_textView;
+    if (!document || !textView) {
         statusBarTextView->clear();
         return;
     }
-    const Platform::TextRange selection = m_textView->selectedRange();
+    const Platform::TextRange selection = textView->selectedRange();
     StatusLine::Inputs inputs;
     // While folded the caret is told in the file's lines and columns.
-    inputs.caret = foldsActive && !foldDisplayToOriginal.isEmpty()
-        ? StatusLine::caretPosition(*m_document->textStorage(),
-                                    foldDisplayToOriginal[std::min<qsizetype>(selection.location, foldDisplayToOriginal.size() - 1)])
-        : StatusLine::caretPosition(*m_textView->textStorage(), selection.location);
+    inputs.caret = source.foldsActive && !source.foldDisplayToOriginal.isEmpty()
+        ? StatusLine::caretPosition(*document->textStorage(),
+                                    source.foldDisplayToOriginal[std::min<qsizetype>(
+                                        selection.location, source.foldDisplayToOriginal.size() - 1)])
+        : StatusLine::caretPosition(*textView->textStorage(), selection.location);
     inputs.selectionLength = selection.length;
-    inputs.extraCarets = qsizetype(m_textView->extraCursors().size() + m_textView->extraSelections().size());
-    inputs.foldsActive = foldsActive;
+    inputs.extraCarets = qsizetype(textView->extraCursors().size() + textView->extraSelections().size());
+    inputs.foldsActive = source.foldsActive;
     inputs.isSplit = isSplitVisible;
-    inputs.isModified = m_document->isModified;
-    m_language->statusInputs(inputs);
-    const QString extension = documentExtension();
-    const QString right = StatusLine::rightText(m_document->encoding.name, m_document->lineEnding,
+    inputs.isModified = document->isModified;
+    source.m_language->statusInputs(inputs);
+    const QString extension = source.documentExtension();
+    const QString right = StatusLine::rightText(document->encoding.shownName(), document->lineEnding,
                                                 languageDisplayName(extension));
     const QFontMetricsF metrics(statusBarTextView->textFont);
     // The tab stop is measured from the text inset, as the bar's text starts there.

@@ -27,7 +27,8 @@ namespace {
 // are looked up when the language setting changes, not each time.
 struct Vocabulary {
     QLocale locale;
-    QString lineColumn, selected, carets, folded, split, serverStopped, diagnostics, unsaved, downloading, failed;
+    QString lineColumn, selected, carets, folded, split, serverStopped, noInlayHints, noCodeLens, diagnostics, unsaved,
+        downloading, failed;
 };
 
 Vocabulary currentVocabulary()
@@ -42,6 +43,8 @@ Vocabulary currentVocabulary()
             tr(u"   ·   已折疊"),
             tr(u"   ·   分割"),
             tr(u"   ·   語言伺服器已停止"),
+            tr(u"   ·   伺服器不提供 Inlay Hints"),
+            tr(u"   ·   伺服器不提供 Code Lens"),
             tr(u"   ·   %d 診斷"),
             tr(u"   ·   ● 未儲存"),
             tr(u"語法下載中…"),
@@ -85,6 +88,10 @@ QString leftText(const Inputs& inputs)
         text += separator + (inputs.languageTokensEmpty ? QStringLiteral("LSP\u2026") : QStringLiteral("LSP"));
     else if (inputs.languageServerStopped)
         text += words.serverStopped;
+    if (inputs.inlayHintsUnavailable)
+        text += words.noInlayHints;
+    if (inputs.codeLensUnavailable)
+        text += words.noCodeLens;
     if (inputs.diagnostics > 0)
         text += formatted(words.diagnostics, {inputs.diagnostics});
     if (inputs.isModified)

@@ -33,6 +33,9 @@ struct Inputs {
     bool languageClientAttached = false;
     bool languageTokensEmpty = true;
     bool languageServerStopped = false;  // the shown file's server ended on its own
+    // A hint kind is switched on but the running server offers no such requests.
+    bool inlayHintsUnavailable = false;
+    bool codeLensUnavailable = false;
     qsizetype diagnostics = 0;
     bool isModified = false;
     bool hasLanguage = false;

@@ -4,6 +4,7 @@
 #include "EditorCommandGroups.h"
 
 #include "EditorRootView.h"
+#include "EditorMenuValidation.h"
 #include "EditorTabStrip.h"
 #include "EditorViewController.h"
 #include "WindowPin.h"
@@ -30,7 +31,7 @@ void TabWindowCommands::registerCommands(CommandRegistry& registry)
             return;
         strip->setHidden(!strip->isHidden());
         editor.layoutBareEditor(false);
-    });
+    }, &EditorMenuValidation::switchState);
     registry.add(QStringLiteral("menuToggleFullScreen:"), CommandReceiver::editor, [](const CommandContext& context) {
         QWidget* window = context.editor->view()->window();
         if (window == context.editor->view())

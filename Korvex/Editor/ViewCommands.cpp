@@ -50,9 +50,7 @@ const Switch switches[] = {
 
 void ViewCommands::registerCommands(CommandRegistry& registry)
 {
-    const CommandValidation checkMark = [](const CommandContext& context) {
-        return CommandState{.enabled = true, .checked = EditorMenuValidation::checkMark(*context.editor, context.selector)};
-    };
+    const CommandValidation checkMark = &EditorMenuValidation::switchState;
     for (const Switch& entry : switches) {
         registry.add(QString::fromLatin1(entry.selector), CommandReceiver::editor,
                      [entry](const CommandContext& context) { entry.set(*context.editor, entry.newState(*context.editor)); },

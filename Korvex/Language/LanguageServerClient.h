@@ -82,6 +82,9 @@ public:
     void stop();
     // Absent: false; a Boolean: its value; anything else (an options object): true.
     bool supports(const QString& capability) const;
+    // Whether inlay hints can be asked for: the standard request, or the one of
+    // its own that clangd offers before it ("clangdInlayHintsProvider").
+    bool offersInlayHints() const;
 
     // Requests. Each completion runs on the main thread with the decoded answer,
     // or with what the decoder makes of no answer after the time-out.

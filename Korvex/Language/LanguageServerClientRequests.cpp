@@ -86,13 +86,21 @@ void LanguageServerClient::requestDocumentSymbols(std::function<void(QList<LSPDo
             });
 }
 
+bool LanguageServerClient::offersInlayHints() const
+{
+    return supports(QStringLiteral("inlayHintProvider")) || supports(QStringLiteral("clangdInlayHintsProvider"));
+}
+
 void LanguageServerClient::requestInlayHints(Platform::TextRange at, std::function<void(QList<LSPInlayHint>)> completion)
 {
-    if (!supports(QStringLiteral("inlayHintProvider"))) {
+    if (!offersInlayHints()) {
         completion({});
         return;
     }
-    request(QStringLiteral("textDocument/inlayHint"),
+    // clangd's own request takes the same parameters and answers with the same
+    // position and label members.
+    request(supports(QStringLiteral("inlayHintProvider")) ? QStringLiteral("textDocument/inlayHint")
+                                                          : QStringLiteral("clangd/inlayHints"),
             {{textDocumentKey, documentIdentifier()}, {QStringLiteral("range"), range(at)}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
                 completion(decodeInlayHints(result, m_currentText.toString()));

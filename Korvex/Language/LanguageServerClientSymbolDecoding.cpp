@@ -105,7 +105,13 @@ std::optional<LSPCodeAction> decodeAction(const QJsonObject& object, const QStri
     action.kind = LSPJson::string(object, u"kind");
     if (object.value(u"edit").isObject())
         action.edit = LanguageServerClient::decodeWorkspaceEdit(object.value(u"edit"), text);
-    action.command = decodeCommand(object.value(u"command"), *title);
+    // A bare Command entry carries its identifier and arguments at the top level.
+    if (const QJsonValue command = object.value(u"command"); command.isString()) {
+        const QJsonValue arguments = object.value(u"arguments");
+        action.command = LSPCommand{*title, command.toString(), arguments.isArray() ? arguments.toArray() : QJsonArray()};
+    } else {
+        action.command = decodeCommand(command, *title);
+    }
     action.data = member(object, u"data");
     action.raw = object;
     return action;

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,8 @@ ThemeEditorWindowController::ThemeEditorWindowController()
     m_window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                              | Qt::WindowMinMaxButtonsHint);
     m_window->setModal(false);
+    // The close button, Escape and closeWindow() all end here.
+    connect(m_window.get(), &QDialog::finished, this, &ThemeEditorWindowController::dropPreview);
     m_window->setWindowTitle(QStringLiteral("編輯自訂主題"));
     m_window->resize(windowWidth, windowHeight);
     auto* layout = new QVBoxLayout(m_window.get());
@@ -196,12 +199,21 @@ void ThemeEditorWindowController::colorChanged()
 
 void ThemeEditorWindowController::previewTheme()
 {
+    if (!m_beforePreview)
+        m_beforePreview = ThemeChoice::current(ThemeManager::shared());
     ThemeManager::shared().setEditorTheme(currentTheme());
+}
+
+void ThemeEditorWindowController::dropPreview()
+{
+    if (const std::optional<ThemeChoice> before = std::exchange(m_beforePreview, std::nullopt))
+        before->restore(ThemeManager::shared());
 }
 
 void ThemeEditorWindowController::saveAndApply()
 {
     const EditorTheme theme = currentTheme();
+    m_beforePreview.reset();
     ThemeManager& themes = ThemeManager::shared();
     themes.saveCustomTheme(theme);
     themes.setEditorTheme(theme);
@@ -213,6 +225,7 @@ void ThemeEditorWindowController::saveAndApply()
 
 void ThemeEditorWindowController::exportTheme()
 {
+    m_beforePreview.reset();
     ThemeManager::shared().setEditorTheme(currentTheme());
     if (PreferencesShell::exportEditorTheme)
         PreferencesShell::exportEditorTheme();

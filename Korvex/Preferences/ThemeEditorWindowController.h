@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Appearance/ThemeChoice.h>
 
 #include <QMap>
 #include <QObject>
@@ -20,7 +21,9 @@ class QWidget;
 // changed well takes effect only through a button: preview (chooses the edited
 // theme), save and apply (also keeps it as a custom theme), export (chooses it and
 // exports it). Every opening reloads the theme in force, so edits neither
-// previewed nor saved are dropped. Closing only hides the window. Main thread only.
+// previewed nor saved are dropped. Closing hides the window and, when a preview
+// was neither saved nor exported since, puts back the theme chosen before it.
+// Main thread only.
 class ThemeEditorWindowController : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +59,10 @@ private:
     ThemeEditorWindowController();
     void buildUI();
 
+    // Closing without keeping a preview: the choice from before it comes back.
+    void dropPreview();
+
     std::unique_ptr<QDialog> m_window;
+    std::optional<ThemeChoice> m_beforePreview;
     FramedContentView* m_contentView = nullptr;
 };

@@ -11,18 +11,59 @@
 
 namespace {
 
+// What is wrong, in words: the engine's own codes mean nothing to a reader.
+QString reasonSource(UErrorCode status)
+{
+    switch (status) {
+    case U_REGEX_MISMATCHED_PAREN:
+        return QStringLiteral("括號不成對");
+    case U_REGEX_MISSING_CLOSE_BRACKET:
+        return QStringLiteral("字元集合缺少「]」");
+    case U_REGEX_BAD_ESCAPE_SEQUENCE:
+        return QStringLiteral("無法辨識的跳脫序列");
+    case U_REGEX_BAD_INTERVAL:
+    case U_REGEX_MAX_LT_MIN:
+        return QStringLiteral("重複次數「{}」寫法錯誤");
+    case U_REGEX_INVALID_RANGE:
+        return QStringLiteral("字元範圍無效");
+    case U_REGEX_INVALID_BACK_REF:
+        return QStringLiteral("反向參照的群組不存在");
+    case U_REGEX_LOOK_BEHIND_LIMIT:
+        return QStringLiteral("向後查看的長度必須有上限");
+    case U_REGEX_PROPERTY_SYNTAX:
+        return QStringLiteral("Unicode 屬性寫法錯誤");
+    case U_REGEX_NUMBER_TOO_BIG:
+        return QStringLiteral("數字過大");
+    default:
+        return QStringLiteral("語法錯誤");
+    }
+}
+
 QString describeFailure(UErrorCode status, const UParseError& where)
 {
-    QString detail = QString::fromLatin1(u_errorName(status));
-    if (where.offset >= 0)
-        detail += QStringLiteral(" @%1").arg(where.offset);
-    return Localization::string(QStringLiteral("無效的正規表示式：%@")).replace(QStringLiteral("%@"), detail);
+    const QString reason = Localization::string(reasonSource(status));
+    if (where.offset < 0)
+        return Localization::format(QStringLiteral("無效的正規表示式：%@"), {reason});
+    return Localization::format(QStringLiteral("無效的正規表示式：%@（第 %d 個字元）"), {reason, where.offset + 1});
 }
 
 // How many find advances pass between two questions to the cancellation test.
 constexpr unsigned kProgressInterval = 1u << 16;
 
 } // namespace
+
+QString CompiledRegex::escaped(QStringView text)
+{
+    static constexpr QStringView special = u"\\^$.|?*+()[]{}";
+    QString pattern;
+    pattern.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (special.contains(c))
+            pattern.append(u'\\');
+        pattern.append(c);
+    }
+    return pattern;
+}
 
 QString CompiledRegex::requiredPrefix(QStringView pattern)
 {

@@ -31,6 +31,10 @@ public:
     // one expression over many texts.
     static std::expected<CompiledRegex, QString> compileCached(QStringView pattern, bool caseSensitive, bool multiLine);
 
+    // A pattern that matches `text` exactly, character for character: every
+    // character with a meaning in a pattern outside a class gets a backslash.
+    static QString escaped(QStringView text);
+
     int groupCount() const { return m_groupCount; }
 
     // Text that every match of a case-sensitive pattern begins with, when the

@@ -6,6 +6,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorViewController.h>
 
 namespace {
@@ -62,7 +63,9 @@ void SidebarCommands::registerCommands(CommandRegistry& registry)
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(*context.editor); });
     };
-    add("toggleSidebarAction:", [](EditorViewController& editor) { editor.toggleSidebarAction(); });
+    registry.add(QStringLiteral("toggleSidebarAction:"), CommandReceiver::editor,
+                 [](const CommandContext& context) { context.editor->toggleSidebarAction(); },
+                 &EditorMenuValidation::switchState);
     add("menuRevealCurrentFile:", revealCurrentFile);
     add("menuFilterSidebar:", filterSidebar);
     add("menuClearSidebarFilter:", [](EditorViewController& editor) {

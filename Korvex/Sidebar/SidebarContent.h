@@ -47,6 +47,7 @@ struct SidebarLine {
     bool centred = false;
     bool wraps = false;         // word-wrapped (empty-state texts); others truncate at the tail
     double spacingAfter = 0;
+    bool selected = false;      // drawn on a selection background (the revealed file)
     QString symbol;             // the picture's icon name (emptySymbol and buttons)
 
     // The line's characters (a button or picture counts as one character).

@@ -365,6 +365,11 @@ void SidebarTextView::paintEvent(QPaintEvent*)
             break;
         }
         const double textHeight = rect.height() - line.spacingAfter;
+        if (line.selected) {
+            QColor selection = m_colors.accent;
+            selection.setAlphaF(0.25);
+            painter.fillRect(QRectF(0, rect.y(), width(), textHeight), selection);
+        }
         if (line.wraps || line.centred) {
             for (const SidebarRun& run : line.runs) {
                 painter.setFont(fontFor(run.style));

@@ -140,15 +140,27 @@ void SidebarViewController::revealFile(const QUrl& url)
         folder = parent;
     }
     filterText.clear();
+    revealedURL = target;
+    m_revealScrollPending = true;
     rebuildRows();
+}
+
+void SidebarViewController::scrollToRevealedRow()
+{
+    if (!m_revealScrollPending || !revealedURL)
+        return;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (standardized(rows[i].item->url) == target) {
+        if (standardized(rows[i].item->url) == *revealedURL) {
+            m_revealScrollPending = false;
             const double visible = m_textView ? m_textView->height() : 0;
             scrollOffset = std::max(0.0, double(i) * estimatedRowHeight - visible * 0.5);
             layoutRows();
-            break;
+            return;
         }
     }
+    // Every listing is in and the file is not among the rows: nothing to wait for.
+    if (!m_loader->hasPending())
+        m_revealScrollPending = false;
 }
 
 void SidebarViewController::setFilter(const QString& text)
@@ -226,6 +238,7 @@ void SidebarViewController::rebuildRows()
     }
     m_isRebuilding = false;
     rebuildContent();
+    scrollToRevealedRow();
 }
 
 bool SidebarViewController::isDimmed(const SidebarItem& item)

@@ -97,6 +97,8 @@ public:
     std::vector<OutlineRow> outlineRows;
     QSet<QString> expandedOutline;
     std::vector<DiagnosticRow> diagnosticRows;
+    // The file the last reveal asked for: its row is drawn selected.
+    std::optional<QUrl> revealedURL;
     QPointer<QPushButton> emptyOpenButton;
     QPointer<QPushButton> emptyOpenFileButton;
     std::optional<qsizetype> emptyButtonLine;
@@ -121,6 +123,9 @@ public:
     void openFolder(const QUrl& url);
     void setRoot(const QUrl& url, bool expandRoot);
     bool hasRoot() const { return !rootItems.empty(); }
+    // Expands the folders down to the file, selects its row and scrolls it to
+    // the middle; a row whose folder is still being listed is scrolled to when
+    // the listing arrives.
     void revealFile(const QUrl& url);
     void setFilter(const QString& text);
     void rebuildRows();
@@ -188,6 +193,7 @@ private:
     // `wholeTree`: every child folder will be needed (a filter), not only the expanded ones.
     void ensureChildren(const SidebarItemPtr& item, bool wholeTree);
     void requestChildren(const SidebarItemPtr& item);
+    void scrollToRevealedRow();
     void rebuildOutlineRows();
     void appendOutline(const QList<LSPDocumentSymbol>& symbols, int depth, const QString& parent);
     void appendHeader(SidebarContent& content) const;
@@ -213,6 +219,7 @@ private:
     SidebarFolderLoader::Clock::time_point m_listingDeadline;
     bool m_rebuildScheduled = false;
     bool m_isRebuilding = false;
+    bool m_revealScrollPending = false;  // the revealed file's row is still to be scrolled to
     // The row item the context menu was built for, captured then.
     SidebarItemPtr m_contextItem;
 };

@@ -6,6 +6,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 
+#include <QDir>
 #include <QEvent>
 
 namespace {
@@ -64,7 +65,9 @@ SidebarLine SidebarViewController::fileRowLine(qsizetype i) const
                                    : item.isDirectory  ? SidebarStyle::folderRow
                                    : isDimmed(item)    ? SidebarStyle::dimmedRow
                                                        : SidebarStyle::fileRow;
-        return textLine(std::move(text), style, SidebarLinks::row(i), 1.25);
+        SidebarLine line = textLine(std::move(text), style, SidebarLinks::row(i), 1.25);
+        line.selected = revealedURL && !item.isDirectory && QDir::cleanPath(item.path()) == revealedURL->toLocalFile();
+        return line;
     }
 }
 

@@ -167,6 +167,31 @@ TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
     EXPECT_EQ(alerts.front().message, "無法開啟「image.png」");
 }
 
+// Go to Definition and the other locations found inside the program open a file
+// as a tab of the window at hand, like the open path; with tabs off, a window.
+TEST_F(OpeningTest, ALocationInAnotherFileOpensAsATabOfTheWindowAtHand)
+{
+    AppDelegate& launched = launch();
+    const QUrl first = writeFile("first.c", "int a;\n");
+    const QUrl second = writeFile("second.h", "one\ntwo\nthree\n");
+    launched.openDocument(first);
+    ASSERT_EQ(launched.windowControllers.size(), 1);
+    EditorViewController& editor = launched.windowControllers.first()->editor();
+    launched.openFile(second.toLocalFile(), 3);
+    QElapsedTimer waited;
+    waited.start();
+    while (editor.textView()->selectedRange().location != 8 && waited.elapsed() < 10'000)
+        MemoryAuditRunner::pump(0.02);
+    EXPECT_EQ(launched.windowControllers.size(), 1);
+    EXPECT_EQ(editor.windowDocuments().size(), 2);
+    EXPECT_EQ(editor.document()->fileURL, second);
+    EXPECT_EQ(editor.textView()->selectedRange().location, 8);
+
+    Platform::UserDefaults::standard().setBool(QStringLiteral("OpenFilesInTabs"), false);
+    launched.openFile(writeFile("third.txt", "x\n").toLocalFile(), 1);
+    EXPECT_EQ(launched.windowControllers.size(), 2);
+}
+
 // Links name files by full path: a folder becomes a workspace, a relative path is
 // refused with a message and opens nothing.
 TEST_F(OpeningTest, ALinkToAFolderOpensItAsAWorkspaceAndARelativePathIsRefused)

@@ -137,6 +137,7 @@ TEST_F(TextEncodingTest, GuessOutsideTheMenuIsAutoDetected)
     const TextEncoding detected = TextEncoding::detect(data);
     EXPECT_EQ(detected.name, QStringLiteral("Auto-detected"));
     EXPECT_EQ(detected.menuTitle(), QStringLiteral("Auto-detected"));
+    EXPECT_EQ(detected.shownName(), QStringLiteral("windows-1251"));  // the status bar names it
     EXPECT_FALSE(detected.bom);
     EXPECT_EQ(detected.decode(data), russian);
     // Its numbers are stable, so the session can store it and read it back equal.
@@ -157,7 +158,9 @@ TEST_F(TextEncodingTest, Utf16WithoutAMarkIsNotTakenForUtf8)
     EXPECT_EQ(TextEncoding::utf16LE().decode(littleEndian), text);
     const TextEncoding detected = TextEncoding::detect(bigEndian);
     EXPECT_EQ(detected.name, QStringLiteral("Auto-detected"));
+    EXPECT_EQ(detected.shownName(), QStringLiteral("UTF-16BE"));
     EXPECT_EQ(detected.decode(bigEndian), text);
+    EXPECT_EQ(TextEncoding::utf16LE().shownName(), QStringLiteral("UTF-16LE"));
 }
 
 TEST_F(TextEncodingTest, Big5PrivateUseByteDoesNotWinTheFallback)

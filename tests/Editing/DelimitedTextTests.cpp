@@ -97,6 +97,37 @@ TEST(DelimitedText, SortByColumnIsStableAndTakesEveryRow)
     QLocale::setDefault(previous);
 }
 
+TEST(DelimitedText, SortKeepsAFirstRowThatLooksLikeAHeaderFirst)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        const char16_t* block;
+        qint64 column;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        // Numbers, amounts and dates under names: the names stay on top.
+        {u"name,age\nzoe,30\nadam,4\n", 1, u"name,age\nadam,4\nzoe,30\n"},
+        {u"name,age\nzoe,30\nadam,4\n", 2, u"name,age\nadam,4\nzoe,30\n"},
+        {u"item,price,when\nb,$1.50,2024-01-02\na,\"1,200\",2023-12-31", 1,
+         u"item,price,when\na,\"1,200\",2023-12-31\nb,$1.50,2024-01-02"},
+        {u"Code\tCountry\nTW\tTaiwan\nJP\tJapan", 2, u"Code\tCountry\nJP\tJapan\nTW\tTaiwan"},
+        // A first row like the others is data and sorts with them.
+        {u"zz,yy\nbb,aa\naa,cc", 1, u"aa,cc\nbb,aa\nzz,yy"},
+        {u"pear,pie\napple,tart\nfig,jam", 1, u"apple,tart\nfig,jam\npear,pie"},
+        // A number or an empty field in the first row: no header.
+        {u"x,3\ny,1", 2, u"y,1\nx,3"},
+        {u"x,\ny,1\nz,0", 1, u"x,\ny,1\nz,0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DelimitedText::sortedByColumn(u(c.block), c.block[0] == u'C' ? u'\t' : u',', c.column),
+                  maybe(c.expected))
+            << qPrintable(u(c.block));
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(DelimitedText, TheColumnPromptTakesOnlyAWholeNumberFromOne)
 {
     const std::pair<const char16_t*, std::optional<qint64>> cases[] = {

@@ -1,13 +1,16 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/EditorLanguageEdits.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Language/LSPServerRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 
 #include <iostream>
 
@@ -155,4 +158,60 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
     }
     EXPECT_TRUE(here.contains(source.indexOf(QStringLiteral("add(p")))) << here.size();
     EXPECT_TRUE(here.contains(source.indexOf(QStringLiteral("add(1")))) << here.size();
+}
+
+// clangd 14 answers code actions with bare commands whose edits come back as a
+// request to apply them, offers inlay hints only through a request of its own,
+// and offers no code lenses: each works, or the status bar says it cannot.
+TEST_F(ClangdEndToEndTest, AFixItAppliesHintsComeThroughClangdsOwnRequestAndMissingLensesAreTold)
+{
+    if (!LSPServerRegistry::executable(QStringLiteral("clangd"))) {
+        std::cout << "clangd is not installed: the end-to-end test of the C++ server is skipped\n";
+        GTEST_SKIP() << "clangd is not installed";
+    }
+    const QString source = QStringLiteral(
+        "int add(int a, int b) { return a + b; }\n"
+        "int main() {\n"
+        "    int zz = 1\n"
+        "    return add(zz, 2);\n"
+        "}\n");
+    QDir().mkpath(path(QStringLiteral("fix")));
+    const QUrl file = writeFile(QStringLiteral("fix/main.cpp"), source.toUtf8());
+    const QJsonArray commands{QJsonObject{{QStringLiteral("directory"), path(QStringLiteral("fix"))},
+                                          {QStringLiteral("file"), path(QStringLiteral("fix/main.cpp"))},
+                                          {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c main.cpp")}}};
+    writeFile(QStringLiteral("fix/compile_commands.json"), QJsonDocument(commands).toJson());
+    editor->showInlayHints = true;
+    editor->showCodeLens = true;
+    showFile(file);
+    EditorLanguageFeature& language = editor->language();
+    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); }, 20)) << "clangd did not finish its start-up";
+    ASSERT_TRUE(waitFor([&] { return language.diagnosticCount() > 0; }, 20)) << "no diagnostic for the missing ';'";
+
+    // The parameter names come as hints before the arguments.
+    language.scheduleLSPHints();
+    ASSERT_TRUE(waitFor([&] { return !language.inlayHints.isEmpty(); }, 20)) << "no inlay hints";
+    QStringList labels;
+    for (const LSPInlayHint& hint : language.inlayHints)
+        labels.append(hint.label.trimmed());
+    EXPECT_TRUE(labels.contains(QStringLiteral("a:"))) << labels.join(u'|').toStdString();
+    editor->updateStatusBar();
+    const QString status = editor->statusBarTextView->string();
+    EXPECT_TRUE(status.contains(QStringLiteral("伺服器不提供 Code Lens"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Inlay Hints"))) << status.toStdString();
+
+    QMenu* shown = nullptr;
+    EditorLanguageEdits::codeActionMenuShownForTesting = [&](QMenu& menu) { shown = &menu; };
+    const std::shared_ptr<void> unhook(nullptr, [](void*) { EditorLanguageEdits::codeActionMenuShownForTesting = {}; });
+    view().setSelectedRange({source.indexOf(QStringLiteral("zz")), 0});
+    editor->languageEdits().menuCodeActions();
+    ASSERT_TRUE(waitFor([&] { return shown != nullptr; }, 20)) << "no code actions";
+    QAction* fix = nullptr;
+    for (QAction* action : shown->actions()) {
+        if (action->text().contains(QStringLiteral("insert ';'")))
+            fix = action;
+    }
+    ASSERT_NE(fix, nullptr);
+    fix->trigger();
+    EXPECT_TRUE(waitFor([&] { return view().string().contains(QStringLiteral("int zz = 1;")); }, 20)) << view().string().toStdString();
 }

@@ -192,6 +192,37 @@ TEST_F(EditorInWindowTest, AnOutsideChangeToAModifiedDocumentAsksWithThreeAnswer
     }
 }
 
+// "Decide later" is not asked again by the window becoming key or by the next
+// check; a newer file or coming back to the tab asks again.
+TEST_F(EditorInWindowTest, DecideLaterWaitsForANewerFileOrTheTab)
+{
+    const int later = Platform::Alert::thirdButtonReturn;
+    auto document = showFile(writeFile(QStringLiteral("later.txt"), "text\n"));
+    type(QStringLiteral("mine "));
+    rewriteFromOutside(path(QStringLiteral("later.txt")), "outside\n");
+    alertAnswers = {later, later, later, later};
+    editor->fileWatching().clearSuppression();
+    editor->fileWatching().checkForExternalChanges();
+    EXPECT_EQ(alertsShown.size(), 1);
+
+    editor->fileWatching().resolveIfNeeded(document);  // the window became key again
+    editor->fileWatching().clearSuppression();
+    editor->fileWatching().checkForExternalChanges();
+    EXPECT_EQ(alertsShown.size(), 1);
+    EXPECT_TRUE(document->hasExternalChange);
+    EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
+
+    rewriteFromOutside(path(QStringLiteral("later.txt")), "outside again\n", 9);
+    editor->fileWatching().clearSuppression();
+    editor->fileWatching().checkForExternalChanges();
+    EXPECT_EQ(alertsShown.size(), 2);
+
+    auto other = showFile(writeFile(QStringLiteral("other.txt"), "other\n"));
+    editor->setDocument(document);
+    EXPECT_TRUE(waitFor([&] { return alertsShown.size() == 3; })) << "coming back to the tab asks";
+    EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
+}
+
 // The autosave timer fires while the question is open (the alert runs its own
 // event loop): the outside version stays on disk until the user answers, and the
 // typing goes to a recovery copy. Then each answer decides what the disk holds.

@@ -250,7 +250,7 @@ TEST(LSPDecoding, ActionsLensesAndHints)
     const auto actions = LanguageServerClient::decodeCodeActions(
         js(QStringLiteral(R"([{"title":"Rename type","kind":"quickfix","edit":{"changes":{"%1":[{"range":%2,"newText":"Person"}]}}},)"
                           R"({"title":"Organize","command":{"command":"java.organize","arguments":[]},"data":null},)"
-                          R"({"title":"Bare","command":"x.y"}])")
+                          R"({"title":"Apply fix: insert ';'","command":"clangd.applyFix","arguments":[{"changes":{}}]}])")
                .arg(uri, range(0, 7, 0, 14))),
         greeterText);
     ASSERT_EQ(actions.size(), 3);
@@ -259,7 +259,13 @@ TEST(LSPDecoding, ActionsLensesAndHints)
     EXPECT_EQ(actions[1].command->title, QStringLiteral("Organize"));
     ASSERT_TRUE(actions[1].data);
     EXPECT_TRUE(actions[1].data->isNull()) << "a null data member is kept";
-    EXPECT_FALSE(actions[2].command);
+    // A bare Command entry (what a server sends a client without code action
+    // literals) runs its command.
+    ASSERT_TRUE(actions[2].command);
+    EXPECT_EQ(actions[2].command->command, QStringLiteral("clangd.applyFix"));
+    EXPECT_EQ(actions[2].command->title, QStringLiteral("Apply fix: insert ';'"));
+    EXPECT_EQ(actions[2].command->arguments.size(), 1);
+    EXPECT_FALSE(actions[2].edit);
     EXPECT_TRUE(LanguageServerClient::decodeCodeActions(json(R"([{"title":"a"},null])"), greeterText).isEmpty());
 
     const auto lenses = LanguageServerClient::decodeCodeLenses(

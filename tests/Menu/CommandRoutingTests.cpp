@@ -9,6 +9,8 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorSidebar.h>
+#include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
@@ -308,6 +310,35 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
     QAction* lineNumbers = item(QStringLiteral("menuToggleLineNumbers:"));
     EXPECT_EQ(CommandRouter::validate(lineNumbers), isRegistered("menuToggleLineNumbers:"));
     EXPECT_FALSE(lineNumbers->isChecked());
+}
+
+TEST_F(CommandRoutingTest, TheTabBarAndSidebarMarksReadWhatTheirCommandsChange)
+{
+    EditorViewController& editor = window->editor();
+    focus(editor.editorTextView());
+    QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+    ASSERT_NE(strip, nullptr);
+    struct Case {
+        const char* selector;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"menuToggleTabBar:", [strip] { return !strip->isHidden(); }},
+        {"toggleSidebarAction:", [&editor] { return editor.sidebarIsVisible && editor.sidebarController
+                                                    && !editor.sidebarController->sidebarView()->isHidden(); }},
+    };
+    for (const Case& test : cases) {
+        QAction* switchItem = item(QString::fromLatin1(test.selector));
+        ASSERT_NE(switchItem, nullptr) << test.selector;
+        // Both ways round, from whatever the window starts with.
+        for (int turn = 0; turn < 3; ++turn) {
+            switchItem->setChecked(!test.shown());
+            EXPECT_TRUE(CommandRouter::validate(switchItem)) << test.selector;
+            EXPECT_TRUE(switchItem->isCheckable()) << test.selector;
+            EXPECT_EQ(switchItem->isChecked(), test.shown()) << test.selector << " turn " << turn;
+            ASSERT_TRUE(CommandRouter::send(switchItem)) << test.selector;
+        }
+    }
 }
 
 TEST_F(CommandRoutingTest, AnItemNobodyRegisteredIsDisabledAndItsKeyDoesNothing)

@@ -121,6 +121,57 @@ TEST_F(ThemeEditorTest, PreviewChoosesTheEditedThemeWithoutKeepingIt)
     EXPECT_EQ(menuRefills, 0);
 }
 
+TEST_F(ThemeEditorTest, ClosingWithoutSavingPutsTheChoiceFromBeforeThePreviewBack)
+{
+    ThemeManager& themes = ThemeManager::shared();
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+    };
+    const Case cases[] = {
+        {"a chosen theme", [&themes] { themes.setEditorTheme(EditorTheme::dracula()); }},
+        {"the system's", [&themes] { themes.useSystemEditorTheme(); }},
+        {"a pinned mode", [&themes] {
+             themes.useSystemEditorTheme();
+             themes.setAppMode(ThemeMode::dark);
+         }},
+    };
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    for (const Case& test : cases) {
+        test.choose();
+        const EditorTheme resolved = themes.resolvedEditorTheme();
+        const bool chosen = themes.hasChosenEditorTheme();
+        const ThemeMode mode = themes.appMode();
+        editor.open();
+        editor.wells.value(QStringLiteral("background"))->setColor(QColor(0x12, 0x34, 0x56));
+        editor.previewTheme();
+        editor.wells.value(QStringLiteral("keyword"))->setColor(QColor(0x65, 0x43, 0x21));
+        editor.previewTheme();  // a second preview still goes back to before the first
+        ASSERT_EQ(themes.resolvedEditorTheme().colors.value(QStringLiteral("background")), QStringLiteral("#123456"));
+        editor.closeWindow();
+        EXPECT_FALSE(editor.window()->isVisible()) << test.name;
+        EXPECT_EQ(themes.resolvedEditorTheme(), resolved) << test.name;
+        EXPECT_EQ(themes.hasChosenEditorTheme(), chosen) << test.name;
+        EXPECT_EQ(themes.appMode(), mode) << test.name;
+    }
+
+    // A saved or exported theme stays when the window closes; so does a closing
+    // without any preview.
+    for (void (ThemeEditorWindowController::*keep)() :
+         {&ThemeEditorWindowController::saveAndApply, &ThemeEditorWindowController::exportTheme}) {
+        themes.setEditorTheme(EditorTheme::dracula());
+        editor.open();
+        editor.wells.value(QStringLiteral("background"))->setColor(QColor(0x12, 0x34, 0x56));
+        editor.previewTheme();
+        (editor.*keep)();
+        editor.closeWindow();
+        EXPECT_EQ(themes.resolvedEditorTheme().colors.value(QStringLiteral("background")), QStringLiteral("#123456"));
+        editor.open();
+        editor.closeWindow();
+        EXPECT_EQ(themes.resolvedEditorTheme().colors.value(QStringLiteral("background")), QStringLiteral("#123456"));
+    }
+}
+
 TEST_F(ThemeEditorTest, SavingTwiceKeepsOneCustomThemeAndRefreshesTheMenuAndPreferences)
 {
     PreferencesWindowController prefs;

@@ -1,5 +1,6 @@
 #include "SearchTestSupport.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Search/CompiledRegex.h>
 #include <Korvex/Search/LineIndex.h>
 #include <Korvex/Search/SearchCancellation.h>
@@ -163,6 +164,48 @@ TEST(SearchEngineTests, InvalidRegexReportsAnErrorAndReplacesNothing)
     EXPECT_FALSE(replaced.text.has_value());
     EXPECT_EQ(replaced.count, 0);
     EXPECT_EQ(replaced.error, outcome.error);
+}
+
+// Find Using Selection puts the selected text in as a pattern when regular
+// expressions are on: escaped, it finds exactly that text.
+TEST(SearchEngineTests, AnEscapedTextFindsItselfAsAPattern)
+{
+    const char16_t* texts[] = {
+        u"_AttributeHolder, _ActionsContainer):",
+        u"a.b*c+d?e|f^g$h",
+        u"[x]{2,3}(y)\\d \\1 $1",
+        u"日本語 (テスト) \U0001F600.",
+        u"tab\tand\nbreak",
+    };
+    for (const char16_t* text : texts) {
+        const QString literal = QString::fromUtf16(text);
+        const QString haystack = QStringLiteral("before ") + literal + QStringLiteral(" after");
+        const FindOutcome outcome = SearchEngine::find(haystack, CompiledRegex::escaped(literal),
+                                                       options(true, true, false, true), 100);
+        EXPECT_FALSE(outcome.error) << qPrintable(literal) << ": " << qPrintable(outcome.error.value_or(QString()));
+        EXPECT_EQ(outcome.ranges, ranges({{7, literal.size()}})) << qPrintable(literal);
+    }
+}
+
+TEST(SearchEngineTests, ABadPatternIsDescribedInWordsOfTheInterfaceLanguage)
+{
+    Localization::setPreferredLanguagesForTesting(QStringList{QStringLiteral("en-US")});
+    const std::shared_ptr<void> restore(nullptr, [](void*) { Localization::setPreferredLanguagesForTesting(std::nullopt); });
+    struct Case {
+        const char16_t* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {u"_AttributeHolder, _ActionsContainer):", "Invalid regular expression: unbalanced parentheses (at character "},
+        {u"[abc", "Invalid regular expression: a character set is missing its \u201C]\u201D"},
+        {u"a{3,1}", "Invalid regular expression: badly written repetition count \u201C{}\u201D"},
+    };
+    for (const Case& c : cases) {
+        const FindOutcome outcome = SearchEngine::find(u"text", QString::fromUtf16(c.pattern), options(false, true), 100);
+        ASSERT_TRUE(outcome.error) << qPrintable(QString::fromUtf16(c.pattern));
+        EXPECT_TRUE(outcome.error->startsWith(QString::fromUtf8(c.expected))) << qPrintable(*outcome.error);
+        EXPECT_FALSE(outcome.error->contains(QStringLiteral("U_"))) << qPrintable(*outcome.error);
+    }
 }
 
 TEST(SearchEngineTests, CancellationStopsEveryKindOfSearch)

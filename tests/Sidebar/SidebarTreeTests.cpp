@@ -102,6 +102,15 @@ TEST(SidebarTree, RevealExpandsTheFoldersDownToTheFileAndClearsTheFilter)
     EXPECT_TRUE(s.sidebar.filterText.isEmpty());
     EXPECT_NE(rowIndex(s.sidebar, "readme.md"), -1);
     EXPECT_TRUE(s.sidebar.expandedPaths.contains(s.tree.path("docs/guide")));
+    // The file's row, and only it, is drawn selected.
+    const SidebarTextView& text = *s.sidebar.sidebarTextView();
+    QStringList selected;
+    for (qsizetype i = 0; i < text.lineCount(); ++i) {
+        if (text.line(i).selected)
+            selected.append(text.line(i).text().trimmed());
+    }
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_TRUE(selected.first().endsWith(QStringLiteral("readme.md"))) << qPrintable(selected.first());
     // Outside the root only the filter is cleared.
     s.sidebar.setFilter(QStringLiteral("main"));
     s.sidebar.revealFile(QUrl::fromLocalFile(QStringLiteral("/elsewhere/file.txt")));
