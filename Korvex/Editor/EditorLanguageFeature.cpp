@@ -244,8 +244,10 @@ void EditorLanguageFeature::storageDidChange(const Platform::TextChange& change)
         return;
     }
     m_unsentChange.add(change);
-    // A burst of keystrokes goes to the server as one change.
-    rearm(m_syncWorkItem, 0.1, &EditorLanguageFeature::sendPendingText);
+    // The text goes to the server when the typing pauses (every request sends
+    // it first): a server such as clangd rebuilds the file for each change it
+    // is sent, which cost it 35-45 ms of CPU on every key of a large C file.
+    rearm(m_syncWorkItem, 0.3, &EditorLanguageFeature::sendPendingText);
 }
 
 void EditorLanguageFeature::sendPendingText()
@@ -296,6 +298,11 @@ void EditorLanguageFeature::rearm(Platform::Dispatch::WorkItemPtr& item, double 
 bool EditorLanguageFeature::autoCompletionPendingForTesting() const
 {
     return m_completionWorkItem && !m_completionWorkItem->isCancelled();
+}
+
+bool EditorLanguageFeature::textSendPendingForTesting() const
+{
+    return m_syncWorkItem && !m_syncWorkItem->isCancelled();
 }
 
 // ---- the client

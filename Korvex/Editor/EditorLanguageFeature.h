@@ -144,6 +144,8 @@ public:
     void lensPressed(std::size_t index) override;
 
     bool autoCompletionPendingForTesting() const;
+    // Edits wait for a pause in typing before they go to the server.
+    bool textSendPendingForTesting() const;
 
 private:
     struct ServerDiagnostic {

@@ -123,7 +123,7 @@ TEST_F(EditorLanguageFeatureTest, ServerDiagnosticsAreUnderlinedFollowEditsAndNe
     EXPECT_EQ(view().textStorage()->substring({35, 1}), QStringLiteral("x"));
     // The server is sent the whole new text once the burst of typing pauses.
     EXPECT_FALSE(written.contains("int y = 0;"));
-    pump(0.15);
+    ASSERT_TRUE(waitFor([&] { return !language().textSendPendingForTesting(); }));
     EXPECT_TRUE(written.contains("int y = 0;"));
     EXPECT_EQ(written.count("textDocument/didChange"), 1);
 
@@ -489,7 +489,7 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopyOfTheTextFollowsEveryEdit)
             edit.run(view());
             // Nothing goes out during a burst; one message after it.
             EXPECT_FALSE(written.contains("didChange"));
-            pump(0.15);
+            ASSERT_TRUE(waitFor([&] { return !language().textSendPendingForTesting(); }));
             ServerCopy server{opened};
             server.read(written);
             opened = view().textStorage()->text();
@@ -537,7 +537,7 @@ TEST_F(EditorLanguageFeatureTest, EditsFarApartNeverSendTheTextBetweenThem)
             view().setSelectedRange({storage->lineStart(at) + 3, 0});
             view().insertText(QString::fromLatin1(text));
         }
-        pump(0.15);
+        ASSERT_TRUE(waitFor([&] { return !language().textSendPendingForTesting(); }));
         ServerCopy server{opened};
         server.read(written);
         opened = view().textStorage()->text();
@@ -575,7 +575,7 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopySharesTheDocumentsChunks)
         view().setSelectedRange({view().textStorage()->lineStart(line), 0});
         type(QStringLiteral("x\n"));
     }
-    pump(0.15);
+    ASSERT_TRUE(waitFor([&] { return !language().textSendPendingForTesting(); }));
     const auto [sharedAfterEdits, chunksAfterEdits] = sharedChunks();
     EXPECT_GE(sharedAfterEdits, chunksAfterEdits - 8);
 
