@@ -1,6 +1,7 @@
 #include <Platform/Foundation/TestingWriteGuard.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

@@ -120,7 +120,9 @@ TEST(UIAuditProgramTest, WritesEveryScreenOfTheTour)
     const QString out = home.filePath("shots");
     const Finished run = runProgram(home.path(), {"--ui-audit", out});
     ASSERT_EQ(run.status, 0) << run.output.toStdString() << run.errors.toStdString();
-    EXPECT_EQ(usersOwnFiles(home.path()), before) << "the audit changed the user's own session or settings";
+    EXPECT_TRUE(usersOwnFiles(home.path()) == before)
+        << "the audit changed the user's own session or settings; now: "
+        << QStringList(usersOwnFiles(home.path()).keys()).join(' ').toStdString();
 
     for (const QString& screen : uiAuditScreens) {
         const QString path = QDir(out).filePath(screen);
@@ -159,7 +161,9 @@ TEST(MemoryAuditProgramTest, RunsEveryCycleOnTheFullFixtures)
     const QMap<QString, QByteArray> before = usersOwnFiles(home.path());
     const Finished run = runProgram(home.path(), {"--memory-audit"});
     ASSERT_EQ(run.status, 0) << run.output.toStdString() << run.errors.toStdString();
-    EXPECT_EQ(usersOwnFiles(home.path()), before) << "the audit changed the user's own session or settings";
+    EXPECT_TRUE(usersOwnFiles(home.path()) == before)
+        << "the audit changed the user's own session or settings; now: "
+        << QStringList(usersOwnFiles(home.path()).keys()).join(' ').toStdString();
     const QStringList lines = run.output.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), "MEM fixture lines=60000");
