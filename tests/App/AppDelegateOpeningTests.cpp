@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Platform::Alert;
@@ -164,6 +166,33 @@ TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
     EXPECT_EQ(launched.windowControllers.size(), windows) << "no window for a file that is not text";
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts.front().message, "無法開啟「image.png」");
+}
+
+// A link or argument to something that cannot be read says why and leaves no
+// blank window behind, however often it is followed.
+TEST_F(OpeningTest, AFileThatCannotBeReadLeavesNoWindow)
+{
+    AppDelegate& launched = launch();
+    Platform::UserDefaults::standard().setBool("OpenFilesInTabs", false);
+    const QString fifo = path("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = path("zero.txt");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const qsizetype windows = launched.windowControllers.size();
+    for (const QString& target : {fifo, zero, QStringLiteral("/proc/self/mem")}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            alerts.clear();
+            launched.handleGetURLEvent("korvex://open?path=" + target);
+            MemoryAuditRunner::pump(0.05);
+            launched.openDocument(QUrl::fromLocalFile(target));
+            MemoryAuditRunner::pump(0.05);
+            EXPECT_EQ(launched.windowControllers.size(), windows) << target.toStdString();
+            EXPECT_EQ(alerts.size(), 2u) << target.toStdString();
+        }
+    }
+    launched.openDocument(QUrl::fromLocalFile(fifo));
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_TRUE(alerts.back().message.endsWith(QStringLiteral("不是一般檔案"))) << alerts.back().message.toStdString();
 }
 
 // Links name files by full path: a folder becomes a workspace, a relative path is
