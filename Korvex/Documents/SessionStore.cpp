@@ -60,7 +60,7 @@ QUrl SessionStore::fileURL()
     return QUrl::fromLocalFile(SessionFileStore::directory().toLocalFile() + QStringLiteral("/session.json"));
 }
 
-bool SessionStore::save(const SessionState& state)
+Platform::Result<void> SessionStore::save(const SessionState& state)
 {
     QDir().mkpath(SessionFileStore::directory().toLocalFile());
     const QString path = fileURL().toLocalFile();
@@ -72,11 +72,9 @@ bool SessionStore::save(const SessionState& state)
             return kept;
         return Platform::writeFileAtomically(path, *json);
     }();
-    if (!written) {
+    if (!written)
         qWarning("Korvex session save failed: %s", qUtf8Printable(written.error().description));
-        return false;
-    }
-    return true;
+    return written;
 }
 
 Platform::Result<SessionState> SessionStore::load()
