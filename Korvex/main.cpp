@@ -85,6 +85,8 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
     // The recovery test drives the built program: it types, then kills it.
     if (const QString typed = qEnvironmentVariable("KORVEX_TYPE_FOR_TESTING"); !typed.isEmpty())
         Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, typed] { delegate.typeIntoWindowsForTesting(typed); });
+    if (const QString query = qEnvironmentVariable("KORVEX_FIND_FOR_TESTING"); !query.isEmpty())
+        Platform::Dispatch::mainAsyncAfter(0.5, [&delegate, query] { delegate.findInWindowsForTesting(query); });
     application.exec();
     return EXIT_SUCCESS;
 }

@@ -109,6 +109,9 @@ public:
     void openFile(const QString& path, int line) override;
     // A new document window whose editor loads the file.
     void openInNewWindow(const QUrl& url);
+    // The same, answering the window; none, and no window left, when the file
+    // could not be read.
+    DocumentWindow* windowReading(const QUrl& url);
     // The Open and Open Folder panels.
     void openDocumentFromMenu();
     void openFolderFromMenu();
@@ -116,6 +119,10 @@ public:
     bool showFileTooLargeAlert(const QUrl& url, qint64 size, bool canContinue);
     // Types text into every document window's editor, key by key.
     void typeIntoWindowsForTesting(const QString& text);
+    // Types `query` into each window's find bar and presses Return.
+    void findInWindowsForTesting(const QString& query);
+    // Calls `again` a little later, answering true, while a window still reads its file.
+    bool retryWhileReadingForTesting(const std::function<void(AppDelegate&)>& again);
     // Everything openDocument() was asked to open, in order.
     QList<QUrl> openRequestsForTesting() const { return m_openRequests; }
 

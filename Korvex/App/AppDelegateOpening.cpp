@@ -12,6 +12,7 @@
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
+#include <Korvex/Editor/EditorFileOpener.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
 #include <Platform/Foundation/Dispatch.h>
@@ -275,9 +276,9 @@ void AppDelegate::openFile(const QString& path, int line)
         });
         return;
     }
-    DocumentWindow* window = createDocumentWindowController();
-    window->editor().openDocument(url, EditorViewController::OpenCheck::done);
-    showDocumentWindow(window);
+    DocumentWindow* window = windowReading(url);
+    if (!window)
+        return;
     updateDockMenu();
     Platform::Dispatch::mainAsync([window = QPointer<DocumentWindow>(window), line] {
         if (!window)
@@ -289,10 +290,22 @@ void AppDelegate::openFile(const QString& path, int line)
 
 void AppDelegate::openInNewWindow(const QUrl& url)
 {
+    windowReading(url);
+}
+
+DocumentWindow* AppDelegate::windowReading(const QUrl& url)
+{
     DocumentWindow* window = createDocumentWindowController();
     // Every caller made the open checks.
-    window->editor().openDocument(url, EditorViewController::OpenCheck::done);
+    EditorViewController& editor = window->editor();
+    editor.openDocument(url, EditorViewController::OpenCheck::done);
+    // A file that could not be read (the editor said why) leaves no blank window.
+    if (!editor.opener().isReading() && editor.showsOnlyBlankDocument()) {
+        window->deleteLater();
+        return nullptr;
+    }
     showDocumentWindow(window);
+    return window;
 }
 
 EditorViewController* AppDelegate::showOpenDocument(const QUrl& url)

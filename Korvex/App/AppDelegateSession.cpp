@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "DocumentWindow.h"
+#include "SessionSaveNotice.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -12,6 +13,7 @@
 #include <Korvex/Documents/SessionStore.h>
 #include <Korvex/Documents/UUIDText.h>
 #include <Korvex/Editor/EditorTabStrip.h>
+#include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
@@ -122,7 +124,12 @@ bool AppDelegate::saveSession()
             kept.insert(document.tabID);
         session.windows.append(state);
     }
-    bool written = SessionStore::save(session);
+    const Platform::Result<void> stored = SessionStore::save(session);
+    bool written = stored.has_value();
+    if (!stored && !m_isTerminating && !m_isAskingToTerminate) {
+        EditorViewController* editor = activeEditorViewController();
+        SessionSaveNotice::tell(stored.error().description, editor ? editor->view()->window() : nullptr);
+    }
     if (!SessionStore::overrideFileURL) {
         if (const Platform::Result<QByteArray> json = session.encode()) {
             Platform::UserDefaults::standard().setData(sessionStateKey, *json);

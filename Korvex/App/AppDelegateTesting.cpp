@@ -4,6 +4,8 @@
 #include "DocumentWindow.h"
 
 #include <Korvex/Editor/EditorFileOpener.h>
+#include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/FindBarView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
@@ -11,28 +13,59 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
+
+namespace {
+
+// Key by key, as typing reaches a view.
+void typeInto(QWidget* view, const QString& text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(view, &press);
+    }
+}
+
+} // namespace
+
+bool AppDelegate::retryWhileReadingForTesting(const std::function<void(AppDelegate&)>& again)
+{
+    // A large file named at launch is still being read: the keys go into it, not beside it.
+    for (DocumentWindow* window : std::as_const(windowControllers)) {
+        if (window->editor().opener().isReading()) {
+            Platform::Dispatch::mainAsyncAfter(0.1, [self = QPointer<AppDelegate>(this), again] {
+                if (self)
+                    again(*self);
+            });
+            return true;
+        }
+    }
+    return false;
+}
 
 void AppDelegate::typeIntoWindowsForTesting(const QString& text)
 {
-    // A large file named at launch is still being read: the typing goes into it, not beside it.
+    if (retryWhileReadingForTesting([text](AppDelegate& self) { self.typeIntoWindowsForTesting(text); }))
+        return;
     for (DocumentWindow* window : std::as_const(windowControllers)) {
-        if (window->editor().opener().isReading()) {
-            Platform::Dispatch::mainAsyncAfter(0.1, [self = QPointer<AppDelegate>(this), text] {
-                if (self)
-                    self->typeIntoWindowsForTesting(text);
-            });
-            return;
-        }
+        if (EditorTextView* view = window->editor().editorTextView())
+            typeInto(view, text);
     }
+}
+
+void AppDelegate::findInWindowsForTesting(const QString& query)
+{
+    if (retryWhileReadingForTesting([query](AppDelegate& self) { self.findInWindowsForTesting(query); }))
+        return;
     for (DocumentWindow* window : std::as_const(windowControllers)) {
-        EditorTextView* view = window->editor().editorTextView();
-        if (!view)
+        EditorFindFeature& find = window->editor().find();
+        find.showFind(false);
+        FindBarView* bar = find.findBarView();
+        if (!bar)
             continue;
-        // Key by key, as typing reaches the text view.
-        for (const QChar character : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-            QCoreApplication::sendEvent(view, &press);
-        }
+        typeInto(bar->searchField(), query);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar->searchField(), &enter);
     }
 }

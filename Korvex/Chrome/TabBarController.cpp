@@ -102,7 +102,7 @@ void TabBarController::syncTab(const Document& document)
     if (index < 0)
         return;
     TabItem& item = dataSource.items[index];
-    const QString title = document.displayName();
+    const QString title = document.shownName();
     if (item.title == title && item.isDirty == document.isModified && item.isPinned == document.isPinned)
         return;
     item.title = title;

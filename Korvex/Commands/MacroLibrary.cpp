@@ -1,5 +1,7 @@
 #include "MacroLibrary.h"
 
+#include <Korvex/Documents/RegularFile.h>
+
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
 #include <Platform/Foundation/UserDefaults.h>
@@ -86,7 +88,10 @@ QList<QUrl> MacroLibrary::savedMacros() const
     const QFileInfoList entries = QDir(directory()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     QList<QFileInfo> macros;
     for (const QFileInfo& entry : entries) {
-        if (!entry.fileName().startsWith(QLatin1Char('.')) && entry.suffix().toLower() == QStringLiteral("json"))
+        // Only regular files (a link counts by its target): a FIFO, a device or a
+        // folder of that name is no macro.
+        if (!entry.fileName().startsWith(QLatin1Char('.')) && entry.suffix().toLower() == QStringLiteral("json")
+            && entry.isFile())
             macros.append(entry);
     }
     // The C locale has no collation rules (and no numeric mode): English stands in.
@@ -105,13 +110,15 @@ QList<QUrl> MacroLibrary::savedMacros() const
 MacroLibrary::Loaded MacroLibrary::load(const QUrl& url) const
 {
     const QString path = url.toLocalFile();
-    QFile file(path);
-    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly))
+    if (!url.isLocalFile())
+        return {};
+    // Never blocks: anything but a regular file is refused before it is read.
+    const auto bytes = RegularFile::read(path, maximumFileSize + 1);
+    if (!bytes)
         return {};
     std::expected<std::vector<MacroStep>, QString> steps = std::unexpected(QStringLiteral("larger than the limit"));
-    if (file.size() <= maximumFileSize)
-        steps = MacroJSON::decode(file.read(maximumFileSize + 1));
-    file.close();
+    if (bytes->size() <= maximumFileSize)
+        steps = MacroJSON::decode(*bytes);
     if (steps)
         return {std::move(*steps), std::nullopt};
 

@@ -55,6 +55,13 @@ QString Document::displayName() const
     return Platform::Bundle::localizedString(QStringLiteral("Untitled"));
 }
 
+QString Document::shownName() const
+{
+    if (!fileWasDeleted)
+        return displayName();
+    return Localization::format(QStringLiteral("%@（已刪除）"), {displayName()});
+}
+
 Platform::Result<void> Document::read(const QUrl& from)
 {
     return take(TextFileReader::read(from.toLocalFile()), from, Caret::reset);
@@ -110,6 +117,7 @@ Platform::Result<void> Document::write(const QUrl& to)
 void Document::adoptFile(const QUrl& url, const QString& path, size_t contentHash)
 {
     fileURL = url;
+    fileWasDeleted = false;
     isModified = false;
     // Typing after a save starts a new undo step, so that undo can come back here.
     m_undoManager.breakCoalescing();

@@ -67,6 +67,9 @@ public:
     std::optional<FileVersion> lastKnownVersion;
     std::optional<size_t> lastKnownContentHash;
     bool hasExternalChange = false;
+    // The file went to the trash from within the program. Nothing writes it
+    // again on its own; a read or a write by the user clears this.
+    bool fileWasDeleted = false;
     QUuid tabID = QUuid::createUuid();
     bool isPinned = false;
     std::optional<QString> untitledName;
@@ -85,6 +88,9 @@ public:
     // The file name; for an untitled document untitledName in the interface
     // language, or "Untitled" through the application bundle's string table.
     QString displayName() const;
+    // The name tabs and window titles show: displayName(), marked while the
+    // file is deleted.
+    QString shownName() const;
 
     // Fills the document from a file with a detected encoding and line ending.
     Platform::Result<void> read(const QUrl& from);

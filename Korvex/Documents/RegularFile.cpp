@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include <Korvex/Appearance/Localization.h>
+
 #include <QFile>
 
 #include <cerrno>
@@ -27,8 +29,12 @@ Platform::Result<RegularFile> RegularFile::open(const QString& path, Links links
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return errnoFailure(errno, path);
+    if (S_ISDIR(info.st_mode))
+        return errnoFailure(EISDIR, path);
+    // EINVAL's own text ("Invalid argument") would say nothing to the user.
     if (!S_ISREG(info.st_mode))
-        return errnoFailure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
+        return Platform::failure(errorDomain, EINVAL,
+                                 QStringLiteral("“%1”: %2").arg(path, Localization::string(QStringLiteral("不是一般檔案"))));
     file.m_size = info.st_size;
     return file;
 }

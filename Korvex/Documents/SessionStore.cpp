@@ -61,7 +61,7 @@ QUrl SessionStore::fileURL()
     return QUrl::fromLocalFile(SessionFileStore::directory().toLocalFile() + QStringLiteral("/session.json"));
 }
 
-bool SessionStore::save(const SessionState& state)
+Platform::Result<void> SessionStore::save(const SessionState& state)
 {
     const QString path = fileURL().toLocalFile();
     if (Platform::TestingWriteGuard::refuses(path))
@@ -75,11 +75,9 @@ bool SessionStore::save(const SessionState& state)
             return kept;
         return Platform::writeFileAtomically(path, *json);
     }();
-    if (!written) {
+    if (!written)
         qWarning("Korvex session save failed: %s", qUtf8Printable(written.error().description));
-        return false;
-    }
-    return true;
+    return written;
 }
 
 Platform::Result<SessionState> SessionStore::load()

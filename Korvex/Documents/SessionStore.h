@@ -23,9 +23,10 @@ public:
 
     // Writes the session atomically (creating the session folder in any case).
     // A file already there that does not decode, or is larger than
-    // maximumFileSize, is renamed aside ("session.json.<time>-<n>.bad") first. False, with one log line, when the session could not be written; the
-    // previous file is then unchanged.
-    static bool save(const SessionState& state);
+    // maximumFileSize, is renamed aside ("session.json.<time>-<n>.bad") first.
+    // The error, also in one log line, when the session could not be written;
+    // the previous file is then unchanged.
+    static Platform::Result<void> save(const SessionState& state);
 
     // The session in the file; fails when it cannot be read or decoded, or is too large.
     static Platform::Result<SessionState> load();

@@ -71,7 +71,8 @@ void EditorAutoSave::tick()
             document->hasExternalChange = true;
             m_editor.syncTabForPane(*document);
         }
-        if (hasFile && !document->hasExternalChange && !m_editor.fileWatching().isPrompting()
+        // A file the user deleted stays deleted: the edits go to a recovery copy.
+        if (hasFile && !document->hasExternalChange && !document->fileWasDeleted && !m_editor.fileWatching().isPrompting()
             && !m_editor.isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;

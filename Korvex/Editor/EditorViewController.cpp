@@ -2,6 +2,7 @@
 
 #include "EditorClosedTabsFeature.h"
 #include "EditorFileOpener.h"
+#include "EditorFileMoveFeature.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
 #include "EditorLanguageEdits.h"
@@ -66,6 +67,7 @@ EditorViewController::EditorViewController(QObject* parent)
     m_highlight = new EditorHighlightFeature(*this);
     m_fileWatch = new EditorFileWatchFeature(*this);
     m_closedTabs = new EditorClosedTabsFeature(*this);
+    new EditorFileMoveFeature(*this);
     m_opener = new EditorFileOpener(*this);
 }
 

@@ -11,6 +11,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Documents/RegularFile.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Documents/SessionFileStore.h>
 #include <Korvex/Documents/UUIDText.h>
@@ -40,12 +41,11 @@ std::optional<QString> readSidecar(const QString& recorded)
     if (!given.isAbsolute() || QDir::cleanPath(given.absolutePath()) != folder || !tabIDFromFileName(given.fileName())
         || given.isSymLink())
         return std::nullopt;
-    QFile file(folder + u'/' + given.fileName());
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO of that name would block the launch.
+    const auto read = RegularFile::read(folder + u'/' + given.fileName(), -1, RegularFile::Links::refuse);
+    if (!read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const QByteArray& bytes = *read;
     QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes)
         return std::nullopt;

@@ -129,7 +129,7 @@ void EditorViewController::updateWindowTitle()
     }
     QWidget* top = window();
     QString title = !m_document ? Localization::string(QStringLiteral("Untitled"))
-                                : m_document->displayName() + (m_document->isModified ? QStringLiteral(" \u2022") : QString());
+                                : m_document->shownName() + (m_document->isModified ? QStringLiteral(" \u2022") : QString());
     if (top) {
         if (const QString subtitle = top->property(windowSubtitleProperty).toString(); !subtitle.isEmpty())
             title += QStringLiteral(" \u2014 ") + subtitle;

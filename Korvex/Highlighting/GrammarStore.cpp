@@ -1,5 +1,7 @@
 #include "GrammarStore.h"
 
+#include <Korvex/Documents/RegularFile.h>
+
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
 
@@ -19,12 +21,17 @@ std::optional<QString>& overrideLocked()
     return directory;
 }
 
+// A grammar pack is a few megabytes; a larger file is none.
+constexpr qint64 maximumFileSize = qint64(256) << 20;
+
+// Only regular files of bounded size: the store's folder is outside input, and a
+// FIFO or device there must not block the caller.
 std::optional<QByteArray> readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto bytes = RegularFile::read(path, maximumFileSize + 1);
+    if (!bytes || bytes->size() > maximumFileSize)
         return std::nullopt;
-    return file.readAll();
+    return std::move(*bytes);
 }
 
 } // namespace

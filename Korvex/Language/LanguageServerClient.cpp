@@ -28,9 +28,11 @@ constexpr int terminationGraceMilliseconds = 2'000;
 // in all, then are killed.
 constexpr int quitWaitMilliseconds = 1'000;
 
-// Servers asked to terminate and not yet reaped, so that the quit can end them.
+// Servers asked to terminate and not yet reaped, and the servers of clients
+// still running, so that the quit can end them all.
 struct StoppingServers {
     QList<QPointer<QProcess>> processes;
+    QList<QPointer<QProcess>> running;  // owned by their clients
     bool quitting = false;
     bool watchingQuit = false;
 };
@@ -55,11 +57,35 @@ void endStoppingServersAtQuit()
 {
     StoppingServers& servers = stoppingServers();
     servers.quitting = true;
+    // Windows are not closed at quit, so their clients never stop on their own:
+    // their servers are asked to end with the others, and killed when they ignore it.
+    const QList<QPointer<QProcess>> running = std::exchange(servers.running, {});
+    for (const QPointer<QProcess>& process : running) {
+        if (process && process->state() != QProcess::NotRunning)
+            process->terminate();
+    }
     const QDeadlineTimer deadline(quitWaitMilliseconds);
+    for (const QPointer<QProcess>& process : running) {
+        if (process && process->state() != QProcess::NotRunning
+            && !process->waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            process->kill();
+            process->waitForFinished(500);
+        }
+    }
     for (const QPointer<QProcess>& process : std::exchange(servers.processes, {})) {
         if (process)
             endBefore(process, deadline);
     }
+}
+
+void watchQuit()
+{
+    StoppingServers& servers = stoppingServers();
+    if (servers.watchingQuit || !QCoreApplication::instance())
+        return;
+    servers.watchingQuit = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     &endStoppingServersAtQuit);
 }
 
 // A server that ignores the request to terminate must not outlive the editor:
@@ -72,11 +98,7 @@ void endInTime(QProcess* process)
         endBefore(process, QDeadlineTimer(quitWaitMilliseconds));
         return;
     }
-    if (!servers.watchingQuit) {
-        servers.watchingQuit = true;
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-                         &endStoppingServersAtQuit);
-    }
+    watchQuit();
     servers.processes.removeAll(nullptr);
     servers.processes.append(process);
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
@@ -163,6 +185,10 @@ bool LanguageServerClient::start(const QString& executablePath, const QStringLis
         m_process.reset();
         return false;
     }
+    StoppingServers& servers = stoppingServers();
+    servers.running.removeAll(nullptr);
+    servers.running.append(m_process.get());
+    watchQuit();
     const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
     QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [weakSelf] {
         if (const auto self = weakSelf.lock())

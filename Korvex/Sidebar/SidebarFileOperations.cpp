@@ -35,8 +35,25 @@ QString alreadyExistsReason()
     return Localization::string(QStringLiteral("已有同名的項目。"));
 }
 
+QString invalidNameReason()
+{
+    return Localization::string(QStringLiteral("名稱不能含有「/」，也不能是「.」或「..」。"));
+}
+
+std::optional<QString> checkName(const QString& name, bool nestedFolders)
+{
+    const QStringList parts = nestedFolders ? name.split(u'/') : QStringList{name};
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == u"." || part == u".." || part.contains(u'/'))
+            return invalidNameReason();
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> createItem(const QString& folder, const QString& name, bool isDirectory)
 {
+    if (auto problem = checkName(name, isDirectory))
+        return problem;
     const QString path = QDir(folder).filePath(name);
     if (exists(path))
         return alreadyExistsReason();
@@ -57,6 +74,8 @@ std::optional<QString> createItem(const QString& folder, const QString& name, bo
 
 std::optional<QString> rename(const QString& path, const QString& newName)
 {
+    if (auto problem = checkName(newName, false))
+        return problem;
     const QString target = QFileInfo(path).dir().filePath(newName);
     if (exists(target))
         return alreadyExistsReason();

@@ -7,7 +7,9 @@
 #include "SidebarTextPrompt.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Documents/FileMoveNotifications.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/FileViewer.h>
 
@@ -117,6 +119,10 @@ void SidebarViewController::contextRename()
         showFailure(Localization::format(QStringLiteral("無法重新命名「%@」"), {item->name}), *failure);
         return;
     }
+    // Open documents follow, so that nothing writes the old name again.
+    Platform::NotificationCenter::defaultCenter().post(
+        FileMoveNotifications::itemDidMove, this,
+        {{QStringLiteral("from"), item->path()}, {QStringLiteral("to"), QFileInfo(item->path()).dir().filePath(*name)}});
     reloadTree();
 }
 
@@ -136,6 +142,8 @@ void SidebarViewController::contextDelete()
         showFailure(Localization::format(QStringLiteral("無法將「%@」移到垃圾桶"), {item->name}), *failure);
         return;
     }
+    Platform::NotificationCenter::defaultCenter().post(FileMoveNotifications::itemDidMoveToTrash, this,
+                                                       {{QStringLiteral("path"), item->path()}});
     reloadTree();
 }
 

@@ -468,9 +468,31 @@ void removeStaleTemporaryFiles(const QString& folder)
     sweepStaleTemporaries(physicalFolder(folder));
 }
 
+namespace {
+
+// A copy without its manifest is what a run killed while copying leaves (the
+// manifest comes after the copy): nothing was written over yet, so it goes.
+void removeOrphanedBackups(const QDir& folder)
+{
+    for (const QString& name : folder.entryList({QStringLiteral("*") + kBackupSuffix}, QDir::Files | QDir::NoSymLinks
+                                                                                        | QDir::Hidden | QDir::System)) {
+        const QString backupPath = folder.filePath(name);
+        if (QFileInfo::exists(manifestPathFor(backupPath)))
+            continue;
+        const QByteArray native = QFile::encodeName(backupPath);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && isOlderThanThisRun(st))
+            ::unlink(native.constData());
+    }
+}
+
+} // namespace
+
 QList<InterruptedWrite> interruptedWrites()
 {
     const QDir folder(backupFolder());
+    removeOrphanedBackups(folder);
     QList<InterruptedWrite> found;
     for (const QString& name : folder.entryList({QStringLiteral("*") + kManifestSuffix}, QDir::Files | QDir::NoSymLinks)) {
         InterruptedWrite write;

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Platform::Alert;
@@ -180,7 +182,7 @@ TEST_F(OpeningTest, ALocationInAnotherFileOpensAsATabOfTheWindowAtHand)
     launched.openFile(second.toLocalFile(), 3);
     QElapsedTimer waited;
     waited.start();
-    while (editor.textView()->selectedRange().location != 8 && waited.elapsed() < 10'000)
+    while (editor.textView()->selectedRange().location != 8 && waited.elapsed() < eventWaitLimitMs)
         MemoryAuditRunner::pump(0.02);
     EXPECT_EQ(launched.windowControllers.size(), 1);
     EXPECT_EQ(editor.windowDocuments().size(), 2);
@@ -190,6 +192,33 @@ TEST_F(OpeningTest, ALocationInAnotherFileOpensAsATabOfTheWindowAtHand)
     Platform::UserDefaults::standard().setBool(QStringLiteral("OpenFilesInTabs"), false);
     launched.openFile(writeFile("third.txt", "x\n").toLocalFile(), 1);
     EXPECT_EQ(launched.windowControllers.size(), 2);
+}
+
+// A link or argument to something that cannot be read says why and leaves no
+// blank window behind, however often it is followed.
+TEST_F(OpeningTest, AFileThatCannotBeReadLeavesNoWindow)
+{
+    AppDelegate& launched = launch();
+    Platform::UserDefaults::standard().setBool("OpenFilesInTabs", false);
+    const QString fifo = path("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = path("zero.txt");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const qsizetype windows = launched.windowControllers.size();
+    for (const QString& target : {fifo, zero, QStringLiteral("/proc/self/mem")}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            alerts.clear();
+            launched.handleGetURLEvent("korvex://open?path=" + target);
+            MemoryAuditRunner::pump(0.05);
+            launched.openDocument(QUrl::fromLocalFile(target));
+            MemoryAuditRunner::pump(0.05);
+            EXPECT_EQ(launched.windowControllers.size(), windows) << target.toStdString();
+            EXPECT_EQ(alerts.size(), 2u) << target.toStdString();
+        }
+    }
+    launched.openDocument(QUrl::fromLocalFile(fifo));
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_TRUE(alerts.back().message.endsWith(QStringLiteral("不是一般檔案"))) << alerts.back().message.toStdString();
 }
 
 // Links name files by full path: a folder becomes a workspace, a relative path is

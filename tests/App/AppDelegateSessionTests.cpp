@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <Korvex/App/SessionSaveNotice.h>
+
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/UUIDText.h>
@@ -283,6 +285,21 @@ TEST_F(SessionTest, AFailedSessionWriteKeepsTheRecoveryCopies)
     EXPECT_EQ(RecoveryStore::entries().size(), 1);
     EXPECT_FALSE(Platform::UserDefaults::standard().hasStoredValue("SessionState"))
         << "with an override file the settings copy is left alone";
+}
+
+TEST_F(SessionTest, ASessionThatCannotBeWrittenIsToldOnceInTheWindow)
+{
+    AppDelegate& launched = launch();
+    SessionSaveNotice::resetForTesting();
+    writeFile("blocker", "a file where a folder should be");
+    SessionStore::overrideFileURL = QUrl::fromLocalFile(path("blocker/session.json"));
+    alerts.clear();
+    EXPECT_FALSE(launched.saveSession());
+    EXPECT_FALSE(launched.saveSession());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front().message, "無法儲存工作階段");
+    EXPECT_FALSE(alerts.front().informative.isEmpty());
+    SessionSaveNotice::resetForTesting();
 }
 
 TEST_F(SessionTest, ClosingTheLastWindowSavesAnEmptySession)

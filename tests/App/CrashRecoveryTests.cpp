@@ -430,3 +430,16 @@ TEST_F(CrashRecoveryTest, AReplaceInFilesKilledHalfwayIsRestoredAtTheNextLaunch)
 }
 
 } // namespace
+
+// A regular expression that backtracks without end must not take the window
+// with it: after it was typed into the find bar the program still quits on SIGTERM.
+TEST_F(CrashRecoveryTest, ARunawayFindLeavesTheWindowAnswering)
+{
+    ASSERT_TRUE(writeFile(home + "/config/Korvex/settings.json", R"({"FindRegex": true})"));
+    const QString filePath = home + "/files/runaway.txt";
+    ASSERT_TRUE(writeFile(filePath, QByteArray(100000, 'a') + "b"));
+    ProgramRun run(home, {filePath}, {}, {{"KORVEX_FIND_FOR_TESTING", "(a+)+$"}});
+    // Return puts the query into the recent searches just before searching.
+    ASSERT_TRUE(eventually([&] { return readAll(home + "/config/Korvex/settings.json").contains("(a+)+$"); }));
+    EXPECT_EQ(run.terminate(), 0) << "the window no longer answers";
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<MacroStep> everyKindOfStep()
@@ -162,6 +164,23 @@ TEST_F(MacroLibraryTest, ListsVisibleJsonFilesInFileManagerOrder)
         touch(QString::fromLatin1(name));
     EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("M1.JSON"), QStringLiteral("m2.json"), QStringLiteral("m10.json"),
                                           QStringLiteral("macro9.json"), QStringLiteral("macro10.json")}));
+}
+
+TEST_F(MacroLibraryTest, OnlyRegularFilesAreListedAndLoaded)
+{
+    touch(QStringLiteral("real.json"));
+    ASSERT_TRUE(QDir(macrosPath()).mkdir(QStringLiteral("folder.json")));
+    const QString fifo = QDir(macrosPath()).filePath(QStringLiteral("x.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, QDir(macrosPath()).filePath(QStringLiteral("link.json"))));
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("real.json")});
+
+    // Named directly, the FIFO loads as nothing at once (opening it would block)
+    // and stays where it is.
+    const MacroLibrary::Loaded loaded = m_library.load(QUrl::fromLocalFile(fifo));
+    EXPECT_TRUE(loaded.steps.empty());
+    EXPECT_FALSE(loaded.setAsidePath.has_value());
+    EXPECT_TRUE(QFileInfo(fifo).exists());
 }
 
 TEST_F(MacroLibraryTest, AnUndecodableFileIsSetAsideNotListedAndNotOverwritten)

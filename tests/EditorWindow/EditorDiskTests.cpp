@@ -1,10 +1,14 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Documents/FileMoveNotifications.h>
 #include <Korvex/Editor/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 
+#include <Platform/Foundation/NotificationCenter.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
@@ -343,3 +347,35 @@ TEST_F(EditorWindowTest, AWatcherFollowsAFileReplacedByRename)
 }
 
 } // namespace
+
+// What the sidebar announces after it renamed or trashed an item.
+TEST_F(EditorWindowTest, TabsFollowARenamedFileAndATrashedOneIsNotWrittenAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("dir"))));
+    auto file = showFile(writeFile(QStringLiteral("dir/old.txt"), "text\n"));
+    type(QStringLiteral("edit "));
+    ASSERT_TRUE(QDir().rename(path(QStringLiteral("dir")), path(QStringLiteral("moved"))));
+    Platform::NotificationCenter::defaultCenter().post(
+        FileMoveNotifications::itemDidMove, nullptr,
+        {{QStringLiteral("from"), path(QStringLiteral("dir"))}, {QStringLiteral("to"), path(QStringLiteral("moved"))}});
+    EXPECT_EQ(file->fileURL, QUrl::fromLocalFile(path(QStringLiteral("moved/old.txt"))));
+    editor->autoSave().tick();
+    EXPECT_EQ(readFile(QStringLiteral("moved/old.txt")), QByteArray("edit text\n"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dir"))));
+
+    type(QStringLiteral("more "));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("moved/old.txt"))));
+    Platform::NotificationCenter::defaultCenter().post(FileMoveNotifications::itemDidMoveToTrash, nullptr,
+                                                       {{QStringLiteral("path"), path(QStringLiteral("moved"))}});
+    EXPECT_TRUE(file->fileWasDeleted);
+    EXPECT_TRUE(editor->view()->windowTitle().startsWith(QStringLiteral("old.txt（已刪除）")));
+    editor->autoSave().tick();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("moved/old.txt")))) << "autosave wrote the trashed file again";
+    EXPECT_EQ(recoveryCopy(file->tabID), QStringLiteral("edit more text\n"));
+
+    // Saving is the user's word: the file is back and the mark goes.
+    editor->saveDocument();
+    EXPECT_EQ(readFile(QStringLiteral("moved/old.txt")), QByteArray("edit more text\n"));
+    EXPECT_FALSE(file->fileWasDeleted);
+    EXPECT_FALSE(editor->view()->windowTitle().contains(QStringLiteral("已刪除")));
+}

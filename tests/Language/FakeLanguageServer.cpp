@@ -7,13 +7,16 @@
 // answered), {"split": true, "result": any} (the frame written in two pieces),
 // {"notifyFirst": {...}} (a notification written in the same write, before the
 // answer), or {"raw": "text", "exit": true} (the text written as is, "{id}"
-// replaced by the request's id, then the server ends if "exit" is set).
+// replaced by the request's id, then the server ends if "exit" is set). With
+// "stubborn": true at the top the server ignores SIGTERM and stays after its
+// input ends, as a server that never obeys shutdown or exit.
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +71,9 @@ int main(int argc, char** argv)
     if (!scriptFile.open(QIODevice::ReadOnly))
         return 2;
     const QJsonObject script = QJsonDocument::fromJson(scriptFile.readAll()).object();
+    const bool stubborn = script.value(QLatin1String("stubborn")).toBool();
+    if (stubborn)
+        std::signal(SIGTERM, SIG_IGN);
     QFile log(QString::fromLocal8Bit(argv[2]));
     if (!log.open(QIODevice::Append))
         return 2;
@@ -114,5 +120,7 @@ int main(int argc, char** argv)
             writeAll(bytes);
         }
     }
+    while (stubborn)
+        ::pause();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,22 @@ TEST(LanguageServerProcess, ClangdAnswersHoverAndDefinition)
     ASSERT_FALSE(definition.isEmpty());
     EXPECT_EQ(definition[0].range.location, text.indexOf(QStringLiteral("answer")));
     client->stop();
+}
+
+// Windows are not closed at quit, so their clients are still running then: a
+// server that ignores every request to end must still be gone once the
+// program's event loop has ended. Last in this file: the quit is for good.
+TEST(LanguageServerProcess, AServerIgnoringSIGTERMIsGoneAfterQuit)
+{
+    // Servers of the tests before end in their own time; count from none.
+    ASSERT_TRUE(waitFor([] { return childProcessCount() == 0; }));
+    const int before = 0;
+    FakeServer server(R"({"capabilities":{},"stubborn":true})");
+    auto client = server.start();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(waitFor([&] { return client->isReady(); }));
+    ASSERT_EQ(childProcessCount(), before + 1);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_EQ(childProcessCount(), before) << "the server outlived the quit";
 }

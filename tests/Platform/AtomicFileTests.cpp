@@ -23,6 +23,26 @@ using Platform::writeFileAtomically;
 
 namespace {
 
+// A child process writes `bytes` to `file` and is killed (SIGXFSZ) once it has
+// written 4 KiB of anything, as a run killed halfway through a save.
+void writeCutOffAt4KiB(const QString& file, const QByteArray& bytes)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limited {};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        (void)writeFileAtomically(file, bytes);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not cut off";
+}
+
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -394,22 +414,6 @@ TEST_F(AtomicFileTest, ExtendedAttributesAndHardLinksSurviveASave)
 TEST_F(AtomicFileTest, AnInterruptedWriteInPlaceIsFoundAndCanBeRestored)
 {
     const QByteArray old = "the old bytes of a linked file\n";
-    const auto killedWrite = [&](const QString& file) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_DFL);
-            struct rlimit limited {};
-            ::getrlimit(RLIMIT_FSIZE, &limited);
-            limited.rlim_cur = 4096;
-            ::setrlimit(RLIMIT_FSIZE, &limited);
-            (void)writeFileAtomically(file, QByteArray(256 * 1024, 'n'));
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not cut off";
-    };
     for (const bool restore : {true, false}) {
         SCOPED_TRACE(restore ? "restore" : "keep");
         QFile::remove(path("linked.txt"));
@@ -417,7 +421,7 @@ TEST_F(AtomicFileTest, AnInterruptedWriteInPlaceIsFoundAndCanBeRestored)
         put(path("linked.txt"), old);
         ASSERT_EQ(::link(QFile::encodeName(path("linked.txt")).constData(),
                          QFile::encodeName(path("other-name.txt")).constData()), 0);
-        killedWrite(path("linked.txt"));
+        writeCutOffAt4KiB(path("linked.txt"), QByteArray(256 * 1024, 'n'));
         const QByteArray mixed = read(path("linked.txt"));
         ASSERT_NE(mixed, old);
 
@@ -434,6 +438,26 @@ TEST_F(AtomicFileTest, AnInterruptedWriteInPlaceIsFoundAndCanBeRestored)
         EXPECT_TRUE(backupFiles().isEmpty());
         EXPECT_TRUE(Platform::interruptedWrites().isEmpty());
     }
+}
+
+// A run killed while it copied the old contents aside leaves a copy without a
+// manifest; the file itself was not touched yet, so the next launch drops it.
+TEST_F(AtomicFileTest, ACopyCutOffBeforeItsManifestGoesAtTheNextLaunch)
+{
+    const QByteArray old(64 * 1024, 'o');
+    put(path("big.txt"), old);
+    ASSERT_EQ(::link(QFile::encodeName(path("big.txt")).constData(), QFile::encodeName(path("second.txt")).constData()), 0);
+    writeCutOffAt4KiB(path("big.txt"), "new");
+    const QStringList left = backupFiles();
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(left.first().endsWith(".korvex-in-place.backup"));
+    // As seen from the next run.
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(QDir(backups.path()).filePath(left.first())).constData(), times, 0), 0);
+
+    EXPECT_TRUE(Platform::interruptedWrites().isEmpty());
+    EXPECT_TRUE(backupFiles().isEmpty());
+    EXPECT_EQ(read(path("big.txt")), old);
 }
 
 } // namespace

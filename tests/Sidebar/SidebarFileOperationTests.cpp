@@ -1,6 +1,8 @@
 #include "SidebarFixture.h"
 
+#include <Korvex/Documents/FileMoveNotifications.h>
 #include <Korvex/Sidebar/SidebarFileOperations.h>
+#include <Platform/Foundation/NotificationCenter.h>
 
 #include <QMenu>
 
@@ -69,6 +71,44 @@ TEST(SidebarFileOperations, RenameRefusesATakenNameAndTrashMovesTheItemAway)
     qunsetenv("XDG_DATA_HOME");
 }
 
+TEST(SidebarFileOperations, TypedNamesNeverReachOutsideTheirFolder)
+{
+    ScratchTree outer;
+    const QString inside = outer.path("work");
+    ASSERT_TRUE(QDir().mkpath(inside));
+    outer.file(QStringLiteral("work/item.txt"), "item");
+    const QString refused = SidebarFileOperations::invalidNameReason();
+    const struct {
+        QString name;
+        bool fileRefused;    // new file and rename
+        bool folderRefused;  // new folder, which may name nested folders
+    } cases[] = {
+        {"../y.txt", true, true},
+        {outer.path("abs.txt"), true, true},
+        {"/abs", true, true},
+        {".", true, true},
+        {"..", true, true},
+        {"a/b", true, false},
+        {"a/../../z", true, true},
+        {"a/./b", true, true},
+        {"a//b", true, true},
+        {"plain.txt", false, false},
+        {" ", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(SidebarFileOperations::checkName(c.name, false) == refused, c.fileRefused);
+        EXPECT_EQ(SidebarFileOperations::checkName(c.name, true) == refused, c.folderRefused);
+    }
+    EXPECT_EQ(SidebarFileOperations::createItem(inside, "../y.txt", false), refused);
+    EXPECT_EQ(SidebarFileOperations::createItem(inside, outer.path("abs.txt"), false), refused);
+    EXPECT_EQ(SidebarFileOperations::createItem(inside, "../up", true), refused);
+    EXPECT_EQ(SidebarFileOperations::rename(outer.path("work/item.txt"), "../x.txt"), refused);
+    EXPECT_EQ(SidebarFileOperations::rename(outer.path("work/item.txt"), ".."), refused);
+    EXPECT_EQ(QDir(outer.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"work"});
+    EXPECT_EQ(contents(outer.path("work/item.txt")), "item");
+}
+
 TEST(SidebarContextMenu, OffersWhatTheRowAllows)
 {
     ScratchTree tree;
@@ -122,9 +162,25 @@ TEST(SidebarContextMenu, CreatesRenamesAndReportsFailuresOnTheRowTheMenuWasBuilt
     delete sidebar.makeContextMenu(rowPoint(sidebar, "other.txt"));
     sidebar.setFilter(QStringLiteral("beside"));
     alerts.typed = QStringLiteral("renamed.txt");
+    // Open documents hear of the move (they follow it, see the editor's tests).
+    QVariantMap moved;
+    QObject observer;
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        FileMoveNotifications::itemDidMove, &observer, [&moved](const Platform::Notification& note) { moved = note.userInfo; });
     sidebar.contextRename();
     EXPECT_TRUE(QFileInfo::exists(tree.path("renamed.txt")));
     EXPECT_TRUE(QFileInfo::exists(tree.path("beside.txt")));
+    EXPECT_EQ(moved.value("from").toString(), tree.path("other.txt"));
+    EXPECT_EQ(moved.value("to").toString(), tree.path("renamed.txt"));
+
+    // A name that leaves the folder is refused with the reason, and nothing moves.
+    sidebar.setFilter(QString());
+    delete sidebar.makeContextMenu(rowPoint(sidebar, "renamed.txt"));
+    alerts.messages.clear();
+    alerts.typed = QStringLiteral("../out.txt");
+    sidebar.contextRename();
+    EXPECT_EQ(alerts.messages, (QStringList{"重新命名", "無法重新命名「renamed.txt」"}));
+    EXPECT_TRUE(QFileInfo::exists(tree.path("renamed.txt")));
 
     // Cancelled or empty: nothing happens.
     alerts.button = 1;
