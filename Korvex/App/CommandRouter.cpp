@@ -10,6 +10,7 @@
 #include <Korvex/Editor/EditorViewController.h>
 
 #include <QAction>
+#include <QIcon>
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -163,6 +164,11 @@ bool CommandRouter::validate(QAction* item)
     if (state.checked) {
         item->setCheckable(true);
         item->setChecked(*state.checked);
+        // The desktop style draws a switch's icon in place of its check mark, and a
+        // checked icon differs from an unchecked one by a faint frame: the mark
+        // must read at a glance.
+        if (!item->icon().isNull())
+            item->setIcon(QIcon());
     }
     return state.enabled;
 }

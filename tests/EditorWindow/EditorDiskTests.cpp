@@ -221,8 +221,10 @@ TEST_F(EditorInWindowTest, DecideLaterWaitsForANewerFileOrTheTab)
     editor->fileWatching().checkForExternalChanges();
     EXPECT_EQ(alertsShown.size(), 2);
 
-    auto other = showFile(writeFile(QStringLiteral("other.txt"), "other\n"));
-    editor->setDocument(document);
+    auto other = std::make_shared<Document>();
+    ASSERT_TRUE(other->read(writeFile(QStringLiteral("other.txt"), "other\n")).has_value());
+    editor->switchToDocument(other);
+    editor->switchToDocument(document);
     EXPECT_TRUE(waitFor([&] { return alertsShown.size() == 3; })) << "coming back to the tab asks";
     EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
 }

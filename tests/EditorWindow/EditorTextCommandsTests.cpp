@@ -112,7 +112,7 @@ TEST_F(EditorTextCommandsTest, DelimitedCommandsAskAndLeaveUnsafeBlocksAlone)
         return Platform::Alert::firstButtonReturn;
     };
     run("menuSortDelimitedColumn:");
-    EXPECT_EQ(view().string(), QStringLiteral("a,2\nb,10\nname,n\n"));
+    EXPECT_EQ(view().string(), QStringLiteral("name,n\na,2\nb,10\n"));  // the header stays on top
     view().undo();
     EXPECT_EQ(view().string(), QStringLiteral("name,n\nb,10\na,2\n"));
 
