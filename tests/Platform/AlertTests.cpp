@@ -162,7 +162,7 @@ TEST_F(AlertTest, AlertsStayInSightOfPinnedWindows)
     const Case cases[] = {
         {"nothing pinned", false, false, true, false, false},
         {"the active window pinned", true, false, true, true, true},
-        {"another window pinned", false, true, true, true, false},
+        {"another window pinned", false, true, true, true, true},
         {"none active, one pinned", true, false, false, true, true},
     };
     for (const Case& c : cases) {
