@@ -65,7 +65,8 @@ Platform::Result<void> SessionStore::save(const SessionState& state)
 {
     const QString path = fileURL().toLocalFile();
     if (Platform::TestingWriteGuard::refuses(path))
-        return false;
+        return std::unexpected(Platform::Error::make(QStringLiteral("Korvex.Session"), EPERM,
+                                                     QStringLiteral("a test may not write the account's own session")));
     QDir().mkpath(SessionFileStore::directory().toLocalFile());
     auto written = [&]() -> Platform::Result<void> {
         const auto json = state.encode();
