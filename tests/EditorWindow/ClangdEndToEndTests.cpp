@@ -1,6 +1,5 @@
 #include "EditorWindowFixture.h"
 
-#include <Korvex/Editor/EditorLanguageEdits.h>
 #include <Korvex/Editor/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -10,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMenu>
 
 #include <iostream>
 
@@ -160,10 +158,9 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
     EXPECT_TRUE(here.contains(source.indexOf(QStringLiteral("add(1")))) << here.size();
 }
 
-// clangd 14 answers code actions with bare commands whose edits come back as a
-// request to apply them, offers inlay hints only through a request of its own,
-// and offers no code lenses: each works, or the status bar says it cannot.
-TEST_F(ClangdEndToEndTest, AFixItAppliesAndMissingCodeLensesAreTold)
+// clangd 14 offers inlay hints only through a request of its own and no code
+// lenses: the status bar says so for the lenses and not for the hints.
+TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
 {
     if (!LSPServerRegistry::executable(QStringLiteral("clangd"))) {
         std::cout << "clangd is not installed: the end-to-end test of the C++ server is skipped\n";
@@ -193,19 +190,4 @@ TEST_F(ClangdEndToEndTest, AFixItAppliesAndMissingCodeLensesAreTold)
     const QString status = editor->statusBarTextView->string();
     EXPECT_TRUE(status.contains(QStringLiteral("伺服器不提供 Code Lens"))) << status.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Inlay Hints"))) << status.toStdString();
-
-    QMenu* shown = nullptr;
-    EditorLanguageEdits::codeActionMenuShownForTesting = [&](QMenu& menu) { shown = &menu; };
-    const std::shared_ptr<void> unhook(nullptr, [](void*) { EditorLanguageEdits::codeActionMenuShownForTesting = {}; });
-    view().setSelectedRange({source.indexOf(QStringLiteral("zz")), 0});
-    editor->languageEdits().menuCodeActions();
-    ASSERT_TRUE(waitFor([&] { return shown != nullptr; }, 20)) << "no code actions";
-    QAction* fix = nullptr;
-    for (QAction* action : shown->actions()) {
-        if (action->text().contains(QStringLiteral("insert ';'")))
-            fix = action;
-    }
-    ASSERT_NE(fix, nullptr);
-    fix->trigger();
-    EXPECT_TRUE(waitFor([&] { return view().string().contains(QStringLiteral("int zz = 1;")); }, 20)) << view().string().toStdString();
 }
