@@ -18,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -157,12 +158,21 @@ TEST_F(CrashRecoveryTest, EveryTypedByteIsBackAfterSIGKILL)
         ASSERT_TRUE(first.isRunning());
         first.killHard();
     }
-    const QByteArray sessionAfterKill = readAll(home + "/data/Korvex/Session/session.json");
+    // A session is written whole into a new file that replaces the old one, so
+    // a new file says the second run wrote it, even with the same bytes (the
+    // windows come back exactly where they were).
+    const auto sessionFileID = [&] {
+        struct stat status {};
+        if (::stat(QFile::encodeName(home + "/data/Korvex/Session/session.json").constData(), &status) != 0)
+            return ino_t(0);
+        return status.st_ino;
+    };
+    const ino_t sessionAfterKill = sessionFileID();
 
     ProgramRun second(home, {});
     // The second run writes its own session at its first autosave pass.
     const bool restored = eventually([&] {
-        return readAll(home + "/data/Korvex/Session/session.json") != sessionAfterKill && sessionIn(home).has_value();
+        return sessionFileID() != sessionAfterKill && sessionIn(home).has_value();
     });
     ASSERT_TRUE(restored) << "the second run never wrote its session";
     second.killHard();

@@ -186,7 +186,8 @@ TEST_F(PreviewControllerTest, PageEditsAndClicksReachTheOwner)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, eventWaitLimitMs));
     // The formula comes back as written, and nothing but the document does:
     // the page's own scripts, which the parser moves into the body, are no text of it.
-    EXPECT_EQ(changes.last(), QStringLiteral("# Changed\n\n$x^2$ and text\n\nJump\n")) << qPrintable(changes.last());
+    // The source ended without a line break, and the edit keeps that ending.
+    EXPECT_EQ(changes.last(), QStringLiteral("# Changed\n\n$x^2$ and text\n\nJump")) << qPrintable(changes.last());
 }
 
 TEST_F(PreviewControllerTest, ExportedPDFCoversALongPageOnSeveralPages)
