@@ -76,7 +76,7 @@ TEST(DelimitedText, QuotesTheCodecWritesBackAreAccepted)
     EXPECT_EQ(*rows, (QList<QStringList>{{u(u"a \"q\" b"), QStringLiteral("x\ny")}, {QString(), QString()}}));
 }
 
-TEST(DelimitedText, SortByColumnIsStableAndTakesEveryRow)
+TEST(DelimitedText, SortByColumnIsStableTakesEveryRowAndKeepsAHeaderFirst)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -91,22 +91,6 @@ TEST(DelimitedText, SortByColumnIsStableAndTakesEveryRow)
         {u"b\n\na", 1, u"\na\nb"},                       // an empty line too
         {u"b,1\na,2", 9, u"b,1\na,2"},                   // beyond every row: as it was
         {u"\"b\",1\na,2", 1, u"a,2\nb,1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DelimitedText::sortedByColumn(u(c.block), u',', c.column), maybe(c.expected)) << qPrintable(u(c.block));
-    QLocale::setDefault(previous);
-}
-
-TEST(DelimitedText, SortKeepsAFirstRowThatLooksLikeAHeaderFirst)
-{
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    struct Case {
-        const char16_t* block;
-        qint64 column;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
         // Numbers, amounts and dates under names: the names stay on top.
         {u"name,age\nzoe,30\nadam,4\n", 1, u"name,age\nadam,4\nzoe,30\n"},
         {u"name,age\nzoe,30\nadam,4\n", 2, u"name,age\nadam,4\nzoe,30\n"},
