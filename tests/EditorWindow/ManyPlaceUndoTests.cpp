@@ -2,6 +2,8 @@
 // unsaved again, everyone following its text must hear of it, and closing must ask.
 #include "EditorWindowFixture.h"
 
+#include <tests/support/EventWait.h>
+
 #include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorFindFeature.h>
 #include <Korvex/Editor/EditorLanguageEdits.h>
@@ -9,6 +11,7 @@
 #include <Korvex/Editor/FindBarView.h>
 
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -35,6 +38,10 @@ TEST_F(EditorWindowTest, EveryManyPlaceEditUndoneAfterASaveIsUnsavedAgainAndClos
              find.findBarView()->searchField()->setText(QStringLiteral("cat"));
              find.findBarView()->replaceField()->setText(QStringLiteral("x"));
              find.findBarView()->replaceAllButton()->click();
+             // On a busy machine Replace All finishes on the find queue, and its
+             // edit lands a little later.
+             QTest::qWaitFor([this] { return !editor->document()->content().contains(QStringLiteral("cat")); },
+                             eventWaitLimitMs);
              return editor->document();
          }},
         {"workspace edit in the shown file (formatting, rename)",
