@@ -374,13 +374,16 @@ TEST_F(CrashRecoveryTest, TabsOpenedSecondsBeforeAKillAreInTheSession)
         ProgramRun forwarding(home, arguments);
         ASSERT_TRUE(forwarding.ended());
     }
-    QThread::msleep(3000);
+    // The autosave pass is ten minutes away, so only the session written for
+    // the new tabs themselves can hold them.
+    const auto holdsTheNewTabs = [&] {
+        const std::optional<SessionState> session = sessionIn(home);
+        return session && contentsOf(*session).files == QStringList{first, later}
+            && contentsOf(*session).untitledTexts.size() == 1;
+    };
+    EXPECT_TRUE(eventually(holdsTheNewTabs)) << "the file and the new untitled tab";
     run.killHard();
-    const std::optional<SessionState> session = sessionIn(home);
-    ASSERT_TRUE(session);
-    const SessionContents contents = contentsOf(*session);
-    EXPECT_EQ(contents.files, (QStringList{first, later}));
-    EXPECT_EQ(contents.untitledTexts.size(), 1) << "the new untitled tab";
+    EXPECT_TRUE(holdsTheNewTabs()) << "still there after the kill";
 }
 
 // A replace in files killed halfway leaves a journal naming every file it
