@@ -340,8 +340,8 @@ TEST_F(EditorWindowTest, AWatcherFollowsAFileReplacedByRename)
     writeFile(QStringLiteral("replacement.tmp"), "two\n");
     QFile::remove(path(QStringLiteral("watched.txt")));
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("replacement.tmp")), path(QStringLiteral("watched.txt"))));
-    for (int i = 0; i < 50 && !(watcher.isWatching() && !watcher.isRestarting()); ++i)
-        pump(0.05);
+    ASSERT_TRUE(waitFor([&] { return watcher.isWatching() && !watcher.isRestarting(); }));
+    // and stays so: no second restart follows.
     pump(0.4);
     EXPECT_TRUE(watcher.isWatching());
     EXPECT_FALSE(watcher.isRestarting());

@@ -226,17 +226,24 @@ TEST_F(EditorLanguageFeatureTest, OutlineComesFromHeadingsTreeSitterOrTheServerA
     EXPECT_TRUE(received[0].detail.has_value());
     EXPECT_TRUE(received[0].children.isEmpty());
 
+    QStringList arrivedFirstNames;
+    language().onOutline = [&](const QList<LSPDocumentSymbol>& outline) {
+        received = outline;
+        arrivedFirstNames.append(outline.isEmpty() ? QString() : outline[0].name);
+    };
     auto markdown = showFile(writeFile(QStringLiteral("d.md"), "# One\n## Two\n"));
-    pump(0.6);
+    ASSERT_TRUE(waitFor([&] { return arrivedFirstNames.contains(QStringLiteral("One")); }));
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].name, QStringLiteral("One"));
     ASSERT_EQ(received[0].children.size(), 1);
 
     // An edit, then a switch within the delay: only the new document's outline arrives.
+    arrivedFirstNames.clear();
     view().setSelectedRange({0, 0});
     type(QStringLiteral("# Zero\n"));
     showFile(writeFile(QStringLiteral("e.md"), "# Other\n"));
-    pump(0.6);
+    ASSERT_TRUE(waitFor([&] { return arrivedFirstNames.contains(QStringLiteral("Other")); }));
+    EXPECT_EQ(arrivedFirstNames, QStringList{QStringLiteral("Other")});
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].name, QStringLiteral("Other"));
 }
@@ -262,11 +269,13 @@ TEST_F(EditorLanguageFeatureTest, TheOutlineLeavesNoFlatCopyOfTheTextBehind)
         SCOPED_TRACE(file.name);
         std::optional<QList<LSPDocumentSymbol>> received;
         language().onOutline = [&](const QList<LSPDocumentSymbol>& outline) { received = outline; };
+        // The request the document switch scheduled, then one asked for.
         showFile(writeFile(QString::fromLatin1(file.name), file.text));
+        ASSERT_TRUE(waitFor([&] { return received.has_value(); }));
+        EXPECT_EQ(!received->isEmpty(), file.hasOutline);
+        received.reset();
         language().requestOutlineUpdate();
         ASSERT_TRUE(waitFor([&] { return received.has_value(); }));
-        // The request the document switch scheduled runs too.
-        pump(0.6);
         EXPECT_EQ(!received->isEmpty(), file.hasOutline);
         EXPECT_FALSE(view().textStorage()->holdsFlatCopyForTesting());
     }
@@ -315,9 +324,7 @@ TEST_F(EditorLanguageFeatureTest, DotSchedulesCompletionAndHintsClearWithoutACli
     language().inlayHints = {LSPInlayHint{{0, 0}, 0, QStringLiteral(": int"), std::nullopt, false, false}};
     language().codeLenses = {LSPCodeLens{TextRange{0, 1}, std::nullopt, std::nullopt, {}}};
     type(QStringLiteral("y"));
-    pump(0.45);
-    EXPECT_TRUE(language().inlayHints.isEmpty());
-    EXPECT_TRUE(language().codeLenses.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return language().inlayHints.isEmpty() && language().codeLenses.isEmpty(); }));
 }
 
 TEST_F(EditorLanguageFeatureTest, TogglingHintsStoresTheSettingAndDropsOnlyHints)

@@ -288,8 +288,8 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
 
     saveAnswers = {url(QStringLiteral("out.html"))};
     mode().exportHTML();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.html"))); }, eventWaitLimitMs));
-    QTest::qWait(100);
+    // Whole, not merely begun: a busy machine may still be writing it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(QStringLiteral("out.html")).contains("</html>"); }, eventWaitLimitMs));
     const QString html = QString::fromUtf8(readFile(QStringLiteral("out.html")));
     EXPECT_TRUE(html.contains(QStringLiteral("<h1 id=\"md-heading-0\">Report</h1>")) || html.contains(QStringLiteral(">Report</h1>")));
     // Raw HTML stays escaped in an export whatever the setting says.
@@ -298,8 +298,7 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
 
     saveAnswers = {url(QStringLiteral("out.pdf"))};
     mode().exportPDF();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path(QStringLiteral("out.pdf"))); }, eventWaitLimitMs));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(QStringLiteral("out.pdf")).trimmed().endsWith("%%EOF"); }, eventWaitLimitMs));
     const QByteArray pdf = readFile(QStringLiteral("out.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     const qsizetype pages = pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page>")

@@ -71,8 +71,7 @@ TEST_F(EditorWindowTest, SaveAsWritesToAnotherFolderAndFollowsTheNewFile)
     const QUrl target = url(QStringLiteral("elsewhere/deeper/there.txt"));
     saveAnswers = {target};
     editor->saveDocumentAs();
-    pump(0.1);
-    EXPECT_EQ(readFile(QStringLiteral("elsewhere/deeper/there.txt")), QByteArray("more text\n"));
+    EXPECT_TRUE(waitFor([&] { return readFile(QStringLiteral("elsewhere/deeper/there.txt")) == "more text\n"; }));
     EXPECT_EQ(readFile(QStringLiteral("here.txt")), QByteArray("text\n"));
     EXPECT_EQ(document->fileURL, target);
     EXPECT_FALSE(document->isModified);
@@ -89,16 +88,14 @@ TEST_F(EditorWindowTest, SavingAnUntitledDocumentAsksWhereAndACancelKeepsEveryth
     ASSERT_TRUE(hasRecoveryCopy(document->tabID));
 
     editor->saveDocument();
-    pump(0.1);
-    EXPECT_EQ(savePanelsShown, 1);
+    EXPECT_TRUE(waitFor([&] { return savePanelsShown == 1; }));
     EXPECT_TRUE(document->isModified);
     EXPECT_TRUE(hasRecoveryCopy(document->tabID));
 
     saveAnswers = {url(QStringLiteral("named.txt"))};
     editor->saveDocument();
-    pump(0.1);
-    EXPECT_EQ(readFile(QStringLiteral("named.txt")), QByteArray("draft"));
-    EXPECT_FALSE(hasRecoveryCopy(document->tabID));
+    EXPECT_TRUE(waitFor([&] { return readFile(QStringLiteral("named.txt")) == "draft"; }));
+    EXPECT_TRUE(waitFor([&] { return !hasRecoveryCopy(document->tabID); }));
 }
 
 TEST_F(EditorWindowTest, AFailedWriteShowsOneAlertAndKeepsTheEdits)
