@@ -157,9 +157,14 @@ void EditorLanguageEdits::menuCodeActions()
     const TextRange lines = view->textStorage()->lineRangeForRange(selection);
     QList<LSPDiagnostic> diagnostics;
     for (const LSPDiagnostic& diagnostic : m_editor.language().allDiagnostics()) {
-        const qsizetype start = std::max(diagnostic.range.location, lines.location);
-        const qsizetype end = std::min(diagnostic.range.end(), lines.end());
-        if (diagnostic.range.length > 0 && end > start)
+        // A diagnostic of no width (a missing ';' at the end of a line) counts
+        // where it stands, the end of the lines included: a server offers its
+        // fixes only for the diagnostics the request gives back.
+        const TextRange at = diagnostic.range;
+        const bool touches = at.length > 0
+            ? std::min(at.end(), lines.end()) > std::max(at.location, lines.location)
+            : at.location >= lines.location && at.location <= lines.end();
+        if (touches)
             diagnostics.append(diagnostic);
     }
     const QPointer<EditorLanguageEdits> weak(this);

@@ -37,6 +37,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 using Platform::TextRange;
 
 namespace {
@@ -438,12 +440,15 @@ void EditorLanguageFeature::diagnosticsArrived(const QList<LSPDiagnostic>& diagn
     m_serverDiagnostics.clear();
     const bool accepted = document->fileURL && acceptsServerDiagnostics(*document->fileURL);
     for (const LSPDiagnostic& diagnostic : accepted ? diagnostics : QList<LSPDiagnostic>()) {
-        // The answer was computed against an older text: clamp before anything uses it.
-        const auto range = LanguageDecorations::clamped(diagnostic.range, storage.length());
-        if (!range)
+        // The answer was computed against an older text: cut to this one before
+        // anything uses it. A point stays a point, at the end of the text too (a
+        // missing ';' there): asked for its fixes, the server knows it by its range.
+        const qsizetype start = std::clamp<qsizetype>(diagnostic.range.location, 0, storage.length());
+        const TextRange range{start, std::clamp<qsizetype>(diagnostic.range.end(), start, storage.length()) - start};
+        if (range.length == 0 && diagnostic.range.length > 0)
             continue;
-        ServerDiagnostic entry{diagnostic, std::make_unique<Platform::MovingRange>(storage, *range)};
-        entry.diagnostic.range = *range;
+        ServerDiagnostic entry{diagnostic, std::make_unique<Platform::MovingRange>(storage, range)};
+        entry.diagnostic.range = range;
         m_serverDiagnostics.push_back(std::move(entry));
     }
     applyLSPDiagnostics();

@@ -17,6 +17,7 @@
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 
 #include <Platform/Foundation/AtomicFile.h>
+#include <Platform/Foundation/Bundle.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/SavePanel.h>
@@ -596,8 +597,10 @@ void EditorMarkdownMode::exportHTML()
     // off the interface thread, and only a failure comes back.
     QPointer<EditorMarkdownMode> self(this);
     Platform::Dispatch::globalAsync([self, path, request] {
+        // The page typesets and draws with the preview's own libraries, carried inline.
+        const auto libraries = Vellora::PreviewResources::load(Platform::Bundle::resourcesDirectory());
         const QString page = MarkdownPageRenderer::renderExportPage(request.markdown, request.baseFolder,
-                                                                    request.highlighter);
+                                                                    request.highlighter, {}, libraries);
         const auto written = Platform::writeFileAtomically(path, page.toUtf8());
         if (written)
             return;

@@ -45,6 +45,10 @@ struct LSPDiagnostic {
     Platform::TextRange range;
     qint64 severity = 1;  // 1 error, 2 warning, 3 information, 4 hint
     QString message;
+    // The server's own object (empty for the editor's own diagnostics): a
+    // code-action request gives it back whole, since a server finds the fixes
+    // it offers by what it published (its code, source, data and message).
+    QJsonObject raw;
 };
 
 struct LSPCompletionItem {

@@ -242,7 +242,7 @@ QList<LSPDiagnostic> LanguageServerClient::decodeDiagnostics(const QJsonValue& v
         const auto message = LSPJson::string(object, u"message");
         if (!range || !message)
             continue;
-        diagnostics.append({*range, LSPJson::integer(object, u"severity").value_or(1), *message});
+        diagnostics.append({*range, LSPJson::integer(object, u"severity").value_or(1), *message, object});
     }
     return diagnostics;
 }

@@ -162,10 +162,14 @@ void LanguageServerClient::requestCodeActions(Platform::TextRange at, const QLis
 {
     QJsonArray sent;
     for (const LSPDiagnostic& diagnostic : diagnostics) {
-        sent.append(QJsonObject{{QStringLiteral("range"), range(diagnostic.range)},
-                                {QStringLiteral("severity"), diagnostic.severity},
-                                {QStringLiteral("message"), diagnostic.message},
-                                {QStringLiteral("source"), QStringLiteral("Korvex")}});
+        QJsonObject object = diagnostic.raw.isEmpty()
+            ? QJsonObject{{QStringLiteral("severity"), diagnostic.severity},
+                          {QStringLiteral("message"), diagnostic.message},
+                          {QStringLiteral("source"), QStringLiteral("Korvex")}}
+            : diagnostic.raw;
+        // Where it stands in the text the server has now: it moved with the edits since.
+        object.insert(QStringLiteral("range"), range(diagnostic.range));
+        sent.append(object);
     }
     request(QStringLiteral("textDocument/codeAction"),
             {{textDocumentKey, documentIdentifier()},

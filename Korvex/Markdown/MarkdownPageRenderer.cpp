@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -31,7 +32,34 @@ QString freshNonce()
 
 enum class Variant { preview, exported };
 
-QString assemble(const MarkdownRenderRequest& request, Variant variant, MarkdownFormatCache* cache = nullptr)
+QString scriptElement(const QString& nonce, const QString& script)
+{
+    return QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">")
+        + MarkdownPageRenderer::inlineScriptText(script) + QStringLiteral("</script>\n");
+}
+
+// The libraries a page opened on its own needs for what its body holds, then
+// the script that uses them. The diagram library is large: only a page with
+// diagrams gets it.
+QString embeddedLibraries(const QString& body, const Vellora::PreviewResources& libraries, const QString& nonce)
+{
+    if (!libraries.renderScript)
+        return {};
+    const bool math = body.contains(QLatin1String("class=\"math-inline\""))
+        || body.contains(QLatin1String("class=\"math-display\""));
+    const bool diagrams = body.contains(QLatin1String("class=\"mermaid\""));
+    QString scripts;
+    if (math && libraries.katexScript)
+        scripts += scriptElement(nonce, *libraries.katexScript);
+    if (diagrams && libraries.mermaidScript)
+        scripts += scriptElement(nonce, *libraries.mermaidScript);
+    if (scripts.isEmpty())
+        return {};
+    return scripts + scriptElement(nonce, *libraries.renderScript);
+}
+
+QString assemble(const MarkdownRenderRequest& request, Variant variant, MarkdownFormatCache* cache = nullptr,
+                 const Vellora::PreviewResources& libraries = {})
 {
     const QString nonce = request.nonce.isEmpty() ? freshNonce() : request.nonce;
     const bool editable = variant == Variant::preview && request.editable;
@@ -49,9 +77,12 @@ QString assemble(const MarkdownRenderRequest& request, Variant variant, Markdown
     if (editable)
         page += QStringLiteral(" contenteditable=\"true\"");
     page += u'>';
-    page += MarkdownPageRenderer::renderBody(request, cache);
+    const QString body = MarkdownPageRenderer::renderBody(request, cache);
+    page += body;
     page += QStringLiteral("</body>\n<script nonce=\"") + nonce + QStringLiteral("\">")
         + MarkdownPageRenderer::clickScript() + QStringLiteral("</script>\n");
+    if (variant == Variant::exported)
+        page += embeddedLibraries(body, libraries, nonce);
     if (editable) {
         page += QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">") + MarkdownPageRenderer::editableScript()
             + QStringLiteral("</script>");
@@ -78,6 +109,16 @@ QString MarkdownPageRenderer::editableScript()
 {
     static const QString script = resourceText("editable.js");
     return script;
+}
+
+QString MarkdownPageRenderer::inlineScriptText(const QString& script)
+{
+    // "</script" ends the element; "<script" after "<!--" makes the parser look
+    // for a second "</script>". \x3C is "<" in every literal and pattern.
+    static const QRegularExpression markup(QStringLiteral("<(?=!--|/?script)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = script;
+    return text.replace(markup, QStringLiteral("\\x3C"));
 }
 
 QString MarkdownPageRenderer::contentSecurityPolicy(const QString& nonce, bool allowRemoteImages)
@@ -130,12 +171,13 @@ QString MarkdownPageRenderer::renderPage(const MarkdownRenderRequest& request, M
 }
 
 QString MarkdownPageRenderer::renderExportPage(const QString& markdown, const std::optional<QString>& baseFolder,
-                                               const MarkdownCodeHighlighter& highlighter, const QString& nonce)
+                                               const MarkdownCodeHighlighter& highlighter, const QString& nonce,
+                                               const Vellora::PreviewResources& libraries)
 {
     MarkdownRenderRequest request;
     request.markdown = markdown;
     request.baseFolder = baseFolder;
     request.highlighter = highlighter;
     request.nonce = nonce;
-    return assemble(request, Variant::exported);
+    return assemble(request, Variant::exported, nullptr, libraries);
 }

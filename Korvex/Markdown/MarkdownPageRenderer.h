@@ -4,6 +4,8 @@
 #include "MarkdownHTMLRenderer.h"
 #include "MarkdownPageTheme.h"
 
+#include <Vellora/PreviewResources.h>
+
 #include <QString>
 
 #include <optional>
@@ -45,9 +47,17 @@ public:
     // of its unchanged blocks; the page is the same as without.
     static QString renderPage(const MarkdownRenderRequest& request, MarkdownFormatCache* cache = nullptr);
     // The HTML export: raw HTML and remote images off, no theme, not editable;
-    // the click script stays.
+    // the click script stays. The page carries those of `libraries` that its
+    // body needs (math, diagrams) and the script that typesets and draws with
+    // them, inline: opened from disk without network it shows what the preview
+    // shows. Without them (or with no formula or diagram) it has no other script.
     static QString renderExportPage(const QString& markdown, const std::optional<QString>& baseFolder,
-                                    const MarkdownCodeHighlighter& highlighter, const QString& nonce = {});
+                                    const MarkdownCodeHighlighter& highlighter, const QString& nonce = {},
+                                    const Vellora::PreviewResources& libraries = {});
+    // A script's text made safe to stand between <script> and </script>: what
+    // would end the element or change how the parser reads it is written with
+    // an escape that means the same inside a string, template or pattern.
+    static QString inlineScriptText(const QString& script);
 
     // The body alone, stages 1 to 12: front matter, math, footnotes, parsing,
     // tree rewriting, formatting (math and footnote tokens inside tags put

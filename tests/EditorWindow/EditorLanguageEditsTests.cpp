@@ -252,6 +252,70 @@ TEST_F(EditorLanguageEditsTest, CodeActionsListTheUsableActionsAndApplyTheChosen
     EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
 }
 
+// A server that offers its fix only for a diagnostic it is given back (as
+// clangd does), as a bare command whose edit comes back as a request to apply.
+TEST_F(EditorLanguageEditsTest, AFixForADiagnosticOfNoWidthIsOfferedAndAppliedAsOneUndoStep)
+{
+    useScript("code-action-fix.json");
+    showWithServer(writeFile(QStringLiteral("fix.c"), "int zz = 1\n"));
+    ASSERT_TRUE(waitFor([&] { return !editor->language().lspDiagnostics().isEmpty(); }));
+    QList<QAction*> items;
+    EditorLanguageEdits::codeActionMenuShownForTesting = [&](QMenu& menu) { items = menu.actions(); };
+
+    view().setSelectedRange({3, 0});
+    edits().menuCodeActions();
+    ASSERT_TRUE(waitFor([&] { return !items.isEmpty(); }));
+    // The request gives the diagnostic back as the server published it.
+    QJsonObject request;
+    for (const QByteArray& line : serverLog().split('\n')) {
+        const QJsonObject message = QJsonDocument::fromJson(line).object();
+        if (message.value(u"method").toString() == u"textDocument/codeAction")
+            request = message;
+    }
+    const QJsonArray given = request.value(u"params")[u"context"][u"diagnostics"].toArray();
+    ASSERT_EQ(given.size(), 1);
+    const QJsonObject diagnostic = given[0].toObject();
+    EXPECT_EQ(diagnostic.value(u"code"), QJsonValue(QStringLiteral("invalid_token_after_toplevel_declarator")));
+    EXPECT_EQ(diagnostic.value(u"source"), QJsonValue(QStringLiteral("clang")));
+    EXPECT_EQ(diagnostic.value(u"message"), QJsonValue(QStringLiteral("Expected ';' after top level declarator (fix available)")));
+    EXPECT_EQ(diagnostic.value(u"range")[u"start"][u"line"], QJsonValue(1));
+    EXPECT_EQ(diagnostic.value(u"range")[u"end"][u"character"], QJsonValue(0));
+
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Apply fix: insert ';'"));
+    items[0]->trigger();
+    ASSERT_TRUE(waitFor([&] { return view().textStorage()->text() == QStringLiteral("int zz = 1;\n"); }));
+    ASSERT_TRUE(waitFor([&] { return serverLog().contains("\"applied\":true"); }));
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int zz = 1\n"));
+}
+
+TEST_F(EditorLanguageEditsTest, ClangdInsertsTheMissingSemicolonItOffers)
+{
+    if (!LSPServerRegistry::executable(QStringLiteral("clangd")))
+        GTEST_SKIP() << "clangd is not installed";
+    EditorLanguageFeature::clientFactory() = [](const QUrl& url, const Platform::TextRope& text) {
+        return LanguageServerClient::create(url, text);
+    };
+    showFile(writeNested(QStringLiteral("plain/zz.c"), "int zz = 1\n"));
+    ASSERT_TRUE(waitFor([&] { return !editor->language().lspDiagnostics().isEmpty(); })) << "no diagnostic from clangd";
+    QList<QAction*> items;
+    EditorLanguageEdits::codeActionMenuShownForTesting = [&](QMenu& menu) { items = menu.actions(); };
+    view().setSelectedRange({0, 0});
+    edits().menuCodeActions();
+    ASSERT_TRUE(waitFor([&] { return !items.isEmpty(); }));
+    QAction* fix = nullptr;
+    for (QAction* item : std::as_const(items)) {
+        if (item->text() == QStringLiteral("Apply fix: insert ';'"))
+            fix = item;
+    }
+    ASSERT_TRUE(fix);
+    fix->trigger();
+    ASSERT_TRUE(waitFor([&] { return view().textStorage()->text() == QStringLiteral("int zz = 1;\n"); }));
+    editor->currentUndoManager()->undo();
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int zz = 1\n"));
+}
+
 TEST_F(EditorLanguageEditsTest, FormattingAppliesOnlyAnswersThatFitTheText)
 {
     struct Case {

@@ -273,7 +273,7 @@ TEST_F(EditorMarkdownModeTest, ExportAndPrintAreOfferedForMarkdownOnly)
 
 TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
 {
-    QString markdown = QStringLiteral("# Report\n\n<script>alert(1)</script>\n\n");
+    QString markdown = QStringLiteral("# Report\n\n<script>alert(1)</script>\n\nInline $e^{i\\pi}+1=0$ math.\n\n");
     for (int section = 0; section < 40; ++section)
         markdown += QStringLiteral("## Section %1\n\nA paragraph of the section, long enough to fill some lines.\n\n").arg(section);
     showMarkdown(QStringLiteral("report.md"), markdown);
@@ -295,6 +295,10 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
     // Raw HTML stays escaped in an export whatever the setting says.
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;")));
     EXPECT_FALSE(html.contains(QStringLiteral("contenteditable")));
+    // The formula is typeset by the math library and its fonts, carried inline;
+    // the page has no diagram, so the diagram library stays out.
+    EXPECT_EQ(html.count(QStringLiteral("<script nonce=")), 3);
+    EXPECT_TRUE(html.contains(QStringLiteral("url(data:font/woff2;base64,")));
 
     saveAnswers = {url(QStringLiteral("out.pdf"))};
     mode().exportPDF();

@@ -7,7 +7,9 @@
 // answered), {"split": true, "result": any} (the frame written in two pieces),
 // {"notifyFirst": {...}} (a notification written in the same write, before the
 // answer), or {"raw": "text", "exit": true} (the text written as is, "{id}"
-// replaced by the request's id, then the server ends if "exit" is set). With
+// replaced by the request's id, then the server ends if "exit" is set).
+// "afterNotification": {"<method>": {...}} writes a message after each
+// notification of that method (diagnostics published once a file is opened). With
 // "stubborn": true at the top the server ignores SIGTERM and stays after its
 // input ends, as a server that never obeys shutdown or exit.
 #include <QByteArray>
@@ -83,8 +85,14 @@ int main(int argc, char** argv)
     while (readMessage(buffer, message)) {
         log.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
         log.flush();
-        if (!message.contains(QLatin1String("id")))
+        if (!message.contains(QLatin1String("id"))) {
+            const QJsonValue after = script.value(QLatin1String("afterNotification"))
+                                         .toObject()
+                                         .value(message.value(QLatin1String("method")).toString());
+            if (after.isObject())
+                writeAll(frame(after.toObject()));
             continue;
+        }
         const QString method = message.value(QLatin1String("method")).toString();
         const QJsonValue id = message.value(QLatin1String("id"));
         QJsonObject reply{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id}};

@@ -65,6 +65,55 @@ TEST(MarkdownPage, PiecesInTheirOrder)
     EXPECT_FALSE(exported.contains(QStringLiteral("contenteditable")));
 }
 
+TEST(MarkdownPage, AnExportCarriesTheLibrariesItsBodyNeedsInline)
+{
+    Vellora::PreviewResources libraries;
+    libraries.katexScript = QStringLiteral("var katexLibrary = '</script><!--<SCRIPT>';");
+    libraries.mermaidScript = QStringLiteral("var diagramLibrary = /<!--/;");
+    libraries.renderScript = QStringLiteral("var renderScript = 1;");
+    const auto scriptsOf = [&](const char* markdown) {
+        const QString page = MarkdownPageRenderer::renderExportPage(QString::fromUtf8(markdown), std::nullopt, {},
+                                                                    QStringLiteral("N0NCE"), libraries);
+        // Every script is the page's own and inline: nothing is fetched.
+        EXPECT_FALSE(page.contains(QStringLiteral(" src=")));
+        EXPECT_FALSE(page.contains(QStringLiteral("<link")));
+        EXPECT_EQ(page.count(QStringLiteral("<script")), page.count(QStringLiteral("<script nonce=\"N0NCE\">")));
+        EXPECT_EQ(page.count(QStringLiteral("<script")), page.count(QStringLiteral("</script>")));
+        QStringList found;
+        for (const char* name : {"katexLibrary", "diagramLibrary", "renderScript"}) {
+            if (page.contains(QLatin1String(name)))
+                found << QString::fromLatin1(name);
+        }
+        return found;
+    };
+    const QStringList none, math{QStringLiteral("katexLibrary"), QStringLiteral("renderScript")},
+        diagram{QStringLiteral("diagramLibrary"), QStringLiteral("renderScript")},
+        both{QStringLiteral("katexLibrary"), QStringLiteral("diagramLibrary"), QStringLiteral("renderScript")};
+    EXPECT_EQ(scriptsOf("# Plain\n\nA price of 5 dollars.\n"), none);
+    EXPECT_EQ(scriptsOf("Inline $a^2$.\n"), math);
+    EXPECT_EQ(scriptsOf("$$\n\\int x\n$$\n"), math);
+    EXPECT_EQ(scriptsOf("```mermaid\ngraph TD; A-->B\n```\n"), diagram);
+    EXPECT_EQ(scriptsOf("$a$\n\n```mermaid\ngraph TD; A-->B\n```\n"), both);
+
+    // Without the render script the libraries would draw nothing: none is carried.
+    libraries.renderScript.reset();
+    EXPECT_EQ(scriptsOf("$a$\n\n```mermaid\ngraph TD; A-->B\n```\n"), none);
+}
+
+TEST(MarkdownPage, InlineScriptTextKeepsTheElementClosedOnlyByItsOwnEnd)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"var a = 1 < 2;", "var a = 1 < 2;"},
+        {"s = '</script>';", "s = '\\x3C/script>';"},
+        {"s = '</SCRIPT >';", "s = '\\x3C/SCRIPT >';"},
+        {"s = '<!--<script>';", "s = '\\x3C!--\\x3Cscript>';"},
+        {"r = /<!--(?:-?>)/;", "r = /\\x3C!--(?:-?>)/;"},
+        {"s = '<scripts>';", "s = '\\x3Cscripts>';"},
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(MarkdownPageRenderer::inlineScriptText(QString::fromLatin1(script)), QString::fromLatin1(expected)) << script;
+}
+
 TEST(MarkdownPage, EveryPageGetsItsOwnNonceAndRemoteImagesWidenThePolicy)
 {
     MarkdownRenderRequest r = request("x");

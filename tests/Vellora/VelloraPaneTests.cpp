@@ -617,6 +617,26 @@ TEST(VelloraPaneTests, PipelinePagesDrawAndReportClicks)
     EXPECT_EQ(pane.host.clicks, QStringList{QStringLiteral("Title")});
 }
 
+TEST(VelloraPaneTests, AnExportedPageTypesetsAndDrawsWithNothingButItself)
+{
+    const QString markdown = QStringLiteral("# Export\n\nInline $a^2+b^2=c^2$ math.\n\n$$\n\\int_0^1 x\\,dx\n$$\n\n"
+                                            "```mermaid\ngraph TD\n  Start --> Stop\n```\n");
+    const QString exported = MarkdownPageRenderer::renderExportPage(
+        markdown, std::nullopt, {}, {}, Vellora::PreviewResources::load(Platform::Bundle::resourcesDirectory()));
+    // A pane without libraries of its own: what is drawn, the page drew.
+    QTemporaryDir nothing;
+    Pane pane(exported, {}, false, nothing.path());
+    EXPECT_EQ(pane.value(QStringLiteral("typeof window.__korvexTypeset")), QJsonValue(QStringLiteral("function")));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("!!document.querySelector('.mermaid svg')")));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("document.querySelectorAll('.katex').length === 2")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.math-display .katex-display').length")),
+              QJsonValue(1));
+    // Drawn once: the library does not draw again on its own when the page has loaded.
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.mermaid svg').length")), QJsonValue(1));
+    // The formulas' fonts came with the page.
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("[...document.fonts].some(f => f.family.includes('KaTeX') && f.status === 'loaded')")));
+}
+
 TEST(VelloraPaneTests, ScrollingClampsTheRatio)
 {
     Pane pane(page(QStringLiteral("<div style=\"height: 5000px\"></div>")));
