@@ -562,6 +562,9 @@ std::optional<QString> EditorMarkdownMode::chooseExportPath(const QString& suffi
     panel.nameFilters = {filter};
     panel.defaultSuffix = suffix;
     panel.canCreateDirectories = true;
+    // Beside the source, as Save As starts, rather than wherever the program was started.
+    if (const std::shared_ptr<Document>& document = m_editor.document(); document && document->fileURL)
+        panel.directory = QFileInfo(document->fileURL->toLocalFile()).absolutePath();
     if (panel.runModal() != Platform::ModalResponse::ok)
         return std::nullopt;
     return panel.url().toLocalFile();

@@ -279,8 +279,10 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
     showMarkdown(QStringLiteral("report.md"), markdown);
     Platform::UserDefaults::standard().setBool(QStringLiteral("AllowRawMarkdownHTML"), true);
     QStringList suggested;
+    QStringList startFolders;
     Platform::SavePanel::answerHookForTesting = [&](const Platform::SavePanel& panel) -> std::optional<QUrl> {
         suggested << panel.nameFieldStringValue;
+        startFolders << panel.directory;
         if (saveAnswers.isEmpty())
             return std::nullopt;
         return saveAnswers.takeFirst();
@@ -309,6 +311,8 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
         + pdf.count("/Type/Page/") + pdf.count("/Type/Page>");
     EXPECT_GT(pages, 1);
     EXPECT_EQ(suggested, (QStringList{QStringLiteral("report.html"), QStringLiteral("report.pdf")}));
+    const QString besideTheSource = QFileInfo(path(QStringLiteral("report.md"))).absolutePath();
+    EXPECT_EQ(startFolders, (QStringList{besideTheSource, besideTheSource}));
 
     // A place that cannot be written is reported, never shown as done.
     alertsShown.clear();
