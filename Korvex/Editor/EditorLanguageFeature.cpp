@@ -460,6 +460,12 @@ void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>&
     EditorTextView* view = m_editor.editorTextView();
     if (!view)
         return;
+    // Tokens of the text last sent, with typing since that the server has not
+    // been sent, would colour the characters where their names were: letters
+    // typed in a comment took a name's colour. The painted ones moved with the
+    // edits; sending the typing asks for tokens of its text.
+    if (!m_unsentChange.isEmpty())
+        return;
     lspTokens = tokens;
     m_tokensRevision = view->textStorage()->revision();
     applyLSPTokens();

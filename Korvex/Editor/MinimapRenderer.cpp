@@ -34,8 +34,8 @@ QRgb lookUp(const QMap<QString, QString>& colors, const char* key, const QColor&
     return opaque(fallback);
 }
 
-// The bitmap both renderers draw into: background everywhere, then one run
-// of pixels per drawn line.
+// The bitmap both renderers draw into: background everywhere, then the words
+// of each drawn line as runs of pixels.
 class Canvas {
 public:
     Canvas(const Palette& palette, QSizeF size, qsizetype lineCount)
@@ -48,23 +48,50 @@ public:
 
     // Where several lines share a row, the first that draws stands for them:
     // drawing them all over each other turned a long text into a solid block.
-    void drawLine(qsizetype lineIndex, qsizetype indent, qsizetype width, QRgb color)
+    bool takesLine(qsizetype lineIndex) const { return rowOf(lineIndex) != m_lastDrawnRow; }
+
+    // The line's words, each as long as it is, from its first non-blank column
+    // `indent` up to `columns`; `blank(column)` tells the gaps. Drawing the
+    // gaps keeps a text's shape where every line is long: a log whose lines
+    // all reach the edge showed as one solid block when each was one stroke.
+    template <typename Blank>
+    void drawLine(qsizetype lineIndex, qsizetype indent, qsizetype columns, Blank blank, QRgb color)
     {
-        const int y = int(std::clamp<qint64>(qint64(std::trunc(double(lineIndex) * m_step)), 0, m_height - 1));
+        const int y = rowOf(lineIndex);
         if (y == m_lastDrawnRow)
             return;
         m_lastDrawnRow = y;
-        const qint64 x0 = std::min<qint64>(qint64(indent) * m_width / 120, m_width - 1);
-        const qint64 length = std::max<qint64>(2, std::min<qint64>(qint64(width) * m_width / 90, m_width - x0));
         uchar* row = m_image.scanLine(y);
         const std::array<uchar, 4> pixel = {uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color)), 255};
-        for (qint64 x = x0; x < std::min<qint64>(x0 + length, m_width); ++x)
-            std::memcpy(row + x * 4, pixel.data(), 4);
+        for (qsizetype column = indent; column < columns;) {
+            if (blank(column)) {
+                ++column;
+                continue;
+            }
+            qsizetype end = column + 1;
+            while (end < columns && !blank(end))
+                ++end;
+            const qint64 x0 = std::min<qint64>(xOf(indent, column), m_width - 1);
+            const qint64 x1 = std::max(xOf(indent, end), x0 + 1);
+            for (qint64 x = x0; x < std::min<qint64>(x1, m_width); ++x)
+                std::memcpy(row + x * 4, pixel.data(), 4);
+            column = end;
+        }
     }
 
     QImage take() { return std::move(m_image); }
 
 private:
+    int rowOf(qsizetype lineIndex) const
+    {
+        return int(std::clamp<qint64>(qint64(std::trunc(double(lineIndex) * m_step)), 0, m_height - 1));
+    }
+    // The indent is drawn narrower than the text after it.
+    qint64 xOf(qsizetype indent, qsizetype column) const
+    {
+        return std::min<qint64>(qint64(indent) * m_width / 120 + qint64(column - indent) * m_width / 90, m_width);
+    }
+
     int m_width;
     int m_height;
     QImage m_image;
@@ -183,19 +210,17 @@ std::optional<QImage> renderLines(QStringView text, const Palette& palette, QSiz
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        const QStringView sample = text.mid(start, std::min<qsizetype>(end - start, 100));
-        qsizetype first = 0;
-        while (first < sample.size() && isHorizontalSpace(sample[first]))
-            ++first;
-        qsizetype last = sample.size();
-        while (last > first && isHorizontalSpace(sample[last - 1]))
-            --last;
-        if (last > first) {
-            qsizetype indent = 0;
-            while (indent < sample.size() && (sample[indent] == u' ' || sample[indent] == u'\t'))
-                ++indent;
-            const QStringView trimmed = sample.mid(first, last - first);
-            canvas.drawLine(lineIndex, indent, trimmed.size(), palette.color(lineKind(trimmed)));
+        if (canvas.takesLine(lineIndex)) {
+            const QStringView sample = text.mid(start, std::min<qsizetype>(end - start, 100));
+            qsizetype first = 0;
+            while (first < sample.size() && isHorizontalSpace(sample[first]))
+                ++first;
+            qsizetype last = sample.size();
+            while (last > first && isHorizontalSpace(sample[last - 1]))
+                --last;
+            if (last > first)
+                canvas.drawLine(lineIndex, first, last, [&](qsizetype i) { return isHorizontalSpace(sample[i]); },
+                                palette.color(lineKind(sample.mid(first, last - first))));
         }
         ++lineIndex;
         start = end + 1;
@@ -218,9 +243,11 @@ std::optional<QImage> renderBytes(const QByteArray& utf8, const Palette& palette
         qsizetype m = start;
         while (m < end && (data[m] == ' ' || data[m] == '\t'))
             ++m;
-        if (m < end) {
+        if (m < end && canvas.takesLine(lineIndex)) {
             const qsizetype windowLength = std::min(m + 100, end) - m;
-            canvas.drawLine(lineIndex, m - start, windowLength, palette.color(byteLineKind(data + m, windowLength)));
+            canvas.drawLine(lineIndex, m - start, m - start + windowLength,
+                            [&](qsizetype i) { return data[start + i] == ' ' || data[start + i] == '\t'; },
+                            palette.color(byteLineKind(data + m, windowLength)));
         }
         ++lineIndex;
         start = end + 1;

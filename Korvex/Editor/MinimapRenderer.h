@@ -9,9 +9,10 @@
 
 #include <optional>
 
-// Draws the minimap's picture of a text: one short stroke per non-blank line,
-// indented like the line, as long as it, coloured by a quick guess of what the
-// line holds; where lines share a pixel row, the first non-blank one is drawn. Pure: no view, no settings; safe on any thread.
+// Draws the minimap's picture of a text: a row of short strokes per non-blank
+// line, one for each of its words, indented like the line, coloured by a quick
+// guess of what the line holds; where lines share a pixel row, the first
+// non-blank one is drawn. Pure: no view, no settings; safe on any thread.
 namespace MinimapRenderer {
 
 enum class LineKind { plain, comment, string, keyword, type, number };

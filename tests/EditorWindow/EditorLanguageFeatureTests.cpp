@@ -153,6 +153,62 @@ TEST_F(EditorLanguageFeatureTest, SemanticTokensPaintOverTheGrammarAndOnlyForThe
     EXPECT_TRUE(language().lspTokens.isEmpty());
 }
 
+TEST_F(EditorLanguageFeatureTest, TextTypedInABlockCommentTakesItsColourWhateverTokensTheServerSendsMeanwhile)
+{
+    // A licence comment with an empty line, and code right after it.
+    const QString before = QStringLiteral("/* licence\n\n*/ int value;\n");
+    const qsizetype emptyLine = before.indexOf(QLatin1String("\n\n")) + 1;
+    showFile(writeFile(QStringLiteral("licence.c"), before.toUtf8()));
+    pump(0.05);
+    ASSERT_TRUE(client());
+    // The colour a character shows: the highest colouring layer's.
+    const auto shownColour = [&](qsizetype offset) {
+        QColor colour;
+        for (const int layer : {EditorOverlayLayer::syntax, EditorOverlayLayer::treeSitter, EditorOverlayLayer::semanticTokens})
+            for (const Platform::Overlay& run : view().layoutManager().overlaysInRange(layer, {offset, 1}))
+                if (run.range.location <= offset && offset < run.range.end() && run.style.foreground.isValid())
+                    colour = run.style.foreground;
+        return colour;
+    };
+    const auto typedTakesTheCommentsColour = [&](const QString& typed) {
+        const QColor comment = shownColour(0);
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            if (shownColour(emptyLine + i) != comment)
+                return false;
+        return comment.isValid();
+    };
+    const auto tokensOf = [](const QString& text) {
+        return QList<LSPSemanticToken>{{TextRange{text.indexOf(QLatin1String("value")), 5}, QStringLiteral("variable")}};
+    };
+    language().semanticTokensArrived(tokensOf(before));
+
+    // Typed, not sent yet: the server's answer to the text before the typing
+    // arrives. Painted on the text as it is now, it would colour the typed
+    // letters where "value" was.
+    const QString typed = QStringLiteral("Copyright");
+    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    view().setSelectedRange({emptyLine, 0});
+    for (const QChar unit : typed)
+        type(QString(unit));
+    ASSERT_TRUE(language().textSendPendingForTesting());
+    language().semanticTokensArrived(tokensOf(before));
+    // Both grammar layers coloured the edited text again.
+    ASSERT_TRUE(waitFor([&] {
+        return editor->highlighting().syntaxPassesPaintedForTesting() > passes && !editor->highlighting().isTreeSitterParsing()
+               && !editor->highlighting().treeSitterTokens().empty();
+    }));
+    EXPECT_TRUE(typedTakesTheCommentsColour(typed));
+
+    // The answer to the text sent colours the name where it now is.
+    language().sendPendingText();
+    const QString after = view().string();
+    language().semanticTokensArrived(tokensOf(after));
+    const auto painted = view().layoutManager().overlays(EditorOverlayLayer::semanticTokens);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].range, (TextRange{after.indexOf(QLatin1String("value")), 5}));
+    EXPECT_TRUE(typedTakesTheCommentsColour(typed));
+}
+
 TEST_F(EditorLanguageFeatureTest, AServerThatEndsLeavesTheEditorWorkingAndIsReportedOnce)
 {
     showFile(writeFile(QStringLiteral("b.cpp"), "int a;\n"));

@@ -71,6 +71,35 @@ TEST(MinimapRenderer, ManyLinesToARowDrawOneStrokeNotASolidBlock)
     }
 }
 
+TEST(MinimapRenderer, LinesThatAllReachTheEdgeKeepTheGapsBetweenTheirWords)
+{
+    // A log: every line longer than the picture is wide, hundreds to a row,
+    // with a space after the date and the time in the same columns.
+    QStringList lines;
+    for (int i = 0; i < 60'000; ++i)
+        lines.append(QStringLiteral("2026-12-01 00:00:%1.123 INFO  [worker-%2] request done id=%3 ms=%4 size=%5 port=%6 status=ok user=admin")
+                         .arg(i % 60, 2, 10, QLatin1Char('0'))
+                         .arg(i % 16)
+                         .arg(i * 7919 % 100000)
+                         .arg(i % 977)
+                         .arg(i * 31 % 65536)
+                         .arg(i % 9000 + 1000));
+    const QString text = lines.join(u'\n');
+    ASSERT_GT(lines.first().size(), 90);
+    for (const bool bytes : {false, true}) {
+        const auto image = bytes ? MinimapRenderer::renderBytes(text.toUtf8(), palette, QSizeF(92, 600))
+                                 : MinimapRenderer::renderLines(text, palette, QSizeF(92, 600));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(drawnRows(*image).size(), 600) << bytes;
+        for (int y = 0; y < image->height(); ++y) {
+            // "2026-12-01" fills columns 0 to 9, the space after it column 10.
+            ASSERT_EQ(image->pixel(5, y), palette.number) << bytes << " row " << y;
+            ASSERT_EQ(image->pixel(10, y), qRgb(0, 0, 0)) << bytes << " row " << y;
+            ASSERT_EQ(image->pixel(11, y), palette.number) << bytes << " row " << y;
+        }
+    }
+}
+
 TEST(MinimapRenderer, StrokesFollowIndentAndWidthInBothRenderers)
 {
     const QString line = QString(60, u' ') + QStringLiteral("abc");
