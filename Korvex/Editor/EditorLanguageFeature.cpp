@@ -73,6 +73,11 @@ EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
     connect(events, &EditorEvents::documentReloaded, this, [this] { documentDidChange(); });
     connect(events, &EditorEvents::appeared, this, [this] {
         attachView();
+        // A document shown before its window appeared may have its server
+        // already: starting another would parse the whole project twice.
+        const std::shared_ptr<Document>& document = m_editor.document();
+        if (m_client && !m_client->isStopped() && document && document->fileURL == lspDocumentURL)
+            return;
         startLSPIfNeeded();
     });
     // Saved under a new name: the server of the old file no longer serves it.

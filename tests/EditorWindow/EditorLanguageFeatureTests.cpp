@@ -646,3 +646,16 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopySharesTheDocumentsChunks)
     const auto [sharedAfterResend, chunksAfterResend] = sharedChunks();
     EXPECT_EQ(sharedAfterResend, chunksAfterResend);
 }
+
+// Windows appear after their first document is shown: the server that document
+// started stays, rather than being stopped for a second one that parses it all again.
+TEST_F(EditorLanguageFeatureTest, AWindowAppearingAfterItsDocumentKeepsTheServerItHas)
+{
+    showFile(writeFile(QStringLiteral("w.cpp"), "int w;\n"));
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
+    const auto first = client();
+    Q_EMIT editor->events()->appeared();
+    pump(0.05); // a restart would be scheduled on the event loop
+    EXPECT_EQ(client(), first);
+    EXPECT_EQ(clients.size(), 1);
+}
