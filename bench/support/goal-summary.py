@@ -128,7 +128,8 @@ GOALS = [
     Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "ui_busy_cpu_worst_ms", "< 16"),
     # Markdown and its preview, beside the cmark-gfm command.
     Goal("MarkdownBench", r"BM_Markdown(Editable)?Page_1MB", "time", "<= 3x", "BM_CmarkGfmCommand_1MB"),
-    Goal("MarkdownBench", r"BM_HostileRawHTMLPage/(\d)", "median_ms", "<= 2x", r"BM_HostileRawHTMLCmarkGfmCommand/\1"),
+    Goal("MarkdownBench", r"BM_HostileRawHTMLPage/(\d)", "median_ms", "<= 2x", r"BM_HostileRawHTMLCmarkGfmCommand/\1",
+         floor=r"BM_HostileRawHTMLCmarkGfmInProcess/\1"),
     Goal("MarkdownBench", r"BM_ThirtyReferencesTo16MBImage", "median_ms"),
     Goal("MarkdownBench", r"BM_ThirtyReferencesTo16MBImage", "resident_growth_MB", unit="MB"),
     Goal("MarkdownLivePreviewBench", r"BM_FirstPage/1024", "median_ms", "< 1500", r"BM_FirstPageDeliveredWhole/1024"),
@@ -247,12 +248,14 @@ def goal_rows(goal, runs):
 
 
 def floor_verdict(goal, found, runs, figure):
-    """"floor: NAME VALUE" when the goal's floor misses an absolute goal by
-    itself, else None (a relative goal has its peer for that)."""
+    """"floor: NAME VALUE" when the goal's floor misses the goal by itself
+    (beside the same peer where the goal is relative), else None."""
     floor_name = found.expand(goal.floor)
     floor_run = runs.get(floor_name)
     floor_value = figure_of(floor_run, goal.floor_figure or figure) if floor_run else None
-    if floor_value is None or verdict(floor_value, goal.goal, None)[0] != "NOT met":
+    peer_run = runs.get(found.expand(goal.peer)) if goal.peer else None
+    peer_value = figure_of(peer_run, goal.peer_figure or figure) if peer_run else None
+    if floor_value is None or verdict(floor_value, goal.goal, peer_value)[0] != "NOT met":
         return None
     return f"floor: {floor_name} {number(floor_value, goal.unit)}"
 
