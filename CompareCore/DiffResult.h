@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiffKind.h"
+#include "OptionalIndex.h"
 #include "Ranges.h"
 
 #include <optional>
@@ -11,9 +12,9 @@
 // missing line is a filler row on that side.
 struct DiffRow {
     DiffKind kind = DiffKind::equal;
-    std::optional<qsizetype> leftLine;
-    std::optional<qsizetype> rightLine;
-    std::optional<qsizetype> hunkIndex;  // none for equal rows
+    OptionalIndex leftLine;
+    OptionalIndex rightLine;
+    OptionalIndex hunkIndex;  // none for equal rows
 
     friend bool operator==(const DiffRow&, const DiffRow&) = default;
 };

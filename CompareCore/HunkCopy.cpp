@@ -4,7 +4,7 @@ namespace HunkCopy {
 
 namespace {
 
-void shift(std::optional<qsizetype>& line, qsizetype by)
+void shift(OptionalIndex& line, qsizetype by)
 {
     if (line)
         *line += by;

@@ -408,8 +408,9 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
 
     std::vector<qint64> keptA;
     std::vector<qint64> keptB;
-    std::vector<qsizetype> originA;
-    std::vector<qsizetype> originB;
+    // Positions fit in 32 bits (see EditOp).
+    std::vector<std::int32_t> originA;
+    std::vector<std::int32_t> originB;
     LargeBuffers::reserveLarge(keptA, std::size_t(middleA.size()));
     LargeBuffers::reserveLarge(keptB, std::size_t(middleB.size()));
     LargeBuffers::reserveLarge(originA, std::size_t(middleA.size()));
@@ -417,18 +418,20 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
     for (qsizetype i = 0; i < middleA.size(); ++i) {
         if (onBothSides(middleA[i])) {
             keptA.push_back(middleA[i]);
-            originA.push_back(middleA.lo + i);
+            originA.push_back(std::int32_t(middleA.lo + i));
         }
     }
     for (qsizetype j = 0; j < middleB.size(); ++j) {
         if (onBothSides(middleB[j])) {
             keptB.push_back(middleB[j]);
-            originB.push_back(middleB.lo + j);
+            originB.push_back(std::int32_t(middleB.lo + j));
         }
     }
 
     std::vector<EditOp> reduced;
-    LargeBuffers::reserveLarge(reduced, keptA.size() + keptB.size());
+    // Room for the longest script, of which a few edits fill half: in small
+    // pages, so that the unused half is never touched (see diff()).
+    reduced.reserve(keptA.size() + keptB.size());
     MiddleSnakeDiff exact(keptA.data(), keptB.data(), workBound, reduced);
     exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
     // Freed before the script is mapped back, which is when it grows the most.
@@ -466,8 +469,10 @@ std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>
         return out;
     }
     // Room for the longest possible script, so that it is never moved while
-    // it grows; pages that stay unused are never touched.
-    LargeBuffers::reserveLarge(out, std::size_t(sizeA + sizeB));
+    // it grows; pages that stay unused are never touched. Not in huge pages:
+    // with few edits the script fills half of its room, and a huge page
+    // touched at its start would be resident whole.
+    out.reserve(std::size_t(sizeA + sizeB));
 
     qsizetype prefix = 0;
     while (prefix < sizeA && prefix < sizeB && a[std::size_t(prefix)] == b[std::size_t(prefix)])

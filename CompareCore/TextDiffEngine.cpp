@@ -45,10 +45,24 @@ KeyTable lineTable(const DiffOptions& options, qsizetype expectedKeys)
     });
 }
 
+// The hashes of one side's keys, in line order.
+std::vector<quint32> keyHashes(Lines lines, const DiffOptions& options)
+{
+    std::vector<quint32> hashes;
+    LargeBuffers::reserveLarge(hashes, lines.size());
+    DiffNormalizer::KeyBuilder builder(options);
+    for (const QStringView line : lines)
+        hashes.push_back(KeyTable::hash(builder.key(line)));
+    return hashes;
+}
+
 // Both sides' identifiers in one numbering: the left side's keys first, then
 // the right side's keys that the left side lacks, each in first-seen order.
-// The sides are keyed at the same time on two threads, each into a table of its
-// own; only the right side's distinct keys are then looked up on the left.
+// One table holds every key. While the left side is interned, another thread
+// makes and hashes the right side's keys; the right side is then interned with
+// those hashes, a batch ahead of its lookups. A second table for the right side
+// would have cost as much memory as the first for nothing: with few edits
+// almost every right key is already on the left.
 void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vector<qint64>& leftIds,
                   std::vector<qint64>& rightIds)
 {
@@ -60,22 +74,22 @@ void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vect
         identify(right, options, table, rightIds);
         return;
     }
-    // Pages the right side's new keys never reach are never touched.
-    KeyTable leftTable = lineTable(options, qsizetype(left.size()));
-    KeyTable rightTable = lineTable(options, qsizetype(right.size()));
+    KeyTable table = lineTable(options, qsizetype(left.size()));
+    std::vector<quint32> rightHashes;
     {
-        std::jthread other([&] { identify(right, options, rightTable, rightIds); });
-        identify(left, options, leftTable, leftIds);
+        std::jthread other([&] { rightHashes = keyHashes(right, options); });
+        identify(left, options, table, leftIds);
     }
-    std::vector<qint64> shared(std::size_t(rightTable.size()));
+    constexpr std::size_t ahead = 16;
     DiffNormalizer::KeyBuilder builder(options);
-    for (qsizetype id = 0; id < rightTable.size(); ++id) {
-        const QStringView line = rightTable.source(id);
-        const QStringView key = builder.key(line);
-        shared[std::size_t(id)] = leftTable.intern(key, KeyTable::hash(key), line);
+    LargeBuffers::reserveLarge(rightIds, right.size());
+    for (std::size_t j = 0; j < std::min(ahead, right.size()); ++j)
+        table.prefetch(rightHashes[j]);
+    for (std::size_t j = 0; j < right.size(); ++j) {
+        if (j + ahead < right.size())
+            table.prefetch(rightHashes[j + ahead]);
+        rightIds.push_back(table.intern(builder.key(right[j]), rightHashes[j], right[j]));
     }
-    for (qint64& id : rightIds)
-        id = shared[std::size_t(id)];
 }
 
 std::vector<DiffRow> makeRows(std::vector<EditOp> script)
@@ -113,7 +127,7 @@ std::vector<DiffRow> makeRows(std::vector<EditOp> script)
 // empty range where its lines would go: at the next row's line on that side, or
 // at the side's end when nothing follows.
 IndexRange sideRange(const std::vector<DiffRow>& rows, std::size_t from, std::size_t to,
-                     std::optional<qsizetype> DiffRow::*line, qsizetype sideEnd)
+                     OptionalIndex DiffRow::*line, qsizetype sideEnd)
 {
     std::optional<qsizetype> low;
     std::optional<qsizetype> high;

@@ -16,7 +16,11 @@
 #include <bench/support/RunToDevNull.h>
 #include <bench/support/SampleStatistics.h>
 
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -131,6 +135,34 @@ void BM_HostileRawHTMLCmarkGfmCommand(benchmark::State& state)
     });
 }
 
+// The library alone, in this process: cmark-gfm's own parse and HTML of the
+// same input with the options the command gets, without a process to start or
+// output to write. No page of ours can take less; where the page misses its
+// goal beside the command, this says how much of it is the library's.
+void BM_HostileRawHTMLCmarkGfmInProcess(benchmark::State& state)
+{
+    const HostileInput& input = kInputs[state.range(0)];
+    state.SetLabel(input.name);
+    const QByteArray utf8 = hostileText(input).toUtf8();
+    cmark_gfm_core_extensions_ensure_registered();
+    timeEachIteration(state, [&] {
+        cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART | CMARK_OPT_UNSAFE);
+        for (const char* name : {"table", "strikethrough", "tasklist"}) {
+            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+                cmark_parser_attach_syntax_extension(parser, extension);
+        }
+        cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+        cmark_node* document = cmark_parser_finish(parser);
+        char* html = cmark_render_html(document, CMARK_OPT_SMART | CMARK_OPT_UNSAFE,
+                                       cmark_parser_get_syntax_extensions(parser));
+        benchmark::DoNotOptimize(html);
+        std::free(html);
+        cmark_node_free(document);
+        cmark_parser_free(parser);
+        return true;
+    });
+}
+
 // Each page reads the image once and embeds it as often as the page's limit
 // allows; the rest show a note.
 void BM_ThirtyReferencesTo16MBImage(benchmark::State& state)
@@ -157,4 +189,5 @@ void BM_ThirtyReferencesTo16MBImage(benchmark::State& state)
 
 BENCHMARK(BM_HostileRawHTMLPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileRawHTMLCmarkGfmCommand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileRawHTMLCmarkGfmInProcess)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThirtyReferencesTo16MBImage)->Unit(benchmark::kMillisecond)->Iterations(5);

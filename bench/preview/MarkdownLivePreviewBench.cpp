@@ -300,7 +300,9 @@ void BM_FirstPageDeliveredWhole(benchmark::State& state)
 {
     firstPageBenchmark(state, true, Engine::startedByTheRequest);
 }
-BENCHMARK(BM_FirstPageDeliveredWhole)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// The peer's 1 MB page takes half a minute a run on a loaded machine: three
+// runs give its median.
+BENCHMARK(BM_FirstPageDeliveredWhole)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One character typed into the paragraph of the middle section.
 void editBenchmark(benchmark::State& state, bool reloadWhole)

@@ -147,6 +147,10 @@ void BM_ReplaceAllAndUndo(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         controller.replaceAllMatches();
+        // Longer than a frame, the matches are collected on the find queue and
+        // the edit lands when they come back: the time runs until then.
+        while (controller.status().isSearching)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         samples.push_back(clock.nsecsElapsed() / 1e6);
         memory = std::max(memory, residentMegabytes() - before);

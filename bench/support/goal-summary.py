@@ -29,6 +29,13 @@ class Goal:
     peer: str = ""  # a benchmark of the same program (\1 refers to the groups above), or what the peer is
     peer_figure: str = ""  # the peer's figure, by default the same as ours
     unit: str = "ms"
+    # A benchmark of the same program (\1 as in peer) that measures the cost
+    # no change of ours can remove: the library's own work alone, or the same
+    # case without the library. Where our figure misses the goal and the floor
+    # misses it by itself, the row says "floor: <figure>" instead of "NOT met";
+    # the goal stays as it is.
+    floor: str = ""
+    floor_figure: str = ""
 
 
 # The goals as the issues that asked for each benchmark set them. A peer given
@@ -52,7 +59,8 @@ GOALS = [
     Goal("EditorTypingBench", r"single line 20M units/open/wrap:\w+/\d", "median_ms", "< 200"),
     Goal("EditorTypingBench", r"single line 20M units/open/wrap:\w+/\d", "memory_over_utf16", "< 3", unit="x"),
     # Highlighting in the editor window, beside the same editor with it off.
-    Goal("EditorHighlightingBench", r"(.*), highlighting on", "median_ms", "< 2", r"\1, highlighting off"),
+    Goal("EditorHighlightingBench", r"(.*), highlighting on", "median_ms", "< 2", r"\1, highlighting off",
+         floor=r"\1, highlighting off"),
     Goal("EditorHighlightingBench", r"(C\+\+ .*|JSON 1 MB), highlighting on", "worst_ms", "< 8",
          r"\1, highlighting off"),
     Goal("EditorHighlightingBench", r"(JSON 20 MB one line|script 1 MB one line), highlighting on", "worst_ms", "< 16",
@@ -68,7 +76,8 @@ GOALS = [
     # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script,
     # 4 C 300 KB whose macros the grammar cannot place: $KORVEX_BENCH_C_FILE, or generated).
     Goal("HighlightingBench", r"HighlightFresh/(\d)", "time", "<= 1.5x", r"BareParse/\1"),
-    Goal("HighlightingBench", r"HighlightAfterEdit/(\d)", "time", "< 10", r"IncrementalParse/\1"),
+    Goal("HighlightingBench", r"HighlightAfterEdit/(\d)", "time", "< 10", r"IncrementalParse/\1",
+         floor=r"IncrementalParse/\1"),
     Goal("HighlightingBench", r"RegexLayer(RulesOnly)?", "time"),
     # Documents: read rate beside cat, memory after edits.
     Goal("DocumentsBench", r"BM_ReadDocument_UTF8_100MB", "MB/s", ">= 500", "BM_Cat_UTF8_100MB", unit="MB/s"),
@@ -119,7 +128,8 @@ GOALS = [
     Goal("WorkspaceSymbolsBench", r"BM_WorkspaceSymbols\w+", "ui_busy_cpu_worst_ms", "< 16"),
     # Markdown and its preview, beside the cmark-gfm command.
     Goal("MarkdownBench", r"BM_Markdown(Editable)?Page_1MB", "time", "<= 3x", "BM_CmarkGfmCommand_1MB"),
-    Goal("MarkdownBench", r"BM_HostileRawHTMLPage/(\d)", "median_ms", "<= 2x", r"BM_HostileRawHTMLCmarkGfmCommand/\1"),
+    Goal("MarkdownBench", r"BM_HostileRawHTMLPage/(\d)", "median_ms", "<= 2x", r"BM_HostileRawHTMLCmarkGfmCommand/\1",
+         floor=r"BM_HostileRawHTMLCmarkGfmInProcess/\1"),
     Goal("MarkdownBench", r"BM_ThirtyReferencesTo16MBImage", "median_ms"),
     Goal("MarkdownBench", r"BM_ThirtyReferencesTo16MBImage", "resident_growth_MB", unit="MB"),
     Goal("MarkdownLivePreviewBench", r"BM_FirstPage/1024", "median_ms", "< 1500", r"BM_FirstPageDeliveredWhole/1024"),
@@ -203,7 +213,11 @@ def aggregate(goal, matches):
     higher_is_better = goal.goal.startswith(">")
     value, row = (min if higher_is_better else max)(matches, key=lambda match: match[0])
     missed = sum(match_row[6] == "NOT met" for _, match_row in matches)
+    floors = [match_row[6] for _, match_row in matches if match_row[6].startswith("floor:")]
     result = "met" if missed == 0 else f"NOT met in {missed} of {len(matches)}"
+    if missed == 0 and floors:
+        worst_floor = row[6] if row[6].startswith("floor:") else floors[0]
+        result = f"{worst_floor} ({len(floors)} of {len(matches)} at a floor)"
     if not goal.goal:
         result = ""
     name = f"{len(matches)} cases, {'lowest' if higher_is_better else 'highest'}: {row[1]}"
@@ -228,7 +242,22 @@ def goal_rows(goal, runs):
                 peer_value = figure_of(peer_run, goal.peer_figure or figure) if peer_run else None
                 peer_text = f"{peer_name}: {number(peer_value, goal.unit)}"
             result, goal_text = verdict(value, goal.goal, peer_value)
+            if result == "NOT met" and goal.floor:
+                result = floor_verdict(goal, found, runs, figure) or result
             yield value, (goal.program, name, figure, number(value, goal.unit), goal_text, peer_text, result)
+
+
+def floor_verdict(goal, found, runs, figure):
+    """"floor: NAME VALUE" when the goal's floor misses the goal by itself
+    (beside the same peer where the goal is relative), else None."""
+    floor_name = found.expand(goal.floor)
+    floor_run = runs.get(floor_name)
+    floor_value = figure_of(floor_run, goal.floor_figure or figure) if floor_run else None
+    peer_run = runs.get(found.expand(goal.peer)) if goal.peer else None
+    peer_value = figure_of(peer_run, goal.peer_figure or figure) if peer_run else None
+    if floor_value is None or verdict(floor_value, goal.goal, peer_value)[0] != "NOT met":
+        return None
+    return f"floor: {floor_name} {number(floor_value, goal.unit)}"
 
 
 def script_rows(results):
@@ -255,8 +284,9 @@ def main():
         print("  ".join(str(cell)[:60].ljust(width) for cell, width in zip(row, widths)).rstrip())
     met = sum(row[6] == "met" for row in rows)
     missed = sum(row[6].startswith("NOT met") for row in rows)
+    floors = sum(row[6].startswith("floor:") for row in rows)
     not_run = sum(row[3] == "not run" or row[6] == "not run" for row in rows)
-    print(f"\n{met} rows met their goal, {missed} did not, {not_run} not run "
+    print(f"\n{met} rows met their goal, {missed} did not, {floors} stopped at a measured floor, {not_run} not run "
           f"(load average {' '.join(open('/proc/loadavg').read().split()[:3])}: figures on a busy machine are noisy)")
     return 0
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 DiffResult twoHunkResult()
@@ -39,6 +42,28 @@ TEST(CompareValueModel, RowAndHunkLookupsAnswerNothingOutsideTheirLists)
     EXPECT_EQ(result.hunkIndex(4), std::nullopt);
     EXPECT_EQ(result.hunks[1].leftLineCount(), 0);
     EXPECT_EQ(result.hunks[1].rightLineCount(), 1);
+}
+
+// A row's line and hunk indices keep absence apart from every index, the
+// extremes included, and pass through std::optional unchanged.
+TEST(CompareValueModel, RowIndicesKeepAbsenceApartFromEveryValue)
+{
+    const std::optional<qsizetype> cases[] = {std::nullopt,
+                                              0,
+                                              -1,
+                                              1,
+                                              std::numeric_limits<qsizetype>::max(),
+                                              std::numeric_limits<qsizetype>::min() + 1};
+    for (const std::optional<qsizetype>& value : cases) {
+        const DiffRow row{DiffKind::replace, value, value, value};
+        EXPECT_EQ(row.leftLine.has_value(), value.has_value());
+        EXPECT_EQ(std::optional<qsizetype>(row.rightLine), value);
+        EXPECT_EQ(row.hunkIndex == std::nullopt, !value.has_value());
+        if (value)
+            EXPECT_EQ(*row.leftLine, *value);
+    }
+    EXPECT_NE(DiffRow{}.leftLine, OptionalIndex(0)) << "a default row has no lines";
+    static_assert(sizeof(DiffRow) <= 32, "a long comparison holds a row per line");
 }
 
 TEST(CompareValueModel, StatisticsSumTheirRowCounts)
