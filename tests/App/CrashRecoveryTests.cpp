@@ -315,6 +315,9 @@ TEST_F(CrashRecoveryTest, AnOutsideChangeIsNeverOverwrittenWhileTheQuestionIsOpe
         QThread::msleep(100);
     }
     ASSERT_TRUE(run.isRunning());
+    // An autosave pass that a busy machine held back still takes the typing.
+    EXPECT_TRUE(eventually([&] { return namesIn(home + "/data/Korvex/Autosave", "*.txt").size() == 1; }));
+    ASSERT_EQ(readAll(filePath), outside);
     const QStringList copies = namesIn(home + "/data/Korvex/Autosave", "*.txt");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readAll(home + "/data/Korvex/Autosave/" + copies.first()), "mine disk version 1\n");
