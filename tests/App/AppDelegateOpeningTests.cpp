@@ -63,6 +63,9 @@ TEST_F(OpeningTest, SizeLimitsAtTheirExactBoundaries)
     };
     for (const auto& c : cases) {
         for (const bool throughLink : {false, true}) {
+            // No session of the case before: one saved while its large file was
+            // read in the background would bring that file back already open.
+            QDir(path("Session")).removeRecursively();
             launch();
             const QUrl url = sizedTextFile(QStringLiteral("at-%1").arg(c.size), c.size, c.opened);
             alerts.clear();
