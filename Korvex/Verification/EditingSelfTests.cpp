@@ -100,7 +100,7 @@ void SelfTestRunner::testLargePasteUndoAndCaret()
     timer.start();
     view->paste();
     const double pasteSeconds = timer.nsecsElapsed() / 1e9;
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&] { return view->string().size() == base.size() + paste.size(); });
     check(view->string().size() == base.size() + paste.size(), QStringLiteral("Large paste inserts the whole string"), length);
     check(view->selectedRange().location == middle + paste.size(),
           QStringLiteral("Large paste leaves the caret after the pasted text"), selection);
@@ -112,7 +112,7 @@ void SelfTestRunner::testLargePasteUndoAndCaret()
     timer.restart();
     view->undoManager()->undo();
     const double undoSeconds = timer.nsecsElapsed() / 1e9;
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&] { return view->string() == base; });
     check(view->string() == base, QStringLiteral("Undo removes the large paste"), length);
     check(view->selectedRange().location == middle, QStringLiteral("Undo restores the caret before the paste"), selection);
     check(undoSeconds < 5.0, QStringLiteral("Large undo completes promptly"),
@@ -120,7 +120,7 @@ void SelfTestRunner::testLargePasteUndoAndCaret()
     RunnerOutput::line(QString::asprintf("INFO Large undo %.2fs", undoSeconds));
 
     view->undoManager()->redo();
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&] { return view->string().size() == base.size() + paste.size(); });
     check(view->string().size() == base.size() + paste.size(), QStringLiteral("Redo restores the large paste"));
     check(view->selectedRange().location == middle + paste.size(),
           QStringLiteral("Redo restores the caret after the paste"), selection);
@@ -136,7 +136,7 @@ void SelfTestRunner::testLargePasteUndoAndCaret()
     view->undoManager()->undo();
     MemoryAuditRunner::pump(0.1);
     view->undoManager()->undo();
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&] { return view->selectedRange().location == middle; });
     check(view->selectedRange().location == middle, QStringLiteral("Undo restores the caret to the original edit point"),
           [&] { return selection() + QStringLiteral(" cursor=%1").arg(middle); });
 
@@ -144,7 +144,7 @@ void SelfTestRunner::testLargePasteUndoAndCaret()
     view->insertText(QString(), Platform::TextRange{middle, 5000});
     MemoryAuditRunner::pump(0.1);
     view->undoManager()->undo();
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&] { return view->selectedRange() == Platform::TextRange{middle, 5000}; });
     check(view->selectedRange() == Platform::TextRange{middle, 5000}, QStringLiteral("Undo restores a deleted selection"),
           selection);
 }

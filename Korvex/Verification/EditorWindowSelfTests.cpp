@@ -352,7 +352,7 @@ void SelfTestRunner::testEditorScroller()
 
     scroller->setDoubleValue(0.5);
     scroller->sendAction();
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.textScrollOffset() > 0; });
     check(editor.textScrollOffset() > 0, QStringLiteral("Dragging the scroller changes the editor offset"),
           [&editor] { return QStringLiteral("offset=") + decimal(editor.textScrollOffset()); });
 }

@@ -53,10 +53,10 @@ void SelfTestRunner::testFeatureSweep()
     check(!document->bookmarks().contains(1), QStringLiteral("Bookmark toggles back off"));
 
     window.perform("menuToggleSplitEditor:");
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::two; });
     check(editor.paneLayout == EditorPaneLayout::two, QStringLiteral("Split editor opens a second pane"));
     window.perform("menuToggleSplitEditor:");
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::single; });
     check(editor.paneLayout == EditorPaneLayout::single, QStringLiteral("Split editor returns to one pane"));
 
     // Another encoding first, so that the check sees the command's effect.

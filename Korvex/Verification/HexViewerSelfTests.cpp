@@ -127,7 +127,7 @@ void SelfTestRunner::testHexViewer()
     window->show();
     window->resize(900, 500);
     root->layoutSubviews();
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([view] { return view->maximumScrollOffset() > 0; });
     check(view->maximumScrollOffset() > 0, QStringLiteral("Hex window scrolls when content is taller than the view"));
     check(root->scroller->isEnabled(), QStringLiteral("Hex scroller is enabled for a long file"));
 
@@ -149,13 +149,13 @@ void SelfTestRunner::testHexViewer()
 
     root->scroller->setDoubleValue(1.0);
     root->scroller->sendAction();
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([view] { return view->scrollY == view->maximumScrollOffset(); });
     check(view->scrollY == view->maximumScrollOffset(), QStringLiteral("Hex scroller reaches the end of the file"));
 
     const int widthBefore = view->width();
     window->resize(720, 380);
     root->layoutSubviews();
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return view->width() < widthBefore; });
     check(widthBefore > view->width(), QStringLiteral("Hex layout follows window resizing"),
           [&] { return QStringLiteral("width=%1").arg(view->width()); });
     check(std::abs(root->scroller->geometry().x() + root->scroller->width() - root->width()) < 1,

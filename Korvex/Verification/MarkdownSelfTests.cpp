@@ -182,7 +182,10 @@ void SelfTestRunner::testMarkdownPreview()
         const auto previousHook = Platform::SavePanel::answerHookForTesting;
         Platform::SavePanel::answerHookForTesting = [&t](const Platform::SavePanel&) { return QUrl::fromLocalFile(t); };
         e2->saveDocumentAs();
-        MemoryAuditRunner::pump(0.1);
+        MemoryAuditRunner::pumpUntil([&] {
+            return e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
+                && !e2->isSplitVisible;
+        });
         Platform::SavePanel::answerHookForTesting = previousHook;
     }
     check(e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
@@ -213,10 +216,10 @@ void SelfTestRunner::testMarkdownPreview()
         e3.markdown().togglePreviewOnly();
         e3.markdown().togglePreviewOnly();
         e3.tabBarController->selectTab(*d4);
-        MemoryAuditRunner::pump(0.1);
+        MemoryAuditRunner::pumpUntil([&] { return e3.markdown().preview() != nullptr; });
         check(e3.markdown().preview() != nullptr, QStringLiteral("The Markdown preview is open before closing its tab"));
         e3.tabBarController->closeTab(*d4);
-        MemoryAuditRunner::pump(0.2);
+        MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.isSplitVisible && !e3.markdown().preview(); });
         check(e3.document() == replacement, QStringLiteral("Closing the Markdown tab shows the replacement document"));
         check(!e3.isSplitVisible && !e3.markdown().preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),
               [&] { return splitDetail(e3); });
@@ -437,6 +440,10 @@ void SelfTestRunner::testReleaseFeatureExtras()
     view->setSelectedRange({end, 0});
     view->insertText(QStringLiteral("two\n"), {end, 0});
     editor->saveDocument();
+    MemoryAuditRunner::pumpUntil([&file] {
+        QFile onDisk(file);
+        return onDisk.open(QIODevice::ReadOnly) && onDisk.readAll() == "one\ntwo\n";
+    });
     QFile written(file);
     const QString onDisk = written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
     written.close();
@@ -444,7 +451,7 @@ void SelfTestRunner::testReleaseFeatureExtras()
     (void)Platform::writeFileAtomically(file, QByteArrayLiteral("three\n"));
     if (editor->document() && editor->document()->fileURL && editor->document()->fileURL->isLocalFile())
         editor->openDocument(*editor->document()->fileURL);
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([view] { return view->string() == QStringLiteral("three\n"); });
     check(view->string() == QStringLiteral("three\n"), QStringLiteral("Reload picks up disk changes"),
           [view] { return view->string(); });
 
@@ -453,14 +460,14 @@ void SelfTestRunner::testReleaseFeatureExtras()
     const EditorTheme theme = themes.editorTheme();
     const bool storedTheme = Platform::UserDefaults::standard().hasStoredValue(QStringLiteral("EditorTheme"));
     themes.setEditorTheme(themes.resolvedUITheme().isDark ? EditorTheme::defaultLight() : EditorTheme::defaultDark());
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] { return themes.appMode() != mode; });
     check(themes.appMode() != mode, QStringLiteral("Theme toggle changes the app mode"));
     if (!storedTheme)
         themes.useSystemEditorTheme();
     else
         themes.setEditorTheme(theme);
     themes.setAppMode(mode);
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] { return themes.appMode() == mode; });
     check(themes.appMode() == mode, QStringLiteral("Theme toggle restores the app mode"));
 
     QDir(folder).removeRecursively();

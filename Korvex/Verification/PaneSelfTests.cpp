@@ -101,7 +101,7 @@ void SelfTestRunner::testMultiPaneEditing()
     }
     window.resize(QSize(1000, 700), 0.2);
     editor.setPaneLayout(EditorPaneLayout::two);
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::two; });
 
     check(editor.paneLayout == EditorPaneLayout::two, QStringLiteral("Two panes show one secondary editor"));
     if (StripIconButton* button = strip ? strip->splitButton() : nullptr) {
@@ -129,7 +129,7 @@ void SelfTestRunner::testMultiPaneEditing()
     };
     right->setDocument(paneDocuments[0]);
     typeInPane(QStringLiteral("pane edit"));
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] { return paneDocuments[0]->content() == QLatin1String("pane edit") && paneDocuments[0]->isModified; });
     check(paneDocuments[0]->content() == QLatin1String("pane edit") && paneDocuments[0]->isModified,
           QStringLiteral("Editing a pane updates its document"), [&] { return paneDocuments[0]->content(); });
     check(main->content() != QLatin1String("pane edit"), QStringLiteral("Editing a pane does not touch the main document"));
@@ -146,14 +146,14 @@ void SelfTestRunner::testMultiPaneEditing()
         right->setDocument(fileDocument);
         typeInPane(QStringLiteral("after"));
         paneEditor.saveDocument();
-        MemoryAuditRunner::pump(0.1);
+        MemoryAuditRunner::pumpUntil([&] { return readText(paneFile) == QLatin1String("after") && !fileDocument->isModified; });
         const QString written = readText(paneFile);
         check(written == QLatin1String("after"), QStringLiteral("Saving a pane writes its own document"), [&] { return written; });
         check(!fileDocument->isModified, QStringLiteral("Saving a pane clears its dirty state"));
     }
 
     editor.setPaneLayout(EditorPaneLayout::four);
-    MemoryAuditRunner::pump(0.4);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::four && editor.paneHosts.size() >= 3; });
     check(editor.paneLayout == EditorPaneLayout::four && editor.paneHosts.size() >= 3,
           QStringLiteral("Four-pane layout creates three secondary panes"));
     const QStringList shownIDs = paneDocumentIDs(editor);
@@ -183,7 +183,11 @@ void SelfTestRunner::testMultiPaneEditing()
     const std::shared_ptr<Document> previousMain = editor.document();
     if (strip)
         strip->selectTab(*paneDocument);
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&] {
+        return editor.document() == paneDocument
+            && std::any_of(editor.paneHosts.begin(), editor.paneHosts.end(),
+                           [&](const std::shared_ptr<EditorPaneHost>& host) { return host->document() == previousMain; });
+    });
     check(editor.document() == paneDocument, QStringLiteral("Selecting a pane tab moves it to the main editor"));
     check(std::any_of(editor.paneHosts.begin(), editor.paneHosts.end(),
                       [&](const std::shared_ptr<EditorPaneHost>& host) { return host->document() == previousMain; }),
@@ -202,7 +206,10 @@ void SelfTestRunner::testMultiPaneEditing()
         DocumentWindow second;
         EditorViewController& restored = second.editor();
         restored.applySession(state);
-        MemoryAuditRunner::pump(0.4);
+        MemoryAuditRunner::pumpUntil([&] {
+            return restored.paneLayout == EditorPaneLayout::four
+                && paneDocumentIDs(restored) == state.paneDocumentIDs.value_or(QStringList());
+        });
         check(restored.paneLayout == EditorPaneLayout::four, QStringLiteral("Session restores the four-pane layout"),
               [&] { return QStringLiteral("layout=%1").arg(int(restored.paneLayout)); });
         const QStringList restoredIDs = paneDocumentIDs(restored);
@@ -223,11 +230,11 @@ void SelfTestRunner::testMultiPaneEditing()
     right.reset();
 
     editor.setPaneLayout(EditorPaneLayout::two);
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneHosts.size() == 1; });
     check(editor.paneHosts.size() == 1, QStringLiteral("Reducing four panes to two releases the extra pane editors"),
           [&] { return QStringLiteral("hosts=%1").arg(editor.paneHosts.size()); });
     editor.setPaneLayout(EditorPaneLayout::four);
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneHosts.size() == 3; });
     check(editor.paneHosts.size() == 3, QStringLiteral("Expanding two panes to four recreates the editors"),
           [&] { return QStringLiteral("hosts=%1").arg(editor.paneHosts.size()); });
 
@@ -249,7 +256,7 @@ void SelfTestRunner::testMultiPaneEditing()
         check(history.canUndo(), QStringLiteral("The pane document has undo history before collapsing"));
         paneView->setFocus();
         editor.setPaneLayout(EditorPaneLayout::single);
-        MemoryAuditRunner::pump(0.3);
+        MemoryAuditRunner::pumpUntil([&] { return window.window().focusWidget() == editor.editorTextView(); });
         check(history.canUndo(), QStringLiteral("Collapsing panes keeps the pane document's undo history"));
         QWidget* responder = window.window().focusWidget();
         check(responder == editor.editorTextView(), QStringLiteral("Collapsing a focused pane returns focus to the main editor"),
@@ -257,7 +264,9 @@ void SelfTestRunner::testMultiPaneEditing()
     }
 
     editor.setPaneLayout(EditorPaneLayout::single);
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&editor] {
+        return editor.paneLayout == EditorPaneLayout::single && editor.paneHosts.isEmpty() && !editor.primaryPaneHeader;
+    });
     check(editor.paneLayout == EditorPaneLayout::single, QStringLiteral("Single layout returns to one editor"));
     check(editor.paneHosts.isEmpty(), QStringLiteral("Switching to single layout releases secondary pane editors"));
     check(!editor.primaryPaneHeader, QStringLiteral("The main pane header is released in single layout"));

@@ -67,7 +67,10 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     editor.layoutBareEditor(false);
     MemoryAuditRunner::pump(0.2);
     editor.setPaneLayout(EditorPaneLayout::two);
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&] {
+        const std::shared_ptr<EditorPaneHost> pane = editor.paneHosts.value(0);
+        return pane && pane->document() == paneDocument && pane->editor() && pane->editor()->editorTextView();
+    });
 
     const std::shared_ptr<EditorPaneHost> pane = editor.paneHosts.value(0);
     EditorViewController* paneEditor = pane ? pane->editor() : nullptr;
@@ -85,13 +88,13 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     const auto mainHasFocus = [&] { return window.focusWidget() == editor.editorTextView(); };
 
     sendFromPane("newTabAction:");
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] { return strip->documents().size() == 3 && mainHasFocus(); });
     check(strip->documents().size() == 3, QStringLiteral("⌘T from a pane opens a tab in the main window"),
           [&] { return tabCountOf(editor); });
     check(mainHasFocus(), QStringLiteral("⌘T from a pane moves focus to the new main tab"));
 
     sendFromPane("closeCurrentTabAction:");
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&] { return !strip->documents().contains(paneDocument) && !pane->document() && mainHasFocus(); });
     check(!strip->documents().contains(paneDocument), QStringLiteral("⌘W from a pane closes the pane's tab, not the window"),
           [&] { return tabCountOf(editor); });
     check(!pane->document(), QStringLiteral("⌘W from a pane clears the pane"));

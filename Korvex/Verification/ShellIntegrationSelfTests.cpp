@@ -139,7 +139,7 @@ void SelfTestRunner::testMenuBarExtra()
     };
     const int before = tabCount();
     delegate->newDocumentOrTabFromMenuBar();
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&] { return tabCount() == before + 1; });
     check(tabCount() == before + 1, QStringLiteral("Menu bar New Tab adds a tab, not a window"),
           [&] { return QStringLiteral("tabs=%1").arg(tabCount()); });
     window->close();

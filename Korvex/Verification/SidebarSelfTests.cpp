@@ -163,7 +163,7 @@ void SelfTestRunner::testSidebarEmptyState()
             return std::nullopt;
         };
         button.click();
-        MemoryAuditRunner::pump(0.05);
+        MemoryAuditRunner::pumpUntil([&shown] { return !shown.isEmpty(); });
         Platform::OpenPanel::answerHookForTesting = {};
         return shown;
     };
@@ -285,7 +285,7 @@ void SelfTestRunner::testStartupWorkspaceFlow()
     EditorViewController& e3 = w3->editor();
     defaults.setUrl(recentWorkspaceKey, a);
     second.openExternalURLs({b}, false);
-    MemoryAuditRunner::pump(0.2);
+    MemoryAuditRunner::pumpUntil([&] { return sidebarText(e3).contains(QStringLiteral("Workspace-B")); });
     check(second.windowControllers.size() == 1, QStringLiteral("An external folder open reuses the initial blank window"),
           [&] { return QStringLiteral("count=%1").arg(second.windowControllers.size()); });
     check(sidebarText(e3).contains(QStringLiteral("Workspace-B")),
@@ -296,7 +296,9 @@ void SelfTestRunner::testStartupWorkspaceFlow()
     });
 
     second.openExternalURLs({external}, false);
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&] {
+        return e3.document() && sameFile(e3.document()->fileURL, external) && sidebarText(e3).contains(QStringLiteral("Workspace-C"));
+    });
     const std::shared_ptr<Document>& shown = e3.document();
     check(shown && sameFile(shown->fileURL, external), QStringLiteral("An external file open opens the file"), [&] {
         return shown && shown->fileURL ? shown->fileURL->toLocalFile() : QStringLiteral("nil");

@@ -30,7 +30,7 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes()
     }
     window.resize(QSize(900, 600), 0.2);
     editor.setPaneLayout(EditorPaneLayout::two);
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&editor] { return !editor.paneHosts.isEmpty(); });
     check(!editor.paneHosts.isEmpty(), QStringLiteral("Pane editors exist before closing tabs"));
 
     RecoveryStore::write(QStringLiteral("unsaved draft"), first->tabID);
@@ -48,9 +48,12 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes()
         if (strip->dataSource.items.size() == 1) {
             if (const std::optional<TabItem> selected = strip->selectedTab())
                 strip->closeTab(*selected);
-            MemoryAuditRunner::pump(0.3);
         }
     }
+    MemoryAuditRunner::pumpUntil([&] {
+        return !QFileInfo::exists(recoveryCopy) && window.tabCount() == 1 && editor.paneLayout == EditorPaneLayout::single
+            && editor.paneHosts.isEmpty() && editor.transientCachesEmptyForTesting();
+    });
     check(!QFileInfo::exists(recoveryCopy), QStringLiteral("Closing a tab removes its crash-recovery copy"));
     check(window.tabCount() == 1, QStringLiteral("Closing all documents leaves one blank tab"),
           [&] { return QStringLiteral("tabs=%1").arg(window.tabCount()); });
@@ -92,7 +95,7 @@ void SelfTestRunner::testReopenClosedTab()
     check(window.tabCount() == 1, QStringLiteral("Closing the file leaves the blank tab"));
     (void)Platform::writeFileAtomically(fixture, QByteArrayLiteral("after\n"));
     window.perform("reopenClosedTabAction:");
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&] { return editor.document() && editor.document()->content() == QLatin1String("after\n"); });
     check(window.tabCount() == 1, QStringLiteral("Reopen Closed Tab reuses the blank tab"),
           [&] { return QStringLiteral("tabs=%1").arg(window.tabCount()); });
     const std::shared_ptr<Document> reopened = editor.document();
@@ -110,7 +113,7 @@ void SelfTestRunner::testReopenClosedTab()
     if (editor.document())
         strip->closeTab(*editor.document());
     window.perform("reopenClosedTabAction:");
-    MemoryAuditRunner::pump(0.3);
+    MemoryAuditRunner::pumpUntil([&] { return editor.document() && editor.document()->content() == edited; });
     check(editor.document() && editor.document()->content() == edited,
           QStringLiteral("Reopen Closed Tab restores unsaved edits"), shownText);
     check(editor.document() && editor.document()->isModified, QStringLiteral("Reopen Closed Tab keeps the restored document dirty"));

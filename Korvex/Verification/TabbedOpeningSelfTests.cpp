@@ -78,7 +78,10 @@ void SelfTestRunner::testTabbedOpening()
         return;
     }
     tabBar->addTab(nullptr, true, true);
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] {
+        const NonFocusingCollectionView* shown = tabBar->collectionView();
+        return tabCount() == 3 && selectedIndex() == 2 && shown && shown->selectedIndex() == 2;
+    });
     check(tabCount() == 3 && selectedIndex() == 2, QStringLiteral("A new blank tab is appended and selected"),
           [&] { return QStringLiteral("tabs=%1 index=%2").arg(tabCount()).arg(selectedIndex()); });
     const NonFocusingCollectionView* collection = tabBar->collectionView();
@@ -88,7 +91,9 @@ void SelfTestRunner::testTabbedOpening()
 
     // The template menu's own path: "Untitled." and the extension.
     tabBar->newFromTemplate(QStringLiteral("markdown"));
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&editor] {
+        return editor.document() && editor.document()->untitledName == QStringLiteral("Untitled.markdown");
+    });
     const auto untitledName = [&editor] {
         return editor.document() ? editor.document()->untitledName : std::nullopt;
     };
@@ -119,11 +124,14 @@ void SelfTestRunner::testTabbedOpening()
     }
 
     tabBar->simulateUserSelectionForTesting(0);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return selectedIndex() == 0 && shows(first); });
     check(selectedIndex() == 0 && shows(first), QStringLiteral("Clicking the first tab after adding selects it"),
           [&] { return QStringLiteral("index=%1").arg(selectedIndex()); });
     tabBar->simulateUserSelectionForTesting(2);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] {
+        const std::optional<TabItem> now = tabBar->selectedTab();
+        return selectedIndex() == 2 && editor.document() == (now ? now->document : nullptr);
+    });
     const std::optional<TabItem> selected = tabBar->selectedTab();
     check(selectedIndex() == 2 && editor.document() == (selected ? selected->document : nullptr),
           QStringLiteral("Clicking the new tab again selects it"));

@@ -64,6 +64,6 @@ void SelfTestRunner::testUnifiedThemes()
     else
         themes.useSystemEditorTheme();
     themes.setAppMode(mode);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return themes.appMode() == mode; });
     check(themes.appMode() == mode, QStringLiteral("Unified theme test restores the original mode"));
 }

@@ -355,7 +355,7 @@ void SelfTestRunner::testToolbarActionSweep()
 
     const int tabsBefore = window.tabCount();
     invoke(ID::newTab);
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] { return window.tabCount() == tabsBefore + 1; });
     check(window.tabCount() == tabsBefore + 1, QStringLiteral("New Tab toolbar action adds a tab"));
     if (editor.tabBarController) {
         if (const std::shared_ptr<Document> selected = editor.tabBarController->selectedDocument())
@@ -373,7 +373,7 @@ void SelfTestRunner::testToolbarActionSweep()
     check(!window.text().startsWith(QLatin1String("alpha")), QStringLiteral("Cut toolbar action removes the selection"));
     if (Platform::UndoManager* undo = view->undoManager())
         undo->undo();
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] { return window.text().startsWith(QLatin1String("alpha")); });
     check(window.text().startsWith(QLatin1String("alpha")), QStringLiteral("Undo restores cut text"));
 
     QApplication::clipboard()->setText(QStringLiteral("PASTED"));
@@ -421,7 +421,7 @@ void SelfTestRunner::testToolbarActionSweep()
         return bar && !bar->isHidden();
     };
     invoke(ID::find);
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil(findBarShown);
     check(findBarShown(), QStringLiteral("Find toolbar action opens the find bar"));
     invoke(ID::replace);
     check(findBarShown(), QStringLiteral("Replace toolbar action opens the find bar"));

@@ -118,7 +118,7 @@ void SelfTestRunner::testWindowCloseSession()
 
     if (window)
         window->close();
-    MemoryAuditRunner::pump(0.8);
+    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers.size() == before; });
     check(delegate->windowControllers.size() == before, QStringLiteral("Closing a window removes it from the session"), [&] {
         return QStringLiteral("count=%1 expected=%2").arg(delegate->windowControllers.size()).arg(before);
     });
@@ -148,7 +148,7 @@ void SelfTestRunner::testMinimapRelease()
 
     // Shown through the view switch, which draws a short text at once.
     ViewSwitches::setMinimap(editor, true);
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&editor] { return holdsMinimapImage(editor); });
     check(holdsMinimapImage(editor), QStringLiteral("Minimap bitmap is installed"), [&] {
         const MinimapImageView* view = editor.minimap().view();
         return view ? QStringLiteral("view %1x%2, no image").arg(view->width()).arg(view->height()) : QStringLiteral("no view");

@@ -46,7 +46,12 @@ TEST_F(FindInFilesBridgeTest, AFileInTwoDocumentsIsReadAndWrittenThroughTheFirst
     const QUrl file = writeFile(QStringLiteral("work/shared.txt"), "on disk");
     launched.openInNewWindow(file);
     launched.openInNewWindow(file);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] {
+        qsizetype windowsShowingIt = 0;
+        for (DocumentWindow* window : std::as_const(launched.windowControllers))
+            windowsShowingIt += documentOf(window, file) ? 1 : 0;
+        return windowsShowingIt >= 2;
+    });
     QList<std::shared_ptr<Document>> documents;
     for (DocumentWindow* window : std::as_const(launched.windowControllers)) {
         if (const auto document = documentOf(window, file))
@@ -73,10 +78,13 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     const QUrl shownFile = writeFile(QStringLiteral("work/shown.txt"), "needle saved");
     const QUrl tabFile = writeFile(QStringLiteral("work/tab.txt"), "needle saved");
     launched.openInNewWindow(tabFile);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return documentOf(launched.windowControllers.last(), tabFile) != nullptr; });
     DocumentWindow* window = launched.windowControllers.last();
     window->editor().openDocumentInTab(shownFile);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] {
+        const auto document = window->editor().document();
+        return document && document->fileURL && standardized(*document->fileURL) == standardized(shownFile);
+    });
     const auto shown = window->editor().document();
     const auto tab = documentOf(window, tabFile);
     ASSERT_TRUE(shown && tab);
@@ -94,7 +102,7 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
     panel->replacePressed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 2 && !panel->isSearching(); }, eventWaitLimitMs));
-    MemoryAuditRunner::pump(0.1);
+    MemoryAuditRunner::pumpUntil([&] { return shown->content() == QStringLiteral("pin saved") && tab->content() == QStringLiteral("unsaved pin"); });
     ASSERT_EQ(alerts[1].message, QStringLiteral("跨檔取代完成"));
 
     EXPECT_EQ(readFile(closedFile.toLocalFile()), "pin on disk");
@@ -126,11 +134,11 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     // A new request replaces the window.
     const QPointer<FindInFilesController> old(panel);
     launched.presentFindInFiles(FindInFilesController::Mode::find, true);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return !old && launched.findInFilesController; });
     EXPECT_FALSE(old);
     ASSERT_TRUE(launched.findInFilesController);
     launched.findInFilesController->close();
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return launched.findInFilesController == nullptr; });
     EXPECT_EQ(launched.findInFilesController, nullptr);
 }
 

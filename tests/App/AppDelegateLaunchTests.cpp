@@ -87,8 +87,7 @@ TEST_F(AppDelegateLaunchTest, ClosingAWindowForgetsAndReleasesIt)
     QPointer<DocumentWindow> window = delegate.windowControllers.first();
     window->close();
     EXPECT_TRUE(delegate.windowControllers.isEmpty());
-    MemoryAuditRunner::pump(0.05);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(MemoryAuditRunner::pumpUntil([&] { return window.isNull(); }));
 }
 
 TEST_F(AppDelegateLaunchTest, ReopenCreatesAWindowOnlyWhenNoneIsOpen)
@@ -114,9 +113,9 @@ TEST_F(AppDelegateLaunchTest, ForwardedFilesAndLinksReachTheOpenPath)
     delegate.handleForwardedArguments({"/usr/bin/korvex", "/home/u/notes.txt", "--bogus",
                                        "korvex://open?path=/home/u/a.c&line=4"});
     // A link is handled after the current event.
-    MemoryAuditRunner::pump(0.05);
     const QList<QUrl> expected = {QUrl::fromLocalFile("/home/u/notes.txt"),
                                   QUrl("korvex://open?path=/home/u/a.c&line=4")};
+    MemoryAuditRunner::pumpUntil([&] { return delegate.openRequestsForTesting().size() >= expected.size(); });
     EXPECT_EQ(delegate.openRequestsForTesting(), expected);
     EXPECT_TRUE(delegate.externalOpenReceived);
     EXPECT_GE(delegate.windowControllers.size(), 1);
@@ -143,6 +142,8 @@ TEST_F(AppDelegateLaunchTest, OddForwardedListsOpenOnlyWhatTheyName)
     for (const auto& c : cases) {
         AppDelegate delegate;
         delegate.handleForwardedArguments(c.arguments);
+        MemoryAuditRunner::pumpUntil([&] { return delegate.openRequestsForTesting().size() >= c.opened.size(); });
+        // and nothing more follows.
         MemoryAuditRunner::pump(0.02);
         EXPECT_EQ(delegate.openRequestsForTesting(), c.opened) << qPrintable(c.arguments.join(' '));
         EXPECT_GE(delegate.windowControllers.size(), 1) << "a forwarded launch always shows a window";

@@ -63,6 +63,9 @@ TEST_F(OpeningTest, SizeLimitsAtTheirExactBoundaries)
     };
     for (const auto& c : cases) {
         for (const bool throughLink : {false, true}) {
+            // No session of the case before: one saved while its large file was
+            // read in the background would bring that file back already open.
+            QDir(path("Session")).removeRecursively();
             launch();
             const QUrl url = sizedTextFile(QStringLiteral("at-%1").arg(c.size), c.size, c.opened);
             alerts.clear();
@@ -135,7 +138,15 @@ TEST_F(OpeningTest, RelaunchingWithFilesOfTheSessionBringsThemForwardInTheRestor
         delegate = std::make_unique<AppDelegate>();
         delegate->applicationWillFinishLaunching();
         delegate->finishLaunching(arguments);
-        MemoryAuditRunner::pump(0.05);
+        MemoryAuditRunner::pumpUntil([&] {
+            if (delegate->windowControllers.size() != c.windows)
+                return false;
+            for (DocumentWindow* window : delegate->windowControllers) {
+                if (window->editor().windowDocuments().size() == 3)
+                    return window->editor().document()->fileURL == c.front;
+            }
+            return false;
+        });
         EXPECT_EQ(delegate->windowControllers.size(), c.windows) << label;
         for (const QUrl& url : {header, script, notes})
             EXPECT_EQ(openCount(url), 1) << label << " " << url.toLocalFile().toStdString();
@@ -156,7 +167,10 @@ TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
     AppDelegate& launched = launch();
     const QUrl text = writeFile("lines.txt", "one\ntwo\nthree\n");
     launched.openFile(text.toLocalFile(), 3);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] {
+        EditorViewController& editor = launched.windowControllers.last()->editor();
+        return editor.document() && editor.document()->fileURL == text && editor.textView()->selectedRange().location == 8;
+    });
     DocumentWindow* window = launched.windowControllers.last();
     EXPECT_EQ(window->editor().document()->fileURL, text);
     EXPECT_EQ(window->editor().textView()->selectedRange().location, 8);
@@ -211,7 +225,7 @@ TEST_F(OpeningTest, AFileThatCannotBeReadLeavesNoWindow)
             launched.handleGetURLEvent("korvex://open?path=" + target);
             MemoryAuditRunner::pump(0.05);
             launched.openDocument(QUrl::fromLocalFile(target));
-            MemoryAuditRunner::pump(0.05);
+            MemoryAuditRunner::pumpUntil([&] { return alerts.size() >= 2; });
             EXPECT_EQ(launched.windowControllers.size(), windows) << target.toStdString();
             EXPECT_EQ(alerts.size(), 2u) << target.toStdString();
         }
@@ -228,7 +242,7 @@ TEST_F(OpeningTest, ALinkToAFolderOpensItAsAWorkspaceAndARelativePathIsRefused)
     AppDelegate& launched = launch();
     QDir().mkpath(path("linked/src"));
     launched.handleGetURLEvent("korvex://open?path=" + path("linked"));
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return launched.currentWorkspaceURL == QUrl::fromLocalFile(path("linked")); });
     EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("linked")));
     EXPECT_TRUE(alerts.empty()) << "no question about opening a folder as a file";
     for (const std::shared_ptr<Document>& document : launched.windowControllers.last()->editor().windowDocuments())
@@ -239,7 +253,7 @@ TEST_F(OpeningTest, ALinkToAFolderOpensItAsAWorkspaceAndARelativePathIsRefused)
     const QString workingFolder = QDir::currentPath();
     QDir::setCurrent(path("."));
     launched.handleGetURLEvent("korvex://open?path=relative.txt");
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return !alerts.empty(); });
     QDir::setCurrent(workingFolder);
     EXPECT_EQ(launched.windowControllers.size(), windows);
     ASSERT_EQ(alerts.size(), 1u);
@@ -317,7 +331,7 @@ TEST_F(OpeningTest, TheStartupQuestionsThreeAnswers)
         };
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
-        MemoryAuditRunner::pump(0.6);
+        MemoryAuditRunner::pumpUntil([&] { return asked.has_value() && !delegate->startupWorkspacePromptPending; });
         EXPECT_EQ(asked, remembered);
         EXPECT_FALSE(delegate->startupWorkspacePromptPending);
         EXPECT_EQ(delegate->currentWorkspaceURL, c.current);

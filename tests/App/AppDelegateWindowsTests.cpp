@@ -83,11 +83,14 @@ TEST_F(WindowsTest, TheDesktopActionsAndLinksOfALaterLaunch)
 
     const QUrl file = writeFile("linked.txt", "one\ntwo\nthree\n");
     launched.handleForwardedArguments({"/usr/bin/korvex", "korvex://open?path=" + file.toLocalFile() + "&line=2"});
-    MemoryAuditRunner::pump(0.1);
-    bool shown = false;
-    for (DocumentWindow* window : launched.windowControllers)
-        shown = shown || window->editor().document()->fileURL == file;
-    EXPECT_TRUE(shown);
+    const auto shown = [&] {
+        for (DocumentWindow* window : launched.windowControllers) {
+            if (window->editor().document()->fileURL == file)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(MemoryAuditRunner::pumpUntil(shown));
     EXPECT_FALSE(launched.externalOpenReceived) << "a link is not an outside open request";
 
     // Files with "--new-window" come as the open-in-new-window service: a window of their own.
@@ -103,8 +106,7 @@ TEST_F(WindowsTest, TheNewWindowServiceWithNoWindowMakesTwoWindowsOnTheWorkspace
 {
     AppDelegate& launched = launch();
     launched.windowControllers.first()->close();
-    MemoryAuditRunner::pump(0.05);
-    ASSERT_TRUE(launched.windowControllers.isEmpty());
+    ASSERT_TRUE(MemoryAuditRunner::pumpUntil([&] { return launched.windowControllers.isEmpty(); }));
     QDir().mkpath(path("ws"));
     const QUrl file = writeFile("ws/a.txt", "a");
     launched.openExternalURLs({file}, true);

@@ -62,14 +62,14 @@ public:
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     // True once the program ended by itself, within a minute.
-    bool ended() { return m_process.waitForFinished(60000); }
+    bool ended() { return m_process.waitForFinished(eventWaitLimitMs); }
     qint64 processId() const { return m_process.processId(); }
 
     // SIGTERM, then the exit code once the program ended by itself; none when it did not.
     std::optional<int> terminate()
     {
         m_process.terminate();
-        if (!m_process.waitForFinished(60000) || m_process.exitStatus() != QProcess::NormalExit)
+        if (!m_process.waitForFinished(eventWaitLimitMs) || m_process.exitStatus() != QProcess::NormalExit)
             return std::nullopt;
         return m_process.exitCode();
     }
@@ -315,6 +315,9 @@ TEST_F(CrashRecoveryTest, AnOutsideChangeIsNeverOverwrittenWhileTheQuestionIsOpe
         QThread::msleep(100);
     }
     ASSERT_TRUE(run.isRunning());
+    // An autosave pass that a busy machine held back still takes the typing.
+    EXPECT_TRUE(eventually([&] { return namesIn(home + "/data/Korvex/Autosave", "*.txt").size() == 1; }));
+    ASSERT_EQ(readAll(filePath), outside);
     const QStringList copies = namesIn(home + "/data/Korvex/Autosave", "*.txt");
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readAll(home + "/data/Korvex/Autosave/" + copies.first()), "mine disk version 1\n");
@@ -419,14 +422,14 @@ TEST_F(CrashRecoveryTest, AReplaceInFilesKilledHalfwayIsRestoredAtTheNextLaunch)
         helper.setProcessEnvironment(environment);
         helper.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         helper.start(QStringLiteral(REPLACE_CRASH_HELPER), {tree, backups, QStringLiteral("200")});
-        ASSERT_TRUE(helper.waitForStarted(60000));
+        ASSERT_TRUE(helper.waitForStarted(eventWaitLimitMs));
         QByteArray output;
         while (!output.contains("stopped")) {
             ASSERT_TRUE(helper.waitForReadyRead(120000)) << "the replace never reached the middle of its files";
             output += helper.readAllStandardOutput();
         }
         ::kill(pid_t(helper.processId()), SIGKILL);
-        ASSERT_TRUE(helper.waitForFinished(60000));
+        ASSERT_TRUE(helper.waitForFinished(eventWaitLimitMs));
     }
     const qsizetype changed = changedFiles();
     ASSERT_GT(changed, 100) << "the replace should have changed files before it was killed";

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/CompletionPanelController.h>
 #include <Korvex/Editor/CompletionTableView.h>
@@ -390,17 +391,17 @@ TEST(LanguageListPanelTest, LongListsReachTheTableInBatchesInOrderAndStopWhenHid
     EXPECT_EQ(panel.tableView()->count(), batch);
     EXPECT_EQ(panel.entries().size(), entries.size());
     EXPECT_EQ(panel.tableView()->currentRow(), 0);
-    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableRows(panel) == expected; }, eventWaitLimitMs));
     EXPECT_EQ(tableRows(panel), expected);
 
     // A filter typed while rows are still coming lists only the matching rows, in order.
     panel.show(entries, QRectF(10, 10, 1, 16), nullptr);
     panel.searchField()->setText(QStringLiteral("odd"));
-    settle();
     QStringList odd;
     for (const QString& row : expected)
         if (row.endsWith(QStringLiteral("odd")))
             odd.append(row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableRows(panel) == odd; }, eventWaitLimitMs));
     EXPECT_EQ(tableRows(panel), odd);
 
     // Hidden before the rows are all in: nothing more arrives.

@@ -58,20 +58,20 @@ TEST_F(ClangdEndToEndTest, OpensAProjectAndShowsDiagnosticsOutlineColoursAndHove
     editor->language().onOutline = [&](const QList<LSPDocumentSymbol>& symbols) { outline = symbols; };
     showFile(file);
     EditorLanguageFeature& language = editor->language();
-    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); }, 20)) << "clangd did not finish its start-up";
+    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
 
-    ASSERT_TRUE(waitFor([&] { return !language.lspDiagnostics().isEmpty(); }, 30)) << "no diagnostic arrived";
+    ASSERT_TRUE(waitFor([&] { return !language.lspDiagnostics().isEmpty(); })) << "no diagnostic arrived";
     const qsizetype errorLine = source.indexOf(QStringLiteral("missing"));
     bool underlinedOnErrorLine = false;
     for (const Platform::Overlay& overlay : view().layoutManager().overlays(EditorOverlayLayer::diagnostics))
         underlinedOnErrorLine |= overlay.range.location == errorLine;
     EXPECT_TRUE(underlinedOnErrorLine);
 
-    EXPECT_TRUE(waitFor([&] { return !language.lspTokens.isEmpty(); }, 20)) << "no semantic tokens arrived";
+    EXPECT_TRUE(waitFor([&] { return !language.lspTokens.isEmpty(); })) << "no semantic tokens arrived";
     EXPECT_FALSE(view().layoutManager().overlays(EditorOverlayLayer::semanticTokens).empty());
 
     language.requestOutlineUpdate();
-    ASSERT_TRUE(waitFor([&] { return outline.size() >= 3; }, 20)) << "no outline arrived";
+    ASSERT_TRUE(waitFor([&] { return outline.size() >= 3; })) << "no outline arrived";
     QStringList names;
     for (const LSPDocumentSymbol& symbol : outline)
         names.append(symbol.name);
@@ -85,7 +85,7 @@ TEST_F(ClangdEndToEndTest, OpensAProjectAndShowsDiagnosticsOutlineColoursAndHove
         hover = std::move(answer);
         answered = true;
     });
-    ASSERT_TRUE(waitFor([&] { return answered; }, 20));
+    ASSERT_TRUE(waitFor([&] { return answered; }));
     ASSERT_TRUE(hover.has_value());
     EXPECT_TRUE(hover->text.contains(QStringLiteral("add")));
 
@@ -93,7 +93,7 @@ TEST_F(ClangdEndToEndTest, OpensAProjectAndShowsDiagnosticsOutlineColoursAndHove
     const qsizetype at = source.indexOf(QStringLiteral("missing"));
     view().setSelectedRange({at, 7});
     type(QStringLiteral("p.y"));
-    EXPECT_TRUE(waitFor([&] { return language.lspDiagnostics().isEmpty(); }, 30));
+    EXPECT_TRUE(waitFor([&] { return language.lspDiagnostics().isEmpty(); }));
 }
 
 TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndReferencesArePlaced)
@@ -125,18 +125,18 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
 
     showFile(file);
     EditorLanguageFeature& language = editor->language();
-    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); }, 20)) << "clangd did not finish its start-up";
+    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
 
     // In the shown file: the struct's name at its declaration is selected, and the caret was not moved by the click.
     view().setSelectedRange({0, 0});
     view().onCommandClick(source.indexOf(QStringLiteral("Point p")) + 1);
     const qsizetype declaration = source.indexOf(QStringLiteral("Point {"));
-    EXPECT_TRUE(waitFor([&] { return view().selectedRange().length > 0; }, 20));
+    EXPECT_TRUE(waitFor([&] { return view().selectedRange().length > 0; }));
     EXPECT_EQ(view().selectedRange(), (Platform::TextRange{declaration, 5}));
 
     // In another file: that file opens at the line of the declaration or the definition.
     view().onCommandClick(source.indexOf(QStringLiteral("add(p")) + 1);
-    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
     EXPECT_TRUE(opened[0].first == path(QStringLiteral("defs/util.h")) || opened[0].first == path(QStringLiteral("defs/util.cpp")))
         << opened[0].first.toStdString();
     EXPECT_EQ(opened[0].second, 2);
@@ -148,7 +148,7 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
         references = std::move(found);
         answered = true;
     });
-    ASSERT_TRUE(waitFor([&] { return answered; }, 20));
+    ASSERT_TRUE(waitFor([&] { return answered; }));
     QList<qsizetype> here;
     for (const LSPLocation& reference : references) {
         if (reference.url == file)
@@ -182,8 +182,8 @@ TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
     editor->showCodeLens = true;
     showFile(file);
     EditorLanguageFeature& language = editor->language();
-    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); }, 20)) << "clangd did not finish its start-up";
-    ASSERT_TRUE(waitFor([&] { return language.diagnosticCount() > 0; }, 20)) << "no diagnostic for the missing ';'";
+    ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
+    ASSERT_TRUE(waitFor([&] { return language.diagnosticCount() > 0; })) << "no diagnostic for the missing ';'";
 
     // clangd's own inlay-hint request counts as offering hints; code lenses it has none.
     editor->updateStatusBar();

@@ -341,7 +341,10 @@ TEST_F(EditorLanguageEditsTest, FormattingAppliesOnlyAnswersThatFitTheText)
         edits().menuFormatDocument();
         ASSERT_TRUE(waitFor([&] { return serverLog().contains("textDocument/formatting"); }));
         // The answer follows the request's arrival at the server.
-        waitFor([] { return false; }, 0.3);
+        waitFor([&] {
+            return view().textStorage()->text() == QString::fromLatin1(c.expected) && alertsShown == c.alerts
+                && beeps == c.beeps;
+        });
         EXPECT_EQ(view().textStorage()->text(), QString::fromLatin1(c.expected));
         EXPECT_EQ(alertsShown, c.alerts);
         EXPECT_EQ(beeps, c.beeps);
@@ -387,26 +390,26 @@ TEST_F(EditorLanguageEditsTest, ClangdRenamesAcrossTwoFilesAndFormats)
                                     {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c ") + QString::fromLatin1(name)}});
     writeNested(QStringLiteral("project/compile_commands.json"), QJsonDocument(commands).toJson());
     showFile(main);
-    ASSERT_TRUE(waitFor([&] { return editor->language().isClientReady(); }, 20)) << "clangd did not start";
+    ASSERT_TRUE(waitFor([&] { return editor->language().isClientReady(); })) << "clangd did not start";
     // Let the server index the project, so that references reach the other files.
     // Its background index writes a shard for each file (the two sources and the
     // header they include) once that file is done; a fixed pause was too short on
     // a busy machine.
     const QDir shards(path(QStringLiteral("project/.cache/clangd/index")));
-    waitFor([&] { return shards.entryList({QStringLiteral("*.idx")}, QDir::Files).size() >= 3; }, 30);
+    waitFor([&] { return shards.entryList({QStringLiteral("*.idx")}, QDir::Files).size() >= 3; });
     waitFor([] { return false; }, 1);
 
     RenamePrompt::answerForTesting = [](const QString&) { return std::pair{QStringLiteral("twice"), true}; };
     alertAnswers = {Platform::Alert::firstButtonReturn};
     const qsizetype call = view().textStorage()->text().indexOf(QStringLiteral("helper"));
     edits().renameSymbol(call + 1);
-    ASSERT_TRUE(waitFor([&] { return !previews.isEmpty(); }, 20)) << "no rename preview";
-    waitFor([&] { return readFile(QStringLiteral("project/util.h")).contains("twice"); }, 5);
+    ASSERT_TRUE(waitFor([&] { return !previews.isEmpty(); })) << "no rename preview";
+    waitFor([&] { return readFile(QStringLiteral("project/util.h")).contains("twice"); });
     EXPECT_TRUE(view().textStorage()->text().contains(QStringLiteral("return twice(2)")));
     EXPECT_EQ(readFile(QStringLiteral("project/util.h")), "int twice(int a);\n");
     EXPECT_TRUE(previews[0].contains(QStringLiteral("helper → twice")));
 
     edits().menuFormatDocument();
-    ASSERT_TRUE(waitFor([&] { return !view().textStorage()->text().contains(QStringLiteral("{   return")); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !view().textStorage()->text().contains(QStringLiteral("{   return")); }));
     EXPECT_TRUE(editor->document()->isModified);
 }

@@ -77,13 +77,15 @@ protected:
     QString showWithServer(const QString& name, const QString& text)
     {
         QString opened;
+        bool started = false;
         const auto factory = EditorLanguageFeature::clientFactory();
-        EditorLanguageFeature::clientFactory() = [&opened, factory](const QUrl& url, const Platform::TextRope& rope) {
+        EditorLanguageFeature::clientFactory() = [&opened, &started, factory](const QUrl& url, const Platform::TextRope& rope) {
             opened = rope.toString();
+            started = true;
             return factory(url, rope);
         };
         showFile(writeFile(name, text.toUtf8()));
-        pump(0.05);
+        waitFor([&] { return started; });
         EditorLanguageFeature::clientFactory() = factory;
         return opened;
     }
@@ -103,8 +105,7 @@ TEST_F(EditorLanguageFeatureTest, ServerDiagnosticsAreUnderlinedFollowEditsAndNe
 {
     const QUrl file = writeFile(QStringLiteral("main.cpp"), "int main() {\n  return x;\n}\n");
     showFile(file);
-    pump(0.05);
-    ASSERT_TRUE(client());
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
     publish({problem(lspRange(1, 9, 1, 10), 1, "use of undeclared identifier 'x'")});
 
     ASSERT_EQ(underlines().size(), 1u);
@@ -138,7 +139,7 @@ TEST_F(EditorLanguageFeatureTest, ServerDiagnosticsAreUnderlinedFollowEditsAndNe
 TEST_F(EditorLanguageFeatureTest, SemanticTokensPaintOverTheGrammarAndOnlyForTheirOwnText)
 {
     showFile(writeFile(QStringLiteral("a.cpp"), "namespace n {}\n"));
-    pump(0.05);
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr && statusText().contains(QStringLiteral("LSP")); }));
     language().semanticTokensArrived({{TextRange{10, 1}, QStringLiteral("namespace")}, {TextRange{90, 3}, QStringLiteral("class")}});
     auto painted = view().layoutManager().overlays(EditorOverlayLayer::semanticTokens);
     ASSERT_EQ(painted.size(), 1u);
@@ -212,12 +213,11 @@ TEST_F(EditorLanguageFeatureTest, TextTypedInABlockCommentTakesItsColourWhatever
 TEST_F(EditorLanguageFeatureTest, AServerThatEndsLeavesTheEditorWorkingAndIsReportedOnce)
 {
     showFile(writeFile(QStringLiteral("b.cpp"), "int a;\n"));
-    pump(0.05);
-    ASSERT_TRUE(client());
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
     const auto first = client();
     // Nonsense on the wire ends the client.
     first->receiveForTesting("Content-Length: 5\r\n\r\n{{{{{");
-    pump(0.05);
+    waitFor([&] { return !client() && language().serverStopped(); });
     EXPECT_FALSE(client());
     EXPECT_TRUE(language().serverStopped());
     EXPECT_TRUE(statusText().contains(Localization::string(QStringLiteral("   ·   語言伺服器已停止"))));
@@ -343,8 +343,7 @@ TEST_F(EditorLanguageFeatureTest, ServerOutlineIsUsedWhenTheServerHasOne)
     QList<LSPDocumentSymbol> received;
     language().onOutline = [&](const QList<LSPDocumentSymbol>& outline) { received = outline; };
     showFile(writeFile(QStringLiteral("f.cpp"), "struct S {};\n"));
-    pump(0.05);
-    ASSERT_TRUE(client());
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
     written.clear();
     language().requestOutlineUpdate();
     const QList<qint64> pending = client()->pendingRequestIDsForTesting();
@@ -623,8 +622,7 @@ TEST_F(EditorLanguageFeatureTest, TheServersCopySharesTheDocumentsChunks)
         lines += QStringLiteral("int value_%1 = %1; // line %1\n").arg(i);
     serverCapabilities = QJsonObject{{QStringLiteral("textDocumentSync"), 2}};
     showFile(writeFile(QStringLiteral("shared.cpp"), lines.toUtf8()));
-    pump(0.05);
-    ASSERT_TRUE(client());
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
     const auto sharedChunks = [this] {
         const Platform::TextRope document = view().textStorage()->snapshot().rope();
         EXPECT_EQ(client()->documentText().toString(), document.toString());

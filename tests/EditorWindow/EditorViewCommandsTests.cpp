@@ -105,8 +105,7 @@ TEST_F(EditorViewCommandsTest, HighlightingOffTakesTheColoursAwayAtOnce)
     settings().setBool(QStringLiteral("HighlightingEnabled"), true);
     showFile(writeFile(QStringLiteral("a.c"), QByteArray("int x = 1; // note\n")));
     editor->highlighting().applySyntaxHighlight();
-    for (int wait = 0; wait < 100 && view().layoutManager().overlays(EditorOverlayLayer::syntax).empty(); ++wait)
-        pump(0.02);
+    waitFor([&] { return !view().layoutManager().overlays(EditorOverlayLayer::syntax).empty(); });
     ASSERT_FALSE(view().layoutManager().overlays(EditorOverlayLayer::syntax).empty());
     run("menuToggleHighlighting:");
     EXPECT_TRUE(view().layoutManager().overlays(EditorOverlayLayer::syntax).empty());

@@ -302,10 +302,12 @@ TEST_F(LanguageCommandsTest, ASymbolListAskedForBeforeANewerListShowsNothingWhen
     };
     // The older list's rows are built only once the newer one is shown.
     std::atomic<bool> release = false;
-    const auto heldBack = [&release](QList<LanguageListEntry> entries) {
-        return [&release, entries] {
+    std::atomic<int> built = 0;
+    const auto heldBack = [&release, &built](QList<LanguageListEntry> entries) {
+        return [&release, &built, entries] {
             while (!release.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++built;
             return entries;
         };
     };
@@ -322,6 +324,7 @@ TEST_F(LanguageCommandsTest, ASymbolListAskedForBeforeANewerListShowsNothingWhen
     };
     for (const Case& c : cases) {
         release = false;
+        built = 0;
         LanguageSymbolCommands::showBuiltList(language(), {}, language().takeListTicket(),
                                               heldBack({{QStringLiteral("stale"), QString(), {}}}), noRows);
         LanguageSymbolCommands::showBuiltList(language(), {}, language().takeListTicket(),
@@ -329,6 +332,8 @@ TEST_F(LanguageCommandsTest, ASymbolListAskedForBeforeANewerListShowsNothingWhen
         c.newer();
         ASSERT_TRUE(waitFor([&] { return listRows() == QStringList{QStringLiteral("newer")}; })) << c.name;
         release = true;
+        // Both late lists built; then the chance to show one.
+        ASSERT_TRUE(waitFor([&] { return built == 2; })) << c.name;
         pump(0.2);
         EXPECT_EQ(listRows(), QStringList{QStringLiteral("newer")}) << c.name;
         EXPECT_EQ(beeps, 0) << c.name;

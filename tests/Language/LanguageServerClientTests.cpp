@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <array>
+#include <functional>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -47,6 +48,16 @@ void runEventsFor(int milliseconds)
     timer.start();
     while (timer.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs the event loop until `done` holds or only a hang is left; whether it holds.
+bool runEventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < eventWaitLimitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 class LanguageServerClientTest : public ::testing::Test {
@@ -137,6 +148,8 @@ TEST_F(LanguageServerClientTest, UnansweredRequestsTimeOutOnce)
     bool answeredTimedOut = false;
     h.client->requestHover(0, [&](std::optional<LSPHover> value) { answeredTimedOut = !value; });
     h.answer(h.lastID(), R"({"contents":"x"})");
+    EXPECT_TRUE(runEventsUntil([&] { return emptyCompletions == 1; }));
+    // The answered request's time-out came with it: the chance to fire it wrongly, or twice.
     runEventsFor(120);
     EXPECT_EQ(emptyCompletions, 1);
     EXPECT_FALSE(answeredTimedOut) << "an answered request is not timed out";
@@ -244,14 +257,17 @@ TEST_F(LanguageServerClientTest, DocumentSynchronisation)
 
     Harness h(QJsonObject{{QStringLiteral("semanticTokensProvider"), QJsonObject{}}});
     h.client->updateDocument(Platform::TextRope(QStringLiteral("one\n")));
-    runEventsFor(100);
+    // What the change posted, but not its tokens request, which waits for a pause
+    // in the changes: a second change follows at once.
+    QCoreApplication::processEvents();
     h.client->updateDocument(Platform::TextRope(QStringLiteral("one\ntwo")));
     ASSERT_EQ(h.sent.size(), 2);
     EXPECT_EQ(h.sent[0].value(u"params").toObject().value(u"textDocument").toObject().value(u"version").toInteger() + 1,
               h.sent[1].value(u"params").toObject().value(u"textDocument").toObject().value(u"version").toInteger());
     EXPECT_EQ(h.sent[1].value(u"params").toObject().value(u"contentChanges").toArray()[0].toObject().value(u"text").toString(),
               QStringLiteral("one\ntwo"));
-    runEventsFor(500);
+    runEventsUntil([&] { return h.sent.size() >= 3; });
+    runEventsFor(100);  // the chance for a second one
     ASSERT_EQ(h.sent.size(), 3) << "one semantic-tokens request after the last change";
     EXPECT_EQ(h.sent[2].value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
 

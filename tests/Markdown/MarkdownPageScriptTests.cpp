@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include "MarkdownTestSupport.h"
 
 #include <Korvex/Markdown/MarkdownPageRenderer.h>
@@ -77,7 +78,7 @@ protected:
         QProcess process;
         process.start(node, QStringList{QStringLiteral(KORVEX_MARKDOWN_TEST_DIR "/page-harness.js"), pagePath}
                                 + editArguments + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.waitForFinished(eventWaitLimitMs));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     }

@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 // The preview on a real X server, as a user sees it: the pixels of the pane
 // show the page's text, not only the page's DOM holding it. Run under xvfb-run,
 // an X server without a GPU, where the engine must draw in software.
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int waitLimitMs = 60000; // a guard against hanging; nothing is timed
+constexpr int waitLimitMs = eventWaitLimitMs; // a guard against hanging; nothing is timed
 
 TEST(PreviewPixelsTest, SoftwareRasterizersAreKnownByName)
 {

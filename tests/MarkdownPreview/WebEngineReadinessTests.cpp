@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 // When the preview's web engine cannot start in the process (root without its
 // sandbox switch, its helper program missing), no pane is ever made, so nothing
 // of the engine runs and ends the program, and the preview says why instead.
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int waitLimitMs = 60000; // a guard against hanging; nothing is timed
+constexpr int waitLimitMs = eventWaitLimitMs; // a guard against hanging; nothing is timed
 
 // Sets or removes an environment variable for one scope.
 class EnvironmentValue {

@@ -89,7 +89,7 @@ TEST_F(CommandPaletteTest, OpensOverTheEditorWindowAndRunsTheHighlightedRowAfter
     EXPECT_FALSE(palette().isVisible());
     EXPECT_EQ(palette().editor(), nullptr);
     EXPECT_EQ(editor().tabBarController->documents().size(), tabs);  // not yet: after the palette closed
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return editor().tabBarController->documents().size() == tabs + 1; });
     EXPECT_EQ(editor().tabBarController->documents().size(), tabs + 1);
 
     // With no row left, Return only closes; Escape closes too.
@@ -117,7 +117,7 @@ TEST_F(CommandPaletteTest, KeysMoveTheHighlightAndAClickRunsTheClickedRow)
     EXPECT_FALSE(palette().handleLink(QUrl(QStringLiteral("korvex://symbol/9"))));
     ASSERT_TRUE(palette().handleLink(QUrl(QStringLiteral("korvex://command/8"))));
     EXPECT_FALSE(palette().isVisible());
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return palette().isVisible(); });
     EXPECT_TRUE(palette().isVisible());
     EXPECT_TRUE(palette().isSymbolMode());
     EXPECT_EQ(palette().editor(), &editor());
@@ -125,7 +125,7 @@ TEST_F(CommandPaletteTest, KeysMoveTheHighlightAndAClickRunsTheClickedRow)
 
     palette().show(&editor());
     ASSERT_TRUE(palette().handleLink(QUrl(QStringLiteral("korvex://command/9"))));
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return palette().isVisible() && !palette().isSymbolMode(); });
     EXPECT_TRUE(palette().isVisible());
     EXPECT_FALSE(palette().isSymbolMode());
 }
@@ -135,7 +135,7 @@ TEST_F(CommandPaletteTest, ARowWhoseEditorHasGoneDoesNothing)
     DocumentWindow* second = delegate->createNewDocumentWindow();
     std::vector<CommandPaletteController::Entry> entries = palette().buildCommandEntries(&second->editor());
     second->close();
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers.size() == 1; });
     ASSERT_EQ(delegate->windowControllers.size(), 1);
     const qsizetype tabs = editor().tabBarController->documents().size();
     entries[0].action();  // 新增分頁, for the closed window's editor
@@ -199,8 +199,8 @@ TEST_F(CommandPaletteTest, ProjectSymbolsArriveOnlyForTheNewestOpening)
     palette().showSymbols(&editor());
     palette().showSymbols(&editor());
     EXPECT_EQ(titles(palette().model().entries()), QStringList{QStringLiteral("shown")});
-    for (int wait = 0; wait < 100 && palette().model().entries().size() < 2; ++wait)
-        MemoryAuditRunner::pump(0.02);
+    MemoryAuditRunner::pumpUntil([&] { return palette().model().entries().size() >= 2; });
+    // and no other row follows.
     MemoryAuditRunner::pump(0.1);
     EXPECT_EQ(titles(palette().model().entries()), (QStringList{QStringLiteral("shown"), QStringLiteral("helper")}));
 

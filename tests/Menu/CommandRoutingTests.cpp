@@ -51,7 +51,7 @@ protected:
     static void focus(QWidget* widget)
     {
         widget->setFocus(Qt::OtherFocusReason);
-        MemoryAuditRunner::pump(0.02);
+        MemoryAuditRunner::pumpUntil([widget] { return widget->window()->focusWidget() == widget; });
         ASSERT_EQ(widget->window()->focusWidget(), widget);
     }
 
@@ -146,7 +146,7 @@ TEST_F(CommandRoutingTest, KeysOfTheMenuRunTheirCommandsInTheKeyWindow)
 
     // Closing the tab of a window with one document closes that window.
     QTest::keyClick(second->editor().editorTextView(), Qt::Key_W, Qt::ControlModifier);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers == QList<DocumentWindow*>{window}; });
     EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
 }
 
@@ -167,8 +167,7 @@ TEST_F(CommandRoutingTest, FileAndFindCommandsActOnTheCompareWindowWhileItIsKey)
     auto* compareWindow = qobject_cast<QMainWindow*>(delegate->compareWindowController->window());
     ASSERT_NE(compareWindow, nullptr);
     CompareViewController* view = delegate->compareWindowController->compareViewController();
-    while (view->isComparingForTesting())
-        MemoryAuditRunner::pump(0.02);
+    MemoryAuditRunner::pumpUntil([view] { return !view->isComparingForTesting(); });
     activate(compareWindow);
 
     // The application's menus show in the compare window.
@@ -206,7 +205,7 @@ TEST_F(CommandRoutingTest, FileAndFindCommandsActOnTheCompareWindowWhileItIsKey)
 
     // Close Tab closes the compare window and leaves the document window alone.
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("closeCurrentTabAction:"))));
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return !compareWindow->isVisible() && !view->hasDocuments(); });
     EXPECT_FALSE(compareWindow->isVisible());
     EXPECT_FALSE(view->hasDocuments());
     EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
@@ -519,7 +518,7 @@ TEST_F(CommandRoutingTest, CompareItemsOpenThePickerOrTheCurrentTabsFile)
     }
     const QUrl url = QUrl::fromLocalFile(path);
     window->editor().openDocument(url);
-    MemoryAuditRunner::pump(0.05);
+    MemoryAuditRunner::pumpUntil([&] { return window->editor().document() && window->editor().document()->fileURL == url; });
     ASSERT_TRUE(window->editor().document() && window->editor().document()->fileURL == url);
     window->editor().document()->isModified = true;
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("compareWithCurrentTab:"))));
@@ -534,8 +533,7 @@ TEST_F(CommandRoutingTest, CompareItemsOpenThePickerOrTheCurrentTabsFile)
     delegate->compareFileWithCurrentFromSidebar(QUrl::fromLocalFile(otherPath));
     EXPECT_EQ(view->leftURL(), url);
     EXPECT_EQ(view->rightURL(), QUrl::fromLocalFile(otherPath));
-    while (view->isComparingForTesting())
-        MemoryAuditRunner::pump(0.02);
+    MemoryAuditRunner::pumpUntil([view] { return !view->isComparingForTesting(); });
     delegate->compareWindowController->window()->close();
     MemoryAuditRunner::pump(0.05);
 }

@@ -220,8 +220,7 @@ TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
     editor->minimap().release();
     editor->minimap().refresh();
     MinimapImageView& minimap = *editor->minimap().view();
-    for (int turn = 0; turn < 2000 && minimap.image().isNull(); ++turn)
-        pump(0.01);
+    waitFor([&] { return !minimap.image().isNull(); });
     ASSERT_FALSE(minimap.image().isNull());
     EXPECT_EQ(minimap.image().size(), minimap.size());
     // Drawing it left no second copy of the text behind.

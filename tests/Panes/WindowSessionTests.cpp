@@ -85,7 +85,7 @@ TEST_F(WindowSessionTest, PanesFoldsAndCaretSurviveARestart)
     EXPECT_EQ(next.paneHosts[2]->document(), nullptr);
     EXPECT_EQ(next.restoreFoldRanges, QList<TextRange>{TextRange(2, 4)});
     // The folds come back a moment after the window is shown.
-    pump(1.2);
+    waitFor([&] { return next.foldsActive && next.foldedRanges == QList<TextRange>{TextRange(2, 4)}; });
     EXPECT_TRUE(next.foldsActive);
     EXPECT_EQ(next.foldedRanges, QList<TextRange>{TextRange(2, 4)});
     EXPECT_EQ(next.document()->content(), QStringLiteral("a\nb\nc\nd\n"));
@@ -104,7 +104,7 @@ TEST_F(WindowSessionTest, TheSplitComesBackAsTwoPanesForATextFile)
     state.splitRatio = 0.95;
     auto other = restored(state);
     EXPECT_DOUBLE_EQ(other->splitRatio, 0.8);
-    pump(1.2);
+    waitFor([&] { return other->paneLayout == EditorPaneLayout::two && !other->restoreSplitVisible; });
     EXPECT_EQ(other->paneLayout, EditorPaneLayout::two);
     EXPECT_FALSE(other->restoreSplitVisible);
     other->discardPaneEditors();
@@ -196,7 +196,8 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     QFile::remove(file.toLocalFile());
     ASSERT_TRUE(QDir().mkpath(file.toLocalFile()));
     auto other = restored(state);
-    pump(0.1);
+    waitFor([&] { return other->windowDocuments().size() == 1 && !alertsShown.isEmpty(); });
+    pump(0.1);  // the chance to tell it twice
     ASSERT_EQ(other->windowDocuments().size(), 1);
     const std::shared_ptr<Document> unloaded = other->document();
     EXPECT_EQ(unloaded->fileURL, file);

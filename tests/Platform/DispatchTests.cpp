@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
@@ -136,16 +137,22 @@ TEST(DispatchTest, DestroyingASerialQueueWaitsForTheRunningBlockAndDropsTheRest)
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
     std::atomic<int> later{0};
+    std::atomic<bool> allQueued{false};
     auto owner = std::make_shared<int>(1);
     {
         Dispatch::SerialQueue queue("teardown");
+        // The running block lasts until the destruction has dropped the rest, however
+        // slowly the machine gets there.
         queue.async([&] {
             started = true;
-            QThread::msleep(50);
+            QDeadlineTimer deadline(eventWaitLimitMs);
+            while (!(allQueued && owner.use_count() == 1) && !deadline.hasExpired())
+                std::this_thread::yield();
             finished = true;
         });
         for (int i = 0; i < 10; ++i)
             queue.async([&, owner] { ++later; });
+        allQueued = true;
         while (!started)
             std::this_thread::yield();
     }
@@ -177,8 +184,11 @@ TEST(DispatchTest, DestroyingASerialQueueWaitsForTheRunningBlockAndDropsTheRest)
         while (!*waiting)
             std::this_thread::yield();
         QThread::msleep(50);  // lets the waiter queue its block
-        std::thread release([&] {
-            QThread::msleep(20);
+        // The running block ends only after the destruction let the waiter go.
+        std::thread release([&, returned] {
+            QDeadlineTimer deadline(eventWaitLimitMs);
+            while (!*returned && !deadline.hasExpired())
+                QThread::msleep(1);
             gate.release();
         });
         queue.reset();

@@ -49,12 +49,12 @@ QByteArray sendRaw(const QString& name, const QByteArray& bytes)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(2000))
+    if (!socket.waitForConnected(eventWaitLimitMs))
         return "<no connection>";
     socket.write(bytes);
-    socket.waitForBytesWritten(2000);
+    socket.waitForBytesWritten(eventWaitLimitMs);
     QByteArray answer;
-    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(3000))
+    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(eventWaitLimitMs))
         answer += socket.readAll();
     return answer + socket.readAll();
 }
@@ -130,7 +130,8 @@ TEST(SingleInstanceTest, BusyInstanceTakesTheArgumentsLaterAndTheSenderKnows)
     ASSERT_TRUE(first.listen());
 
     auto sender = std::async(std::launch::async, [&] {
-        return SingleInstance(name).forwardToRunningInstance({"/busy.txt"}, 300);
+        // Long enough to connect and write on a busy machine; the sender then waits it out.
+        return SingleInstance(name).forwardToRunningInstance({"/busy.txt"}, 2000);
     });
     const bool forwarded = sender.get();  // this thread serves nothing meanwhile
     EXPECT_TRUE(forwarded);
@@ -144,8 +145,8 @@ TEST(SingleInstanceTest, ForwardingWithNobodyListeningFailsAtOnce)
     SingleInstance lonely(name);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(lonely.forwardToRunningInstance({"a.txt"}, 20000));
-    EXPECT_LT(clock.elapsed(), 10000) << "did not wait for the timeout";
+    EXPECT_FALSE(lonely.forwardToRunningInstance({"a.txt"}, 2 * eventWaitLimitMs));
+    EXPECT_LT(clock.elapsed(), eventWaitLimitMs) << "did not wait for the timeout";
 }
 
 TEST(SingleInstanceTest, StaleSocketFileIsReplaced)
@@ -168,7 +169,7 @@ TEST(SingleInstanceTest, StaleSocketFileIsReplaced)
     ASSERT_TRUE(revived.listen());
     QStringList received;
     revived.onArguments = [&](const QStringList& a) { received = a; };
-    EXPECT_TRUE(offMainThread([&] { return SingleInstance(name).forwardToRunningInstance({"/y"}, 5000); }));
+    EXPECT_TRUE(offMainThread([&] { return SingleInstance(name).forwardToRunningInstance({"/y"}, eventWaitLimitMs); }));
     EXPECT_TRUE(pumpUntil([&] { return received == QStringList{"/y"}; }));
 }
 

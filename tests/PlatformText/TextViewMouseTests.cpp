@@ -1,3 +1,4 @@
+#include <tests/support/EventWait.h>
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/TextView.h>
 
@@ -55,6 +56,10 @@ protected:
 
 TEST_F(TextViewMouseTest, ClickDoubleClickTripleClickAndShiftClick)
 {
+    // Clicks at one place count together however slowly a busy machine sends them.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int systemInterval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(3'600'000);
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, pointOf(6));
     EXPECT_EQ(view.selectedRange(), (TextRange{6, 0}));
 
@@ -68,10 +73,15 @@ TEST_F(TextViewMouseTest, ClickDoubleClickTripleClickAndShiftClick)
     EXPECT_EQ(view.selectedRange(), (TextRange{16, 17})); // the line with its LF
     EXPECT_EQ(view.clickCounts.mid(view.clickCounts.size() - 3), (QList<int>{1, 2, 3}));
 
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    // Later than the interval: a single click again.
+    hints->setMouseDoubleClickInterval(50);
+    QTest::qWait(hints->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, pointOf(20));
+    EXPECT_EQ(view.selectedRange(), (TextRange{20, 0}));
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, pointOf(3));
     QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, pointOf(36));
     EXPECT_EQ(view.selectedRange(), (TextRange{3, 33}));
+    hints->setMouseDoubleClickInterval(systemInterval);
 }
 
 TEST_F(TextViewMouseTest, DraggingSelectsAndAutoscrollsThroughTheHook)
@@ -95,7 +105,8 @@ TEST_F(TextViewMouseTest, DraggingSelectsAndAutoscrollsThroughTheHook)
                         Qt::NoModifier);
     QApplication::sendEvent(&view, &outside);
     const qsizetype firstEnd = view.selectedRange().end();
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scrolled > 0 && view.contentOffset() > 0 && view.selectedRange().end() > firstEnd; },
+                                eventWaitLimitMs));
     EXPECT_GT(scrolled, 0);
     EXPECT_GT(view.contentOffset(), 0);
     EXPECT_GT(view.selectedRange().end(), firstEnd);

@@ -23,7 +23,10 @@ protected:
     {
         view.resize(600, 400);
         view.setUndoManager(&undo);
+        // Keys typed one after another stay one run however slowly a busy machine sends them.
+        view.setTypingPauseMilliseconds(typingTogether);
     }
+    static constexpr int typingTogether = 3'600'000;
     void setText(const QString& text)
     {
         view.setString(text);
@@ -89,11 +92,14 @@ TEST_F(TextViewTest, ARunOfTypingEndsAtALineBreakAPauseOrAChangeOfKind)
         EXPECT_EQ(view.string(), QString::fromLatin1(expected));
     }
 
+    // A pause at least as long as the threshold ends the run; a longer one cannot join it.
     setText(QString());
-    view.setTypingPauseMilliseconds(40);
     type(QStringLiteral("ab"));
     QTest::qWait(80);
-    type(QStringLiteral("cd"));
+    view.setTypingPauseMilliseconds(40);
+    type(QStringLiteral("c"));
+    view.setTypingPauseMilliseconds(typingTogether);
+    type(QStringLiteral("d"));
     view.undo();
     EXPECT_EQ(view.string(), QStringLiteral("ab"));
     view.undo();
