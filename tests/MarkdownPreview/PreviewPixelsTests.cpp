@@ -108,23 +108,24 @@ TEST(PreviewPixelsTest, ThePageReachesTheWindowWhenOpenedAndShownAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, waitLimitMs));
     ASSERT_NE(preview->paneView(), nullptr);
 
-    const auto pageOnScreen = [&] {
+    const QRect area(preview->mapTo(&window, QPoint()), preview->size());
+    const auto screenShowsPage = [&](bool page) {
         qsizetype ink = 0;
-        const bool shown = QTest::qWaitFor(
+        const bool reached = QTest::qWaitFor(
             [&] {
-                const QImage pixels = onScreen(&window, QRect(preview->mapTo(&window, QPoint()), preview->size()));
+                const QImage pixels = onScreen(&window, area);
                 ink = UIAuditRunner::inkPixels(pixels);
-                return UIAuditRunner::showsPage(pixels);
+                return UIAuditRunner::showsPage(pixels) == page;
             },
             waitLimitMs);
-        return ::testing::AssertionResult(shown) << "ink pixels on screen: " << ink;
+        return ::testing::AssertionResult(reached) << "ink pixels on screen: " << ink;
     };
-    EXPECT_TRUE(pageOnScreen()) << "after opening";
+    EXPECT_TRUE(screenShowsPage(true)) << "after opening";
 
     host->hide();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->paneView()->isVisible(); }, waitLimitMs));
+    ASSERT_TRUE(screenShowsPage(false)) << "while hidden";
     host->show();
-    EXPECT_TRUE(pageOnScreen()) << "after being shown again";
+    EXPECT_TRUE(screenShowsPage(true)) << "after being shown again";
     preview->invalidate();
 }
 
