@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocale>
@@ -378,8 +379,12 @@ MarkdownPreviewPane::MarkdownPreviewPane(const QString& html, const QUrl& baseUR
     // The page belongs to the pane, so it outlives a view that its host destroyed.
     m_page = new PreviewPage(previewProfile(), this);
     m_view->setPage(m_page);
-    // The host's background shows wherever the page paints none.
-    m_page->setBackgroundColor(Qt::transparent);
+    // Wherever the page paints none, the host's colour shows: the page is
+    // opaque in that colour rather than see-through, because a see-through web
+    // view is drawn over the window only when the window is exposed again, so
+    // a new page stayed blank until then.
+    followHostBackground();
+    m_view->installEventFilter(this);
     m_page->setNavigationFilter([this](const QUrl& url, bool isLink) { return routeNavigation(url, isLink); });
 
     m_bridge = new PageBridge(this);
@@ -421,6 +426,22 @@ MarkdownPreviewPane::~MarkdownPreviewPane()
         m_page->setWebChannel(nullptr);
         delete m_view;
     }
+}
+
+void MarkdownPreviewPane::followHostBackground()
+{
+    QColor colour = m_view->palette().color(QPalette::Base);
+    colour.setAlpha(255);
+    if (m_page->backgroundColor() != colour)
+        m_page->setBackgroundColor(colour);
+}
+
+bool MarkdownPreviewPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // The view takes its palette from the host that holds it.
+    if (watched == m_view && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        followHostBackground();
+    return QObject::eventFilter(watched, event);
 }
 
 void MarkdownPreviewPane::release()

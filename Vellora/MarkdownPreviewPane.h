@@ -80,7 +80,13 @@ public:
     void takeSnapshot(std::function<void(std::optional<QByteArray>)> completion);
     void printPreview();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Paints where the page paints none in the base colour of the view's
+    // palette, which the view takes from its host.
+    void followHostBackground();
     void installScripts(const PreviewResources& resources);
     bool routeNavigation(const QUrl& requested, bool isLinkActivation);
     void showPage(const QString& html, qint64 generation);

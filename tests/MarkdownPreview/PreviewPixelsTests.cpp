@@ -9,7 +9,10 @@
 #include <Korvex/Verification/UIAuditRunner.h>
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -65,6 +68,65 @@ TEST(PreviewPixelsTest, ThePaneShowsThePageText)
         },
         waitLimitMs);
     EXPECT_TRUE(drawn) << "ink pixels: " << ink;
+    preview->invalidate();
+}
+
+// What the X server holds for the window: the pixels that reach the screen,
+// not the widgets' own rendering of themselves.
+QImage onScreen(QWidget* window, const QRect& area)
+{
+    return window->screen()->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+TEST(PreviewPixelsTest, ThePageReachesTheWindowWhenOpenedAndShownAgain)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through xvfb-run)";
+    WebEngineRendering::chooseForThisProcess();
+    if (!MarkdownKitLoader::api())
+        GTEST_SKIP() << "the preview library did not bind";
+
+    // The editor's arrangement: text on one side, the preview on the other,
+    // and the preview's host hidden and shown again as tabs switch.
+    QWidget window;
+    window.resize(900, 500);
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("text side")), 1);
+    auto* host = new QWidget;
+    layout->addWidget(host, 1);
+    auto* hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    auto* preview = new MarkdownPreviewController;
+    hostLayout->addWidget(preview);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
+
+    auto done = std::make_shared<bool>(false);
+    MarkdownRenderRequest request;
+    request.markdown = QStringLiteral("# Pixels On Screen\n\nA paragraph of plain words that the pane draws.\n");
+    preview->render(request, [done] { *done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, waitLimitMs));
+    ASSERT_NE(preview->paneView(), nullptr);
+
+    const QRect area(preview->mapTo(&window, QPoint()), preview->size());
+    const auto screenShowsPage = [&](bool page) {
+        qsizetype ink = 0;
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                const QImage pixels = onScreen(&window, area);
+                ink = UIAuditRunner::inkPixels(pixels);
+                return UIAuditRunner::showsPage(pixels) == page;
+            },
+            waitLimitMs);
+        return ::testing::AssertionResult(reached) << "ink pixels on screen: " << ink;
+    };
+    EXPECT_TRUE(screenShowsPage(true)) << "after opening";
+
+    host->hide();
+    ASSERT_TRUE(screenShowsPage(false)) << "while hidden";
+    host->show();
+    EXPECT_TRUE(screenShowsPage(true)) << "after being shown again";
     preview->invalidate();
 }
 
