@@ -294,13 +294,21 @@ void EditorHighlightFeature::startSyntaxPass()
 void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole)
 {
     const qsizetype storageLength = textView()->textStorage()->length();
+    // A pass over the edited lines: only the lines whose colours it changed
+    // are painted again, and the invisibles change only on the edited lines
+    // (the piece around them is often a whole function, most of the view).
+    const bool piece = pass && !whole && storageLength <= wholeTextLimit;
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
+        if (piece) {
+            if (const auto repaint = HighlightOverlayWriter::writeChanges(view->layoutManager(), EditorOverlayLayer::syntax,
+                                                                          pass->runs, pass->range))
+                view->updateLinesOf(*repaint);
+            view->applyInvisibleColors(m_nearbyEdits ? nearbyLines(*m_nearbyEdits) : pass->range);
+            continue;
+        }
         if (pass)
             HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::syntax, pass->runs, pass->range);
-        if (pass && !whole && storageLength <= wholeTextLimit)
-            view->applyInvisibleColors(pass->range);
-        else
-            view->applyInvisibleColors();
+        view->applyInvisibleColors();
     }
     const Platform::TextStorage& storage = *textView()->textStorage();
     m_colouredStorage = &storage;
@@ -317,14 +325,18 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // pass; a shorter text's cover all of it already.
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
-    // A pass over the edited lines changed colours there only.
-    const bool piece = pass && !whole && storage.length() <= wholeTextLimit;
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
-        if (piece)
-            view->updateLinesOf(pass->range);
-        else
+    if (!piece) {
+        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
             view->update();
     }
+}
+
+Platform::TextRange EditorHighlightFeature::nearbyLines(Platform::TextRange edited) const
+{
+    const Platform::TextStorage& storage = *textView()->textStorage();
+    edited = edited.clampedTo(storage.length());
+    return Platform::TextRange::fromBounds(storage.lineStart(storage.lineForOffset(edited.location)),
+                                           storage.lineEnd(storage.lineForOffset(edited.end())));
 }
 
 void EditorHighlightFeature::requestTreeSitterHighlight()
