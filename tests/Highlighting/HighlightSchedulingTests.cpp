@@ -209,6 +209,11 @@ QString longCText()
     text += QStringLiteral(" */\n");
     for (int i = 0; i < 150; ++i)
         text += QStringLiteral("int second%1(struct widget *w) { return w->size * %1; }\n").arg(i);
+    // Indented lines: a run in the text's own colour reaches over each line break.
+    text += QStringLiteral("void grow(struct widget *w)\n{\n");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("\tw->size += %1; /* step %1 */\n\tcall(\"%1\");\n").arg(i);
+    text += QStringLiteral("}\n");
     return text;
 }
 
@@ -237,6 +242,8 @@ TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEdit
         {"spaces", "int first3", QStringLiteral("  "), false},
         {"letters inside a long comment", "comment line 75", QStringLiteral("xyz"), false},
         {"letters on an empty line inside a comment", "code(99);\n", QStringLiteral("xyz"), false},
+        {"letters in an indented body", "\tw->size += 20", QStringLiteral("abc"), false},
+        {"letters in a comment of an indented body", "/* step 21", QStringLiteral("xyz"), false},
         {"a comment opener far above its close", "int first1(", QStringLiteral("/*"), true},
         {"a quote", "int first5(", QStringLiteral("\""), true},
         {"a renamed declaration", "struct widget", QStringLiteral("s"), true},
