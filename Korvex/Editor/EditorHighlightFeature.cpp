@@ -200,12 +200,22 @@ Platform::TextRange EditorHighlightFeature::nearbyPiece(Platform::TextRange edit
     qsizetype start = storage.lineStart(firstLine);
     qsizetype end = storage.lineEnd(lastLine);
     // A comment or string running across an edge is coloured again whole: a
-    // pass that saw only its middle would take it for code.
+    // pass that saw only its middle would take it for code. A run in the
+    // text's own colour is code, which a piece may start or end in: in
+    // indented code one crosses nearly every line break, and following those
+    // made the piece of every key a whole function.
+    const ThemeColors& colors = EditorViewController::resolvedEditorTheme().colors;
+    const auto colourOf = [&colors](const QString& key) { return ThemeColor::fromHex(ThemeColor::hexFor(colors, key)); };
+    const std::optional<QColor> plain = colourOf(QStringLiteral("foreground"));
+    const bool plainIsCode = plain && plain != colourOf(QStringLiteral("comment")) && plain != colourOf(QStringLiteral("string"));
+    const auto reachesOver = [&](const Platform::Overlay& run, qsizetype edge) {
+        return run.range.location < edge && run.range.end() > edge && !(plainIsCode && run.style.foreground == *plain);
+    };
     for (bool widened = true; widened;) {
         widened = false;
         if (start > 0) {
             for (const Platform::Overlay& run : layout.overlaysInRange(EditorOverlayLayer::syntax, {start - 1, 1})) {
-                if (run.range.location < start && run.range.end() > start) {
+                if (reachesOver(run, start)) {
                     start = storage.lineStart(storage.lineForOffset(run.range.location));
                     widened = true;
                 }
@@ -213,7 +223,7 @@ Platform::TextRange EditorHighlightFeature::nearbyPiece(Platform::TextRange edit
         }
         if (end < length) {
             for (const Platform::Overlay& run : layout.overlaysInRange(EditorOverlayLayer::syntax, {end, 1})) {
-                if (run.range.location < end && run.range.end() > end) {
+                if (reachesOver(run, end)) {
                     end = storage.lineEnd(storage.lineForOffset(std::min(length, run.range.end()) - 1));
                     widened = true;
                 }
@@ -294,13 +304,21 @@ void EditorHighlightFeature::startSyntaxPass()
 void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole)
 {
     const qsizetype storageLength = textView()->textStorage()->length();
+    // A pass over the edited lines: only the lines whose colours it changed
+    // are painted again, and the invisibles change only on the edited lines
+    // (the piece around them is often a whole function, most of the view).
+    const bool piece = pass && !whole && storageLength <= wholeTextLimit;
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
+        if (piece) {
+            if (const auto repaint = HighlightOverlayWriter::writeChanges(view->layoutManager(), EditorOverlayLayer::syntax,
+                                                                          pass->runs, pass->range))
+                view->updateLinesOf(*repaint);
+            view->applyInvisibleColors(m_nearbyEdits ? nearbyLines(*m_nearbyEdits) : pass->range);
+            continue;
+        }
         if (pass)
             HighlightOverlayWriter::write(view->layoutManager(), EditorOverlayLayer::syntax, pass->runs, pass->range);
-        if (pass && !whole && storageLength <= wholeTextLimit)
-            view->applyInvisibleColors(pass->range);
-        else
-            view->applyInvisibleColors();
+        view->applyInvisibleColors();
     }
     const Platform::TextStorage& storage = *textView()->textStorage();
     m_colouredStorage = &storage;
@@ -317,14 +335,18 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // pass; a shorter text's cover all of it already.
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
-    // A pass over the edited lines changed colours there only.
-    const bool piece = pass && !whole && storage.length() <= wholeTextLimit;
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
-        if (piece)
-            view->updateLinesOf(pass->range);
-        else
+    if (!piece) {
+        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
             view->update();
     }
+}
+
+Platform::TextRange EditorHighlightFeature::nearbyLines(Platform::TextRange edited) const
+{
+    const Platform::TextStorage& storage = *textView()->textStorage();
+    edited = edited.clampedTo(storage.length());
+    return Platform::TextRange::fromBounds(storage.lineStart(storage.lineForOffset(edited.location)),
+                                           storage.lineEnd(storage.lineForOffset(edited.end())));
 }
 
 void EditorHighlightFeature::requestTreeSitterHighlight()

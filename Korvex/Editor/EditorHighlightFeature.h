@@ -88,6 +88,8 @@ private:
     // The lines around `edited`, widened until no colour run of the layer
     // crosses their edges.
     Platform::TextRange nearbyPiece(Platform::TextRange edited) const;
+    // The whole lines `edited` touches.
+    Platform::TextRange nearbyLines(Platform::TextRange edited) const;
     void scheduleSyntaxPass();
     void startSyntaxPass();
     void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);

@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QScopedValueRollback>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QUrlQuery>
@@ -69,9 +68,8 @@ void EditorViewController::updateStatusBar()
     const QString extension = source.documentExtension();
     const QString right = StatusLine::rightText(document->encoding.shownName(), document->lineEnding,
                                                 languageDisplayName(extension));
-    const QFontMetricsF metrics(statusBarTextView->textFont);
     // The tab stop is measured from the text inset, as the bar's text starts there.
-    const qreal stop = StatusLine::tabStop(statusBarTextView->width(), metrics.horizontalAdvance(right))
+    const qreal stop = StatusLine::tabStop(statusBarTextView->width(), statusBarTextView->textAdvance(right))
                      - StatusBarTextView::horizontalInset;
     statusBarTextView->setContent(StatusLine::leftText(inputs), right, stop);
 }

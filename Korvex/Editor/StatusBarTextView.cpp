@@ -27,7 +27,7 @@ void StatusBarTextView::setContent(const QString& left, const QString& right, qr
     m_right = right;
     m_tabStop = tabStop;
     m_empty = false;
-    update();
+    showIfChanged();
 }
 
 void StatusBarTextView::clear()
@@ -35,7 +35,27 @@ void StatusBarTextView::clear()
     m_left.clear();
     m_right.clear();
     m_empty = true;
+    showIfChanged();
+}
+
+void StatusBarTextView::showIfChanged()
+{
+    Shown now{m_left, m_right, m_tabStop, m_empty, backgroundColor, primaryColor, secondaryColor, textFont};
+    if (now == m_shown)
+        return;
+    m_shown = std::move(now);
+    // A bar it fills whole needs nothing of what lies below painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent, backgroundColor.alpha() == 255);
     update();
+}
+
+qreal StatusBarTextView::textAdvance(const QString& text) const
+{
+    if (!m_measured || m_measured->first != text || m_measured->second != textFont) {
+        m_measured = std::pair{text, textFont};
+        m_measuredAdvance = QFontMetricsF(textFont).horizontalAdvance(text);
+    }
+    return m_measuredAdvance;
 }
 
 void StatusBarTextView::paintEvent(QPaintEvent*)

@@ -4,9 +4,14 @@
 #include <QFont>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 // The one-line status bar at the bottom of an editor window: a left text in the
 // primary colour and, from a tab stop on, a right text in the secondary colour.
-// It never takes a click; clicks pass to the views below.
+// It never takes a click; clicks pass to the views below. Setting the content
+// it already shows, in the colours and font it was shown in, paints nothing:
+// every keystroke sets it several times over.
 class StatusBarTextView : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +23,8 @@ public:
     void clear();
     // Where the right text starts, from the text inset.
     qreal tabStop() const { return m_tabStop; }
+    // The width of `text` in the bar's font (the last one asked is kept).
+    qreal textAdvance(const QString& text) const;
 
     QColor backgroundColor;
     QColor primaryColor;
@@ -31,6 +38,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the next paint shows, to tell whether new content changes it.
+    struct Shown {
+        QString left;
+        QString right;
+        qreal tabStop = 0;
+        bool empty = true;
+        QColor background;
+        QColor primary;
+        QColor secondary;
+        QFont font;
+        bool operator==(const Shown&) const = default;
+    };
+    void showIfChanged();
+
+    Shown m_shown;
+    mutable std::optional<std::pair<QString, QFont>> m_measured;
+    mutable qreal m_measuredAdvance = 0;
     QString m_left;
     QString m_right;
     qreal m_tabStop = 0;

@@ -1,4 +1,4 @@
-// Keystroke to repaint in the editor window with highlighting on, beside the
+// Keystroke to the window's repaint with highlighting on, beside the
 // same editor with highlighting off, in a 200,000-line C++ file, a 1 MB JSON
 // file, a 300 KB C file with every editor feature on (generated, without a
 // language server; and the kernel's kernel/sched/core.c, macros and all, with
@@ -310,7 +310,9 @@ void run(benchmark::State& state, const Case& c)
             const auto start = Clock::now();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QApplication::sendEvent(view, &press);
-            view->render(&image);
+            // The window paints what the key made dirty, as it does on screen
+            // (the status bar too, and no more of the view than changed).
+            QCoreApplication::sendPostedEvents(root->window(), QEvent::UpdateRequest);
             samples.push_back(millisecondsSince(start));
             keyCpu.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadCpuStart);
             if (slowKeyMilliseconds > 0 && samples.back() >= slowKeyMilliseconds)

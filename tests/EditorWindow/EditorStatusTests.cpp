@@ -10,6 +10,10 @@
 #include <Platform/Text/Storage/TextStorage.h>
 
 #include <QGuiApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+
+#include <functional>
 #include <QPalette>
 
 namespace {
@@ -88,6 +92,57 @@ TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModif
     EXPECT_TRUE(status().contains(QStringLiteral("● 未儲存")));
     EXPECT_TRUE(editor->view()->window()->windowTitle().endsWith(QStringLiteral(" \u2022")));
     EXPECT_TRUE(status().endsWith(QStringLiteral("UTF-8   ·   LF   ·   Plain Text"))) << qPrintable(status());
+}
+
+TEST(StatusBarTextViewTest, TheBarPaintsAgainOnlyWhenWhatItShowsChanges)
+{
+    // Each keystroke sets the bar several times over, mostly to what it shows.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    StatusBarTextView bar;
+    bar.resize(400, 22);
+    bar.setContent(QStringLiteral("Line 1, Column 1"), QStringLiteral("UTF-8"), 200);
+    bar.show();
+    bar.installEventFilter(&counter);
+    const auto paintsAfter = [&](const std::function<void()>& change) {
+        const int before = counter.paints;
+        change();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return counter.paints - before;
+    };
+    // The first paint of the shown bar comes first.
+    bar.update();
+    QDeadlineTimer deadline(eventWaitLimitMs);
+    while (counter.paints == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GT(counter.paints, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool paints;
+    };
+    const Case cases[] = {
+        {"the same content", [&] { bar.setContent(QStringLiteral("Line 1, Column 1"), QStringLiteral("UTF-8"), 200); }, false},
+        {"another column", [&] { bar.setContent(QStringLiteral("Line 1, Column 2"), QStringLiteral("UTF-8"), 200); }, true},
+        {"another tab stop", [&] { bar.setContent(QStringLiteral("Line 1, Column 2"), QStringLiteral("UTF-8"), 180); }, true},
+        {"another colour, same content", [&] {
+             bar.primaryColor = QColor(0xaa, 0x11, 0x11);
+             bar.setContent(QStringLiteral("Line 1, Column 2"), QStringLiteral("UTF-8"), 180);
+         }, true},
+        {"cleared", [&] { bar.clear(); }, true},
+        {"cleared again", [&] { bar.clear(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(paintsAfter(c.change) > 0, c.paints);
+    }
 }
 
 TEST_F(EditorWindowTest, AnAutosaveInPlaceClearsTheModifiedMarkOfStatusAndTitleAlike)

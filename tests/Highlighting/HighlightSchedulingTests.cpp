@@ -4,11 +4,13 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QPaintEvent>
 
 namespace {
 
@@ -207,6 +209,11 @@ QString longCText()
     text += QStringLiteral(" */\n");
     for (int i = 0; i < 150; ++i)
         text += QStringLiteral("int second%1(struct widget *w) { return w->size * %1; }\n").arg(i);
+    // Indented lines: a run in the text's own colour reaches over each line break.
+    text += QStringLiteral("void grow(struct widget *w)\n{\n");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("\tw->size += %1; /* step %1 */\n\tcall(\"%1\");\n").arg(i);
+    text += QStringLiteral("}\n");
     return text;
 }
 
@@ -235,6 +242,8 @@ TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEdit
         {"spaces", "int first3", QStringLiteral("  "), false},
         {"letters inside a long comment", "comment line 75", QStringLiteral("xyz"), false},
         {"letters on an empty line inside a comment", "code(99);\n", QStringLiteral("xyz"), false},
+        {"letters in an indented body", "\tw->size += 20", QStringLiteral("abc"), false},
+        {"letters in a comment of an indented body", "/* step 21", QStringLiteral("xyz"), false},
         {"a comment opener far above its close", "int first1(", QStringLiteral("/*"), true},
         {"a quote", "int first5(", QStringLiteral("\""), true},
         {"a renamed declaration", "struct widget", QStringLiteral("s"), true},
@@ -280,6 +289,50 @@ TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEdit
         EXPECT_TRUE(tokenDiffers.in1 == expectedTokens.end())
             << "first tree-sitter difference at " << (tokenDiffers.in1 - expectedTokens.begin());
     }
+}
+
+// Records the areas a widget paints.
+class PaintRecorder : public QObject {
+public:
+    std::vector<QRect> painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+TEST_F(HighlightSchedulingTest, ANearbyEditRepaintsTheEditedLinesNotTheView)
+{
+    // The lines around a typed letter are coloured again as a piece that may
+    // reach over many lines; only the lines whose colours changed are painted.
+    // Indented lines: a run in the text's own colour reaches over each line break.
+    QString text = QStringLiteral("struct widget { int size; };\n\nvoid grow(struct widget *w)\n{\n");
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("\tw->size += %1;\n").arg(i);
+    text += QStringLiteral("}\n");
+    showFileWith(QStringLiteral("paint.c"), text);
+    editor->view()->resize(800, 600);
+    editor->view()->show();
+    ASSERT_TRUE(settle("c", 0));
+    view().setSelectedRange({text.indexOf(QLatin1String("w->size += 70;")) + 7, 0});
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    PaintRecorder recorder;
+    view().installEventFilter(&recorder);
+    type(QStringLiteral("x"));
+    ASSERT_TRUE(settle("c", passes));
+    // Whatever the passes asked to paint is painted now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    view().removeEventFilter(&recorder);
+
+    ASSERT_FALSE(recorder.painted.empty());
+    const int lineHeight = int(view().layoutManager().heightOfLine(0));
+    for (const QRect& area : recorder.painted)
+        EXPECT_LE(area.height(), 4 * lineHeight) << "painted " << area.height() << " of " << view().height() << " pixels";
 }
 
 TEST_F(HighlightSchedulingTest, AResultThatComesBackAfterTheNextKeyIsPaintedWithTheNextOneNotWhole)
