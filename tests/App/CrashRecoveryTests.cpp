@@ -19,6 +19,8 @@
 #include <functional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -160,14 +162,15 @@ TEST_F(CrashRecoveryTest, EveryTypedByteIsBackAfterSIGKILL)
     }
     // A session is written whole into a new file that replaces the old one, so
     // a new file says the second run wrote it, even with the same bytes (the
-    // windows come back exactly where they were).
+    // windows come back exactly where they were). The file system may give the
+    // new file the number the old one freed, but not the old one's change time.
     const auto sessionFileID = [&] {
         struct stat status {};
         if (::stat(QFile::encodeName(home + "/data/Korvex/Session/session.json").constData(), &status) != 0)
-            return ino_t(0);
-        return status.st_ino;
+            return std::tuple<ino_t, time_t, long>{};
+        return std::tuple{status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
     };
-    const ino_t sessionAfterKill = sessionFileID();
+    const auto sessionAfterKill = sessionFileID();
 
     ProgramRun second(home, {});
     // The second run writes its own session at its first autosave pass.
