@@ -19,10 +19,34 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
 constexpr int waitLimitMs = eventWaitLimitMs; // a guard against hanging; nothing is timed
+
+// Why this run cannot look at a pane's pixels, if it cannot. Otherwise chooses
+// the rendering path as the program does right after making its application object.
+std::optional<std::string> whyPixelsCannotBeSeen()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return "needs an X server (run through xvfb-run)";
+    WebEngineRendering::chooseForThisProcess();
+    if (!MarkdownKitLoader::api())
+        return "the preview library did not bind";
+    return std::nullopt;
+}
+
+// Renders a page of plain words and waits until the pane has it.
+bool renderedAPage(MarkdownPreviewController& preview)
+{
+    auto done = std::make_shared<bool>(false);
+    MarkdownRenderRequest request;
+    request.markdown = QStringLiteral("# Pixels On Screen\n\nA paragraph of plain words that the pane draws.\n");
+    preview.render(request, [done] { *done = true; });
+    return QTest::qWaitFor([&] { return *done; }, waitLimitMs) && preview.paneView() != nullptr;
+}
 
 TEST(PreviewPixelsTest, SoftwareRasterizersAreKnownByName)
 {
@@ -35,12 +59,8 @@ TEST(PreviewPixelsTest, SoftwareRasterizersAreKnownByName)
 
 TEST(PreviewPixelsTest, ThePaneShowsThePageText)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (run through xvfb-run)";
-    // What the program does right after making its application object.
-    WebEngineRendering::chooseForThisProcess();
-    if (!MarkdownKitLoader::api())
-        GTEST_SKIP() << "the preview library did not bind";
+    if (const std::optional<std::string> why = whyPixelsCannotBeSeen())
+        GTEST_SKIP() << *why;
 
     QWidget window;
     window.resize(700, 500);
@@ -51,12 +71,7 @@ TEST(PreviewPixelsTest, ThePaneShowsThePageText)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
 
-    auto done = std::make_shared<bool>(false);
-    MarkdownRenderRequest request;
-    request.markdown = QStringLiteral("# Pixels On Screen\n\nA paragraph of plain words that the pane draws.\n");
-    preview->render(request, [done] { *done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, waitLimitMs));
-    ASSERT_NE(preview->paneView(), nullptr);
+    ASSERT_TRUE(renderedAPage(*preview));
 
     // What a user sees: the page's glyphs among the pane's pixels.
     qsizetype ink = 0;
@@ -80,11 +95,8 @@ QImage onScreen(QWidget* window, const QRect& area)
 
 TEST(PreviewPixelsTest, ThePageReachesTheWindowWhenOpenedAndShownAgain)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (run through xvfb-run)";
-    WebEngineRendering::chooseForThisProcess();
-    if (!MarkdownKitLoader::api())
-        GTEST_SKIP() << "the preview library did not bind";
+    if (const std::optional<std::string> why = whyPixelsCannotBeSeen())
+        GTEST_SKIP() << *why;
 
     // The editor's arrangement: text on one side, the preview on the other,
     // and the preview's host hidden and shown again as tabs switch.
@@ -102,12 +114,7 @@ TEST(PreviewPixelsTest, ThePageReachesTheWindowWhenOpenedAndShownAgain)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
 
-    auto done = std::make_shared<bool>(false);
-    MarkdownRenderRequest request;
-    request.markdown = QStringLiteral("# Pixels On Screen\n\nA paragraph of plain words that the pane draws.\n");
-    preview->render(request, [done] { *done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, waitLimitMs));
-    ASSERT_NE(preview->paneView(), nullptr);
+    ASSERT_TRUE(renderedAPage(*preview));
 
     const QRect area(preview->mapTo(&window, QPoint()), preview->size());
     const auto screenShowsPage = [&](bool page) {
