@@ -16,6 +16,7 @@
 #include <Korvex/Documents/TextEncoding.h>
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/ReadBuffer.h>
 
 #include <QDir>
 #include <QFile>
@@ -296,31 +297,33 @@ void searchTexts(const std::vector<Candidate>& candidates, const Run& run, const
     gather(slots, outcome);
 }
 
-// The whole of an opened file into a buffer the thread keeps; false when a read
-// fails (the buffer then holds what was read).
-bool readWhole(RegularFile& file, QByteArray& buffer)
+// The whole of an opened file, read into `buffer`: its bytes, and whether a
+// read failed (the bytes are then what was read).
+struct ReadBytes {
+    QByteArrayView bytes;
+    bool failed = false;
+};
+ReadBytes readWhole(RegularFile& file, Platform::ReadBuffer& buffer)
 {
     const qsizetype expected = qsizetype(file.size());
     qsizetype filled = 0;
-    buffer.resize(std::max<qsizetype>(expected + 1, 4096));
+    if (!buffer.reserve(expected + 1))
+        return ReadBytes{{}, true};
     while (true) {
-        if (filled == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const auto got = file.readSome(buffer.data() + filled, buffer.size() - filled);
-        if (!got) {
-            buffer.truncate(filled);
-            return false;
-        }
+        if (filled == buffer.capacity() && !buffer.reserve(buffer.capacity() * 2, filled))
+            return ReadBytes{QByteArrayView(buffer.data(), filled), true};
+        const auto got = file.readSome(buffer.data() + filled, buffer.capacity() - filled);
+        if (!got)
+            return ReadBytes{QByteArrayView(buffer.data(), filled), true};
         if (*got == 0)
             break;
         filled += *got;
         // A regular file reads short only at its end: a read that stopped short
         // where the size said the file ends needs no second read to prove it.
-        if (filled == expected && filled < buffer.size())
+        if (filled == expected && filled < buffer.capacity())
             break;
     }
-    buffer.truncate(filled);
-    return true;
+    return ReadBytes{QByteArrayView(buffer.data(), filled), false};
 }
 
 // A folder search: the walk runs on a thread of its own and hands each file on
@@ -421,7 +424,8 @@ private:
 
     void work()
     {
-        thread_local QByteArray buffer;
+        // One buffer for every file this worker reads, given back when the run ends.
+        Platform::ReadBuffer buffer;
         const std::function<bool()> cancelTest = [this] { return isCancelled(m_cancellation); };
         while (true) {
             std::size_t first = 0;
@@ -492,7 +496,7 @@ private:
             m_found(std::move(groups));
     }
 
-    void process(Item& item, QByteArray& buffer, const std::function<bool()>& cancelTest)
+    void process(Item& item, Platform::ReadBuffer& buffer, const std::function<bool()>& cancelTest)
     {
         if (isCancelled(m_cancellation)) {
             item.accepted = true;
@@ -547,18 +551,18 @@ private:
                 m_accepted.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        const bool failed = !readWhole(*file, buffer);
+        const auto [bytes, failed] = readWhole(*file, buffer);
         file.reset();
         // What canOpen would sniff: the first bytes, or none when reading failed.
         item.accepted = listed.value_or(false)
-                        || Document::looksLikeText(QByteArrayView(buffer).first(std::min<qsizetype>(buffer.size(), 8192)))
+                        || Document::looksLikeText(bytes.first(std::min<qsizetype>(bytes.size(), 8192)))
                         || byName();
         if (!item.accepted)
             return;
         m_accepted.fetch_add(1, std::memory_order_relaxed);
         if (failed)
             return;
-        if (auto found = m_search.searchBytes(buffer, test))
+        if (auto found = m_search.searchBytes(bytes, test))
             item.slot = slotOf(item, std::move(*found));
     }
 
