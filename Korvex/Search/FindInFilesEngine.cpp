@@ -381,6 +381,7 @@ private:
         Candidate candidate;  // without its relative path until it has matches
         qsizetype relativeFrom = 0;  // where the relative path starts in candidate.path
         QString name;
+        std::shared_ptr<const DirectoryWalker::OpenFolder> folder;  // open while the item waits, when the walk could
         bool large = false;  // over the size limit: counted, never read
         bool accepted = false;  // canOpen says yes
         std::optional<Slot> slot;
@@ -410,7 +411,7 @@ private:
                                                                                      QStringView relative) {
             // The relative path is copied out only for the few files with matches.
             publish(Item{Candidate{QUrl(), entry.path, QString()}, entry.path.size() - relative.size(), entry.name,
-                         false, false, std::nullopt});
+                         entry.folder, false, false, std::nullopt});
             // The workers measure and judge the files; the walk stops once they
             // have accepted as many as a search takes, since those are then all
             // among the files already handed out.
@@ -454,6 +455,7 @@ private:
                     taken[i]->candidate = Candidate{};
                     taken[i]->name = QString();
                 }
+                taken[i]->folder.reset();
             }
             if (m_found) {
                 const std::lock_guard guard(m_lock);
@@ -514,7 +516,10 @@ private:
         };
         std::optional<RegularFile> file;
         if (listed != false) {
-            if (auto opened = RegularFile::open(item.candidate.path))
+            auto opened = item.folder ? RegularFile::openAt(item.folder->descriptor(),
+                                                            QFile::encodeName(item.name).constData(), item.candidate.path)
+                                      : RegularFile::open(item.candidate.path);
+            if (opened)
                 file.emplace(std::move(*opened));
         }
         qint64 size = 0;
