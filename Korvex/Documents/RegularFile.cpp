@@ -19,10 +19,15 @@ std::unexpected<Platform::Error> RegularFile::errnoFailure(int code, const QStri
 
 Platform::Result<RegularFile> RegularFile::open(const QString& path, Links links)
 {
+    return openAt(AT_FDCWD, QFile::encodeName(path).constData(), path, links);
+}
+
+Platform::Result<RegularFile> RegularFile::openAt(int folder, const char* name, const QString& path, Links links)
+{
     // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; the type
     // is then checked on the opened descriptor, so nothing can be swapped in between.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = ::openat(folder, name, flags);
     if (fd < 0)
         return errnoFailure(errno, path);
     RegularFile file(fd, 0, path);

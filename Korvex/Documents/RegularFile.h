@@ -20,6 +20,11 @@ public:
     enum class Links { follow, refuse };
 
     static Platform::Result<RegularFile> open(const QString& path, Links links = Links::follow);
+    // As open(), for `name` inside the folder open as the descriptor `folder`,
+    // which spares the system looking up every folder of a long path again;
+    // `path` names the file in errors.
+    static Platform::Result<RegularFile> openAt(int folder, const char* name, const QString& path,
+                                                Links links = Links::follow);
     // The error for an errno value, worded like the ones this class returns.
     static std::unexpected<Platform::Error> errnoFailure(int code, const QString& path);
     // The whole file, or at most its first maxBytes when maxBytes is not negative.

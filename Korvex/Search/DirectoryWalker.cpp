@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +19,12 @@
 #include <unistd.h>
 
 namespace {
+
+// Folders held open for their entries, in every walk of the process: beyond
+// this many, entries come without one and files are opened by their paths, so
+// a wide walk never runs the process out of descriptors.
+std::atomic<int> g_heldFolders{0};
+constexpr int kMostHeldFolders = 256;
 
 // A folder's names, held in one block: a folder costs a few allocations, not one per name.
 struct Listing {
@@ -91,6 +98,11 @@ void listFolder(Folder& folder, DirectoryWalker::Options options, bool isRoot)
     Listing listing;
     folder.readable = listFolder(descriptor, listing);
     folder.entries.reserve(listing.entries.size());
+    std::shared_ptr<const DirectoryWalker::OpenFolder> held;
+    if (g_heldFolders.fetch_add(1, std::memory_order_relaxed) < kMostHeldFolders)
+        held = std::make_shared<const DirectoryWalker::OpenFolder>(descriptor);
+    else
+        g_heldFolders.fetch_sub(1, std::memory_order_relaxed);
     for (const Listing::Name& raw : listing.entries) {
         const char* rawName = listing.name(raw);
         if (options.skipHidden && rawName[0] == '.')
@@ -115,6 +127,8 @@ void listFolder(Folder& folder, DirectoryWalker::Options options, bool isRoot)
         } else if (!entry.isDirectory) {
             entry.isRegularFile = type == DT_REG;
         }
+        if (!entry.isDirectory)
+            entry.folder = held;
         std::unique_ptr<Folder> subfolder;
         if (entry.isDirectory) {
             subfolder = std::make_unique<Folder>();
@@ -124,7 +138,8 @@ void listFolder(Folder& folder, DirectoryWalker::Options options, bool isRoot)
         folder.entries.push_back(std::move(entry));
         folder.subfolders.push_back(std::move(subfolder));
     }
-    close(descriptor);
+    if (!held)
+        close(descriptor);
 }
 
 // The folders listed ahead of the walk and the helpers that list them. The
@@ -277,6 +292,12 @@ bool walkFolder(Lookahead& lookahead, Folder& folder, bool isRoot,
 }
 
 } // namespace
+
+DirectoryWalker::OpenFolder::~OpenFolder()
+{
+    close(m_descriptor);
+    g_heldFolders.fetch_sub(1, std::memory_order_relaxed);
+}
 
 bool DirectoryWalker::walk(const QString& rootPath, Options options, const std::function<Step(const Entry&)>& visit)
 {

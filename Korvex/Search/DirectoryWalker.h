@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // A depth-first walk of a folder tree, names in byte order within each folder,
@@ -13,9 +14,26 @@
 // visit runs on the calling thread, one at a time, in that one order.
 class DirectoryWalker {
 public:
+    // The open folder an entry was listed from, closed when the last entry that
+    // holds it goes: opening a file by its name in this folder spares the system
+    // looking up the whole path again.
+    class OpenFolder {
+    public:
+        explicit OpenFolder(int descriptor) : m_descriptor(descriptor) {}
+        ~OpenFolder();
+        OpenFolder(const OpenFolder&) = delete;
+        OpenFolder& operator=(const OpenFolder&) = delete;
+        int descriptor() const { return m_descriptor; }
+
+    private:
+        int m_descriptor;
+    };
+
     struct Entry {
         QString path;          // root path + "/" + the names below it
         QString name;
+        // Where the walk keeps few enough folders open; none otherwise.
+        std::shared_ptr<const OpenFolder> folder;
         bool isDirectory = false;   // a real folder (not a link to one)
         bool isRegularFile = false; // a regular file, directly or through a link
         std::optional<qint64> size; // of a regular file

@@ -16,6 +16,7 @@
 #include <Korvex/Documents/TextEncoding.h>
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/ReadBuffer.h>
 
 #include <QDir>
 #include <QFile>
@@ -296,31 +297,33 @@ void searchTexts(const std::vector<Candidate>& candidates, const Run& run, const
     gather(slots, outcome);
 }
 
-// The whole of an opened file into a buffer the thread keeps; false when a read
-// fails (the buffer then holds what was read).
-bool readWhole(RegularFile& file, QByteArray& buffer)
+// The whole of an opened file, read into `buffer`: its bytes, and whether a
+// read failed (the bytes are then what was read).
+struct ReadBytes {
+    QByteArrayView bytes;
+    bool failed = false;
+};
+ReadBytes readWhole(RegularFile& file, Platform::ReadBuffer& buffer)
 {
     const qsizetype expected = qsizetype(file.size());
     qsizetype filled = 0;
-    buffer.resize(std::max<qsizetype>(expected + 1, 4096));
+    if (!buffer.reserve(expected + 1))
+        return ReadBytes{{}, true};
     while (true) {
-        if (filled == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const auto got = file.readSome(buffer.data() + filled, buffer.size() - filled);
-        if (!got) {
-            buffer.truncate(filled);
-            return false;
-        }
+        if (filled == buffer.capacity() && !buffer.reserve(buffer.capacity() * 2, filled))
+            return ReadBytes{QByteArrayView(buffer.data(), filled), true};
+        const auto got = file.readSome(buffer.data() + filled, buffer.capacity() - filled);
+        if (!got)
+            return ReadBytes{QByteArrayView(buffer.data(), filled), true};
         if (*got == 0)
             break;
         filled += *got;
         // A regular file reads short only at its end: a read that stopped short
         // where the size said the file ends needs no second read to prove it.
-        if (filled == expected && filled < buffer.size())
+        if (filled == expected && filled < buffer.capacity())
             break;
     }
-    buffer.truncate(filled);
-    return true;
+    return ReadBytes{QByteArrayView(buffer.data(), filled), false};
 }
 
 // A folder search: the walk runs on a thread of its own and hands each file on
@@ -378,6 +381,7 @@ private:
         Candidate candidate;  // without its relative path until it has matches
         qsizetype relativeFrom = 0;  // where the relative path starts in candidate.path
         QString name;
+        std::shared_ptr<const DirectoryWalker::OpenFolder> folder;  // open while the item waits, when the walk could
         bool large = false;  // over the size limit: counted, never read
         bool accepted = false;  // canOpen says yes
         std::optional<Slot> slot;
@@ -407,7 +411,7 @@ private:
                                                                                      QStringView relative) {
             // The relative path is copied out only for the few files with matches.
             publish(Item{Candidate{QUrl(), entry.path, QString()}, entry.path.size() - relative.size(), entry.name,
-                         false, false, std::nullopt});
+                         entry.folder, false, false, std::nullopt});
             // The workers measure and judge the files; the walk stops once they
             // have accepted as many as a search takes, since those are then all
             // among the files already handed out.
@@ -421,7 +425,8 @@ private:
 
     void work()
     {
-        thread_local QByteArray buffer;
+        // One buffer for every file this worker reads, given back when the run ends.
+        Platform::ReadBuffer buffer;
         const std::function<bool()> cancelTest = [this] { return isCancelled(m_cancellation); };
         while (true) {
             std::size_t first = 0;
@@ -450,6 +455,7 @@ private:
                     taken[i]->candidate = Candidate{};
                     taken[i]->name = QString();
                 }
+                taken[i]->folder.reset();
             }
             if (m_found) {
                 const std::lock_guard guard(m_lock);
@@ -492,7 +498,7 @@ private:
             m_found(std::move(groups));
     }
 
-    void process(Item& item, QByteArray& buffer, const std::function<bool()>& cancelTest)
+    void process(Item& item, Platform::ReadBuffer& buffer, const std::function<bool()>& cancelTest)
     {
         if (isCancelled(m_cancellation)) {
             item.accepted = true;
@@ -510,7 +516,10 @@ private:
         };
         std::optional<RegularFile> file;
         if (listed != false) {
-            if (auto opened = RegularFile::open(item.candidate.path))
+            auto opened = item.folder ? RegularFile::openAt(item.folder->descriptor(),
+                                                            QFile::encodeName(item.name).constData(), item.candidate.path)
+                                      : RegularFile::open(item.candidate.path);
+            if (opened)
                 file.emplace(std::move(*opened));
         }
         qint64 size = 0;
@@ -547,18 +556,18 @@ private:
                 m_accepted.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        const bool failed = !readWhole(*file, buffer);
+        const auto [bytes, failed] = readWhole(*file, buffer);
         file.reset();
         // What canOpen would sniff: the first bytes, or none when reading failed.
         item.accepted = listed.value_or(false)
-                        || Document::looksLikeText(QByteArrayView(buffer).first(std::min<qsizetype>(buffer.size(), 8192)))
+                        || Document::looksLikeText(bytes.first(std::min<qsizetype>(bytes.size(), 8192)))
                         || byName();
         if (!item.accepted)
             return;
         m_accepted.fetch_add(1, std::memory_order_relaxed);
         if (failed)
             return;
-        if (auto found = m_search.searchBytes(buffer, test))
+        if (auto found = m_search.searchBytes(bytes, test))
             item.slot = slotOf(item, std::move(*found));
     }
 

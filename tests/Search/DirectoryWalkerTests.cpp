@@ -3,9 +3,13 @@
 #include <Korvex/Search/DirectoryWalker.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +95,41 @@ TEST_F(DirectoryWalkerTests, VisitsInSerialOrderWhateverIsListedAhead)
         });
         EXPECT_EQ(visits, all.mid(0, stopAt + 1)) << stopAt;
     }
+}
+
+// A file entry holds its folder open, so the file opens by its name there, but
+// never more than a bounded number of folders at once: the entries beyond come
+// without one (and are opened by path). Every folder closes with its last entry.
+TEST_F(DirectoryWalkerTests, FileEntriesHoldTheirFolderOpenWithinABound)
+{
+    for (int a = 0; a < 300; ++a)
+        write(QStringLiteral("f%1/x.txt").arg(a, 3, 10, QChar(u'0')), "x");
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+    const qsizetype before = openDescriptors();
+    {
+        std::vector<DirectoryWalker::Entry> files;
+        DirectoryWalker::walk(rootPath(), DirectoryWalker::Options{true, false}, [&](const DirectoryWalker::Entry& entry) {
+            if (!entry.isDirectory)
+                files.push_back(entry);
+            return DirectoryWalker::Step::enter;
+        });
+        ASSERT_EQ(files.size(), 300u);
+        qsizetype held = 0;
+        for (const DirectoryWalker::Entry& file : files) {
+            if (!file.folder)
+                continue;
+            ++held;
+            char byte = 0;
+            const int fd = ::openat(file.folder->descriptor(), QFile::encodeName(file.name).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << file.path.toStdString();
+            EXPECT_EQ(::read(fd, &byte, 1), 1);
+            EXPECT_EQ(byte, 'x');
+            ::close(fd);
+        }
+        EXPECT_GT(held, 0);
+        EXPECT_LT(held, 300);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 } // namespace
