@@ -9,6 +9,7 @@
 
 #include "EditorOverlayLayer.h"
 #include "EditorTextView.h"
+#include "ReleaseOnPool.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
@@ -432,7 +433,7 @@ void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken
         return;
     }
     m_editsSinceTreeSitterRead.clear();
-    m_treeSitterTokens = std::move(tokens);
+    releaseOnPool(std::exchange(m_treeSitterTokens, std::move(tokens)));
     const bool sameStorage = m_parsedStorage == textView()->textStorage().get();
     m_parsedStorage = textView()->textStorage().get();
     // The layer holds the session's previous tokens, moved by the edits since:
@@ -467,7 +468,7 @@ void EditorHighlightFeature::firstPieceArrived(std::vector<TreeSitterToken> toke
     // Only until the whole parse is back, and only on the text it read.
     if (!textView() || !m_treeSitterParsing || generation != m_treeSitterGeneration || shownTextIdentity() != m_treeSitterText)
         return;
-    m_treeSitterTokens = std::move(tokens);
+    releaseOnPool(std::exchange(m_treeSitterTokens, std::move(tokens)));
     paintTreeSitterTokens(std::nullopt);
 }
 
@@ -527,7 +528,7 @@ void EditorHighlightFeature::clearTreeSitterTokens()
     m_editsSinceTreeSitterRead.clear();
     for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
         view->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
-    m_treeSitterTokens.clear();
+    releaseOnPool(std::exchange(m_treeSitterTokens, {}));
 }
 
 QString EditorHighlightFeature::highlightSessionID(const Document& document)

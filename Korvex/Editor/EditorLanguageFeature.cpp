@@ -14,6 +14,7 @@
 #include "LanguageDecorations.h"
 #include "LanguageHoverCommands.h"
 #include "LanguageLocationCommands.h"
+#include "ReleaseOnPool.h"
 #include "StatusLine.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
@@ -471,7 +472,7 @@ void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>&
     // edits; sending the typing asks for tokens of its text.
     if (!m_unsentChange.isEmpty())
         return;
-    lspTokens = tokens;
+    releaseOnPool(std::exchange(lspTokens, tokens));
     m_tokensRevision = view->textStorage()->revision();
     applyLSPTokens();
     m_editor.updateStatusBar();

@@ -161,10 +161,20 @@ std::shared_ptr<LanguageServerClient> LanguageServerClient::makeForTesting(const
     std::shared_ptr<LanguageServerClient> client(new LanguageServerClient(fileURL, std::move(text)));
     client->m_write = std::move(write);
     if (capabilities) {
-        client->m_serverCapabilities = *capabilities;
+        client->setServerCapabilities(*capabilities);
         client->m_ready = true;
     }
     return client;
+}
+
+void LanguageServerClient::setServerCapabilities(const QJsonObject& capabilities)
+{
+    m_serverCapabilities = capabilities;
+    m_tokenTypes.clear();
+    const auto provider = LSPJson::object(m_serverCapabilities, u"semanticTokensProvider");
+    const auto legend = provider ? LSPJson::object(*provider, u"legend") : std::nullopt;
+    for (const QJsonValueConstRef type : legend ? legend->value(u"tokenTypes").toArray() : QJsonArray())
+        m_tokenTypes.append(type.toString());
 }
 
 void LanguageServerClient::receiveForTesting(const QByteArray& bytes)
@@ -245,12 +255,7 @@ void LanguageServerClient::finishHandshake(const QJsonValue& result)
         fail(QStringLiteral("the language server did not answer the start-up request"));
         return;
     }
-    m_serverCapabilities = *capabilities;
-    m_tokenTypes.clear();
-    const auto provider = LSPJson::object(m_serverCapabilities, u"semanticTokensProvider");
-    const auto legend = provider ? LSPJson::object(*provider, u"legend") : std::nullopt;
-    for (const QJsonValueConstRef type : legend ? legend->value(u"tokenTypes").toArray() : QJsonArray())
-        m_tokenTypes.append(type.toString());
+    setServerCapabilities(*capabilities);
 
     send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
           {QStringLiteral("method"), QStringLiteral("initialized")},
@@ -374,6 +379,10 @@ void LanguageServerClient::handleUnparsedBodies()
     // A whole project's symbols or a large file's tokens run to megabytes:
     // parsed here they would hold the interface thread up for tens of ms.
     constexpr qsizetype offThreadParseBytes = 256 * 1024;
+    // The tokens of a large file come after every pause in typing: parsed and
+    // decoded here, their 100 KB made the slowest keys and kept the window busy
+    // after the typing stopped.
+    constexpr qsizetype offThreadTokensBytes = 8 * 1024;
     while (!m_parsingOffThread && !m_stopped) {
         if (m_unparsedBodies.empty()) {
             if (m_framingError)
@@ -382,23 +391,57 @@ void LanguageServerClient::handleUnparsedBodies()
         }
         const QByteArray body = std::move(m_unparsedBodies.front());
         m_unparsedBodies.pop_front();
-        if (body.size() < offThreadParseBytes) {
+        const bool mayBeTokens = m_semanticRequestID && m_semanticRequestVersion == m_version && onSemanticTokens
+            && body.size() >= offThreadTokensBytes;
+        if (body.size() < offThreadParseBytes && !mayBeTokens) {
             handleBody(LSPMessageReader::parseBody(body));
             continue;
         }
         m_parsingOffThread = true;
-        Platform::Dispatch::globalAsync([weakSelf = weak_from_this(), body] {
+        struct TokensRequest {
+            qint64 id = 0;
+            Platform::TextRope text;
+            QStringList types;
+        };
+        std::optional<TokensRequest> tokensRequest;
+        if (mayBeTokens)
+            tokensRequest = TokensRequest{*m_semanticRequestID, m_currentText, m_tokenTypes};
+        Platform::Dispatch::globalAsync([weakSelf = weak_from_this(), body, tokensRequest = std::move(tokensRequest)] {
             std::optional<QJsonObject> message = LSPMessageReader::parseBody(body);
-            Platform::Dispatch::mainAsync([weakSelf, message = std::move(message)] {
+            std::optional<QList<LSPSemanticToken>> tokens;
+            if (message && tokensRequest && !message->contains(u"method") && !message->contains(u"error")
+                && LSPJson::integer(*message, u"id") == tokensRequest->id && message->value(u"result").isObject()) {
+                tokens = decodeSemanticTokens(message->value(u"result").toObject(), tokensRequest->text,
+                                              tokensRequest->types);
+                message.reset();  // freed here, not on the interface thread
+            }
+            Platform::Dispatch::mainAsync([weakSelf, message = std::move(message), tokens = std::move(tokens),
+                                           id = tokensRequest ? tokensRequest->id : 0] {
                 const auto self = weakSelf.lock();
                 if (!self)
                     return;
                 self->m_parsingOffThread = false;
-                self->handleBody(message);
+                if (tokens)
+                    self->handleTokensDecodedOffThread(id, *tokens);
+                else
+                    self->handleBody(message);
                 self->handleUnparsedBodies();
             });
         });
     }
+}
+
+void LanguageServerClient::handleTokensDecodedOffThread(qint64 requestID, const QList<LSPSemanticToken>& tokens)
+{
+    if (m_stopped)
+        return;
+    ++m_debugMessageCount;
+    if (m_semanticRequestID != requestID)
+        return;
+    m_semanticRequestID.reset();
+    // Decoded against the text of the request's version: only that version's.
+    if (m_semanticRequestVersion == m_version && onSemanticTokens)
+        onSemanticTokens(tokens);
 }
 
 void LanguageServerClient::handleBody(const std::optional<QJsonObject>& message)
@@ -480,10 +523,18 @@ void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
     // Tokens of an older version would colour the wrong text.
     if (m_semanticRequestVersion != m_version || !onSemanticTokens || !result.isObject())
         return;
-    const QJsonArray data = result.toObject().value(u"data").toArray();
-    const qint64 lineCount = m_currentText.lineBreakCount() + 1;
-    const qint64 textLength = m_currentText.length();
+    onSemanticTokens(decodeSemanticTokens(result.toObject(), m_currentText, m_tokenTypes));
+}
+
+QList<LSPSemanticToken> LanguageServerClient::decodeSemanticTokens(const QJsonObject& result,
+                                                                   const Platform::TextRope& text,
+                                                                   const QStringList& types)
+{
+    const QJsonArray data = result.value(u"data").toArray();
+    const qint64 lineCount = text.lineBreakCount() + 1;
+    const qint64 textLength = text.length();
     QList<LSPSemanticToken> tokens;
+    tokens.reserve(data.size() / 5);
     qint64 line = 0;
     qint64 character = 0;
     // Tokens come line by line: a line's start is looked up once for all of its tokens.
@@ -496,17 +547,16 @@ void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
         const qint64 type = data.at(i + 3).toInteger();
         line += deltaLine;
         character = deltaLine == 0 ? character + deltaStart : deltaStart;
-        if (line < 0 || line >= lineCount || type < 0 || type >= m_tokenTypes.size() || length <= 0)
+        if (line < 0 || line >= lineCount || type < 0 || type >= types.size() || length <= 0)
             continue;
         if (line != startsLine) {
             startsLine = line;
-            lineStart = m_currentText.offsetAfterLineBreak(line);
+            lineStart = text.offsetAfterLineBreak(line);
         }
         const qint64 start = lineStart + character;
         if (start < 0 || start + length > textLength)
             continue;
-        tokens.append({Platform::TextRange{static_cast<qsizetype>(start), static_cast<qsizetype>(length)},
-                       m_tokenTypes[type]});
+        tokens.append({Platform::TextRange{static_cast<qsizetype>(start), static_cast<qsizetype>(length)}, types[type]});
     }
-    onSemanticTokens(tokens);
+    return tokens;
 }

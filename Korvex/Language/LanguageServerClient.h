@@ -163,6 +163,11 @@ public:
     // change, so their ranges are placed through the rope's line index rather
     // than a copy of the whole text.
     static QList<LSPDiagnostic> decodeDiagnostics(const QJsonValue& value, const Platform::TextRope& text);
+    // The tokens of a full answer (`data`, five numbers a token, positions
+    // relative to the token before) as ranges of `text`, their types named by
+    // `types`; tokens outside the text or of an unknown type are left out. Any thread.
+    static QList<LSPSemanticToken> decodeSemanticTokens(const QJsonObject& result, const Platform::TextRope& text,
+                                                        const QStringList& types);
 
 private:
     LanguageServerClient(QUrl fileURL, Platform::TextRope text);
@@ -186,6 +191,8 @@ private:
     bool start(const QString& executablePath, const QStringList& arguments);
     void sendInitialize();
     void finishHandshake(const QJsonValue& result);
+    // The capabilities and the token types of their legend.
+    void setServerCapabilities(const QJsonObject& capabilities);
     void readAvailable(const QByteArray& bytes);
     void handleMessage(const QJsonObject& message);
     void handleServerRequest(const QJsonObject& message);
@@ -193,8 +200,10 @@ private:
     void handleSemanticTokens(const QJsonValue& result);
     void fail(const QString& error);
     // Handles the read bodies in order; a large one is parsed on the pool and
-    // the bodies after it wait for it.
+    // the bodies after it wait for it. The answer to the pending tokens request
+    // is decoded there too.
     void handleUnparsedBodies();
+    void handleTokensDecodedOffThread(qint64 requestID, const QList<LSPSemanticToken>& tokens);
     void handleBody(const std::optional<QJsonObject>& message);
 
     QUrl m_fileURL;

@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include <pthread.h>
 
@@ -78,6 +82,76 @@ private:
 
 } // namespace
 
+// The main thread's timers of delayed work items, by timer id. One object
+// holds them all, so that cancelling an item kills its timer: left to fire,
+// the timers of items cancelled and posted again on every key woke the event
+// loop a score of times per key.
+class DelayedWorkItems final : public QObject {
+public:
+    // Main thread only; nothing without an application object.
+    static DelayedWorkItems* instance()
+    {
+        static QPointer<DelayedWorkItems> shared;
+        if (!shared && QCoreApplication::instance())
+            shared = new DelayedWorkItems(QCoreApplication::instance());
+        return shared;
+    }
+
+    ~DelayedWorkItems() override
+    {
+        for (auto& [id, item] : m_items)
+            item->m_timerId = 0;
+    }
+
+    void start(qint64 milliseconds, const WorkItemPtr& item)
+    {
+        if (item->isCancelled())
+            return;
+        stop(*item);
+        const int id = startTimer(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer);
+        if (id == 0)
+            return;
+        item->m_timerId = id;
+        m_items.emplace(id, item);
+    }
+
+    void stop(WorkItem& item)
+    {
+        const int id = std::exchange(item.m_timerId, 0);
+        if (id != 0 && m_items.erase(id))
+            killTimer(id);
+    }
+
+    qsizetype count() const { return qsizetype(m_items.size()); }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        const int id = event->timerId();
+        killTimer(id);
+        auto entry = m_items.extract(id);
+        if (entry.empty())
+            return;
+        const WorkItemPtr item = std::move(entry.mapped());
+        item->m_timerId = 0;
+        item->perform();
+    }
+
+private:
+    using QObject::QObject;
+    std::unordered_map<int, WorkItemPtr> m_items;
+};
+
+void WorkItem::cancel()
+{
+    m_cancelled.store(true);
+    // Another thread cannot touch the main thread's timers: the timer fires
+    // and finds the item cancelled.
+    if (isMainThread() && m_timerId != 0)
+        if (DelayedWorkItems* timers = DelayedWorkItems::instance())
+            timers->stop(*this);
+}
+
 void WorkItem::perform()
 {
     if (!isCancelled() && m_block)
@@ -123,7 +197,30 @@ void mainAsyncAfter(double seconds, std::function<void()> block)
 
 void mainAsyncAfter(double seconds, const WorkItemPtr& item)
 {
-    mainAsyncAfter(seconds, [item] { item->perform(); });
+    const qint64 delay = milliseconds(seconds);
+    if (delay == 0) {
+        mainAsync(item);
+        return;
+    }
+    if (isMainThread()) {
+        if (DelayedWorkItems* timers = DelayedWorkItems::instance())
+            timers->start(delay, item);
+        return;
+    }
+    const QDeadlineTimer deadline(delay, Qt::PreciseTimer);
+    mainAsync([deadline, item] {
+        const qint64 remaining = std::max<qint64>(0, deadline.remainingTime());
+        if (remaining == 0)
+            item->perform();
+        else if (DelayedWorkItems* timers = DelayedWorkItems::instance())
+            timers->start(remaining, item);
+    });
+}
+
+qsizetype delayedWorkItemCount()
+{
+    DelayedWorkItems* timers = isMainThread() ? DelayedWorkItems::instance() : nullptr;
+    return timers ? timers->count() : 0;
 }
 
 void globalAsync(std::function<void()> block)

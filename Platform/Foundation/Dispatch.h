@@ -8,19 +8,25 @@
 
 namespace Platform::Dispatch {
 
+class DelayedWorkItems;
+
 // A unit of deferred work that can be cancelled before it runs. Cancelling a
-// running item only sets the flag; the block may poll isCancelled().
+// running item only sets the flag; the block may poll isCancelled(). Cancelled
+// on the main thread, an item waiting for its delay (mainAsyncAfter) also stops
+// its timer, so that it never wakes the event loop.
 class WorkItem {
 public:
     explicit WorkItem(std::function<void()> block) : m_block(std::move(block)) {}
-    void cancel() { m_cancelled.store(true); }
+    void cancel();
     bool isCancelled() const { return m_cancelled.load(); }
     // Runs the block unless cancelled.
     void perform();
 
 private:
+    friend class DelayedWorkItems;
     std::function<void()> m_block;
     std::atomic<bool> m_cancelled{false};
+    int m_timerId = 0;  // the delay's timer while it runs; main thread only
 };
 using WorkItemPtr = std::shared_ptr<WorkItem>;
 
@@ -35,9 +41,12 @@ inline WorkItemPtr makeWorkItem(std::function<void()> block)
 void mainAsync(std::function<void()> block);
 void mainAsync(const WorkItemPtr& item);
 // Runs after at least `seconds` (a precise timer; negative or NaN means 0). Posted
-// from another thread, the delay still counts from the call.
+// from another thread, the delay still counts from the call. An item posted
+// again while it waits keeps only the later post's deadline.
 void mainAsyncAfter(double seconds, std::function<void()> block);
 void mainAsyncAfter(double seconds, const WorkItemPtr& item);
+// How many work items wait for their delay on the main thread's timers.
+qsizetype delayedWorkItemCount();
 bool isMainThread();
 
 // The global pool (concurrent).

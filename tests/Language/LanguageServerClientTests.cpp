@@ -10,6 +10,7 @@
 #include <functional>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,89 @@ TEST_F(LanguageServerClientTest, DocumentSynchronisation)
     // Positions follow the new text.
     h.client->requestHover(5, [](auto) {});
     EXPECT_EQ(h.lastParams().value(u"position").toObject().value(u"line").toInteger(), 1);
+}
+
+// A large file's tokens and a small one's come out alike, whichever thread
+// decodes them; tokens of a version the text has left are dropped, and the
+// messages after an answer are handled after it.
+TEST_F(LanguageServerClientTest, TokenAnswersOfEverySizeDecodeAlikeForTheirOwnVersionOnly)
+{
+    const QJsonObject capabilities{
+        {QStringLiteral("semanticTokensProvider"),
+         QJsonObject{{QStringLiteral("legend"),
+                      QJsonObject{{QStringLiteral("tokenTypes"), QJsonArray{QStringLiteral("variable"), QStringLiteral("type")}}}}}}};
+    for (const int lines : {3, 3000}) {
+        QString text;
+        QJsonArray data;
+        QList<std::pair<qsizetype, qsizetype>> expected;  // start, length of each variable
+        for (int line = 0; line < lines; ++line) {
+            const QString name = QStringLiteral("a%1").arg(line);
+            expected.append({text.size() + 4, name.size()});
+            text += QStringLiteral("int ") + name + QStringLiteral(";\n");
+            // A type token, a variable four units on, and one of a type the legend lacks.
+            for (const int number : {line == 0 ? 0 : 1, 0, 3, 1, 0, 0, 4, int(name.size()), 0, 0, 0, 1, 1, 7, 0})
+                data.append(number);
+        }
+        for (const int number : {lines + 5, 0, 1, 0, 0})  // past the last line: left out
+            data.append(number);
+        const QByteArray answerBytes
+            = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
+        Harness h(capabilities, QString());
+        QStringList events;
+        QList<LSPSemanticToken> received;
+        h.client->onSemanticTokens = [&](const QList<LSPSemanticToken>& tokens) {
+            events.append(QStringLiteral("tokens"));
+            received = tokens;
+        };
+        auto askForTokens = [&] {
+            h.client->updateDocument(Platform::TextRope(text));
+            const qsizetype before = h.sent.size();
+            ASSERT_TRUE(runEventsUntil([&] { return h.sent.size() > before; }));
+            ASSERT_EQ(h.sent.last().value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
+        };
+        auto hoverAfter = [&] {
+            h.client->requestHover(0, [&](auto) { events.append(QStringLiteral("hover")); });
+            h.answer(h.lastID(), R"({"contents":"int"})");
+            ASSERT_TRUE(runEventsUntil([&] { return events.contains(QStringLiteral("hover")); }));
+        };
+
+        askForTokens();
+        h.answer(h.lastID(), answerBytes.constData());
+        hoverAfter();
+        ASSERT_EQ(events, (QStringList{QStringLiteral("tokens"), QStringLiteral("hover")})) << lines;
+        ASSERT_EQ(received.size(), 2 * lines) << lines;
+        for (int line = 0; line < lines; ++line) {
+            const LSPSemanticToken& type = received[2 * line];
+            const LSPSemanticToken& variable = received[2 * line + 1];
+            EXPECT_EQ(type.type, QStringLiteral("type"));
+            EXPECT_EQ(type.range.location, expected[line].first - 4);
+            EXPECT_EQ(type.range.length, 3);
+            EXPECT_EQ(variable.type, QStringLiteral("variable"));
+            EXPECT_EQ(variable.range.location, expected[line].first) << lines << " line " << line;
+            EXPECT_EQ(variable.range.length, expected[line].second);
+        }
+
+        // The text changes before the answer arrives, or (a large answer) while
+        // it is being decoded: its tokens are not given.
+        for (const bool changeFirst : {true, false}) {
+            if (!changeFirst && lines == 3)
+                continue;  // a small answer is handled as it arrives
+            events.clear();
+            askForTokens();
+            const qint64 staleID = h.lastID();
+            auto change = [&] {
+                text += QStringLiteral("int late;\n");
+                h.client->updateDocument(Platform::TextRope(text));
+            };
+            if (changeFirst)
+                change();
+            h.answer(staleID, answerBytes.constData());
+            if (!changeFirst)
+                change();
+            hoverAfter();
+            EXPECT_EQ(events, QStringList{QStringLiteral("hover")}) << lines << changeFirst;
+        }
+    }
 }
 
 // Changes by ranges: several in one message count each in the text the earlier

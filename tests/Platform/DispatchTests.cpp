@@ -98,6 +98,38 @@ TEST(DispatchTest, WorkItemCancelledBeforeItRunsNeverRuns)
     EXPECT_TRUE(cancelled.front()->isCancelled());
 }
 
+TEST(DispatchTest, CancelledOrPostedAgainDelayedItemsLeaveNoTimerBehind)
+{
+    const qsizetype before = Dispatch::delayedWorkItemCount();
+    std::atomic<int> ran{0};
+    // Typing: each key cancels the last pause's item and posts a new one.
+    Dispatch::WorkItemPtr item;
+    for (int key = 0; key < 20; ++key) {
+        if (item)
+            item->cancel();
+        item = Dispatch::makeWorkItem([&] { ++ran; });
+        Dispatch::mainAsyncAfter(60, item);
+    }
+    EXPECT_EQ(Dispatch::delayedWorkItemCount(), before + 1);
+    item->cancel();
+    EXPECT_EQ(Dispatch::delayedWorkItemCount(), before);
+
+    // Posted again while it waits, an item keeps one timer, the later deadline's.
+    auto moved = Dispatch::makeWorkItem([&] { ++ran; });
+    Dispatch::mainAsyncAfter(60, moved);
+    Dispatch::mainAsyncAfter(0.01, moved);
+    EXPECT_EQ(Dispatch::delayedWorkItemCount(), before + 1);
+    ASSERT_TRUE(pumpUntil([&] { return ran.load() == 1; }));
+    EXPECT_EQ(Dispatch::delayedWorkItemCount(), before);
+
+    // Cancelled on another thread, the item's timer still ends, without running it.
+    auto elsewhere = Dispatch::makeWorkItem([&] { ran += 100; });
+    Dispatch::mainAsyncAfter(0.01, elsewhere);
+    std::thread([&] { elsewhere->cancel(); }).join();
+    ASSERT_TRUE(pumpUntil([&] { return Dispatch::delayedWorkItemCount() == before; }));
+    EXPECT_EQ(ran.load(), 1);
+}
+
 TEST(DispatchTest, SerialQueueRunsOneAtATimeInOrder)
 {
     Dispatch::SerialQueue queue("serial-order");
