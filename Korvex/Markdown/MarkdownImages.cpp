@@ -195,6 +195,10 @@ QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::
 {
     static const QRegularExpression image(QStringLiteral("(<img[^>]*\\bsrc=\")([^\"]+)(\")"),
                                           QRegularExpression::CaseInsensitiveOption);
+    // The pattern tries every "<" of the page; a page of markup without images
+    // is passed over once instead.
+    if (!html.contains(QLatin1String("<img"), Qt::CaseInsensitive))
+        return html;
     std::optional<PageImages> local;
     if (baseFolder)
         local.emplace(*baseFolder, limitNote);

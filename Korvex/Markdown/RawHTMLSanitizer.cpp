@@ -4,6 +4,7 @@
 #include "MarkdownEscape.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
@@ -87,25 +88,78 @@ bool isASCIILetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-struct Attribute {
-    QString name;
-    QString value; // as written, entities not yet decoded
-};
+// text[start, start + length) lowered. Where it is lowercase ASCII already,
+// the common case, the result shares `text` instead of copying it: it must not
+// outlive it.
+QString lowerName(const QString& text, qsizetype start, qsizetype length)
+{
+    const QStringView name = QStringView(text).sliced(start, length);
+    const bool lower = std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z');
+    });
+    return lower ? QString::fromRawData(name.data(), length) : name.toString().toLower();
+}
 
 struct Tag {
-    QString name;
-    QList<Attribute> attributes;
+    QString name; // shares the fragment's text where it can
     bool closing = false;
-    qsizetype end = 0; // index after ">"
+    qsizetype attributesStart = 0; // index after the name
+    qsizetype end = 0;             // index after ">"
 };
 
+// Reads the attributes from text[i] on, the way a browser does, handing each
+// name and value (entities not yet decoded) to `visit` as written, duplicates
+// included. Returns the index after the tag's ">", none when the text ends
+// inside the tag. Nothing is copied: a hostile tag of hundreds of thousands of
+// attributes that never ends costs one pass.
+template<typename Visit>
+std::optional<qsizetype> readAttributes(QStringView text, qsizetype i, Visit visit)
+{
+    const qsizetype n = text.size();
+    while (true) {
+        while (i < n && (isHTMLSpace(text[i]) || text[i] == u'/'))
+            ++i;
+        if (i >= n)
+            return std::nullopt;
+        if (text[i] == u'>')
+            return i + 1;
+        const qsizetype nameStart = i;
+        ++i; // the first character may be "="
+        while (i < n && !isHTMLSpace(text[i]) && text[i] != u'/' && text[i] != u'>' && text[i] != u'=')
+            ++i;
+        const QStringView name = text.sliced(nameStart, i - nameStart);
+        QStringView value;
+        qsizetype j = i;
+        while (j < n && isHTMLSpace(text[j]))
+            ++j;
+        if (j < n && text[j] == u'=') {
+            i = j + 1;
+            while (i < n && isHTMLSpace(text[i]))
+                ++i;
+            if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+                const qsizetype close = text.indexOf(text[i], i + 1);
+                if (close < 0)
+                    return std::nullopt;
+                value = text.sliced(i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && !isHTMLSpace(text[i]) && text[i] != u'>')
+                    ++i;
+                value = text.sliced(valueStart, i - valueStart);
+            }
+        }
+        visit(name, value);
+    }
+}
+
 // Reads the tag that starts at text[start] == '<'. None when the fragment ends
-// inside it: a browser drops such a tag, and so do we.
+// inside it: a browser drops such a tag, and so do we. The attributes are read
+// again only where the tag is written out.
 std::optional<Tag> readTag(const QString& text, qsizetype start)
 {
     const qsizetype n = text.size();
     Tag tag;
-    QSet<QString> seenNames;
     qsizetype i = start + 1;
     if (i < n && text.at(i) == u'/') {
         tag.closing = true;
@@ -114,47 +168,13 @@ std::optional<Tag> readTag(const QString& text, qsizetype start)
     const qsizetype nameStart = i;
     while (i < n && !isHTMLSpace(text.at(i)) && text.at(i) != u'/' && text.at(i) != u'>')
         ++i;
-    tag.name = text.mid(nameStart, i - nameStart).toLower();
-    while (true) {
-        while (i < n && (isHTMLSpace(text.at(i)) || text.at(i) == u'/'))
-            ++i;
-        if (i >= n)
-            return std::nullopt;
-        if (text.at(i) == u'>') {
-            tag.end = i + 1;
-            return tag;
-        }
-        const qsizetype attrStart = i;
-        ++i; // the first character may be "="
-        while (i < n && !isHTMLSpace(text.at(i)) && text.at(i) != u'/' && text.at(i) != u'>' && text.at(i) != u'=')
-            ++i;
-        Attribute attribute{text.mid(attrStart, i - attrStart).toLower(), {}};
-        qsizetype j = i;
-        while (j < n && isHTMLSpace(text.at(j)))
-            ++j;
-        if (j < n && text.at(j) == u'=') {
-            i = j + 1;
-            while (i < n && isHTMLSpace(text.at(i)))
-                ++i;
-            if (i < n && (text.at(i) == u'"' || text.at(i) == u'\'')) {
-                const QChar quote = text.at(i);
-                const qsizetype close = text.indexOf(quote, i + 1);
-                if (close < 0)
-                    return std::nullopt;
-                attribute.value = text.mid(i + 1, close - i - 1);
-                i = close + 1;
-            } else {
-                const qsizetype valueStart = i;
-                while (i < n && !isHTMLSpace(text.at(i)) && text.at(i) != u'>')
-                    ++i;
-                attribute.value = text.mid(valueStart, i - valueStart);
-            }
-        }
-        if (!seenNames.contains(attribute.name)) {
-            seenNames.insert(attribute.name);
-            tag.attributes.append(std::move(attribute));
-        }
-    }
+    tag.attributesStart = i;
+    const std::optional<qsizetype> end = readAttributes(text, i, [](QStringView, QStringView) {});
+    if (!end)
+        return std::nullopt;
+    tag.end = *end;
+    tag.name = lowerName(text, nameStart, tag.attributesStart - nameStart);
+    return tag;
 }
 
 // Whether text[i] == '&' opens a character reference: "&#digits", "&#xhex"
@@ -182,17 +202,22 @@ bool opensReference(QStringView text, qsizetype i)
 // bare "&" and any "<" or ">" are escaped.
 void appendText(QString& out, QStringView text)
 {
+    qsizetype plainStart = 0; // the run of characters written as they are
+    const auto escape = [&](qsizetype i, QStringView entity) {
+        out += text.sliced(plainStart, i - plainStart);
+        out += entity;
+        plainStart = i + 1;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+        const QChar c = text[i];
         if (c == u'>')
-            out += u"&gt;";
+            escape(i, u"&gt;");
         else if (c == u'<')
-            out += u"&lt;";
+            escape(i, u"&lt;");
         else if (c == u'&' && !opensReference(text, i))
-            out += u"&amp;";
-        else
-            out += c;
+            escape(i, u"&amp;");
     }
+    out += text.sliced(plainStart);
 }
 
 // Where the dropped elements end. Built on first need with one scan of the
@@ -208,15 +233,16 @@ public:
     {
         if (!m_built)
             build();
-        const auto found = m_ends.constFind(name);
-        if (found == m_ends.constEnd())
+        const auto found = m_ends.find(name);
+        if (found == m_ends.end())
             return std::nullopt;
-        qsizetype& cursor = m_cursors[name];
-        while (cursor < found->size() && found->at(cursor).first < from)
+        const QList<std::pair<qsizetype, qsizetype>>& ends = found->ends;
+        qsizetype& cursor = found->cursor;
+        while (cursor < ends.size() && ends.at(cursor).first < from)
             ++cursor;
-        if (cursor == found->size())
+        if (cursor == ends.size())
             return std::nullopt;
-        return found->at(cursor).second;
+        return ends.at(cursor).second;
     }
 
 private:
@@ -240,36 +266,43 @@ private:
             const qsizetype close = m_text.indexOf(u'>', nameEnd);
             if (close < 0)
                 return; // no later end tag can be finished either
-            const QString name = m_text.mid(nameStart, nameEnd - nameStart).toLower();
+            const QString name = lowerName(m_text, nameStart, nameEnd - nameStart);
             if (droppedWithContent().contains(name))
-                m_ends[name].append({i, close + 1});
+                m_ends[QString(name.constData(), name.size())].ends.append({i, close + 1}); // a copy of its own
             i = close + 1;
         }
     }
 
     const QString& m_text;
     bool m_built = false;
-    QHash<QString, QList<std::pair<qsizetype, qsizetype>>> m_ends;
-    QHash<QString, qsizetype> m_cursors;
+    struct Ends {
+        QList<std::pair<qsizetype, qsizetype>> ends; // where each starts, the index after it
+        qsizetype cursor = 0;                        // the first not yet passed
+    };
+    QHash<QString, Ends> m_ends;
 };
 
-void appendStartTag(QString& out, const Tag& tag, const QSet<QString>& allowedAttributes)
+void appendStartTag(QString& out, QStringView text, const Tag& tag, const QSet<QString>& allowedAttributes)
 {
     out += u'<';
     out += tag.name;
-    for (const Attribute& attribute : tag.attributes) {
-        if (!allowedAttributes.contains(attribute.name))
-            continue;
-        const QString value = RawHTMLSanitizer::decodeEntities(attribute.value);
-        if (isURLAttribute(attribute.name)
-            && !RawHTMLSanitizer::isSafeURL(value, tag.name == QLatin1String("img")))
-            continue;
+    // The first attribute of a name counts, as in a browser; only allowed
+    // names need remembering, the others are never written.
+    QVarLengthArray<QString, 8> seen;
+    readAttributes(text, tag.attributesStart, [&](QStringView written, QStringView writtenValue) {
+        const QString name = written.toString().toLower();
+        if (!allowedAttributes.contains(name) || std::find(seen.cbegin(), seen.cend(), name) != seen.cend())
+            return;
+        seen.append(name);
+        const QString value = RawHTMLSanitizer::decodeEntities(writtenValue.toString());
+        if (isURLAttribute(name) && !RawHTMLSanitizer::isSafeURL(value, tag.name == QLatin1String("img")))
+            return;
         out += u' ';
-        out += attribute.name;
+        out += name;
         out += u"=\"";
         out += markdownEscapeHTML(value);
         out += u'"';
-    }
+    });
     out += u" data-raw>";
 }
 
@@ -424,8 +457,9 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
             ++i;
             continue;
         }
-        const QStringView rest = QStringView(fragment).mid(i);
-        if (rest.startsWith(u"<!--")) {
+        const QChar next = i + 1 < n ? fragment.at(i + 1) : QChar();
+        const QStringView rest = QStringView(fragment).sliced(i);
+        if (next == u'!' && rest.startsWith(u"<!--")) {
             flushText(i);
             qsizetype close = fragment.indexOf(QStringLiteral("-->"), i + 4);
             if (rest.startsWith(u"<!-->"))
@@ -435,13 +469,13 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
             i = textStart = close < 0 ? n : close + 3;
             continue;
         }
-        if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
+        if (next == u'!' || next == u'?') {
             flushText(i);
             const qsizetype close = fragment.indexOf(u'>', i + 2);
             i = textStart = close < 0 ? n : close + 1;
             continue;
         }
-        const bool closing = rest.startsWith(u"</");
+        const bool closing = next == u'/';
         const qsizetype nameAt = i + (closing ? 2 : 1);
         if (nameAt >= n || !isASCIILetter(fragment.at(nameAt))) {
             ++i; // a lone "<" is text
@@ -464,10 +498,13 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
         if (allowed == allowedTags().constEnd())
             continue;
         if (tag->closing) {
-            if (!isVoid(tag->name))
-                out += QStringLiteral("</") + tag->name + u'>';
+            if (!isVoid(tag->name)) {
+                out += u"</";
+                out += tag->name;
+                out += u'>';
+            }
         } else {
-            appendStartTag(out, *tag, *allowed);
+            appendStartTag(out, fragment, *tag, *allowed);
         }
     }
     flushText(n);
