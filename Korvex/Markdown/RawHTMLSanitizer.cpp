@@ -4,32 +4,42 @@
 #include "MarkdownEscape.h"
 
 #include <QHash>
-#include <QVarLengthArray>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // Elements whose content is code, embedded documents or foreign markup: the
-// whole element goes, not only its tags.
-const QSet<QString>& droppedWithContent()
+// whole element goes, not only its tags. Sorted: looked up for every tag.
+constexpr std::array<std::u16string_view, 24> kDroppedWithContent{
+    u"applet", u"audio",    u"button",   u"canvas", u"embed",  u"form",     u"frame",  u"frameset",
+    u"iframe", u"input",    u"math",     u"noembed", u"noframes", u"noscript", u"object", u"script",
+    u"select", u"style",    u"svg",      u"template", u"textarea", u"title",  u"video",  u"xmp",
+};
+static_assert(std::is_sorted(kDroppedWithContent.begin(), kDroppedWithContent.end()));
+
+std::u16string_view stdView(QStringView text)
 {
-    static const QSet<QString> names{
-        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("iframe"),
-        QStringLiteral("object"),   QStringLiteral("embed"),    QStringLiteral("form"),
-        QStringLiteral("input"),    QStringLiteral("button"),   QStringLiteral("textarea"),
-        QStringLiteral("select"),   QStringLiteral("noscript"), QStringLiteral("template"),
-        QStringLiteral("svg"),      QStringLiteral("math"),     QStringLiteral("frameset"),
-        QStringLiteral("frame"),    QStringLiteral("noembed"),  QStringLiteral("noframes"),
-        QStringLiteral("xmp"),      QStringLiteral("title"),    QStringLiteral("applet"),
-        QStringLiteral("audio"),    QStringLiteral("video"),    QStringLiteral("canvas"),
-    };
-    return names;
+    return {text.utf16(), size_t(text.size())};
+}
+
+// The element's place in the list above, none when it is not dropped.
+std::optional<qsizetype> droppedElement(QStringView name)
+{
+    const std::u16string_view key = stdView(name);
+    const auto found = std::lower_bound(kDroppedWithContent.begin(), kDroppedWithContent.end(), key);
+    if (found == kDroppedWithContent.end() || *found != key)
+        return std::nullopt;
+    return found - kDroppedWithContent.begin();
 }
 
 // Allowed tags with the attributes each keeps. Identifiers, names, classes,
@@ -65,6 +75,24 @@ const QHash<QString, QSet<QString>>& allowedTags()
         return t;
     }();
     return tags;
+}
+
+// The attributes the tag keeps, none when the tag is not allowed. A sorted
+// copy of the table: hashing every tag's name cost more than the search.
+const QSet<QString>* allowedAttributes(QStringView name)
+{
+    using Entry = std::pair<std::u16string_view, const QSet<QString>*>;
+    static const std::vector<Entry> sorted = [] {
+        std::vector<Entry> entries;
+        for (auto it = allowedTags().cbegin(); it != allowedTags().cend(); ++it)
+            entries.emplace_back(stdView(it.key()), &it.value());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }();
+    const std::u16string_view key = stdView(name);
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                        [](const Entry& entry, std::u16string_view k) { return entry.first < k; });
+    return found != sorted.end() && found->first == key ? found->second : nullptr;
 }
 
 bool isURLAttribute(const QString& name)
@@ -228,16 +256,14 @@ class DroppedEndTags {
 public:
     explicit DroppedEndTags(const QString& text) : m_text(text) {}
 
-    // The index after the first "</name…>" that starts at or after `from`.
-    std::optional<qsizetype> endAfter(const QString& name, qsizetype from)
+    // The index after the first "</name…>" that starts at or after `from`,
+    // the element named by its place in the dropped elements' list.
+    std::optional<qsizetype> endAfter(qsizetype element, qsizetype from)
     {
         if (!m_built)
             build();
-        const auto found = m_ends.find(name);
-        if (found == m_ends.end())
-            return std::nullopt;
-        const QList<std::pair<qsizetype, qsizetype>>& ends = found->ends;
-        qsizetype& cursor = found->cursor;
+        const QList<std::pair<qsizetype, qsizetype>>& ends = m_ends[element].ends;
+        qsizetype& cursor = m_ends[element].cursor;
         while (cursor < ends.size() && ends.at(cursor).first < from)
             ++cursor;
         if (cursor == ends.size())
@@ -267,8 +293,8 @@ private:
             if (close < 0)
                 return; // no later end tag can be finished either
             const QString name = lowerName(m_text, nameStart, nameEnd - nameStart);
-            if (droppedWithContent().contains(name))
-                m_ends[QString(name.constData(), name.size())].ends.append({i, close + 1}); // a copy of its own
+            if (const std::optional<qsizetype> element = droppedElement(name))
+                m_ends[*element].ends.append({i, close + 1});
             i = close + 1;
         }
     }
@@ -279,7 +305,7 @@ private:
         QList<std::pair<qsizetype, qsizetype>> ends; // where each starts, the index after it
         qsizetype cursor = 0;                        // the first not yet passed
     };
-    QHash<QString, Ends> m_ends;
+    std::array<Ends, kDroppedWithContent.size()> m_ends;
 };
 
 void appendStartTag(QString& out, QStringView text, const Tag& tag, const QSet<QString>& allowedAttributes)
@@ -488,14 +514,15 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
             break;
         }
         i = textStart = tag->end;
-        if (!tag->closing && droppedWithContent().contains(tag->name)) {
+        const std::optional<qsizetype> dropped = tag->closing ? std::nullopt : droppedElement(tag->name);
+        if (dropped) {
             // Skip to the element's end tag; without one only the tag goes.
-            if (const std::optional<qsizetype> end = droppedEnds.endAfter(tag->name, i))
+            if (const std::optional<qsizetype> end = droppedEnds.endAfter(*dropped, i))
                 i = textStart = *end;
             continue;
         }
-        const auto allowed = allowedTags().constFind(tag->name);
-        if (allowed == allowedTags().constEnd())
+        const QSet<QString>* allowed = allowedAttributes(tag->name);
+        if (!allowed)
             continue;
         if (tag->closing) {
             if (!isVoid(tag->name)) {
