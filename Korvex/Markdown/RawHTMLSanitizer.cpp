@@ -35,6 +35,12 @@ std::u16string_view stdView(QStringView text)
 // The element's place in the list above, none when it is not dropped.
 std::optional<qsizetype> droppedElement(QStringView name)
 {
+    // Most tags are of other lengths ("b", "p", "div" end tags come by the
+    // thousand): they need no search.
+    static constexpr auto kShortest = std::ranges::min(kDroppedWithContent, {}, &std::u16string_view::size).size();
+    static constexpr auto kLongest = std::ranges::max(kDroppedWithContent, {}, &std::u16string_view::size).size();
+    if (size_t(name.size()) < kShortest || size_t(name.size()) > kLongest)
+        return std::nullopt;
     const std::u16string_view key = stdView(name);
     const auto found = std::lower_bound(kDroppedWithContent.begin(), kDroppedWithContent.end(), key);
     if (found == kDroppedWithContent.end() || *found != key)
@@ -280,7 +286,11 @@ private:
         m_built = true;
         const qsizetype n = m_text.size();
         qsizetype i = 0;
-        while ((i = m_text.indexOf(u"</", i)) >= 0) {
+        while ((i = m_text.indexOf(u'<', i)) >= 0) {
+            if (i + 1 >= n || m_text.at(i + 1) != u'/') {
+                ++i;
+                continue;
+            }
             const qsizetype nameStart = i + 2;
             if (nameStart >= n || !isASCIILetter(m_text.at(nameStart))) {
                 i = nameStart;
