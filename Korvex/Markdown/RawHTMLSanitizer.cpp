@@ -37,8 +37,9 @@ std::optional<qsizetype> droppedElement(QStringView name)
 {
     // Most tags are of other lengths ("b", "p", "div" end tags come by the
     // thousand): they need no search.
-    static constexpr auto kShortest = std::ranges::min(kDroppedWithContent, {}, &std::u16string_view::size).size();
-    static constexpr auto kLongest = std::ranges::max(kDroppedWithContent, {}, &std::u16string_view::size).size();
+    static constexpr auto length = [](std::u16string_view element) { return element.size(); };
+    static constexpr size_t kShortest = length(std::ranges::min(kDroppedWithContent, {}, length));
+    static constexpr size_t kLongest = length(std::ranges::max(kDroppedWithContent, {}, length));
     if (size_t(name.size()) < kShortest || size_t(name.size()) > kLongest)
         return std::nullopt;
     const std::u16string_view key = stdView(name);
