@@ -43,6 +43,9 @@ QString row(const QString& line)
 
 FrontMatterProcessor::Extraction FrontMatterProcessor::extract(const QString& text)
 {
+    // Most documents have none: no copy of the whole text for them.
+    if (!text.startsWith(QLatin1String("---\n")) && !text.startsWith(QLatin1String("---\r\n")))
+        return {text, {}};
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (!normalized.startsWith(QStringLiteral("---\n")))

@@ -150,11 +150,15 @@ void MarkdownEscapeRewriter::rewrite(cmark_node* document) const
             replaceNode(node, CMARK_NODE_HTML_BLOCK, codeBlockHTML(literal(node), language));
             break;
         }
-        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_HTML_BLOCK: {
             // Shown as text, the block stays an HTML block holding escaped text:
-            // the tree allows no text directly under the document.
-            setLiteral(node, allowRawHTML ? sanitizeRawHTML(literal(node)) : markdownEscapeHTML(literal(node)));
+            // the tree allows no text directly under the document. A block may
+            // run to megabytes: the text read is let go before the new one is set.
+            QString text = literal(node);
+            text = allowRawHTML ? sanitizeRawHTML(text) : markdownEscapeHTML(text);
+            setLiteral(node, text);
             break;
+        }
         case CMARK_NODE_HTML_INLINE:
             if (allowRawHTML)
                 setLiteral(node, sanitizeRawHTML(literal(node)));

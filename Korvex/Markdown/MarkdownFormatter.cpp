@@ -79,9 +79,11 @@ QString MarkdownFormatter::html(const QString& markdown, const MarkdownEscapeRew
 {
     const Parsed parsed = parse(markdown.toUtf8());
     rewriter.rewrite(parsed.document.get());
-    QByteArray out;
-    appendHTML(out, parsed.document.get(), parsed.parser.get());
-    return QString::fromUtf8(out);
+    char* rendered = cmark_render_html(parsed.document.get(), CMARK_OPT_UNSAFE,
+                                       cmark_parser_get_syntax_extensions(parsed.parser.get()));
+    const QString html = QString::fromUtf8(rendered);
+    std::free(rendered);
+    return html;
 }
 
 std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::runs(const QString& markdown,

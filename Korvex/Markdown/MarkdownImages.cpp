@@ -188,6 +188,22 @@ private:
     QHash<QString, Entry> m_files;
 };
 
+// Whether "<img" may stand in the text, in any case: anything but ASCII after
+// a "<" counts too, in case a letter of another script matches one of these.
+bool mayHoldImageTag(QStringView html)
+{
+    const char16_t* text = html.utf16();
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i + 3 < n; ++i) {
+        if (text[i] != u'<')
+            continue;
+        const auto is = [&](qsizetype at, char16_t lower) { return (text[at] | 0x20) == lower || text[at] >= 0x80; };
+        if (is(i + 1, u'i') && is(i + 2, u'm') && is(i + 3, u'g'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::optional<QString>& baseFolder,
@@ -195,6 +211,10 @@ QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::
 {
     static const QRegularExpression image(QStringLiteral("(<img[^>]*\\bsrc=\")([^\"]+)(\")"),
                                           QRegularExpression::CaseInsensitiveOption);
+    // The pattern tries every "<" of the page; a page of markup without images
+    // is passed over once instead.
+    if (!mayHoldImageTag(html))
+        return html;
     std::optional<PageImages> local;
     if (baseFolder)
         local.emplace(*baseFolder, limitNote);

@@ -32,6 +32,26 @@ QString freshNonce()
 
 enum class Variant { preview, exported };
 
+// Whether "script:" may stand in the text, in any case: a plain scan for ":",
+// cheaper than two case-insensitive searches of a page that holds none.
+// Anything but ASCII counts as a match, in case it folds to one of the letters.
+bool mayHoldScriptScheme(QStringView html)
+{
+    static constexpr char16_t kScript[] = u"script";
+    for (qsizetype colon = html.indexOf(u':', 6); colon >= 0; colon = html.indexOf(u':', colon + 1)) {
+        qsizetype matched = 0;
+        while (matched < 6) {
+            const char16_t c = html[colon - 6 + matched].unicode();
+            if ((c | 0x20) != kScript[matched] && c < 0x80)
+                break;
+            ++matched;
+        }
+        if (matched == 6)
+            return true;
+    }
+    return false;
+}
+
 QString scriptElement(const QString& nonce, const QString& script)
 {
     return QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">")
@@ -78,16 +98,19 @@ QString assemble(const MarkdownRenderRequest& request, Variant variant, Markdown
         page += QStringLiteral(" contenteditable=\"true\"");
     page += u'>';
     const QString body = MarkdownPageRenderer::renderBody(request, cache);
-    page += body;
-    page += QStringLiteral("</body>\n<script nonce=\"") + nonce + QStringLiteral("\">")
+    QString tail = QStringLiteral("</body>\n<script nonce=\"") + nonce + QStringLiteral("\">")
         + MarkdownPageRenderer::clickScript() + QStringLiteral("</script>\n");
     if (variant == Variant::exported)
-        page += embeddedLibraries(body, libraries, nonce);
+        tail += embeddedLibraries(body, libraries, nonce);
     if (editable) {
-        page += QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">") + MarkdownPageRenderer::editableScript()
+        tail += QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">") + MarkdownPageRenderer::editableScript()
             + QStringLiteral("</script>");
     }
-    page += QStringLiteral("\n</html>");
+    tail += QStringLiteral("\n</html>");
+    // The body may run to megabytes: copied once, into a page of its final size.
+    page.reserve(page.size() + body.size() + tail.size());
+    page += body;
+    page += tail;
     return page;
 }
 
@@ -147,8 +170,10 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
     html = FootnoteProcessor::restoreInTags(footnotes.notes, html);
     html = MathProcessor::restoreInTags(math.expressions, html);
 
-    html.replace(QStringLiteral("javascript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
-    html.replace(QStringLiteral("vbscript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
+    if (mayHoldScriptScheme(html)) {
+        html.replace(QStringLiteral("javascript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
+        html.replace(QStringLiteral("vbscript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
+    }
     html = MarkdownHTMLRenderer::inlineLocalImages(html, request.baseFolder, request.allowRemoteImages, request.imageLimitNote);
     html = MarkdownHTMLRenderer::injectTOC(html);
     // Formulas last: the notes appended here may hold them, in their text and

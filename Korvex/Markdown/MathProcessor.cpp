@@ -30,7 +30,8 @@ MathProcessor::Extraction MathProcessor::extract(const QString& text)
 {
     static const QRegularExpression formula(QStringLiteral("\\$\\$(.+?)\\$\\$|\\$(?!\\$)([^$\\n]+?)\\$"),
                                             QRegularExpression::DotMatchesEverythingOption);
-    if (!formula.isValid())
+    // Every formula holds a "$": without one, no pass over the whole text.
+    if (!formula.isValid() || !text.contains(u'$'))
         return {text, {}};
     const QList<TextRange> protectedRanges = fencedCodeRanges(text);
 

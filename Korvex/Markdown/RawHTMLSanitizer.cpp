@@ -7,28 +7,46 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // Elements whose content is code, embedded documents or foreign markup: the
-// whole element goes, not only its tags.
-const QSet<QString>& droppedWithContent()
+// whole element goes, not only its tags. Sorted: looked up for every tag.
+constexpr std::array<std::u16string_view, 24> kDroppedWithContent{
+    u"applet", u"audio",    u"button",   u"canvas", u"embed",  u"form",     u"frame",  u"frameset",
+    u"iframe", u"input",    u"math",     u"noembed", u"noframes", u"noscript", u"object", u"script",
+    u"select", u"style",    u"svg",      u"template", u"textarea", u"title",  u"video",  u"xmp",
+};
+static_assert(std::is_sorted(kDroppedWithContent.begin(), kDroppedWithContent.end()));
+
+std::u16string_view stdView(QStringView text)
 {
-    static const QSet<QString> names{
-        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("iframe"),
-        QStringLiteral("object"),   QStringLiteral("embed"),    QStringLiteral("form"),
-        QStringLiteral("input"),    QStringLiteral("button"),   QStringLiteral("textarea"),
-        QStringLiteral("select"),   QStringLiteral("noscript"), QStringLiteral("template"),
-        QStringLiteral("svg"),      QStringLiteral("math"),     QStringLiteral("frameset"),
-        QStringLiteral("frame"),    QStringLiteral("noembed"),  QStringLiteral("noframes"),
-        QStringLiteral("xmp"),      QStringLiteral("title"),    QStringLiteral("applet"),
-        QStringLiteral("audio"),    QStringLiteral("video"),    QStringLiteral("canvas"),
-    };
-    return names;
+    return {text.utf16(), size_t(text.size())};
+}
+
+// The element's place in the list above, none when it is not dropped.
+std::optional<qsizetype> droppedElement(QStringView name)
+{
+    // Most tags are of other lengths ("b", "p", "div" end tags come by the
+    // thousand): they need no search.
+    static constexpr auto length = [](std::u16string_view element) { return element.size(); };
+    static constexpr size_t kShortest = length(std::ranges::min(kDroppedWithContent, {}, length));
+    static constexpr size_t kLongest = length(std::ranges::max(kDroppedWithContent, {}, length));
+    if (size_t(name.size()) < kShortest || size_t(name.size()) > kLongest)
+        return std::nullopt;
+    const std::u16string_view key = stdView(name);
+    const auto found = std::lower_bound(kDroppedWithContent.begin(), kDroppedWithContent.end(), key);
+    if (found == kDroppedWithContent.end() || *found != key)
+        return std::nullopt;
+    return found - kDroppedWithContent.begin();
 }
 
 // Allowed tags with the attributes each keeps. Identifiers, names, classes,
@@ -66,6 +84,24 @@ const QHash<QString, QSet<QString>>& allowedTags()
     return tags;
 }
 
+// The attributes the tag keeps, none when the tag is not allowed. A sorted
+// copy of the table: hashing every tag's name cost more than the search.
+const QSet<QString>* allowedAttributes(QStringView name)
+{
+    using Entry = std::pair<std::u16string_view, const QSet<QString>*>;
+    static const std::vector<Entry> sorted = [] {
+        std::vector<Entry> entries;
+        for (auto it = allowedTags().cbegin(); it != allowedTags().cend(); ++it)
+            entries.emplace_back(stdView(it.key()), &it.value());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }();
+    const std::u16string_view key = stdView(name);
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                        [](const Entry& entry, std::u16string_view k) { return entry.first < k; });
+    return found != sorted.end() && found->first == key ? found->second : nullptr;
+}
+
 bool isURLAttribute(const QString& name)
 {
     return name == QLatin1String("href") || name == QLatin1String("src") || name == QLatin1String("cite");
@@ -87,25 +123,78 @@ bool isASCIILetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-struct Attribute {
-    QString name;
-    QString value; // as written, entities not yet decoded
-};
+// text[start, start + length) lowered. Where it is lowercase ASCII already,
+// the common case, the result shares `text` instead of copying it: it must not
+// outlive it.
+QString lowerName(const QString& text, qsizetype start, qsizetype length)
+{
+    const QStringView name = QStringView(text).sliced(start, length);
+    const bool lower = std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z');
+    });
+    return lower ? QString::fromRawData(name.data(), length) : name.toString().toLower();
+}
 
 struct Tag {
-    QString name;
-    QList<Attribute> attributes;
+    QString name; // shares the fragment's text where it can
     bool closing = false;
-    qsizetype end = 0; // index after ">"
+    qsizetype attributesStart = 0; // index after the name
+    qsizetype end = 0;             // index after ">"
 };
 
+// Reads the attributes from text[i] on, the way a browser does, handing each
+// name and value (entities not yet decoded) to `visit` as written, duplicates
+// included. Returns the index after the tag's ">", none when the text ends
+// inside the tag. Nothing is copied: a hostile tag of hundreds of thousands of
+// attributes that never ends costs one pass.
+template<typename Visit>
+std::optional<qsizetype> readAttributes(QStringView text, qsizetype i, Visit visit)
+{
+    const qsizetype n = text.size();
+    while (true) {
+        while (i < n && (isHTMLSpace(text[i]) || text[i] == u'/'))
+            ++i;
+        if (i >= n)
+            return std::nullopt;
+        if (text[i] == u'>')
+            return i + 1;
+        const qsizetype nameStart = i;
+        ++i; // the first character may be "="
+        while (i < n && !isHTMLSpace(text[i]) && text[i] != u'/' && text[i] != u'>' && text[i] != u'=')
+            ++i;
+        const QStringView name = text.sliced(nameStart, i - nameStart);
+        QStringView value;
+        qsizetype j = i;
+        while (j < n && isHTMLSpace(text[j]))
+            ++j;
+        if (j < n && text[j] == u'=') {
+            i = j + 1;
+            while (i < n && isHTMLSpace(text[i]))
+                ++i;
+            if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+                const qsizetype close = text.indexOf(text[i], i + 1);
+                if (close < 0)
+                    return std::nullopt;
+                value = text.sliced(i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && !isHTMLSpace(text[i]) && text[i] != u'>')
+                    ++i;
+                value = text.sliced(valueStart, i - valueStart);
+            }
+        }
+        visit(name, value);
+    }
+}
+
 // Reads the tag that starts at text[start] == '<'. None when the fragment ends
-// inside it: a browser drops such a tag, and so do we.
+// inside it: a browser drops such a tag, and so do we. The attributes are read
+// again only where the tag is written out.
 std::optional<Tag> readTag(const QString& text, qsizetype start)
 {
     const qsizetype n = text.size();
     Tag tag;
-    QSet<QString> seenNames;
     qsizetype i = start + 1;
     if (i < n && text.at(i) == u'/') {
         tag.closing = true;
@@ -114,47 +203,13 @@ std::optional<Tag> readTag(const QString& text, qsizetype start)
     const qsizetype nameStart = i;
     while (i < n && !isHTMLSpace(text.at(i)) && text.at(i) != u'/' && text.at(i) != u'>')
         ++i;
-    tag.name = text.mid(nameStart, i - nameStart).toLower();
-    while (true) {
-        while (i < n && (isHTMLSpace(text.at(i)) || text.at(i) == u'/'))
-            ++i;
-        if (i >= n)
-            return std::nullopt;
-        if (text.at(i) == u'>') {
-            tag.end = i + 1;
-            return tag;
-        }
-        const qsizetype attrStart = i;
-        ++i; // the first character may be "="
-        while (i < n && !isHTMLSpace(text.at(i)) && text.at(i) != u'/' && text.at(i) != u'>' && text.at(i) != u'=')
-            ++i;
-        Attribute attribute{text.mid(attrStart, i - attrStart).toLower(), {}};
-        qsizetype j = i;
-        while (j < n && isHTMLSpace(text.at(j)))
-            ++j;
-        if (j < n && text.at(j) == u'=') {
-            i = j + 1;
-            while (i < n && isHTMLSpace(text.at(i)))
-                ++i;
-            if (i < n && (text.at(i) == u'"' || text.at(i) == u'\'')) {
-                const QChar quote = text.at(i);
-                const qsizetype close = text.indexOf(quote, i + 1);
-                if (close < 0)
-                    return std::nullopt;
-                attribute.value = text.mid(i + 1, close - i - 1);
-                i = close + 1;
-            } else {
-                const qsizetype valueStart = i;
-                while (i < n && !isHTMLSpace(text.at(i)) && text.at(i) != u'>')
-                    ++i;
-                attribute.value = text.mid(valueStart, i - valueStart);
-            }
-        }
-        if (!seenNames.contains(attribute.name)) {
-            seenNames.insert(attribute.name);
-            tag.attributes.append(std::move(attribute));
-        }
-    }
+    tag.attributesStart = i;
+    const std::optional<qsizetype> end = readAttributes(text, i, [](QStringView, QStringView) {});
+    if (!end)
+        return std::nullopt;
+    tag.end = *end;
+    tag.name = lowerName(text, nameStart, tag.attributesStart - nameStart);
+    return tag;
 }
 
 // Whether text[i] == '&' opens a character reference: "&#digits", "&#xhex"
@@ -182,17 +237,22 @@ bool opensReference(QStringView text, qsizetype i)
 // bare "&" and any "<" or ">" are escaped.
 void appendText(QString& out, QStringView text)
 {
+    qsizetype plainStart = 0; // the run of characters written as they are
+    const auto escape = [&](qsizetype i, QStringView entity) {
+        out += text.sliced(plainStart, i - plainStart);
+        out += entity;
+        plainStart = i + 1;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+        const QChar c = text[i];
         if (c == u'>')
-            out += u"&gt;";
+            escape(i, u"&gt;");
         else if (c == u'<')
-            out += u"&lt;";
+            escape(i, u"&lt;");
         else if (c == u'&' && !opensReference(text, i))
-            out += u"&amp;";
-        else
-            out += c;
+            escape(i, u"&amp;");
     }
+    out += text.sliced(plainStart);
 }
 
 // Where the dropped elements end. Built on first need with one scan of the
@@ -203,20 +263,19 @@ class DroppedEndTags {
 public:
     explicit DroppedEndTags(const QString& text) : m_text(text) {}
 
-    // The index after the first "</name…>" that starts at or after `from`.
-    std::optional<qsizetype> endAfter(const QString& name, qsizetype from)
+    // The index after the first "</name…>" that starts at or after `from`,
+    // the element named by its place in the dropped elements' list.
+    std::optional<qsizetype> endAfter(qsizetype element, qsizetype from)
     {
         if (!m_built)
             build();
-        const auto found = m_ends.constFind(name);
-        if (found == m_ends.constEnd())
-            return std::nullopt;
-        qsizetype& cursor = m_cursors[name];
-        while (cursor < found->size() && found->at(cursor).first < from)
+        const QList<std::pair<qsizetype, qsizetype>>& ends = m_ends[element].ends;
+        qsizetype& cursor = m_ends[element].cursor;
+        while (cursor < ends.size() && ends.at(cursor).first < from)
             ++cursor;
-        if (cursor == found->size())
+        if (cursor == ends.size())
             return std::nullopt;
-        return found->at(cursor).second;
+        return ends.at(cursor).second;
     }
 
 private:
@@ -228,7 +287,11 @@ private:
         m_built = true;
         const qsizetype n = m_text.size();
         qsizetype i = 0;
-        while ((i = m_text.indexOf(u"</", i)) >= 0) {
+        while ((i = m_text.indexOf(u'<', i)) >= 0) {
+            if (i + 1 >= n || m_text.at(i + 1) != u'/') {
+                ++i;
+                continue;
+            }
             const qsizetype nameStart = i + 2;
             if (nameStart >= n || !isASCIILetter(m_text.at(nameStart))) {
                 i = nameStart;
@@ -240,36 +303,43 @@ private:
             const qsizetype close = m_text.indexOf(u'>', nameEnd);
             if (close < 0)
                 return; // no later end tag can be finished either
-            const QString name = m_text.mid(nameStart, nameEnd - nameStart).toLower();
-            if (droppedWithContent().contains(name))
-                m_ends[name].append({i, close + 1});
+            const QString name = lowerName(m_text, nameStart, nameEnd - nameStart);
+            if (const std::optional<qsizetype> element = droppedElement(name))
+                m_ends[*element].ends.append({i, close + 1});
             i = close + 1;
         }
     }
 
     const QString& m_text;
     bool m_built = false;
-    QHash<QString, QList<std::pair<qsizetype, qsizetype>>> m_ends;
-    QHash<QString, qsizetype> m_cursors;
+    struct Ends {
+        QList<std::pair<qsizetype, qsizetype>> ends; // where each starts, the index after it
+        qsizetype cursor = 0;                        // the first not yet passed
+    };
+    std::array<Ends, kDroppedWithContent.size()> m_ends;
 };
 
-void appendStartTag(QString& out, const Tag& tag, const QSet<QString>& allowedAttributes)
+void appendStartTag(QString& out, QStringView text, const Tag& tag, const QSet<QString>& allowedAttributes)
 {
     out += u'<';
     out += tag.name;
-    for (const Attribute& attribute : tag.attributes) {
-        if (!allowedAttributes.contains(attribute.name))
-            continue;
-        const QString value = RawHTMLSanitizer::decodeEntities(attribute.value);
-        if (isURLAttribute(attribute.name)
-            && !RawHTMLSanitizer::isSafeURL(value, tag.name == QLatin1String("img")))
-            continue;
+    // The first attribute of a name counts, as in a browser; only allowed
+    // names need remembering, the others are never written.
+    QVarLengthArray<QString, 8> seen;
+    readAttributes(text, tag.attributesStart, [&](QStringView written, QStringView writtenValue) {
+        const QString name = written.toString().toLower();
+        if (!allowedAttributes.contains(name) || std::find(seen.cbegin(), seen.cend(), name) != seen.cend())
+            return;
+        seen.append(name);
+        const QString value = RawHTMLSanitizer::decodeEntities(writtenValue.toString());
+        if (isURLAttribute(name) && !RawHTMLSanitizer::isSafeURL(value, tag.name == QLatin1String("img")))
+            return;
         out += u' ';
-        out += attribute.name;
+        out += name;
         out += u"=\"";
         out += markdownEscapeHTML(value);
         out += u'"';
-    }
+    });
     out += u" data-raw>";
 }
 
@@ -424,8 +494,9 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
             ++i;
             continue;
         }
-        const QStringView rest = QStringView(fragment).mid(i);
-        if (rest.startsWith(u"<!--")) {
+        const QChar next = i + 1 < n ? fragment.at(i + 1) : QChar();
+        const QStringView rest = QStringView(fragment).sliced(i);
+        if (next == u'!' && rest.startsWith(u"<!--")) {
             flushText(i);
             qsizetype close = fragment.indexOf(QStringLiteral("-->"), i + 4);
             if (rest.startsWith(u"<!-->"))
@@ -435,13 +506,13 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
             i = textStart = close < 0 ? n : close + 3;
             continue;
         }
-        if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
+        if (next == u'!' || next == u'?') {
             flushText(i);
             const qsizetype close = fragment.indexOf(u'>', i + 2);
             i = textStart = close < 0 ? n : close + 1;
             continue;
         }
-        const bool closing = rest.startsWith(u"</");
+        const bool closing = next == u'/';
         const qsizetype nameAt = i + (closing ? 2 : 1);
         if (nameAt >= n || !isASCIILetter(fragment.at(nameAt))) {
             ++i; // a lone "<" is text
@@ -454,20 +525,24 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
             break;
         }
         i = textStart = tag->end;
-        if (!tag->closing && droppedWithContent().contains(tag->name)) {
+        const std::optional<qsizetype> dropped = tag->closing ? std::nullopt : droppedElement(tag->name);
+        if (dropped) {
             // Skip to the element's end tag; without one only the tag goes.
-            if (const std::optional<qsizetype> end = droppedEnds.endAfter(tag->name, i))
+            if (const std::optional<qsizetype> end = droppedEnds.endAfter(*dropped, i))
                 i = textStart = *end;
             continue;
         }
-        const auto allowed = allowedTags().constFind(tag->name);
-        if (allowed == allowedTags().constEnd())
+        const QSet<QString>* allowed = allowedAttributes(tag->name);
+        if (!allowed)
             continue;
         if (tag->closing) {
-            if (!isVoid(tag->name))
-                out += QStringLiteral("</") + tag->name + u'>';
+            if (!isVoid(tag->name)) {
+                out += u"</";
+                out += tag->name;
+                out += u'>';
+            }
         } else {
-            appendStartTag(out, *tag, *allowed);
+            appendStartTag(out, fragment, *tag, *allowed);
         }
     }
     flushText(n);

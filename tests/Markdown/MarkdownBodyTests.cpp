@@ -179,6 +179,20 @@ TEST(RawHTMLSanitizer, EntitiesInAttributesAreDecodedOnceAndEscapedOnce)
     });
 }
 
+// Names in any case, as a browser compares them: the first attribute of a name
+// counts even where it is refused, and a name that lowers to a known one is it.
+TEST(RawHTMLSanitizer, NamesAreReadInAnyCaseAndTheFirstAttributeCounts)
+{
+    expectSanitized({
+        {"<a href=\"javascript:x\" HREF=\"https://ok.example\">t</a>", "<a data-raw>t</a>"},
+        {"<b TITLE=\"one\" title=\"two\">x</b>", "<b title=\"one\" data-raw>x</b>"},
+        {"<a title=x onclick=y Title=z href=#a>t</a>", "<a title=\"x\" href=\"#a\" data-raw>t</a>"},
+        {"<td COLSPAN=2 colspan=3 Align=left>", "<td colspan=\"2\" align=\"left\" data-raw>"},
+        {"<mar\u212A>k</MAR\u212A>", "<mark data-raw>k</mark>"}, // the Kelvin sign lowers to "k"
+        {"<SVG>gone</SVG >kept<NoScript>gone</noSCRIPT>kept", "keptkept"},
+    });
+}
+
 // Inputs that used to cost time growing with the square of their length; they
 // must come out right at sizes where that took seconds to minutes.
 TEST(RawHTMLSanitizer, PathologicalFragments)
