@@ -7,7 +7,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Search/BufferReplaceJournal.h>

@@ -4,8 +4,8 @@
 #include "DocumentWindow.h"
 
 #include <Korvex/Editor/EditorFileOpener.h>
-#include <Korvex/Editor/EditorFindFeature.h>
-#include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Editor/Find/EditorFindFeature.h>
+#include <Korvex/Editor/Find/FindBarView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 

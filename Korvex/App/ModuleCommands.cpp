@@ -6,14 +6,14 @@
 #include "StandardCommands.h"
 
 #include <Korvex/Editor/EditorCommands.h>
-#include <Korvex/Editor/EditorFindFeature.h>
-#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/Find/EditorFindFeature.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Sidebar/SidebarCommands.h>
-#include <Korvex/Editor/EditorLanguageEdits.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
-#include <Korvex/Editor/LanguageHoverCommands.h>
-#include <Korvex/Editor/LanguageLocationCommands.h>
-#include <Korvex/Editor/LanguageSymbolCommands.h>
+#include <Korvex/Editor/Language/EditorLanguageEdits.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/LanguageHoverCommands.h>
+#include <Korvex/Editor/Language/LanguageLocationCommands.h>
+#include <Korvex/Editor/Language/LanguageSymbolCommands.h>
 #include <Korvex/Toolbar/ToolbarCommands.h>
 
 void ModuleCommands::registerAll(CommandRegistry& registry)

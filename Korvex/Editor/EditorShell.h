@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LanguageDecorations.h"
+#include <Korvex/Editor/Language/LanguageDecorations.h>
 
 #include <QString>
 #include <QUrl>

@@ -4,12 +4,12 @@
 #include "EditorFileOpener.h"
 #include "EditorFileMoveFeature.h"
 #include "EditorFileWatchFeature.h"
-#include "EditorFindFeature.h"
-#include "EditorLanguageEdits.h"
-#include "EditorLanguageFeature.h"
-#include "EditorMarkdownMode.h"
+#include <Korvex/Editor/Find/EditorFindFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageEdits.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorHighlightFeature.h"
-#include "EditorMinimapFeature.h"
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"

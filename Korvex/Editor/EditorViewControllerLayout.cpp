@@ -1,10 +1,10 @@
 // The editor area's frames and its offset scrolling.
 #include "EditorViewController.h"
 
-#include "EditorFindFeature.h"
-#include "EditorMarkdownMode.h"
+#include <Korvex/Editor/Find/EditorFindFeature.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorLayoutMetrics.h"
-#include "EditorMinimapFeature.h"
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorPaneHost.h"
 #include "SplitDividerView.h"
 #include "SplitGeometry.h"

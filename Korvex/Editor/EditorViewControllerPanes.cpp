@@ -3,7 +3,7 @@
 #include "EditorViewController.h"
 
 #include "EditorLayoutMetrics.h"
-#include "EditorMarkdownMode.h"
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorTabStrip.h"

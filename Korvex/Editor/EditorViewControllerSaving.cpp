@@ -4,15 +4,15 @@
 
 #include "EditorClosedTabsFeature.h"
 #include "EditorFileWatchFeature.h"
-#include "EditorFindFeature.h"
+#include <Korvex/Editor/Find/EditorFindFeature.h>
 #include "EditorHighlightFeature.h"
-#include "EditorMinimapFeature.h"
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
-#include "MinimapImageView.h"
+#include <Korvex/Editor/Minimap/MinimapImageView.h>
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>

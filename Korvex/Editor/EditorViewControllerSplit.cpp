@@ -3,10 +3,10 @@
 // same storage, which the window's own commands replace by the two-pane layout.
 #include "EditorViewController.h"
 
-#include "EditorLanguageFeature.h"
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include "EditorLayoutMetrics.h"
-#include "EditorMarkdownMode.h"
-#include "EditorMinimapFeature.h"
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorRootView.h"
 #include "EditorSettings.h"
 #include "EditorTextView.h"

@@ -4,8 +4,8 @@
 
 #include <Platform/Foundation/UndoManager.h>
 
-#include "EditorLanguageFeature.h"
-#include "EditorMarkdownMode.h"
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "BookmarkHighlights.h"
 #include "EditorFileOpener.h"
 #include "EditorRootView.h"

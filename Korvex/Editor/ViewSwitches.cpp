@@ -2,7 +2,7 @@
 
 #include "EditorTextView.h"
 #include "EditorHighlightFeature.h"
-#include "EditorMinimapFeature.h"
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorViewController.h"
 #include "StatusBarTextView.h"
 

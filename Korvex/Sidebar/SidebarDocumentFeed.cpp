@@ -3,7 +3,7 @@
 #include "SidebarViewController.h"
 
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>

@@ -6,7 +6,7 @@
 #include "SidebarTextView.h"
 
 #include <Korvex/Editor/EditorSidebar.h>
-#include <Korvex/Editor/LanguageDecorations.h>
+#include <Korvex/Editor/Language/LanguageDecorations.h>
 #include <Korvex/Language/LSPTypes.h>
 #include <Platform/Text/Storage/TextRange.h>
 

@@ -3,7 +3,7 @@
 #include "FlatToolbarSetup.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
-#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>

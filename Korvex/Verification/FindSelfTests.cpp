@@ -3,7 +3,7 @@
 #include "SavedDefaults.h"
 #include "SelfTestRunner.h"
 
-#include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Editor/Find/FindBarView.h>
 #include <Korvex/Search/DocumentFindController.h>
 #include <Korvex/Search/FindHistoryStore.h>
 #include <Korvex/Search/SearchCancellation.h>

@@ -7,7 +7,7 @@
 #include "ScratchFolder.h"
 
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>

@@ -13,11 +13,11 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorCommands.h>
-#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/MarkdownToolbarView.h>
+#include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Markdown/MarkdownHeadingOutline.h>
 #include <Korvex/Markdown/MarkdownLint.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>

@@ -13,7 +13,7 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecentItemsManager.h>
-#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorPaneHost.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>

@@ -16,9 +16,9 @@
 #include <Korvex/Chrome/TabItemSubviews.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecentItemsManager.h>
-#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/MarkdownToolbarView.h>
+#include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 
 #include <memory>
 

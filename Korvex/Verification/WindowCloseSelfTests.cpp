@@ -16,10 +16,10 @@
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
 #include <Korvex/Documents/SessionState.h>
-#include <Korvex/Editor/EditorMinimapFeature.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/MinimapImageView.h>
+#include <Korvex/Editor/Minimap/MinimapImageView.h>
 #include <Korvex/Editor/ViewSwitches.h>
 #include <Platform/Foundation/UndoManager.h>
 

@@ -7,7 +7,7 @@
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>

@@ -7,8 +7,8 @@
 // floor for the file work; both runs are checked to have changed every file.
 
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorLanguageEdits.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageEdits.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Language/ProjectRename.h>

@@ -11,14 +11,14 @@
 // machine stretches.
 
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/CompletionTableView.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/CompletionTableView.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/LanguageCommandFeedback.h>
-#include <Korvex/Editor/LanguageListPanelController.h>
-#include <Korvex/Editor/LanguageSymbolCommands.h>
+#include <Korvex/Editor/Language/LanguageCommandFeedback.h>
+#include <Korvex/Editor/Language/LanguageListPanelController.h>
+#include <Korvex/Editor/Language/LanguageSymbolCommands.h>
 #include <Korvex/Highlighting/ProjectSymbolIndex.h>
 #include <Korvex/Language/LanguageServerClient.h>
 

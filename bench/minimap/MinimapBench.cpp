@@ -7,9 +7,9 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/EditorMinimapFeature.h>
-#include <Korvex/Editor/MinimapImageView.h>
-#include <Korvex/Editor/MinimapRenderer.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
+#include <Korvex/Editor/Minimap/MinimapImageView.h>
+#include <Korvex/Editor/Minimap/MinimapRenderer.h>
 
 #include <bench/text/TextBenchSupport.h>
 

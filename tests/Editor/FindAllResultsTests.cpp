@@ -1,5 +1,5 @@
-#include <Korvex/Editor/FindAllResultsController.h>
-#include <Korvex/Editor/FindAllTableView.h>
+#include <Korvex/Editor/Find/FindAllResultsController.h>
+#include <Korvex/Editor/Find/FindAllTableView.h>
 
 #include <QLabel>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include <Korvex/Appearance/AppLanguage.h>
-#include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Editor/Find/FindBarView.h>
 #include <Korvex/Search/FindHistoryStore.h>
 #include <Platform/Foundation/UserDefaults.h>
 

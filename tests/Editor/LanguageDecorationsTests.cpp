@@ -1,13 +1,13 @@
 #include <tests/support/EventWait.h>
 #include <Korvex/Appearance/Localization.h>
-#include <Korvex/Editor/CompletionPanelController.h>
-#include <Korvex/Editor/CompletionTableView.h>
+#include <Korvex/Editor/Language/CompletionPanelController.h>
+#include <Korvex/Editor/Language/CompletionTableView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/GrammarStatusPanelController.h>
-#include <Korvex/Editor/LanguageDecorations.h>
-#include <Korvex/Editor/LanguageListPanelController.h>
-#include <Korvex/Editor/PanelPlacement.h>
-#include <Korvex/Editor/RenamePrompt.h>
+#include <Korvex/Editor/Language/GrammarStatusPanelController.h>
+#include <Korvex/Editor/Language/LanguageDecorations.h>
+#include <Korvex/Editor/Language/LanguageListPanelController.h>
+#include <Korvex/Editor/Language/PanelPlacement.h>
+#include <Korvex/Editor/Language/RenamePrompt.h>
 
 #include <Platform/Foundation/UserDefaults.h>
 

@@ -1,6 +1,6 @@
 #include "EditorWindowFixture.h"
 
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Language/LSPServerRegistry.h>

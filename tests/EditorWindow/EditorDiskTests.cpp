@@ -1,7 +1,7 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Documents/FileMoveNotifications.h>
-#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 

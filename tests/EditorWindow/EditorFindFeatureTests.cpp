@@ -1,11 +1,11 @@
 #include "EditorWindowFixture.h"
 
-#include <Korvex/Editor/EditorFindFeature.h>
+#include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
-#include <Korvex/Editor/FindAllResultsController.h>
-#include <Korvex/Editor/FindAllTableView.h>
-#include <Korvex/Editor/FindBarView.h>
-#include <Korvex/Editor/FindPanelController.h>
+#include <Korvex/Editor/Find/FindAllResultsController.h>
+#include <Korvex/Editor/Find/FindAllTableView.h>
+#include <Korvex/Editor/Find/FindBarView.h>
+#include <Korvex/Editor/Find/FindPanelController.h>
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
-#include <Korvex/Editor/EditorLanguageEdits.h>
-#include <Korvex/Editor/LanguageCommandFeedback.h>
-#include <Korvex/Editor/RenamePrompt.h>
+#include <Korvex/Editor/Language/EditorLanguageEdits.h>
+#include <Korvex/Editor/Language/LanguageCommandFeedback.h>
+#include <Korvex/Editor/Language/RenamePrompt.h>
 #include <Korvex/Language/LSPServerRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
 #include <Platform/Foundation/UndoManager.h>

@@ -2,11 +2,11 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
-#include <Korvex/Editor/CompletionTableView.h>
+#include <Korvex/Editor/Language/CompletionTableView.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
-#include <Korvex/Editor/LanguageListPanelController.h>
+#include <Korvex/Editor/Language/LanguageListPanelController.h>
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Language/LanguageServerClient.h>
 

@@ -7,10 +7,10 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandContext.h>
 #include <Korvex/Commands/CommandRegistry.h>
-#include <Korvex/Editor/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
-#include <Korvex/Editor/MarkdownToolbarView.h>
+#include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 #include <Platform/Foundation/UndoManager.h>
 

@@ -6,7 +6,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
-#include <Korvex/Editor/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorClosedTabsFeature.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
 #include <Korvex/Editor/EditorShell.h>

@@ -4,14 +4,14 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
-#include <Korvex/Editor/CompletionPanelController.h>
-#include <Korvex/Editor/CompletionTableView.h>
-#include <Korvex/Editor/HoverPanelController.h>
-#include <Korvex/Editor/LanguageCommandFeedback.h>
-#include <Korvex/Editor/LanguageHoverCommands.h>
-#include <Korvex/Editor/LanguageListPanelController.h>
-#include <Korvex/Editor/LanguageLocationCommands.h>
-#include <Korvex/Editor/LanguageSymbolCommands.h>
+#include <Korvex/Editor/Language/CompletionPanelController.h>
+#include <Korvex/Editor/Language/CompletionTableView.h>
+#include <Korvex/Editor/Language/HoverPanelController.h>
+#include <Korvex/Editor/Language/LanguageCommandFeedback.h>
+#include <Korvex/Editor/Language/LanguageHoverCommands.h>
+#include <Korvex/Editor/Language/LanguageListPanelController.h>
+#include <Korvex/Editor/Language/LanguageLocationCommands.h>
+#include <Korvex/Editor/Language/LanguageSymbolCommands.h>
 #include <Korvex/Language/LSPServerRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
 

@@ -5,10 +5,10 @@
 #include <tests/support/EventWait.h>
 
 #include <Korvex/Editor/EditorEvents.h>
-#include <Korvex/Editor/EditorFindFeature.h>
-#include <Korvex/Editor/EditorLanguageEdits.h>
+#include <Korvex/Editor/Find/EditorFindFeature.h>
+#include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/EditorRootView.h>
-#include <Korvex/Editor/FindBarView.h>
+#include <Korvex/Editor/Find/FindBarView.h>
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "PanesFixture.h"
 
-#include <Korvex/Editor/EditorMinimapFeature.h>
-#include <Korvex/Editor/MinimapImageView.h>
-#include <Korvex/Editor/MinimapRenderer.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
+#include <Korvex/Editor/Minimap/MinimapImageView.h>
+#include <Korvex/Editor/Minimap/MinimapRenderer.h>
 
 #include <QMouseEvent>
 

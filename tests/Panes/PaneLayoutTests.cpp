@@ -1,8 +1,8 @@
 #include <tests/support/EventWait.h>
 #include "PanesFixture.h"
 
-#include <Korvex/Editor/EditorMinimapFeature.h>
-#include <Korvex/Editor/MinimapImageView.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
+#include <Korvex/Editor/Minimap/MinimapImageView.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorPaneLayout.h>
 #include <Korvex/Editor/EditorTextView.h>

@@ -1,6 +1,6 @@
 #include "MinimapRenderer.h"
 
-#include "SystemColors.h"
+#include <Korvex/Editor/SystemColors.h>
 
 #include <Korvex/Appearance/HexColor.h>
 

@@ -2,8 +2,8 @@
 
 #include "CompletionPanelController.h"
 #include "EditorLanguageFeature.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include "HoverPanelController.h"
 #include "LanguageCommandFeedback.h"
 

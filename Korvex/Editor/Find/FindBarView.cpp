@@ -1,6 +1,6 @@
 #include "FindBarView.h"
 
-#include "SystemColors.h"
+#include <Korvex/Editor/SystemColors.h>
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Search/FindHistoryStore.h>

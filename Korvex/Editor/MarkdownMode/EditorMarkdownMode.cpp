@@ -1,11 +1,11 @@
 #include "EditorMarkdownMode.h"
 
-#include "EditorRootView.h"
-#include "EditorScroller.h"
-#include "EditorSettings.h"
-#include "EditorShell.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorScroller.h>
+#include <Korvex/Editor/EditorSettings.h>
+#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include "MarkdownToolbarView.h"
 
 #include <Korvex/Appearance/EditorTheme.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InlineNotes.h"
+#include <Korvex/Editor/InlineNotes.h>
 #include "LanguageListPanelController.h"
 
 #include <Korvex/Language/LSPTypes.h>

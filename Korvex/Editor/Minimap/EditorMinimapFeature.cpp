@@ -1,8 +1,8 @@
 #include "EditorMinimapFeature.h"
 
-#include "EditorEvents.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include "MinimapImageView.h"
 #include "MinimapRenderer.h"
 

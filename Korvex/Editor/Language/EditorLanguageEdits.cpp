@@ -2,8 +2,8 @@
 #include "EditorLanguageEdits.h"
 
 #include "EditorLanguageFeature.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
 #include "OpenDocumentEdits.h"
 

@@ -1,8 +1,8 @@
 #include "OpenDocumentEdits.h"
 
-#include "EditorShell.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Search/FindInFilesEngine.h>

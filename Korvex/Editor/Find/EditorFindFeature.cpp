@@ -1,10 +1,10 @@
 #include "EditorFindFeature.h"
 
-#include "EditorEvents.h"
-#include "EditorOverlayLayer.h"
-#include "EditorRootView.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include "FindAllResultsController.h"
 #include "FindBarView.h"
 #include "FindPanelController.h"

@@ -1,7 +1,7 @@
 // The textual rename of a project, for symbols no language server renames.
 #include "EditorLanguageEdits.h"
 
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
 #include "OpenDocumentEdits.h"
 

@@ -1,7 +1,7 @@
 #include "FindAllResultsController.h"
 
 #include "FindAllTableView.h"
-#include "SystemColors.h"
+#include <Korvex/Editor/SystemColors.h>
 
 #include <Korvex/Appearance/Localization.h>
 #include <Platform/UI/DialogPresentation.h>

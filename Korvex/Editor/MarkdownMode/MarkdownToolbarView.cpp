@@ -1,6 +1,6 @@
 #include "MarkdownToolbarView.h"
 
-#include "EditorSettings.h"
+#include <Korvex/Editor/EditorSettings.h>
 
 #include <Korvex/Appearance/Localization.h>
 

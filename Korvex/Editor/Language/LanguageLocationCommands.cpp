@@ -1,9 +1,9 @@
 #include "LanguageLocationCommands.h"
 
 #include "EditorLanguageFeature.h"
-#include "EditorShell.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
 
 #include <Korvex/Commands/CommandRegistry.h>

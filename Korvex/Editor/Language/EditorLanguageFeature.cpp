@@ -1,21 +1,21 @@
 #include "EditorLanguageFeature.h"
 
 #include "CompletionPanelController.h"
-#include "EditorEvents.h"
-#include "EditorHighlightFeature.h"
+#include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include "EditorLanguageEdits.h"
-#include "EditorOverlayLayer.h"
-#include "EditorRootView.h"
-#include "EditorShell.h"
-#include "EditorTextView.h"
-#include "EditorViewController.h"
+#include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include "GrammarStatusPanelController.h"
 #include "HoverPanelController.h"
 #include "LanguageDecorations.h"
 #include "LanguageHoverCommands.h"
 #include "LanguageLocationCommands.h"
-#include "ReleaseOnPool.h"
-#include "StatusLine.h"
+#include <Korvex/Editor/ReleaseOnPool.h>
+#include <Korvex/Editor/StatusLine.h>
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
