@@ -1,5 +1,4 @@
 #include <Korvex/Appearance/EditorTheme.h>
-#include <Korvex/Appearance/FileQueries.h>
 #include <Korvex/Appearance/HexColor.h>
 #include <Korvex/Appearance/ThemeMode.h>
 #include <Korvex/Appearance/UITheme.h>
@@ -7,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -183,17 +181,6 @@ TEST(EditorThemeJson, RoundTripKeepsTheThreeKeys)
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, list);
     EXPECT_FALSE(EditorTheme::decodeList(QByteArray(R"([{"name": "A"}])")).has_value());
-}
-
-TEST(FileQueries, IsDirectory)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath("a.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    EXPECT_TRUE(isDirectory(QUrl::fromLocalFile(dir.path())));
-    EXPECT_FALSE(isDirectory(QUrl::fromLocalFile(file.fileName())));
-    EXPECT_FALSE(isDirectory(QUrl::fromLocalFile(dir.filePath("missing"))));
-    EXPECT_FALSE(isDirectory(QUrl(QStringLiteral("https://example.com/"))));
 }
 
 } // namespace

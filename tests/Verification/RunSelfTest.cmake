@@ -65,3 +65,17 @@ string(REGEX MATCH "[^\n]*$" _last "${_output}")
 if(NOT _last STREQUAL "SELF TESTS PASSED")
   message(FATAL_ERROR "last line is \"${_last}\", not \"SELF TESTS PASSED\"")
 endif()
+
+# The grammar check must come before anything loads a grammar, and the live
+# language-server checks must say they were skipped rather than vanish.
+string(REGEX MATCH "^[^\n]*" _first "${_output}")
+if(NOT _first STREQUAL "PASS No optional grammar loads at startup")
+  message(FATAL_ERROR "first line is \"${_first}\", not the grammar check")
+endif()
+foreach(_skipped IN ITEMS "SKIP clangd live tests (external tools disabled)"
+                          "SKIP sourcekit-lsp live tests (external tools disabled)")
+  string(FIND "${_output}" "\n${_skipped}\n" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "no line \"${_skipped}\"")
+  endif()
+endforeach()

@@ -1,7 +1,5 @@
-#include <Korvex/App/AppDelegate.h>
 #include <Korvex/Verification/SelfTestRunner.h>
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -85,24 +83,6 @@ TEST(SelfTestRunnerTest, ContainsCJK)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(SelfTestRunner::containsCJK(text), expected) << text.toStdString();
-}
-
-TEST(SelfTestRunnerTest, WholeRunReportsEveryTestAndPasses)
-{
-    // The suite runs inside the program, after its delegate has registered the
-    // commands and connected the toolbar to them.
-    AppDelegate delegate;
-    delegate.becomeApplicationDelegate();
-    bool passed = false;
-    const QStringList lines = outputOf([&] { passed = SelfTestRunner::run(); }).split('\n', Qt::SkipEmptyParts);
-    EXPECT_TRUE(passed);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), "PASS No optional grammar loads at startup");
-    EXPECT_TRUE(lines.filter(QRegularExpression("^FAIL ")).isEmpty()) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.at(lines.size() - 3), "SKIP clangd live tests (external tools disabled)");
-    EXPECT_EQ(lines.at(lines.size() - 2), "SKIP sourcekit-lsp live tests (external tools disabled)");
-    EXPECT_EQ(lines.last(), "SELF TESTS PASSED");
-    EXPECT_EQ(SelfTestRunner::failures, 0);
 }
 
 } // namespace
