@@ -134,8 +134,9 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
     // In another file: that file opens at the line of the declaration or the definition.
     view().onCommandClick(source.indexOf(QStringLiteral("add(p")) + 1);
     ASSERT_TRUE(waitFor([&] { return !host.openedFiles.isEmpty(); }));
-    EXPECT_TRUE(host.openedFiles[0].first == path(QStringLiteral("defs/util.h")) || host.openedFiles[0].first == path(QStringLiteral("defs/util.cpp")))
-        << host.openedFiles[0].first.toStdString();
+    const QString openedPath = host.openedFiles[0].first;
+    EXPECT_TRUE(openedPath == path(QStringLiteral("defs/util.h")) || openedPath == path(QStringLiteral("defs/util.cpp")))
+        << openedPath.toStdString();
     EXPECT_EQ(host.openedFiles[0].second, 2);
 
     // References of the function in the shown file are placed on its two calls.
