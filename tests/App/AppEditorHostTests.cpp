@@ -4,6 +4,8 @@
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorViewController.h>
 
+#include <QPointer>
+
 namespace {
 
 WorkspaceDiagnostic diagnostic(const QUrl& url, qsizetype line, const QString& message)
@@ -63,6 +65,16 @@ TEST_F(AppEditorHostTest, AWindowsEditorReachesTheDelegateThatMadeIt)
     EXPECT_EQ(editors[0]->host().openEditors(), editors);
     editors[0]->host().newDocumentWindow();
     EXPECT_EQ(shell.windowControllers.size(), 3);
+}
+
+TEST_F(AppEditorHostTest, AClosedWindowAwaitingItsDeletionGoesWithTheDelegate)
+{
+    // Its editor reaches the delegate's host until it is deleted.
+    const QPointer<DocumentWindow> closed = delegate->createNewDocumentWindow();
+    delegate->closeWindowController(closed);
+    ASSERT_TRUE(closed) << "deleted later, after the current event";
+    delegate.reset();
+    EXPECT_FALSE(closed);
 }
 
 } // namespace
