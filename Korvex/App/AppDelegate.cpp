@@ -1,5 +1,8 @@
 #include "AppDelegate.h"
 
+#include "AppEditorHost.h"
+#include "AppPreferencesHost.h"
+#include "AppSidebarHost.h"
 #include "CommandRouter.h"
 #include "DocumentWindow.h"
 #include "ReplaceInFilesUndo.h"
@@ -19,13 +22,9 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
-#include <Korvex/Editor/EditorShell.h>
-#include <Korvex/Sidebar/SidebarShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
-#include <Korvex/Preferences/PreferencesShell.h>
-#include <Korvex/Toolbar/InWindowMenuBar.h>
 #include <Korvex/Toolbar/ToolbarCommandPath.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
@@ -87,6 +86,9 @@ QWidget* pickWindow(const std::function<bool(const QWindow*)>& accept)
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
+    , m_editorHost(std::make_unique<AppEditorHost>(*this))
+    , m_sidebarHost(std::make_unique<AppSidebarHost>(*this))
+    , m_preferencesHost(std::make_unique<AppPreferencesHost>(*this))
 {
     ModuleCommands::registerAll(CommandRegistry::shared());
 }
@@ -97,34 +99,33 @@ AppDelegate::~AppDelegate()
     delete std::exchange(findInFilesController, nullptr);
     if (sharedDelegate == this) {
         sharedDelegate = nullptr;
-        EditorShell::openDocument = {};
-        EditorShell::openInNewWindow = {};
-        EditorShell::newDocumentWindow = {};
-        EditorShell::showUnsupportedFileAlert = {};
-        EditorShell::refreshRecentMenus = {};
-        EditorShell::openFile = {};
-        EditorShell::forgetDiagnostics = {};
-        EditorShell::updateWorkspaceDiagnostics = {};
-        EditorShell::workspaceDiagnostics = {};
-        EditorShell::autosaveDidRun = {};
-        EditorShell::openEditors = {};
-        EditorShell::textContextMenu = {};
-        SidebarShell::compareAsLeft = {};
-        SidebarShell::compareWithCurrent = {};
         ToolbarCommandPath::send = {};
         ToolbarCommandPath::state = {};
         ToolbarCommandPath::recordedMacroSteps = {};
-        InWindowMenuBar::mainMenu = {};
-        PreferencesShell::owner = nullptr;
-        PreferencesShell::languageDidChange = {};
-        PreferencesShell::applyUndoLimitToOpenDocuments = {};
-        PreferencesShell::exportEditorTheme = {};
-        PreferencesShell::refillEditorThemeMenu = {};
     }
     // Windows are top-level widgets without a parent; the delegate that tracks them
     // takes them along.
     const QList<DocumentWindow*> windows = std::exchange(windowControllers, {});
     qDeleteAll(windows);
+    // So do the closed ones still waiting for their deletion: their editors
+    // reach this delegate's hosts until they go.
+    for (const QPointer<DocumentWindow>& window : std::exchange(m_madeWindows, {}))
+        delete window.data();
+}
+
+EditorHost& AppDelegate::editorHost()
+{
+    return *m_editorHost;
+}
+
+SidebarHost& AppDelegate::sidebarHost()
+{
+    return *m_sidebarHost;
+}
+
+PreferencesHost& AppDelegate::preferencesHost()
+{
+    return *m_preferencesHost;
 }
 
 AppDelegate* AppDelegate::shared()
@@ -135,47 +136,6 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::becomeApplicationDelegate()
 {
     sharedDelegate = this;
-    // The editor reaches the shell only through these.
-    EditorShell::openDocument = [this](const QUrl& url) { openDocument(url); };
-    EditorShell::openInNewWindow = [this](const QUrl& url) { openInNewWindow(url); };
-    EditorShell::newDocumentWindow = [this] { createNewDocumentWindow(); };
-    EditorShell::showUnsupportedFileAlert = [this](const QUrl& url) { showUnsupportedFileAlert(url); };
-    EditorShell::refreshRecentMenus = [this] {
-        updateDockMenu();
-        if (mainRecentMenu)
-            populateRecentMenu(mainRecentMenu);
-    };
-    EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
-    EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
-    EditorShell::updateWorkspaceDiagnostics = [this](const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics) {
-        if (diagnostics.isEmpty()) {
-            diagnosticCache.remove(url);
-            return;
-        }
-        QList<CachedDiagnostic> cached;
-        for (const WorkspaceDiagnostic& entry : diagnostics)
-            cached.append({std::make_shared<const LSPDiagnostic>(entry.diagnostic), int(entry.line), int(entry.column)});
-        diagnosticCache.insert(url, cached);
-    };
-    EditorShell::workspaceDiagnostics = [this] {
-        QList<WorkspaceDiagnostic> list;
-        for (auto file = diagnosticCache.cbegin(); file != diagnosticCache.cend(); ++file) {
-            for (const CachedDiagnostic& entry : file.value())
-                list.append({file.key(), *entry.diagnostic, entry.line, entry.column});
-        }
-        LanguageDecorations::sortWorkspaceDiagnostics(list);
-        return list;
-    };
-    EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
-    EditorShell::textContextMenu = &TextContextMenu::make;
-    EditorShell::openEditors = [this] {
-        QList<EditorViewController*> editors;
-        for (DocumentWindow* window : std::as_const(windowControllers))
-            editors.append(&window->editor());
-        return editors;
-    };
-    SidebarShell::compareAsLeft = [this](const QUrl& url) { presentComparePicker(url); };
-    SidebarShell::compareWithCurrent = [this](const QUrl& url) { compareFileWithCurrentFromSidebar(url); };
     // The toolbar reaches commands through the one router, like the menus.
     ToolbarCommandPath::send = [](const QString& selector, QObject* sender, EditorViewController& editor) {
         return CommandRouter::send(selector, sender, editor);
@@ -183,9 +143,7 @@ void AppDelegate::becomeApplicationDelegate()
     ToolbarCommandPath::state = [](const QString& selector, EditorViewController& editor) {
         return CommandRouter::state(selector, editor);
     };
-    InWindowMenuBar::mainMenu = [] { return static_cast<const QMenuBar*>(MainMenu::installed()); };
     ToolbarCommandPath::recordedMacroSteps = [] { return int(MacroManager::shared().steps.size()); };
-    installPreferencesHooks();
 }
 
 

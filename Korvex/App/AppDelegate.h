@@ -23,12 +23,17 @@ class QSystemTrayIcon;
 class QWidget;
 class QWindow;
 
+class AppEditorHost;
+class AppPreferencesHost;
+class AppSidebarHost;
 class CompareHost;
+class EditorHost;
 class EditorViewController;
 class CompareWindowController;
 class DocumentWindow;
 class HexViewerWindowController;
-class LSPDiagnostic;
+class PreferencesHost;
+class SidebarHost;
 
 // Everything application-wide: the document windows, the workspace folder, the
 // compare, hex-viewer and find-in-files windows, the menus it fills, the status
@@ -37,13 +42,6 @@ class LSPDiagnostic;
 class AppDelegate : public QObject, public FindInFilesHost {
     Q_OBJECT
 public:
-    // One stored diagnostic of a file with its 1-based line and UTF-16 column.
-    struct CachedDiagnostic {
-        std::shared_ptr<const LSPDiagnostic> diagnostic;
-        int line = 0;
-        int column = 0;
-    };
-
     // A plain delegate owns no window and is not the application's delegate.
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -52,6 +50,12 @@ public:
     static AppDelegate* shared();
     // Makes this the application's delegate, the one shared() answers.
     void becomeApplicationDelegate();
+
+    // What the windows this delegate makes reach it through; they live as long
+    // as the delegate.
+    EditorHost& editorHost();
+    SidebarHost& sidebarHost();
+    PreferencesHost& preferencesHost();
 
     // Fields, in the order other parts of the program know them.
     QList<DocumentWindow*> windowControllers;  // document windows in creation order
@@ -69,7 +73,6 @@ public:
     QPointer<QMenu> editorThemeMenu;
     QSystemTrayIcon* statusItem = nullptr;  // none on a desktop without a tray
     QMenu* statusMenu() const { return m_statusMenu.get(); }
-    QHash<QUrl, QList<CachedDiagnostic>> diagnosticCache;
     QMenu* dockMenu();  // created on first use
 
     // Launch and activation.
@@ -267,11 +270,12 @@ public:
     void installKeyMonitor();
 
 private:
+    friend class AppEditorHost;  // an autosave asks for a session save
+
     // The key document window's editor when it has a text view.
     EditorViewController* keyWindowEditor() const;
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
     void reloadPreferencesThemes();
-    void installPreferencesHooks();
     void localizeWindow(QWidget* window);
     void rememberWorkspace(const QUrl& url);
     // The window showing a file (in any tab) brought forward with that tab
@@ -293,6 +297,12 @@ private:
     void windowDidBecomeKey(QWindow* window);
     void themeDidChange();
 
+    std::unique_ptr<AppEditorHost> m_editorHost;
+    std::unique_ptr<AppSidebarHost> m_sidebarHost;
+    std::unique_ptr<AppPreferencesHost> m_preferencesHost;
+    // Every window made here that is still alive, closed ones awaiting deletion
+    // included: none may outlive the hosts above.
+    QList<QPointer<DocumentWindow>> m_madeWindows;
     std::unique_ptr<QMenu> m_dockMenu;
     std::unique_ptr<QMenu> m_statusMenu;
     QList<QUrl> m_openRequests;

@@ -2,13 +2,13 @@
 // window, the editor-theme menu, the theme editor and theme files.
 #include "AppDelegate.h"
 
+#include "AppPreferencesHost.h"
 #include "DocumentWindow.h"
 #include "MainMenu.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Preferences/PreferencesShell.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
 #include <Korvex/Preferences/ThemeEditorWindowController.h>
 #include <Korvex/Preferences/ThemeFileCommands.h>
@@ -19,22 +19,10 @@
 #include <QApplication>
 #include <QMenu>
 
-void AppDelegate::installPreferencesHooks()
-{
-    PreferencesShell::owner = this;
-    PreferencesShell::languageDidChange = [this] { languageDidChange(); };
-    PreferencesShell::applyUndoLimitToOpenDocuments = [this](int limit) { applyUndoLimitToOpenDocuments(limit); };
-    PreferencesShell::exportEditorTheme = [this] { exportEditorTheme(); };
-    PreferencesShell::refillEditorThemeMenu = [this] {
-        if (editorThemeMenu)
-            populateEditorThemeMenu(editorThemeMenu);
-    };
-}
-
 void AppDelegate::openPreferences()
 {
     if (!PreferencesWindowController::sharedInstance)
-        PreferencesWindowController::sharedInstance = new PreferencesWindowController(this);
+        PreferencesWindowController::sharedInstance = new PreferencesWindowController(*m_preferencesHost, this);
     PreferencesWindowController::sharedInstance->showWindow();
 }
 
@@ -89,7 +77,7 @@ void AppDelegate::selectEditorTheme(QAction* sender)
 
 void AppDelegate::openThemeEditor()
 {
-    ThemeEditorWindowController::shared().open();
+    ThemeEditorWindowController::shared(*m_preferencesHost).open();
 }
 
 void AppDelegate::importEditorTheme()

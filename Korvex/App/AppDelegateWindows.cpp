@@ -2,6 +2,8 @@
 // operation, closing, and the window-wide commands.
 #include "AppDelegate.h"
 
+#include "AppEditorHost.h"
+#include "AppSidebarHost.h"
 #include "DocumentWindow.h"
 #include "MainMenu.h"
 
@@ -28,7 +30,9 @@ DocumentWindow* documentWindowOf(QWidget* widget)
 
 DocumentWindow* AppDelegate::createDocumentWindowController()
 {
-    auto* window = new DocumentWindow;
+    auto* window = new DocumentWindow(*m_editorHost, *m_sidebarHost);
+    m_madeWindows.removeAll(nullptr);
+    m_madeWindows.append(window);
     window->onClose = [this](DocumentWindow* closed) { closeWindowController(closed); };
     window->onShouldClose = [this](DocumentWindow* closing) { return windowShouldClose(closing); };
     MainMenu::attach(window);

@@ -16,9 +16,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-DocumentWindow::DocumentWindow(QWidget* parent)
+DocumentWindow::DocumentWindow(EditorHost& editorHost, SidebarHost& sidebarHost, QWidget* parent)
     : QMainWindow(parent)
-    , m_editor(std::make_unique<EditorViewController>())
+    , m_editor(std::make_unique<EditorViewController>(editorHost))
 {
     setWindowTitle(Localization::string(QStringLiteral("未命名")));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -26,7 +26,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
     setupTabBar(*m_editor);
-    setupSidebar(*m_editor);
+    setupSidebar(*m_editor, sidebarHost);
     FlatToolbarSetup::setupFlatToolbar(*m_editor);
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();

@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 
+class EditorHost;
 class EditorViewController;
+class SidebarHost;
 
 // One document window: its content is the root view of its editor controller,
 // which lives as long as the window. Closing asks about each modified document
@@ -14,7 +16,9 @@ class EditorViewController;
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit DocumentWindow(QWidget* parent = nullptr);
+    // The hosts outlive the window; its editor and sidebar reach the
+    // application through them.
+    DocumentWindow(EditorHost& editorHost, SidebarHost& sidebarHost, QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
     static constexpr QSize contentSize{900, 640};

@@ -2,7 +2,7 @@
 
 #include "EditorEvents.h"
 #include "EditorFileWatchFeature.h"
-#include "EditorShell.h"
+#include "EditorHost.h"
 #include "EditorViewController.h"
 
 #include <Korvex/Documents/Document.h>
@@ -87,9 +87,7 @@ void EditorAutoSave::tick()
         // The status line tells the same saved state as the title and the tab.
         m_editor.updateWindowTitle();
         m_editor.updateStatusBar();
-        if (EditorShell::refreshRecentMenus)
-            EditorShell::refreshRecentMenus();
+        m_editor.host().refreshRecentMenus();
     }
-    if (EditorShell::autosaveDidRun)
-        EditorShell::autosaveDidRun();
+    m_editor.host().autosaveDidRun();
 }

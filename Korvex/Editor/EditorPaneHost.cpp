@@ -26,7 +26,8 @@ std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner
 }
 
 EditorPaneHost::EditorPaneHost(EditorViewController* owner)
-    : owner(owner), m_editor(std::make_unique<EditorViewController>())
+    // A pane's editor reaches the application through its window's host.
+    : owner(owner), m_editor(std::make_unique<EditorViewController>(owner->host()))
 {
     m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
     m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));

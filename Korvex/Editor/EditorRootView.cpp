@@ -1,6 +1,6 @@
 #include "EditorRootView.h"
 
-#include "EditorShell.h"
+#include "EditorHost.h"
 #include "EditorViewController.h"
 
 #include <Platform/Foundation/Dispatch.h>
@@ -59,8 +59,8 @@ void EditorRootView::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    for (const QUrl& url : urls) {
-        if (EditorShell::openDocument)
-            EditorShell::openDocument(url);
-    }
+    if (!editor)
+        return;
+    for (const QUrl& url : urls)
+        editor->host().openDocument(url);
 }

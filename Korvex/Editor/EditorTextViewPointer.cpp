@@ -4,8 +4,10 @@
 
 #include "EditorTextView.h"
 
+#include "EditorHost.h"
+#include "EditorRootView.h"
 #include "EditorScrollDelegate.h"
-#include "EditorShell.h"
+#include "EditorViewController.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -110,11 +112,16 @@ void EditorTextView::mouseMoveEvent(QMouseEvent* event)
 
 void EditorTextView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!EditorShell::textContextMenu)
+    // The menu comes from the host of the editor whose root view holds this one
+    // (a pane's editor for a pane's view).
+    EditorRootView* root = nullptr;
+    for (QWidget* widget = parentWidget(); widget && !root; widget = widget->parentWidget())
+        root = qobject_cast<EditorRootView*>(widget);
+    if (!root || !root->editor)
         return;
     // The menu's commands go to the focused widget: the view right-clicked.
     setFocus(Qt::PopupFocusReason);
-    const std::unique_ptr<QMenu> menu(EditorShell::textContextMenu(this));
+    const std::unique_ptr<QMenu> menu(root->editor->host().textContextMenu(this));
     if (menu)
         menu->exec(event->globalPos());
 }

@@ -13,7 +13,7 @@
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
-#include "EditorShell.h"
+#include "EditorHost.h"
 #include "EditorSidebar.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
@@ -49,8 +49,9 @@ QFont editorFont(double size)
 
 } // namespace
 
-EditorViewController::EditorViewController(QObject* parent)
+EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
     : QObject(parent)
+    , m_host(host)
 {
     sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
     isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
@@ -73,8 +74,8 @@ EditorViewController::EditorViewController(QObject* parent)
 
 EditorViewController::~EditorViewController()
 {
-    if (m_document && m_document->fileURL && EditorShell::forgetDiagnostics)
-        EditorShell::forgetDiagnostics(*m_document->fileURL);
+    if (m_document && m_document->fileURL)
+        m_host.forgetDiagnostics(*m_document->fileURL);
     // The views may outlive this controller (their window deletes them): nothing
     // they report may reach it any more.
     if (m_textView) {
@@ -214,9 +215,9 @@ void EditorViewController::setupTextView()
         if (self && !self->isLayingOut)
             self->layoutBareEditor(false);
     };
-    view->onOpenDocument = [](const QUrl& url) {
-        if (EditorShell::openDocument)
-            EditorShell::openDocument(url);
+    view->onOpenDocument = [self](const QUrl& url) {
+        if (self)
+            self->m_host.openDocument(url);
     };
     // Until the language state takes the view over, a Ctrl+click has nothing to ask.
     view->onCommandClick = [](qsizetype) { QApplication::beep(); };

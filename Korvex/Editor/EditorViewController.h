@@ -38,6 +38,7 @@ class EditorClosedTabsFeature;
 class EditorFileOpener;
 class EditorFileWatchFeature;
 class EditorFindFeature;
+class EditorHost;
 class EditorLanguageFeature;
 class EditorLanguageEdits;
 class EditorMarkdownMode;
@@ -76,8 +77,12 @@ class UndoManager;
 class EditorViewController : public QObject, public EditorScrollDelegate {
     Q_OBJECT
 public:
-    explicit EditorViewController(QObject* parent = nullptr);
+    // `host` outlives this controller; its features reach the application
+    // through it.
+    explicit EditorViewController(EditorHost& host, QObject* parent = nullptr);
     ~EditorViewController() override;
+
+    EditorHost& host() const { return m_host; }
 
     // ---- view tree
     // The root view, built on first use (loadView + buildUI).
@@ -397,6 +402,7 @@ private:
     void announceScrollIfMoved();
     QPointF m_announcedOffset;
 
+    EditorHost& m_host;
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;
     std::shared_ptr<Document> m_document;

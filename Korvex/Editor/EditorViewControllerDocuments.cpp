@@ -6,7 +6,7 @@
 #include "EditorHighlightFeature.h"
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
-#include "EditorShell.h"
+#include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 
@@ -119,8 +119,7 @@ bool EditorViewController::grantAndCheck(const QUrl& url)
     SecurityScopedBookmarks::shared().activate(url);
     if (Document::canOpen(url))
         return true;
-    if (EditorShell::showUnsupportedFileAlert)
-        EditorShell::showUnsupportedFileAlert(url);
+    m_host.showUnsupportedFileAlert(url);
     return false;
 }
 
@@ -162,8 +161,8 @@ void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile
     DocumentDefaults::noteRecentDocument(*document);
     if (tabBarController)
         tabBarController->addTab(document, true, true);
-    else if (EditorShell::openInNewWindow)
-        EditorShell::openInNewWindow(url);
+    else
+        m_host.openInNewWindow(url);
 }
 
 void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
@@ -176,9 +175,8 @@ void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
     if (m_document->isModified && m_document->fileURL != url) {
         if (tabBarController)
             addTabReadFrom(url);
-        else if (EditorShell::openInNewWindow) {
-            EditorShell::openInNewWindow(url);
-        }
+        else
+            m_host.openInNewWindow(url);
         return;
     }
     m_opener->read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
@@ -240,8 +238,7 @@ bool EditorViewController::confirmReloadDiscardingEdits()
 void EditorViewController::newTabAction()
 {
     if (!tabBarController) {
-        if (EditorShell::newDocumentWindow)
-            EditorShell::newDocumentWindow();
+        m_host.newDocumentWindow();
         return;
     }
     const bool fromPane = focusedPaneEditor() != this;

@@ -9,7 +9,7 @@
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
-#include "EditorShell.h"
+#include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -70,8 +70,7 @@ void EditorViewController::saveDocument()
     RecoveryStore::remove(document->tabID);
     updateWindowTitle();
     updateStatusBar();
-    if (EditorShell::refreshRecentMenus)
-        EditorShell::refreshRecentMenus();
+    m_host.refreshRecentMenus();
     Q_EMIT m_events->documentSaved(document);
 }
 
@@ -88,8 +87,8 @@ void EditorViewController::saveAs()
     Platform::SavePanel panel = makeSavePanel(*document);
     QWidget* top = window();
     panel.beginSheet(top != m_view ? top : nullptr,
-                     [self = QPointer<EditorViewController>(this), document](Platform::ModalResponse response,
-                                                                              const QUrl& url) {
+                     [self = QPointer<EditorViewController>(this), host = &m_host,
+                      document](Platform::ModalResponse response, const QUrl& url) {
                          if (response != Platform::ModalResponse::ok || url.isEmpty())
                              return;
                          const auto written = document->write(url);
@@ -101,8 +100,7 @@ void EditorViewController::saveAs()
                          DocumentDefaults::noteRecentDocument(*document);
                          document->hasExternalChange = false;
                          RecoveryStore::remove(document->tabID);
-                         if (EditorShell::refreshRecentMenus)
-                             EditorShell::refreshRecentMenus();
+                         host->refreshRecentMenus();
                          if (!self)
                              return;
                          self->updateWindowTitle();
@@ -127,8 +125,7 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
         if (!writeDocument(document, panel.url(), true))
             return false;
         SecurityScopedBookmarks::shared().activate(panel.url());
-        if (EditorShell::refreshRecentMenus)
-            EditorShell::refreshRecentMenus();
+        m_host.refreshRecentMenus();
     }
     document->hasExternalChange = false;
     RecoveryStore::remove(document->tabID);
@@ -176,8 +173,8 @@ void EditorViewController::prepareForWindowClose()
         document->undoManager().removeAllActions();
         RecoveryStore::remove(document->tabID);
         SessionFileStore::removeSidecar(document->tabID);
-        if (document->fileURL && EditorShell::forgetDiagnostics)
-            EditorShell::forgetDiagnostics(document->fileURL->adjusted(QUrl::NormalizePathSegments));
+        if (document->fileURL)
+            m_host.forgetDiagnostics(document->fileURL->adjusted(QUrl::NormalizePathSegments));
     }
     if (tabBarController)
         tabBarController->clearTabs();

@@ -9,7 +9,7 @@
 #include "BookmarkHighlights.h"
 #include "EditorFileOpener.h"
 #include "EditorRootView.h"
-#include "EditorShell.h"
+#include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include "EditorThemeColors.h"
@@ -232,8 +232,7 @@ bool EditorViewController::handleEditorLink(const QUrl& url)
     int line = lineText.isEmpty() ? 1 : lineText.toInt(&ok);
     if (!lineText.isEmpty() && !ok)
         line = 1;
-    if (EditorShell::openFile)
-        EditorShell::openFile(path, line);
+    m_host.openFile(path, line);
     return true;
 }
 

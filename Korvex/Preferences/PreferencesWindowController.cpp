@@ -3,7 +3,7 @@
 #include "DoubleSlider.h"
 #include "FontFamilyChoices.h"
 #include "FramedContentView.h"
-#include "PreferencesShell.h"
+#include "PreferencesHost.h"
 #include "Stepper.h"
 
 #include <Korvex/Appearance/AppLanguage.h>
@@ -107,7 +107,7 @@ QStringList PreferencesWindowController::undoLimitTitles()
     return titles;
 }
 
-PreferencesWindowController::PreferencesWindowController(QObject* parent)
+PreferencesWindowController::PreferencesWindowController(PreferencesHost& host, QObject* parent)
     : QObject(parent)
     , editorThemePopup(named(new QComboBox, "editorThemePopup"))
     , fontSlider(named(new DoubleSlider, "fontSlider"))
@@ -124,6 +124,7 @@ PreferencesWindowController::PreferencesWindowController(QObject* parent)
     , openTabsCheckbox(named(new QCheckBox, "openTabsCheckbox"))
     , undoLimitPopup(named(new QComboBox, "undoLimitPopup"))
     , languagePopup(named(new QComboBox, "languagePopup"))
+    , m_host(host)
     , m_window(std::make_unique<QDialog>())
 {
     setCheckboxTitles();
@@ -368,8 +369,7 @@ void PreferencesWindowController::languageChanged()
     if (index < 0 || index >= int(AppLanguages::allCases.size()))
         return;
     settings().setString(QStringLiteral("AppLanguage"), AppLanguages::rawValue(AppLanguages::allCases[index]));
-    if (PreferencesShell::languageDidChange)
-        PreferencesShell::languageDidChange();
+    m_host.languageDidChange();
     rebuildUI();
 }
 
@@ -462,8 +462,7 @@ void PreferencesWindowController::undoLimitChanged()
         return;
     const int limit = undoLimitValues()[index];
     settings().setInteger(QStringLiteral("UndoLimit"), limit);
-    if (PreferencesShell::applyUndoLimitToOpenDocuments)
-        PreferencesShell::applyUndoLimitToOpenDocuments(limit);
+    m_host.applyUndoLimitToOpenDocuments(limit);
 }
 
 void PreferencesWindowController::closeWindow()

@@ -9,6 +9,7 @@
 
 class DoubleSlider;
 class FramedContentView;
+class PreferencesHost;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -33,8 +34,9 @@ public:
     static const QList<int>& undoLimitValues();
     static QStringList undoLimitTitles();
 
-    // Builds the window (440 by 600, fixed size, centred) and shows the stored values.
-    explicit PreferencesWindowController(QObject* parent = nullptr);
+    // Builds the window (440 by 600, fixed size, centred) and shows the stored
+    // values; `host` outlives the controller.
+    explicit PreferencesWindowController(PreferencesHost& host, QObject* parent = nullptr);
     ~PreferencesWindowController() override;
 
     QWidget* window() const;
@@ -85,6 +87,7 @@ private:
     void selectCurrentTheme();
     void connectControls();
 
+    PreferencesHost& m_host;
     std::unique_ptr<QDialog> m_window;
     FramedContentView* m_contentView = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "ColorWell.h"
 #include "FramedContentView.h"
-#include "PreferencesShell.h"
+#include "PreferencesHost.h"
 #include "PreferencesWindowController.h"
 
 #include <Korvex/Appearance/HexColor.h>
@@ -71,20 +71,21 @@ QRectF wellFrame(int i)
 
 } // namespace
 
-ThemeEditorWindowController& ThemeEditorWindowController::shared()
+ThemeEditorWindowController& ThemeEditorWindowController::shared(PreferencesHost& host)
 {
     QPointer<ThemeEditorWindowController>& controller = sharedController();
     if (!controller) {
-        controller = new ThemeEditorWindowController;
-        controller->setParent(PreferencesShell::owner.data());
+        controller = new ThemeEditorWindowController(host);
+        controller->setParent(host.windowOwner());
     }
     return *controller;
 }
 
-ThemeEditorWindowController::ThemeEditorWindowController()
+ThemeEditorWindowController::ThemeEditorWindowController(PreferencesHost& host)
     : tokenOrder(editorKeyOrder())
     , nameField(new QLineEdit)
     , darkCheckbox(new QCheckBox(Localization::string(QStringLiteral("深色主題"))))
+    , m_host(host)
     , m_window(std::make_unique<QDialog>())
 {
     nameField->setObjectName(QStringLiteral("nameField"));
@@ -217,8 +218,7 @@ void ThemeEditorWindowController::saveAndApply()
     ThemeManager& themes = ThemeManager::shared();
     themes.saveCustomTheme(theme);
     themes.setEditorTheme(theme);
-    if (PreferencesShell::refillEditorThemeMenu)
-        PreferencesShell::refillEditorThemeMenu();
+    m_host.refillEditorThemeMenu();
     if (PreferencesWindowController::sharedInstance)
         PreferencesWindowController::sharedInstance->reloadThemes();
 }
@@ -227,8 +227,7 @@ void ThemeEditorWindowController::exportTheme()
 {
     m_beforePreview.reset();
     ThemeManager::shared().setEditorTheme(currentTheme());
-    if (PreferencesShell::exportEditorTheme)
-        PreferencesShell::exportEditorTheme();
+    m_host.exportEditorTheme();
 }
 
 void ThemeEditorWindowController::closeWindow()

@@ -11,6 +11,7 @@
 
 class ColorWell;
 class FramedContentView;
+class PreferencesHost;
 class QCheckBox;
 class QDialog;
 class QLineEdit;
@@ -27,8 +28,9 @@ class QWidget;
 class ThemeEditorWindowController : public QObject {
     Q_OBJECT
 public:
-    // Made on first use; lives as long as the shell (see PreferencesShell::owner).
-    static ThemeEditorWindowController& shared();
+    // Made on first use with `host`, whose window owner takes it along; until
+    // then every call answers that first one, whatever host it names.
+    static ThemeEditorWindowController& shared(PreferencesHost& host);
 
     ~ThemeEditorWindowController() override;
 
@@ -56,12 +58,13 @@ public:
     void loadCurrentTheme();
 
 private:
-    ThemeEditorWindowController();
+    explicit ThemeEditorWindowController(PreferencesHost& host);
     void buildUI();
 
     // Closing without keeping a preview: the choice from before it comes back.
     void dropPreview();
 
+    PreferencesHost& m_host;
     std::unique_ptr<QDialog> m_window;
     std::optional<ThemeChoice> m_beforePreview;
     FramedContentView* m_contentView = nullptr;

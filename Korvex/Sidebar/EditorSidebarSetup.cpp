@@ -96,11 +96,11 @@ SidebarColors themeColors()
 
 } // namespace
 
-SidebarViewController* setupSidebar(EditorViewController& editor)
+SidebarViewController* setupSidebar(EditorViewController& editor, SidebarHost& host)
 {
     if (editor.isPaneMode)
         return nullptr;
-    auto* sidebar = new SidebarViewController(&editor);
+    auto* sidebar = new SidebarViewController(host, &editor);
     sidebar->delegate = new EditorSidebarDelegate(editor, sidebar);
     QWidget* view = sidebar->view();
     view->setParent(editor.view());

@@ -4,7 +4,7 @@
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
-#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
@@ -52,13 +52,14 @@ void SidebarDocumentFeed::refreshDiagnostics()
 {
     if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible)
         return;
-    QList<WorkspaceDiagnostic> diagnostics;
-    if (EditorShell::workspaceDiagnostics) {
-        // Every reported file of every window, server and lint alike.
-        diagnostics = EditorShell::workspaceDiagnostics();
-    } else if (const auto& document = m_editor->document(); document && document->fileURL && m_editor->editorTextView()) {
-        diagnostics = LanguageDecorations::located(*document->fileURL, m_editor->language().allDiagnostics(),
-                                                   *m_editor->editorTextView()->textStorage());
+    // Every reported file of every window, server and lint alike; without such a
+    // list, this editor's own file.
+    std::optional<QList<WorkspaceDiagnostic>> diagnostics = m_editor->host().workspaceDiagnostics();
+    if (!diagnostics) {
+        diagnostics.emplace();
+        if (const auto& document = m_editor->document(); document && document->fileURL && m_editor->editorTextView())
+            diagnostics = LanguageDecorations::located(*document->fileURL, m_editor->language().allDiagnostics(),
+                                                       *m_editor->editorTextView()->textStorage());
     }
-    m_sidebar->setDiagnostics({diagnostics.begin(), diagnostics.end()});
+    m_sidebar->setDiagnostics({diagnostics->begin(), diagnostics->end()});
 }

@@ -40,8 +40,9 @@ QString SidebarViewController::caseName(ContentMode mode)
     return QStringLiteral("files");
 }
 
-SidebarViewController::SidebarViewController(QObject* parent)
+SidebarViewController::SidebarViewController(SidebarHost& host, QObject* parent)
     : QObject(parent)
+    , m_host(host)
     , m_loader(new SidebarFolderLoader(this))
 {
     auto* view = new SidebarTextView();

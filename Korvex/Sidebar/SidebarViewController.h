@@ -22,6 +22,7 @@
 #include <vector>
 
 class QMenu;
+class SidebarHost;
 class SidebarResizeHandle;
 namespace Platform {
 class OpenPanel;
@@ -78,7 +79,8 @@ public:
     static constexpr double estimatedRowHeight = 18.75;
     static constexpr double listingWaitBudget = 0.04;
 
-    explicit SidebarViewController(QObject* parent = nullptr);
+    // `host` outlives this sidebar.
+    explicit SidebarViewController(SidebarHost& host, QObject* parent = nullptr);
     ~SidebarViewController() override;
 
     // The sidebar of an editor window, if it has one.
@@ -212,6 +214,7 @@ private:
     void showFailure(const QString& message, const QString& detail) const;
     QWidget* window() const;
 
+    SidebarHost& m_host;
     QPointer<SidebarTextView> m_textView;
     QPointer<QObject> m_filteredView;  // m_textView as a plain object, for the event filter
     QPointer<SidebarResizeHandle> m_handle;

@@ -3,7 +3,7 @@
 
 #include "SidebarFileOperations.h"
 #include "SidebarLinks.h"
-#include "SidebarShell.h"
+#include "SidebarHost.h"
 #include "SidebarTextPrompt.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -155,14 +155,14 @@ void SidebarViewController::contextOpenExternal()
 
 void SidebarViewController::contextCompareAsLeft()
 {
-    if (const SidebarItemPtr item = contextItem(); item && !item->isDirectory && SidebarShell::compareAsLeft)
-        SidebarShell::compareAsLeft(item->url);
+    if (const SidebarItemPtr item = contextItem(); item && !item->isDirectory)
+        m_host.compareAsLeft(item->url);
 }
 
 void SidebarViewController::contextCompareWithCurrent()
 {
-    if (const SidebarItemPtr item = contextItem(); item && !item->isDirectory && SidebarShell::compareWithCurrent)
-        SidebarShell::compareWithCurrent(item->url);
+    if (const SidebarItemPtr item = contextItem(); item && !item->isDirectory)
+        m_host.compareWithCurrent(item->url);
 }
 
 void SidebarViewController::contextShowInFinder()

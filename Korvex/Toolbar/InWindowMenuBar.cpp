@@ -10,9 +10,11 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
-InWindowMenuBar::InWindowMenuBar(QWidget* parent)
+InWindowMenuBar::InWindowMenuBar(MainMenuSource mainMenu, QWidget* parent)
     : QWidget(parent)
+    , m_mainMenu(std::move(mainMenu))
 {
     m_titleFont = font();
     m_titleFont.setPixelSize(12);
@@ -23,8 +25,8 @@ void InWindowMenuBar::buildEntries(const QMenuBar* menu)
 {
     m_entries.clear();
     qDeleteAll(findChildren<QLabel*>(Qt::FindDirectChildrenOnly));
-    if (!menu && mainMenu)
-        menu = mainMenu();
+    if (!menu && m_mainMenu)
+        menu = m_mainMenu();
     if (!menu)
         return;
     const QFontMetricsF metrics(m_titleFont);

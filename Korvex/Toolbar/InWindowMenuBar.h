@@ -29,10 +29,11 @@ public:
     static constexpr int barHeight = 26;
     static constexpr int leftMargin = 8;
 
-    // The application's main menu; installed by the application shell.
-    static inline std::function<const QMenuBar*()> mainMenu;
+    // The application's main menu as it is when asked; none: the bar is empty
+    // until buildEntries() gets a menu.
+    using MainMenuSource = std::function<const QMenuBar*()>;
 
-    explicit InWindowMenuBar(QWidget* parent = nullptr);
+    explicit InWindowMenuBar(MainMenuSource mainMenu, QWidget* parent = nullptr);
 
     // Rebuilds the entries and title labels from `menu` (the main menu when none
     // is given): every item after the first (the application menu) that has a submenu.
@@ -50,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    MainMenuSource m_mainMenu;
     QList<Entry> m_entries;
     QFont m_titleFont;
     QPointer<QMenu> m_shownMenu;

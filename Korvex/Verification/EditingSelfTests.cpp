@@ -1,4 +1,5 @@
 // Self-tests of typing and undo in the editor's text view and its controller.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "FailureDetails.h"
@@ -74,7 +75,7 @@ void SelfTestRunner::testTextInputAndUndo()
 
 void SelfTestRunner::testLargePasteUndoAndCaret()
 {
-    EditorViewController editor;
+    EditorViewController editor(SelfTestHosts::editor());
     editor.view();
     const QString base = repeated(QStringLiteral("0123456789 abcdefghijklmnopqrstuvwxyz\n"), 50000);
     const QString paste = repeated(QStringLiteral("PASTED LINE\n"), 20000);
@@ -166,7 +167,7 @@ void SelfTestRunner::testUndoLimitSetting()
           [&] { return QStringLiteral("levels=%1").arg(second->undoManager().levelsOfUndo()); });
 
     {
-        EditorViewController editor;
+        EditorViewController editor(SelfTestHosts::editor());
         editor.view();
         editor.setDocument(first);
         editor.ensureInitialTab();

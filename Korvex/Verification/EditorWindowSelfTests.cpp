@@ -1,4 +1,5 @@
 // Self-tests of the editor window: line numbering across edits and the scroller.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "FailureDetails.h"
@@ -151,7 +152,7 @@ private:
 
 void SelfTestRunner::testLineNumbersAcrossEdits()
 {
-    EditorViewController editor;
+    EditorViewController editor(SelfTestHosts::editor());
     QMainWindow window;
     window.setCentralWidget(editor.view());
     QStringList numbers;
@@ -322,7 +323,7 @@ void SelfTestRunner::testLineNumbersAcrossEdits()
 
 void SelfTestRunner::testEditorScroller()
 {
-    EditorViewController editor;
+    EditorViewController editor(SelfTestHosts::editor());
     editor.view();
     auto document = std::make_shared<Document>();
     document->untitledName = QStringLiteral("Scroll.txt");

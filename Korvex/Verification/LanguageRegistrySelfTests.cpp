@@ -1,6 +1,7 @@
 // The language services without a running server: the registry of servers,
 // the diagnostics gate, the project symbol index, the build-project lookup, the
 // decoding of canned server answers and the editor's hint overlays.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "RunnerOutput.h"
@@ -185,7 +186,7 @@ void SelfTestRunner::testLanguageServerRegistry()
           QStringLiteral("LSP code lens decoding"));
 
     // 6. The editor draws the decoded hints and lenses beside the text.
-    EditorViewController editor;
+    EditorViewController editor(SelfTestHosts::editor());
     editor.view()->resize(420, 120);
     auto document = std::make_shared<Document>();
     document->setContent(hintText);

@@ -1,6 +1,7 @@
 // Self-tests of the Markdown mode: the page pipeline, the editor's Markdown
 // interface and PDF export, the live page in the preview library, the lint and
 // list continuation; and the formatting actions with the release extras.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "MemoryAuditRunner.h"
@@ -86,7 +87,7 @@ QString flag(bool value)
 
 std::unique_ptr<EditorViewController> makeEditor()
 {
-    auto editor = std::make_unique<EditorViewController>();
+    auto editor = std::make_unique<EditorViewController>(SelfTestHosts::editor());
     editor->view();
     return editor;
 }
@@ -198,7 +199,7 @@ void SelfTestRunner::testMarkdownPreview()
     QFile::remove(t);
 
     // Closing a Markdown tab.
-    auto window = std::make_unique<DocumentWindow>();
+    auto window = std::make_unique<DocumentWindow>(SelfTestHosts::editor(), SelfTestHosts::sidebar());
     window->setAttribute(Qt::WA_DontShowOnScreen);
     EditorViewController& e3 = window->editor();
     auto d4 = makeDocument(QStringLiteral("/tmp/ClosePreview.md"), QStringLiteral("# Close"));

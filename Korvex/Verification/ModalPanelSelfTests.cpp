@@ -1,6 +1,7 @@
 // Self-test of what would otherwise ask the user: the close question of a
 // document window, the compare window's discard question, the compare and
 // sidebar panels (built, never run) and the compare window's shortcuts.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "CompareSelfTestSupport.h"
@@ -93,7 +94,7 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
 
     // ---- the close question of a document window, answered by the hook
     {
-        DocumentWindow window;  // never shown
+        DocumentWindow window(SelfTestHosts::editor(), SelfTestHosts::sidebar());  // never shown
         EditorViewController& editor = window.editor();
         const std::shared_ptr<Document> main = editor.document();  // the window's first tab
         if (!editor.tabBarController || !main) {
@@ -198,7 +199,7 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
     // ---- the sidebar's Open Folder panel
     {
         RecentItemsManager::shared().setRecentWorkspaceURL(QUrl::fromLocalFile(scratch.path()));
-        SidebarViewController sidebar;
+        SidebarViewController sidebar(SelfTestHosts::sidebar());
         sidebar.view();
         Platform::OpenPanel panel;
         sidebar.makeFolderPanel(panel);

@@ -1,6 +1,7 @@
 #include "OffscreenEditorWindow.h"
 
 #include "MemoryAuditRunner.h"
+#include "SelfTestHosts.h"
 
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Chrome/TabBarController.h>
@@ -28,7 +29,7 @@ OffscreenEditorWindow::OffscreenEditorWindow(const QString& topic, QSize content
     , m_scratch(topic)
     , m_recovery(RecoveryStore::overrideDirectory, folderIn(m_scratch, QStringLiteral("Autosave")))
     , m_sidecars(SessionFileStore::overrideDirectory, folderIn(m_scratch, QStringLiteral("Session")))
-    , m_window(std::make_unique<DocumentWindow>())
+    , m_window(std::make_unique<DocumentWindow>(SelfTestHosts::editor(), SelfTestHosts::sidebar()))
 {
     m_window->setAttribute(Qt::WA_DontShowOnScreen);
     EditorViewController& editor = m_window->editor();

@@ -1,6 +1,7 @@
 // Source files of fourteen languages open through the editor's ordinary
 // open-in-tab path, each in its own tab, read exactly, named for the status
 // bar and, where a grammar serves them, highlighted.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "MemoryAuditRunner.h"
@@ -44,7 +45,7 @@ void SelfTestRunner::testOpenLanguageFiles()
     ScopedOverride<EditorLanguageFeature::ClientFactory> noServers(
         EditorLanguageFeature::clientFactory(), [](const QUrl&, const Platform::TextRope&) { return nullptr; });
     ScratchFolder scratch(QStringLiteral("languages"));
-    EditorViewController editor;
+    EditorViewController editor(SelfTestHosts::editor());
     editor.view();
     setupTabBar(editor);
     editor.setDocument(std::make_shared<Document>());

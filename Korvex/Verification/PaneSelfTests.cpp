@@ -6,6 +6,7 @@
 #include "MemoryAuditRunner.h"
 #include "OffscreenEditorWindow.h"
 #include "RunnerOutput.h"
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include <Korvex/App/DocumentWindow.h>
@@ -203,7 +204,7 @@ void SelfTestRunner::testMultiPaneEditing()
           QStringLiteral("Session captures the three pane documents"), [&] { return quotedIDs(state.paneDocumentIDs); });
     {
         // A window of its own, never shown: the restore needs the tab strip a window gives its editor.
-        DocumentWindow second;
+        DocumentWindow second(SelfTestHosts::editor(), SelfTestHosts::sidebar());
         EditorViewController& restored = second.editor();
         restored.applySession(state);
         MemoryAuditRunner::pumpUntil([&] {

@@ -1,5 +1,6 @@
 // Self-tests of tabs and panes in one window: the tab commands sent while an
 // extra pane has the focus, and the undo histories that switching tabs keeps.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "CompareSelfTestSupport.h"
@@ -47,7 +48,7 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     // Closing a tab removes its recovery copy and sidecar: in scratch stores.
     const ScratchFolder scratch(QStringLiteral("panes"));
     const ScratchStores stores(scratch.path());
-    DocumentWindow window;
+    DocumentWindow window(SelfTestHosts::editor(), SelfTestHosts::sidebar());
     EditorViewController& editor = window.editor();
     EditorTabStrip* strip = editor.tabBarController;
     if (!strip || !editor.document()) {
@@ -115,7 +116,7 @@ void SelfTestRunner::testBackgroundUndoPruning()
 {
     const ScratchFolder scratch(QStringLiteral("undo"));
     const SavedDefaults savedRecents({RecentItemsManager::documentsKey});
-    DocumentWindow window;  // never shown
+    DocumentWindow window(SelfTestHosts::editor(), SelfTestHosts::sidebar());  // never shown
     EditorViewController& editor = window.editor();
     for (int i = 0; i < 3; ++i) {
         const QString path = scratch.filePath(QStringLiteral("doc%1.txt").arg(i));

@@ -6,6 +6,7 @@
 #include "SavedDefaults.h"
 #include "ScopedOverride.h"
 #include "ScratchFolder.h"
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include <Korvex/App/AppDelegate.h>
@@ -65,7 +66,7 @@ QString sidebarText(EditorViewController& editor)
 
 void SelfTestRunner::testSidebarPanels()
 {
-    SidebarViewController sidebar;
+    SidebarViewController sidebar(SelfTestHosts::sidebar());
     sidebar.setOutline({LSPDocumentSymbol{QStringLiteral("Greeter"), std::nullopt, 5, {0, 7}, {0, 7}, {}}});
     sidebar.contentMode = SidebarViewController::ContentMode::outline;
     sidebar.rebuildRows();
@@ -104,7 +105,7 @@ void SelfTestRunner::testSidebarUnsupportedFiles()
             out.write(bytes);
     }
     SavedDefaults saved({recentWorkspaceKey});
-    SidebarViewController sidebar;
+    SidebarViewController sidebar(SelfTestHosts::sidebar());
     sidebar.view()->setGeometry(0, 0, 260, 620);
     sidebar.openFolder(QUrl::fromLocalFile(scratch.path()));
 
@@ -146,7 +147,7 @@ void SelfTestRunner::testSidebarEmptyState()
 {
     SavedDefaults saved({recentWorkspaceKey});
     Platform::UserDefaults::standard().removeObject(recentWorkspaceKey);
-    SidebarViewController sidebar;
+    SidebarViewController sidebar(SelfTestHosts::sidebar());
     sidebar.view()->setGeometry(0, 0, 260, 620);
     sidebar.rebuildRows();
     const QString text = sidebar.textForTesting();

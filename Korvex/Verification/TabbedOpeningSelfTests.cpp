@@ -1,6 +1,7 @@
 // Self-test of files opening into tabs: the blank tab taken over, new tabs,
 // an open file only selected, blank and template tabs, clicks on a tab's title
 // and dot, and the quit question seeing a modified background tab.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "CompareSelfTestSupport.h"
@@ -46,7 +47,7 @@ void SelfTestRunner::testTabbedOpening()
     CompareSelfTestSupport::writeBytes(second.toLocalFile(), "second");
 
     // A new window's editor: one blank tab.
-    auto window = std::make_unique<DocumentWindow>();  // never shown
+    auto window = std::make_unique<DocumentWindow>(SelfTestHosts::editor(), SelfTestHosts::sidebar());  // never shown
     EditorViewController& editor = window->editor();
     auto* tabBar = dynamic_cast<TabBarController*>(editor.tabBarController);
     const auto tabCount = [tabBar] { return tabBar ? qsizetype(tabBar->dataSource.items.size()) : -1; };

@@ -4,6 +4,7 @@
 #include "MemoryAuditRunner.h"
 #include "RunnerOutput.h"
 #include "SavedDefaults.h"
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -74,13 +75,13 @@ void checkCommand(const char* selector, bool outcome, const QString& name)
 
 // An editor built as a document window builds it: tab strip, sidebar, toolbar and a first document.
 struct WindowEditor {
-    std::unique_ptr<EditorViewController> editor = std::make_unique<EditorViewController>();
+    std::unique_ptr<EditorViewController> editor = std::make_unique<EditorViewController>(SelfTestHosts::editor());
 
     explicit WindowEditor(const QString& text = {})
     {
         editor->view();
         setupTabBar(*editor);
-        setupSidebar(*editor);
+        setupSidebar(*editor, SelfTestHosts::sidebar());
         FlatToolbarSetup::setupFlatToolbar(*editor);
         auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
         if (!text.isEmpty())

@@ -2,6 +2,7 @@
 // (pack languages through their bundled packs), the queries beside the
 // highlights, incremental parses, the editor dropping stale colours, and the
 // bound on the parse trees kept for sessions.
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include "MemoryAuditRunner.h"
@@ -167,7 +168,7 @@ void SelfTestRunner::testTreeSitter()
 
     // An editor switching from a coloured document to plain text keeps none of the colours.
     {
-        auto editor = std::make_unique<EditorViewController>();
+        auto editor = std::make_unique<EditorViewController>(SelfTestHosts::editor());
         editor->view();
         editor->setDocument(documentAt(QStringLiteral("/tmp/token-switch.swift"), swift));
         editor->ensureInitialTab();

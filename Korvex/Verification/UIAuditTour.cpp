@@ -322,7 +322,7 @@ void UIAuditTour::preferences()
 {
     UIAuditRunner::log(QStringLiteral("preferences"));
     if (!PreferencesWindowController::sharedInstance)
-        PreferencesWindowController::sharedInstance = new PreferencesWindowController(&m_delegate);
+        PreferencesWindowController::sharedInstance = new PreferencesWindowController(m_delegate.preferencesHost(), &m_delegate);
     PreferencesWindowController& controller = *PreferencesWindowController::sharedInstance;
     controller.showWindow();
     QWidget* window = controller.window();

@@ -7,6 +7,7 @@
 #include "SavedDefaults.h"
 #include "ScratchFolder.h"
 #include "ScratchStores.h"
+#include "SelfTestHosts.h"
 #include "SelfTestRunner.h"
 
 #include <Korvex/App/AppDelegate.h>
@@ -47,7 +48,7 @@ void SelfTestRunner::testWindowCloseCleanup()
     const ScratchFolder scratch(QStringLiteral("close"));
     const ScratchStores stores(scratch.path());
     const SavedDefaults savedRecents({RecentItemsManager::documentsKey});
-    DocumentWindow window;  // never shown
+    DocumentWindow window(SelfTestHosts::editor(), SelfTestHosts::sidebar());  // never shown
     EditorViewController& editor = window.editor();
     for (const char* name : {"first", "second"}) {
         const QString path = scratch.filePath(QString::fromLatin1(name) + QStringLiteral(".txt"));
@@ -135,7 +136,7 @@ void SelfTestRunner::testWindowCloseSession()
 void SelfTestRunner::testMinimapRelease()
 {
     const SavedDefaults savedSetting({QStringLiteral("ShowMinimap")});
-    DocumentWindow window;  // never shown
+    DocumentWindow window(SelfTestHosts::editor(), SelfTestHosts::sidebar());  // never shown
     EditorViewController& editor = window.editor();
     auto document = std::make_shared<Document>();
     document->setContent(QStringLiteral("one\ntwo\nthree\n"));

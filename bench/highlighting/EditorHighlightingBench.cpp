@@ -12,6 +12,8 @@
 // first tree-sitter colours and to its whole tree-sitter parse. Prints one table,
 // each figure beside its goal.
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
@@ -252,7 +254,8 @@ void run(benchmark::State& state, const Case& c)
     row.name = c.name;
     row.goal = c.goal;
     for (auto _ : state) {
-        EditorViewController editor;
+        FakeEditorHost host;
+        EditorViewController editor(host);
         EditorRootView* root = editor.view();
         root->resize(1000, 800);
         root->show();

@@ -5,6 +5,8 @@
 // server's message has been read. Keystrokes come 40 ms apart, so the server's
 // answers arrive and are painted between them, as when a person types.
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
@@ -118,7 +120,8 @@ void typeIntoTheFile(benchmark::State& state, bool withServer)
     };
 
     for (auto _ : state) {
-        EditorViewController editor;
+        FakeEditorHost host;
+        EditorViewController editor(host);
         editor.fileWatching().applicationIsActive = [] { return true; };
         EditorRootView* root = editor.view();
         root->resize(1200, 800);

@@ -6,6 +6,8 @@
 // so the tree ends as it began), so every run changes every file. Beside it, the same rename done by grep and sed on the same tree, as a
 // floor for the file work; both runs are checked to have changed every file.
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
@@ -101,7 +103,8 @@ void BM_ProjectRenameInTheEditor(benchmark::State& state)
 {
     Project& p = project();
     EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
-    EditorViewController editor;
+    FakeEditorHost host;
+    EditorViewController editor(host);
     editor.view();
     auto document = std::make_shared<Document>();
     (void)document->read(QUrl::fromLocalFile(p.mainPath));

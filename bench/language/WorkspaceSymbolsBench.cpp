@@ -10,6 +10,8 @@
 // turns of its loop is printed beside the wall-clock gap, which a loaded
 // machine stretches.
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/Language/CompletionTableView.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
@@ -166,7 +168,8 @@ void listSymbols(benchmark::State& state, bool withServer)
         return LanguageServerClient::create(url, text, configuration);
     };
 
-    EditorViewController editor;
+    FakeEditorHost host;
+    EditorViewController editor(host);
     EditorRootView* root = editor.view();
     root->resize(1200, 800);
     root->show();

@@ -3,6 +3,8 @@
 // refresh costs the interface thread, where a long text is only handed to a
 // background renderer, until the picture is shown.
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -58,7 +60,8 @@ BENCHMARK(BM_RenderPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 // the refresh call, and the time until the picture is on screen.
 void BM_RefreshWindowMinimap(benchmark::State& state)
 {
-    EditorViewController editor;
+    FakeEditorHost host;
+    EditorViewController editor(host);
     editor.isMinimapVisible = true;
     editor.view()->resize(1200, 960);
     auto document = std::make_shared<Document>();

@@ -4,6 +4,7 @@
 // each up to the repaint of the sidebar's view.
 
 #include <Korvex/Sidebar/SidebarViewController.h>
+#include <tests/support/FakeSidebarHost.h>
 
 #include <bench/support/SampleStatistics.h>
 
@@ -58,7 +59,8 @@ void paint(SidebarViewController& sidebar)
 
 std::unique_ptr<SidebarViewController> newSidebar()
 {
-    auto sidebar = std::make_unique<SidebarViewController>();
+    static FakeSidebarHost host;
+    auto sidebar = std::make_unique<SidebarViewController>(host);
     sidebar->view()->resize(260, 900);
     return sidebar;
 }

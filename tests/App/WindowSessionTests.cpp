@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -48,7 +50,8 @@ protected:
         AppShellTest::TearDown();
     }
 
-    EditorViewController editor;
+    FakeEditorHost host;
+    EditorViewController editor{host};
     RecordingTabStrip strip;
 };
 
@@ -59,7 +62,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
     const QString oneByteMore = exactlyInline + u'x';
     SessionState::WindowState saved;
     {
-        EditorViewController source;
+        EditorViewController source(host);
         source.view();
         RecordingTabStrip sourceStrip;
         source.tabBarController = &sourceStrip;

@@ -1,5 +1,7 @@
 // The tab, tab strip and window pin commands as the menu sends them.
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Chrome/TabBarController.h>
 #include <Korvex/Commands/CommandRegistry.h>
@@ -25,7 +27,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
         EditorCommands::registerCommands(registry);
-        editor = new EditorViewController;
+        editor = new EditorViewController(host);
         window.setCentralWidget(editor->view());
         bar = setupTabBar(*editor);
         for (const char* name : {"one", "two", "three"}) {
@@ -60,6 +62,7 @@ protected:
 
     QTemporaryDir folder;
     CommandRegistry registry;
+    FakeEditorHost host;
     QMainWindow window;
     EditorViewController* editor = nullptr;
     TabBarController* bar = nullptr;

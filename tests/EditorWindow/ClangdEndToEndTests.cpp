@@ -119,9 +119,6 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
                                     {QStringLiteral("file"), path(QStringLiteral("defs/") + QLatin1String(name))},
                                     {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c ") + QLatin1String(name)}});
     writeFile(QStringLiteral("defs/compile_commands.json"), QJsonDocument(commands).toJson());
-    QList<std::pair<QString, int>> opened;
-    EditorShell::openFile = [&](const QString& file, int line) { opened.append({file, line}); };
-    const std::shared_ptr<void> unhook(nullptr, [](void*) { EditorShell::openFile = {}; });
 
     showFile(file);
     EditorLanguageFeature& language = editor->language();
@@ -136,10 +133,11 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
 
     // In another file: that file opens at the line of the declaration or the definition.
     view().onCommandClick(source.indexOf(QStringLiteral("add(p")) + 1);
-    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
-    EXPECT_TRUE(opened[0].first == path(QStringLiteral("defs/util.h")) || opened[0].first == path(QStringLiteral("defs/util.cpp")))
-        << opened[0].first.toStdString();
-    EXPECT_EQ(opened[0].second, 2);
+    ASSERT_TRUE(waitFor([&] { return !host.openedFiles.isEmpty(); }));
+    const QString openedPath = host.openedFiles[0].first;
+    EXPECT_TRUE(openedPath == path(QStringLiteral("defs/util.h")) || openedPath == path(QStringLiteral("defs/util.cpp")))
+        << openedPath.toStdString();
+    EXPECT_EQ(host.openedFiles[0].second, 2);
 
     // References of the function in the shown file are placed on its two calls.
     QList<LSPLocation> references;

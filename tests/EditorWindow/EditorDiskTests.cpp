@@ -58,6 +58,9 @@ TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledText
     EXPECT_EQ(readFile(QStringLiteral("auto.txt")), QByteArray("saved text\n"));
     EXPECT_FALSE(file->isModified);
     EXPECT_FALSE(hasRecoveryCopy(file->tabID));
+    // The application hears of every pass; of a written file, for its recent menus.
+    EXPECT_EQ(host.autosaveRuns, 1);
+    EXPECT_EQ(host.recentMenuRefreshes, 1);
 
     auto untitled = showText(QString());
     editor->autoSave().tick();
@@ -68,6 +71,8 @@ TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledText
     type(QStringLiteral(" two"));
     editor->autoSave().tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft two"));
+    EXPECT_EQ(host.autosaveRuns, 4);
+    EXPECT_EQ(host.recentMenuRefreshes, 1);
 
     // No change-on-disk question follows the autosave's own write.
     editor->fileWatching().checkForExternalChanges();

@@ -3,6 +3,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMimeData>
 
@@ -67,28 +68,25 @@ TEST_F(EditorWindowTest, OpeningAFileNeverReadsOverUnsavedEdits)
     editor->openDocument(second);
     EXPECT_EQ(document->content(), QStringLiteral("second\n"));
     EXPECT_EQ(document->fileURL, second);
-    EXPECT_TRUE(openedInNewWindow.isEmpty());
+    EXPECT_TRUE(host.openedInNewWindow.isEmpty());
 
     // A modified one keeps its text; the file goes to a window of its own.
     type(QStringLiteral("edit "));
     editor->openDocument(first);
     EXPECT_EQ(document->content(), QStringLiteral("edit second\n"));
     EXPECT_TRUE(document->isModified);
-    EXPECT_EQ(openedInNewWindow, QList<QUrl>{first});
+    EXPECT_EQ(host.openedInNewWindow, QList<QUrl>{first});
 }
 
 TEST_F(EditorWindowTest, AFileThatIsNotTextGoesToTheShellAndIsNotRead)
 {
-    QList<QUrl> refused;
-    EditorShell::showUnsupportedFileAlert = [&refused](const QUrl& url) { refused.append(url); };
     auto document = showText(QStringLiteral("kept"));
     const QUrl binary = writeFile(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     editor->openDocument(binary);
     editor->openDocumentInTab(binary);
-    EXPECT_EQ(refused, (QList<QUrl>{binary, binary}));
+    EXPECT_EQ(host.unsupportedFiles, (QList<QUrl>{binary, binary}));
     EXPECT_EQ(document->content(), QStringLiteral("kept"));
     EXPECT_FALSE(document->fileURL.has_value());
-    EditorShell::showUnsupportedFileAlert = {};
 }
 
 TEST_F(EditorWindowTest, ReloadingAModifiedDocumentAsksFirst)
@@ -112,7 +110,7 @@ TEST_F(EditorWindowTest, FilesDroppedOnTheWindowOpenInOrder)
 {
     const QList<QUrl> files{url(QStringLiteral("a.txt")), url(QStringLiteral("b.txt")), url(QStringLiteral("c"))};
     for (QWidget* target : {static_cast<QWidget*>(editor->view()), static_cast<QWidget*>(&view())}) {
-        shellOpened.clear();
+        host.openedDocuments.clear();
         auto* mime = new QMimeData;
         mime->setUrls(files);
         const QPointF at(target->width() / 2.0, target->height() / 2.0);
@@ -121,9 +119,22 @@ TEST_F(EditorWindowTest, FilesDroppedOnTheWindowOpenInOrder)
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &drop);
-        EXPECT_EQ(shellOpened, files) << target->metaObject()->className();
+        EXPECT_EQ(host.openedDocuments, files) << target->metaObject()->className();
         delete mime;
     }
+}
+
+TEST_F(EditorWindowTest, ARightClickAsksTheEditorsHostForTheMenuOfTheViewClicked)
+{
+    showText(QStringLiteral("text"));
+    editor->createSplitEditor();
+    ASSERT_TRUE(editor->splitTextView);
+    const QList<QWidget*> views{&view(), editor->splitTextView.data()};
+    for (QWidget* clicked : views) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), clicked->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(clicked, &click);
+    }
+    EXPECT_EQ(host.contextMenuViews, views);
 }
 
 TEST_F(EditorWindowTest, SwitchingTabsKeepsViewStateAndPrunesOtherHistories)

@@ -54,7 +54,6 @@ protected:
         EditorLanguageFeature::clientFactory() = savedFactory;
         EditorLanguageFeature::revealFolder = savedReveal;
         EditorLanguageFeature::failedLanguages().clear();
-        EditorShell::updateWorkspaceDiagnostics = {};
     }
 
     EditorLanguageFeature& language() { return editor->language(); }
@@ -243,13 +242,7 @@ TEST_F(EditorLanguageFeatureTest, MarkdownLintIsUnderlinedAtOnceAndCountedForUnt
 
 TEST_F(EditorLanguageFeatureTest, AFilesFindingsReachTheWorkspaceListUntilTheLastIsFixed)
 {
-    QHash<QUrl, QList<WorkspaceDiagnostic>> reported;
-    EditorShell::updateWorkspaceDiagnostics = [&](const QUrl& url, const QList<WorkspaceDiagnostic>& list) {
-        if (list.isEmpty())
-            reported.remove(url);
-        else
-            reported.insert(url, list);
-    };
+    const QHash<QUrl, QList<WorkspaceDiagnostic>>& reported = host.reportedDiagnostics;
     const QUrl file = writeFile(QStringLiteral("notes.md"), "# A\n### C\n");
     showFile(file);
     ASSERT_EQ(reported.value(file).size(), 1);

@@ -1,5 +1,7 @@
 #include "EditorWindowFixture.h"
 
+#include <tests/support/FakeSidebarHost.h>
+
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Editor/EditorRootView.h>
 
@@ -78,6 +80,11 @@ TEST_F(EditorWindowTest, SaveAsWritesToAnotherFolderAndFollowsTheNewFile)
     EXPECT_EQ(editor->view()->window()->windowTitle(), QStringLiteral("there.txt"));
     ASSERT_EQ(editor->fileWatching().watchers().size(), 1u);
     EXPECT_EQ(editor->fileWatching().watchers().begin()->second->url, target);
+    // The application refills its recent menus, and drops the file's diagnostics
+    // once the editor is gone.
+    EXPECT_EQ(host.recentMenuRefreshes, 1);
+    editor.reset();
+    EXPECT_EQ(host.forgottenDiagnostics, QList<QUrl>{target});
 }
 
 TEST_F(EditorWindowTest, SavingAnUntitledDocumentAsksWhereAndACancelKeepsEverything)
@@ -124,7 +131,8 @@ TEST_F(EditorWindowTest, ClosingAWindowWithUnsavedTextAsksAndHonoursEachAnswer)
                  {Platform::Alert::thirdButtonReturn, false, "text\n"}};
     for (const auto& c : cases) {
         const QUrl file = writeFile(QStringLiteral("close.txt"), "text\n");
-        DocumentWindow window;
+        FakeSidebarHost sidebarHost;
+        DocumentWindow window(host, sidebarHost);
         bool closed = false;
         window.onClose = [&closed](DocumentWindow*) { closed = true; };
         window.editor().openDocument(file);

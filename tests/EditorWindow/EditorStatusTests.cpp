@@ -241,7 +241,7 @@ TEST_F(EditorWindowTest, AThemeChangeRecoloursTheWindowAndReappliesTheEditorSett
     ThemeManager::shared().useSystemEditorTheme();
 
     // A controller whose view was never built is left alone.
-    EditorViewController bare;
+    EditorViewController bare(host);
     bare.applyTheme(EditorTheme::defaultDark());
     EXPECT_FALSE(bare.isViewLoaded());
 }
@@ -255,7 +255,7 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     } widths[] = {{QJsonValue(), 250}, {0, 250}, {-5, 250}, {120, 180}, {300, 300}, {900, 500}};
     for (const auto& c : widths) {
         defaults.set(QStringLiteral("SidebarWidth"), c.stored);
-        EXPECT_EQ(EditorViewController().sidebarPreferredWidth, c.width) << c.stored.toDouble();
+        EXPECT_EQ(EditorViewController(host).sidebarPreferredWidth, c.width) << c.stored.toDouble();
     }
     const struct {
         QJsonValue stored;
@@ -263,7 +263,7 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     } statusBars[] = {{QJsonValue(), true}, {QStringLiteral("no"), true}, {false, false}, {true, true}};
     for (const auto& c : statusBars) {
         defaults.set(QStringLiteral("ShowStatusBar"), c.stored);
-        EXPECT_EQ(EditorViewController().isStatusBarVisible, c.visible);
+        EXPECT_EQ(EditorViewController(host).isStatusBarVisible, c.visible);
     }
 }
 
@@ -289,7 +289,7 @@ TEST_F(EditorWindowTest, PreferencesAndZoomKeepTheirLimits)
 TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
 {
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
-    EditorViewController pane;
+    EditorViewController pane(host);
     pane.isPaneMode = true;
     pane.view();
     EXPECT_EQ(pane.statusBarTextView, nullptr);
@@ -305,8 +305,6 @@ TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
 
 TEST_F(EditorWindowTest, EditorLinksOpenThroughTheShellWithALine)
 {
-    QStringList opened;
-    EditorShell::openFile = [&opened](const QString& path, int line) { opened.append(QStringLiteral("%1:%2").arg(path).arg(line)); };
     const struct {
         const char* link;
         bool handled;
@@ -318,8 +316,8 @@ TEST_F(EditorWindowTest, EditorLinksOpenThroughTheShellWithALine)
                  {"korvex://show?path=/tmp/e.c", false}};
     for (const auto& c : links)
         EXPECT_EQ(editor->handleEditorLink(QUrl(QString::fromLatin1(c.link))), c.handled) << c.link;
-    EXPECT_EQ(opened, (QStringList{"/tmp/a.c:7", "/tmp/b.c:1", "/tmp/c.c:1"}));
-    EditorShell::openFile = {};
+    const QList<std::pair<QString, int>> opened{{"/tmp/a.c", 7}, {"/tmp/b.c", 1}, {"/tmp/c.c", 1}};
+    EXPECT_EQ(host.openedFiles, opened);
 }
 
 } // namespace

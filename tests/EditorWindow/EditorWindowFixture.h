@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tests/support/EventWait.h>
+#include <tests/support/FakeEditorHost.h>
 #include <tests/Documents/DocumentsTestSupport.h>
 
 #include <Korvex/Documents/Document.h>
@@ -9,7 +10,6 @@
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorClosedTabsFeature.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
-#include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -73,7 +73,8 @@ private:
 // An editor controller with its view built but never shown, a scratch folder
 // for files, settings, recovery copies and sidecars, and every question the
 // editor may ask answered by the test: `alertAnswers` in order (cancel once
-// they run out), `saveAnswers` for save panels (cancel once they run out).
+// they run out), `saveAnswers` for save panels (cancel once they run out); what
+// it asks of the application is recorded in `host`.
 class EditorWindowTest : public DocumentsTest {
 protected:
     void SetUp() override
@@ -96,11 +97,9 @@ protected:
                 return std::nullopt;
             return saveAnswers.takeFirst();
         };
-        EditorShell::openDocument = [this](const QUrl& url) { shellOpened.append(url); };
-        EditorShell::openInNewWindow = [this](const QUrl& url) { openedInNewWindow.append(url); };
         // No real language server starts under these tests; the language tests install fakes.
         EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
-        editor = std::make_unique<EditorViewController>();
+        editor = std::make_unique<EditorViewController>(host);
         editor->view();
         editor->fileWatching().applicationIsActive = [] { return true; };
     }
@@ -110,8 +109,6 @@ protected:
         editor.reset();
         Platform::Alert::answerHookForTesting = {};
         Platform::SavePanel::answerHookForTesting = {};
-        EditorShell::openDocument = {};
-        EditorShell::openInNewWindow = {};
         RecoveryStore::overrideDirectory.reset();
         SessionFileStore::overrideDirectory.reset();
     }
@@ -162,11 +159,11 @@ protected:
         return done();
     }
 
+    // What the editor asked of the application.
+    FakeEditorHost host;
     std::unique_ptr<EditorViewController> editor;
     QList<int> alertAnswers;
     QStringList alertsShown;
     QList<QUrl> saveAnswers;
     int savePanelsShown = 0;
-    QList<QUrl> shellOpened;
-    QList<QUrl> openedInNewWindow;
 };

@@ -37,7 +37,6 @@ protected:
         EditorWindowTest::SetUp();
         EditorLanguageFeature::failedLanguages().clear();
         LanguageCommandFeedback::beepHookForTesting = [this] { ++beeps; };
-        EditorShell::openFile = [this](const QString& file, int line) { openedFiles.append({file, line}); };
         EditorLanguageFeature::clientFactory() = [this](const QUrl& url, const Platform::TextRope& text) -> std::shared_ptr<LanguageServerClient> {
             if (script.isEmpty())
                 return nullptr;
@@ -52,7 +51,6 @@ protected:
     {
         EditorWindowTest::TearDown();
         LanguageCommandFeedback::beepHookForTesting = {};
-        EditorShell::openFile = {};
         EditorLanguageFeature::failedLanguages().clear();
         ProjectSymbolIndex::clearCache();
     }
@@ -109,7 +107,6 @@ protected:
     QString script;
     QUrl mainFile;
     int beeps = 0;
-    QList<std::pair<QString, int>> openedFiles;
 };
 
 } // namespace
@@ -202,13 +199,13 @@ TEST_F(LanguageCommandsTest, CtrlClickOpensTheFirstDefinitionInPlaceOrInItsFile)
     ASSERT_TRUE(waitFor([&] { return view().selectedRange().length > 0 || beeps > 0; }));
     EXPECT_EQ(view().selectedRange(), (TextRange{4, 3}));
     EXPECT_EQ(beeps, 0);
-    EXPECT_TRUE(openedFiles.isEmpty());
+    EXPECT_TRUE(host.openedFiles.isEmpty());
 
     // A location in another file opens that file at its 1-based line.
     LanguageLocationCommands::openLocation(language(), LSPLocation{QUrl::fromLocalFile(path(QStringLiteral("other.cpp"))),
                                                                    {}, {41, 3}, std::nullopt});
-    ASSERT_EQ(openedFiles.size(), 1);
-    EXPECT_EQ(openedFiles[0], std::make_pair(path(QStringLiteral("other.cpp")), 42));
+    ASSERT_EQ(host.openedFiles.size(), 1);
+    EXPECT_EQ(host.openedFiles[0], std::make_pair(path(QStringLiteral("other.cpp")), 42));
 }
 
 TEST_F(LanguageCommandsTest, DefinitionWithoutServerOrAnswerBeepsAndMovesNothing)
@@ -266,8 +263,8 @@ TEST_F(LanguageCommandsTest, WorkspaceSymbolsListTheServersPlacedSymbolsAndOpenT
     const QString function = *LanguageDecorations::symbolKindName(12);
     EXPECT_EQ(listRows(), (QStringList{QStringLiteral("add    math · ") + function, QStringLiteral("Helper")}));
     chooseRow(1);
-    ASSERT_EQ(openedFiles.size(), 1);
-    EXPECT_EQ(openedFiles[0], std::make_pair(path(QStringLiteral("other.cpp")), 41));
+    ASSERT_EQ(host.openedFiles.size(), 1);
+    EXPECT_EQ(host.openedFiles[0], std::make_pair(path(QStringLiteral("other.cpp")), 41));
     view().setSelectedRange({0, 0});
     ASSERT_TRUE(runUntil([&] { LanguageSymbolCommands::menuWorkspaceSymbols(language()); },
                          [&] { return !listRows().isEmpty(); }));
@@ -285,8 +282,8 @@ TEST_F(LanguageCommandsTest, ProjectIndexServesTheSymbolListWithoutAServer)
     EXPECT_TRUE(listRows().contains(QStringLiteral("Parser    class · Parser.java:12"))) << listRows().join(u'|').toStdString();
     const int row = int(listRows().indexOf(QStringLiteral("Parser    class · Parser.java:12")));
     chooseRow(row);
-    ASSERT_EQ(openedFiles.size(), 1);
-    EXPECT_EQ(openedFiles[0], std::make_pair(path(QStringLiteral("proj/Parser.java")), 12));
+    ASSERT_EQ(host.openedFiles.size(), 1);
+    EXPECT_EQ(host.openedFiles[0], std::make_pair(path(QStringLiteral("proj/Parser.java")), 12));
 
     // An untitled document has no project.
     showText(QStringLiteral("x"));
@@ -346,7 +343,7 @@ TEST_F(LanguageCommandsTest, SymbolRowsAreCappedAndDescribed)
     std::vector<ProjectSymbolIndex::Symbol> symbols;
     for (int index = 0; index < 1000; ++index)
         symbols.push_back({QStringLiteral("s%1").arg(index), QStringLiteral("function"), QUrl::fromLocalFile(QStringLiteral("/p/a.py")), index + 1});
-    const QList<LanguageListEntry> rows = LanguageSymbolCommands::projectSymbolEntries(symbols);
+    const QList<LanguageListEntry> rows = LanguageSymbolCommands::projectSymbolEntries(symbols, {});
     ASSERT_EQ(rows.size(), 400);
     EXPECT_EQ(rows.last().title, QStringLiteral("s399"));
     EXPECT_EQ(rows.last().detail, QStringLiteral("function · a.py:400"));

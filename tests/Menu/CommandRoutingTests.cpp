@@ -97,7 +97,7 @@ protected:
 TEST_F(CommandRoutingTest, CommandsReachTheFocusedPaneAndWindowCommandsItsWindow)
 {
     // An extra pane: a second editor whose view lives inside the window's editor view.
-    EditorViewController pane;
+    EditorViewController pane(window->editor().host());
     pane.view()->setParent(window->editor().view());
     pane.view()->setGeometry(0, 0, 300, 200);
     pane.view()->show();

@@ -24,7 +24,7 @@ protected:
     // A second window, as the shell builds one at launch, restored from `state`.
     std::unique_ptr<EditorViewController> restored(const SessionState::WindowState& state)
     {
-        auto other = std::make_unique<EditorViewController>();
+        auto other = std::make_unique<EditorViewController>(host);
         secondTabs = std::make_unique<FakeTabStrip>(*other);
         other->tabBarController = secondTabs.get();
         secondWindow = std::make_unique<QWidget>();

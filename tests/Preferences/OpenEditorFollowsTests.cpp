@@ -1,5 +1,7 @@
 #include "PreferencesTestSupport.h"
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Preferences/ColorWell.h>
@@ -25,15 +27,16 @@ namespace {
 class OpenEditorFollowsTest : public PreferencesTest {
 public:
     EditorTextView& view() { return *editor->editorTextView(); }
+    FakeEditorHost editorHost;
     std::unique_ptr<EditorViewController> editor;
 
 protected:
     void SetUp() override
     {
         PreferencesTest::SetUp();
-        editor = std::make_unique<EditorViewController>();
+        editor = std::make_unique<EditorViewController>(editorHost);
         editor->view();
-        prefs = std::make_unique<PreferencesWindowController>();
+        prefs = std::make_unique<PreferencesWindowController>(host);
     }
     void TearDown() override
     {
@@ -93,7 +96,7 @@ TEST_F(OpenEditorFollowsTest, ThemesChosenInEitherWindowReachAnOpenEditor)
     prefs->editorThemeChanged();
     EXPECT_EQ(background(), EditorTheme::dracula().colors.value(QStringLiteral("background")).toUpper());
 
-    ThemeEditorWindowController& themeEditor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& themeEditor = ThemeEditorWindowController::shared(host);
     themeEditor.loadCurrentTheme();
     themeEditor.wells.value(QStringLiteral("background"))->setColor(QColor(0x12, 0x34, 0x56));
     themeEditor.previewTheme();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tests/support/FakePreferencesHost.h>
+
 #include <Korvex/App/RegisteredDefaults.h>
 #include <Korvex/Appearance/AppearanceNotifications.h>
 #include <Korvex/Appearance/AppearancePalette.h>
@@ -7,7 +9,6 @@
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
-#include <Korvex/Preferences/PreferencesShell.h>
 #include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
@@ -25,9 +26,9 @@
 
 // A scratch settings file with the shell's registered defaults, the theme state
 // loaded from it on a light system, Traditional Chinese as the system language,
-// the shell's hooks recorded, every alert and panel answered by the test, and the
-// two appearance notifications counted. Windows made on first use go with the
-// fixture (it is their owner).
+// what the windows ask of the application recorded in `host`, every alert and panel answered by the test, and the
+// two appearance notifications counted. Windows made on first use go with
+// `owner`.
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,11 +39,7 @@ protected:
         SessionFileStore::overrideDirectory = QUrl::fromLocalFile(path(QStringLiteral("Session")));
 
         owner = std::make_unique<QObject>();
-        PreferencesShell::owner = owner.get();
-        PreferencesShell::languageDidChange = [this] { ++languageChanges; };
-        PreferencesShell::applyUndoLimitToOpenDocuments = [this](int limit) { undoLimitsApplied.append(limit); };
-        PreferencesShell::exportEditorTheme = [this] { ++exportRequests; };
-        PreferencesShell::refillEditorThemeMenu = [this] { ++menuRefills; };
+        host.owner = owner.get();
 
         Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
             alerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
@@ -68,11 +65,6 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        PreferencesShell::owner = nullptr;
-        PreferencesShell::languageDidChange = {};
-        PreferencesShell::applyUndoLimitToOpenDocuments = {};
-        PreferencesShell::exportEditorTheme = {};
-        PreferencesShell::refillEditorThemeMenu = {};
         Platform::Alert::answerHookForTesting = {};
         Platform::SavePanel::answerHookForTesting = {};
         Platform::OpenPanel::answerHookForTesting = {};
@@ -97,8 +89,8 @@ protected:
         settings().setData(QStringLiteral("CustomEditorThemes"), EditorTheme::encodeList({}));
         ThemeManager::shared().load();
         ThemeManager::shared().useSystemEditorTheme();
-        languageChanges = exportRequests = menuRefills = preferencePosts = themePosts = 0;
-        undoLimitsApplied.clear();
+        host.languageChanges = host.exportRequests = host.menuRefills = preferencePosts = themePosts = 0;
+        host.undoLimitsApplied.clear();
         alerts.clear();
         proposedNames.clear();
     }
@@ -109,11 +101,8 @@ protected:
 
     QTemporaryDir folder;
     int settingsFiles = 0;
+    FakePreferencesHost host;
     std::unique_ptr<QObject> owner;
-    int languageChanges = 0;
-    QList<int> undoLimitsApplied;
-    int exportRequests = 0;
-    int menuRefills = 0;
     int preferencePosts = 0;
     int themePosts = 0;
     QStringList alerts;

@@ -43,7 +43,7 @@ protected:
     PreferencesWindowController& window()
     {
         if (!controller)
-            controller = std::make_unique<PreferencesWindowController>();
+            controller = std::make_unique<PreferencesWindowController>(host);
         return *controller;
     }
     void TearDown() override
@@ -158,9 +158,9 @@ TEST_F(PreferencesWindowTest, UndoLimitReachesTheShellAndPopUpsWithoutSelectionC
 {
     PreferencesWindowController& prefs = window();
     choose(prefs.undoLimitPopup, 5);
-    EXPECT_EQ(undoLimitsApplied, QList<int>{1000});
+    EXPECT_EQ(host.undoLimitsApplied, QList<int>{1000});
     choose(prefs.undoLimitPopup, 0);
-    EXPECT_EQ(undoLimitsApplied, (QList<int>{1000, 0}));
+    EXPECT_EQ(host.undoLimitsApplied, (QList<int>{1000, 0}));
 
     prefs.undoLimitPopup->setCurrentIndex(-1);
     prefs.undoLimitChanged();
@@ -174,8 +174,8 @@ TEST_F(PreferencesWindowTest, UndoLimitReachesTheShellAndPopUpsWithoutSelectionC
     prefs.fontFamilyPopup->setCurrentIndex(-1);
     prefs.fontFamilyChanged();
     EXPECT_FALSE(settings().hasStoredValue(QStringLiteral("EditorFontName")));
-    EXPECT_EQ(undoLimitsApplied.size(), 2);
-    EXPECT_EQ(languageChanges, 0);
+    EXPECT_EQ(host.undoLimitsApplied.size(), 2);
+    EXPECT_EQ(host.languageChanges, 0);
     EXPECT_EQ(settings().integer(QStringLiteral("UndoLimit")), 0);
     EXPECT_FALSE(settings().hasStoredValue(QStringLiteral("AppLanguage")));
 }
@@ -246,7 +246,7 @@ TEST_F(PreferencesWindowTest, LanguagePopUpRetranslatesTheWindow)
     choose(prefs.languagePopup, 1);  // English
     settle();
     EXPECT_EQ(settings().string(QStringLiteral("AppLanguage")), QStringLiteral("english"));
-    EXPECT_EQ(languageChanges, 1);
+    EXPECT_EQ(host.languageChanges, 1);
     EXPECT_EQ(prefs.window()->windowTitle(), QStringLiteral("Preferences"));
     const QStringList english = labelTexts(prefs.window());
     for (const char* text : {"Interface Language", "Theme", "Font", "Font Size", "Tab Width", "Auto Save (seconds)",

@@ -27,8 +27,8 @@ int customCount(const QString& name)
 
 TEST_F(ThemeEditorTest, TheGridHoldsEveryKeyInThreeColumnsOfTwelveRows)
 {
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
-    EXPECT_EQ(&editor, &ThemeEditorWindowController::shared());  // one window
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
+    EXPECT_EQ(&editor, &ThemeEditorWindowController::shared(host));  // one window
     ASSERT_EQ(editor.tokenOrder.size(), 35);
     EXPECT_EQ(editor.tokenOrder.first(), QStringLiteral("background"));
     EXPECT_EQ(editor.tokenOrder[12], QStringLiteral("selection"));
@@ -65,7 +65,7 @@ TEST_F(ThemeEditorTest, TheGridHoldsEveryKeyInThreeColumnsOfTwelveRows)
 
 TEST_F(ThemeEditorTest, OpeningWhileFollowingALightSystemShowsTheLightDefault)
 {
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
     editor.open();
     EXPECT_EQ(editor.nameField->text(), QStringLiteral("VS Code Light+"));
     EXPECT_FALSE(editor.darkCheckbox->isChecked());
@@ -82,7 +82,7 @@ TEST_F(ThemeEditorTest, OpeningWhileFollowingALightSystemShowsTheLightDefault)
 TEST_F(ThemeEditorTest, MissingColoursShowBlackAndTheEditedThemeHasEveryKeyInUpperCase)
 {
     ThemeManager::shared().setEditorTheme(EditorTheme::dracula());  // no regex, no escape
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
     editor.wells.value(QStringLiteral("regex"))->setColor(Qt::red);
     editor.nameField->setText(QStringLiteral("unsaved edit"));
     editor.open();  // every opening drops edits neither previewed nor saved
@@ -108,7 +108,7 @@ TEST_F(ThemeEditorTest, MissingColoursShowBlackAndTheEditedThemeHasEveryKeyInUpp
 
 TEST_F(ThemeEditorTest, PreviewChoosesTheEditedThemeWithoutKeepingIt)
 {
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
     editor.open();
     editor.nameField->setText(QStringLiteral("Trial"));
     editor.darkCheckbox->setChecked(true);
@@ -118,7 +118,7 @@ TEST_F(ThemeEditorTest, PreviewChoosesTheEditedThemeWithoutKeepingIt)
     EXPECT_EQ(ThemeManager::shared().editorTheme().name, QStringLiteral("Trial"));
     EXPECT_EQ(ThemeManager::shared().appMode(), ThemeMode::dark);
     EXPECT_TRUE(ThemeManager::shared().customEditorThemes().isEmpty());
-    EXPECT_EQ(menuRefills, 0);
+    EXPECT_EQ(host.menuRefills, 0);
 }
 
 TEST_F(ThemeEditorTest, ClosingWithoutSavingPutsTheChoiceFromBeforeThePreviewBack)
@@ -136,7 +136,7 @@ TEST_F(ThemeEditorTest, ClosingWithoutSavingPutsTheChoiceFromBeforeThePreviewBac
              themes.setAppMode(ThemeMode::dark);
          }},
     };
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
     for (const Case& test : cases) {
         test.choose();
         const EditorTheme resolved = themes.resolvedEditorTheme();
@@ -174,9 +174,9 @@ TEST_F(ThemeEditorTest, ClosingWithoutSavingPutsTheChoiceFromBeforeThePreviewBac
 
 TEST_F(ThemeEditorTest, SavingTwiceKeepsOneCustomThemeAndRefreshesTheMenuAndPreferences)
 {
-    PreferencesWindowController prefs;
+    PreferencesWindowController prefs(host);
     PreferencesWindowController::sharedInstance = &prefs;
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
     editor.open();
     editor.nameField->setText(QStringLiteral("  My Dark Theme "));
     editor.darkCheckbox->setChecked(true);
@@ -190,7 +190,7 @@ TEST_F(ThemeEditorTest, SavingTwiceKeepsOneCustomThemeAndRefreshesTheMenuAndPref
     const EditorTheme saved = ThemeManager::shared().customEditorThemes().last();
     EXPECT_EQ(saved.colors.value(QStringLiteral("keyword")), QStringLiteral("#ABCDEF"));
     EXPECT_EQ(ThemeManager::shared().editorTheme(), saved);
-    EXPECT_EQ(menuRefills, 2);
+    EXPECT_EQ(host.menuRefills, 2);
     EXPECT_EQ(prefs.editorThemePopup->currentText(), QStringLiteral("My Dark Theme"));
     EXPECT_EQ(prefs.editorThemePopup->findText(QStringLiteral("My Dark Theme")),
               prefs.editorThemePopup->findText(QStringLiteral("Nord")) + 1);
@@ -200,11 +200,11 @@ TEST_F(ThemeEditorTest, SavingTwiceKeepsOneCustomThemeAndRefreshesTheMenuAndPref
 
 TEST_F(ThemeEditorTest, ExportChoosesTheEditedThemeAndHandsItToTheShell)
 {
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
     editor.open();
     editor.nameField->setText(QStringLiteral("Exported"));
     editor.exportTheme();
-    EXPECT_EQ(exportRequests, 1);
+    EXPECT_EQ(host.exportRequests, 1);
     EXPECT_EQ(ThemeManager::shared().editorTheme(), editor.currentTheme());
     EXPECT_TRUE(ThemeManager::shared().customEditorThemes().isEmpty());
     editor.closeWindow();
@@ -213,7 +213,7 @@ TEST_F(ThemeEditorTest, ExportChoosesTheEditedThemeAndHandsItToTheShell)
 TEST_F(ThemeEditorTest, TextsFollowTheInterfaceLanguageOfTheFirstOpening)
 {
     settings().setString(QStringLiteral("AppLanguage"), QStringLiteral("english"));
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(host);
     editor.open();
     EXPECT_EQ(editor.window()->windowTitle(), QStringLiteral("Edit Custom Theme"));
     EXPECT_EQ(editor.darkCheckbox->text(), QStringLiteral("Dark Theme"));

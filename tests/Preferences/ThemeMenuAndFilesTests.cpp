@@ -144,7 +144,7 @@ TEST_F(ThemeMenuTest, PreferencesOpenAsOneWindowAlsoFromTheKeyboard)
 
 TEST_F(ThemeMenuTest, ExportThenImportGivesTheSameTheme)
 {
-    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared();
+    ThemeEditorWindowController& editor = ThemeEditorWindowController::shared(delegate->preferencesHost());
     editor.open();
     editor.nameField->setText(QStringLiteral("Round Trip"));
     const EditorTheme made = editor.currentTheme();

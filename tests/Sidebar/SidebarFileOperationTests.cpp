@@ -114,7 +114,8 @@ TEST(SidebarContextMenu, OffersWhatTheRowAllows)
     ScratchTree tree;
     tree.file(QStringLiteral("sub/notes.txt"));
     tree.file(QStringLiteral("PHOTO.PNG"));
-    SidebarViewController sidebar;
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
     sidebar.view()->resize(260, 620);
     sidebar.setRoot(tree.url(), true);
     const QStringList always{"新增檔案", "新增資料夾", "-", "重新命名…", "刪除", "-"};
@@ -127,12 +128,44 @@ TEST(SidebarContextMenu, OffersWhatTheRowAllows)
     EXPECT_FALSE(sidebar.contextRowIndex);
 }
 
+TEST(SidebarContextMenu, CompareItemsHandTheRowsFileToTheHost)
+{
+    ScratchTree tree;
+    tree.file(QStringLiteral("sub/notes.txt"));
+    tree.file(QStringLiteral("a.txt"));
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
+    sidebar.view()->resize(260, 620);
+    sidebar.setRoot(tree.url(), true);
+
+    delete sidebar.makeContextMenu(rowPoint(sidebar, "a.txt"));
+    sidebar.contextCompareAsLeft();
+    sidebar.contextCompareWithCurrent();
+    const QStringList asked{QStringLiteral("a.txt")};
+    const auto names = [](const QList<QUrl>& urls) {
+        QStringList list;
+        for (const QUrl& url : urls)
+            list.append(url.fileName());
+        return list;
+    };
+    EXPECT_EQ(names(host.comparedAsLeft), asked);
+    EXPECT_EQ(names(host.comparedWithCurrent), asked);
+
+    // A folder row compares nothing.
+    delete sidebar.makeContextMenu(rowPoint(sidebar, "sub"));
+    sidebar.contextCompareAsLeft();
+    sidebar.contextCompareWithCurrent();
+    EXPECT_EQ(names(host.comparedAsLeft), asked);
+    EXPECT_EQ(names(host.comparedWithCurrent), asked);
+}
+
 TEST(SidebarContextMenu, CreatesRenamesAndReportsFailuresOnTheRowTheMenuWasBuiltFor)
 {
     ScratchTree tree;
     tree.file(QStringLiteral("sub/notes.txt"), "keep");
     tree.file(QStringLiteral("other.txt"));
-    SidebarViewController sidebar;
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
     sidebar.view()->resize(260, 620);
     sidebar.setRoot(tree.url(), true);
     AlertAnswers alerts;

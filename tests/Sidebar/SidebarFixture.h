@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tests/support/FakeSidebarHost.h>
+
 #include <Korvex/Sidebar/SidebarViewController.h>
 #include <Platform/UI/Alert.h>
 

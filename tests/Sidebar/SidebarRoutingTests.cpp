@@ -10,7 +10,8 @@ LSPDocumentSymbol symbol(const QString& name, qsizetype location, QList<LSPDocum
 }
 
 struct RoutedSidebar {
-    SidebarViewController sidebar;
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
     RecordingDelegate delegate;
     RoutedSidebar() { sidebar.delegate = &delegate; }
 };
@@ -95,7 +96,8 @@ TEST(SidebarRouting, ModeLinksSwitchAndUnknownLinksAreNotTheSidebars)
 
 TEST(SidebarRouting, OtherModesRenderTheirRowsOrTheirMessage)
 {
-    SidebarViewController sidebar;
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
     sidebar.showMode(SidebarViewController::ContentMode::outline);
     EXPECT_TRUE(sidebar.textForTesting().contains("沒有可顯示的符號"));
     sidebar.setOutline({symbol("Greeter", 0)});

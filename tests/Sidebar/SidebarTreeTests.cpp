@@ -11,7 +11,8 @@ namespace {
 // root: docs/guide/readme.md, docs/intro.txt, src/main.cpp, photo.png, notes.txt
 struct TreeSidebar {
     ScratchTree tree;
-    SidebarViewController sidebar;
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
     RecordingDelegate delegate;
     TreeSidebar()
     {
@@ -119,7 +120,8 @@ TEST(SidebarTree, RevealExpandsTheFoldersDownToTheFileAndClearsTheFilter)
 
 TEST(SidebarEmptyState, ShowsTitleExplanationAndTwoWorkingButtons)
 {
-    SidebarViewController sidebar;
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
     sidebar.view()->resize(260, 620);
     sidebar.view()->show();
     sidebar.rebuildRows();

@@ -1,5 +1,8 @@
 #include "SidebarFixture.h"
 
+#include <tests/support/FakeEditorHost.h>
+#include <tests/support/FakeSidebarHost.h>
+
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -19,9 +22,11 @@ TEST(SidebarWidth, StoredWidthsAreClampedAndMissingOnesGiveTheStandardWidth)
 
 TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
 {
-    EditorViewController editor;
+    FakeEditorHost host;
+    FakeSidebarHost sidebarHost;
+    EditorViewController editor(host);
     editor.view()->resize(1000, 700);
-    SidebarViewController* sidebar = setupSidebar(editor);
+    SidebarViewController* sidebar = setupSidebar(editor, sidebarHost);
     ASSERT_TRUE(sidebar);
     QWidget* handle = sidebar->sidebarResizeHandle();
     EXPECT_TRUE(handle->isHidden());
@@ -47,18 +52,22 @@ TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
 
 TEST(SidebarWidth, PaneEditorsGetNoSidebar)
 {
-    EditorViewController pane;
+    FakeEditorHost host;
+    FakeSidebarHost sidebarHost;
+    EditorViewController pane(host);
     pane.isPaneMode = true;
-    EXPECT_EQ(setupSidebar(pane), nullptr);
+    EXPECT_EQ(setupSidebar(pane, sidebarHost), nullptr);
 }
 
 TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
 {
     CommandRegistry registry;
     SidebarCommands::registerCommands(registry);
-    EditorViewController editor;
+    FakeEditorHost host;
+    FakeSidebarHost sidebarHost;
+    EditorViewController editor(host);
     editor.view()->resize(1000, 700);
-    SidebarViewController* sidebar = setupSidebar(editor);
+    SidebarViewController* sidebar = setupSidebar(editor, sidebarHost);
     ScratchTree tree;
     tree.file(QStringLiteral("src/main.cpp"));
     sidebar->setRoot(tree.url(), true);

@@ -19,7 +19,7 @@ TEST(InWindowMenuBarTest, RepeatsTheMenusAfterTheApplicationMenu)
     mainMenu.addAction(QStringLiteral("no submenu"));
     mainMenu.addMenu(QStringLiteral("&Edit"));
 
-    InWindowMenuBar bar;
+    InWindowMenuBar bar({});
     EXPECT_TRUE(bar.entries().isEmpty());
     bar.buildEntries(&mainMenu);
     ASSERT_EQ(bar.entries().size(), 2);
@@ -46,6 +46,30 @@ TEST(InWindowMenuBarTest, RepeatsTheMenusAfterTheApplicationMenu)
     bar.buildEntries(&bare);
     EXPECT_TRUE(bar.entries().isEmpty());
     EXPECT_TRUE(bar.findChildren<QLabel*>().isEmpty());
+}
+
+TEST(InWindowMenuBarTest, ReadsTheMainMenuItWasGivenWhenBuiltAndWhenRebuilt)
+{
+    QMenuBar first;
+    first.addMenu(QStringLiteral("Korvex"));
+    first.addMenu(QStringLiteral("File"));
+    QMenuBar second;
+    second.addMenu(QStringLiteral("Korvex"));
+    second.addMenu(QStringLiteral("Edit"));
+    second.addMenu(QStringLiteral("View"));
+    const QMenuBar* installed = &first;
+
+    InWindowMenuBar bar([&installed] { return installed; });
+    ASSERT_EQ(bar.entries().size(), 1);
+    EXPECT_EQ(bar.entries()[0].title, QStringLiteral("File"));
+    // A replaced main menu (a new interface language) shows at the next rebuild.
+    installed = &second;
+    bar.buildEntries();
+    ASSERT_EQ(bar.entries().size(), 2);
+    EXPECT_EQ(bar.entries()[1].menu, second.actions()[2]->menu());
+    installed = nullptr;
+    bar.buildEntries();
+    EXPECT_TRUE(bar.entries().isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tests/support/FakeEditorHost.h>
+
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Toolbar/ToolbarCommandPath.h>
@@ -30,7 +32,7 @@ protected:
         ToolbarCommandPath::state = [this](const QString& selector, EditorViewController&) {
             return CommandState{.enabled = registered.contains(selector), .checked = {}};
         };
-        editor = std::make_unique<EditorViewController>();
+        editor = std::make_unique<EditorViewController>(host);
         editor->view();
         editor->setDocument(std::make_shared<Document>());
     }
@@ -46,6 +48,7 @@ protected:
     Platform::UserDefaults& settings() { return Platform::UserDefaults::standard(); }
 
     QTemporaryDir folder;
+    FakeEditorHost host;
     std::unique_ptr<EditorViewController> editor;
     QSet<QString> registered;
     QStringList sent;

@@ -6,7 +6,7 @@
 #include "EditorLanguageEdits.h"
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
-#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include "GrammarStatusPanelController.h"
@@ -529,9 +529,9 @@ void EditorLanguageFeature::applyLSPDiagnostics()
         each->update();
     }
     const std::shared_ptr<Document>& document = m_editor.document();
-    if (document && document->fileURL && EditorShell::updateWorkspaceDiagnostics)
-        EditorShell::updateWorkspaceDiagnostics(*document->fileURL,
-                                                LanguageDecorations::located(*document->fileURL, diagnostics, *view->textStorage()));
+    if (document && document->fileURL)
+        m_editor.host().updateWorkspaceDiagnostics(
+            *document->fileURL, LanguageDecorations::located(*document->fileURL, diagnostics, *view->textStorage()));
     refreshSidebarDiagnostics();
 }
 

@@ -1,7 +1,7 @@
 #include "LanguageLocationCommands.h"
 
 #include "EditorLanguageFeature.h"
-#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
@@ -58,8 +58,7 @@ void openLocation(EditorLanguageFeature& language, const LSPLocation& location)
         LanguageCommandFeedback::beep();
         return;
     }
-    if (EditorShell::openFile)
-        EditorShell::openFile(location.url.toLocalFile(), int(std::clamp<qint64>(location.start.line, 0, INT_MAX - 1) + 1));
+    editor.host().openFile(location.url.toLocalFile(), int(std::clamp<qint64>(location.start.line, 0, INT_MAX - 1) + 1));
 }
 
 void goToDefinition(EditorLanguageFeature& language, qsizetype offset)

@@ -1,7 +1,7 @@
 #include "LanguageSymbolCommands.h"
 
 #include "EditorLanguageFeature.h"
-#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
@@ -44,6 +44,14 @@ OpenLocation opener(EditorLanguageFeature& language)
     };
 }
 
+OpenFile fileOpener(EditorLanguageFeature& language)
+{
+    return [weak = QPointer<EditorLanguageFeature>(&language)](const QString& path, int line) {
+        if (weak)
+            weak->editor().host().openFile(path, line);
+    };
+}
+
 QRectF caretRect(EditorLanguageFeature& language, const EditorTextView& view)
 {
     return language.editor().caretViewRect(view.selectedRange().location);
@@ -63,7 +71,7 @@ QList<LanguageListEntry> workspaceSymbolEntries(const QList<LSPWorkspaceSymbol>&
     return entries;
 }
 
-QList<LanguageListEntry> projectSymbolEntries(const std::vector<ProjectSymbolIndex::Symbol>& symbols)
+QList<LanguageListEntry> projectSymbolEntries(const std::vector<ProjectSymbolIndex::Symbol>& symbols, const OpenFile& open)
 {
     QList<LanguageListEntry> entries;
     const std::size_t count = std::min<std::size_t>(symbols.size(), std::size_t(listLimit));
@@ -74,9 +82,9 @@ QList<LanguageListEntry> projectSymbolEntries(const std::vector<ProjectSymbolInd
         const int line = symbol.line;
         entries.append({symbol.name,
                         symbol.kind + QStringLiteral(" · ") + QFileInfo(path).fileName() + u':' + QString::number(line),
-                        [path, line] {
-                            if (EditorShell::openFile)
-                                EditorShell::openFile(path, line);
+                        [open, path, line] {
+                            if (open)
+                                open(path, line);
                         }});
     }
     return entries;
@@ -122,8 +130,8 @@ void showProjectSymbols(EditorLanguageFeature& language, const QRectF& rect, qui
         return;
     }
     // Walking a project reads thousands of files: never on the interface thread.
-    showBuiltList(language, rect, ticket, [root = ProjectSymbolIndex::root(*document->fileURL)] {
-        return projectSymbolEntries(ProjectSymbolIndex::symbols(root, indexLimit));
+    showBuiltList(language, rect, ticket, [root = ProjectSymbolIndex::root(*document->fileURL), open = fileOpener(language)] {
+        return projectSymbolEntries(ProjectSymbolIndex::symbols(root, indexLimit), open);
     }, [](EditorLanguageFeature&) { LanguageCommandFeedback::beep(); });
 }
 

@@ -41,12 +41,13 @@ void showCallList(EditorLanguageFeature& language, const QString& title, const Q
                   const QRectF& rect);
 
 using OpenLocation = std::function<void(const LSPLocation&)>;
+using OpenFile = std::function<void(const QString& path, int line)>;
 // Rows of the server's symbols that have a location, in order: the name, and
 // the container and kind name joined by " · ".
 QList<LanguageListEntry> workspaceSymbolEntries(const QList<LSPWorkspaceSymbol>& symbols, const OpenLocation& open);
 // Rows of the first listLimit index symbols: the name, and "kind · file:line";
-// choosing one opens its file at its line.
-QList<LanguageListEntry> projectSymbolEntries(const std::vector<ProjectSymbolIndex::Symbol>& symbols);
+// choosing one opens its file at its 1-based line through `open`.
+QList<LanguageListEntry> projectSymbolEntries(const std::vector<ProjectSymbolIndex::Symbol>& symbols, const OpenFile& open);
 // Rows of calls: the name, and the detail and file name joined by " · ".
 QList<LanguageListEntry> callEntries(const QList<LSPCallHierarchyItem>& calls, const OpenLocation& open);
 

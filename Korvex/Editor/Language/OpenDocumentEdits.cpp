@@ -1,6 +1,6 @@
 #include "OpenDocumentEdits.h"
 
-#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
@@ -11,9 +11,7 @@ namespace OpenDocumentEdits {
 
 QList<OpenDocument> all(EditorViewController& fallback)
 {
-    QList<EditorViewController*> editors;
-    if (EditorShell::openEditors)
-        editors = EditorShell::openEditors();
+    QList<EditorViewController*> editors = fallback.host().openEditors();
     // An editor outside the shell's windows (a pane, one made by a test) still
     // holds its own documents.
     if (!editors.contains(&fallback))

@@ -3,7 +3,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/EditorSettings.h>
-#include <Korvex/Editor/EditorShell.h>
+#include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include "MarkdownToolbarView.h"
@@ -248,10 +248,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
         if (self)
             self->revealMarkdownSource(text);
     };
-    preview->onOpenFile = [](const QString& path, int line) {
-        if (EditorShell::openFile)
-            EditorShell::openFile(path, line);
-    };
+    preview->onOpenFile = [&host = m_editor.host()](const QString& path, int line) { host.openFile(path, line); };
     preview->show();
     m_preview = preview;
     m_state = MarkdownDisplayState::split();
