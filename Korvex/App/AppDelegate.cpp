@@ -26,7 +26,6 @@
 #include <Korvex/Hex/HexViewerWindowController.h>
 #include <Korvex/Preferences/PreferencesShell.h>
 #include <Korvex/Toolbar/InWindowMenuBar.h>
-#include <Korvex/Toolbar/ToolbarCommandPath.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
 
@@ -111,9 +110,6 @@ AppDelegate::~AppDelegate()
         EditorShell::textContextMenu = {};
         SidebarShell::compareAsLeft = {};
         SidebarShell::compareWithCurrent = {};
-        ToolbarCommandPath::send = {};
-        ToolbarCommandPath::state = {};
-        ToolbarCommandPath::recordedMacroSteps = {};
         InWindowMenuBar::mainMenu = {};
         PreferencesShell::owner = nullptr;
         PreferencesShell::languageDidChange = {};
@@ -176,15 +172,7 @@ void AppDelegate::becomeApplicationDelegate()
     };
     SidebarShell::compareAsLeft = [this](const QUrl& url) { presentComparePicker(url); };
     SidebarShell::compareWithCurrent = [this](const QUrl& url) { compareFileWithCurrentFromSidebar(url); };
-    // The toolbar reaches commands through the one router, like the menus.
-    ToolbarCommandPath::send = [](const QString& selector, QObject* sender, EditorViewController& editor) {
-        return CommandRouter::send(selector, sender, editor);
-    };
-    ToolbarCommandPath::state = [](const QString& selector, EditorViewController& editor) {
-        return CommandRouter::state(selector, editor);
-    };
     InWindowMenuBar::mainMenu = [] { return static_cast<const QMenuBar*>(MainMenu::installed()); };
-    ToolbarCommandPath::recordedMacroSteps = [] { return int(MacroManager::shared().steps.size()); };
     installPreferencesHooks();
 }
 

@@ -11,6 +11,7 @@ class EditorViewController;
 class QAction;
 class QObject;
 class QWidget;
+class ToolbarCommandHost;
 
 // Sends commands to their receiver, in place of a responder chain: gathers the
 // context (key window, focused widget, compare window, focused editor, delegate)
@@ -20,8 +21,14 @@ class QWidget;
 // the key window, else the focused editor: the editor whose view holds the focus
 // (an extra pane's editor when a pane has it), or the key window's editor. Tab,
 // sidebar and pin commands go to the window's top-level editor
-// (EditorCommands::actsOnWindow). A selector nobody registered is disabled.
-// Main thread only.
+// (CommandSpec::actsOnWindow). A selector nobody registered is disabled.
+//
+// A command the editor answers follows its enabling rule (CommandSpec::enabling)
+// for every sender alike: while the rule does not hold for the editor it would
+// reach, the command is disabled and neither its item, its key, its button nor its
+// palette row runs it. The standard editing commands follow theirs while that
+// editor's text view has the focus; the delegate's and the compare window's
+// commands follow their own validation only. Main thread only.
 namespace CommandRouter {
 
 // Makes `item` send `selector`, with `delegate` (when given) as the delegate its
@@ -46,6 +53,8 @@ bool send(const QString& selector, QObject* sender = nullptr);
 // when it is not the key window.
 bool send(const QString& selector, QObject* sender, EditorViewController& windowEditor);
 CommandState state(const QString& selector, EditorViewController& windowEditor);
+// The host every toolbar is given: send and state above, and the recorded macro.
+ToolbarCommandHost& toolbarHost();
 
 // The editor that receives a `selector` routed to the focused editor now, if any.
 EditorViewController* targetEditor(const QString& selector);

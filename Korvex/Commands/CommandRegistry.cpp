@@ -34,6 +34,29 @@ CommandRegistry& CommandRegistry::shared()
     return registry;
 }
 
+void CommandRegistry::describe(const CommandSpec& spec)
+{
+    m_specs.insert(QString::fromLatin1(spec.id), spec);
+}
+
+void CommandRegistry::describe(std::span<const CommandSpec> specs)
+{
+    for (const CommandSpec& spec : specs)
+        describe(spec);
+}
+
+const CommandSpec* CommandRegistry::spec(const QString& id) const
+{
+    const auto found = m_specs.constFind(id);
+    return found == m_specs.constEnd() ? nullptr : &*found;
+}
+
+bool CommandRegistry::actsOnWindow(const QString& id) const
+{
+    const CommandSpec* facts = spec(id);
+    return facts && facts->actsOnWindow;
+}
+
 void CommandRegistry::add(const QString& selector, CommandReceiver receiver, CommandHandler run,
                           CommandValidation validate)
 {
@@ -59,6 +82,7 @@ void CommandRegistry::remove(const QString& selector, CommandReceiver receiver)
 void CommandRegistry::clear()
 {
     m_commands.clear();
+    m_specs.clear();
 }
 
 const Command* CommandRegistry::find(const QString& selector, CommandReceiver receiver) const

@@ -4,6 +4,8 @@
 #include "EditorTabStrip.h"
 #include "EditorViewController.h"
 
+#include "EditorCommandIds.h"
+
 #include <functional>
 #include <utility>
 
@@ -14,23 +16,22 @@ using CheckSource = std::function<bool(const EditorViewController&)>;
 // The check mark of each switch item. Line numbers, highlighting, auto-indent and
 // soft tabs follow the stored setting (true unless it holds false), so another
 // window switching them off clears the mark here too; wrap, minimap, status line
-// split, the tab strip and the sidebar follow this window.
+// split and the tab strip follow this window. Each switch turns to the opposite
+// of its mark, so the mark always shows what the switch toggles.
 const std::pair<const char*, CheckSource> checkSources[] = {
-    {"menuToggleLineNumbers:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowLineNumbers"), true); }},
-    {"menuToggleWordWrap:", [](const EditorViewController& editor) { return editor.isWordWrapEnabled; }},
-    {"menuToggleInvisibles:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowInvisibles"), false); }},
-    {"menuToggleMinimap:", [](const EditorViewController& editor) { return editor.isMinimapVisible; }},
-    {"menuToggleStatusBar:", [](const EditorViewController& editor) { return editor.isStatusBarVisible; }},
-    {"menuToggleHighlighting:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("HighlightingEnabled"), true); }},
-    {"menuToggleAutoIndent:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("AutoIndent"), true); }},
-    {"menuToggleSoftTabs:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SoftTabs"), true); }},
-    {"menuToggleSplitEditor:", [](const EditorViewController& editor) { return editor.isSplitVisible; }},
-    {"menuToggleSmallToolbar:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SmallToolbar"), false); }},
-    {"menuToggleTabBar:", [](const EditorViewController& editor) {
+    {EditorCommandIds::toggleLineNumbers, [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowLineNumbers"), true); }},
+    {EditorCommandIds::toggleWordWrap, [](const EditorViewController& editor) { return editor.isWordWrapEnabled; }},
+    {EditorCommandIds::toggleInvisibles, [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowInvisibles"), false); }},
+    {EditorCommandIds::toggleMinimap, [](const EditorViewController& editor) { return editor.isMinimapVisible; }},
+    {EditorCommandIds::toggleStatusBar, [](const EditorViewController& editor) { return editor.isStatusBarVisible; }},
+    {EditorCommandIds::toggleHighlighting, [](const auto&) { return EditorSettings::storedBool(QStringLiteral("HighlightingEnabled"), true); }},
+    {EditorCommandIds::toggleAutoIndent, [](const auto&) { return EditorSettings::storedBool(QStringLiteral("AutoIndent"), true); }},
+    {EditorCommandIds::toggleSoftTabs, [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SoftTabs"), true); }},
+    {EditorCommandIds::toggleSplitEditor, [](const EditorViewController& editor) { return editor.isSplitVisible; }},
+    {EditorCommandIds::toggleTabBar, [](const EditorViewController& editor) {
          QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
          return strip && !strip->isHidden();
      }},
-    {"toggleSidebarAction:", [](const EditorViewController& editor) { return editor.sidebarIsVisible; }},
 };
 
 } // namespace

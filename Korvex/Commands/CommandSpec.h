@@ -1,0 +1,46 @@
+#pragma once
+
+#include "KeyEquivalent.h"
+
+// When a command can run, decided from the window editor's state (see
+// CommandEnablingFacts). The main menu, the toolbar and the palette all apply the
+// command's one rule.
+enum class CommandEnabling {
+    always,
+    document,     // the editor shows a document
+    modified,     // ... and it is modified
+    anyModified,  // some tab's document is modified (no tab strip or no tabs: as modified)
+    file,         // the shown document has a file
+    editable,     // the editor has an editable text view
+    textView,     // the editor has a text view
+    selection,    // the text view's selection is not empty
+    canUndo,
+    canRedo,
+    macro,        // the recorded macro has a step
+};
+
+// How a command shows as a toolbar button, where that differs from its menu item.
+struct CommandToolbarFace {
+    const char* title = nullptr;   // none: the command's title
+    const char* icon = "";         // icon-set name without the "tabler-" prefix; empty: the symbol
+    const char* symbol = nullptr;  // the system symbol shown when the icon set has no such image
+};
+
+// Everything the interface shows of one command, registered once by the module
+// that implements it (CommandRegistry::describe), under the id its handlers are
+// registered with. Menus, the toolbar catalog and the palette list ids only and
+// read title, key, image and enabling from here. Texts are Traditional Chinese
+// source strings, translated when shown.
+struct CommandSpec {
+    const char* id = "";
+    const char* title = "";             // the menu item's title
+    KeyEquivalent key{};                // the main menu's key equivalent
+    const char* image = "";             // the menu item's symbol; empty: none
+    const char* paletteTitle = nullptr; // the palette row's title; none: `title`
+    CommandToolbarFace toolbar{};
+    CommandEnabling enabling = CommandEnabling::always;
+    // The command acts on the window's top-level editor even when it arrives at
+    // the editor of an extra pane (the tab strip, the sidebar, the window pin and
+    // the toolbar belong to the window).
+    bool actsOnWindow = false;
+};
