@@ -6,7 +6,6 @@
 #include "MacroManager.h"
 
 #include <Korvex/Editor/EditorCommands.h>
-#include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -237,9 +236,6 @@ bool CommandRouter::validate(QAction* item)
         return item->isEnabled();
     const CommandContext context = itemContext(item);
     CommandState state = routedState(context);
-    // A switch nobody registered yet still shows the editor's setting.
-    if (!CommandRegistry::shared().route(context) && context.editor)
-        state.checked = EditorMenuValidation::checkMark(*context.editor, context.selector);
     if (state.checked) {
         item->setCheckable(true);
         item->setChecked(*state.checked);

@@ -120,9 +120,15 @@ const Command* CommandRegistry::route(const CommandContext& context) const
 CommandState CommandRegistry::state(const CommandContext& context) const
 {
     const Command* command = route(context);
-    if (!command)
-        return {.enabled = false, .checked = std::nullopt};
-    return command->validate ? command->validate(context) : CommandState{};
+    CommandState state = !command         ? CommandState{.enabled = false, .checked = std::nullopt}
+                       : command->validate ? command->validate(context)
+                                           : CommandState{};
+    // A switch shows its mark also while nobody answers it.
+    if (!state.checked) {
+        if (const CommandSpec* facts = spec(context.selector); facts && facts->checked)
+            state.checked = facts->checked(context);
+    }
+    return state;
 }
 
 bool CommandRegistry::perform(const CommandContext& context) const

@@ -97,7 +97,8 @@ public:
     // Runs the routed command; false (nothing ran) when none answers or its
     // validation says disabled.
     bool perform(const CommandContext& context) const;
-    // The routed command's state; disabled when none answers.
+    // The routed command's state; disabled when none answers. A switch's mark
+    // comes from its validation, else from its description (CommandSpec::checked).
     CommandState state(const CommandContext& context) const;
 
 private:

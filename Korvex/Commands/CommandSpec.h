@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CommandContext.h"
 #include "KeyEquivalent.h"
+
+#include <optional>
 
 // When a command can run, decided from the window editor's state (see
 // CommandEnablingFacts). The main menu, the toolbar and the palette all apply the
@@ -26,6 +29,10 @@ struct CommandToolbarFace {
     const char* symbol = nullptr;  // the system symbol shown when the icon set has no such image
 };
 
+// A switch's check mark as the command's receiver shows it now; none: no mark
+// (no receiver to read it from).
+using CommandCheckMark = std::optional<bool> (*)(const CommandContext& context);
+
 // Everything the interface shows of one command, registered once by the module
 // that implements it (CommandRegistry::describe), under the id its handlers are
 // registered with. Menus, the toolbar catalog and the palette list ids only and
@@ -39,6 +46,9 @@ struct CommandSpec {
     const char* paletteTitle = nullptr; // the palette row's title; none: `title`
     CommandToolbarFace toolbar{};
     CommandEnabling enabling = CommandEnabling::always;
+    // A switch's check mark; none: the command is no switch. Read fresh each time
+    // a menu opens, a palette row or a key asks.
+    CommandCheckMark checked = nullptr;
     // The command acts on the window's top-level editor even when it arrives at
     // the editor of an extra pane (the tab strip, the sidebar, the window pin and
     // the toolbar belong to the window).

@@ -2,7 +2,6 @@
 
 #include "EditorCommandGroups.h"
 #include "EditorClosedTabsFeature.h"
-#include "EditorMenuValidation.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
 
@@ -13,6 +12,7 @@
 namespace {
 
 using namespace KeyEquivalents;
+using EditorCommands::editorMark;
 
 // What the interface shows of the commands registered here.
 const CommandSpec commandSpecs[] = {
@@ -25,7 +25,7 @@ const CommandSpec commandSpecs[] = {
     {.id = EditorCommandIds::closeCurrentTabAction, .title = "關閉分頁", .key = key(cmd, "w"), .image = "xmark", .toolbar = {.symbol = "xmark"}, .enabling = CommandEnabling::document, .actsOnWindow = true},
     {.id = EditorCommandIds::reopenClosedTabAction, .title = "重新開啟關閉的分頁", .key = key(shift | cmd, "t"), .toolbar = {.symbol = "arrow.uturn.backward"}, .actsOnWindow = true},
     {.id = EditorCommandIds::goToLine, .title = "前往行…", .key = key(cmd, "l"), .image = "arrow.right.to.line", .toolbar = {.icon = "arrow-bar-to-right"}, .enabling = CommandEnabling::document},
-    {.id = EditorCommandIds::toggleSplitEditor, .title = "分割編輯器", .key = key(opt | cmd, "\\"), .image = "rectangle.split.2x1", .toolbar = {.icon = "layout-columns"}},
+    {.id = EditorCommandIds::toggleSplitEditor, .title = "分割編輯器", .key = key(opt | cmd, "\\"), .image = "rectangle.split.2x1", .toolbar = {.icon = "layout-columns"}, .checked = &editorMark<[](const EditorViewController& editor) { return editor.isSplitVisible; }>},
     {.id = EditorCommandIds::widenSplit, .title = "加寬分割", .toolbar = {.symbol = "arrow.left.and.right"}},
     {.id = EditorCommandIds::narrowSplit, .title = "收窄分割", .toolbar = {.symbol = "arrow.right.and.line.vertical.and.arrow.left"}},
     // The pane layout belongs to the window: sent from a focused pane it reaches
@@ -46,11 +46,9 @@ const CommandSpec commandSpecs[] = {
 void EditorCommands::registerCommands(CommandRegistry& registry)
 {
     registry.describe(commandSpecs);
-    // Switch items (split editor) take their check mark from the editor.
-    const CommandValidation checkMark = &EditorMenuValidation::switchState;
     const auto add = [&](const char* selector, void (EditorViewController::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [method](const CommandContext& context) { (context.editor->*method)(); }, checkMark);
+                     [method](const CommandContext& context) { (context.editor->*method)(); });
     };
     // Folding acts on the pane whose text view has the focus.
     const auto addForPane = [&](const char* selector, void (EditorViewController::*method)()) {
@@ -68,7 +66,7 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     add(EditorCommandIds::zoomOutAction, &EditorViewController::zoomOutAction);
     add(EditorCommandIds::closeCurrentTabAction, &EditorViewController::closeCurrentTabAction);
     registry.add(QString::fromLatin1(EditorCommandIds::reopenClosedTabAction), CommandReceiver::editor,
-                 [](const CommandContext& context) { context.editor->closedTabs().reopen(); }, checkMark);
+                 [](const CommandContext& context) { context.editor->closedTabs().reopen(); });
     add(EditorCommandIds::goToLine, static_cast<void (EditorViewController::*)()>(&EditorViewController::goToLine));
     // Split editor and pane layouts.
     add(EditorCommandIds::toggleSplitEditor, &EditorViewController::menuToggleSplitEditor);

@@ -17,6 +17,8 @@
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 #include "MarkdownCommandIds.h"
 
+#include <Korvex/Editor/EditorCommandGroups.h>
+
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
 #include <Platform/Foundation/UserDefaults.h>
@@ -654,6 +656,17 @@ void EditorMarkdownMode::print()
 namespace {
 
 using namespace KeyEquivalents;
+using EditorCommands::editorMark;
+
+constexpr CommandCheckMark previewOnlyMark = &editorMark<[](const EditorViewController& editor) {
+    return editor.markdown().preview() && editor.markdown().state().previewOnly;
+}>;
+constexpr CommandCheckMark editablePreviewMark = &editorMark<[](const EditorViewController& editor) {
+    return editor.markdown().preview() && editor.markdown().state().editable;
+}>;
+constexpr CommandCheckMark rawHTMLMark = &editorMark<[](const EditorViewController&) { return EditorSettings::plainBool(rawHTMLKey); }>;
+constexpr CommandCheckMark remoteImagesMark
+    = &editorMark<[](const EditorViewController&) { return EditorSettings::plainBool(remoteImagesKey); }>;
 
 // What the interface shows of the commands registered here.
 const CommandSpec commandSpecs[] = {
@@ -670,10 +683,10 @@ const CommandSpec commandSpecs[] = {
     {.id = MarkdownCommandIds::markdownTask, .title = "工作清單", .toolbar = {.icon = "checkbox"}, .enabling = CommandEnabling::editable},
     {.id = MarkdownCommandIds::markdownQuote, .title = "引用", .toolbar = {.icon = "quote"}, .enabling = CommandEnabling::editable},
     {.id = MarkdownCommandIds::markdownTable, .title = "表格", .toolbar = {.icon = "table"}, .enabling = CommandEnabling::editable},
-    {.id = MarkdownCommandIds::toggleMarkdownPreviewOnly, .title = "Markdown 純預覽", .key = key(opt | shift | cmd, "p"), .toolbar = {.icon = "eye-off"}},
-    {.id = MarkdownCommandIds::toggleMarkdownWYSIWYG, .title = "Markdown WYSIWYG", .toolbar = {.symbol = "rectangle.inset.filled"}},
-    {.id = MarkdownCommandIds::toggleMarkdownRemoteImages, .title = "允許遠端 Markdown 圖片"},
-    {.id = MarkdownCommandIds::toggleMarkdownRawHTML, .title = "允許 Markdown 原始 HTML"},
+    {.id = MarkdownCommandIds::toggleMarkdownPreviewOnly, .title = "Markdown 純預覽", .key = key(opt | shift | cmd, "p"), .toolbar = {.icon = "eye-off"}, .checked = previewOnlyMark},
+    {.id = MarkdownCommandIds::toggleMarkdownWYSIWYG, .title = "Markdown WYSIWYG", .toolbar = {.symbol = "rectangle.inset.filled"}, .checked = editablePreviewMark},
+    {.id = MarkdownCommandIds::toggleMarkdownRemoteImages, .title = "允許遠端 Markdown 圖片", .checked = remoteImagesMark},
+    {.id = MarkdownCommandIds::toggleMarkdownRawHTML, .title = "允許 Markdown 原始 HTML", .checked = rawHTMLMark},
     {.id = MarkdownCommandIds::toolbarMarkdownPreview, .title = "Markdown 預覽", .toolbar = {.icon = "eye"}},
 };
 
@@ -682,27 +695,16 @@ const CommandSpec commandSpecs[] = {
 void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
 {
     registry.describe(commandSpecs);
-    const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)(),
-                         std::function<std::optional<bool>(const EditorMarkdownMode&)> checked = {}) {
-        CommandValidation validate;
-        if (checked) {
-            validate = [checked](const CommandContext& context) {
-                return CommandState{.enabled = true, .checked = checked(context.editor->markdown())};
-            };
-        }
+    const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); }, validate);
+                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); });
     };
     // The preview beside the editor, also from preview-only mode; a beep for other documents.
     add(MarkdownCommandIds::toolbarMarkdownPreview, &EditorMarkdownMode::toolbarPreview);
-    add(MarkdownCommandIds::toggleMarkdownPreviewOnly, &EditorMarkdownMode::togglePreviewOnly,
-        [](const EditorMarkdownMode& mode) { return mode.preview() && mode.state().previewOnly; });
-    add(MarkdownCommandIds::toggleMarkdownWYSIWYG, &EditorMarkdownMode::toggleEditablePreview,
-        [](const EditorMarkdownMode& mode) { return mode.preview() && mode.state().editable; });
-    add(MarkdownCommandIds::toggleMarkdownRawHTML, &EditorMarkdownMode::toggleRawHTML,
-        [](const EditorMarkdownMode&) { return EditorSettings::plainBool(rawHTMLKey); });
-    add(MarkdownCommandIds::toggleMarkdownRemoteImages, &EditorMarkdownMode::toggleRemoteImages,
-        [](const EditorMarkdownMode&) { return EditorSettings::plainBool(remoteImagesKey); });
+    add(MarkdownCommandIds::toggleMarkdownPreviewOnly, &EditorMarkdownMode::togglePreviewOnly);
+    add(MarkdownCommandIds::toggleMarkdownWYSIWYG, &EditorMarkdownMode::toggleEditablePreview);
+    add(MarkdownCommandIds::toggleMarkdownRawHTML, &EditorMarkdownMode::toggleRawHTML);
+    add(MarkdownCommandIds::toggleMarkdownRemoteImages, &EditorMarkdownMode::toggleRemoteImages);
     // Exporting and printing render the document as Markdown: nothing to do
     // for a tab of plain text or code.
     const auto markdownOnly = [](const CommandContext& context) {
