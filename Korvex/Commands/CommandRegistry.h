@@ -49,17 +49,18 @@ struct Command {
 // Each module names its ids as constants in a header of its own
 // (`FindCommandIds::showFind`), so that a misspelt id does not compile, and in a
 // `registerCommands(CommandRegistry&)` function that Korvex/App/ModuleCommands.cpp
-// calls at start-up describes each command once (title, key, image, enabling,
-// toolbar face, window scope) and registers its handlers:
+// calls at start-up describes each command once (title, key, image, enabling rule,
+// check mark, toolbar face, window scope) and registers its handlers:
 //
 //     registry.describe({.id = FindCommandIds::showFind, .title = "尋找…", .key = key(cmd, "f")});
 //     registry.add(FindCommandIds::showFind, CommandReceiver::editor,
 //                  [](const CommandContext& context) { FindBar::show(*context.editor); });
 //
 // The handler runs on the main thread and may assume its receiver's pointer in the
-// context is set. A validation should stay cheap (it runs each time a menu opens)
-// and should say enabled unless the command cannot run at all: an item that would
-// do nothing now (no selection, nothing to undo) stays enabled and does nothing.
+// context is set. Whether the command fits the editor's present state (a
+// document, a selection, something to undo) is its description's enabling rule;
+// a validation should stay cheap (it runs each time a menu opens) and should say
+// enabled unless its receiver cannot run the command at all.
 //
 // One selector may be registered for several receivers (Save for the compare
 // window and for the editor); registering a selector for a receiver again replaces

@@ -5,9 +5,10 @@
 
 #include <optional>
 
-// When a command can run, decided from the window editor's state (see
-// CommandEnablingFacts). The main menu, the toolbar and the palette all apply the
-// command's one rule.
+// When a command can run, decided from its editor's state (ToolbarEnabling reads
+// it). The toolbar applies it to its buttons, and the command router to every
+// sender of a command the editor answers, so menu item, key, button and palette
+// row agree.
 enum class CommandEnabling {
     always,
     document,     // the editor shows a document
