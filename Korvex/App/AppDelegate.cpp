@@ -25,7 +25,6 @@
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
-#include <Korvex/Toolbar/ToolbarCommandPath.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
 
@@ -97,12 +96,8 @@ AppDelegate::~AppDelegate()
 {
     // The panel borrows this delegate as its host.
     delete std::exchange(findInFilesController, nullptr);
-    if (sharedDelegate == this) {
+    if (sharedDelegate == this)
         sharedDelegate = nullptr;
-        ToolbarCommandPath::send = {};
-        ToolbarCommandPath::state = {};
-        ToolbarCommandPath::recordedMacroSteps = {};
-    }
     // Windows are top-level widgets without a parent; the delegate that tracks them
     // takes them along.
     const QList<DocumentWindow*> windows = std::exchange(windowControllers, {});
@@ -136,16 +131,7 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::becomeApplicationDelegate()
 {
     sharedDelegate = this;
-    // The toolbar reaches commands through the one router, like the menus.
-    ToolbarCommandPath::send = [](const QString& selector, QObject* sender, EditorViewController& editor) {
-        return CommandRouter::send(selector, sender, editor);
-    };
-    ToolbarCommandPath::state = [](const QString& selector, EditorViewController& editor) {
-        return CommandRouter::state(selector, editor);
-    };
-    ToolbarCommandPath::recordedMacroSteps = [] { return int(MacroManager::shared().steps.size()); };
 }
-
 
 // MARK: Launch
 

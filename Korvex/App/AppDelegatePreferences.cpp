@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "AppPreferencesHost.h"
+#include "CommandRouter.h"
 #include "DocumentWindow.h"
 #include "MainMenu.h"
 
@@ -59,11 +60,10 @@ void AppDelegate::populateEditorThemeMenu(QMenu* menu)
     editorThemeMenu = menu;
     if (!menu)
         return;
-    ThemeMenu::populate(menu, {
-        .selectTheme = [this](QAction* item) { selectEditorTheme(item); },
-        .openThemeEditor = [this] { openThemeEditor(); },
-        .importTheme = [this] { importEditorTheme(); },
-        .exportTheme = [this] { exportEditorTheme(); },
+    // The items send registered commands, so macros record them like any menu item.
+    ThemeMenu::populate(menu, [this](QAction* item, const char* id) {
+        CommandRouter::setCommand(item, QString::fromLatin1(id), this);
+        QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
     });
 }
 

@@ -8,7 +8,7 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Appearance/ThemeManager.h>
-#include <Korvex/Commands/CommandPaletteRows.h>
+#include <Korvex/App/CommandPaletteRows.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Documents/Document.h>

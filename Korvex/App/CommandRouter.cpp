@@ -3,11 +3,15 @@
 #include "AppDelegate.h"
 #include "CompareCommands.h"
 #include "DocumentWindow.h"
+#include "MacroManager.h"
 
 #include <Korvex/Editor/EditorCommands.h>
-#include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Toolbar/ToolbarCommandHost.h>
+#include <Korvex/Toolbar/ToolbarEnabling.h>
+#include <Korvex/Toolbar/ToolbarItemState.h>
 
 #include <QAction>
 #include <QIcon>
@@ -59,6 +63,68 @@ EditorViewController* editorOf(QWidget* widget, bool outermost)
     return found;
 }
 
+class RouterToolbarHost final : public ToolbarCommandHost {
+public:
+    bool send(const QString& id, QObject* sender, EditorViewController& editor) override
+    {
+        return CommandRouter::send(id, sender, editor);
+    }
+    CommandState state(const QString& id, EditorViewController& editor) override
+    {
+        return CommandRouter::state(id, editor);
+    }
+    int recordedMacroSteps() const override { return int(MacroManager::shared().steps.size()); }
+};
+
+RouterToolbarHost& routerHost()
+{
+    static RouterToolbarHost host;
+    return host;
+}
+
+// Whether the command's toolbar enabling rule holds for the editor it would reach. Only
+// commands the editor answers follow it, and the standard editing commands while
+// the editor's text view has the focus (in another field they act on that field):
+// the compare window answers by its own rules, and the delegate's commands stay
+// offered and explain themselves (compare with an untitled tab says why not).
+bool ruleHolds(const CommandContext& context)
+{
+    const CommandRegistry& registry = CommandRegistry::shared();
+    const CommandSpec* spec = registry.spec(context.selector);
+    if (!spec || spec->enabling == CommandEnabling::always || !context.editor)
+        return true;
+    const Command* routed = registry.route(context);
+    if (!routed)
+        return true;
+    if (routed->receiver == CommandReceiver::focusedWidget) {
+        if (context.focusWidget != static_cast<QWidget*>(context.editor->editorTextView()))
+            return true;
+    } else if (routed->receiver != CommandReceiver::editor) {
+        return true;
+    }
+    ToolbarEditorFacts facts = ToolbarItemState::facts(*context.editor, routerHost());
+    // The tab strip belongs to the window's editor, also when a pane's has the command.
+    if (!facts.tabsModified) {
+        if (EditorViewController* window = editorOf(context.editor->isViewLoaded() ? context.editor->view() : nullptr, true);
+            window && window != context.editor)
+            facts.tabsModified = ToolbarItemState::facts(*window, routerHost()).tabsModified;
+    }
+    return ToolbarEnabling::isEnabled(spec->enabling, facts);
+}
+
+CommandState routedState(const CommandContext& context)
+{
+    CommandState state = CommandRegistry::shared().state(context);
+    if (state.enabled && !ruleHolds(context))
+        state.enabled = false;
+    return state;
+}
+
+bool performOnToolbar(const CommandContext& context)
+{
+    return ruleHolds(context) && CommandRegistry::shared().perform(context);
+}
+
 CommandContext itemContext(QAction* item)
 {
     CommandContext context = CommandRouter::context(CommandRouter::selectorOf(item), item);
@@ -84,7 +150,7 @@ QString CommandRouter::selectorOf(const QAction* item)
 
 EditorViewController* CommandRouter::targetEditor(const QString& selector)
 {
-    const bool outermost = EditorCommands::actsOnWindow(selector);
+    const bool outermost = CommandRegistry::shared().actsOnWindow(selector);
     if (EditorViewController* editor = editorOf(focusedWidget(), outermost))
         return editor;
     if (auto* window = qobject_cast<DocumentWindow*>(keyWindow()))
@@ -128,10 +194,17 @@ bool CommandRouter::send(const QString& selector, QObject* sender)
 
 namespace {
 
+// A toolbar's command acts in the toolbar's window, whichever window is key: on
+// its focused pane's editor and text view (the standard editing commands too), or
+// on the window's editor for the window's own commands.
 CommandContext windowContext(const QString& selector, QObject* sender, EditorViewController& windowEditor)
 {
     CommandContext context = CommandRouter::context(selector, sender);
-    context.editor = EditorCommands::actsOnWindow(selector) ? &windowEditor : windowEditor.focusedPaneEditor();
+    EditorViewController* pane = windowEditor.focusedPaneEditor();
+    context.editor = CommandRegistry::shared().actsOnWindow(selector) ? &windowEditor : pane;
+    context.focusWidget = pane ? pane->editorTextView() : nullptr;
+    context.keyWindow = windowEditor.isViewLoaded() ? windowEditor.view()->window() : nullptr;
+    context.compare = nullptr;
     return context;
 }
 
@@ -139,12 +212,17 @@ CommandContext windowContext(const QString& selector, QObject* sender, EditorVie
 
 bool CommandRouter::send(const QString& selector, QObject* sender, EditorViewController& windowEditor)
 {
-    return !selector.isEmpty() && CommandRegistry::shared().perform(windowContext(selector, sender, windowEditor));
+    return !selector.isEmpty() && performOnToolbar(windowContext(selector, sender, windowEditor));
 }
 
 CommandState CommandRouter::state(const QString& selector, EditorViewController& windowEditor)
 {
-    return CommandRegistry::shared().state(windowContext(selector, nullptr, windowEditor));
+    return routedState(windowContext(selector, nullptr, windowEditor));
+}
+
+ToolbarCommandHost& CommandRouter::toolbarHost()
+{
+    return routerHost();
 }
 
 CommandState CommandRouter::state(const QString& selector)
@@ -158,9 +236,6 @@ bool CommandRouter::validate(QAction* item)
         return item->isEnabled();
     const CommandContext context = itemContext(item);
     CommandState state = CommandRegistry::shared().state(context);
-    // A switch nobody registered yet still shows the editor's setting.
-    if (!CommandRegistry::shared().route(context) && context.editor)
-        state.checked = EditorMenuValidation::checkMark(*context.editor, context.selector);
     if (state.checked) {
         item->setCheckable(true);
         item->setChecked(*state.checked);

@@ -11,6 +11,7 @@ class EditorViewController;
 class QAction;
 class QObject;
 class QWidget;
+class ToolbarCommandHost;
 
 // Sends commands to their receiver, in place of a responder chain: gathers the
 // context (key window, focused widget, compare window, focused editor, delegate)
@@ -20,7 +21,16 @@ class QWidget;
 // the key window, else the focused editor: the editor whose view holds the focus
 // (an extra pane's editor when a pane has it), or the key window's editor. Tab,
 // sidebar and pin commands go to the window's top-level editor
-// (EditorCommands::actsOnWindow). A selector nobody registered is disabled.
+// (CommandSpec::actsOnWindow). A selector nobody registered is disabled.
+//
+// A menu item, key, palette row or macro step of a command whose receiver is
+// present is enabled unless its validation says otherwise: a command that cannot
+// act now (Save of an unmodified document, Cut without a selection) stays offered
+// and does nothing. A toolbar button follows the command's enabling rule
+// (CommandSpec::enabling) besides: while the rule does not hold for the editor it
+// would reach, the button is disabled and does not run it. The standard editing
+// commands follow theirs while that editor's text view has the focus; the
+// delegate's and the compare window's commands follow their own validation only.
 // Main thread only.
 namespace CommandRouter {
 
@@ -46,11 +56,13 @@ bool send(const QString& selector, QObject* sender = nullptr);
 // when it is not the key window.
 bool send(const QString& selector, QObject* sender, EditorViewController& windowEditor);
 CommandState state(const QString& selector, EditorViewController& windowEditor);
+// The host every toolbar is given: send and state above, and the recorded macro.
+ToolbarCommandHost& toolbarHost();
 
 // The editor that receives a `selector` routed to the focused editor now, if any.
 EditorViewController* targetEditor(const QString& selector);
 
-// The state of `selector` now (toolbar buttons and palette rows).
+// The state of `selector` now (palette rows).
 CommandState state(const QString& selector);
 // The enabled state (and, for switch items, the check mark) of an item as its menu
 // is about to show: registered commands whose receiver is present are enabled

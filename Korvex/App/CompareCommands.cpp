@@ -2,6 +2,9 @@
 
 #include <CompareUI/CompareViewController.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Commands/DelegateCommandIds.h>
+#include <Korvex/Editor/EditorCommandIds.h>
+#include <Korvex/Editor/Find/FindCommandIds.h>
 
 #include <QWidget>
 
@@ -16,13 +19,13 @@ void CompareCommands::registerCommands(CommandRegistry& registry)
         registry.add(QString::fromLatin1(selector), CommandReceiver::compareWindow,
                      [run](const CommandContext& context) { run(*context.compare); });
     };
-    add("saveDocument:", [](CompareViewController& view) { view.saveActive(); });
-    add("saveDocumentAs:", [](CompareViewController& view) { view.savePaneAs(view.activeSide()); });
-    add("saveAllDocuments:", [](CompareViewController& view) { view.saveAll(); });
-    add("menuReloadDocument:", [](CompareViewController& view) { view.reloadPane(view.activeSide()); });
-    add("closeCurrentTabAction:", [](CompareViewController& view) { view.closeCompare(); });
-    add("menuShowFind:", [](CompareViewController& view) { view.showFind(); });
-    add("menuFindNext:", [](CompareViewController& view) { view.findNextOrNextHunk(); });
-    add("menuFindPrevious:", [](CompareViewController& view) { view.findPreviousOrPreviousHunk(); });
-    add("menuFindWithSelection:", [](CompareViewController& view) { view.findWithSelection(); });
+    add(EditorCommandIds::saveDocument, [](CompareViewController& view) { view.saveActive(); });
+    add(EditorCommandIds::saveDocumentAs, [](CompareViewController& view) { view.savePaneAs(view.activeSide()); });
+    add(DelegateCommandIds::saveAllDocuments, [](CompareViewController& view) { view.saveAll(); });
+    add(EditorCommandIds::reloadDocument, [](CompareViewController& view) { view.reloadPane(view.activeSide()); });
+    add(EditorCommandIds::closeCurrentTabAction, [](CompareViewController& view) { view.closeCompare(); });
+    add(FindCommandIds::showFind, [](CompareViewController& view) { view.showFind(); });
+    add(FindCommandIds::findNext, [](CompareViewController& view) { view.findNextOrNextHunk(); });
+    add(FindCommandIds::findPrevious, [](CompareViewController& view) { view.findPreviousOrPreviousHunk(); });
+    add(FindCommandIds::findWithSelection, [](CompareViewController& view) { view.findWithSelection(); });
 }

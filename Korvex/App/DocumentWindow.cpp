@@ -1,10 +1,14 @@
 #include "DocumentWindow.h"
 
+#include "CommandRouter.h"
+
 #include <Korvex/Appearance/Localization.h>
 
 #include <Korvex/Chrome/EditorTabBarSetup.h>
+#include <Korvex/Chrome/TabBarController.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Editor/EditorCommandIds.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/WindowPin.h>
@@ -25,9 +29,10 @@ DocumentWindow::DocumentWindow(EditorHost& editorHost, SidebarHost& sidebarHost,
     EditorRootView* content = m_editor->view();
     content->setObjectName(QStringLiteral("DocumentContentView"));
     setCentralWidget(content);
-    setupTabBar(*m_editor);
+    if (TabBarController* strip = setupTabBar(*m_editor))
+        strip->sendCommand = [](QAction* item) { CommandRouter::send(item); };
     setupSidebar(*m_editor, sidebarHost);
-    FlatToolbarSetup::setupFlatToolbar(*m_editor);
+    FlatToolbarSetup::setupFlatToolbar(*m_editor, CommandRouter::toolbarHost());
     m_editor->setDocument(std::make_shared<Document>(DocumentDefaults::undoLimit()));
     installShortcuts();
     resize(contentSize);
@@ -65,16 +70,14 @@ DocumentWindow::~DocumentWindow()
 
 void DocumentWindow::installShortcuts()
 {
-    EditorViewController* editor = m_editor.get();
-    const auto add = [this](const QKeySequence& keys, std::function<void()> run) {
-        auto* action = new QAction(this);
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-        addAction(action);
-    };
-    // The main menu owns every other key; Ctrl++ is the second key of zoom in.
-    add(QKeySequence::ZoomIn, [editor] { editor->zoomInAction(); });
+    // The main menu owns every other key; Ctrl++ is the second key of zoom in. It
+    // sends the registered command like a menu item, so macros record it too.
+    auto* zoomIn = new QAction(this);
+    zoomIn->setShortcut(QKeySequence::ZoomIn);
+    zoomIn->setShortcutContext(Qt::WindowShortcut);
+    CommandRouter::setCommand(zoomIn, QString::fromLatin1(EditorCommandIds::zoomInAction), nullptr);
+    connect(zoomIn, &QAction::triggered, zoomIn, [zoomIn] { CommandRouter::send(zoomIn); });
+    addAction(zoomIn);
 }
 
 void DocumentWindow::focusEditor()

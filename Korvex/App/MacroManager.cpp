@@ -3,6 +3,7 @@
 #include "CommandRouter.h"
 #include "MainMenu.h"
 
+#include <Korvex/Commands/DelegateCommandIds.h>
 #include <Korvex/Commands/MacroKeys.h>
 
 #include <Platform/Foundation/Geometry.h>
@@ -137,8 +138,9 @@ void MacroManager::stopRecording()
 
 bool MacroManager::isMacroCommand(const QString& selector)
 {
-    return selector == QStringLiteral("toggleMacroRecording:") || selector == QStringLiteral("playMacro:")
-        || selector == QStringLiteral("playSavedMacro:") || selector == QStringLiteral("saveMacro:");
+    using namespace DelegateCommandIds;
+    return selector == QLatin1String(toggleMacroRecording) || selector == QLatin1String(playMacro)
+        || selector == QLatin1String(playSavedMacro) || selector == QLatin1String(saveMacro);
 }
 
 void MacroManager::recordMenuItem(QAction* item)

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "KeyEquivalent.h"
+#include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Commands/KeyEquivalent.h>
 
 #include <QString>
 
 #include <vector>
 
-// The main menu as data: every menu, item, separator and submenu with its source
-// title, action selector, target, key equivalent and symbol image, in menu order.
-// Widget-free, so the tree and its key equivalents are tested without a window;
-// MainMenu turns it into menus.
+// The main menu as data: every menu, item, separator and submenu in menu order.
+// The tree names each item's command by id; its title, key equivalent and symbol
+// image are the command's own (CommandSpec), filled in from the registry when the
+// tree is built. Widget-free, so the tree and its key equivalents are tested
+// without a window; MainMenu turns it into menus.
 struct MenuEntry {
     enum class Kind {
         item,
@@ -33,6 +35,9 @@ struct MenuEntry {
     QString image;  // symbol name; empty: none
     bool enabled = true;
     bool translated = true;  // false: the title is shown as written
+    // The item shows its command under a title and key of its own instead of the
+    // command's (a second item of one command).
+    bool ownFace = false;
     Role role = Role::none;
     std::vector<MenuEntry> children;  // the submenu's entries
 };
@@ -41,9 +46,10 @@ namespace MainMenuTree {
 
 // The ten top-level menus in order. The grammar item of the Tools menu depends
 // on whether every grammar pack the manifest lists is in the application bundle.
-std::vector<MenuEntry> menus(bool hasBundledPacks);
+// Items of commands nobody described keep an empty title.
+std::vector<MenuEntry> menus(bool hasBundledPacks, const CommandRegistry& registry = CommandRegistry::shared());
 
-// The key of the first item sending `selector` that has one; empty for none.
-KeyEquivalent keyFor(const QString& selector);
+// The key equivalent of the command `selector`; empty for none.
+KeyEquivalent keyFor(const QString& selector, const CommandRegistry& registry = CommandRegistry::shared());
 
 } // namespace MainMenuTree

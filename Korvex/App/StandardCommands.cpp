@@ -4,6 +4,7 @@
 #include "DocumentWindow.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Commands/StandardCommandIds.h>
 #include <Platform/Text/TextView.h>
 
 #include <QApplication>
@@ -22,13 +23,13 @@ struct EditCommand {
 };
 
 constexpr EditCommand editCommands[] = {
-    {"undo:", &Platform::TextView::undo, "undo"},
-    {"redo:", &Platform::TextView::redo, "redo"},
-    {"cut:", &Platform::TextView::cut, "cut"},
-    {"copy:", &Platform::TextView::copy, "copy"},
-    {"paste:", &Platform::TextView::paste, "paste"},
-    {"delete:", nullptr, nullptr},
-    {"selectAll:", &Platform::TextView::selectAll, "selectAll"},
+    {StandardCommandIds::undo, &Platform::TextView::undo, "undo"},
+    {StandardCommandIds::redo, &Platform::TextView::redo, "redo"},
+    {StandardCommandIds::cut, &Platform::TextView::cut, "cut"},
+    {StandardCommandIds::copy, &Platform::TextView::copy, "copy"},
+    {StandardCommandIds::paste, &Platform::TextView::paste, "paste"},
+    {StandardCommandIds::deleteSelection, nullptr, nullptr},
+    {StandardCommandIds::selectAll, &Platform::TextView::selectAll, "selectAll"},
 };
 
 // Whether `focus` answers the command; runs it unless `dryRun`.
@@ -103,10 +104,30 @@ void terminate()
     QCoreApplication::quit();
 }
 
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = StandardCommandIds::undo, .title = "復原", .key = key(cmd, "z"), .image = "arrow.uturn.backward", .toolbar = {.icon = "arrow-back-up"}, .enabling = CommandEnabling::canUndo},
+    {.id = StandardCommandIds::redo, .title = "重做", .key = key(shift | cmd, "z"), .image = "arrow.uturn.forward", .toolbar = {.icon = "arrow-forward-up"}, .enabling = CommandEnabling::canRedo},
+    {.id = StandardCommandIds::cut, .title = "剪下", .key = key(cmd, "x"), .image = "scissors", .toolbar = {.icon = "scissors"}, .enabling = CommandEnabling::selection},
+    {.id = StandardCommandIds::copy, .title = "複製", .key = key(cmd, "c"), .image = "doc.on.doc", .toolbar = {.icon = "copy"}, .enabling = CommandEnabling::selection},
+    {.id = StandardCommandIds::paste, .title = "貼上", .key = key(cmd, "v"), .image = "doc.on.clipboard", .toolbar = {.icon = "clipboard"}, .enabling = CommandEnabling::editable},
+    {.id = StandardCommandIds::deleteSelection, .title = "刪除", .image = "trash"},
+    {.id = StandardCommandIds::selectAll, .title = "全選", .key = key(cmd, "a"), .image = "selection.pin.in.out", .toolbar = {.symbol = "rectangle.dashed"}, .enabling = CommandEnabling::textView},
+    {.id = StandardCommandIds::performClose, .title = "關閉視窗", .key = key(shift | cmd, "w"), .image = "xmark.rectangle"},
+    {.id = StandardCommandIds::performMiniaturize, .title = "最小化", .key = key(cmd, "m"), .image = "minus.circle"},
+    {.id = StandardCommandIds::performZoom, .title = "縮放", .image = "arrow.up.left.and.arrow.down.right"},
+    {.id = StandardCommandIds::arrangeInFront, .title = "帶到最前"},
+    {.id = StandardCommandIds::terminate, .title = "結束 Korvex", .key = key(cmd, "q")},
+    {.id = StandardCommandIds::orderFrontCharacterPalette, .title = "特殊字元…", .image = "character.cursor.ibeam"},
+};
+
 } // namespace
 
 void StandardCommands::registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     for (const EditCommand& command : editCommands) {
         registry.add(
             QString::fromLatin1(command.selector), CommandReceiver::focusedWidget,
@@ -120,10 +141,10 @@ void StandardCommands::registerCommands(CommandRegistry& registry)
         registry.add(QString::fromLatin1(selector), CommandReceiver::keyWindow,
                      [run](const CommandContext& context) { run(context.keyWindow); });
     };
-    addWindow("performClose:", [](QWidget* window) { window->close(); });
-    addWindow("performMiniaturize:", [](QWidget* window) { window->showMinimized(); });
-    addWindow("performZoom:", zoom);
-    addWindow("arrangeInFront:", arrangeInFront);
+    addWindow(StandardCommandIds::performClose, [](QWidget* window) { window->close(); });
+    addWindow(StandardCommandIds::performMiniaturize, [](QWidget* window) { window->showMinimized(); });
+    addWindow(StandardCommandIds::performZoom, zoom);
+    addWindow(StandardCommandIds::arrangeInFront, arrangeInFront);
 
-    registry.add(QStringLiteral("terminate:"), CommandReceiver::delegate, [](const CommandContext&) { terminate(); });
+    registry.add(QString::fromLatin1(StandardCommandIds::terminate), CommandReceiver::delegate, [](const CommandContext&) { terminate(); });
 }

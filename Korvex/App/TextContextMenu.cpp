@@ -3,27 +3,24 @@
 #include "CommandRouter.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/StandardCommandIds.h>
 
 #include <QMenu>
 
 QMenu* TextContextMenu::make(QWidget* parent)
 {
-    struct Entry {
-        const char* title;  // none: a separator
-        const char* selector;
-    };
-    static constexpr Entry entries[] = {
-        {"復原", "undo:"},  {"重做", "redo:"},  {nullptr, nullptr},     {"剪下", "cut:"}, {"複製", "copy:"},
-        {"貼上", "paste:"}, {"刪除", "delete:"}, {nullptr, nullptr}, {"全選", "selectAll:"},
-    };
+    using namespace StandardCommandIds;
+    // The commands in order; none: a separator. Titles are the commands' own.
+    static constexpr const char* ids[] = {undo, redo, nullptr, cut, copy, paste, deleteSelection, nullptr, selectAll};
     auto* menu = new QMenu(parent);
-    for (const Entry& entry : entries) {
-        if (!entry.title) {
+    for (const char* id : ids) {
+        if (!id) {
             menu->addSeparator();
             continue;
         }
-        QAction* item = menu->addAction(Localization::string(QString::fromUtf8(entry.title)));
-        CommandRouter::setCommand(item, QString::fromLatin1(entry.selector), nullptr);
+        const CommandSpec* spec = CommandRegistry::shared().spec(QString::fromLatin1(id));
+        QAction* item = menu->addAction(spec ? Localization::string(QString::fromUtf8(spec->title)) : QString());
+        CommandRouter::setCommand(item, QString::fromLatin1(id), nullptr);
         item->setEnabled(CommandRouter::validate(item));
         QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
     }

@@ -69,20 +69,6 @@ TabBarController* setupTabBar(EditorViewController& editor)
             return QStringLiteral("single");
         return weak->paneLayout == EditorPaneLayout::two ? QStringLiteral("two") : QStringLiteral("four");
     };
-    controller->onPaneLayoutChosen = [weak](const QString& layout) {
-        if (!weak)
-            return;
-        if (layout == QLatin1String("two"))
-            weak->menuSetPaneLayoutTwo();
-        else if (layout == QLatin1String("four"))
-            weak->menuSetPaneLayoutFour();
-        else
-            weak->menuSetPaneLayoutSingle();
-    };
-    controller->onFocusNextPane = [weak] {
-        if (weak)
-            weak->menuFocusNextPane();
-    };
     editor.ensureInitialTab();
     editor.layoutBareEditor(false);
     editor.bringChromeToFront();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QMenu;
 
 // The tab strip of one top-level editor window: the list of tabs, the selection
@@ -36,8 +37,9 @@ public:
     // The window's pane layout ("single", "two", "four") for the split menu's check
     // mark, the layout chosen in it, and its next-pane entry.
     std::function<QString()> currentPaneLayout;
-    std::function<void(const QString& layout)> onPaneLayoutChosen;
-    std::function<void()> onFocusNextPane;
+    // Sends the command of a chosen split-menu item (it carries the command id as
+    // its "selector" property); none: the items do nothing.
+    std::function<void(QAction* item)> sendCommand;
 
     TabCollectionViewDataSource dataSource;
     std::optional<qsizetype> selectedTabIndex;

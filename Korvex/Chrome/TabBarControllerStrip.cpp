@@ -11,7 +11,10 @@
 #include "TablerIcon.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/ChromeBackgroundView.h>
+#include <Korvex/Editor/EditorCommandIds.h>
+#include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/SystemColors.h>
 #include <Platform/Foundation/Dispatch.h>
 
@@ -254,34 +257,37 @@ QMenu* TabBarController::makeTemplateMenu(QWidget* parent)
 QMenu* TabBarController::makeSplitMenu(QWidget* parent)
 {
     struct Entry {
-        const char* title;
+        const char* command;
         const char* layout;
         const char* icon;
     };
     static constexpr Entry entries[] = {
-        {"單一編輯器", "single", "square"},
-        {"左右分割", "two", "layout-columns"},
-        {"四分割", "four", "layout-grid"},
+        {EditorCommandIds::setPaneLayoutSingle, "single", "square"},
+        {EditorCommandIds::setPaneLayoutTwo, "two", "layout-columns"},
+        {EditorCommandIds::setPaneLayoutFour, "four", "layout-grid"},
     };
     const QString current = currentPaneLayout ? currentPaneLayout() : QStringLiteral("single");
     auto* menu = new QMenu(parent);
+    // Each item sends its registered command, like the main menu's items.
+    const auto addCommand = [this, menu](const char* id) {
+        const CommandSpec* spec = CommandRegistry::shared().spec(QString::fromLatin1(id));
+        QAction* action = menu->addAction(spec ? Localization::string(QString::fromUtf8(spec->title)) : QString());
+        action->setProperty(EditorCommands::selectorProperty, QString::fromLatin1(id));
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (sendCommand)
+                sendCommand(action);
+        });
+        return action;
+    };
     for (const Entry& entry : entries) {
-        const QString layout = QString::fromUtf8(entry.layout);
-        QAction* action = menu->addAction(Localization::string(QString::fromUtf8(entry.title)));
+        QAction* action = addCommand(entry.command);
         action->setIcon(QIcon(TablerIcon::image(QString::fromUtf8(entry.icon), 16,
                                                 menu->palette().color(QPalette::WindowText))));
         action->setCheckable(true);
-        action->setChecked(layout == current);
-        connect(action, &QAction::triggered, this, [this, layout] {
-            if (onPaneLayoutChosen)
-                onPaneLayoutChosen(layout);
-        });
+        action->setChecked(QString::fromUtf8(entry.layout) == current);
     }
     menu->addSeparator();
-    menu->addAction(Localization::string(QStringLiteral("下一個分割窗格")), this, [this] {
-        if (onFocusNextPane)
-            onFocusNextPane();
-    });
+    addCommand(EditorCommandIds::focusNextPane);
     return menu;
 }
 

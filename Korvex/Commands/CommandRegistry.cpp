@@ -34,6 +34,29 @@ CommandRegistry& CommandRegistry::shared()
     return registry;
 }
 
+void CommandRegistry::describe(const CommandSpec& spec)
+{
+    m_specs.insert(QString::fromLatin1(spec.id), spec);
+}
+
+void CommandRegistry::describe(std::span<const CommandSpec> specs)
+{
+    for (const CommandSpec& spec : specs)
+        describe(spec);
+}
+
+const CommandSpec* CommandRegistry::spec(const QString& id) const
+{
+    const auto found = m_specs.constFind(id);
+    return found == m_specs.constEnd() ? nullptr : &*found;
+}
+
+bool CommandRegistry::actsOnWindow(const QString& id) const
+{
+    const CommandSpec* facts = spec(id);
+    return facts && facts->actsOnWindow;
+}
+
 void CommandRegistry::add(const QString& selector, CommandReceiver receiver, CommandHandler run,
                           CommandValidation validate)
 {
@@ -59,6 +82,7 @@ void CommandRegistry::remove(const QString& selector, CommandReceiver receiver)
 void CommandRegistry::clear()
 {
     m_commands.clear();
+    m_specs.clear();
 }
 
 const Command* CommandRegistry::find(const QString& selector, CommandReceiver receiver) const
@@ -96,9 +120,15 @@ const Command* CommandRegistry::route(const CommandContext& context) const
 CommandState CommandRegistry::state(const CommandContext& context) const
 {
     const Command* command = route(context);
-    if (!command)
-        return {.enabled = false, .checked = std::nullopt};
-    return command->validate ? command->validate(context) : CommandState{};
+    CommandState state = !command         ? CommandState{.enabled = false, .checked = std::nullopt}
+                       : command->validate ? command->validate(context)
+                                           : CommandState{};
+    // A switch shows its mark also while nobody answers it.
+    if (!state.checked) {
+        if (const CommandSpec* facts = spec(context.selector); facts && facts->checked)
+            state.checked = facts->checked(context);
+    }
+    return state;
 }
 
 bool CommandRegistry::perform(const CommandContext& context) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandContext.h"
+#include "CommandSpec.h"
 
 #include <QHash>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Who answers a command. The router tries them in this order and the first one
@@ -38,22 +40,28 @@ struct Command {
     CommandValidation validate;
 };
 
-// The one table of commands, by selector name ("saveDocument:", "toggleWindowPin").
+// The one table of commands, by id (the selector name: "saveDocument:",
+// "toggleWindowPin"; stored toolbar layouts, macros and key files name them).
 // The main menu, key bindings, the toolbar, the command palette and macro playback
 // all look commands up here (through CommandRouter in Korvex/App); a selector
 // nobody registered shows disabled and its key does nothing.
 //
-// Each module registers the commands it implements, one line each, in a
-// `registerCommands(CommandRegistry&)` function of its own that
-// Korvex/App/ModuleCommands.cpp calls at start-up:
+// Each module names its ids as constants in a header of its own
+// (`FindCommandIds::showFind`), so that a misspelt id does not compile, and in a
+// `registerCommands(CommandRegistry&)` function that Korvex/App/ModuleCommands.cpp
+// calls at start-up describes each command once (title, key, image, enabling rule,
+// check mark, toolbar face, window scope) and registers its handlers:
 //
-//     registry.add("menuShowFind:", CommandReceiver::editor,
+//     registry.describe({.id = FindCommandIds::showFind, .title = "尋找…", .key = key(cmd, "f")});
+//     registry.add(FindCommandIds::showFind, CommandReceiver::editor,
 //                  [](const CommandContext& context) { FindBar::show(*context.editor); });
 //
 // The handler runs on the main thread and may assume its receiver's pointer in the
 // context is set. A validation should stay cheap (it runs each time a menu opens)
-// and should say enabled unless the command cannot run at all: an item that would
-// do nothing now (no selection, nothing to undo) stays enabled and does nothing.
+// and should say enabled unless its receiver cannot run the command at all: an
+// item that would do nothing now (no selection, nothing to undo) stays enabled and
+// does nothing. Whether a toolbar button fits the editor's present state (a
+// document, a selection, something to undo) is its description's enabling rule.
 //
 // One selector may be registered for several receivers (Save for the compare
 // window and for the editor); registering a selector for a receiver again replaces
@@ -63,9 +71,18 @@ public:
     // The application's registry.
     static CommandRegistry& shared();
 
+    // The command's facts; describing an id again replaces them.
+    void describe(const CommandSpec& spec);
+    void describe(std::span<const CommandSpec> specs);
+    // The facts of `id`; null when nobody described it.
+    const CommandSpec* spec(const QString& id) const;
+    // Whether `id` acts on the window's top-level editor (CommandSpec::actsOnWindow).
+    bool actsOnWindow(const QString& id) const;
+
     void add(const QString& selector, CommandReceiver receiver, CommandHandler run,
              CommandValidation validate = {});
     void remove(const QString& selector, CommandReceiver receiver);
+    // Forgets every handler and every description.
     void clear();
 
     // The registration of `selector` for `receiver`, if any.
@@ -82,11 +99,13 @@ public:
     // Runs the routed command; false (nothing ran) when none answers or its
     // validation says disabled.
     bool perform(const CommandContext& context) const;
-    // The routed command's state; disabled when none answers.
+    // The routed command's state; disabled when none answers. A switch's mark
+    // comes from its validation, else from its description (CommandSpec::checked).
     CommandState state(const CommandContext& context) const;
 
 private:
     QHash<QString, std::vector<Command>> m_commands;
+    QHash<QString, CommandSpec> m_specs;
 };
 
 // Whether `receiver` is present in `context`.

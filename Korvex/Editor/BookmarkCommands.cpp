@@ -8,6 +8,7 @@
 
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include "EditorCommandIds.h"
 
 namespace {
 
@@ -34,25 +35,36 @@ void goTo(const Target& target, std::optional<qint64> line)
         target.editor->goToLine(qsizetype(*line));
 }
 
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = EditorCommandIds::toggleBookmark, .title = "切換書籤", .key = key(ctrl | cmd, "b").onLinux(QKeySequence(Qt::CTRL | Qt::Key_F2)), .toolbar = {.icon = "bookmark"}, .enabling = CommandEnabling::document},
+    {.id = EditorCommandIds::nextBookmark, .title = "下一個書籤", .toolbar = {.symbol = "chevron.right"}, .enabling = CommandEnabling::document},
+    {.id = EditorCommandIds::previousBookmark, .title = "上一個書籤", .toolbar = {.symbol = "chevron.left"}, .enabling = CommandEnabling::document},
+    {.id = EditorCommandIds::clearBookmarks, .title = "清除所有書籤", .toolbar = {.symbol = "bookmark.slash"}, .enabling = CommandEnabling::document},
+};
+
 } // namespace
 
 void BookmarkCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.add(QStringLiteral("menuToggleBookmark:"), CommandReceiver::editor, [](const CommandContext& context) {
+    registry.describe(commandSpecs);
+    registry.add(QString::fromLatin1(EditorCommandIds::toggleBookmark), CommandReceiver::editor, [](const CommandContext& context) {
         if (const std::optional<Target> found = target(context)) {
             found->document->bookmarks().toggle(found->caretLine);
             found->editor->refreshBookmarkHighlights();
         }
     });
-    registry.add(QStringLiteral("menuNextBookmark:"), CommandReceiver::editor, [](const CommandContext& context) {
+    registry.add(QString::fromLatin1(EditorCommandIds::nextBookmark), CommandReceiver::editor, [](const CommandContext& context) {
         if (const std::optional<Target> found = target(context))
             goTo(*found, found->document->bookmarks().next(found->caretLine));
     });
-    registry.add(QStringLiteral("menuPreviousBookmark:"), CommandReceiver::editor, [](const CommandContext& context) {
+    registry.add(QString::fromLatin1(EditorCommandIds::previousBookmark), CommandReceiver::editor, [](const CommandContext& context) {
         if (const std::optional<Target> found = target(context))
             goTo(*found, found->document->bookmarks().previous(found->caretLine));
     });
-    registry.add(QStringLiteral("menuClearBookmarks:"), CommandReceiver::editor, [](const CommandContext& context) {
+    registry.add(QString::fromLatin1(EditorCommandIds::clearBookmarks), CommandReceiver::editor, [](const CommandContext& context) {
         if (const std::optional<Target> found = target(context)) {
             found->document->bookmarks().clear();
             found->editor->refreshBookmarkHighlights();

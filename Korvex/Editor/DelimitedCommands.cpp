@@ -9,6 +9,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editing/DelimitedText.h>
+#include "EditorCommandIds.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -95,11 +96,21 @@ void filterRows(const CommandContext& context)
         rewrite(*block, DelimitedText::filtered(block->text, block->delimiter, *answer));
 }
 
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = EditorCommandIds::alignDelimitedColumns, .title = "對齊欄位", .toolbar = {.icon = "table"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::sortDelimitedColumn, .title = "依欄位排序…", .toolbar = {.symbol = "arrow.up.arrow.down.square"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::filterDelimited, .title = "篩選資料列…", .toolbar = {.symbol = "line.3.horizontal.decrease.circle"}, .enabling = CommandEnabling::editable},
+};
+
 } // namespace
 
 void DelimitedCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.add(QStringLiteral("menuAlignDelimitedColumns:"), CommandReceiver::editor, &alignColumns);
-    registry.add(QStringLiteral("menuSortDelimitedColumn:"), CommandReceiver::editor, &sortByColumn);
-    registry.add(QStringLiteral("menuFilterDelimited:"), CommandReceiver::editor, &filterRows);
+    registry.describe(commandSpecs);
+    registry.add(QString::fromLatin1(EditorCommandIds::alignDelimitedColumns), CommandReceiver::editor, &alignColumns);
+    registry.add(QString::fromLatin1(EditorCommandIds::sortDelimitedColumn), CommandReceiver::editor, &sortByColumn);
+    registry.add(QString::fromLatin1(EditorCommandIds::filterDelimited), CommandReceiver::editor, &filterRows);
 }

@@ -9,6 +9,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editing/CaseMapping.h>
+#include "EditorCommandIds.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -78,20 +79,31 @@ void insertFilePath(const CommandContext& context)
         view->insertText(document->fileURL->toLocalFile(), view->selectedRange());
 }
 
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = EditorCommandIds::uppercase, .title = "大寫", .toolbar = {.icon = "letter-case"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::lowercase, .title = "小寫", .toolbar = {.icon = "letter-case"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::insertDateTime, .title = "日期與時間", .image = "calendar", .toolbar = {.symbol = "calendar"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::insertFilePath, .title = "文件路徑", .image = "link", .toolbar = {.symbol = "doc.text"}, .enabling = CommandEnabling::editable},
+};
+
 } // namespace
 
 void DocumentTextCommands::registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     const auto addForView = [&](const char* selector, std::function<void(EditorTextView&)> run) {
         EditorCommands::addForTextView(registry, selector, std::move(run));
     };
-    addForView("menuUppercase:", [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::uppercased); });
-    addForView("menuLowercase:", [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::lowercased); });
-    addForView("menuInsertDateTime:", [](EditorTextView& view) {
+    addForView(EditorCommandIds::uppercase, [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::uppercased); });
+    addForView(EditorCommandIds::lowercase, [](EditorTextView& view) { view.rewriteSelections(&CaseMapping::lowercased); });
+    addForView(EditorCommandIds::insertDateTime, [](EditorTextView& view) {
         view.insertText(Localization::localizedDate(QDateTime::currentDateTime()), view.selectedRange());
     });
-    registry.add(QStringLiteral("menuInsertFilePath:"), CommandReceiver::editor, &insertFilePath);
-    registry.add(QStringLiteral("menuSetEncoding:"), CommandReceiver::editor, &setEncoding);
-    registry.add(QStringLiteral("menuReloadWithEncoding:"), CommandReceiver::editor, &reloadWithEncoding);
-    registry.add(QStringLiteral("menuSetLineEnding:"), CommandReceiver::editor, &setLineEnding);
+    registry.add(QString::fromLatin1(EditorCommandIds::insertFilePath), CommandReceiver::editor, &insertFilePath);
+    registry.add(QString::fromLatin1(EditorCommandIds::setEncoding), CommandReceiver::editor, &setEncoding);
+    registry.add(QString::fromLatin1(EditorCommandIds::reloadWithEncoding), CommandReceiver::editor, &reloadWithEncoding);
+    registry.add(QString::fromLatin1(EditorCommandIds::setLineEnding), CommandReceiver::editor, &setLineEnding);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Korvex/Commands/CommandContext.h>
+
 #include <QString>
 
 #include <functional>
@@ -8,7 +10,6 @@
 
 class CommandRegistry;
 class EditorTextView;
-struct CommandContext;
 
 // The editor's command groups, each registered from a file of its own and all
 // through EditorCommands::registerCommands.
@@ -35,6 +36,14 @@ void registerCommands(CommandRegistry& registry);
 }
 
 namespace EditorCommands {
+
+// A switch's check mark (CommandSpec::checked) read from the editor the command
+// reaches; none without one.
+template <auto read>
+std::optional<bool> editorMark(const CommandContext& context)
+{
+    return context.editor ? std::optional<bool>(read(*context.editor)) : std::nullopt;
+}
 
 // The text view of the pane that has the focus (the window's own when none
 // has); none while the editor shows no text view.

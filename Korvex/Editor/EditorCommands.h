@@ -17,9 +17,4 @@ inline constexpr char selectorProperty[] = "selector";
 // Registers the commands the editor controller implements.
 void registerCommands(CommandRegistry& registry);
 
-// Whether `selector` acts on the window's top-level editor even when it arrives
-// at the editor of an extra pane (the tab strip, the sidebar and the window pin
-// belong to the window).
-bool actsOnWindow(const QString& selector);
-
 } // namespace EditorCommands

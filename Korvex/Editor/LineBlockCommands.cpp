@@ -9,6 +9,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editing/LineBlock.h>
 #include <Korvex/Editing/LineMoves.h>
+#include "EditorCommandIds.h"
 
 namespace {
 
@@ -18,10 +19,28 @@ void moveOrDelete(EditorTextView& view, const std::optional<LineMoves::Edit>& ed
         view.replaceDroppingExtraCarets(edit->range, edit->replacement, edit->caret);
 }
 
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = EditorCommandIds::sortLinesAscending, .title = "遞增排序", .paletteTitle = "遞增排序行", .toolbar = {.symbol = "arrow.up.to.line"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::sortLinesDescending, .title = "遞減排序", .paletteTitle = "遞減排序行", .toolbar = {.symbol = "arrow.down.to.line"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::reverseLines, .title = "反轉行序", .toolbar = {.symbol = "arrow.up.arrow.down"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::uniqueLines, .title = "移除重複行", .toolbar = {.symbol = "line.3.horizontal.decrease"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::joinLines, .title = "合併行", .toolbar = {.symbol = "arrow.triangle.merge"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::duplicateLine, .title = "複製目前行", .key = key(cmd, "d"), .toolbar = {.symbol = "plus.square.on.square"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::deleteLine, .title = "刪除目前行", .key = key(shift | cmd, "k"), .toolbar = {.symbol = "trash"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::moveLineUp, .title = "上移一行", .key = key(opt | cmd, KeyEquivalent::upArrow), .toolbar = {.symbol = "arrow.up"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::moveLineDown, .title = "下移一行", .key = key(opt | cmd, KeyEquivalent::downArrow), .toolbar = {.symbol = "arrow.down"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::indentLines, .title = "增加縮排", .key = key(cmd, "]"), .toolbar = {.symbol = "increase.indent"}, .enabling = CommandEnabling::editable},
+    {.id = EditorCommandIds::outdentLines, .title = "減少縮排", .key = key(cmd, "["), .toolbar = {.symbol = "decrease.indent"}, .enabling = CommandEnabling::editable},
+};
+
 } // namespace
 
 void LineBlockCommands::registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     const auto add = [&](const char* selector, std::function<void(EditorTextView&)> run) {
         EditorCommands::addForTextView(registry, selector, std::move(run));
     };
@@ -31,21 +50,21 @@ void LineBlockCommands::registerCommands(CommandRegistry& registry)
         });
     };
 
-    addRewrite("menuSortLinesAscending:", &LineBlock::sortedAscending);
-    addRewrite("menuSortLinesDescending:", &LineBlock::sortedDescending);
-    addRewrite("menuReverseLines:", &LineBlock::reversed);
-    addRewrite("menuUniqueLines:", &LineBlock::unique);
-    addRewrite("menuJoinLines:", &LineBlock::joined);
-    addRewrite("menuDuplicateLine:", &LineBlock::duplicated);
-    add("menuIndentLines:", [](EditorTextView& view) { view.shiftSelectedLines(false); });
-    add("menuOutdentLines:", [](EditorTextView& view) { view.shiftSelectedLines(true); });
-    add("menuDeleteLine:", [](EditorTextView& view) {
+    addRewrite(EditorCommandIds::sortLinesAscending, &LineBlock::sortedAscending);
+    addRewrite(EditorCommandIds::sortLinesDescending, &LineBlock::sortedDescending);
+    addRewrite(EditorCommandIds::reverseLines, &LineBlock::reversed);
+    addRewrite(EditorCommandIds::uniqueLines, &LineBlock::unique);
+    addRewrite(EditorCommandIds::joinLines, &LineBlock::joined);
+    addRewrite(EditorCommandIds::duplicateLine, &LineBlock::duplicated);
+    add(EditorCommandIds::indentLines, [](EditorTextView& view) { view.shiftSelectedLines(false); });
+    add(EditorCommandIds::outdentLines, [](EditorTextView& view) { view.shiftSelectedLines(true); });
+    add(EditorCommandIds::deleteLine, [](EditorTextView& view) {
         moveOrDelete(view, LineMoves::deleteLines(*view.textStorage(), view.selectedRange()));
     });
-    add("menuMoveLineUp:", [](EditorTextView& view) {
+    add(EditorCommandIds::moveLineUp, [](EditorTextView& view) {
         moveOrDelete(view, LineMoves::moveLines(*view.textStorage(), view.selectedRange(), true));
     });
-    add("menuMoveLineDown:", [](EditorTextView& view) {
+    add(EditorCommandIds::moveLineDown, [](EditorTextView& view) {
         moveOrDelete(view, LineMoves::moveLines(*view.textStorage(), view.selectedRange(), false));
     });
 }

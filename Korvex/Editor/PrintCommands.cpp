@@ -7,15 +7,29 @@
 #include "EditorViewController.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
+#include "EditorCommandIds.h"
 #include <Platform/UI/DialogPresentation.h>
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
+namespace {
+
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = EditorCommandIds::printDocument, .title = "列印…", .key = key(cmd, "p"), .toolbar = {.icon = "printer"}, .enabling = CommandEnabling::document},
+    {.id = EditorCommandIds::pageSetup, .title = "頁面設定…"},
+};
+
+} // namespace
+
 void PrintCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.add(QStringLiteral("printDocument:"), CommandReceiver::editor, [](const CommandContext& context) {
+    registry.describe(commandSpecs);
+    registry.add(QString::fromLatin1(EditorCommandIds::printDocument), CommandReceiver::editor, [](const CommandContext& context) {
         EditorTextView* view = EditorCommands::focusedTextView(context);
         if (!view)
             return;
@@ -26,7 +40,7 @@ void PrintCommands::registerCommands(CommandRegistry& registry)
             return;
         DocumentPrinter::print(view->string(), view->font(), view->tabWidth(), printer);
     });
-    registry.add(QStringLiteral("pageSetup:"), CommandReceiver::editor, [](const CommandContext& context) {
+    registry.add(QString::fromLatin1(EditorCommandIds::pageSetup), CommandReceiver::editor, [](const CommandContext& context) {
         QPageSetupDialog dialog(&DocumentPrinter::sharedPrinter(), context.editor->view()->window());
         Platform::keepInFront(&dialog);
         dialog.exec();

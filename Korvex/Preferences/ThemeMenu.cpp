@@ -2,6 +2,8 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Appearance/ThemeManager.h>
+#include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Commands/DelegateCommandIds.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QAction>
@@ -11,30 +13,25 @@ namespace ThemeMenu {
 
 namespace {
 
-QAction* addCommand(QMenu* menu, const QString& source, const std::function<void()>& handler)
+QAction* addCommand(QMenu* menu, const char* id, const CommandBinder& bind)
 {
-    QAction* item = menu->addAction(Localization::string(source));
-    QObject::connect(item, &QAction::triggered, menu, [handler] {
-        if (handler)
-            handler();
-    });
+    const CommandSpec* spec = CommandRegistry::shared().spec(QString::fromLatin1(id));
+    QAction* item = menu->addAction(spec ? Localization::string(QString::fromUtf8(spec->title)) : QString());
+    bind(item, id);
     return item;
 }
 
-QAction* addThemeItem(QMenu* menu, const QString& title, const std::function<void(QAction*)>& select)
+QAction* addThemeItem(QMenu* menu, const QString& title, const CommandBinder& bind)
 {
     QAction* item = menu->addAction(title);
     item->setCheckable(true);
-    QObject::connect(item, &QAction::triggered, menu, [item, select] {
-        if (select)
-            select(item);
-    });
+    bind(item, DelegateCommandIds::selectEditorTheme);
     return item;
 }
 
 } // namespace
 
-void populate(QMenu* menu, const Handlers& handlers)
+void populate(QMenu* menu, const CommandBinder& bind)
 {
     // An item may be refilling its own menu from its handler: old items go later.
     const QList<QAction*> oldItems = menu->actions();
@@ -47,22 +44,22 @@ void populate(QMenu* menu, const Handlers& handlers)
     const EditorTheme& chosen = ThemeManager::shared().editorTheme();
 
     QAction* followSystem
-        = addThemeItem(menu, Localization::string(QStringLiteral("跟隨系統（VS Code）")), handlers.selectTheme);
+        = addThemeItem(menu, Localization::string(QStringLiteral("跟隨系統（VS Code）")), bind);
     followSystem->setChecked(!themeStored);
     menu->addSeparator();
 
     QList<EditorTheme> themes = EditorTheme::allThemes();
     themes.append(ThemeManager::shared().customEditorThemes());
     for (const EditorTheme& theme : std::as_const(themes)) {
-        QAction* item = addThemeItem(menu, theme.name, handlers.selectTheme);
+        QAction* item = addThemeItem(menu, theme.name, bind);
         item->setData(QVariant::fromValue(theme));
         item->setChecked(themeStored && chosen.name == theme.name && chosen.isDark == theme.isDark);
     }
     menu->addSeparator();
 
-    addCommand(menu, QStringLiteral("編輯自訂主題…"), handlers.openThemeEditor);
-    addCommand(menu, QStringLiteral("匯入主題…"), handlers.importTheme);
-    addCommand(menu, QStringLiteral("輸出目前主題…"), handlers.exportTheme);
+    addCommand(menu, DelegateCommandIds::openThemeEditor, bind);
+    addCommand(menu, DelegateCommandIds::importEditorTheme, bind);
+    addCommand(menu, DelegateCommandIds::exportEditorTheme, bind);
 }
 
 std::optional<EditorTheme> themeOf(const QAction* item)

@@ -6,8 +6,9 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorMenuValidation.h>
+#include <Korvex/Editor/EditorCommandGroups.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include "SidebarCommandIds.h"
 
 namespace {
 
@@ -55,23 +56,35 @@ void showMode(EditorViewController& editor, Mode mode)
         sidebar->showMode(mode);
 }
 
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = SidebarCommandIds::toggleSidebarAction, .title = "顯示側邊欄", .key = key(ctrl | cmd, "0").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0)), .paletteTitle = "切換側邊欄", .toolbar = {.icon = "layout-sidebar"}, .checked = &EditorCommands::editorMark<[](const EditorViewController& editor) { return editor.sidebarIsVisible; }>, .actsOnWindow = true},
+    {.id = SidebarCommandIds::revealCurrentFile, .title = "在側邊欄顯示目前檔案", .key = key(shift | cmd, "e"), .image = "sidebar.left", .toolbar = {.symbol = "scope"}, .actsOnWindow = true},
+    {.id = SidebarCommandIds::filterSidebar, .title = "搜尋側邊欄…", .key = key(ctrl | cmd, "f").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E)), .image = "line.3.horizontal.decrease.circle", .toolbar = {.symbol = "line.3.horizontal.decrease.circle"}, .actsOnWindow = true},
+    {.id = SidebarCommandIds::clearSidebarFilter, .title = "清除側邊欄篩選", .toolbar = {.symbol = "xmark.circle"}, .actsOnWindow = true},
+    {.id = SidebarCommandIds::showDiagnostics, .title = "診斷…", .key = key(opt | cmd, "e"), .image = "exclamationmark.triangle", .toolbar = {.symbol = "stethoscope"}},
+    {.id = SidebarCommandIds::showDocumentOutline, .title = "文件大綱…", .key = key(ctrl | cmd, "o").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)), .image = "list.bullet.indent", .toolbar = {.icon = "list"}},
+};
+
 } // namespace
 
 void SidebarCommands::registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     const auto add = [&](const char* selector, void (*run)(EditorViewController&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(*context.editor); });
     };
-    registry.add(QStringLiteral("toggleSidebarAction:"), CommandReceiver::editor,
-                 [](const CommandContext& context) { context.editor->toggleSidebarAction(); },
-                 &EditorMenuValidation::switchState);
-    add("menuRevealCurrentFile:", revealCurrentFile);
-    add("menuFilterSidebar:", filterSidebar);
-    add("menuClearSidebarFilter:", [](EditorViewController& editor) {
+    registry.add(QString::fromLatin1(SidebarCommandIds::toggleSidebarAction), CommandReceiver::editor,
+                 [](const CommandContext& context) { context.editor->toggleSidebarAction(); });
+    add(SidebarCommandIds::revealCurrentFile, revealCurrentFile);
+    add(SidebarCommandIds::filterSidebar, filterSidebar);
+    add(SidebarCommandIds::clearSidebarFilter, [](EditorViewController& editor) {
         if (SidebarViewController* sidebar = SidebarViewController::of(editor))
             sidebar->setFilter(QString());
     });
-    add("menuShowDocumentOutline:", [](EditorViewController& editor) { showMode(editor, Mode::outline); });
-    add("menuShowDiagnostics:", [](EditorViewController& editor) { showMode(editor, Mode::diagnostics); });
+    add(SidebarCommandIds::showDocumentOutline, [](EditorViewController& editor) { showMode(editor, Mode::outline); });
+    add(SidebarCommandIds::showDiagnostics, [](EditorViewController& editor) { showMode(editor, Mode::diagnostics); });
 }

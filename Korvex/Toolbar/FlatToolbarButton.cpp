@@ -1,6 +1,6 @@
 #include "FlatToolbarButton.h"
 
-#include "ToolbarCommandPath.h"
+#include "ToolbarCommandHost.h"
 
 #include <Korvex/Chrome/TablerIcon.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -16,15 +16,16 @@ FlatToolbarButton::FlatToolbarButton(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_target && !m_action.isEmpty() && ToolbarCommandPath::send)
-            ToolbarCommandPath::send(m_action, this, *m_target);
+        if (m_target && m_host && !m_action.isEmpty())
+            m_host->send(m_action, this, *m_target);
     });
 }
 
-void FlatToolbarButton::setAction(const QString& selector, EditorViewController* target)
+void FlatToolbarButton::setAction(const QString& selector, EditorViewController* target, ToolbarCommandHost* host)
 {
     m_action = selector;
     m_target = target;
+    m_host = host;
 }
 
 EditorViewController* FlatToolbarButton::target() const

@@ -13,6 +13,11 @@ class UserDefaults;
 // The toolbar's fixed catalog of commands, its default row, and the rule that turns
 // the stored toolbar settings into the row a window shows. Widget-free.
 //
+// The catalog places a command id on each button; the button's label, icon and
+// enabling rule are the command's own (CommandSpec), read from the shared command
+// registry when the catalog is first used, so the modules describe their commands
+// (ModuleCommands) before any toolbar is made.
+//
 // Settings: "FlatToolbarItemOrder" (raw values of the shown commands in order;
 // absent: the default row), "FlatToolbarHiddenItems" (raw values left out of any
 // row), "SmallToolbar" (small icons and buttons).

@@ -2,24 +2,14 @@
 
 #include "FlatToolbarItemID.h"
 
+#include <Korvex/Commands/CommandSpec.h>
+
 #include <QString>
 
 #include <optional>
 
-// When a toolbar button is enabled, decided from its window's editor.
-enum class ToolbarEnablingRule {
-    always,
-    document,     // the editor shows a document
-    modified,     // ... and it is modified
-    anyModified,  // some tab's document is modified (no tab strip or no tabs: as modified)
-    file,         // the shown document has a file
-    editable,     // the editor has an editable text view
-    textView,     // the editor has a text view
-    selection,    // the text view's selection is not empty
-    canUndo,
-    canRedo,
-    macro,        // the recorded macro has a step
-};
+// When a toolbar button is enabled: the rule of its command (CommandSpec::enabling).
+using ToolbarEnablingRule = CommandEnabling;
 
 // One command of the toolbar catalog.
 struct FlatToolbarItemSpec {

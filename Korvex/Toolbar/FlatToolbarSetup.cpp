@@ -75,14 +75,14 @@ private:
 
 } // namespace
 
-FlatToolbarView* FlatToolbarSetup::setupFlatToolbar(EditorViewController& editor)
+FlatToolbarView* FlatToolbarSetup::setupFlatToolbar(EditorViewController& editor, ToolbarCommandHost& host)
 {
     if (editor.isPaneMode)
         return nullptr;
     if (FlatToolbarView* existing = FlatToolbarView::of(editor))
         return existing;
     auto* toolbar = new FlatToolbarView(&editor, FlatToolbarCatalog::currentItems(Platform::UserDefaults::standard()),
-                                        editor.view());
+                                        host, editor.view());
     auto* follower = new FlatToolbarFollower(editor, toolbar);
     toolbar->show();
     // Each click may change what the others can do (undo after cut, save after paste).

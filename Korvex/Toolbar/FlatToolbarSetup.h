@@ -6,6 +6,7 @@
 
 class EditorViewController;
 class FlatToolbarView;
+class ToolbarCommandHost;
 
 // The flat toolbar of a document window's editor and the three commands that
 // manage it. The window chrome installs it once; pane editors get none.
@@ -14,8 +15,9 @@ namespace FlatToolbarSetup {
 // Creates the toolbar in the editor view's top band (kept across the full width
 // and 30 points high), with the row the settings give, and keeps its buttons'
 // states current as the editor's documents, text and selection change. Returns
-// the existing toolbar when there is one; none for a pane editor.
-FlatToolbarView* setupFlatToolbar(EditorViewController& editor);
+// the existing toolbar when there is one; none for a pane editor. `host` runs the
+// toolbar's commands and outlives it.
+FlatToolbarView* setupFlatToolbar(EditorViewController& editor, ToolbarCommandHost& host);
 
 // Stores `order` as the toolbar order, removes the hidden items and gives this
 // window's toolbar the new row; other windows keep theirs until rebuilt.

@@ -42,9 +42,10 @@ QSet<QString> hiddenRawValues()
 } // namespace
 
 FlatToolbarView::FlatToolbarView(EditorViewController* editor, const QList<FlatToolbarItemSpec>& items,
-                                 QWidget* parent)
+                                 ToolbarCommandHost& host, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
+    , m_host(host)
     , m_toolbarItems(items)
 {
     setObjectName(toolbarName);
@@ -69,7 +70,7 @@ void FlatToolbarView::buildButtons()
     const int iconSize = FlatToolbarLayout::metrics(false).iconSize;
     for (const FlatToolbarItemSpec& toolbarItem : std::as_const(m_toolbarItems)) {
         auto* button = new FlatToolbarButton(this);
-        button->setAction(toolbarItem.action, m_editor);
+        button->setAction(toolbarItem.action, m_editor, &m_host);
         button->setImage(ToolbarIcons::iconName(toolbarItem), iconSize);
         button->show();
         connect(button, &QAbstractButton::clicked, this, &FlatToolbarView::commandSent);
@@ -156,9 +157,9 @@ void FlatToolbarView::refreshState()
 {
     if (!m_editor)
         return;
-    const ToolbarEditorFacts facts = ToolbarItemState::facts(*m_editor);
+    const ToolbarEditorFacts facts = ToolbarItemState::facts(*m_editor, m_host);
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
-        it.value()->setEnabled(ToolbarItemState::isEnabled(*m_editor, it.key(), facts));
+        it.value()->setEnabled(ToolbarItemState::isEnabled(*m_editor, it.key(), facts, m_host));
 
     const int iconSize = FlatToolbarLayout::metrics(smallToolbar()).iconSize;
     const bool wordWrap = m_editor->isWordWrapEnabled;
@@ -201,7 +202,7 @@ void FlatToolbarView::showMoreMenu()
         return;
     if (m_shownMenu)
         m_shownMenu->deleteLater();
-    QMenu* menu = ToolbarMoreMenu::make(*m_editor, this);
+    QMenu* menu = ToolbarMoreMenu::make(*m_editor, m_host, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_shownMenu = menu;
     menu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height() + 1)));

@@ -13,6 +13,7 @@
 class EditorViewController;
 class FlatToolbarButton;
 class QMenu;
+class ToolbarCommandHost;
 
 // The flat toolbar of one editor window: a 30-point strip of icon buttons across
 // the top of the editor's view, one per item, with the more button at the right
@@ -25,7 +26,9 @@ class FlatToolbarView : public QWidget {
 public:
     static constexpr int height = 30;
 
-    FlatToolbarView(EditorViewController* editor, const QList<FlatToolbarItemSpec>& items, QWidget* parent = nullptr);
+    // `host` runs the buttons' and the More menu's commands and outlives the toolbar.
+    FlatToolbarView(EditorViewController* editor, const QList<FlatToolbarItemSpec>& items, ToolbarCommandHost& host,
+                    QWidget* parent = nullptr);
 
     // The toolbar of an editor's window, if it has one.
     static FlatToolbarView* of(const EditorViewController& editor);
@@ -42,6 +45,7 @@ public:
     void layoutButtons();
 
     EditorViewController* editor() const;
+    ToolbarCommandHost& host() const { return m_host; }
     const QList<FlatToolbarItemSpec>& toolbarItems() const { return m_toolbarItems; }
     // The ids of the items in order, followed by `more`.
     QList<FlatToolbarItemID> itemIDs() const;
@@ -72,6 +76,7 @@ private:
     void applyImages(int iconSize);
 
     QPointer<EditorViewController> m_editor;
+    ToolbarCommandHost& m_host;
     QList<FlatToolbarItemSpec> m_toolbarItems;
     QHash<FlatToolbarItemID, FlatToolbarButton*> m_buttons;
     FlatToolbarButton* m_moreButton = nullptr;

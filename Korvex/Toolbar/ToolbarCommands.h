@@ -2,12 +2,8 @@
 
 class CommandRegistry;
 
-// The toolbar's own commands: the clipboard, select-all, undo and redo buttons,
-// the Markdown preview button, the small-toolbar, customize and reset commands,
-// and the buttons that send another registered command (new window, open, save
-// all, find in files, pin, macros, ...) under a toolbar name. A forwarded command
-// runs and validates exactly as the main menu's item does; one whose target
-// nobody registered yet shows disabled.
+// The commands that manage the toolbar itself: small toolbar, customize and reset.
+// The toolbar's buttons send the commands of the modules that implement them.
 namespace ToolbarCommands {
 
 void registerCommands(CommandRegistry& registry);

@@ -1,7 +1,7 @@
 #include "ToolbarItemState.h"
 
 #include "FlatToolbarCatalog.h"
-#include "ToolbarCommandPath.h"
+#include "ToolbarCommandHost.h"
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -11,7 +11,7 @@
 
 #include <Platform/Foundation/UndoManager.h>
 
-ToolbarEditorFacts ToolbarItemState::facts(const EditorViewController& editor)
+ToolbarEditorFacts ToolbarItemState::facts(const EditorViewController& editor, const ToolbarCommandHost& host)
 {
     ToolbarEditorFacts facts;
     if (const std::shared_ptr<Document>& document = editor.document()) {
@@ -34,23 +34,24 @@ ToolbarEditorFacts ToolbarItemState::facts(const EditorViewController& editor)
             facts.canRedo = undo->canRedo();
         }
     }
-    facts.recordedMacroSteps = ToolbarCommandPath::recordedMacroSteps ? ToolbarCommandPath::recordedMacroSteps() : 0;
+    facts.recordedMacroSteps = host.recordedMacroSteps();
     return facts;
 }
 
-bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID id, const ToolbarEditorFacts& facts)
+bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID id, const ToolbarEditorFacts& facts,
+                                 ToolbarCommandHost& host)
 {
     if (id == FlatToolbarItemID::more)
         return true;
     const FlatToolbarItemSpec* toolbarItem = FlatToolbarCatalog::entry(id);
     if (!toolbarItem || !ToolbarEnabling::isEnabled(toolbarItem->enabling, facts))
         return false;
-    return ToolbarCommandPath::state && ToolbarCommandPath::state(toolbarItem->action, editor).enabled;
+    return host.state(toolbarItem->action, editor).enabled;
 }
 
-bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID id)
+bool ToolbarItemState::isEnabled(EditorViewController& editor, FlatToolbarItemID id, ToolbarCommandHost& host)
 {
-    return isEnabled(editor, id, facts(editor));
+    return isEnabled(editor, id, facts(editor, host), host);
 }
 
 bool ToolbarItemState::isWindowPinned(const EditorViewController& editor)

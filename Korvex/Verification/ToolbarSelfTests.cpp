@@ -8,6 +8,7 @@
 #include "SelfTestRunner.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/App/CommandRouter.h>
 #include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Chrome/StripIconButton.h>
 #include <Korvex/Chrome/TabBarController.h>
@@ -31,7 +32,7 @@
 #include <Korvex/Toolbar/FlatToolbarCatalog.h>
 #include <Korvex/Toolbar/FlatToolbarSetup.h>
 #include <Korvex/Toolbar/FlatToolbarView.h>
-#include <Korvex/Toolbar/ToolbarCommandPath.h>
+#include <Korvex/Toolbar/ToolbarCommandHost.h>
 #include <Korvex/Toolbar/ToolbarIcons.h>
 #include <Korvex/Toolbar/ToolbarItemState.h>
 #include <Korvex/Toolbar/ToolbarMoreMenu.h>
@@ -82,7 +83,7 @@ struct WindowEditor {
         editor->view();
         setupTabBar(*editor);
         setupSidebar(*editor, SelfTestHosts::sidebar());
-        FlatToolbarSetup::setupFlatToolbar(*editor);
+        FlatToolbarSetup::setupFlatToolbar(*editor, CommandRouter::toolbarHost());
         auto document = std::make_shared<Document>(DocumentDefaults::undoLimit());
         if (!text.isEmpty())
             document->setContent(text);
@@ -173,7 +174,7 @@ void SelfTestRunner::testToolbar()
 {
     WindowEditor window;
     EditorViewController& editor = *window.editor;
-    FlatToolbarView toolbar(&editor, FlatToolbarCatalog::defaultItems());
+    FlatToolbarView toolbar(&editor, FlatToolbarCatalog::defaultItems(), CommandRouter::toolbarHost());
     toolbar.setGeometry(0, 0, 900, 30);
     toolbar.layoutButtons();
     toolbar.refreshState();
@@ -312,8 +313,8 @@ void SelfTestRunner::testToolbarCustomization()
     check(Platform::UserDefaults::standard().object(FlatToolbarCatalog::orderKey).toArray() == stored,
           QStringLiteral("Toolbar order persists"));
 
-    check(ToolbarItemState::isEnabled(editor, ID::compare), QStringLiteral("Compare toolbar action is enabled"));
-    check(!ToolbarItemState::isEnabled(editor, ID::compareCurrent),
+    check(ToolbarItemState::isEnabled(editor, ID::compare, CommandRouter::toolbarHost()), QStringLiteral("Compare toolbar action is enabled"));
+    check(!ToolbarItemState::isEnabled(editor, ID::compareCurrent, CommandRouter::toolbarHost()),
           QStringLiteral("Compare-current action is disabled for an unsaved document"));
     restore.reset();
 }
@@ -350,8 +351,8 @@ void SelfTestRunner::testToolbarActionSweep()
     // click takes, whatever state the last refresh left the button in.
     const auto invoke = [&](ID id) {
         FlatToolbarButton* button = toolbar->button(id);
-        if (button && !button->action().isEmpty() && button->target() && ToolbarCommandPath::send)
-            ToolbarCommandPath::send(button->action(), button, *button->target());
+        if (button && !button->action().isEmpty() && button->target() && button->host())
+            button->host()->send(button->action(), button, *button->target());
     };
 
     const int tabsBefore = window.tabCount();
@@ -437,7 +438,7 @@ void SelfTestRunner::testToolbarActionSweep()
         skip(QStringLiteral("Tab strip sidebar button toggles the sidebar"));
     }
 
-    const std::unique_ptr<QMenu> more(ToolbarMoreMenu::make(editor));
+    const std::unique_ptr<QMenu> more(ToolbarMoreMenu::make(editor, CommandRouter::toolbarHost()));
     int counter = 0;
     walk(more.get(), counter);
     check(counter >= 20, QStringLiteral("More menu exposes the full action set"),

@@ -34,7 +34,7 @@ protected:
     CommandRegistry registry;
 };
 
-TEST_F(EditorViewCommandsTest, LineNumbersFlipTheViewWhileTheMarkFollowsTheSetting)
+TEST_F(EditorViewCommandsTest, LineNumbersToggleTheSettingTheirMarkShows)
 {
     ASSERT_TRUE(view().showsLineNumbers);
     run("menuToggleLineNumbers:");
@@ -43,13 +43,19 @@ TEST_F(EditorViewCommandsTest, LineNumbersFlipTheViewWhileTheMarkFollowsTheSetti
     EXPECT_EQ(settings().object(QStringLiteral("ShowLineNumbers")), QJsonValue(false));
     EXPECT_EQ(checkMark("menuToggleLineNumbers:"), false);
 
-    // Another window switches them on: the mark follows, this view does not.
+    // Another window switches them on: the mark follows, this view does not; the
+    // item then turns off what its mark shows on, never the other way round.
     settings().setBool(QStringLiteral("ShowLineNumbers"), true);
     EXPECT_EQ(checkMark("menuToggleLineNumbers:"), true);
     EXPECT_FALSE(view().showsLineNumbers);
     run("menuToggleLineNumbers:");
+    EXPECT_EQ(settings().object(QStringLiteral("ShowLineNumbers")), QJsonValue(false));
+    EXPECT_EQ(checkMark("menuToggleLineNumbers:"), false);
+    EXPECT_FALSE(view().showsLineNumbers);
+    run("menuToggleLineNumbers:");
     EXPECT_TRUE(view().showsLineNumbers);
     EXPECT_EQ(view().textContainerInset(), QSizeF(50, 4));
+    EXPECT_EQ(checkMark("menuToggleLineNumbers:"), true);
 }
 
 TEST_F(EditorViewCommandsTest, SettingSwitchesTurnAStrangeStoredValueOff)

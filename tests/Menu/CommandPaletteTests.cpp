@@ -6,7 +6,7 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/ThemeManager.h>
-#include <Korvex/Commands/CommandPaletteRows.h>
+#include <Korvex/App/CommandPaletteRows.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>

@@ -4,6 +4,7 @@
 #include <Korvex/App/CommandRouter.h>
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/App/MacroManager.h>
+#include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Commands/MacroKeys.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -100,6 +101,34 @@ TEST_F(MacroTest, RecordsTypingASelectionAndAMenuCommandAndPlaysThemIntoAnotherW
     delegate->playMacro();
     EXPECT_EQ(text(second)->string(), QStringLiteral("help"));
     EXPECT_FALSE(macros().isPlaying());
+}
+
+// The theme menu's items send a registered command, so a macro records the
+// chosen theme and plays it back.
+TEST_F(MacroTest, AThemeChosenFromTheMenuIsRecordedAndPlayedBack)
+{
+    ASSERT_TRUE(delegate->editorThemeMenu);
+    const auto themeItem = [&](const QString& title) -> QAction* {
+        for (QAction* item : delegate->editorThemeMenu->actions()) {
+            if (item->text() == title)
+                return item;
+        }
+        return nullptr;
+    };
+    delegate->toggleMacroRecording();
+    QAction* dracula = themeItem(QStringLiteral("Dracula"));
+    ASSERT_NE(dracula, nullptr);
+    dracula->trigger();
+    delegate->toggleMacroRecording();
+    EXPECT_EQ(ThemeManager::shared().editorTheme(), EditorTheme::dracula());
+    ASSERT_EQ(macros().steps.size(), 1u);
+    EXPECT_EQ(macros().steps[0].actionName, QStringLiteral("selectEditorTheme:"));
+    EXPECT_EQ(macros().steps[0].menuTitle, QStringLiteral("Dracula"));
+
+    ThemeManager::shared().setEditorTheme(EditorTheme::nord());
+    delegate->playMacro();
+    EXPECT_EQ(ThemeManager::shared().editorTheme(), EditorTheme::dracula());
+    ThemeManager::shared().useSystemEditorTheme();
 }
 
 TEST_F(MacroTest, AMenuStepFindsItsCommandBySelectorAndOldStepsByTitle)

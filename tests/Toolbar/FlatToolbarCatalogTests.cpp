@@ -1,3 +1,4 @@
+#include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Toolbar/FlatToolbarCatalog.h>
 #include <Korvex/Toolbar/ToolbarEnabling.h>
 #include <Korvex/Toolbar/ToolbarIcons.h>
@@ -41,7 +42,8 @@ TEST(FlatToolbarCatalogTest, ListsEveryCommandOnceInIdentifierOrderWithAnImage)
         EXPECT_EQ(toolbarItem.id, ID(index)) << raw.toStdString();
         EXPECT_EQ(FlatToolbarItemIDs::fromRawValue(raw), toolbarItem.id);
         EXPECT_FALSE(toolbarItem.labelKey.isEmpty()) << raw.toStdString();
-        EXPECT_TRUE(toolbarItem.action.endsWith(u':')) << raw.toStdString();
+        // The button's command, described by the module that implements it.
+        EXPECT_TRUE(CommandRegistry::shared().spec(toolbarItem.action)) << raw.toStdString();
         EXPECT_TRUE(!toolbarItem.iconName.isEmpty() || toolbarItem.fallbackSymbol) << raw.toStdString();
         EXPECT_FALSE(ToolbarIcons::iconName(toolbarItem).isEmpty()) << raw.toStdString();
     }
@@ -51,7 +53,7 @@ TEST(FlatToolbarCatalogTest, ListsEveryCommandOnceInIdentifierOrderWithAnImage)
         EXPECT_FALSE(FlatToolbarItemIDs::fromRawValue(stranger)) << stranger.toStdString();
     // Rows the rules and the toolbar actions depend on.
     EXPECT_EQ(FlatToolbarCatalog::entry(ID::save)->enabling, ToolbarEnablingRule::modified);
-    EXPECT_EQ(FlatToolbarCatalog::entry(ID::saveAll)->action, QStringLiteral("toolbarSaveAll:"));
+    EXPECT_EQ(FlatToolbarCatalog::entry(ID::saveAll)->action, QStringLiteral("saveAllDocuments:"));
     EXPECT_EQ(FlatToolbarCatalog::entry(ID::compareCurrent)->enabling, ToolbarEnablingRule::file);
     EXPECT_TRUE(FlatToolbarCatalog::entry(ID::print)->groupEnd);
     EXPECT_EQ(FlatToolbarCatalog::entry(ID::closeTab)->fallbackSymbol, QStringLiteral("xmark"));

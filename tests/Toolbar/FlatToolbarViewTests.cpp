@@ -22,7 +22,7 @@ class FlatToolbarViewTest : public ToolbarFixture {
 protected:
     FlatToolbarView* install(int width = 900)
     {
-        FlatToolbarView* toolbar = FlatToolbarSetup::setupFlatToolbar(*editor);
+        FlatToolbarView* toolbar = FlatToolbarSetup::setupFlatToolbar(*editor, host);
         editor->view()->resize(width, 400);
         // A hidden widget is told of its size only once shown.
         editor->view()->show();
@@ -36,7 +36,7 @@ TEST_F(FlatToolbarViewTest, SitsInTheTopBandAndShowsTheStoredRow)
 {
     FlatToolbarView* toolbar = install();
     ASSERT_TRUE(toolbar);
-    EXPECT_EQ(FlatToolbarSetup::setupFlatToolbar(*editor), toolbar);
+    EXPECT_EQ(FlatToolbarSetup::setupFlatToolbar(*editor, host), toolbar);
     EXPECT_EQ(toolbar->geometry(), QRect(0, 0, 900, 30));
     QList<ID> expected = FlatToolbarCatalog::defaultItemIDs();
     expected.append(ID::more);
@@ -58,7 +58,7 @@ TEST_F(FlatToolbarViewTest, SitsInTheTopBandAndShowsTheStoredRow)
 
 TEST_F(FlatToolbarViewTest, ButtonsSendTheirCommandForTheirWindowAndFollowRulesAndRegistry)
 {
-    registered = {QStringLiteral("saveDocument:"), QStringLiteral("toolbarCut:")};
+    registered = {QStringLiteral("saveDocument:"), QStringLiteral("cut:")};
     FlatToolbarView* toolbar = install();
     FlatToolbarButton* save = toolbar->button(ID::save);
     FlatToolbarButton* cut = toolbar->button(ID::cut);
@@ -146,14 +146,14 @@ QMenu* submenu(const QMenu* menu, int index)
 
 TEST_F(FlatToolbarViewTest, MoreMenuHasItsFixedItems)
 {
-    std::unique_ptr<QMenu> menu(ToolbarMoreMenu::make(*editor));
+    std::unique_ptr<QMenu> menu(ToolbarMoreMenu::make(*editor, host));
     EXPECT_EQ(menu->title(), Localization::string(QStringLiteral("更多")));
-    expectRows(menu.get(), {{"新增分頁", "newTabAction:"}, {"另存新檔…", "saveDocumentAs:"}, {"全部儲存", "toolbarSaveAll:"},
+    expectRows(menu.get(), {{"新增分頁", "newTabAction:"}, {"另存新檔…", "saveDocumentAs:"}, {"全部儲存", "saveAllDocuments:"},
                             {"重新載入", "menuReloadDocument:"}, {"列印…", "printDocument:"}, {nullptr, nullptr},
-                            {"復原", "toolbarUndo:"}, {"重做", "toolbarRedo:"}, {"剪下", "toolbarCut:"},
-                            {"複製", "toolbarCopy:"}, {"貼上", "toolbarPaste:"}, {nullptr, nullptr},
+                            {"復原", "undo:"}, {"重做", "redo:"}, {"剪下", "cut:"},
+                            {"複製", "copy:"}, {"貼上", "paste:"}, {nullptr, nullptr},
                             {"尋找…", "menuShowFind:"}, {"取代…", "menuShowReplace:"},
-                            {"在檔案中尋找", "toolbarFindInFiles:"}, {"前往行…", "menuGoToLine:"}, {nullptr, nullptr},
+                            {"在檔案中尋找", "findInFiles:"}, {"前往行…", "menuGoToLine:"}, {nullptr, nullptr},
                             {"排序", nullptr}, {"大小寫", nullptr}, {"編碼", nullptr}, {"行尾字元", nullptr},
                             {"CSV / TSV", nullptr}, {"書籤", nullptr}, {nullptr, nullptr}, {"顯示", nullptr},
                             {nullptr, nullptr}, {"小型工具列", "menuToggleSmallToolbar:"},

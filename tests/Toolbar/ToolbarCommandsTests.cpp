@@ -1,80 +1,56 @@
 #include "ToolbarTestSupport.h"
 
-#include <Korvex/Commands/CommandRegistry.h>
-#include <Korvex/Editor/EditorTextView.h>
-#include <Korvex/Toolbar/ToolbarCommands.h>
+#include <Korvex/Toolbar/FlatToolbarButton.h>
+#include <Korvex/Toolbar/FlatToolbarCatalog.h>
+#include <Korvex/Toolbar/FlatToolbarSetup.h>
+#include <Korvex/Toolbar/FlatToolbarView.h>
 
-#include <Platform/Foundation/UndoManager.h>
-
-#include <QApplication>
-#include <QClipboard>
+#include <QJsonArray>
 
 namespace {
 
-class ToolbarCommandsTest : public ToolbarFixture {
-protected:
-    void SetUp() override
-    {
-        ToolbarFixture::SetUp();
-        ToolbarCommands::registerCommands(registry);
-    }
+using ID = FlatToolbarItemID;
+using ToolbarCommandsTest = ToolbarFixture;
 
-    bool perform(const char* selector)
-    {
-        CommandContext context;
-        context.selector = QString::fromLatin1(selector);
-        context.editor = editor.get();
-        return registry.perform(context);
-    }
-
-    CommandState state(const char* selector)
-    {
-        CommandContext context;
-        context.selector = QString::fromLatin1(selector);
-        context.editor = editor.get();
-        return registry.state(context);
-    }
-
-    CommandRegistry registry;
-};
-
-TEST_F(ToolbarCommandsTest, ForwardedButtonsRunAndValidateAsTheirTarget)
+// The buttons that once sent a toolbar-only command that only repeated another
+// now send that command itself; a stored row naming them still loads.
+TEST_F(ToolbarCommandsTest, AStoredRowOfFormerForwardingButtonsLoadsAndSendsTheRealCommands)
 {
-    EXPECT_FALSE(state("toolbarPreferences:").enabled);
-    EXPECT_FALSE(perform("toolbarPreferences:"));
-
-    int opened = 0;
-    bool enabled = true;
-    registry.add(
-        QStringLiteral("openPreferences:"), CommandReceiver::editor, [&](const CommandContext&) { ++opened; },
-        [&](const CommandContext&) { return CommandState{.enabled = enabled, .checked = {}}; });
-    EXPECT_TRUE(state("toolbarPreferences:").enabled);
-    EXPECT_TRUE(perform("toolbarPreferences:"));
-    EXPECT_EQ(opened, 1);
-    enabled = false;
-    EXPECT_FALSE(state("toolbarPreferences:").enabled);
-    EXPECT_FALSE(perform("toolbarPreferences:"));
-    EXPECT_EQ(opened, 1);
-}
-
-TEST_F(ToolbarCommandsTest, ClipboardAndUndoButtonsActOnTheTextView)
-{
-    EditorTextView* view = editor->editorTextView();
-    ASSERT_TRUE(view);
-    view->insertText(QStringLiteral("alpha beta"), {0, 0});
-    view->setSelectedRange({0, 6});
-    EXPECT_TRUE(perform("toolbarCut:"));
-    EXPECT_EQ(view->string(), QStringLiteral("beta"));
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alpha "));
-    EXPECT_TRUE(perform("toolbarUndo:"));
-    EXPECT_EQ(view->string(), QStringLiteral("alpha beta"));
-    EXPECT_TRUE(perform("toolbarRedo:"));
-    EXPECT_EQ(view->string(), QStringLiteral("beta"));
-    view->setSelectedRange({4, 0});
-    EXPECT_TRUE(perform("toolbarPaste:"));
-    EXPECT_EQ(view->string(), QStringLiteral("betaalpha "));
-    EXPECT_TRUE(perform("toolbarSelectAll:"));
-    EXPECT_EQ(view->selectedRange().length, 10);
+    const std::pair<ID, const char*> buttons[] = {
+        {ID::newWindow, "newDocument:"},          {ID::open, "openDocumentFromMenu:"},
+        {ID::openFolder, "openFolderFromMenu:"},  {ID::openHex, "openHexFromMenu:"},
+        {ID::compare, "openCompareFromMenu:"},    {ID::compareCurrent, "compareWithCurrentTab:"},
+        {ID::saveAll, "saveAllDocuments:"},       {ID::preferences, "openPreferences:"},
+        {ID::pin, "toggleWindowPin"},             {ID::findInFiles, "findInFiles:"},
+        {ID::findInOpenTabs, "findInOpenTabs:"},  {ID::replaceInFiles, "replaceInFiles:"},
+        {ID::undoLastReplaceInFiles, "undoLastReplaceInFiles:"},
+        {ID::macroRecord, "toggleMacroRecording:"}, {ID::macroPlay, "playMacro:"},
+        {ID::macroSave, "saveMacro:"},            {ID::cut, "cut:"},
+        {ID::copy, "copy:"},                      {ID::paste, "paste:"},
+        {ID::selectAll, "selectAll:"},            {ID::undo, "undo:"},
+        {ID::redo, "redo:"},
+    };
+    QJsonArray order;
+    for (const auto& [id, command] : buttons) {
+        order.append(FlatToolbarItemIDs::rawValue(id));
+    }
+    settings().set(FlatToolbarCatalog::orderKey, order);
+    FlatToolbarView* toolbar = FlatToolbarSetup::setupFlatToolbar(*editor, host);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(toolbar->itemIDs().size(), qsizetype(std::size(buttons)) + 1);
+    for (const auto& [id, command] : buttons) {
+        FlatToolbarButton* button = toolbar->button(id);
+        ASSERT_NE(button, nullptr) << command;
+        EXPECT_EQ(button->action(), QString::fromLatin1(command));
+        EXPECT_EQ(button->host(), &host);
+        EXPECT_EQ(button->target(), editor.get());
+    }
+    // Only the Markdown preview button has a command of the toolbar's name: no
+    // other command shows the preview beside the editor from preview-only mode.
+    for (const FlatToolbarItemSpec& entry : FlatToolbarCatalog::catalog()) {
+        if (entry.action.startsWith(QLatin1String("toolbar")))
+            EXPECT_EQ(entry.id, ID::markdownPreview) << entry.action.toStdString();
+    }
 }
 
 } // namespace

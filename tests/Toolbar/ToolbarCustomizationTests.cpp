@@ -99,7 +99,7 @@ class ToolbarCustomizationDialogTest : public ToolbarFixture {};
 
 TEST_F(ToolbarCustomizationDialogTest, StartsFromTheSettingsAndAppliesOnOK)
 {
-    FlatToolbarView* toolbar = FlatToolbarSetup::setupFlatToolbar(*editor);
+    FlatToolbarView* toolbar = FlatToolbarSetup::setupFlatToolbar(*editor, host);
     settings().set(FlatToolbarCatalog::hiddenKey, QJsonArray{QStringLiteral("print")});
     ToolbarCustomizationController dialog(*editor);
     QListWidget* available = dialog.availableListForTesting();

@@ -4,7 +4,7 @@
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Toolbar/ToolbarCommandPath.h>
+#include <Korvex/Toolbar/ToolbarCommandHost.h>
 
 #include <Platform/Foundation/UserDefaults.h>
 
@@ -16,23 +16,36 @@
 
 #include <memory>
 
-// An editor with its own settings file, and toolbar hooks that record what is
-// sent and answer "enabled" for the selectors in `registered`.
+// A toolbar host that records what is sent and answers "enabled" for the ids in
+// `registered`.
+class FakeToolbarHost : public ToolbarCommandHost {
+public:
+    bool send(const QString& id, QObject*, EditorViewController& target) override
+    {
+        sent.append(id);
+        targets.append(&target);
+        return registered.contains(id);
+    }
+    CommandState state(const QString& id, EditorViewController&) override
+    {
+        return CommandState{.enabled = registered.contains(id), .checked = {}};
+    }
+    int recordedMacroSteps() const override { return macroSteps; }
+
+    QSet<QString> registered;
+    QStringList sent;
+    QList<EditorViewController*> targets;
+    int macroSteps = 0;
+};
+
+// An editor with its own settings file and a fake toolbar host.
 class ToolbarFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
         Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
-        ToolbarCommandPath::send = [this](const QString& selector, QObject*, EditorViewController& target) {
-            sent.append(selector);
-            targets.append(&target);
-            return registered.contains(selector);
-        };
-        ToolbarCommandPath::state = [this](const QString& selector, EditorViewController&) {
-            return CommandState{.enabled = registered.contains(selector), .checked = {}};
-        };
-        editor = std::make_unique<EditorViewController>(host);
+        editor = std::make_unique<EditorViewController>(editorHost);
         editor->view();
         editor->setDocument(std::make_shared<Document>());
     }
@@ -40,17 +53,16 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        ToolbarCommandPath::send = {};
-        ToolbarCommandPath::state = {};
         Platform::UserDefaults::setStandardFileOverride(QString());
     }
 
     Platform::UserDefaults& settings() { return Platform::UserDefaults::standard(); }
 
     QTemporaryDir folder;
-    FakeEditorHost host;
+    FakeEditorHost editorHost;
     std::unique_ptr<EditorViewController> editor;
-    QSet<QString> registered;
-    QStringList sent;
-    QList<EditorViewController*> targets;
+    FakeToolbarHost host;
+    QSet<QString>& registered = host.registered;
+    QStringList& sent = host.sent;
+    QList<EditorViewController*>& targets = host.targets;
 };

@@ -14,6 +14,7 @@
 #include <Korvex/Appearance/HexColor.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Search/CompiledRegex.h>
+#include "FindCommandIds.h"
 
 #include <Platform/Foundation/UndoManager.h>
 
@@ -78,18 +79,35 @@ EditorFindFeature::~EditorFindFeature()
     delete m_findAll.data();
 }
 
+namespace {
+
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = FindCommandIds::showFind, .title = "尋找…", .key = key(cmd, "f"), .image = "magnifyingglass", .toolbar = {.icon = "search"}, .enabling = CommandEnabling::document},
+    {.id = FindCommandIds::showReplace, .title = "取代…", .key = key(opt | cmd, "f"), .image = "arrow.triangle.2.circlepath", .toolbar = {.icon = "replace"}, .enabling = CommandEnabling::document},
+    {.id = FindCommandIds::findNext, .title = "找下一個", .key = key(cmd, "g"), .image = "chevron.down", .toolbar = {.symbol = "chevron.down"}, .enabling = CommandEnabling::document},
+    {.id = FindCommandIds::findPrevious, .title = "找上一個", .key = key(shift | cmd, "g"), .image = "chevron.up", .toolbar = {.symbol = "chevron.up"}, .enabling = CommandEnabling::document},
+    {.id = FindCommandIds::findWithSelection, .title = "使用選取內容尋找", .key = key(cmd, "e"), .toolbar = {.symbol = "text.magnifyingglass"}, .enabling = CommandEnabling::document},
+    {.id = FindCommandIds::findAll, .title = "列出所有結果…", .toolbar = {.symbol = "list.bullet.rectangle"}, .enabling = CommandEnabling::document},
+};
+
+} // namespace
+
 void EditorFindFeature::registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     auto add = [&registry](const char* selector, void (*run)(EditorFindFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(context.editor->find()); });
     };
-    add("menuShowFind:", [](EditorFindFeature& find) { find.showFind(false); });
-    add("menuShowReplace:", [](EditorFindFeature& find) { find.showFind(true); });
-    add("menuFindWithSelection:", [](EditorFindFeature& find) { find.findWithSelection(); });
-    add("menuFindAll:", [](EditorFindFeature& find) { find.showFindAllResults(); });
-    add("menuFindNext:", [](EditorFindFeature& find) { find.findNext(); });
-    add("menuFindPrevious:", [](EditorFindFeature& find) { find.findPrevious(); });
+    add(FindCommandIds::showFind, [](EditorFindFeature& find) { find.showFind(false); });
+    add(FindCommandIds::showReplace, [](EditorFindFeature& find) { find.showFind(true); });
+    add(FindCommandIds::findWithSelection, [](EditorFindFeature& find) { find.findWithSelection(); });
+    add(FindCommandIds::findAll, [](EditorFindFeature& find) { find.showFindAllResults(); });
+    add(FindCommandIds::findNext, [](EditorFindFeature& find) { find.findNext(); });
+    add(FindCommandIds::findPrevious, [](EditorFindFeature& find) { find.findPrevious(); });
 }
 
 void EditorFindFeature::wireBar()

@@ -15,6 +15,7 @@
 #include <Korvex/Language/LanguageServerClient.h>
 #include <Korvex/Language/ProjectRename.h>
 #include <Korvex/Language/WorkspaceEditApplier.h>
+#include "LanguageCommandIds.h"
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/UI/Alert.h>
 
@@ -267,13 +268,27 @@ void EditorLanguageEdits::menuFormatDocument()
     });
 }
 
+namespace {
+
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = LanguageCommandIds::renameSymbol, .title = "重新命名符號"},
+    {.id = LanguageCommandIds::codeActions, .title = "程式碼動作…"},
+    {.id = LanguageCommandIds::formatDocument, .title = "格式化文件"},
+};
+
+} // namespace
+
 void EditorLanguageEdits::registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     auto add = [&registry](const char* selector, void (EditorLanguageEdits::*run)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { (context.editor->languageEdits().*run)(); });
     };
-    add("menuRenameSymbol:", &EditorLanguageEdits::menuRenameSymbol);
-    add("menuCodeActions:", &EditorLanguageEdits::menuCodeActions);
-    add("menuFormatDocument:", &EditorLanguageEdits::menuFormatDocument);
+    add(LanguageCommandIds::renameSymbol, &EditorLanguageEdits::menuRenameSymbol);
+    add(LanguageCommandIds::codeActions, &EditorLanguageEdits::menuCodeActions);
+    add(LanguageCommandIds::formatDocument, &EditorLanguageEdits::menuFormatDocument);
 }

@@ -28,6 +28,7 @@
 #include <Korvex/Markdown/MarkdownHeadingOutline.h>
 #include <Korvex/Markdown/MarkdownLint.h>
 #include <Korvex/Search/FolderSearch.h>
+#include "LanguageCommandIds.h"
 
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/Text/OverlayLayers.h>
@@ -867,14 +868,29 @@ void EditorLanguageFeature::statusInputs(StatusLine::Inputs& inputs) const
     inputs.codeLensUnavailable = ready && m_editor.showCodeLens && !m_client->supports(QStringLiteral("codeLensProvider"));
 }
 
+namespace {
+
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = LanguageCommandIds::toggleInlayHints, .title = "顯示 Inlay Hints"},
+    {.id = LanguageCommandIds::toggleCodeLens, .title = "顯示 Code Lens"},
+    {.id = LanguageCommandIds::showGrammarDownloads, .title = "語法套件狀態…", .image = "shippingbox", .toolbar = {.symbol = "puzzlepiece.extension"}},
+    {.id = LanguageCommandIds::searchFolderNames, .title = "搜尋資料夾名稱…", .toolbar = {.symbol = "folder.badge.questionmark"}},
+};
+
+} // namespace
+
 void EditorLanguageFeature::registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     auto add = [&registry](const char* selector, void (EditorLanguageFeature::*run)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { (context.editor->language().*run)(); });
     };
-    add("menuShowGrammarDownloads:", &EditorLanguageFeature::menuShowGrammarDownloads);
-    add("menuSearchFolderNames:", &EditorLanguageFeature::menuSearchFolderNames);
-    add("menuToggleInlayHints:", &EditorLanguageFeature::menuToggleInlayHints);
-    add("menuToggleCodeLens:", &EditorLanguageFeature::menuToggleCodeLens);
+    add(LanguageCommandIds::showGrammarDownloads, &EditorLanguageFeature::menuShowGrammarDownloads);
+    add(LanguageCommandIds::searchFolderNames, &EditorLanguageFeature::menuSearchFolderNames);
+    add(LanguageCommandIds::toggleInlayHints, &EditorLanguageFeature::menuToggleInlayHints);
+    add(LanguageCommandIds::toggleCodeLens, &EditorLanguageFeature::menuToggleCodeLens);
 }

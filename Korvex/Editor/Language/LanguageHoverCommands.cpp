@@ -10,6 +10,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
 #include <Korvex/Language/WorkspaceEditApplier.h>
+#include "LanguageCommandIds.h"
 
 #include <QPointer>
 
@@ -163,15 +164,29 @@ void menuSignatureHelp(EditorLanguageFeature& language)
     });
 }
 
+namespace {
+
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = LanguageCommandIds::showHover, .title = "懸停資訊"},
+    {.id = LanguageCommandIds::showCompletions, .title = "顯示補全"},
+    {.id = LanguageCommandIds::signatureHelp, .title = "簽章說明"},
+};
+
+} // namespace
+
 void registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     auto add = [&registry](const char* selector, void (*run)(EditorLanguageFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(context.editor->language()); });
     };
-    add("menuShowHover:", &menuShowHover);
-    add("menuShowCompletions:", &menuShowCompletions);
-    add("menuSignatureHelp:", &menuSignatureHelp);
+    add(LanguageCommandIds::showHover, &menuShowHover);
+    add(LanguageCommandIds::showCompletions, &menuShowCompletions);
+    add(LanguageCommandIds::signatureHelp, &menuSignatureHelp);
 }
 
 } // namespace LanguageHoverCommands

@@ -10,6 +10,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Language/LanguageServerClient.h>
 #include <Korvex/Language/WorkspaceEditApplier.h>
+#include "LanguageCommandIds.h"
 
 #include <QDir>
 #include <QPointer>
@@ -84,9 +85,21 @@ void menuGoToDefinition(EditorLanguageFeature& language)
         goToDefinition(language, view->selectedRange().location);
 }
 
+namespace {
+
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = LanguageCommandIds::goToDefinition, .title = "前往定義"},
+};
+
+} // namespace
+
 void registerCommands(CommandRegistry& registry)
 {
-    registry.add(QStringLiteral("menuGoToDefinition:"), CommandReceiver::editor,
+    registry.describe(commandSpecs);
+    registry.add(QString::fromLatin1(LanguageCommandIds::goToDefinition), CommandReceiver::editor,
                  [](const CommandContext& context) { menuGoToDefinition(context.editor->language()); });
 }
 

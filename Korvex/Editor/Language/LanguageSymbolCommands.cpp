@@ -12,6 +12,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Language/LanguageServerClient.h>
+#include "LanguageCommandIds.h"
 
 #include <Platform/Foundation/Dispatch.h>
 
@@ -201,14 +202,27 @@ void menuCallHierarchy(EditorLanguageFeature& language)
     });
 }
 
+namespace {
+
+using namespace KeyEquivalents;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = LanguageCommandIds::workspaceSymbols, .title = "工作區符號…"},
+    {.id = LanguageCommandIds::callHierarchy, .title = "呼叫階層…"},
+};
+
+} // namespace
+
 void registerCommands(CommandRegistry& registry)
 {
+    registry.describe(commandSpecs);
     auto add = [&registry](const char* selector, void (*run)(EditorLanguageFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(context.editor->language()); });
     };
-    add("menuWorkspaceSymbols:", &menuWorkspaceSymbols);
-    add("menuCallHierarchy:", &menuCallHierarchy);
+    add(LanguageCommandIds::workspaceSymbols, &menuWorkspaceSymbols);
+    add(LanguageCommandIds::callHierarchy, &menuCallHierarchy);
 }
 
 } // namespace LanguageSymbolCommands

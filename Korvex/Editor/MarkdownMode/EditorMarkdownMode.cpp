@@ -15,6 +15,9 @@
 #include <Korvex/Editing/MarkdownSourceSync.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include "MarkdownCommandIds.h"
+
+#include <Korvex/Editor/EditorCommandGroups.h>
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
@@ -647,45 +650,76 @@ void EditorMarkdownMode::print()
 
 // ---- commands
 
+namespace {
+
+using namespace KeyEquivalents;
+using EditorCommands::editorMark;
+
+constexpr CommandCheckMark previewOnlyMark = &editorMark<[](const EditorViewController& editor) {
+    return editor.markdown().preview() && editor.markdown().state().previewOnly;
+}>;
+constexpr CommandCheckMark editablePreviewMark = &editorMark<[](const EditorViewController& editor) {
+    return editor.markdown().preview() && editor.markdown().state().editable;
+}>;
+constexpr CommandCheckMark rawHTMLMark = &editorMark<[](const EditorViewController&) { return EditorSettings::plainBool(rawHTMLKey); }>;
+constexpr CommandCheckMark remoteImagesMark
+    = &editorMark<[](const EditorViewController&) { return EditorSettings::plainBool(remoteImagesKey); }>;
+
+// What the interface shows of the commands registered here.
+const CommandSpec commandSpecs[] = {
+    {.id = MarkdownCommandIds::exportMarkdownHTML, .title = "匯出 Markdown HTML…", .toolbar = {.symbol = "square.and.arrow.up"}, .enabling = CommandEnabling::document},
+    {.id = MarkdownCommandIds::exportMarkdownPDF, .title = "匯出 Markdown PDF…", .toolbar = {.symbol = "doc.richtext"}, .enabling = CommandEnabling::document},
+    {.id = MarkdownCommandIds::printMarkdown, .title = "列印 Markdown 預覽…", .key = key(ctrl | opt | cmd, "p").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R))},
+    {.id = MarkdownCommandIds::markdownBold, .title = "粗體", .key = key(cmd, "b"), .toolbar = {.icon = "bold"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownItalic, .title = "斜體", .key = key(cmd, "i"), .toolbar = {.icon = "italic"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownInlineCode, .title = "行內程式碼", .toolbar = {.icon = "code"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownCodeBlock, .title = "程式碼區塊", .toolbar = {.icon = "file-code"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownLink, .title = "連結", .key = key(cmd, "k"), .toolbar = {.icon = "link"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownHeading, .title = "標題", .key = key(cmd, "1"), .toolbar = {.icon = "heading"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownList, .title = "清單", .key = key(shift | cmd, "l"), .toolbar = {.icon = "list"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownTask, .title = "工作清單", .toolbar = {.icon = "checkbox"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownQuote, .title = "引用", .toolbar = {.icon = "quote"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::markdownTable, .title = "表格", .toolbar = {.icon = "table"}, .enabling = CommandEnabling::editable},
+    {.id = MarkdownCommandIds::toggleMarkdownPreviewOnly, .title = "Markdown 純預覽", .key = key(opt | shift | cmd, "p"), .toolbar = {.icon = "eye-off"}, .checked = previewOnlyMark},
+    {.id = MarkdownCommandIds::toggleMarkdownWYSIWYG, .title = "Markdown WYSIWYG", .toolbar = {.symbol = "rectangle.inset.filled"}, .checked = editablePreviewMark},
+    {.id = MarkdownCommandIds::toggleMarkdownRemoteImages, .title = "允許遠端 Markdown 圖片", .checked = remoteImagesMark},
+    {.id = MarkdownCommandIds::toggleMarkdownRawHTML, .title = "允許 Markdown 原始 HTML", .checked = rawHTMLMark},
+    {.id = MarkdownCommandIds::toolbarMarkdownPreview, .title = "Markdown 預覽", .toolbar = {.icon = "eye"}},
+};
+
+} // namespace
+
 void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
 {
-    const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)(),
-                         std::function<std::optional<bool>(const EditorMarkdownMode&)> checked = {}) {
-        CommandValidation validate;
-        if (checked) {
-            validate = [checked](const CommandContext& context) {
-                return CommandState{.enabled = true, .checked = checked(context.editor->markdown())};
-            };
-        }
+    registry.describe(commandSpecs);
+    const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); }, validate);
+                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); });
     };
-    add("menuToggleMarkdownPreviewOnly:", &EditorMarkdownMode::togglePreviewOnly,
-        [](const EditorMarkdownMode& mode) { return mode.preview() && mode.state().previewOnly; });
-    add("menuToggleMarkdownWYSIWYG:", &EditorMarkdownMode::toggleEditablePreview,
-        [](const EditorMarkdownMode& mode) { return mode.preview() && mode.state().editable; });
-    add("menuToggleMarkdownRawHTML:", &EditorMarkdownMode::toggleRawHTML,
-        [](const EditorMarkdownMode&) { return EditorSettings::plainBool(rawHTMLKey); });
-    add("menuToggleMarkdownRemoteImages:", &EditorMarkdownMode::toggleRemoteImages,
-        [](const EditorMarkdownMode&) { return EditorSettings::plainBool(remoteImagesKey); });
+    // The preview beside the editor, also from preview-only mode; a beep for other documents.
+    add(MarkdownCommandIds::toolbarMarkdownPreview, &EditorMarkdownMode::toolbarPreview);
+    add(MarkdownCommandIds::toggleMarkdownPreviewOnly, &EditorMarkdownMode::togglePreviewOnly);
+    add(MarkdownCommandIds::toggleMarkdownWYSIWYG, &EditorMarkdownMode::toggleEditablePreview);
+    add(MarkdownCommandIds::toggleMarkdownRawHTML, &EditorMarkdownMode::toggleRawHTML);
+    add(MarkdownCommandIds::toggleMarkdownRemoteImages, &EditorMarkdownMode::toggleRemoteImages);
     // Exporting and printing render the document as Markdown: nothing to do
     // for a tab of plain text or code.
     const auto markdownOnly = [](const CommandContext& context) {
         return CommandState{.enabled = context.editor->markdown().isMarkdown()};
     };
-    for (const auto& [selector, method] : {std::pair{"menuExportMarkdownHTML:", &EditorMarkdownMode::exportHTML},
-                                           std::pair{"menuExportMarkdownPDF:", &EditorMarkdownMode::exportPDF},
-                                           std::pair{"menuPrintMarkdown:", &EditorMarkdownMode::print}}) {
+    for (const auto& [selector, method] : {std::pair{MarkdownCommandIds::exportMarkdownHTML, &EditorMarkdownMode::exportHTML},
+                                           std::pair{MarkdownCommandIds::exportMarkdownPDF, &EditorMarkdownMode::exportPDF},
+                                           std::pair{MarkdownCommandIds::printMarkdown, &EditorMarkdownMode::print}}) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [method](const CommandContext& context) { (context.editor->markdown().*method)(); }, markdownOnly);
     }
 
     const std::pair<const char*, const char*> formatting[] = {
-        {"menuMarkdownBold:", "bold"},          {"menuMarkdownItalic:", "italic"},
-        {"menuMarkdownInlineCode:", "code"},    {"menuMarkdownCodeBlock:", "codeblock"},
-        {"menuMarkdownLink:", "link"},          {"menuMarkdownHeading:", "heading"},
-        {"menuMarkdownList:", "list"},          {"menuMarkdownTask:", "task"},
-        {"menuMarkdownQuote:", "quote"},        {"menuMarkdownTable:", "table"},
+        {MarkdownCommandIds::markdownBold, "bold"},          {MarkdownCommandIds::markdownItalic, "italic"},
+        {MarkdownCommandIds::markdownInlineCode, "code"},    {MarkdownCommandIds::markdownCodeBlock, "codeblock"},
+        {MarkdownCommandIds::markdownLink, "link"},          {MarkdownCommandIds::markdownHeading, "heading"},
+        {MarkdownCommandIds::markdownList, "list"},          {MarkdownCommandIds::markdownTask, "task"},
+        {MarkdownCommandIds::markdownQuote, "quote"},        {MarkdownCommandIds::markdownTable, "table"},
     };
     for (const auto& [selector, action] : formatting) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,

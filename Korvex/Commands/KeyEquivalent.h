@@ -43,3 +43,24 @@ struct KeyEquivalent {
 
     friend bool operator==(const KeyEquivalent&, const KeyEquivalent&) = default;
 };
+
+// The command tables' shorthand for writing a key: key(cmd | shift, "s"),
+// key(opt | cmd, KeyEquivalent::upArrow).onLinux(QKeySequence(...)).
+namespace KeyEquivalents {
+
+inline constexpr unsigned cmd = KeyEquivalent::command;
+inline constexpr unsigned shift = KeyEquivalent::shift;
+inline constexpr unsigned opt = KeyEquivalent::option;
+inline constexpr unsigned ctrl = KeyEquivalent::control;
+
+inline KeyEquivalent key(unsigned modifiers, QChar character)
+{
+    return {QString(character), modifiers, {}};
+}
+
+inline KeyEquivalent key(unsigned modifiers, const char* text)
+{
+    return {QString::fromLatin1(text), modifiers, {}};
+}
+
+} // namespace KeyEquivalents
