@@ -276,6 +276,14 @@ void LanguageServerClient::executeCommand(const LSPCommand& command)
 
 void LanguageServerClient::updateDocument(Platform::TextRope text)
 {
+    // The server holding this very text already (the handshake announced it
+    // and nothing changed since) would rebuild the file for an identical
+    // change all the same, which clangd spends a second or more of CPU on for a
+    // long file, beside the editor as the user starts typing.
+    if (m_ready && text.length() == m_currentText.length() && text.toString() == m_currentText.toString()) {
+        scheduleSemanticTokens();
+        return;
+    }
     m_currentText = std::move(text);
     if (m_ready)
         sendDidChange(QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText.toString()}}});
@@ -324,6 +332,11 @@ void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges)
           {QStringLiteral("method"), QStringLiteral("textDocument/didChange")},
           {QStringLiteral("params"),
            QJsonObject{{textDocumentKey, identifier}, {QStringLiteral("contentChanges"), contentChanges}}}});
+    scheduleSemanticTokens();
+}
+
+void LanguageServerClient::scheduleSemanticTokens()
+{
     if (m_pendingWork)
         m_pendingWork->cancel();
     const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
