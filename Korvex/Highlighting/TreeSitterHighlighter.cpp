@@ -210,10 +210,10 @@ ColorRuns TreeSitterHighlighter::colorRuns(const std::vector<TreeSitterToken>& t
 
 namespace {
 
-// Room for the tokens of `units` units of text at `perUnit` tokens a unit, at
-// most `room`: a list that grows by doubling writes every token it holds again
-// and touches fresh pages each time, which costs more than the query on a long
-// text. Capacity never written is never touched.
+// Room for the tokens of `units` units of text at one token per `perUnits`
+// units, at most `room`: a list that grows by doubling writes every token it
+// holds again and touches fresh pages each time, which cost more than the
+// query itself on a long text. Capacity never written is never touched.
 void reserveFor(std::vector<TreeSitterToken>& into, qsizetype units, qsizetype perUnits, qsizetype room)
 {
     into.reserve(into.size() + static_cast<size_t>(std::clamp<qsizetype>(units / perUnits + 16, 0, room)));
@@ -554,10 +554,10 @@ std::optional<TextRange> movedByEdit(TextRange range, const TSInputEdit& edit)
 
 // Splices one stage onto `out`: the previous tokens before and after `region`
 // (moved by the edit) around `fresh`, the tokens re-queried inside it. False
-// (with `out` holding part of it) when the previous stage is not ordered as [before, inside, after] or a token crosses
-// the region's bounds. `reachedRegion` tells whether the previous tokens went
-// on into the region or past it (a stopped list that ends before the region
-// leaves a gap).
+// (with `out` holding part of it) when the previous stage is not ordered as
+// [before, inside, after] or a token crosses the region's bounds.
+// `reachedRegion` tells whether the previous tokens went on into the region or
+// past it (a stopped list that ends before the region leaves a gap).
 bool splice(std::span<const TreeSitterToken> previous, const std::vector<TreeSitterToken>& fresh,
             const TSInputEdit& edit, TextRange region, bool& reachedRegion, std::vector<TreeSitterToken>& out)
 {
