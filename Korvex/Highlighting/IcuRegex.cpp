@@ -2,6 +2,8 @@
 
 #include <unicode/uregex.h>
 
+#include <unordered_map>
+
 namespace {
 
 struct MatcherDeleter {
@@ -88,12 +90,47 @@ void IcuRegex::forEachMatch(QStringView text, Platform::TextRange within,
     }
 }
 
+URegularExpression* IcuRegex::threadMatcher() const
+{
+    // Keyed by the compiled pattern's address, and checked against its owner:
+    // a pattern freed and another compiled at the same address gets a clone
+    // of its own. The weak reference keeps the owner's record, never the pattern.
+    struct Clone {
+        std::weak_ptr<URegularExpression> compiled;
+        Matcher matcher;
+    };
+    thread_local std::unordered_map<const URegularExpression*, Clone> clones;
+    auto it = clones.find(m_compiled.get());
+    const auto sameOwner = [this](const std::weak_ptr<URegularExpression>& other) {
+        return !other.owner_before(m_compiled) && !m_compiled.owner_before(other);
+    };
+    if (it != clones.end() && sameOwner(it->second.compiled))
+        return it->second.matcher.get();
+    if (clones.size() >= 256) {
+        std::erase_if(clones, [](const auto& entry) { return entry.second.compiled.expired(); });
+        if (clones.size() >= 256)
+            clones.clear();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    Matcher matcher(uregex_clone(m_compiled.get(), &status));
+    if (U_FAILURE(status) || !matcher)
+        return nullptr;
+    Clone& clone = clones[m_compiled.get()];
+    clone.compiled = m_compiled;
+    clone.matcher = std::move(matcher);
+    return clone.matcher.get();
+}
+
 bool IcuRegex::search(QStringView text) const
 {
-    bool found = false;
-    forEachMatch(text, [&found](const Match&) {
-        found = true;
+    // The query predicates search the text of one capture after another: a
+    // clone per search cost more than the search. Each thread keeps one clone
+    // of each pattern it searched with; a search calls nothing back, so no
+    // other search on this thread can use the clone meanwhile.
+    URegularExpression* matcher = threadMatcher();
+    if (!matcher)
         return false;
-    });
-    return found;
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setText(matcher, utf16(text), static_cast<int32_t>(text.size()), &status);
+    return U_SUCCESS(status) && uregex_findNext(matcher, &status) && U_SUCCESS(status);
 }

@@ -14,7 +14,7 @@ struct URegularExpression;
 // A compiled ICU regular expression over UTF-16 text, the syntax and semantics
 // the rule tables and query predicates are written in. The compiled pattern is
 // immutable and may be shared across threads; every search works on its own
-// clone, so searches may run concurrently.
+// clone (search() on one kept by its thread), so searches may run concurrently.
 class IcuRegex {
 public:
     enum Option : unsigned {
@@ -55,5 +55,8 @@ public:
 
 private:
     explicit IcuRegex(std::shared_ptr<URegularExpression> compiled) : m_compiled(std::move(compiled)) {}
+    // This thread's clone of the pattern, made at its first use and kept; null
+    // when ICU cannot clone it.
+    URegularExpression* threadMatcher() const;
     std::shared_ptr<URegularExpression> m_compiled;
 };

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <span>
 #include <cstdlib>
 #include <cstring>
 
@@ -207,60 +208,86 @@ ColorRuns TreeSitterHighlighter::colorRuns(const std::vector<TreeSitterToken>& t
     return runs;
 }
 
+namespace {
+
+// Room for the tokens of `units` units of text at one token per `perUnits`
+// units, at most `room`: a list that grows by doubling writes every token it
+// holds again and touches fresh pages each time, which cost more than the
+// query itself on a long text. Capacity never written is never touched.
+void reserveFor(std::vector<TreeSitterToken>& into, qsizetype units, qsizetype perUnits, qsizetype room)
+{
+    into.reserve(into.size() + static_cast<size_t>(std::clamp<qsizetype>(units / perUnits + 16, 0, room)));
+}
+
+// What the capture-to-token rule gives each capture name of a compiled query,
+// found once per query, not per capture nor per call: a long text parsed by
+// regions makes thousands of calls. Compiled queries are kept for the process,
+// and so are these.
+template <typename Rule>
+const std::vector<std::optional<QString>>& tokensByCapture(const TreeSitterQuery& query, Rule rule)
+{
+    static std::mutex lock;
+    static std::map<const TreeSitterQuery*, std::vector<std::optional<QString>>> byQuery;
+    std::lock_guard guard(lock);
+    auto [it, added] = byQuery.try_emplace(&query);
+    if (added) {
+        for (uint32_t i = 0; i < query.captureCount(); ++i)
+            it->second.push_back(rule(query.captureName(i)));
+    }
+    return it->second; // entries of a std::map stay where they are
+}
+
+} // namespace
+
+void TreeSitterHighlighter::localTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
+                                        const QString& languageID, qsizetype limit,
+                                        std::vector<TreeSitterToken>& into, std::optional<Platform::TextRange> within)
+{
+    if (limit <= 0)
+        return;
+    const auto locals = query(QueryKind::Locals, languageID, language);
+    if (!locals)
+        return;
+    const auto& tokenNames = tokensByCapture(**locals, [](const QString& name) -> std::optional<QString> {
+        if (!name.contains(QLatin1String("local.definition")) && !name.contains(QLatin1String("local.reference")))
+            return std::nullopt;
+        return name.contains(QLatin1String("parameter")) ? QStringLiteral("parameter") : QStringLiteral("variable");
+    });
+    reserveFor(into, within ? within->length : text.size(), 8, limit);
+    const size_t first = into.size();
+    (*locals)->forEachMatch(ts_tree_root_node(tree), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
+        for (const auto& capture : captures) {
+            const auto& token = tokenNames[capture.index];
+            if (capture.range.isEmpty() || !token)
+                continue;
+            into.push_back({capture.range, *token});
+            if (static_cast<qsizetype>(into.size() - first) >= limit)
+                return false;
+        }
+        return true;
+    }, within);
+}
+
 std::vector<TreeSitterToken> TreeSitterHighlighter::localTokens(QStringView text, const TSLanguage* language,
                                                                 const TSTree* tree, const QString& languageID,
                                                                 qsizetype limit, std::optional<Platform::TextRange> within)
 {
     std::vector<TreeSitterToken> tokens;
-    if (limit <= 0)
-        return tokens;
-    const auto locals = query(QueryKind::Locals, languageID, language);
-    if (!locals)
-        return tokens;
-    const QString parameter = QStringLiteral("parameter");
-    const QString variable = QStringLiteral("variable");
-    (*locals)->forEachMatch(ts_tree_root_node(tree), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
-        for (const auto& capture : captures) {
-            const QString& name = *capture.name;
-            if (capture.range.isEmpty()
-                || !(name.contains(QLatin1String("local.definition")) || name.contains(QLatin1String("local.reference"))))
-                continue;
-            tokens.push_back({capture.range, name.contains(parameter) ? parameter : variable});
-            if (static_cast<qsizetype>(tokens.size()) >= limit)
-                return false;
-        }
-        return true;
-    }, within);
+    localTokens(text, language, tree, languageID, limit, tokens, within);
     return tokens;
 }
 
-std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView text, const TSLanguage* language,
-                                                                    const TSTree* tree, const QString& languageID,
-                                                                    qsizetype room,
-                                                                    std::optional<Platform::TextRange> within)
+void TreeSitterHighlighter::highlightTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
+                                            const QString& languageID, qsizetype room,
+                                            std::vector<TreeSitterToken>& into,
+                                            std::optional<Platform::TextRange> within)
 {
-    std::vector<TreeSitterToken> stage;
     const auto highlights = query(QueryKind::Highlights, languageID, language);
     if (!highlights || room <= 0)
-        return stage;
-    // A short text (one region of a long one) gets a short list.
-    stage.reserve(static_cast<size_t>(std::min<qsizetype>(2048, text.size() / 8 + 16)));
-    // The capture-to-token rule once per capture name of a compiled query, not
-    // per capture, nor per call: a long text parsed by regions makes thousands
-    // of calls. Compiled queries are kept for the process.
-    static std::mutex namesLock;
-    static std::map<const TreeSitterQuery*, std::vector<std::optional<QString>>> namesByQuery;
-    const std::vector<std::optional<QString>>* names = nullptr;
-    {
-        std::lock_guard lock(namesLock);
-        auto [it, added] = namesByQuery.try_emplace(highlights->get());
-        if (added) {
-            for (uint32_t i = 0; i < (*highlights)->captureCount(); ++i)
-                it->second.push_back(tokenName((*highlights)->captureName(i)));
-        }
-        names = &it->second; // entries of a std::map stay where they are
-    }
-    const std::vector<std::optional<QString>>& tokenNames = *names;
+        return;
+    const auto& tokenNames = tokensByCapture(**highlights, &tokenName);
+    reserveFor(into, within ? within->length : text.size(), 2, room);
+    const size_t first = into.size();
     // By capture position rather than by match: the query texts put general
     // patterns first and expect a later pattern to win on the same node, which
     // match order would undo whenever the later pattern's match starts at an
@@ -269,25 +296,39 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView 
         if (capture.range.isEmpty())
             return true;
         if (const auto& token = tokenNames[capture.index]) {
-            stage.push_back({capture.range, *token});
-            if (static_cast<qsizetype>(stage.size()) >= room)
+            into.push_back({capture.range, *token});
+            if (static_cast<qsizetype>(into.size() - first) >= room)
                 return false;
         }
         return true;
     }, within);
-    return stage;
+}
+
+std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView text, const TSLanguage* language,
+                                                                    const TSTree* tree, const QString& languageID,
+                                                                    qsizetype room,
+                                                                    std::optional<Platform::TextRange> within)
+{
+    std::vector<TreeSitterToken> tokens;
+    highlightTokens(text, language, tree, languageID, room, tokens, within);
+    return tokens;
 }
 
 // The locals and highlights stages of one text, kept with a session so that
-// the next call can reuse what an edit did not touch.
+// the next call can reuse what an edit did not touch. One list holds both, the
+// locals first, as a call returns them: a call without a session hands it on
+// without copying it.
 struct TreeSitterHighlighter::Stages {
-    std::vector<TreeSitterToken> locals;
-    std::vector<TreeSitterToken> highlights;
+    std::vector<TreeSitterToken> tokens;
+    size_t localsCount = 0;
     qsizetype limit = 0;
     // Whether a stage holds every token or stopped at its limit; a stopped
     // highlights stage is still a prefix of the full list, in capture order.
     bool localsComplete = false;
     bool highlightsComplete = false;
+
+    std::span<const TreeSitterToken> locals() const { return std::span(tokens).first(localsCount); }
+    std::span<const TreeSitterToken> highlights() const { return std::span(tokens).subspan(localsCount); }
 };
 
 // How the session's previous text became this one: the edit and the ranges
@@ -359,12 +400,22 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
 {
     Stages stages;
     stages.limit = limit;
+    std::vector<TreeSitterToken>& tokens = stages.tokens;
+    // Ends the locals stage at what `tokens` holds and the highlights stage at
+    // the room the locals leave; `localsFound` and `highlightsFound` are what
+    // the queries gave before either was cut.
+    const auto finish = [&](qsizetype localsFound, qsizetype highlightsFound) {
+        stages.localsComplete = localsFound < limit;
+        const qsizetype localsKept = std::min(localsFound, limit);
+        const qsizetype room = limit - localsKept;
+        stages.highlightsComplete = highlightsFound < room;
+        stages.localsCount = static_cast<size_t>(localsKept);
+    };
     if (text.size() < parallelQueryLength) {
-        stages.locals = localTokens(text, language, tree, languageID, limit);
-        const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
-        stages.highlights = highlightTokens(text, language, tree, languageID, room);
-        stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
-        stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
+        localTokens(text, language, tree, languageID, limit, tokens);
+        const qsizetype localsFound = static_cast<qsizetype>(tokens.size());
+        highlightTokens(text, language, tree, languageID, limit - localsFound, tokens);
+        finish(localsFound, static_cast<qsizetype>(tokens.size()) - localsFound);
         return stages;
     }
     // A long text's queries run on every free core, each on a tree of its own,
@@ -394,51 +445,54 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
                 const size_t task = tasks[at];
                 const QueryPiece& piece = pieces[task / 2];
                 Tree own(ts_tree_copy(tree));
-                auto tokens = task % 2 == 0 ? localTokens(text, language, own.get(), languageID, limit, piece.walked)
-                                            : highlightTokens(text, language, own.get(), languageID, limit, piece.walked);
+                std::vector<TreeSitterToken> pieceTokens;
+                if (task % 2 == 0)
+                    localTokens(text, language, own.get(), languageID, limit, pieceTokens, piece.walked);
+                else
+                    highlightTokens(text, language, own.get(), languageID, limit, pieceTokens, piece.walked);
                 // A piece stopped at the limit may lack tokens of its own that a
                 // whole pass reaches; the whole pass decides then.
-                if (static_cast<qsizetype>(tokens.size()) >= limit)
+                if (static_cast<qsizetype>(pieceTokens.size()) >= limit)
                     stopped = true;
-                std::erase_if(tokens, [&](const TreeSitterToken& token) { return !piece.own.contains(token.range.location); });
-                found[task] = std::move(tokens);
+                std::erase_if(pieceTokens, [&](const TreeSitterToken& token) {
+                    return !piece.own.contains(token.range.location);
+                });
+                found[task] = std::move(pieceTokens);
             });
             for (const size_t task : tasks)
                 counts[task % 2] += static_cast<qsizetype>(found[task].size());
         }
         if (!stopped) {
-            const auto join = [&](size_t stage, std::vector<TreeSitterToken>& into) {
-                size_t total = 0;
-                for (size_t task = stage; task < found.size(); task += 2)
-                    total += found[task].size();
-                into.reserve(total);
-                for (size_t task = stage; task < found.size(); task += 2)
-                    into.insert(into.end(), found[task].begin(), found[task].end());
+            // Only what the stages keep is joined, each token written once.
+            const qsizetype localsKept = std::min(counts[0], limit);
+            const qsizetype highlightsKept = std::min(counts[1], limit - localsKept);
+            tokens.reserve(static_cast<size_t>(localsKept + highlightsKept));
+            const auto join = [&](size_t stage, qsizetype kept) {
+                for (size_t task = stage; task < found.size() && kept > 0; task += 2) {
+                    const qsizetype taken = std::min(kept, static_cast<qsizetype>(found[task].size()));
+                    std::move(found[task].begin(), found[task].begin() + taken, std::back_inserter(tokens));
+                    kept -= taken;
+                }
             };
-            join(0, stages.locals);
-            join(1, stages.highlights);
-            stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
-            if (!stages.localsComplete)
-                stages.locals.resize(static_cast<size_t>(limit));
-            const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
-            stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
-            if (!stages.highlightsComplete)
-                stages.highlights.resize(static_cast<size_t>(std::max<qsizetype>(room, 0)));
+            join(0, localsKept);
+            join(1, highlightsKept);
+            finish(counts[0], counts[1]);
             return stages;
         }
     }
+    std::vector<TreeSitterToken> highlights;
     Tree copy(ts_tree_copy(tree));
     Platform::Dispatch::concurrentPerform(2, [&](size_t query) {
         if (query == 0)
-            stages.locals = localTokens(text, language, tree, languageID, limit);
+            localTokens(text, language, tree, languageID, limit, tokens);
         else
-            stages.highlights = highlightTokens(text, language, copy.get(), languageID, limit);
+            highlightTokens(text, language, copy.get(), languageID, limit, highlights);
     });
-    const qsizetype room = limit - static_cast<qsizetype>(stages.locals.size());
-    stages.localsComplete = static_cast<qsizetype>(stages.locals.size()) < limit;
-    stages.highlightsComplete = static_cast<qsizetype>(stages.highlights.size()) < room;
-    if (!stages.highlightsComplete)
-        stages.highlights.resize(static_cast<size_t>(std::max<qsizetype>(room, 0)));
+    const qsizetype localsFound = static_cast<qsizetype>(tokens.size());
+    const qsizetype highlightsKept = std::min(static_cast<qsizetype>(highlights.size()), limit - localsFound);
+    tokens.insert(tokens.end(), std::make_move_iterator(highlights.begin()),
+                  std::make_move_iterator(highlights.begin() + std::max<qsizetype>(highlightsKept, 0)));
+    finish(localsFound, static_cast<qsizetype>(highlights.size()));
     return stages;
 }
 
@@ -455,24 +509,14 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::onePassTokensForTesting(cons
     const Tree tree = parse(parser.get(), text);
     if (!tree)
         return {};
-    Stages stages = fullStages(text, grammar, tree.get(), *id, limit, false);
-    std::vector<TreeSitterToken> tokens = std::move(stages.locals);
-    tokens.insert(tokens.end(), stages.highlights.begin(), stages.highlights.end());
-    return tokens;
+    return fullStages(text, grammar, tree.get(), *id, limit, false).tokens;
 }
 
 std::vector<TreeSitterToken> TreeSitterHighlighter::allTokens(QStringView text, const TSLanguage* language,
                                                               const TSTree* tree, const QString& languageID,
                                                               qsizetype limit)
 {
-    Stages stages = fullStages(text, language, tree, languageID, limit);
-    if (stages.locals.empty())
-        return std::move(stages.highlights);
-    std::vector<TreeSitterToken> tokens;
-    tokens.reserve(stages.locals.size() + stages.highlights.size());
-    std::move(stages.locals.begin(), stages.locals.end(), std::back_inserter(tokens));
-    std::move(stages.highlights.begin(), stages.highlights.end(), std::back_inserter(tokens));
-    return tokens;
+    return fullStages(text, language, tree, languageID, limit).tokens;
 }
 
 namespace {
@@ -508,23 +552,21 @@ std::optional<TextRange> movedByEdit(TextRange range, const TSInputEdit& edit)
     return std::nullopt;
 }
 
-// Splices one stage: the previous tokens before and after `region` (moved by
-// the edit) around `fresh`, the tokens re-queried inside it. None when the
-// previous stage is not ordered as [before, inside, after] or a token crosses
-// the region's bounds. `reachedRegion` tells whether the previous tokens went
-// on into the region or past it (a stopped list that ends before the region
-// leaves a gap).
-std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterToken>& previous,
-                                                   std::vector<TreeSitterToken> fresh, const TSInputEdit& edit,
-                                                   TextRange region, bool& reachedRegion)
+// Splices one stage onto `out`: the previous tokens before and after `region`
+// (moved by the edit) around `fresh`, the tokens re-queried inside it. False
+// (with `out` holding part of it) when the previous stage is not ordered as
+// [before, inside, after] or a token crosses the region's bounds.
+// `reachedRegion` tells whether the previous tokens went on into the region or
+// past it (a stopped list that ends before the region leaves a gap).
+bool splice(std::span<const TreeSitterToken> previous, const std::vector<TreeSitterToken>& fresh,
+            const TSInputEdit& edit, TextRange region, bool& reachedRegion, std::vector<TreeSitterToken>& out)
 {
     reachedRegion = false;
     for (const auto& token : fresh) {
         if (sideOf(token.range, region) != Side::Inside)
-            return std::nullopt;
+            return false;
     }
-    std::vector<TreeSitterToken> out;
-    out.reserve(previous.size() + fresh.size());
+    out.reserve(out.size() + previous.size() + fresh.size());
     int phase = 0; // 0 before, 2 after
     bool freshAdded = false;
     for (const auto& token : previous) {
@@ -538,16 +580,16 @@ std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterT
         if (side != Side::Before)
             reachedRegion = true;
         if (side == Side::Across)
-            return std::nullopt;
+            return false;
         if (side == Side::Inside) {
             if (phase == 2)
-                return std::nullopt;
+                return false;
             phase = 1;
             continue;
         }
         const int tokenPhase = side == Side::Before ? 0 : 2;
         if (tokenPhase < phase)
-            return std::nullopt;
+            return false;
         if (tokenPhase == 2 && !freshAdded) {
             out.insert(out.end(), fresh.begin(), fresh.end());
             freshAdded = true;
@@ -557,7 +599,7 @@ std::optional<std::vector<TreeSitterToken>> splice(const std::vector<TreeSitterT
     }
     if (!freshAdded)
         out.insert(out.end(), fresh.begin(), fresh.end());
-    return out;
+    return true;
 }
 
 // The children of `level` meeting [lo, hi] and one more on each side, as one
@@ -610,7 +652,7 @@ std::optional<TextRange> childrenAround(TSNode level, TextRange levelExtent, qsi
 // each side, so that no match that could have changed crosses its bounds.
 std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength, const TSInputEdit& edit,
                                        const std::vector<TextRange>& changed,
-                                       const std::vector<const std::vector<TreeSitterToken>*>& previous)
+                                       std::span<const TreeSitterToken> previous)
 {
     const qsizetype start = edit.start_byte / 2;
     const qsizetype oldEnd = edit.old_end_byte / 2;
@@ -622,13 +664,11 @@ std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength,
         lo = std::min(lo, range.location);
         hi = std::max(hi, range.end());
     }
-    for (const auto* tokens : previous) {
-        for (const auto& token : *tokens) {
-            if (movedByEdit(token.range, edit))
-                continue;
-            lo = std::min(lo, token.range.location);
-            hi = std::max(hi, token.range.end() + delta);
-        }
+    for (const auto& token : previous) {
+        if (movedByEdit(token.range, edit))
+            continue;
+        lo = std::min(lo, token.range.location);
+        hi = std::max(hi, token.range.end() + delta);
     }
     // Whole nodes of one level: at first the root's children; while that would
     // re-query most of the text and a single child holds the whole range (a
@@ -666,50 +706,49 @@ std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages
         requeried = {0, 0};
         return previous; // the same text
     }
-    const auto region = requeryRegion(tree, text.size(), *reuse.edit, reuse.changed,
-                                      {&previous.locals, &previous.highlights});
+    const auto region = requeryRegion(tree, text.size(), *reuse.edit, reuse.changed, previous.tokens);
     if (!region)
         return std::nullopt;
     Stages stages;
     stages.limit = limit;
+    std::vector<TreeSitterToken>& tokens = stages.tokens;
     // The previous locals are complete, so the splice is the whole new list.
     bool reachedRegion = false;
-    auto locals = splice(previous.locals, localTokens(text, language, tree, languageID, limit, region), *reuse.edit,
-                         *region, reachedRegion);
-    if (!locals)
+    if (!splice(previous.locals(), localTokens(text, language, tree, languageID, limit, region), *reuse.edit, *region,
+                reachedRegion, tokens))
         return std::nullopt;
-    stages.localsComplete = static_cast<qsizetype>(locals->size()) < limit;
+    stages.localsComplete = static_cast<qsizetype>(tokens.size()) < limit;
     if (!stages.localsComplete)
-        locals->resize(static_cast<size_t>(limit));
-    const qsizetype room = limit - static_cast<qsizetype>(locals->size());
+        tokens.resize(static_cast<size_t>(limit));
+    stages.localsCount = tokens.size();
+    const qsizetype room = limit - static_cast<qsizetype>(tokens.size());
+    const std::span<const TreeSitterToken> previousHighlights = previous.highlights();
     // A highlights stage that stopped at its limit before the region starts
     // the new one as well: the captures before the region are the same. It is
     // the whole new stage unless the room grew past it.
-    if (!previous.highlightsComplete && std::ranges::all_of(previous.highlights, [&](const TreeSitterToken& token) {
+    if (!previous.highlightsComplete && std::ranges::all_of(previousHighlights, [&](const TreeSitterToken& token) {
             const auto moved = movedByEdit(token.range, *reuse.edit);
             return moved && sideOf(*moved, *region) == Side::Before;
         })) {
-        if (room > static_cast<qsizetype>(previous.highlights.size()))
+        if (room > static_cast<qsizetype>(previousHighlights.size()))
             return std::nullopt;
-        stages.locals = std::move(*locals);
-        stages.highlights.assign(previous.highlights.begin(), previous.highlights.begin() + room);
+        tokens.insert(tokens.end(), previousHighlights.begin(), previousHighlights.begin() + room);
         stages.highlightsComplete = false;
         requeried = *region;
         return stages;
     }
     // A splice of a stopped highlights stage is a prefix of the new list: enough
     // when it fills the room, else the tokens past the old stop are missing.
-    auto highlights = splice(previous.highlights, highlightTokens(text, language, tree, languageID, room, region),
-                             *reuse.edit, *region, reachedRegion);
-    if (!highlights || (!previous.highlightsComplete && !reachedRegion))
+    if (!splice(previousHighlights, highlightTokens(text, language, tree, languageID, room, region), *reuse.edit,
+                *region, reachedRegion, tokens)
+        || (!previous.highlightsComplete && !reachedRegion))
         return std::nullopt;
-    stages.highlightsComplete = static_cast<qsizetype>(highlights->size()) < room;
+    const qsizetype highlights = static_cast<qsizetype>(tokens.size() - stages.localsCount);
+    stages.highlightsComplete = highlights < room;
     if (stages.highlightsComplete && !previous.highlightsComplete)
         return std::nullopt;
     if (!stages.highlightsComplete)
-        highlights->resize(static_cast<size_t>(room));
-    stages.locals = std::move(*locals);
-    stages.highlights = std::move(*highlights);
+        tokens.resize(stages.localsCount + static_cast<size_t>(room));
     requeried = *region;
     return stages;
 }
@@ -846,20 +885,19 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     if (!stages)
         stages = fullStages(text, grammar, tree.get(), *id, limit);
 
-    result.reserve(std::max<size_t>(4096, stages->locals.size() + stages->highlights.size()));
-    result.insert(result.end(), stages->locals.begin(), stages->locals.end());
-    result.insert(result.end(), stages->highlights.begin(), stages->highlights.end());
-    if (static_cast<qsizetype>(result.size()) > limit)
-        result.resize(static_cast<size_t>(limit));
-
     if (sessionID) {
+        result = stages->tokens;
         // Kept only while the session still describes this very text.
         std::lock_guard lock(m_sessionLock);
         const auto session = m_sessions.value(*sessionID);
         if (session && session->languageID == *id
             && (session->text.constData() == text.constData() || session->text == text))
             session->stages = std::make_shared<const Stages>(std::move(*stages));
+    } else {
+        result = std::move(stages->tokens);
     }
+    if (static_cast<qsizetype>(result.size()) > limit)
+        result.resize(static_cast<size_t>(limit));
 
     const qsizetype remaining = std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0);
     auto embedded = injectionTokens(text, extension, remaining);

@@ -143,13 +143,20 @@ private:
     // session of that grammar.
     TSTree* sessionTree(const QString& sessionID, const QString& languageID, const TSLanguage* grammar,
                         const QString& text) const;
-    // With `within`, only the tokens of matches meeting that range.
+    // With `within`, only the tokens of matches meeting that range. The forms
+    // with `into` append to it, at most `limit` (`room`) tokens.
     static std::vector<TreeSitterToken> localTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
                                                     const QString& languageID, qsizetype limit,
                                                     std::optional<Platform::TextRange> within = std::nullopt);
+    static void localTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
+                            const QString& languageID, qsizetype limit, std::vector<TreeSitterToken>& into,
+                            std::optional<Platform::TextRange> within = std::nullopt);
     static std::vector<TreeSitterToken> highlightTokens(QStringView text, const TSLanguage* language,
                                                         const TSTree* tree, const QString& languageID, qsizetype room,
                                                         std::optional<Platform::TextRange> within = std::nullopt);
+    static void highlightTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
+                                const QString& languageID, qsizetype room, std::vector<TreeSitterToken>& into,
+                                std::optional<Platform::TextRange> within = std::nullopt);
     // Every token of a parsed text; a long one is queried in pieces unless
     // `inPieces` is false.
     static Stages fullStages(QStringView text, const TSLanguage* language, const TSTree* tree, const QString& languageID,

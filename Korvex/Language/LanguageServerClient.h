@@ -113,6 +113,8 @@ public:
 
     // Replaces the client's copy of the text; when ready, sends it whole as the
     // next version and asks for semantic tokens 0.35 s after the last change.
+    // The same text as the copy, when ready, is not sent again: only the
+    // tokens are asked for.
     void updateDocument(Platform::TextRope text);
     // One edit of the client's copy: `removedLength` units at `location` became `text`.
     struct ContentChange {
@@ -182,6 +184,8 @@ private:
                       std::function<void(QList<LSPCallHierarchyItem>)> completion);
     void requestSemanticTokens();
     void sendDidChange(const QJsonArray& contentChanges);
+    // Asks for semantic tokens 0.35 s from now, unless asked again before.
+    void scheduleSemanticTokens();
 
     QJsonObject documentIdentifier() const;
     QJsonObject position(qint64 offset) const;

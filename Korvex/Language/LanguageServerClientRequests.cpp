@@ -276,8 +276,17 @@ void LanguageServerClient::executeCommand(const LSPCommand& command)
 
 void LanguageServerClient::updateDocument(Platform::TextRope text)
 {
+    // The server holding this very text already (the handshake announced it
+    // and nothing changed since) would rebuild the file for an identical
+    // change all the same: clangd spent hundreds of milliseconds of CPU on a
+    // 5,000-line file, beside the editor as the user started typing. The copy
+    // is replaced all the same: the new one shares the document's chunks.
+    const bool unchanged =
+        m_ready && text.length() == m_currentText.length() && text.toString() == m_currentText.toString();
     m_currentText = std::move(text);
-    if (m_ready)
+    if (unchanged)
+        scheduleSemanticTokens();
+    else if (m_ready)
         sendDidChange(QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText.toString()}}});
 }
 
@@ -324,6 +333,11 @@ void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges)
           {QStringLiteral("method"), QStringLiteral("textDocument/didChange")},
           {QStringLiteral("params"),
            QJsonObject{{textDocumentKey, identifier}, {QStringLiteral("contentChanges"), contentChanges}}}});
+    scheduleSemanticTokens();
+}
+
+void LanguageServerClient::scheduleSemanticTokens()
+{
     if (m_pendingWork)
         m_pendingWork->cancel();
     const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();

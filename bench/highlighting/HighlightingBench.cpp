@@ -3,6 +3,8 @@
 // layer over the largest text it colours whole.
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/Highlighting/TreeSitterQueries.h>
+#include <Platform/Foundation/Dispatch.h>
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,10 @@
 #include <QString>
 
 #include <tree_sitter/api.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -156,6 +162,106 @@ void HighlightFresh(benchmark::State& state)
     setLabel(state, which, text);
 }
 
+// What tree-sitter itself does for a fresh highlight, without any of our work
+// on its answers (predicates, capture names, token lists): the parse, then
+// the locals and highlights queries' cursors over the tree in the same
+// arrangement as the highlighter's (pieces of about 24,000 units between
+// top-level nodes, each walked one node wider on each side, sixteen pieces at
+// a time on every core, each query until it has 200,000 captures). The floor
+// of HighlightFresh for the texts parsed whole (the others are cut into
+// regions, each parsed and queried apart).
+void BareParseAndQuery(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const QString& text = textFor(which);
+    const TSLanguage* language = TreeSitterHighlighter::language(extensionFor(which));
+    const QString id = *TreeSitterHighlighter::languageID(extensionFor(which));
+    const auto compile = [language](const QHash<QString, QString>& table, const QString& id) -> TSQuery* {
+        const QByteArray source = table.value(id).toUtf8();
+        uint32_t offset = 0;
+        TSQueryError error = TSQueryErrorNone;
+        return source.isEmpty() ? nullptr
+                                : ts_query_new(language, source.constData(), uint32_t(source.size()), &offset, &error);
+    };
+    TSQuery* const queries[2] = {compile(TreeSitterQueries::locals(), id), compile(TreeSitterQueries::highlights(), id)};
+    constexpr uint32_t limit = 200'000;
+    constexpr uint32_t unitsPerPiece = 24 * 1024;
+    constexpr size_t piecesPerBatch = 16;
+    TSParser* parser = ts_parser_new();
+    ts_parser_set_language(parser, language);
+    uint32_t captured[2] = {0, 0};
+    for (auto _ : state) {
+        TSTree* tree = ts_parser_parse_string_encoding(parser, nullptr, reinterpret_cast<const char*>(text.utf16()),
+                                                       uint32_t(text.size() * 2), TSInputEncodingUTF16LE);
+        struct Piece { uint32_t ownStart, ownEnd, walkedStart, walkedEnd; }; // bytes
+        std::vector<std::pair<uint32_t, uint32_t>> children;
+        const TSNode root = ts_tree_root_node(tree);
+        for (uint32_t i = 0, n = ts_node_child_count(root); i < n; ++i) {
+            const TSNode child = ts_node_child(root, i);
+            children.emplace_back(ts_node_start_byte(child), ts_node_end_byte(child));
+        }
+        std::vector<size_t> firsts{0};
+        for (size_t i = 1; i < children.size(); ++i) {
+            if (children[i].first - children[firsts.back()].first >= unitsPerPiece * 2
+                && text.size() * 2 - children[i].first >= unitsPerPiece)
+                firsts.push_back(i);
+        }
+        std::vector<Piece> pieces;
+        const uint32_t end = uint32_t(text.size() * 2);
+        for (size_t k = 0; k < firsts.size(); ++k) {
+            const bool last = k + 1 == firsts.size();
+            const size_t next = last ? children.size() : firsts[k + 1];
+            pieces.push_back({k == 0 ? 0 : children[firsts[k]].first, last ? end : children[next].first,
+                              k == 0 ? 0 : children[firsts[k] - 1].first, last ? end : children[next].second});
+        }
+        captured[0] = captured[1] = 0;
+        for (size_t from = 0; from < pieces.size() && (captured[0] < limit || captured[1] < limit);
+             from += piecesPerBatch) {
+            const size_t to = std::min(pieces.size(), from + piecesPerBatch);
+            std::vector<std::atomic<uint32_t>> counts((to - from) * 2);
+            Platform::Dispatch::concurrentPerform((to - from) * 2, [&](size_t task) {
+                const bool highlights = task % 2 == 1;
+                const Piece& piece = pieces[from + task / 2];
+                if (!queries[highlights] || captured[highlights] >= limit)
+                    return;
+                TSTree* own = ts_tree_copy(tree);
+                TSQueryCursor* cursor = ts_query_cursor_new();
+                ts_query_cursor_set_byte_range(cursor, piece.walkedStart, piece.walkedEnd);
+                ts_query_cursor_exec(cursor, queries[highlights], ts_tree_root_node(own));
+                TSQueryMatch match;
+                uint32_t index = 0;
+                uint32_t count = 0;
+                const auto startsInPiece = [&](const TSQueryCapture& capture) {
+                    const uint32_t start = ts_node_start_byte(capture.node);
+                    return start >= piece.ownStart && start < piece.ownEnd;
+                };
+                if (highlights) {
+                    while (count < limit && ts_query_cursor_next_capture(cursor, &match, &index))
+                        count += startsInPiece(match.captures[index]);
+                } else {
+                    while (count < limit && ts_query_cursor_next_match(cursor, &match)) {
+                        for (uint16_t c = 0; c < match.capture_count; ++c)
+                            count += startsInPiece(match.captures[c]);
+                    }
+                }
+                ts_query_cursor_delete(cursor);
+                ts_tree_delete(own);
+                counts[task] = count;
+            });
+            for (size_t task = 0; task < counts.size(); ++task)
+                captured[task % 2] += counts[task];
+        }
+        ts_tree_delete(tree);
+    }
+    ts_parser_delete(parser);
+    for (TSQuery* query : queries) {
+        if (query)
+            ts_query_delete(query);
+    }
+    state.counters["captures"] = double(std::min(captured[0], limit) + std::min(captured[1], limit));
+    setLabel(state, which, text);
+}
+
 // The editor's case: one session, one character typed in the middle.
 void HighlightAfterEdit(benchmark::State& state)
 {
@@ -234,6 +340,7 @@ void RegexLayerRulesOnly(benchmark::State& state)
 
 BENCHMARK(BareParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(HighlightFresh)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareParseAndQuery)->DenseRange(2, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrementalParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(HighlightAfterEdit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayer)->Unit(benchmark::kMillisecond);

@@ -75,7 +75,9 @@ GOALS = [
     Goal("EditorHighlightingBench", r"C .*, all features, .*", "worst_ms", "< 8"),
     # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script,
     # 4 C 300 KB whose macros the grammar cannot place: $KORVEX_BENCH_C_FILE, or generated).
-    Goal("HighlightingBench", r"HighlightFresh/(\d)", "time", "<= 1.5x", r"BareParse/\1"),
+    # The floor of the texts parsed whole (2, 3): the parse and tree-sitter's own query cursors alone.
+    Goal("HighlightingBench", r"HighlightFresh/(\d)", "time", "<= 1.5x", r"BareParse/\1",
+         floor=r"BareParseAndQuery/\1"),
     Goal("HighlightingBench", r"HighlightAfterEdit/(\d)", "time", "< 10", r"IncrementalParse/\1",
          floor=r"IncrementalParse/\1"),
     Goal("HighlightingBench", r"RegexLayer(RulesOnly)?", "time"),

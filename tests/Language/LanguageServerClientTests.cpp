@@ -281,6 +281,26 @@ TEST_F(LanguageServerClientTest, DocumentSynchronisation)
     EXPECT_EQ(h.lastParams().value(u"position").toObject().value(u"line").toInteger(), 1);
 }
 
+// The text the server holds already (as after the handshake) is not sent
+// again, which would make the server rebuild the file; its tokens are still
+// asked for. A text of the same length that differs goes whole.
+TEST_F(LanguageServerClientTest, TheTextTheServerHoldsIsNotSentAgain)
+{
+    Harness h(QJsonObject{{QStringLiteral("semanticTokensProvider"), QJsonObject{}}}, QStringLiteral("ab\ncd"));
+    const qint64 version = h.client->versionForTesting();
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncd")));
+    ASSERT_TRUE(runEventsUntil([&] { return !h.sent.isEmpty(); }));
+    EXPECT_EQ(h.sent[0].value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
+    EXPECT_EQ(h.client->versionForTesting(), version);
+
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncx")));
+    ASSERT_EQ(h.sent.size(), 2);
+    EXPECT_EQ(h.sent[1].value(u"method").toString(), QStringLiteral("textDocument/didChange"));
+    EXPECT_EQ(h.lastParams().value(u"contentChanges").toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("text"), QStringLiteral("ab\ncx")}}}));
+    EXPECT_EQ(h.client->versionForTesting(), version + 1);
+}
+
 // A large file's tokens and a small one's come out alike, whichever thread
 // decodes them; tokens of a version the text has left are dropped, and the
 // messages after an answer are handled after it.
