@@ -6,6 +6,7 @@
 #include <Korvex/Editing/NaturalOrder.h>
 
 #include <QLocale>
+#include <QSet>
 
 #include <numeric>
 
@@ -148,6 +149,29 @@ TEST_F(LineBlockTest, ALargeBlockSortsAsOneStableSortByKeyWould)
     for (const qsizetype index : NaturalOrder::stableOrder(views))
         sorted.append(lines[index]);
     EXPECT_EQ(LineBlock::sortedAscending(lines.join(u'\n') + u'\n'), sorted.join(u'\n') + u'\n');
+}
+
+TEST_F(LineBlockTest, ALargeBlockKeepsTheFirstOfEachLineAsOneWalkWould)
+{
+    // Enough lines for the work to be split between threads: repeats near and
+    // far from their first, case forms, trailing spaces and composed and
+    // decomposed forms of one text.
+    QStringList lines;
+    const QString forms[] = {u(u"caf\u00e9 "), u(u"cafe\u0301 "), u(u"Caf\u00e9 "), u(u"line "), u(u"Line "),
+                             u(u"line  "), u(u"")};
+    for (int i = 0; i < 150000; ++i)
+        lines.append(forms[i % 7] + QString::number((i * 7919) % 40009));
+    QStringList expected;
+    QSet<QString> seen;
+    for (const QString& line : std::as_const(lines)) {
+        const QString form = line.normalized(QString::NormalizationForm_C);
+        if (!seen.contains(form)) {
+            seen.insert(form);
+            expected.append(line);
+        }
+    }
+    ASSERT_LT(expected.size(), lines.size());
+    EXPECT_EQ(LineBlock::unique(lines.join(u'\n')), expected.join(u'\n'));
 }
 
 TEST(CaseMapping, UsesTheFullMappingInEveryLocale)
