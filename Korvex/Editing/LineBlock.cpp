@@ -36,10 +36,27 @@ struct LineViews {
 
     explicit LineViews(QStringView block)
     {
+        // The line feeds of a large block are found by slices on several threads.
+        constexpr qsizetype unitsPerSlice = 1 << 18;
+        const std::size_t slices = std::size_t(
+            std::clamp<qsizetype>(block.size() / unitsPerSlice, 1, std::clamp(QThread::idealThreadCount(), 1, 16)));
+        const auto bound = [&](std::size_t slice) { return block.size() * qsizetype(slice) / qsizetype(slices); };
+        std::vector<std::vector<qsizetype>> feeds(slices);
+        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            const QStringView part = block.sliced(bound(slice), bound(slice + 1) - bound(slice));
+            for (qsizetype at = part.indexOf(u'\n'); at >= 0; at = part.indexOf(u'\n', at + 1))
+                feeds[slice].push_back(bound(slice) + at);
+        });
+        std::size_t count = 1;
+        for (const std::vector<qsizetype>& own : feeds)
+            count += own.size();
+        lines.reserve(count);
         qsizetype start = 0;
-        for (qsizetype end = block.indexOf(u'\n'); end >= 0; end = block.indexOf(u'\n', start)) {
-            lines.push_back(block.sliced(start, end - start));
-            start = end + 1;
+        for (const std::vector<qsizetype>& own : feeds) {
+            for (qsizetype end : own) {
+                lines.push_back(block.sliced(start, end - start));
+                start = end + 1;
+            }
         }
         lines.push_back(block.sliced(start));
         if (lines.size() >= 2 && lines.back().isEmpty()) {
