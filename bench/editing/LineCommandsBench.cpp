@@ -1,5 +1,8 @@
 // The line and CSV commands' transforms on a 200,000-line selection and on a
-// 50 MB CSV block: sort, dedupe and align, as one command computes them.
+// 50 MB CSV block: sort, dedupe and align, as one command computes them. Beside
+// them, the floor of every command on each block: its line feeds found and a
+// new text of its size written, the least any command that replaces the block
+// does.
 #include <Korvex/Editing/DelimitedText.h>
 #include <Korvex/Editing/LineBlock.h>
 
@@ -7,6 +10,8 @@
 
 #include <QRandomGenerator>
 #include <QString>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +57,31 @@ void check(benchmark::State& state, bool ok)
     if (!ok)
         state.SkipWithError("the transform did no work");
 }
+
+// The floor: the block's line feeds counted, then the block copied whole into a
+// new text (one copy, no line at a time): less than any command can do.
+void copyBlock(benchmark::State& state, const QString& block)
+{
+    for (auto _ : state) {
+        const qsizetype lines = block.count(u'\n');
+        QString copy(block.size(), Qt::Uninitialized);
+        std::copy_n(block.constData(), block.size(), copy.data());
+        benchmark::DoNotOptimize(copy.data());
+        check(state, lines > 0 && copy.size() == block.size());
+    }
+}
+
+void BM_CopyLines(benchmark::State& state)
+{
+    copyBlock(state, selection());
+}
+BENCHMARK(BM_CopyLines)->Unit(benchmark::kMillisecond);
+
+void BM_CopyCSV(benchmark::State& state)
+{
+    copyBlock(state, csv());
+}
+BENCHMARK(BM_CopyCSV)->Unit(benchmark::kMillisecond);
 
 void BM_SortLines(benchmark::State& state)
 {
