@@ -5,13 +5,17 @@
 // does.
 #include <Korvex/Editing/DelimitedText.h>
 #include <Korvex/Editing/LineBlock.h>
+#include <Platform/Foundation/Dispatch.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -59,15 +63,22 @@ void check(benchmark::State& state, bool ok)
 }
 
 // The floor: the block's line feeds counted, then the block copied whole into a
-// new text (one copy, no line at a time): less than any command can do.
+// new text (one copy, no line at a time), both by slices on every core as the
+// commands work: less than any command can do.
 void copyBlock(benchmark::State& state, const QString& block)
 {
+    const std::size_t slices = std::size_t(std::max(QThread::idealThreadCount(), 1));
+    const auto bound = [&](std::size_t slice) { return block.size() * qsizetype(slice) / qsizetype(slices); };
     for (auto _ : state) {
-        const qsizetype lines = block.count(u'\n');
+        std::vector<qsizetype> lines(slices, 0);
         QString copy(block.size(), Qt::Uninitialized);
-        std::copy_n(block.constData(), block.size(), copy.data());
+        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            const QStringView part = QStringView(block).sliced(bound(slice), bound(slice + 1) - bound(slice));
+            lines[slice] = part.count(u'\n');
+            std::copy_n(part.data(), part.size(), copy.data() + bound(slice));
+        });
         benchmark::DoNotOptimize(copy.data());
-        check(state, lines > 0 && copy.size() == block.size());
+        check(state, std::accumulate(lines.begin(), lines.end(), qsizetype(0)) > 0 && copy.size() == block.size());
     }
 }
 
