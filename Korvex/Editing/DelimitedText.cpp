@@ -1,5 +1,6 @@
 #include "DelimitedText.h"
 
+#include "DelimitedTable.h"
 #include "NaturalOrder.h"
 
 #include <Korvex/Documents/CSVCodec.h>
@@ -129,26 +130,13 @@ std::optional<QList<QStringList>> DelimitedText::rows(const QString& block, QCha
 
 std::optional<QString> DelimitedText::aligned(const QString& block, QChar delimiter)
 {
-    std::optional<QList<QStringList>> table = rows(block, delimiter);
+    // Read in place: the block may be tens of megabytes.
+    const bool trailingNewline = block.endsWith(u'\n');
+    const QStringView text = QStringView(block).chopped(trailingNewline ? 1 : 0);
+    const std::optional<DelimitedTable> table = DelimitedTable::read(text, delimiter);
     if (!table)
         return std::nullopt;
-    qsizetype columns = 0;
-    for (const QStringList& row : std::as_const(*table))
-        columns = std::max(columns, row.size());
-    if (table->isEmpty() || columns <= 1)
-        return std::nullopt;
-    std::vector<qsizetype> widths(std::size_t(columns), 0);
-    for (const QStringList& row : std::as_const(*table)) {
-        for (qsizetype i = 0; i < row.size(); ++i)
-            widths[std::size_t(i)] = std::max(widths[std::size_t(i)], row[i].size());
-    }
-    for (QStringList& row : *table) {
-        while (row.size() < columns)
-            row.append(QString());
-        for (qsizetype i = 0; i < columns; ++i)
-            row[i] = row[i].leftJustified(widths[std::size_t(i)], u' ');
-    }
-    return written(*table, delimiter, splitFinalLineFeed(block).second);
+    return table->aligned(trailingNewline);
 }
 
 std::optional<QString> DelimitedText::sortedByColumn(const QString& block, QChar delimiter, qint64 column)

@@ -1,11 +1,14 @@
 #include "LineBlock.h"
 
+#include "FirstOccurrences.h"
 #include "NaturalOrder.h"
 
-#include <QSet>
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QThread>
 
 #include <algorithm>
-#include <deque>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -33,10 +36,27 @@ struct LineViews {
 
     explicit LineViews(QStringView block)
     {
+        // The line feeds of a large block are found by slices on several threads.
+        constexpr qsizetype unitsPerSlice = 1 << 18;
+        const std::size_t slices = std::size_t(
+            std::clamp<qsizetype>(block.size() / unitsPerSlice, 1, std::clamp(QThread::idealThreadCount(), 1, 16)));
+        const auto bound = [&](std::size_t slice) { return block.size() * qsizetype(slice) / qsizetype(slices); };
+        std::vector<std::vector<qsizetype>> feeds(slices);
+        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            const QStringView part = block.sliced(bound(slice), bound(slice + 1) - bound(slice));
+            for (qsizetype at = part.indexOf(u'\n'); at >= 0; at = part.indexOf(u'\n', at + 1))
+                feeds[slice].push_back(bound(slice) + at);
+        });
+        std::size_t count = 1;
+        for (const std::vector<qsizetype>& own : feeds)
+            count += own.size();
+        lines.reserve(count);
         qsizetype start = 0;
-        for (qsizetype end = block.indexOf(u'\n'); end >= 0; end = block.indexOf(u'\n', start)) {
-            lines.push_back(block.sliced(start, end - start));
-            start = end + 1;
+        for (const std::vector<qsizetype>& own : feeds) {
+            for (qsizetype end : own) {
+                lines.push_back(block.sliced(start, end - start));
+                start = end + 1;
+            }
         }
         lines.push_back(block.sliced(start));
         if (lines.size() >= 2 && lines.back().isEmpty()) {
@@ -45,18 +65,39 @@ struct LineViews {
         }
     }
 
-    // The lines in `order` (indices into lines), joined as Lines::text joins them.
-    QString text(const std::vector<qsizetype>& order, qsizetype sizeHint) const
+    // The lines in `order` (indices into lines), joined as Lines::text joins
+    // them. Large blocks are copied by several threads, each into its own part
+    // of the text, sized once.
+    QString text(const std::vector<qsizetype>& order) const
     {
-        QString text;
-        text.reserve(sizeHint);
-        for (std::size_t position = 0; position < order.size(); ++position) {
-            if (position > 0)
-                text.append(u'\n');
-            text.append(lines[std::size_t(order[position])]);
-        }
+        constexpr std::size_t linesPerSlice = 16384;
+        const std::size_t count = order.size();
+        const std::size_t slices =
+            std::clamp<std::size_t>(count / linesPerSlice, 1, std::size_t(std::clamp(QThread::idealThreadCount(), 1, 16)));
+        const auto first = [&](std::size_t slice) { return count * slice / slices; };
+        // Where each slice starts: every line but the first follows an LF.
+        std::vector<qsizetype> offsets(slices + 1, 0);
+        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            qsizetype units = 0;
+            for (std::size_t position = first(slice); position < first(slice + 1); ++position)
+                units += lines[std::size_t(order[position])].size() + 1;
+            offsets[slice + 1] = units;
+        });
+        std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+        const qsizetype total = std::max<qsizetype>(offsets[slices] - 1, 0) + (trailingNewline ? 1 : 0);
+        QString text(total, Qt::Uninitialized);
+        char16_t* const written = reinterpret_cast<char16_t*>(text.data());
+        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            char16_t* at = written + std::max<qsizetype>(offsets[slice] - 1, 0);
+            for (std::size_t position = first(slice); position < first(slice + 1); ++position) {
+                if (position > 0)
+                    *at++ = u'\n';
+                const QStringView line = lines[std::size_t(order[position])];
+                at = std::copy_n(line.utf16(), line.size(), at);
+            }
+        });
         if (trailingNewline)
-            text.append(u'\n');
+            written[total - 1] = u'\n';
         return text;
     }
 };
@@ -64,14 +105,7 @@ struct LineViews {
 QString sorted(const QString& block, bool descending)
 {
     const LineViews lines(block);
-    return lines.text(NaturalOrder::stableOrder(lines.lines, descending), block.size());
-}
-
-// Text that normalization to NFC leaves as it is: nothing from the combining
-// marks (U+0300) on, where composition and reordering start.
-bool isPlainlyComposed(QStringView text)
-{
-    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x300; });
+    return lines.text(NaturalOrder::stableOrder(lines.lines, descending));
 }
 
 } // namespace
@@ -115,22 +149,7 @@ QString LineBlock::reversed(const QString& block)
 QString LineBlock::unique(const QString& block)
 {
     const LineViews lines(block);
-    // The forms a line is compared in: the line itself, or its composed copy.
-    std::deque<QString> composed;
-    QSet<QStringView> seen;
-    seen.reserve(qsizetype(lines.lines.size()));
-    std::vector<qsizetype> kept;
-    for (std::size_t index = 0; index < lines.lines.size(); ++index) {
-        QStringView line = lines.lines[index];
-        // Composed and decomposed forms of one text are one line.
-        if (!isPlainlyComposed(line))
-            line = composed.emplace_back(line.toString().normalized(QString::NormalizationForm_C));
-        const qsizetype before = seen.size();
-        seen.insert(line);
-        if (seen.size() != before)
-            kept.push_back(qsizetype(index));
-    }
-    return lines.text(kept, block.size());
+    return lines.text(FirstOccurrences::of(lines.lines));
 }
 
 QString LineBlock::joined(const QString& block)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -84,9 +85,17 @@ bool keyLess(const KeyedText& a, const KeyedText& b)
     return order < 0 || (order == 0 && a.length < b.length);
 }
 
-// Keys of texts [begin, end) into `arena`, then sorted stably into `out`.
-void keyAndSort(std::span<const QStringView> texts, qsizetype begin, qsizetype end, bool descending, KeyArena& arena,
-                std::span<KeyedText> out)
+// The bytes two keys share at their start.
+std::size_t sharedLength(const KeyedText& a, const KeyedText& b)
+{
+    const std::size_t length = std::min(a.length, b.length);
+    return std::size_t(std::mismatch(a.key, a.key + length, b.key).first - a.key);
+}
+
+// Keys of texts [begin, end) into `arena` and `out`, in text order. Returns the
+// bytes every one of them shares with the first.
+std::size_t keyTexts(std::span<const QStringView> texts, qsizetype begin, qsizetype end, KeyArena& arena,
+                     std::span<KeyedText> out)
 {
     const Collator collator = openCollator();
     std::vector<std::size_t> offsets;
@@ -115,12 +124,26 @@ void keyAndSort(std::span<const QStringView> texts, qsizetype begin, qsizetype e
         arena.commit(std::size_t(std::max<int32_t>(written, 0)));
     }
     offsets.push_back(arena.used());
+    std::size_t shared = std::numeric_limits<std::size_t>::max();
     for (qsizetype index = begin; index < end; ++index) {
         const std::size_t slot = std::size_t(index - begin);
         KeyedText& keyed = out[slot];
         keyed.key = arena.at(offsets[slot]);
         keyed.length = offsets[slot + 1] - offsets[slot];
         keyed.index = index;
+        shared = std::min(shared, sharedLength(out.front(), keyed));
+    }
+    return shared;
+}
+
+// The keys of `out` without the first `shared` bytes, which all keys of every
+// slice share (lines that start alike, as indented code does, would otherwise
+// have one head and be told apart only in the arena), then sorted stably.
+void headAndSort(std::span<KeyedText> out, std::size_t shared, bool descending)
+{
+    for (KeyedText& keyed : out) {
+        keyed.key += shared;
+        keyed.length -= shared;
         keyed.head = 0;
         for (std::size_t byte = 0; byte < 8; ++byte)
             keyed.head = keyed.head << 8 | (byte < keyed.length ? keyed.key[byte] : 0);
@@ -160,12 +183,25 @@ std::vector<qsizetype> NaturalOrder::stableOrder(std::span<const QStringView> te
     std::vector<KeyedText> keyed(static_cast<std::size_t>(count));
     std::vector<KeyArena> arenas(static_cast<std::size_t>(slices));
     const auto bound = [&](qsizetype slice) { return count * slice / slices; };
-    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
-        const qsizetype begin = bound(qsizetype(slice));
-        const qsizetype end = bound(qsizetype(slice) + 1);
-        keyAndSort(texts, begin, end, descending, arenas[slice],
-                   std::span(keyed).subspan(std::size_t(begin), std::size_t(end - begin)));
+    const auto slice = [&](std::size_t index) {
+        const qsizetype begin = bound(qsizetype(index));
+        return std::span(keyed).subspan(std::size_t(begin), std::size_t(bound(qsizetype(index) + 1) - begin));
+    };
+    std::vector<std::size_t> sharedInSlice(std::size_t(slices), 0);
+    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t index) {
+        sharedInSlice[index] = keyTexts(texts, bound(qsizetype(index)), bound(qsizetype(index) + 1), arenas[index],
+                                        slice(index));
     });
+    // What every key shares: what each slice's keys share with their first,
+    // and what that first shares with the very first key.
+    std::size_t shared = count > 0 ? std::numeric_limits<std::size_t>::max() : 0;
+    for (std::size_t index = 0; index < std::size_t(slices) && count > 0; ++index) {
+        if (slice(index).empty())
+            continue;
+        shared = std::min({shared, sharedInSlice[index], sharedLength(keyed.front(), slice(index).front())});
+    }
+    Platform::Dispatch::concurrentPerform(std::size_t(slices),
+                                          [&](std::size_t index) { headAndSort(slice(index), shared, descending); });
 
     // Sorted slices merged pairwise, the earlier slice first, so that equal keys
     // keep their order; each round's merges run side by side.

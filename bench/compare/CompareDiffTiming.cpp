@@ -1,6 +1,10 @@
 // Times the compare engine the way the compare window uses it, for the script
 // that sets it beside other diff tools on the same files:
 //   CompareDiffTiming --write-pairs DIR   writes NAME.left and NAME.right files
+//   CompareDiffTiming --exit              starts and ends at once: the start-up
+//                                         floor of every run below (loading the
+//                                         same libraries, running the same
+//                                         static initialisers), time and memory
 //   CompareDiffTiming --once LEFT RIGHT   what a diff tool does, once: reads,
 //                                         decodes, splits and diffs the two
 //                                         files, prints the lines removed and
@@ -27,9 +31,13 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,22 +60,46 @@ bool writeFile(const QString& path, const QString& text)
 
 // The file read in chunks and decoded straight into a text of the largest size
 // it can have, the way a diff tool reads its inputs once: neither a copy of
-// the whole file's bytes nor a mapping of them is held beside the text.
-QString readFile(const QString& path, bool& ok)
+// the whole file's bytes nor a mapping of them is held beside the text. Plain
+// system calls and a chunk on the stack: a diff tool's start is most of its
+// time on small files. ASCII chunks are widened here; from the first chunk
+// that is not, the rest goes through the UTF-8 decoder, which then starts at
+// a character's first byte.
+QString readFile(const char* path, bool& ok)
 {
-    QFile file(path);
-    ok = file.open(QIODevice::ReadOnly);
-    if (!ok)
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    ok = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+    if (!ok) {
+        if (descriptor >= 0)
+            ::close(descriptor);
         return {};
-    if (file.size() == 0)
-        return QString();
-    QString text(file.size(), Qt::Uninitialized);
-    LargeBuffers::adviseHugePages(text.data(), std::size_t(file.size()) * sizeof(QChar));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    }
+    QString text(qsizetype(status.st_size), Qt::Uninitialized);
+    LargeBuffers::adviseHugePages(text.data(), std::size_t(status.st_size) * sizeof(QChar));
+    std::optional<QStringDecoder> decoder;
+    char chunk[1 << 16];
     QChar* end = text.data();
-    for (qint64 got; (got = file.read(chunk.data(), chunk.size())) > 0;)
-        end = decoder.appendToBuffer(end, QByteArrayView(chunk.constData(), got));
+    const QChar* const limit = text.constData() + text.size();
+    for (ssize_t got; (got = ::read(descriptor, chunk, sizeof chunk)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        // A file that grew since fstat: only what fits was promised.
+        got = std::min<ssize_t>(got, limit - end);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(chunk);
+        if (!decoder && std::all_of(bytes, bytes + got, [](unsigned char byte) { return byte < 0x80; })) {
+            end = std::transform(bytes, bytes + got, end, [](unsigned char byte) { return QChar(char16_t(byte)); });
+            continue;
+        }
+        if (!decoder)
+            decoder.emplace(QStringDecoder::Utf8);
+        end = decoder->appendToBuffer(end, QByteArrayView(chunk, got));
+    }
+    ::close(descriptor);
     text.truncate(end - text.constData());
     return text;
 }
@@ -76,15 +108,16 @@ QString readFile(const QString& path, bool& ok)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--exit") == 0)
+        return 0;
     // A diff tool needs no application object; the engine does not either.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
-        const QStringList args{QString(), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])};
         bool leftOk = false;
         bool rightOk = false;
-        const QString left = readFile(args[1], leftOk);
-        const QString right = readFile(args[2], rightOk);
+        const QString left = readFile(argv[2], leftOk);
+        const QString right = readFile(argv[3], rightOk);
         if (!leftOk || !rightOk) {
-            std::fprintf(stderr, "cannot read %s or %s\n", qPrintable(args[1]), qPrintable(args[2]));
+            std::fprintf(stderr, "cannot read %s or %s\n", argv[2], argv[3]);
             return 2;
         }
         const DiffResult once = TextDiffEngine().diffTexts(left, right, DiffOptions::defaults());
@@ -122,8 +155,8 @@ int main(int argc, char** argv)
         const double start = cpuMilliseconds();
         bool leftOk = false;
         bool rightOk = false;
-        const QString left = readFile(args[0], leftOk);
-        const QString right = readFile(args[1], rightOk);
+        const QString left = readFile(QFile::encodeName(args[0]).constData(), leftOk);
+        const QString right = readFile(QFile::encodeName(args[1]).constData(), rightOk);
         if (!leftOk || !rightOk) {
             std::fprintf(stderr, "cannot read %s or %s\n", qPrintable(args[0]), qPrintable(args[1]));
             return 1;

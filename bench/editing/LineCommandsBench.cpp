@@ -1,12 +1,21 @@
 // The line and CSV commands' transforms on a 200,000-line selection and on a
-// 50 MB CSV block: sort, dedupe and align, as one command computes them.
+// 50 MB CSV block: sort, dedupe and align, as one command computes them. Beside
+// them, the floor of every command on each block: its line feeds found and a
+// new text of its size written, the least any command that replaces the block
+// does.
 #include <Korvex/Editing/DelimitedText.h>
 #include <Korvex/Editing/LineBlock.h>
+#include <Platform/Foundation/Dispatch.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
 #include <QString>
+#include <QThread>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -52,6 +61,38 @@ void check(benchmark::State& state, bool ok)
     if (!ok)
         state.SkipWithError("the transform did no work");
 }
+
+// The floor: the block's line feeds counted, then the block copied whole into a
+// new text (one copy, no line at a time), both by slices on every core as the
+// commands work: less than any command can do.
+void copyBlock(benchmark::State& state, const QString& block)
+{
+    const std::size_t slices = std::size_t(std::max(QThread::idealThreadCount(), 1));
+    const auto bound = [&](std::size_t slice) { return block.size() * qsizetype(slice) / qsizetype(slices); };
+    for (auto _ : state) {
+        std::vector<qsizetype> lines(slices, 0);
+        QString copy(block.size(), Qt::Uninitialized);
+        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            const QStringView part = QStringView(block).sliced(bound(slice), bound(slice + 1) - bound(slice));
+            lines[slice] = part.count(u'\n');
+            std::copy_n(part.data(), part.size(), copy.data() + bound(slice));
+        });
+        benchmark::DoNotOptimize(copy.data());
+        check(state, std::accumulate(lines.begin(), lines.end(), qsizetype(0)) > 0 && copy.size() == block.size());
+    }
+}
+
+void BM_CopyLines(benchmark::State& state)
+{
+    copyBlock(state, selection());
+}
+BENCHMARK(BM_CopyLines)->Unit(benchmark::kMillisecond);
+
+void BM_CopyCSV(benchmark::State& state)
+{
+    copyBlock(state, csv());
+}
+BENCHMARK(BM_CopyCSV)->Unit(benchmark::kMillisecond);
 
 void BM_SortLines(benchmark::State& state)
 {

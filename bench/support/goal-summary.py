@@ -106,7 +106,10 @@ GOALS = [
     # Compare: the engine in process; GNU diff is timed as a whole process by compare-with-tools.
     Goal("CompareDiffBench", r"BM_Compare\w+/(\d+)", "time", "", "GNU diff: compare-with-tools"),
     # Editing commands; sort and column are timed by compare-line-commands.
-    Goal("LineCommandsBench", r"BM_\w+", "time", "< 300", "sort/column: compare-line-commands"),
+    # The floor: the block's line feeds found and a new text of its size written.
+    Goal("LineCommandsBench", r"BM_(Sort|Unique|Align)(Lines|CSV)", "time", "< 300",
+         "sort/column: compare-line-commands", floor=r"BM_Copy\2"),
+    Goal("LineCommandsBench", r"BM_Copy(Lines|CSV)", "time"),
     # Sidebar, palette, macros, minimap.
     Goal("SidebarBench", r"BM_OpenWorkspaceToFirstPaint", "median_ms", "< 100"),
     Goal("SidebarBench", r"BM_ExpandAllToPaint", "median_ms"),

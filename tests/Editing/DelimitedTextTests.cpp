@@ -1,8 +1,10 @@
 // The CSV/TSV commands' transforms of a block of whole lines.
 
+#include <Korvex/Documents/CSVCodec.h>
 #include <Korvex/Editing/DelimitedText.h>
 
 #include <QLocale>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,44 @@ QString u(const char16_t* text)
 std::optional<QString> maybe(const char16_t* text)
 {
     return text ? std::optional(u(text)) : std::nullopt;
+}
+
+// Aligning as the codec does it, one string per field: what the in-place
+// reading of the block must give byte for byte.
+std::optional<QString> alignedThroughTheCodec(const QString& block, QChar delimiter)
+{
+    std::optional<QList<QStringList>> table = DelimitedText::rows(block, delimiter);
+    if (!table)
+        return std::nullopt;
+    qsizetype columns = 0;
+    for (const QStringList& row : std::as_const(*table))
+        columns = std::max(columns, row.size());
+    if (table->isEmpty() || columns <= 1)
+        return std::nullopt;
+    std::vector<qsizetype> widths(std::size_t(columns), 0);
+    for (const QStringList& row : std::as_const(*table)) {
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[std::size_t(i)] = std::max(widths[std::size_t(i)], row[i].size());
+    }
+    for (QStringList& row : *table) {
+        while (row.size() < columns)
+            row.append(QString());
+        for (qsizetype i = 0; i < columns; ++i)
+            row[i] = row[i].leftJustified(widths[std::size_t(i)], u' ');
+    }
+    return CSVCodec::encode(*table, delimiter) + (block.endsWith(u'\n') ? QStringLiteral("\n") : QString());
+}
+
+// Text made of the characters that decide how a block reads: delimiters of
+// both kinds, quotes, every line end, spaces, letters and a non-ASCII one.
+QString randomBlock(QRandomGenerator& random, qsizetype length)
+{
+    static const char16_t alphabet[] = u"ab,\t\"\"\n\r \u00e9x,\n";
+    QString text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < length; ++i)
+        text.append(QChar(alphabet[random.bounded(int(std::size(alphabet) - 1))]));
+    return text;
 }
 
 } // namespace
@@ -66,6 +106,50 @@ TEST(DelimitedText, AlignPadsEveryColumnTheLastOneToo)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DelimitedText::aligned(u(c.block), c.delimiter), maybe(c.expected)) << qPrintable(u(c.block));
+}
+
+TEST(DelimitedText, AlignGivesWhatTheCodecGivesForEveryKindOfBlock)
+{
+    const std::pair<const char16_t*, QChar> cases[] = {
+        {u"\"a \"\"q\"\" b\",x\n,\"\"", u','},       // doubled quotes, an empty quoted field
+        {u"a,\"x\ny\",b\nccc,d", u','},                  // a line feed inside quotes
+        {u"a,b\r\nc,dd\r\n", u','},                      // CR LF rows
+        {u"a,b\rc,dd\re", u','},                          // lone CRs
+        {u"a,\"b\r\nc\"\r\nd,e", u','},                  // CR LF inside quotes
+        {u"a,b,c,d\ne\n\nf,g", u','},                     // ragged rows and an empty one
+        {u"a,b\n\"\"", u','},                             // a last row of one empty quoted field
+        {u"a,b\n\"", u','},                               // an unclosed empty one
+        {u"a,b\n\"x,y\nz", u','},                         // an unclosed quote takes the rest
+        {u"a,b\n\"x\"\"", u','},                          // ... with a doubled quote at its end
+        {u"a,b\n,\n", u','},                              // a last row of two empty fields
+        {u"\"a\tb\"\tc\nd\t\"e,f\"", u'\t'},            // tabs: a comma needs no quotes
+        {u"\u00e9\u00e9,\U0001F600\nx,y\n", u','},          // widths in UTF-16 units
+        {u"a,\"b\"c\nd,e", u','},                         // refused: text after a closing quote
+    };
+    for (const auto& [block, delimiter] : cases) {
+        const QString text = u(block);
+        EXPECT_EQ(DelimitedText::aligned(text, delimiter), alignedThroughTheCodec(text, delimiter)) << qPrintable(text);
+    }
+    // Random blocks, mostly refused for their quotes, some read: short ones for
+    // the odd corners, long ones read in slices on several threads, whose
+    // slices start inside quoted fields and between a CR and its LF.
+    QRandomGenerator random(7);
+    int read = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const QString text = randomBlock(random, random.bounded(1, 24));
+        const std::optional<QString> expected = alignedThroughTheCodec(text, u',');
+        read += expected.has_value();
+        ASSERT_EQ(DelimitedText::aligned(text, u','), expected) << qPrintable(text);
+    }
+    EXPECT_GT(read, 150);
+    QString large;
+    while (large.size() < 800'000) {
+        const int kind = random.bounded(4);
+        large += kind == 0 ? QStringLiteral("\"q \"\"x\"\"\ny\",") : kind == 1 ? QStringLiteral("\r\n")
+            : kind == 2 ? QStringLiteral("plain,") : QStringLiteral("\u00e9\n");
+    }
+    EXPECT_EQ(DelimitedText::aligned(large, u','), alignedThroughTheCodec(large, u','));
+    EXPECT_EQ(DelimitedText::aligned(large + QStringLiteral("x\"y"), u','), std::nullopt);
 }
 
 TEST(DelimitedText, QuotesTheCodecWritesBackAreAccepted)

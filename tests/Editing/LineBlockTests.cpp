@@ -6,6 +6,7 @@
 #include <Korvex/Editing/NaturalOrder.h>
 
 #include <QLocale>
+#include <QSet>
 
 #include <numeric>
 
@@ -122,32 +123,59 @@ TEST_F(LineBlockTest, ALargeBlockSortsAsOneStableSortByKeyWould)
 {
     // Enough lines for the work to be split between threads, with many lines the
     // order finds equal (leading zeros, composed and decomposed forms) and many
-    // that differ only in case, each tagged so that a change of their order shows.
+    // that differ only in case, each tagged so that a change of their order shows;
+    // then the same lines all behind one indentation, whose keys share their start.
+    for (const QString& indent : {QString(), u(u"    item_")}) {
+        QStringList lines;
+        const QString forms[] = {u(u"caf\u00e9"), u(u"cafe\u0301"), u(u"Caf\u00e9"), u(u"file"),
+                                 u(u"File"), u(u"FILE"), u(u"")};
+        for (int i = 0; i < 120000; ++i) {
+            const int number = (i * 7919) % 211;
+            const QString zeros = QString(i % 3, u'0');
+            lines.append(indent + forms[i % 7] + zeros + QString::number(number) + (i % 5 == 0 ? u(u" x") : QString()));
+        }
+        std::vector<QStringView> views(lines.begin(), lines.end());
+        const std::vector<QByteArray> keys = NaturalOrder::sortKeys(lines);
+        for (const bool descending : {false, true}) {
+            std::vector<qsizetype> expected(keys.size());
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+                return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
+            });
+            const std::vector<qsizetype> order = NaturalOrder::stableOrder(views, descending);
+            ASSERT_EQ(order.size(), expected.size());
+            const auto [got, wanted] = std::mismatch(order.begin(), order.end(), expected.begin());
+            EXPECT_TRUE(got == order.end()) << (descending ? "descending" : "ascending") << ", first difference at "
+                                            << (got - order.begin()) << ": line " << *got << " instead of " << *wanted;
+        }
+        QStringList sorted;
+        for (const qsizetype index : NaturalOrder::stableOrder(views))
+            sorted.append(lines[index]);
+        EXPECT_EQ(LineBlock::sortedAscending(lines.join(u'\n') + u'\n'), sorted.join(u'\n') + u'\n');
+    }
+}
+
+TEST_F(LineBlockTest, ALargeBlockKeepsTheFirstOfEachLineAsOneWalkWould)
+{
+    // Enough lines for the work to be split between threads: repeats near and
+    // far from their first, case forms, trailing spaces and composed and
+    // decomposed forms of one text.
     QStringList lines;
-    const QString forms[] = {u(u"caf\u00e9"), u(u"cafe\u0301"), u(u"Caf\u00e9"), u(u"file"), u(u"File"), u(u"FILE"), u(u"")};
-    for (int i = 0; i < 120000; ++i) {
-        const int number = (i * 7919) % 211;
-        const QString zeros = QString(i % 3, u'0');
-        lines.append(forms[i % 7] + zeros + QString::number(number) + (i % 5 == 0 ? u(u" x") : QString()));
+    const QString forms[] = {u(u"caf\u00e9 "), u(u"cafe\u0301 "), u(u"Caf\u00e9 "), u(u"line "), u(u"Line "),
+                             u(u"line  "), u(u"")};
+    for (int i = 0; i < 150000; ++i)
+        lines.append(forms[i % 7] + QString::number((i * 7919) % 40009));
+    QStringList expected;
+    QSet<QString> seen;
+    for (const QString& line : std::as_const(lines)) {
+        const QString form = line.normalized(QString::NormalizationForm_C);
+        if (!seen.contains(form)) {
+            seen.insert(form);
+            expected.append(line);
+        }
     }
-    std::vector<QStringView> views(lines.begin(), lines.end());
-    const std::vector<QByteArray> keys = NaturalOrder::sortKeys(lines);
-    for (const bool descending : {false, true}) {
-        std::vector<qsizetype> expected(keys.size());
-        std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
-        });
-        const std::vector<qsizetype> order = NaturalOrder::stableOrder(views, descending);
-        ASSERT_EQ(order.size(), expected.size());
-        const auto [got, wanted] = std::mismatch(order.begin(), order.end(), expected.begin());
-        EXPECT_TRUE(got == order.end()) << (descending ? "descending" : "ascending") << ", first difference at "
-                                        << (got - order.begin()) << ": line " << *got << " instead of " << *wanted;
-    }
-    QStringList sorted;
-    for (const qsizetype index : NaturalOrder::stableOrder(views))
-        sorted.append(lines[index]);
-    EXPECT_EQ(LineBlock::sortedAscending(lines.join(u'\n') + u'\n'), sorted.join(u'\n') + u'\n');
+    ASSERT_LT(expected.size(), lines.size());
+    EXPECT_EQ(LineBlock::unique(lines.join(u'\n')), expected.join(u'\n'));
 }
 
 TEST(CaseMapping, UsesTheFullMappingInEveryLocale)

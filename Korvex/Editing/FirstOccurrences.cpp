@@ -1,0 +1,98 @@
+#include "FirstOccurrences.h"
+
+#include <Platform/Foundation/Dispatch.h>
+
+#include <QHashFunctions>
+#include <QString>
+#include <QThread>
+
+#include <algorithm>
+#include <bit>
+#include <deque>
+
+namespace {
+
+// Text that normalization to NFC leaves as it is: nothing from the combining
+// marks (U+0300) on, where composition and reordering start.
+bool isPlainlyComposed(QStringView text)
+{
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x300; });
+}
+
+} // namespace
+
+std::vector<qsizetype> FirstOccurrences::of(std::span<const QStringView> texts)
+{
+    // Below this many texts per thread the threads cost more than they save.
+    constexpr std::size_t textsPerSlice = 16384;
+    const std::size_t count = texts.size();
+    const std::size_t slices =
+        std::clamp<std::size_t>(count / textsPerSlice, 1, std::size_t(std::clamp(QThread::idealThreadCount(), 1, 16)));
+
+    // The form each text is compared in: itself, or its composed copy, and the
+    // hash of that form.
+    std::vector<QStringView> forms(texts.begin(), texts.end());
+    std::vector<std::size_t> hashes(count);
+    std::vector<std::deque<QString>> composed(slices);
+    Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+        for (std::size_t i = count * slice / slices, end = count * (slice + 1) / slices; i < end; ++i) {
+            if (!isPlainlyComposed(forms[i]))
+                forms[i] = composed[slice].emplace_back(forms[i].toString().normalized(QString::NormalizationForm_C));
+            hashes[i] = qHash(forms[i], 0);
+        }
+    });
+
+    // Equal texts have equal hashes, so each part of the hash space is sorted
+    // out on its own, in text order, by one thread: the first of each kind is
+    // the first its part meets.
+    std::vector<char> first(count, 0);
+    Platform::Dispatch::concurrentPerform(slices, [&](std::size_t part) {
+        // Open addressing over the part's texts, at most half full; a slot
+        // holds a text's index plus one.
+        const std::size_t expected = count / slices + 1;
+        const std::size_t mask = std::bit_ceil(expected * 2) - 1;
+        std::vector<qsizetype> slots(mask + 1, 0);
+        std::size_t used = 0;
+        std::vector<qsizetype> grown;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t hash = hashes[i];
+            if (hash % slices != part)
+                continue;
+            // The part's texts share hash % slices: probe with the other bits.
+            std::size_t slot = (hash / slices) & (slots.size() - 1);
+            bool repeat = false;
+            for (; slots[slot] != 0; slot = (slot + 1) & (slots.size() - 1)) {
+                const std::size_t other = std::size_t(slots[slot] - 1);
+                if (hashes[other] == hash && forms[other] == forms[i]) {
+                    repeat = true;
+                    break;
+                }
+            }
+            if (repeat)
+                continue;
+            first[i] = 1;
+            slots[slot] = qsizetype(i) + 1;
+            if (++used * 2 > slots.size()) {
+                // More of this part than expected: twice the room, every index placed again.
+                grown.assign(slots.size() * 2, 0);
+                for (qsizetype held : slots) {
+                    if (held == 0)
+                        continue;
+                    std::size_t at = (hashes[std::size_t(held - 1)] / slices) & (grown.size() - 1);
+                    while (grown[at] != 0)
+                        at = (at + 1) & (grown.size() - 1);
+                    grown[at] = held;
+                }
+                slots.swap(grown);
+            }
+        }
+    });
+
+    std::vector<qsizetype> kept;
+    kept.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (first[i])
+            kept.push_back(qsizetype(i));
+    }
+    return kept;
+}
