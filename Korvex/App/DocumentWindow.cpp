@@ -1,4 +1,5 @@
 #include "DocumentWindow.h"
+#include "WindowStateKeeper.h"
 
 #include <Korvex/Appearance/Localization.h>
 
@@ -33,6 +34,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     resize(contentSize);
     setMinimumSize(minimumContentSize);
     centreOnScreen();
+    WindowStateKeeper::install(*this);
 }
 
 void DocumentWindow::centreOnScreen()
