@@ -1,4 +1,5 @@
 #include "DocumentWindow.h"
+#include "WindowStateKeeper.h"
 
 #include "CommandRouter.h"
 
@@ -38,6 +39,7 @@ DocumentWindow::DocumentWindow(EditorHost& editorHost, SidebarHost& sidebarHost,
     resize(contentSize);
     setMinimumSize(minimumContentSize);
     centreOnScreen();
+    WindowStateKeeper::install(*this);
 }
 
 void DocumentWindow::centreOnScreen()

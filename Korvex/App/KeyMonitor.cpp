@@ -14,6 +14,10 @@ bool KeyMonitor::eventFilter(QObject* watched, QEvent* event)
     // there: taking it at the window sees each press once, before anyone else.
     if (event->type() != QEvent::KeyPress || !watched->isWindowType())
         return false;
+    // An open pop-up menu takes the keys through the window beneath it (it never
+    // has the keyboard focus itself): the arrows walk it and Escape closes it.
+    if (QApplication::activePopupWidget())
+        return false;
     auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
     if (!window || window->windowHandle() != watched)
         return false;

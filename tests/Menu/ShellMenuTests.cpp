@@ -7,6 +7,7 @@
 #include <Korvex/Editor/EditorViewController.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -50,6 +51,36 @@ TEST_F(ShellMenuTest, RecentMenusListFileNamesWithPathsAndClearTogether)
     ASSERT_TRUE(dockRecent);
     EXPECT_EQ(titles(dockRecent), QStringList{QStringLiteral("無最近開啟檔案")});
     EXPECT_TRUE(RecentItemsManager::shared().recentWorkspaceURL().has_value());
+}
+
+TEST_F(ShellMenuTest, KeysReachAnOpenMenuWhileTheFocusIsOffTheText)
+{
+    delegate->installKeyMonitor();
+    DocumentWindow* window = delegate->createNewDocumentWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Stands for a page of the preview: it has the focus and takes no typed text.
+    auto* page = new QPushButton(QStringLiteral("page"), window);
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->show();
+    page->setFocus(Qt::OtherFocusReason);
+    EditorTextView* text = window->editor().editorTextView();
+    text->setString(QString());
+
+    QMenu menu;
+    QAction* first = menu.addAction(QStringLiteral("First"));
+    QAction* second = menu.addAction(QStringLiteral("Second"));
+    menu.popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(first);
+
+    // Keys come in through the window under the menu, as they do from the display.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(menu.activeAction(), second);
+    QTest::keyClick(window->windowHandle(), Qt::Key_X);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(text->string(), QString());
 }
 
 TEST_F(ShellMenuTest, StatusMenuOffersANewWindowUntilOneIsOpenThenANewTab)
