@@ -20,8 +20,6 @@ namespace {
 
 QIcon iconNamed(const QString& icon)
 {
-    if (MarkdownToolbarView::iconProvider)
-        return MarkdownToolbarView::iconProvider(icon);
     const QString path = QStringLiteral(":/korvex/tabler/outline/%1.svg").arg(icon);
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }

@@ -44,10 +44,6 @@ public:
     // The setting the buttons were last sized for; none before the first layout.
     std::optional<bool> lastSmallState() const { return m_lastSmallState; }
 
-    // The icon of an item at a size; empty when the icon set lacks it. Replaceable
-    // by tests that need a missing icon.
-    static inline std::function<QIcon(const QString& icon)> iconProvider;
-
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
