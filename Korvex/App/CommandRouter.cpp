@@ -8,6 +8,7 @@
 #include <Korvex/Editor/EditorMenuValidation.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 
 #include <QAction>
 #include <QIcon>
@@ -131,7 +132,7 @@ namespace {
 CommandContext windowContext(const QString& selector, QObject* sender, EditorViewController& windowEditor)
 {
     CommandContext context = CommandRouter::context(selector, sender);
-    context.editor = EditorCommands::actsOnWindow(selector) ? &windowEditor : windowEditor.focusedPaneEditor();
+    context.editor = EditorCommands::actsOnWindow(selector) ? &windowEditor : windowEditor.panes().focusedEditor();
     return context;
 }
 

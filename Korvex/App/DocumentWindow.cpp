@@ -5,6 +5,7 @@
 #include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/WindowPin.h>
@@ -18,7 +19,7 @@
 
 DocumentWindow::DocumentWindow(QWidget* parent)
     : QMainWindow(parent)
-    , m_editor(std::make_unique<EditorViewController>())
+    , m_editor(EditorFeatures::makeEditor())
 {
     setWindowTitle(Localization::string(QStringLiteral("未命名")));
     setAttribute(Qt::WA_DeleteOnClose, false);

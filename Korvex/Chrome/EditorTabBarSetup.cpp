@@ -5,6 +5,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 
 #include <QPointer>
 
@@ -65,9 +66,9 @@ TabBarController* setupTabBar(EditorViewController& editor)
     editor.tabBarController = controller;
     const QPointer<EditorViewController> weak(&editor);
     controller->currentPaneLayout = [weak] {
-        if (!weak || weak->paneLayout == EditorPaneLayout::single)
+        if (!weak || weak->panes().layout() == EditorPaneLayout::single)
             return QStringLiteral("single");
-        return weak->paneLayout == EditorPaneLayout::two ? QStringLiteral("two") : QStringLiteral("four");
+        return weak->panes().layout() == EditorPaneLayout::two ? QStringLiteral("two") : QStringLiteral("four");
     };
     controller->onPaneLayoutChosen = [weak](const QString& layout) {
         if (!weak)

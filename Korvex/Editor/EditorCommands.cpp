@@ -5,6 +5,7 @@
 #include "EditorMenuValidation.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
 
@@ -21,7 +22,7 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     // Folding acts on the pane whose text view has the focus.
     const auto addForPane = [&](const char* selector, void (EditorViewController::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [method](const CommandContext& context) {
-            (context.editor->focusedPaneEditor()->*method)();
+            (context.editor->panes().focusedEditor()->*method)();
         });
     };
 

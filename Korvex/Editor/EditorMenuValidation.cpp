@@ -3,6 +3,9 @@
 #include "EditorSettings.h"
 #include "EditorTabStrip.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
+
+#include <QWidget>
 
 #include <functional>
 #include <utility>
@@ -24,7 +27,7 @@ const std::pair<const char*, CheckSource> checkSources[] = {
     {"menuToggleHighlighting:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("HighlightingEnabled"), true); }},
     {"menuToggleAutoIndent:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("AutoIndent"), true); }},
     {"menuToggleSoftTabs:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SoftTabs"), true); }},
-    {"menuToggleSplitEditor:", [](const EditorViewController& editor) { return editor.isSplitVisible; }},
+    {"menuToggleSplitEditor:", [](const EditorViewController& editor) { return editor.panes().isSplitVisible(); }},
     {"menuToggleSmallToolbar:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SmallToolbar"), false); }},
     {"menuToggleTabBar:", [](const EditorViewController& editor) {
          QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;

@@ -4,6 +4,7 @@
 #include "EditorRootView.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 #include "PaneHeaderView.h"
 
 #include <Korvex/Documents/Document.h>
@@ -18,15 +19,16 @@ void EditorPaneContainerView::resizeEvent(QResizeEvent* event)
         onLayout();
 }
 
-std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner)
+std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner,
+                                                     std::unique_ptr<EditorViewController> editor)
 {
-    std::shared_ptr<EditorPaneHost> host(new EditorPaneHost(owner));
+    std::shared_ptr<EditorPaneHost> host(new EditorPaneHost(owner, std::move(editor)));
     host->connectCallbacks();
     return host;
 }
 
-EditorPaneHost::EditorPaneHost(EditorViewController* owner)
-    : owner(owner), m_editor(std::make_unique<EditorViewController>())
+EditorPaneHost::EditorPaneHost(EditorViewController* owner, std::unique_ptr<EditorViewController> editor)
+    : owner(owner), m_editor(std::move(editor))
 {
     m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
     m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));
@@ -60,16 +62,16 @@ void EditorPaneHost::connectCallbacks()
     };
     m_header->onFile = [weak] {
         if (const auto host = weak.lock(); host && host->owner)
-            host->owner->popUpPaneDocumentMenu(host.get());
+            host->owner->panes().popUpDocumentMenu(host.get());
     };
     m_header->onClose = [weak] {
         const auto host = weak.lock();
         if (!host || !host->owner)
             return;
         EditorViewController* owner = host->owner;
-        if (owner->paneLayout == EditorPaneLayout::two) {
-            owner->setPaneLayout(EditorPaneLayout::single);
-        } else if (owner->paneLayout == EditorPaneLayout::four) {
+        if (owner->panes().layout() == EditorPaneLayout::two) {
+            owner->panes().setLayout(EditorPaneLayout::single);
+        } else if (owner->panes().layout() == EditorPaneLayout::four) {
             host->setDocument(nullptr);
             owner->layoutBareEditor(false);
         }

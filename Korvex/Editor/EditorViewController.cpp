@@ -1,14 +1,10 @@
 #include "EditorViewController.h"
 
-#include "EditorClosedTabsFeature.h"
-#include "EditorFileOpener.h"
-#include "EditorFileMoveFeature.h"
 #include "EditorFileWatchFeature.h"
 #include <Korvex/Editor/Find/EditorFindFeature.h>
-#include <Korvex/Editor/Language/EditorLanguageEdits.h>
-#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorHighlightFeature.h"
+#include "EditorPaneTree.h"
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorRootView.h"
 #include "EditorScroller.h"
@@ -17,6 +13,7 @@
 #include "EditorSidebar.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "EditorWindowSession.h"
 #include "StatusBarTextView.h"
 
 #include <Korvex/Appearance/AppearanceNotifications.h>
@@ -57,18 +54,20 @@ EditorViewController::EditorViewController(QObject* parent)
     showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
     showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
     isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    m_panes = std::make_unique<EditorPaneTree>(*this);
+    m_session = std::make_unique<EditorWindowSession>(*this);
     m_events = new EditorEvents(this);
-    m_autoSave = new EditorAutoSave(*this);
-    m_find = new EditorFindFeature(*this);
-    m_language = new EditorLanguageFeature(*this);
-    m_languageEdits = new EditorLanguageEdits(*this);
-    m_markdown = new EditorMarkdownMode(*this);
-    m_minimap = new EditorMinimapFeature(*this);
-    m_highlight = new EditorHighlightFeature(*this);
-    m_fileWatch = new EditorFileWatchFeature(*this);
-    m_closedTabs = new EditorClosedTabsFeature(*this);
-    new EditorFileMoveFeature(*this);
-    m_opener = new EditorFileOpener(*this);
+}
+
+void EditorViewController::addFeature(QObject* feature)
+{
+    feature->setParent(this);
+    m_features.insert(feature->metaObject(), feature);
+}
+
+QObject* EditorViewController::feature(const QMetaObject& type) const
+{
+    return m_features.value(&type);
 }
 
 EditorViewController::~EditorViewController()
@@ -147,7 +146,7 @@ void EditorViewController::buildUI()
         statusBar->setVisible(isStatusBarVisible);
         statusBarTextView = statusBar;
         updateStatusBar();
-        m_minimap->createView(m_view);
+        minimap().createView(m_view);
     }
     setupBindings();
     applyTheme(resolvedEditorTheme());
@@ -166,9 +165,9 @@ void EditorViewController::buildUI()
         setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
-    m_markdown->setupMarkdownToolbar();
-    m_markdown->updateMarkdownPreview();
-    m_markdown->updateMarkdownUI();
+    markdown().setupMarkdownToolbar();
+    markdown().updateMarkdownPreview();
+    markdown().updateMarkdownUI();
     updateWindowTitle();
     ensureInitialTab();
     layoutBareEditor(false);
@@ -291,7 +290,7 @@ void EditorViewController::setupBindings()
         if (!self->isPaneMode)
             self->focusEditorIfNeeded();
         if (self->m_document)
-            self->m_fileWatch->resolveIfNeeded(self->m_document);
+            self->fileWatching().resolveIfNeeded(self->m_document);
     });
 }
 
@@ -389,7 +388,7 @@ void EditorViewController::viewDidAppear()
 {
     if (isPaneMode) {
         // A pane announces no appearance: autosave runs in its window's editor.
-        m_fileWatch->start();
+        fileWatching().start();
         layoutBareEditor(false);
         return;
     }
@@ -402,11 +401,11 @@ void EditorViewController::viewDidAppear()
     ensureInitialTab();
     layoutBareEditor(false);
     bringChromeToFront();
-    scheduleRestoreSplitAndFoldState();
+    m_session->scheduleRestoreSplitAndFolds();
     Q_EMIT m_events->appeared();
 }
 
 void EditorViewController::scheduleSyntaxHighlight()
 {
-    m_highlight->schedule();
+    highlighting().schedule();
 }

@@ -5,10 +5,12 @@
 #include "EditorFileWatchFeature.h"
 #include "EditorHighlightFeature.h"
 #include "EditorPaneHost.h"
+#include "EditorPaneTree.h"
 #include "EditorRootView.h"
 #include "EditorShell.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "EditorWindowSession.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -63,7 +65,7 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
         outgoing->scrollPosition = QPointF(0, textScrollOffset());
     }
     // A pane showing the incoming document takes the outgoing one: the two swap.
-    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
         if (document && host->document() == document)
             host->setDocument(outgoing);
     setDocument(document);
@@ -74,21 +76,21 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
     // Only the shown tab, the tab just left and the tabs shown in panes keep their undo histories.
     if (tabBarController) {
         QSet<const Document*> inPanes;
-        for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+        for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
             inPanes.insert(host->document().get());
         for (const std::shared_ptr<Document>& tab : tabBarController->documents()) {
             if (tab != document && tab != outgoing && !inPanes.contains(tab.get()))
                 tab->undoManager().removeAllActions();
         }
     }
-    m_fileWatch->refresh(false);
+    fileWatching().refresh(false);
     if (document && document->hasExternalChange) {
         Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
             if (self)
-                self->m_fileWatch->resolveIfNeeded(document);
+                self->fileWatching().resolveIfNeeded(document);
         });
     }
-    if (!isRestoringSession)
+    if (!m_session->isRestoring())
         focusEditorIfNeeded();
 }
 
@@ -100,7 +102,7 @@ void EditorViewController::documentDidChange()
         applyEditorStorage(std::make_shared<Platform::TextStorage>());
         return;
     }
-    m_highlight->clearTreeSitterTokens();
+    highlighting().clearTreeSitterTokens();
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
@@ -112,6 +114,29 @@ void EditorViewController::documentDidChange()
     updateStatusBar();
     ensureInitialTab();
     Q_EMIT m_events->documentShown(m_document);
+}
+
+bool EditorViewController::isReadyForUser() const
+{
+    return isUIBuilt && !m_session->isRestoring();
+}
+
+void EditorViewController::selectDocumentTab(const std::shared_ptr<Document>& document)
+{
+    if (tabBarController)
+        tabBarController->selectTab(*document);
+    // A strip that does not show the selected tab by itself leaves it to us.
+    if (m_document != document)
+        switchToDocument(document);
+}
+
+void EditorViewController::releasePaneEditorResources()
+{
+    stopEditorWork();
+    // The document keeps its text and history; the view lets go of both.
+    if (m_textView)
+        m_textView->setDocumentUndoManager({});
+    setDocument(nullptr);
 }
 
 bool EditorViewController::grantAndCheck(const QUrl& url)
@@ -138,7 +163,7 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
     }
     // A large file still being read gets its tab when the read ends; asking
     // again meanwhile (a double click) must not open it twice.
-    if (m_opener->readingURLs().contains(url))
+    if (opener().readingURLs().contains(url))
         return;
     if (showsOnlyBlankDocument()) {
         openDocument(url, OpenCheck::done);
@@ -149,7 +174,7 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
 
 void EditorViewController::addTabReadFrom(const QUrl& url)
 {
-    m_opener->read(url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
+    opener().read(url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
 }
 
 void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile> file)
@@ -181,7 +206,7 @@ void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
         }
         return;
     }
-    m_opener->read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
+    opener().read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
         // The window moved on while a large file was read (another document shown,
         // or typing into this one): the file goes beside it instead.
         if (document != m_document || (document->isModified && document->fileURL != url)) {
@@ -198,7 +223,7 @@ void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& r
         showError(read.error());
         return;
     }
-    markLoaded(*m_document);
+    m_session->markLoaded(*m_document);
     DocumentDefaults::noteRecentDocument(*m_document);
     m_document->selectedRange = {};
     m_document->cursorPosition = 0;
@@ -244,7 +269,7 @@ void EditorViewController::newTabAction()
             EditorShell::newDocumentWindow();
         return;
     }
-    const bool fromPane = focusedPaneEditor() != this;
+    const bool fromPane = m_panes->focusedEditor() != this;
     tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
     // The new tab shows here, not in the pane that had the focus: so does the typing.
     if (fromPane && m_textView)
@@ -356,7 +381,7 @@ void EditorViewController::recolourViewsOf(const std::shared_ptr<Document>& docu
     // that show it, here and in the other panes, that their colours are stale.
     if (document == m_document)
         scheduleSyntaxHighlight();
-    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(paneHosts)) {
+    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts()) {
         if (host->document() == document && host->editor())
             host->editor()->scheduleSyntaxHighlight();
     }
@@ -370,7 +395,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     const double offset = textScrollOffset();
     if (!document->read(*document->fileURL))
         return;
-    markLoaded(*document);
+    m_session->markLoaded(*document);
     if (!document->lastKnownModificationDate)
         document->lastKnownModificationDate = date;
     if (document == m_document && m_textView) {

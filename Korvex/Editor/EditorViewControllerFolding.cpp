@@ -5,6 +5,8 @@
 // redone reaches the display, and the full text comes back unchanged.
 #include "EditorViewController.h"
 
+#include "EditorPaneTree.h"
+
 #include "EditorTextView.h"
 #include "FoldedDisplay.h"
 
@@ -84,8 +86,8 @@ void EditorViewController::showFoldStorage(const std::shared_ptr<Platform::TextS
 {
     isApplyingText = true;
     m_textView->setTextStorage(storage);
-    if (splitTextView)
-        splitTextView->setTextStorage(storage);
+    if (EditorTextView* split = m_panes->splitTextView())
+        split->setTextStorage(storage);
     m_textView->setSelectedRange(TextRange(std::min(storage->length(), caret), 0));
     isApplyingText = false;
     setFoldedDisplayFlag(foldsActive);
@@ -108,10 +110,10 @@ void EditorViewController::setFoldedDisplayFlag(bool folded)
     m_textView->onUnfoldRequest = folded ? std::function<void()>(unfold) : std::function<void()>();
     m_textView->isFoldedDisplay = folded;
     m_textView->rebuildLineStarts();
-    if (splitTextView) {
-        splitTextView->setFileLineNumbers(m_textView->fileLineNumbers());
-        splitTextView->isFoldedDisplay = folded;
-        splitTextView->rebuildLineStarts();
+    if (EditorTextView* split = m_panes->splitTextView()) {
+        split->setFileLineNumbers(m_textView->fileLineNumbers());
+        split->isFoldedDisplay = folded;
+        split->rebuildLineStarts();
     }
 }
 
@@ -146,26 +148,9 @@ void EditorViewController::restoreFolds(const QList<TextRange>& ranges)
     applyFoldedDisplay(text, kept, kept.first().location);
 }
 
-void EditorViewController::restoreSplitAndFoldState()
+qsizetype EditorViewController::fullTextOffset(qsizetype shown) const
 {
-    if (restoreSplitVisible && !isSplitVisible) {
-        if (isMarkdownDocument())
-            createSplitEditor();
-        else
-            setPaneLayout(EditorPaneLayout::two);
-    }
-    if (!restoreFoldRanges.isEmpty())
-        restoreFolds(restoreFoldRanges);
-    restoreSplitVisible = false;
-    restoreFoldRanges.clear();
-}
-
-void EditorViewController::scheduleRestoreSplitAndFoldState()
-{
-    if (!restoreSplitVisible && restoreFoldRanges.isEmpty())
-        return;
-    Platform::Dispatch::mainAsyncAfter(0.9, [self = QPointer<EditorViewController>(this)] {
-        if (self)
-            self->restoreSplitAndFoldState();
-    });
+    if (!foldsActive || foldDisplayToOriginal.isEmpty())
+        return shown;
+    return foldDisplayToOriginal[std::min<qsizetype>(shown, foldDisplayToOriginal.size() - 1)];
 }

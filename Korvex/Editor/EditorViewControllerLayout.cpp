@@ -5,8 +5,7 @@
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorLayoutMetrics.h"
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
-#include "EditorPaneHost.h"
-#include "SplitDividerView.h"
+#include "EditorPaneTree.h"
 #include "SplitGeometry.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
@@ -26,10 +25,10 @@ using namespace EditorLayoutMetrics;
 
 double EditorViewController::chromeTopInset() const
 {
-    const double find = m_find->reservedHeight();
+    const double findBar = find().reservedHeight();
     if (isPaneMode)
-        return find;
-    double inset = find + m_markdown->reservedHeight();
+        return findBar;
+    double inset = findBar + markdown().reservedHeight();
     inset += !tabBarController || tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
                                                                   : flatToolbarHeight;
     return inset;
@@ -46,15 +45,15 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
 
     // Frames below have their origin at the bottom left of the root view.
     const double S = sidebarIsVisible ? sidebarPreferredWidth : 0;
-    const std::optional<PaneLayouts::GridFrames> grid = paneGridFrames();
-    const double M = isMinimapVisible && m_minimap->canDisplay() && !grid ? EditorMinimapFeature::width : 0;
+    const std::optional<PaneLayouts::GridFrames> grid = m_panes->gridFrames();
+    const double M = isMinimapVisible && minimap().canDisplay() && !grid ? EditorMinimapFeature::width : 0;
     const double T = viewHeight - chromeTopInset();
     const double B = isStatusBarVisible ? statusBarHeight : 0;
     const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
     // The split slot's second column holds a second text view or the Markdown
     // preview; a preview alone on screen leaves the text no width.
-    const bool slotShown = isSplitVisible && (splitTextView || m_markdown->previewView());
-    const double P = slotShown ? SplitGeometry::columns(V, splitRatio).leftWidth : V;
+    const bool slotShown = m_panes->isSplitVisible() && (m_panes->splitTextView() || markdown().previewView());
+    const double P = slotShown ? SplitGeometry::columns(V, m_panes->splitRatio()).leftWidth : V;
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
     QRectF primary(S, B, P, E);
@@ -67,10 +66,10 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     // The find bar hangs directly under the chrome.
-    m_find->layoutFindBar(chromeTopInset() - m_find->reservedHeight() - m_markdown->reservedHeight());
+    find().layoutFindBar(chromeTopInset() - find().reservedHeight() - markdown().reservedHeight());
     // Above the editor area only, beside the sidebar rather than over its top.
-    m_markdown->layoutToolbar(m_view->frameFromBottomLeft(
-        QRectF(S, viewHeight - chromeTopInset(), V, m_markdown->reservedHeight())));
+    markdown().layoutToolbar(m_view->frameFromBottomLeft(
+        QRectF(S, viewHeight - chromeTopInset(), V, markdown().reservedHeight())));
     if (statusBarTextView) {
         const int barWidth = statusBarTextView->width();
         statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
@@ -79,11 +78,11 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
             updateStatusBar();
     }
     // The Markdown toolbar stands beside the sidebar, which keeps its full height.
-    layoutSidebar(S, B, std::max(T - B, 0.0) + m_markdown->reservedHeight());
+    layoutSidebar(S, B, std::max(T - B, 0.0) + markdown().reservedHeight());
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);
-    view.setVisible(!m_markdown->hidesText());
+    view.setVisible(!markdown().hidesText());
     if (editorScroller) {
         const QRectF scrollerFrame = grid ? QRectF(primary.right(), primary.y(), scrollerWidth, primary.height())
                                           : QRectF(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
@@ -131,15 +130,15 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
         editorScroller->setDoubleValue(O > 0 ? textScrollOffset() / O : 0);
         editorScroller->setEnabled(O > 0);
-        editorScroller->setVisible(!m_markdown->hidesText());
+        editorScroller->setVisible(!markdown().hidesText());
     }
     layoutSplitAndMinimap(S, B, E, V, grid.has_value());
     if (grid)
-        layoutPaneHosts(grid->panes, grid->primary);
+        m_panes->layoutHosts(grid->panes, grid->primary);
     else
-        layoutPaneHosts({}, std::nullopt);
+        m_panes->layoutHosts({}, std::nullopt);
     isLayingOut = false;
-    m_markdown->scheduleScrollSync(O);
+    markdown().scheduleScrollSync(O);
     announceScrollIfMoved();
 }
 
@@ -266,37 +265,9 @@ void EditorViewController::setDocumentScrollPosition(QPointF position)
 
 void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, double V, bool grid)
 {
-    if (splitTextView) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(V, splitRatio);
-        splitTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(S + columns.rightX, B, columns.rightWidth, E)));
-        splitTextView->setVisible(!grid);
-        splitTextView->setWordWrap(isWordWrapEnabled);
-        splitTextView->setContentOffset(textScrollOffset());
-        splitTextView->updateLineNumberLabels();
-        splitTextView->updateHintLabels();
-        splitTextView->update();
-        if (splitDivider) {
-            splitDivider->setGeometry(m_view->frameFromBottomLeft(
-                QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
-            splitDivider->setVisible(isSplitVisible && !grid && m_textView->isVisible());
-            splitDivider->raise();
-        }
-    } else if (QWidget* preview = m_markdown->previewView()) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(V, splitRatio);
-        const bool alone = m_markdown->hidesText();
-        const QRectF frame = alone ? QRectF(S, B, V, E) : QRectF(S + columns.rightX, B, columns.rightWidth, E);
-        preview->setGeometry(m_view->frameFromBottomLeft(frame));
-        preview->setVisible(!grid);
-        ensureSplitDivider();
-        splitDivider->setGeometry(m_view->frameFromBottomLeft(
-            QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
-        splitDivider->setVisible(!grid && !alone);
-        splitDivider->raise();
-    } else if (splitDivider) {
-        splitDivider->hide();
-    }
-    m_minimap->layout(m_view->frameFromBottomLeft(QRectF(S + V, B, EditorMinimapFeature::width, E)),
-                      isMinimapVisible && m_minimap->canDisplay() && !grid);
+    m_panes->layoutSplit(S, B, E, V, grid);
+    minimap().layout(m_view->frameFromBottomLeft(QRectF(S + V, B, EditorMinimapFeature::width, E)),
+                      isMinimapVisible && minimap().canDisplay() && !grid);
 }
 
 // The main text view holds the offsets; without one there is nothing to scroll.

@@ -2,6 +2,8 @@
 // and selection change.
 #include "EditorViewController.h"
 
+#include "EditorPaneTree.h"
+
 #include <Platform/Foundation/UndoManager.h>
 
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
@@ -39,12 +41,13 @@ void EditorViewController::updateStatusBar()
                                                                 QStringLiteral("#6e7781"), palette.color(QPalette::PlaceholderText));
     statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
                                                               QStringLiteral("#000000"), palette.color(QPalette::WindowText));
-    if (const QString reading = m_opener ? m_opener->statusText() : QString(); !reading.isEmpty()) {
+    const bool opening = feature(EditorFileOpener::staticMetaObject) != nullptr;
+    if (const QString reading = opening ? opener().statusText() : QString(); !reading.isEmpty()) {
         statusBarTextView->setContent(reading, QString(), 0);
         return;
     }
     // The bar tells about the pane the user works in.
-    const EditorViewController& source = *focusedPaneEditor();
+    const EditorViewController& source = *m_panes->focusedEditor();
     const std::shared_ptr<Document>& document = source.m_document;
     EditorTextView* textView = source.m_textView;
     if (!document || !textView) {
@@ -62,9 +65,9 @@ void EditorViewController::updateStatusBar()
     inputs.selectionLength = selection.length;
     inputs.extraCarets = qsizetype(textView->extraCursors().size() + textView->extraSelections().size());
     inputs.foldsActive = source.foldsActive;
-    inputs.isSplit = isSplitVisible;
+    inputs.isSplit = m_panes->isSplitVisible();
     inputs.isModified = document->isModified;
-    source.m_language->statusInputs(inputs);
+    source.language().statusInputs(inputs);
     const QString extension = source.documentExtension();
     const QString right = StatusLine::rightText(document->encoding.shownName(), document->lineEnding,
                                                 languageDisplayName(extension));
@@ -142,7 +145,8 @@ bool EditorViewController::takesTypedText(const QWidget* focused) const
     if (!focused)
         return false;
     return focused == m_textView || qobject_cast<const Platform::TextView*>(focused)
-        || qobject_cast<const QLineEdit*>(focused) || (m_markdown && m_markdown->editablePageHolds(focused));
+        || qobject_cast<const QLineEdit*>(focused)
+        || (feature(EditorMarkdownMode::staticMetaObject) && markdown().editablePageHolds(focused));
 }
 
 void EditorViewController::focusEditorIfNeeded()
@@ -241,7 +245,7 @@ void EditorViewController::refreshBookmarkHighlights()
 {
     if (!m_textView || !m_document)
         return;
-    for (EditorTextView* view : {m_textView.data(), splitTextView.data()}) {
+    for (EditorTextView* view : {m_textView.data(), m_panes->splitTextView()}) {
         if (view)
             BookmarkHighlights::paint(*view, m_document->bookmarks());
     }

@@ -4,6 +4,7 @@
 #include "EditorHighlightFeature.h"
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 #include "StatusBarTextView.h"
 
 #include <Platform/Foundation/UserDefaults.h>
@@ -22,8 +23,8 @@ std::vector<EditorTextView*> textViews(EditorViewController& editor)
     std::vector<EditorTextView*> views;
     if (EditorTextView* main = editor.editorTextView())
         views.push_back(main);
-    if (editor.splitTextView)
-        views.push_back(editor.splitTextView);
+    if (editor.panes().splitTextView())
+        views.push_back(editor.panes().splitTextView());
     return views;
 }
 

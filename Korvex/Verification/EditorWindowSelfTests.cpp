@@ -6,6 +6,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -152,6 +153,7 @@ private:
 void SelfTestRunner::testLineNumbersAcrossEdits()
 {
     EditorViewController editor;
+    EditorFeatures::install(editor);
     QMainWindow window;
     window.setCentralWidget(editor.view());
     QStringList numbers;
@@ -323,6 +325,7 @@ void SelfTestRunner::testLineNumbersAcrossEdits()
 void SelfTestRunner::testEditorScroller()
 {
     EditorViewController editor;
+    EditorFeatures::install(editor);
     editor.view();
     auto document = std::make_shared<Document>();
     document->untitledName = QStringLiteral("Scroll.txt");

@@ -13,10 +13,12 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorCommands.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Markdown/MarkdownHeadingOutline.h>
 #include <Korvex/Markdown/MarkdownLint.h>
@@ -86,7 +88,7 @@ QString flag(bool value)
 
 std::unique_ptr<EditorViewController> makeEditor()
 {
-    auto editor = std::make_unique<EditorViewController>();
+    auto editor = EditorFeatures::makeEditor();
     editor->view();
     return editor;
 }
@@ -163,9 +165,9 @@ void SelfTestRunner::testMarkdownPreview()
     e1->markdown().togglePreviewOnly();
     e1->switchToDocument(makeDocument(QStringLiteral("/tmp/Preview.txt"), QStringLiteral("plain text")));
     const auto splitDetail = [](const EditorViewController& editor) {
-        return QStringLiteral("split=%1 preview=%2").arg(flag(editor.isSplitVisible), flag(editor.markdown().preview()));
+        return QStringLiteral("split=%1 preview=%2").arg(flag(editor.panes().isSplitVisible()), flag(editor.markdown().preview()));
     };
-    check(!e1->isSplitVisible && !e1->markdown().preview(),
+    check(!e1->panes().isSplitVisible() && !e1->markdown().preview(),
           QStringLiteral("Changing from a Markdown preview to a text document closes the split"),
           [&] { return splitDetail(*e1); });
 
@@ -184,12 +186,12 @@ void SelfTestRunner::testMarkdownPreview()
         e2->saveDocumentAs();
         MemoryAuditRunner::pumpUntil([&] {
             return e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
-                && !e2->isSplitVisible;
+                && !e2->panes().isSplitVisible();
         });
         Platform::SavePanel::answerHookForTesting = previousHook;
     }
     check(e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
-              && !e2->isSplitVisible,
+              && !e2->panes().isSplitVisible(),
           QStringLiteral("Saving a Markdown document as text hides the Markdown UI"), [&] {
               const MarkdownToolbarView* toolbar = e2->markdown().toolbar();
               return QStringLiteral("hidden=%1 preview=%2")
@@ -219,9 +221,9 @@ void SelfTestRunner::testMarkdownPreview()
         MemoryAuditRunner::pumpUntil([&] { return e3.markdown().preview() != nullptr; });
         check(e3.markdown().preview() != nullptr, QStringLiteral("The Markdown preview is open before closing its tab"));
         e3.tabBarController->closeTab(*d4);
-        MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.isSplitVisible && !e3.markdown().preview(); });
+        MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.panes().isSplitVisible() && !e3.markdown().preview(); });
         check(e3.document() == replacement, QStringLiteral("Closing the Markdown tab shows the replacement document"));
-        check(!e3.isSplitVisible && !e3.markdown().preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),
+        check(!e3.panes().isSplitVisible() && !e3.markdown().preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),
               [&] { return splitDetail(e3); });
     }
 

@@ -10,6 +10,7 @@
 
 #include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -45,6 +46,7 @@ void SelfTestRunner::testOpenLanguageFiles()
         EditorLanguageFeature::clientFactory(), [](const QUrl&, const Platform::TextRope&) { return nullptr; });
     ScratchFolder scratch(QStringLiteral("languages"));
     EditorViewController editor;
+    EditorFeatures::install(editor);
     editor.view();
     setupTabBar(editor);
     editor.setDocument(std::make_shared<Document>());

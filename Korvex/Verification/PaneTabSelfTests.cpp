@@ -18,6 +18,7 @@
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Platform/Foundation/UndoManager.h>
 
 #include <QApplication>
@@ -66,13 +67,13 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     QApplication::setActiveWindow(&window);
     editor.layoutBareEditor(false);
     MemoryAuditRunner::pump(0.2);
-    editor.setPaneLayout(EditorPaneLayout::two);
+    editor.panes().setLayout(EditorPaneLayout::two);
     MemoryAuditRunner::pumpUntil([&] {
-        const std::shared_ptr<EditorPaneHost> pane = editor.paneHosts.value(0);
+        const std::shared_ptr<EditorPaneHost> pane = editor.panes().hosts().value(0);
         return pane && pane->document() == paneDocument && pane->editor() && pane->editor()->editorTextView();
     });
 
-    const std::shared_ptr<EditorPaneHost> pane = editor.paneHosts.value(0);
+    const std::shared_ptr<EditorPaneHost> pane = editor.panes().hosts().value(0);
     EditorViewController* paneEditor = pane ? pane->editor() : nullptr;
     if (!pane || pane->document() != paneDocument || !paneEditor || !paneEditor->editorTextView()) {
         ++failures;

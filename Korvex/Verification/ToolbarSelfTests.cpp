@@ -12,6 +12,7 @@
 #include <Korvex/Chrome/TabBarController.h>
 #include <Korvex/Chrome/TablerIcon.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Sidebar/EditorSidebarSetup.h>
 #include <Korvex/Documents/Document.h>
@@ -74,7 +75,7 @@ void checkCommand(const char* selector, bool outcome, const QString& name)
 
 // An editor built as a document window builds it: tab strip, sidebar, toolbar and a first document.
 struct WindowEditor {
-    std::unique_ptr<EditorViewController> editor = std::make_unique<EditorViewController>();
+    std::unique_ptr<EditorViewController> editor = EditorFeatures::makeEditor();
 
     explicit WindowEditor(const QString& text = {})
     {

@@ -9,6 +9,7 @@
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -167,7 +168,7 @@ void SelfTestRunner::testTreeSitter()
 
     // An editor switching from a coloured document to plain text keeps none of the colours.
     {
-        auto editor = std::make_unique<EditorViewController>();
+        auto editor = EditorFeatures::makeEditor();
         editor->view();
         editor->setDocument(documentAt(QStringLiteral("/tmp/token-switch.swift"), swift));
         editor->ensureInitialTab();

@@ -25,6 +25,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/Language/GrammarStatusPanelController.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -212,7 +213,7 @@ void UIAuditTour::markdownModes(EditorViewController& main)
 
     UIAuditRunner::log(QStringLiteral("capture markdown"));
     m_report << QStringLiteral("markdown text length=%1").arg(textLength(main.editorTextView()));
-    m_report << QStringLiteral("split=%1 preview=%2").arg(flag(main.isSplitVisible), flag(main.markdown().preview()));
+    m_report << QStringLiteral("split=%1 preview=%2").arg(flag(main.panes().isSplitVisible()), flag(main.markdown().preview()));
     capture(main.view(), QStringLiteral("02-editor-markdown.png"));
     capture(main.editorTextView(), QStringLiteral("02b-editor-textview.png"));
     UIAuditRunner::log(QStringLiteral("captured markdown"));
@@ -225,7 +226,7 @@ void UIAuditTour::markdownModes(EditorViewController& main)
     UIAuditRunner::log(QStringLiteral("split pumped"));
     UIAuditRunner::log(QStringLiteral("capture split"));
     m_report << QStringLiteral("split after preview=%1 preview=%2 text length=%3")
-                    .arg(flag(main.isSplitVisible), flag(main.markdown().preview()))
+                    .arg(flag(main.panes().isSplitVisible()), flag(main.markdown().preview()))
                     .arg(textLength(main.editorTextView()));
     capture(main.view(), QStringLiteral("03-markdown-split.png"));
     capture(main.editorTextView(), QStringLiteral("03c-split-source.png"));

@@ -18,6 +18,7 @@
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/UserDefaults.h>
 
@@ -253,6 +254,7 @@ void run(benchmark::State& state, const Case& c)
     row.goal = c.goal;
     for (auto _ : state) {
         EditorViewController editor;
+        EditorFeatures::install(editor);
         EditorRootView* root = editor.view();
         root->resize(1000, 800);
         root->show();

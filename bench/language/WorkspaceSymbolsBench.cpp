@@ -15,6 +15,7 @@
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/LanguageListPanelController.h>
@@ -167,6 +168,8 @@ void listSymbols(benchmark::State& state, bool withServer)
     };
 
     EditorViewController editor;
+    EditorFeatures::install(editor);
+
     EditorRootView* root = editor.view();
     root->resize(1200, 800);
     root->show();

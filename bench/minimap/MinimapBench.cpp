@@ -6,6 +6,7 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -59,6 +60,7 @@ BENCHMARK(BM_RenderPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 void BM_RefreshWindowMinimap(benchmark::State& state)
 {
     EditorViewController editor;
+    EditorFeatures::install(editor);
     editor.isMinimapVisible = true;
     editor.view()->resize(1200, 960);
     auto document = std::make_shared<Document>();

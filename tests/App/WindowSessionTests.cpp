@@ -1,8 +1,10 @@
 #include "AppTestSupport.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorWindowSession.h>
 #include <Platform/Text/TextView.h>
 
 namespace {
@@ -39,6 +41,7 @@ protected:
     void SetUp() override
     {
         AppShellTest::SetUp();
+        EditorFeatures::install(editor);
         editor.view();
         editor.tabBarController = &strip;
     }
@@ -60,6 +63,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
     SessionState::WindowState saved;
     {
         EditorViewController source;
+        EditorFeatures::install(source);
         source.view();
         RecordingTabStrip sourceStrip;
         source.tabBarController = &sourceStrip;
@@ -75,7 +79,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
         onDisk->isModified = true;
         sourceStrip.addTab(onDisk, false, true);
         source.setDocument(sourceStrip.tabs.at(1));
-        saved = source.captureSession();
+        saved = source.session().capture();
         source.tabBarController = nullptr;
     }
     ASSERT_EQ(saved.documents.size(), 3);
@@ -90,7 +94,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
     } cases[] = {{1, 1}, {7, 2}, {-1, 0}};
     for (const auto& c : cases) {
         saved.activeDocumentIndex = c.active;
-        editor.applySession(saved);
+        editor.session().apply(saved);
         ASSERT_EQ(strip.tabs.size(), 3);
         EXPECT_EQ(strip.selected, strip.tabs.at(c.shown)) << c.active;
         EXPECT_EQ(editor.document(), strip.tabs.at(c.shown)) << c.active;
@@ -105,7 +109,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
 
 TEST_F(WindowSessionTest, AnEmptyWindowStateGivesOneBlankTabAndAnUnreadableFileKeepsItsTab)
 {
-    editor.applySession({});
+    editor.session().apply({});
     ASSERT_EQ(strip.tabs.size(), 1);
     EXPECT_TRUE(editor.showsOnlyBlankDocument());
 
@@ -118,7 +122,7 @@ TEST_F(WindowSessionTest, AnEmptyWindowStateGivesOneBlankTabAndAnUnreadableFileK
     untitled.content = QStringLiteral("inline");
     state.documents = {missing, untitled};
     state.sidebarWidth = 9000;
-    editor.applySession(state);
+    editor.session().apply(state);
     ASSERT_EQ(strip.tabs.size(), 2);
     EXPECT_EQ(strip.tabs[0]->fileURL, missing.fileURL);
     EXPECT_TRUE(strip.tabs[0]->content().isEmpty());

@@ -5,6 +5,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorCommands.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/WindowPin.h>
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
         EditorCommands::registerCommands(registry);
-        editor = new EditorViewController;
+        editor = EditorFeatures::makeEditor().release();
         window.setCentralWidget(editor->view());
         bar = setupTabBar(*editor);
         for (const char* name : {"one", "two", "three"}) {

@@ -2,6 +2,7 @@
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/ThemeManager.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorThemeColors.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -242,6 +243,7 @@ TEST_F(EditorWindowTest, AThemeChangeRecoloursTheWindowAndReappliesTheEditorSett
 
     // A controller whose view was never built is left alone.
     EditorViewController bare;
+    EditorFeatures::install(bare);
     bare.applyTheme(EditorTheme::defaultDark());
     EXPECT_FALSE(bare.isViewLoaded());
 }
@@ -290,6 +292,7 @@ TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
 {
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
     EditorViewController pane;
+    EditorFeatures::install(pane);
     pane.isPaneMode = true;
     pane.view();
     EXPECT_EQ(pane.statusBarTextView, nullptr);

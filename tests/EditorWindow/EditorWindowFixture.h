@@ -6,6 +6,8 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Editor/EditorAutoSave.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorClosedTabsFeature.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
@@ -100,7 +102,7 @@ protected:
         EditorShell::openInNewWindow = [this](const QUrl& url) { openedInNewWindow.append(url); };
         // No real language server starts under these tests; the language tests install fakes.
         EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
-        editor = std::make_unique<EditorViewController>();
+        editor = EditorFeatures::makeEditor();
         editor->view();
         editor->fileWatching().applicationIsActive = [] { return true; };
     }

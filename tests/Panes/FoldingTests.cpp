@@ -248,14 +248,14 @@ TEST_F(FoldingTest, TheGutterAndTheStatusLineTellTheFilesLines)
 TEST_F(FoldingTest, TheSplitViewShowsTheFoldedDisplayToo)
 {
     openTabs({QStringLiteral("a\nb\nc\nd")});
-    editor->createSplitEditor();
+    editor->panes().createSplitEditor();
     view().setSelectedRange({2, 3});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->splitTextView);
-    EXPECT_EQ(editor->splitTextView->string(), view().string());
-    EXPECT_TRUE(editor->splitTextView->isFoldedDisplay);
+    ASSERT_TRUE(editor->panes().splitTextView());
+    EXPECT_EQ(editor->panes().splitTextView()->string(), view().string());
+    EXPECT_TRUE(editor->panes().splitTextView()->isFoldedDisplay);
     editor->unfoldAllFolds();
-    EXPECT_EQ(editor->splitTextView->string(), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_EQ(editor->panes().splitTextView()->string(), QStringLiteral("a\nb\nc\nd"));
 }
 
 TEST_F(FoldingTest, StoredFoldsBeyondAShorterTextAreIgnored)
@@ -285,13 +285,13 @@ TEST_F(FoldingTest, SwitchingDocumentsWhileFoldedKeepsBothTexts)
 TEST_F(FoldingTest, EachPaneFoldsItsOwnText)
 {
     const auto docs = openTabs({QStringLiteral("a\nb\nc\n"), QStringLiteral("x\ny\nz\n")});
-    editor->setPaneLayout(EditorPaneLayout::two);
-    EditorViewController* pane = editor->paneHosts[0]->editor();
+    editor->panes().setLayout(EditorPaneLayout::two);
+    EditorViewController* pane = editor->panes().hosts()[0]->editor();
     pane->foldRangeProvider = editor->foldRangeProvider;
     pane->editorTextView()->setFocus();
-    ASSERT_EQ(editor->focusedPaneEditor(), pane);
+    ASSERT_EQ(editor->panes().focusedEditor(), pane);
     pane->editorTextView()->setSelectedRange({2, 2});
-    editor->focusedPaneEditor()->foldCurrentBlock();
+    editor->panes().focusedEditor()->foldCurrentBlock();
     EXPECT_TRUE(pane->foldsActive);
     EXPECT_FALSE(editor->foldsActive);
     EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\n"));

@@ -1,5 +1,7 @@
 #include "PreferencesTestSupport.h"
 
+#include <Korvex/Editor/EditorAutoSave.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Preferences/ColorWell.h>
@@ -31,7 +33,7 @@ protected:
     void SetUp() override
     {
         PreferencesTest::SetUp();
-        editor = std::make_unique<EditorViewController>();
+        editor = EditorFeatures::makeEditor();
         editor->view();
         prefs = std::make_unique<PreferencesWindowController>();
     }

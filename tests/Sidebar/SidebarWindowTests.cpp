@@ -1,5 +1,6 @@
 #include "SidebarFixture.h"
 
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -20,6 +21,7 @@ TEST(SidebarWidth, StoredWidthsAreClampedAndMissingOnesGiveTheStandardWidth)
 TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
 {
     EditorViewController editor;
+    EditorFeatures::install(editor);
     editor.view()->resize(1000, 700);
     SidebarViewController* sidebar = setupSidebar(editor);
     ASSERT_TRUE(sidebar);
@@ -48,6 +50,7 @@ TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
 TEST(SidebarWidth, PaneEditorsGetNoSidebar)
 {
     EditorViewController pane;
+    EditorFeatures::install(pane);
     pane.isPaneMode = true;
     EXPECT_EQ(setupSidebar(pane), nullptr);
 }
@@ -57,6 +60,7 @@ TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
     CommandRegistry registry;
     SidebarCommands::registerCommands(registry);
     EditorViewController editor;
+    EditorFeatures::install(editor);
     editor.view()->resize(1000, 700);
     SidebarViewController* sidebar = setupSidebar(editor);
     ScratchTree tree;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Toolbar/ToolbarCommandPath.h>
 
@@ -30,7 +31,7 @@ protected:
         ToolbarCommandPath::state = [this](const QString& selector, EditorViewController&) {
             return CommandState{.enabled = registered.contains(selector), .checked = {}};
         };
-        editor = std::make_unique<EditorViewController>();
+        editor = EditorFeatures::makeEditor();
         editor->view();
         editor->setDocument(std::make_shared<Document>());
     }

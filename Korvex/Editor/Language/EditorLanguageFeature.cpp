@@ -9,6 +9,7 @@
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include "GrammarStatusPanelController.h"
 #include "HoverPanelController.h"
 #include "LanguageDecorations.h"
@@ -168,8 +169,8 @@ QList<EditorTextView*> EditorLanguageFeature::textViews() const
     QList<EditorTextView*> views;
     if (EditorTextView* main = m_editor.editorTextView())
         views.append(main);
-    if (m_editor.splitTextView)
-        views.append(m_editor.splitTextView.data());
+    if (m_editor.panes().splitTextView())
+        views.append(m_editor.panes().splitTextView());
     return views;
 }
 

@@ -3,6 +3,7 @@
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Search/FindInFilesEngine.h>
@@ -44,7 +45,7 @@ bool apply(const OpenDocument& open, const std::vector<Platform::UndoableEdit::E
         return true;
     EditorViewController* shownBy = nullptr;
     QList<EditorViewController*> editors{open.owner};
-    editors += open.owner->shownPaneEditors();
+    editors += open.owner->panes().shownPaneEditors();
     for (EditorViewController* editor : std::as_const(editors)) {
         if (editor->document() == open.document && editor->editorTextView())
             shownBy = editor;

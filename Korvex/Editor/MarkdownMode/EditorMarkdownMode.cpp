@@ -6,6 +6,7 @@
 #include <Korvex/Editor/EditorShell.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include "MarkdownToolbarView.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
@@ -200,7 +201,7 @@ void EditorMarkdownMode::setupMarkdownToolbar()
 void EditorMarkdownMode::applyState(MarkdownDisplayState state)
 {
     m_state = state;
-    m_editor.isSplitVisible = true;
+    m_editor.panes().setSplitVisible(true);
     if (EditorTextView* view = textView()) {
         view->setVisible(state.textShown());
         view->setEditable(!state.previewOnly);
@@ -213,8 +214,8 @@ void EditorMarkdownMode::showMarkdownPreview(MarkdownPreviewMode mode)
 {
     if (m_editor.isPaneMode)
         return;
-    if (m_editor.paneLayout != EditorPaneLayout::single)
-        m_editor.setPaneLayout(EditorPaneLayout::single);
+    if (m_editor.panes().layout() != EditorPaneLayout::single)
+        m_editor.panes().setLayout(EditorPaneLayout::single);
     const MarkdownDisplayTransition transition = MarkdownDisplayModes::show(mode);
     storeAutoOpen(true);
     if (!m_preview)
@@ -255,7 +256,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
     preview->show();
     m_preview = preview;
     m_state = MarkdownDisplayState::split();
-    m_editor.isSplitVisible = true;
+    m_editor.panes().setSplitVisible(true);
     m_editor.layoutBareEditor(false);
     updateMarkdownPreview();
     // After the render above: the preview holds the spare by then.
@@ -283,7 +284,7 @@ void EditorMarkdownMode::closePreview()
 
 void EditorMarkdownMode::removeSplitSlot(bool rememberClosed)
 {
-    m_editor.removeSplitEditor();
+    m_editor.panes().removeSplitEditor();
     if (rememberClosed)
         storeAutoOpen(false);
 }
@@ -302,9 +303,9 @@ void EditorMarkdownMode::updateMarkdownUI()
         view->setEditable(!m_state.previewOnly);
     }
     if (markdown) {
-        if (m_editor.splitTextView) {
-            const bool wasShown = m_editor.isSplitVisible;
-            m_editor.removeSplitEditor();
+        if (m_editor.panes().splitTextView()) {
+            const bool wasShown = m_editor.panes().isSplitVisible();
+            m_editor.panes().removeSplitEditor();
             if (wasShown)
                 createMarkdownPreview();
         }
@@ -314,7 +315,7 @@ void EditorMarkdownMode::updateMarkdownUI()
         return;
     }
     if (m_preview)
-        m_editor.removeSplitEditor();
+        m_editor.panes().removeSplitEditor();
     m_editor.layoutBareEditor(false);
     claimSparePaneWhileUseful();
 }
@@ -372,7 +373,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
 void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 {
     QWidget* root = m_editor.view();
-    if (m_editor.isPaneMode || m_editor.paneLayout != EditorPaneLayout::single || !root || root->window() == root
+    if (m_editor.isPaneMode || m_editor.panes().layout() != EditorPaneLayout::single || !root || root->window() == root
         || !m_editor.isReadyForUser() || !isMarkdown() || m_preview)
         return;
     const QJsonValue stored = Platform::UserDefaults::standard().object(autoOpenKey);
