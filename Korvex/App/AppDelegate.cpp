@@ -9,6 +9,7 @@
 #include "ModuleCommands.h"
 #include "RegisteredDefaults.h"
 #include "TextContextMenu.h"
+#include "WorkspaceDiagnosticCache.h"
 
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Dispatch.h>
@@ -87,6 +88,7 @@ QWidget* pickWindow(const std::function<bool(const QWindow*)>& accept)
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
+    , m_diagnostics(std::make_unique<WorkspaceDiagnosticCache>())
 {
     ModuleCommands::registerAll(CommandRegistry::shared());
 }
@@ -146,26 +148,11 @@ void AppDelegate::becomeApplicationDelegate()
             populateRecentMenu(mainRecentMenu);
     };
     EditorShell::openFile = [this](const QString& path, int line) { openFile(path, line); };
-    EditorShell::forgetDiagnostics = [this](const QUrl& url) { diagnosticCache.remove(url); };
+    EditorShell::forgetDiagnostics = [this](const QUrl& url) { m_diagnostics->forget(url); };
     EditorShell::updateWorkspaceDiagnostics = [this](const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics) {
-        if (diagnostics.isEmpty()) {
-            diagnosticCache.remove(url);
-            return;
-        }
-        QList<CachedDiagnostic> cached;
-        for (const WorkspaceDiagnostic& entry : diagnostics)
-            cached.append({std::make_shared<const LSPDiagnostic>(entry.diagnostic), int(entry.line), int(entry.column)});
-        diagnosticCache.insert(url, cached);
+        m_diagnostics->update(url, diagnostics);
     };
-    EditorShell::workspaceDiagnostics = [this] {
-        QList<WorkspaceDiagnostic> list;
-        for (auto file = diagnosticCache.cbegin(); file != diagnosticCache.cend(); ++file) {
-            for (const CachedDiagnostic& entry : file.value())
-                list.append({file.key(), *entry.diagnostic, entry.line, entry.column});
-        }
-        LanguageDecorations::sortWorkspaceDiagnostics(list);
-        return list;
-    };
+    EditorShell::workspaceDiagnostics = [this] { return m_diagnostics->all(); };
     EditorShell::autosaveDidRun = [this] { scheduleSessionSave(); };
     EditorShell::textContextMenu = &TextContextMenu::make;
     EditorShell::openEditors = [this] {
@@ -288,7 +275,7 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
             createNewDocumentWindow();
     } else if (arguments.contains(QStringLiteral("--new-tab"))) {
         EditorViewController* editor = activeEditorViewController();
-        if (editor && editor->tabBarController)
+        if (editor && editor->tabBarController())
             editor->newTabAction();
         else
             createNewDocumentWindow();
@@ -309,10 +296,10 @@ void AppDelegate::applicationOpenURLs(const QList<QUrl>& urls)
 
 void AppDelegate::installKeyMonitor()
 {
-    if (keyMonitor)
+    if (m_keyMonitor)
         return;
-    keyMonitor = new KeyMonitor(this);
-    qApp->installEventFilter(keyMonitor);
+    m_keyMonitor = new KeyMonitor(this);
+    qApp->installEventFilter(m_keyMonitor);
 }
 
 void AppDelegate::localizeWindow(QWidget* window)

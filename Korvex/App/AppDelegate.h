@@ -28,7 +28,7 @@ class EditorViewController;
 class CompareWindowController;
 class DocumentWindow;
 class HexViewerWindowController;
-class LSPDiagnostic;
+class WorkspaceDiagnosticCache;
 
 // Everything application-wide: the document windows, the workspace folder, the
 // compare, hex-viewer and find-in-files windows, the menus it fills, the status
@@ -37,13 +37,6 @@ class LSPDiagnostic;
 class AppDelegate : public QObject, public FindInFilesHost {
     Q_OBJECT
 public:
-    // One stored diagnostic of a file with its 1-based line and UTF-16 column.
-    struct CachedDiagnostic {
-        std::shared_ptr<const LSPDiagnostic> diagnostic;
-        int line = 0;
-        int column = 0;
-    };
-
     // A plain delegate owns no window and is not the application's delegate.
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -55,7 +48,6 @@ public:
 
     // Fields, in the order other parts of the program know them.
     QList<DocumentWindow*> windowControllers;  // document windows in creation order
-    QObject* keyMonitor = nullptr;
     QPointer<QMenu> mainRecentMenu;
     FindInFilesController* findInFilesController = nullptr;
     QList<HexViewerWindowController*> hexViewerControllers;
@@ -69,7 +61,6 @@ public:
     QPointer<QMenu> editorThemeMenu;
     QSystemTrayIcon* statusItem = nullptr;  // none on a desktop without a tray
     QMenu* statusMenu() const { return m_statusMenu.get(); }
-    QHash<QUrl, QList<CachedDiagnostic>> diagnosticCache;
     QMenu* dockMenu();  // created on first use
 
     // Launch and activation.
@@ -293,6 +284,8 @@ private:
     void windowDidBecomeKey(QWindow* window);
     void themeDidChange();
 
+    std::unique_ptr<WorkspaceDiagnosticCache> m_diagnostics;
+    QObject* m_keyMonitor = nullptr;
     std::unique_ptr<QMenu> m_dockMenu;
     std::unique_ptr<QMenu> m_statusMenu;
     QList<QUrl> m_openRequests;

@@ -193,8 +193,8 @@ void AppDelegate::restoreAutosavedDocuments()
         document->isModified = true;
 
         EditorViewController& editor = first->editor();
-        if (editor.tabBarController) {
-            editor.tabBarController->addTab(document, true, true);
+        if (editor.tabBarController()) {
+            editor.tabBarController()->addTab(document, true, true);
         } else if (editor.showsOnlyBlankDocument()) {
             editor.setDocument(document);
         } else {

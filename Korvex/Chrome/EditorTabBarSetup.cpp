@@ -55,7 +55,7 @@ private:
 
 TabBarController* setupTabBar(EditorViewController& editor)
 {
-    if (editor.isPaneMode)
+    if (editor.isPaneMode())
         return nullptr;
     auto* controller = new TabBarController(&editor);
     controller->delegate = new EditorTabBarDelegate(editor, controller);
@@ -63,7 +63,7 @@ TabBarController* setupTabBar(EditorViewController& editor)
     strip->setObjectName(QStringLiteral("TabStrip"));
     strip->setParent(editor.view());
     strip->show();
-    editor.tabBarController = controller;
+    editor.setTabBarController(controller);
     const QPointer<EditorViewController> weak(&editor);
     controller->currentPaneLayout = [weak] {
         if (!weak || weak->panes().layout() == EditorPaneLayout::single)

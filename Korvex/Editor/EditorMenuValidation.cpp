@@ -20,20 +20,20 @@ using CheckSource = std::function<bool(const EditorViewController&)>;
 // split, the tab strip and the sidebar follow this window.
 const std::pair<const char*, CheckSource> checkSources[] = {
     {"menuToggleLineNumbers:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowLineNumbers"), true); }},
-    {"menuToggleWordWrap:", [](const EditorViewController& editor) { return editor.isWordWrapEnabled; }},
+    {"menuToggleWordWrap:", [](const EditorViewController& editor) { return editor.isWordWrapEnabled(); }},
     {"menuToggleInvisibles:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("ShowInvisibles"), false); }},
-    {"menuToggleMinimap:", [](const EditorViewController& editor) { return editor.isMinimapVisible; }},
-    {"menuToggleStatusBar:", [](const EditorViewController& editor) { return editor.isStatusBarVisible; }},
+    {"menuToggleMinimap:", [](const EditorViewController& editor) { return editor.isMinimapVisible(); }},
+    {"menuToggleStatusBar:", [](const EditorViewController& editor) { return editor.isStatusBarVisible(); }},
     {"menuToggleHighlighting:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("HighlightingEnabled"), true); }},
     {"menuToggleAutoIndent:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("AutoIndent"), true); }},
     {"menuToggleSoftTabs:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SoftTabs"), true); }},
     {"menuToggleSplitEditor:", [](const EditorViewController& editor) { return editor.panes().isSplitVisible(); }},
     {"menuToggleSmallToolbar:", [](const auto&) { return EditorSettings::storedBool(QStringLiteral("SmallToolbar"), false); }},
     {"menuToggleTabBar:", [](const EditorViewController& editor) {
-         QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+         QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
          return strip && !strip->isHidden();
      }},
-    {"toggleSidebarAction:", [](const EditorViewController& editor) { return editor.sidebarIsVisible; }},
+    {"toggleSidebarAction:", [](const EditorViewController& editor) { return editor.sidebarIsVisible(); }},
 };
 
 } // namespace

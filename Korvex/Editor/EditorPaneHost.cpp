@@ -33,7 +33,7 @@ EditorPaneHost::EditorPaneHost(EditorViewController* owner, std::unique_ptr<Edit
     m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
     m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));
     m_clipView = new QWidget(m_container);
-    m_editor->isPaneMode = true;
+    m_editor->setPaneMode(true);
     EditorRootView* childView = m_editor->view();
     childView->setParent(m_clipView);
     childView->show();
@@ -52,14 +52,14 @@ EditorPaneHost::~EditorPaneHost()
 void EditorPaneHost::connectCallbacks()
 {
     const std::weak_ptr<EditorPaneHost> weak = weak_from_this();
-    m_editor->paneModeOnStateChange = [weak] {
+    m_editor->setPaneModeOnStateChange([weak] {
         const auto host = weak.lock();
         if (!host)
             return;
         host->m_header->setDocument(host->m_document);
         if (host->owner && host->m_document)
             host->owner->syncTabForPane(*host->m_document);
-    };
+    });
     m_header->onFile = [weak] {
         if (const auto host = weak.lock(); host && host->owner)
             host->owner->panes().popUpDocumentMenu(host.get());

@@ -37,7 +37,7 @@ QWidget* EditorPaneTree::window() const
 
 void EditorPaneTree::setLayout(EditorPaneLayout layout)
 {
-    if (m_owner.isPaneMode)
+    if (m_owner.isPaneMode())
         return;
     QWidget* top = window();
     // Held weakly: the focused view may be a pane's, which the change deletes.
@@ -97,9 +97,9 @@ std::optional<PaneLayouts::GridFrames> EditorPaneTree::gridFrames() const
         || !m_owner.isViewLoaded())
         return std::nullopt;
     const QWidget& root = *m_owner.view();
-    return PaneLayouts::gridFrames(m_layout, m_owner.sidebarIsVisible ? m_owner.sidebarPreferredWidth : 0,
+    return PaneLayouts::gridFrames(m_layout, m_owner.sidebarIsVisible() ? m_owner.sidebarPreferredWidth() : 0,
                                    m_owner.chromeTopInset(),
-                                   m_owner.isStatusBarVisible ? EditorLayoutMetrics::statusBarHeight : 0, root.width(),
+                                   m_owner.isStatusBarVisible() ? EditorLayoutMetrics::statusBarHeight : 0, root.width(),
                                    root.height());
 }
 
@@ -186,7 +186,7 @@ EditorViewController* EditorPaneTree::focusedEditor() const
 
 void EditorPaneTree::focusNextPane()
 {
-    if (m_layout == EditorPaneLayout::single || m_owner.isPaneMode)
+    if (m_layout == EditorPaneLayout::single || m_owner.isPaneMode())
         return;
     QList<EditorViewController*> editors{&m_owner};
     editors += shownPaneEditors();

@@ -47,7 +47,7 @@ PaneHeaderView* EditorPaneTree::ensurePrimaryHeader()
 
 QMenu* EditorPaneTree::makeDocumentMenu(EditorPaneHost* host)
 {
-    if (m_owner.isPaneMode)
+    if (m_owner.isPaneMode())
         return nullptr;
     auto* menu = new QMenu(m_owner.view());
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -134,7 +134,7 @@ void EditorPaneTree::openFileInPane(EditorPaneHost* host)
         m_owner.ask(alert);
         return;
     }
-    if (m_owner.tabBarController)
-        m_owner.tabBarController->addTab(*read, false, false);
+    if (m_owner.tabBarController())
+        m_owner.tabBarController()->addTab(*read, false, false);
     showInPane(*read);
 }

@@ -34,7 +34,7 @@ SplitDividerView* EditorPaneTree::splitDivider() const
 
 void EditorPaneTree::toggleSplitEditor()
 {
-    if (m_owner.isPaneMode)
+    if (m_owner.isPaneMode())
         return;
     if (!m_owner.isMarkdownDocument()) {
         setLayout(m_layout == EditorPaneLayout::single ? EditorPaneLayout::two : EditorPaneLayout::single);
@@ -60,8 +60,8 @@ void EditorPaneTree::createSplitEditor()
     view->setTextStorage(m_owner.editorTextView()->textStorage());
     view->setFont(m_owner.editorTextView()->font());
     view->setLineHeightMultiple(m_owner.editorTextView()->layoutManager().lineHeightMultiple());
-    view->wordWrapEnabled = m_owner.isWordWrapEnabled;
-    view->setWordWrap(m_owner.isWordWrapEnabled);
+    view->wordWrapEnabled = m_owner.isWordWrapEnabled();
+    view->setWordWrap(m_owner.isWordWrapEnabled());
     view->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
     const qint64 tabWidth = EditorSettings::integer(QStringLiteral("EditorTabWidth"));
     view->setTabWidth(tabWidth < 2 ? 1 : int(std::min<qint64>(tabWidth, 16)));
@@ -69,7 +69,7 @@ void EditorPaneTree::createSplitEditor()
     view->showsLineNumbers = m_owner.editorTextView()->showsLineNumbers;
     view->setTextContainerInset(QSizeF(view->showsLineNumbers ? 50 : 5, 4));
     view->bracketColor = m_owner.editorTextView()->bracketColor;
-    view->isFoldedDisplay = m_owner.foldsActive;
+    view->isFoldedDisplay = m_owner.foldsActive();
     view->setFileLineNumbers(m_owner.editorTextView()->fileLineNumbers());
     view->setEditable(true);
     // One history per document, whichever view edits it.
@@ -167,8 +167,8 @@ double EditorPaneTree::editorAreaWidth() const
 {
     if (!m_owner.isViewLoaded())
         return 0;
-    const bool minimapShown = m_owner.isMinimapVisible && m_owner.minimap().canDisplay() && !gridFrames();
-    const double sidebar = m_owner.sidebarIsVisible ? m_owner.sidebarPreferredWidth : 0;
+    const bool minimapShown = m_owner.isMinimapVisible() && m_owner.minimap().canDisplay() && !gridFrames();
+    const double sidebar = m_owner.sidebarIsVisible() ? m_owner.sidebarPreferredWidth() : 0;
     return m_owner.view()->width() - EditorLayoutMetrics::scrollerWidth - sidebar
         - (minimapShown ? EditorMinimapFeature::width : 0);
 }
@@ -186,7 +186,7 @@ void EditorPaneTree::layoutSplit(double S, double B, double E, double V, bool gr
         const SplitGeometry::Columns columns = SplitGeometry::columns(V, m_splitRatio);
         m_splitTextView->setGeometry(root.frameFromBottomLeft(QRectF(S + columns.rightX, B, columns.rightWidth, E)));
         m_splitTextView->setVisible(!grid);
-        m_splitTextView->setWordWrap(m_owner.isWordWrapEnabled);
+        m_splitTextView->setWordWrap(m_owner.isWordWrapEnabled());
         m_splitTextView->setContentOffset(m_owner.textScrollOffset());
         m_splitTextView->updateLineNumberLabels();
         m_splitTextView->updateHintLabels();

@@ -49,11 +49,11 @@ QFont editorFont(double size)
 EditorViewController::EditorViewController(QObject* parent)
     : QObject(parent)
 {
-    sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
-    isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
-    showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
-    showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
-    isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    m_sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
+    m_isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
+    m_showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
+    m_showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
+    m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
     m_panes = std::make_unique<EditorPaneTree>(*this);
     m_session = std::make_unique<EditorWindowSession>(*this);
     m_events = new EditorEvents(this);
@@ -82,8 +82,8 @@ EditorViewController::~EditorViewController()
         m_textView->onDocumentSizeChanged = {};
         m_textView->setScrollDelegate(nullptr);
     }
-    if (editorScroller)
-        editorScroller->action = {};
+    if (m_editorScroller)
+        m_editorScroller->action = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
     if (m_view && !m_view->parentWidget())
         delete m_view.data();
@@ -115,6 +115,16 @@ EditorTextView* EditorViewController::editorTextView() const
     return m_textView;
 }
 
+EditorScroller* EditorViewController::editorScroller() const
+{
+    return m_editorScroller;
+}
+
+StatusBarTextView* EditorViewController::statusBarTextView() const
+{
+    return m_statusBarTextView;
+}
+
 Platform::TextView* EditorViewController::textView() const
 {
     return m_textView;
@@ -135,16 +145,16 @@ void EditorViewController::buildUI()
 {
     if (isUIBuilt)
         return;
-    isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
+    m_isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
     setupTextView();
     setupLineNumbers();
 
-    if (!isPaneMode) {
+    if (!m_isPaneMode) {
         // Sidebar, toolbar, minimap and tab strip come with the window chrome.
         auto* statusBar = new StatusBarTextView(m_view);
         statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
-        statusBar->setVisible(isStatusBarVisible);
-        statusBarTextView = statusBar;
+        statusBar->setVisible(m_isStatusBarVisible);
+        m_statusBarTextView = statusBar;
         updateStatusBar();
         minimap().createView(m_view);
     }
@@ -152,10 +162,10 @@ void EditorViewController::buildUI()
     applyTheme(resolvedEditorTheme());
     scheduleSyntaxHighlight();
 
-    if (isPaneMode) {
-        isStatusBarVisible = false;
-        sidebarIsVisible = false;
-        isMinimapVisible = false;
+    if (m_isPaneMode) {
+        m_isStatusBarVisible = false;
+        m_sidebarIsVisible = false;
+        m_isMinimapVisible = false;
     }
     isUIBuilt = true;
 
@@ -175,28 +185,28 @@ void EditorViewController::buildUI()
 
 void EditorViewController::setupTextView()
 {
-    if (!editorScroller) {
+    if (!m_editorScroller) {
         auto* scroller = new EditorScroller(m_view);
         scroller->action = [self = QPointer<EditorViewController>(this)](EditorScroller*) {
             if (self)
                 self->scrollerChanged();
         };
-        editorScroller = scroller;
+        m_editorScroller = scroller;
     }
     auto* view = new EditorTextView(m_view);
     view->setObjectName(QStringLiteral("EditorTextView"));
     view->setAccessibleName(Localization::string(QStringLiteral("編輯器")));
     view->setGeometry(0, 0, 700, 600);
     view->setScrollDelegate(this);
-    view->wordWrapEnabled = isWordWrapEnabled;
-    view->setWordWrap(isWordWrapEnabled);
+    view->wordWrapEnabled = m_isWordWrapEnabled;
+    view->setWordWrap(m_isWordWrapEnabled);
     view->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
     const qint64 tabWidth = EditorSettings::integer(QStringLiteral("EditorTabWidth"));
     view->setTabWidth(tabWidth >= 1 ? int(std::min<qint64>(tabWidth, 16)) : 4);
     view->useSoftTabs = EditorSettings::storedBool(QStringLiteral("SoftTabs"), true);
     view->show();
-    if (editorScroller)
-        editorScroller->raise();
+    if (m_editorScroller)
+        m_editorScroller->raise();
     m_textView = view;
     configureTextView();
 
@@ -287,7 +297,7 @@ void EditorViewController::setupBindings()
         QWidget* top = self->window();
         if (!top || top == self->m_view || top->windowHandle() != focused)
             return;
-        if (!self->isPaneMode)
+        if (!self->m_isPaneMode)
             self->focusEditorIfNeeded();
         if (self->m_document)
             self->fileWatching().resolveIfNeeded(self->m_document);
@@ -296,7 +306,7 @@ void EditorViewController::setupBindings()
 
 void EditorViewController::applyPreferences()
 {
-    isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
+    m_isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
     const double fontSize = EditorSettings::number(QStringLiteral("EditorFontSize"));
     if (fontSize > 0)
         updateFontSize(fontSize);
@@ -306,8 +316,8 @@ void EditorViewController::applyPreferences()
         updateParagraphStyle();
     }
     if (m_textView) {
-        m_textView->wordWrapEnabled = isWordWrapEnabled;
-        m_textView->setWordWrap(isWordWrapEnabled);
+        m_textView->wordWrapEnabled = m_isWordWrapEnabled;
+        m_textView->setWordWrap(m_isWordWrapEnabled);
         m_textView->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
         m_textView->useSoftTabs = EditorSettings::storedBool(QStringLiteral("SoftTabs"), true);
         m_textView->setTabWidth(int(std::max<qint64>(EditorSettings::integer(QStringLiteral("EditorTabWidth")), 1)));
@@ -322,11 +332,11 @@ void EditorViewController::applyPreferences()
             m_textView->invalidateInvisibleGlyphs();
         }
     }
-    isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
-    if (!isPaneMode) {
-        isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
-        if (statusBarTextView)
-            statusBarTextView->setVisible(isStatusBarVisible);
+    m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    if (!m_isPaneMode) {
+        m_isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
+        if (m_statusBarTextView)
+            m_statusBarTextView->setVisible(m_isStatusBarVisible);
     }
     updateStatusBar();
     layoutBareEditor(false);
@@ -368,11 +378,11 @@ void EditorViewController::zoomOutAction()
 
 void EditorViewController::bringChromeToFront()
 {
-    if (statusBarTextView && !statusBarTextView->isHidden())
-        statusBarTextView->raise();
-    if (editorScroller)
-        editorScroller->raise();
-    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+    if (m_statusBarTextView && !m_statusBarTextView->isHidden())
+        m_statusBarTextView->raise();
+    if (m_editorScroller)
+        m_editorScroller->raise();
+    if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
         strip->raise();
     raiseSidebar();
 }
@@ -386,7 +396,7 @@ void EditorViewController::viewDidLayout()
 
 void EditorViewController::viewDidAppear()
 {
-    if (isPaneMode) {
+    if (m_isPaneMode) {
         // A pane announces no appearance: autosave runs in its window's editor.
         fileWatching().start();
         layoutBareEditor(false);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EditorEvents.h"
-#include "EditorPaneLayout.h"
 #include "EditorScrollDelegate.h"
 
 #include <Korvex/Documents/SessionState.h>
@@ -70,9 +69,11 @@ class UndoManager;
 // share one text storage, so an edit never copies the text.
 //
 // What happens to its documents is announced through events() (EditorEvents);
-// features such as autosave are objects of their own that subscribe there
-// instead of being called from here. Main thread only; deferred work holds the
-// controller weakly.
+// features such as autosave are objects of their own, built by whoever makes
+// the controller (EditorFeatures), that subscribe there instead of being called
+// from here. Its panes and split editor are its pane tree's (panes()), its part
+// of the saved session its session's (session()). Main thread only; deferred
+// work holds the controller weakly.
 class EditorViewController : public QObject, public EditorScrollDelegate {
     Q_OBJECT
 public:
@@ -92,33 +93,52 @@ public:
     // The root view was shown in its window for the first time.
     void viewDidAppear();
 
-    // ---- fields
-    bool isPaneMode = false;
-    std::function<void()> paneModeOnStateChange;
-    std::function<bool(const Document&)> closeConfirmationHandlerForTesting;
+    // ---- state: the switches are the flags alone; whoever sets one applies it.
+    // A pane's editor: no chrome of its own; its window's controller runs it.
+    bool isPaneMode() const { return m_isPaneMode; }
+    void setPaneMode(bool paneMode) { m_isPaneMode = paneMode; }
+    // Told when a pane's editor changed its document's state (name, modified, caret).
+    void setPaneModeOnStateChange(std::function<void()> onChange) { m_paneModeOnStateChange = std::move(onChange); }
+    // Answers the close question instead of the user (true: go on closing).
+    void setCloseConfirmationHandlerForTesting(std::function<bool(const Document&)> handler)
+    {
+        m_closeConfirmationHandlerForTesting = std::move(handler);
+    }
 
-    QPointer<EditorScroller> editorScroller;
-    bool isWordWrapEnabled = true;
+    EditorScroller* editorScroller() const;
+    bool isWordWrapEnabled() const { return m_isWordWrapEnabled; }
+    void setWordWrapEnabled(bool enabled) { m_isWordWrapEnabled = enabled; }
     // The main text view (also textView() of the scroll delegate).
     EditorTextView* editorTextView() const;
 
-    EditorTabStrip* tabBarController = nullptr;  // owned by the window chrome
-    bool sidebarIsVisible = false;
-    double sidebarPreferredWidth = 250;
+    // Owned by the window chrome.
+    EditorTabStrip* tabBarController() const { return m_tabBarController; }
+    void setTabBarController(EditorTabStrip* strip) { m_tabBarController = strip; }
+    bool sidebarIsVisible() const { return m_sidebarIsVisible; }
+    // The flag alone, for a window whose sidebar is not built.
+    void markSidebarVisible(bool visible) { m_sidebarIsVisible = visible; }
+    double sidebarPreferredWidth() const { return m_sidebarPreferredWidth; }
+    void setSidebarPreferredWidth(double width) { m_sidebarPreferredWidth = width; }
     // ---- sidebar (EditorViewControllerSidebar.cpp); installed by the window chrome
-    EditorSidebar* sidebarController = nullptr;
+    EditorSidebar* sidebarController() const { return m_sidebarController; }
+    void setSidebarController(EditorSidebar* sidebar) { m_sidebarController = sidebar; }
     void setSidebarVisible(bool visible);
     void toggleSidebarAction();
     // Sets the width by the sidebar's width rule, remembers it in "SidebarWidth"
     // and lays the editor area out again.
     void setSidebarWidth(double width);
-    QPointer<StatusBarTextView> statusBarTextView;
-    bool isStatusBarVisible = true;
+    StatusBarTextView* statusBarTextView() const;
+    bool isStatusBarVisible() const { return m_isStatusBarVisible; }
+    void setStatusBarVisible(bool visible) { m_isStatusBarVisible = visible; }
     static constexpr double statusBarHeight = 22;
-    bool isMinimapVisible = false;
-    bool foldsActive = false;
-    bool showInlayHints = true;
-    bool showCodeLens = true;
+    bool isMinimapVisible() const { return m_isMinimapVisible; }
+    void setMinimapVisible(bool visible) { m_isMinimapVisible = visible; }
+    // The text view shows the folded display.
+    bool foldsActive() const { return m_foldsActive; }
+    bool showInlayHints() const { return m_showInlayHints; }
+    void setShowInlayHints(bool show) { m_showInlayHints = show; }
+    bool showCodeLens() const { return m_showCodeLens; }
+    void setShowCodeLens(bool show) { m_showCodeLens = show; }
     // The height of the whole text in the view as the last layout measured or
     // estimated it (0: not measured since the text changed).
     double documentHeight() const { return cachedDocumentHeight; }
@@ -276,9 +296,13 @@ public:
     // ---- folding (EditorViewControllerFolding.cpp): the folded display is a
     // storage of its own in the text view; the document keeps the full text and
     // its history, and the view's edit gate stays closed while folded.
-    QList<Platform::TextRange> foldedRanges;
+    // The folded ranges of the full text while folded.
+    const QList<Platform::TextRange>& foldedRanges() const { return m_foldedRanges; }
     // The language's fold ranges for a text and file extension.
-    std::function<std::vector<Platform::TextRange>(const QString& text, const QString& extension)> foldRangeProvider;
+    using FoldRangeProvider =
+        std::function<std::vector<Platform::TextRange>(const QString& text, const QString& extension)>;
+    const FoldRangeProvider& foldRangeProvider() const { return m_foldRangeProvider; }
+    void setFoldRangeProvider(FoldRangeProvider provider) { m_foldRangeProvider = std::move(provider); }
     void menuToggleFoldBlock() { foldCurrentBlock(); }
     void menuUnfoldAll() { unfoldAllFolds(); }
     void foldCurrentBlock();
@@ -292,6 +316,24 @@ public:
     EditorWindowSession& session() const { return *m_session; }
 
 private:
+    bool m_isPaneMode = false;
+    std::function<void()> m_paneModeOnStateChange;
+    std::function<bool(const Document&)> m_closeConfirmationHandlerForTesting;
+    QPointer<EditorScroller> m_editorScroller;
+    bool m_isWordWrapEnabled = true;
+    EditorTabStrip* m_tabBarController = nullptr;
+    bool m_sidebarIsVisible = false;
+    double m_sidebarPreferredWidth = 250;
+    EditorSidebar* m_sidebarController = nullptr;
+    QPointer<StatusBarTextView> m_statusBarTextView;
+    bool m_isStatusBarVisible = true;
+    bool m_isMinimapVisible = false;
+    bool m_foldsActive = false;
+    bool m_showInlayHints = true;
+    bool m_showCodeLens = true;
+    QList<Platform::TextRange> m_foldedRanges;
+    FoldRangeProvider m_foldRangeProvider;
+
     // Whether the focused widget is one that types: a text view, a text field or
     // the editable Markdown page. Keys there are left where they are.
     bool takesTypedText(const QWidget* focused) const;

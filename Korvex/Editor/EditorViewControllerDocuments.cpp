@@ -38,8 +38,8 @@ void EditorViewController::setDocument(std::shared_ptr<Document> document)
 
 QList<std::shared_ptr<Document>> EditorViewController::windowDocuments() const
 {
-    if (tabBarController)
-        return tabBarController->documents();
+    if (m_tabBarController)
+        return m_tabBarController->documents();
     if (m_document)
         return {m_document};
     return {};
@@ -74,11 +74,11 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
     installDocumentUndoManager();
 
     // Only the shown tab, the tab just left and the tabs shown in panes keep their undo histories.
-    if (tabBarController) {
+    if (m_tabBarController) {
         QSet<const Document*> inPanes;
         for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
             inPanes.insert(host->document().get());
-        for (const std::shared_ptr<Document>& tab : tabBarController->documents()) {
+        for (const std::shared_ptr<Document>& tab : m_tabBarController->documents()) {
             if (tab != document && tab != outgoing && !inPanes.contains(tab.get()))
                 tab->undoManager().removeAllActions();
         }
@@ -123,8 +123,8 @@ bool EditorViewController::isReadyForUser() const
 
 void EditorViewController::selectDocumentTab(const std::shared_ptr<Document>& document)
 {
-    if (tabBarController)
-        tabBarController->selectTab(*document);
+    if (m_tabBarController)
+        m_tabBarController->selectTab(*document);
     // A strip that does not show the selected tab by itself leaves it to us.
     if (m_document != document)
         switchToDocument(document);
@@ -153,11 +153,11 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
 {
     if (check == OpenCheck::needed && !grantAndCheck(url))
         return;
-    if (!tabBarController) {
+    if (!m_tabBarController) {
         openDocument(url, OpenCheck::done);
         return;
     }
-    if (tabBarController->selectTab(url)) {
+    if (m_tabBarController->selectTab(url)) {
         focusEditorIfNeeded();
         return;
     }
@@ -185,8 +185,8 @@ void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile
         return;
     }
     DocumentDefaults::noteRecentDocument(*document);
-    if (tabBarController)
-        tabBarController->addTab(document, true, true);
+    if (m_tabBarController)
+        m_tabBarController->addTab(document, true, true);
     else if (EditorShell::openInNewWindow)
         EditorShell::openInNewWindow(url);
 }
@@ -199,7 +199,7 @@ void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
         return;
     // Unsaved edits are never read over: another file goes beside them.
     if (m_document->isModified && m_document->fileURL != url) {
-        if (tabBarController)
+        if (m_tabBarController)
             addTabReadFrom(url);
         else if (EditorShell::openInNewWindow) {
             EditorShell::openInNewWindow(url);
@@ -264,13 +264,13 @@ bool EditorViewController::confirmReloadDiscardingEdits()
 
 void EditorViewController::newTabAction()
 {
-    if (!tabBarController) {
+    if (!m_tabBarController) {
         if (EditorShell::newDocumentWindow)
             EditorShell::newDocumentWindow();
         return;
     }
     const bool fromPane = m_panes->focusedEditor() != this;
-    tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
+    m_tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
     // The new tab shows here, not in the pane that had the focus: so does the typing.
     if (fromPane && m_textView)
         m_textView->setFocus(Qt::OtherFocusReason);
@@ -278,8 +278,8 @@ void EditorViewController::newTabAction()
 
 void EditorViewController::ensureInitialTab()
 {
-    if (tabBarController && tabBarController->documents().isEmpty() && m_document)
-        tabBarController->addTab(m_document, false, true);
+    if (m_tabBarController && m_tabBarController->documents().isEmpty() && m_document)
+        m_tabBarController->addTab(m_document, false, true);
 }
 
 void EditorViewController::displayGeneratedContent(const QString& text, const QString& name)

@@ -146,8 +146,8 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
 
 bool EditorViewController::confirmClose(const Document& document)
 {
-    if (closeConfirmationHandlerForTesting)
-        return closeConfirmationHandlerForTesting(document);
+    if (m_closeConfirmationHandlerForTesting)
+        return m_closeConfirmationHandlerForTesting(document);
     if (!document.isModified)
         return true;
     Platform::Alert alert;
@@ -182,8 +182,8 @@ void EditorViewController::prepareForWindowClose()
         if (document->fileURL && EditorShell::forgetDiagnostics)
             EditorShell::forgetDiagnostics(document->fileURL->adjusted(QUrl::NormalizePathSegments));
     }
-    if (tabBarController)
-        tabBarController->clearTabs();
+    if (m_tabBarController)
+        m_tabBarController->clearTabs();
     if (m_textView)
         m_textView->fallbackUndoManager().removeAllActions();
     closedTabs().clear();
@@ -203,19 +203,19 @@ void EditorViewController::stopEditorWork()
 void EditorViewController::closeCurrentTabAction()
 {
     // A pane's editor has no strip of its own and never closes the window.
-    if (isPaneMode)
+    if (m_isPaneMode)
         return;
     // Sent while an extra pane has the focus, the command means that pane's tab;
     // the pane is left empty and the typing goes back to this editor.
     if (EditorViewController* pane = m_panes->focusedEditor(); pane != this) {
         if (const std::shared_ptr<Document> shown = pane->document();
-            shown && tabBarController && tabBarController->closeTab(*shown) && m_textView)
+            shown && m_tabBarController && m_tabBarController->closeTab(*shown) && m_textView)
             m_textView->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (tabBarController && tabBarController->documents().size() > 1) {
-        if (const std::shared_ptr<Document> selected = tabBarController->selectedDocument()) {
-            tabBarController->closeTab(*selected);
+    if (m_tabBarController && m_tabBarController->documents().size() > 1) {
+        if (const std::shared_ptr<Document> selected = m_tabBarController->selectedDocument()) {
+            m_tabBarController->closeTab(*selected);
             focusEditorIfNeeded();
             return;
         }
@@ -234,9 +234,9 @@ void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document
     for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
         if (host->document() == document)
             host->setDocument(nullptr);
-    if (!tabBarController || tabBarController->documents().size() != 1)
+    if (!m_tabBarController || m_tabBarController->documents().size() != 1)
         return;
-    const std::shared_ptr<Document> remaining = tabBarController->selectedDocument();
+    const std::shared_ptr<Document> remaining = m_tabBarController->selectedDocument();
     if (remaining && !remaining->fileURL && !remaining->isModified && remaining->content().isEmpty()) {
         releaseTransientDocumentCaches();
         m_panes->discardPaneEditors();

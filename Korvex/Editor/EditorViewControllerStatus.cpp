@@ -31,19 +31,19 @@
 
 void EditorViewController::updateStatusBar()
 {
-    if (!statusBarTextView)
+    if (!m_statusBarTextView)
         return;
     const QMap<QString, QString>& colors = resolvedEditorTheme().colors;
     const QPalette palette = QApplication::palette();
-    statusBarTextView->backgroundColor = EditorThemeColors::role(colors, QStringLiteral("lineNumberBackground"),
+    m_statusBarTextView->backgroundColor = EditorThemeColors::role(colors, QStringLiteral("lineNumberBackground"),
                                                                  QStringLiteral("#f6f8fa"), palette.color(QPalette::Window));
-    statusBarTextView->secondaryColor = EditorThemeColors::role(colors, QStringLiteral("lineNumber"),
+    m_statusBarTextView->secondaryColor = EditorThemeColors::role(colors, QStringLiteral("lineNumber"),
                                                                 QStringLiteral("#6e7781"), palette.color(QPalette::PlaceholderText));
-    statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
+    m_statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
                                                               QStringLiteral("#000000"), palette.color(QPalette::WindowText));
     const bool opening = feature(EditorFileOpener::staticMetaObject) != nullptr;
     if (const QString reading = opening ? opener().statusText() : QString(); !reading.isEmpty()) {
-        statusBarTextView->setContent(reading, QString(), 0);
+        m_statusBarTextView->setContent(reading, QString(), 0);
         return;
     }
     // The bar tells about the pane the user works in.
@@ -51,20 +51,20 @@ void EditorViewController::updateStatusBar()
     const std::shared_ptr<Document>& document = source.m_document;
     EditorTextView* textView = source.m_textView;
     if (!document || !textView) {
-        statusBarTextView->clear();
+        m_statusBarTextView->clear();
         return;
     }
     const Platform::TextRange selection = textView->selectedRange();
     StatusLine::Inputs inputs;
     // While folded the caret is told in the file's lines and columns.
-    inputs.caret = source.foldsActive && !source.foldDisplayToOriginal.isEmpty()
+    inputs.caret = source.m_foldsActive && !source.foldDisplayToOriginal.isEmpty()
         ? StatusLine::caretPosition(*document->textStorage(),
                                     source.foldDisplayToOriginal[std::min<qsizetype>(
                                         selection.location, source.foldDisplayToOriginal.size() - 1)])
         : StatusLine::caretPosition(*textView->textStorage(), selection.location);
     inputs.selectionLength = selection.length;
     inputs.extraCarets = qsizetype(textView->extraCursors().size() + textView->extraSelections().size());
-    inputs.foldsActive = source.foldsActive;
+    inputs.foldsActive = source.m_foldsActive;
     inputs.isSplit = m_panes->isSplitVisible();
     inputs.isModified = document->isModified;
     source.language().statusInputs(inputs);
@@ -72,9 +72,9 @@ void EditorViewController::updateStatusBar()
     const QString right = StatusLine::rightText(document->encoding.shownName(), document->lineEnding,
                                                 languageDisplayName(extension));
     // The tab stop is measured from the text inset, as the bar's text starts there.
-    const qreal stop = StatusLine::tabStop(statusBarTextView->width(), statusBarTextView->textAdvance(right))
+    const qreal stop = StatusLine::tabStop(m_statusBarTextView->width(), m_statusBarTextView->textAdvance(right))
                      - StatusBarTextView::horizontalInset;
-    statusBarTextView->setContent(StatusLine::leftText(inputs), right, stop);
+    m_statusBarTextView->setContent(StatusLine::leftText(inputs), right, stop);
 }
 
 QString EditorViewController::documentExtension() const
@@ -117,15 +117,15 @@ bool EditorViewController::isMarkdownDocument() const
 
 void EditorViewController::syncTab(const Document& document)
 {
-    if (tabBarController)
-        tabBarController->syncTab(document);
+    if (m_tabBarController)
+        m_tabBarController->syncTab(document);
 }
 
 void EditorViewController::updateWindowTitle()
 {
-    if (isPaneMode) {
-        if (paneModeOnStateChange)
-            paneModeOnStateChange();
+    if (m_isPaneMode) {
+        if (m_paneModeOnStateChange)
+            m_paneModeOnStateChange();
         return;
     }
     QWidget* top = window();
@@ -152,7 +152,7 @@ bool EditorViewController::takesTypedText(const QWidget* focused) const
 void EditorViewController::focusEditorIfNeeded()
 {
     QWidget* top = window();
-    if (isPaneMode || !top || !m_textView)
+    if (m_isPaneMode || !top || !m_textView)
         return;
     top->setLayoutDirection(Qt::LeftToRight);
     Localization::enforceEditorLTR(top);
@@ -180,7 +180,7 @@ void EditorViewController::textDidChange()
 {
     if (isApplyingText)
         return;
-    if (foldsActive) {
+    if (m_foldsActive) {
         unfoldAllFolds();
         return;
     }
@@ -199,8 +199,8 @@ void EditorViewController::textDidChange()
     updateStatusBar();
     layoutBareEditor(false);
     ensureCaretVisible();
-    if (paneModeOnStateChange)
-        paneModeOnStateChange();
+    if (m_paneModeOnStateChange)
+        m_paneModeOnStateChange();
     if (m_textView)
         Q_EMIT m_events->textChanged(m_textView->lastAnnouncedChange());
 }

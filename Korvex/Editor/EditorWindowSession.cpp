@@ -88,7 +88,7 @@ SessionState::WindowState EditorWindowSession::capture() const
             const TextRange shown = textView->selectedRange();
             const qsizetype length = document->textStorage()->length();
             const qsizetype start = std::min(m_editor.fullTextOffset(shown.location), length);
-            saved.selectedRange = m_editor.foldsActive ? TextRange(start, 0) : shown;
+            saved.selectedRange = m_editor.foldsActive() ? TextRange(start, 0) : shown;
             saved.cursorPosition = saved.selectedRange.location;
             saved.scrollPosition = QPointF(0, m_editor.textScrollOffset());
         } else {
@@ -112,12 +112,12 @@ SessionState::WindowState EditorWindowSession::capture() const
     const bool inWindow = top && top != root;
     state.frame = inWindow ? QRectF(Platform::WindowFrame::saved(*top)) : QRectF();
     state.isPinned = inWindow && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    EditorTabStrip* tabs = m_editor.tabBarController;
+    EditorTabStrip* tabs = m_editor.tabBarController();
     const std::shared_ptr<Document> selected = tabs ? tabs->selectedDocument() : nullptr;
     const qsizetype active = tabs ? documents.indexOf(selected ? selected : m_editor.document()) : -1;
     state.activeDocumentIndex = std::max<qsizetype>(active, 0);
-    state.sidebarWidth = m_editor.sidebarPreferredWidth;
-    state.sidebarVisible = m_editor.sidebarIsVisible;
+    state.sidebarWidth = m_editor.sidebarPreferredWidth();
+    state.sidebarVisible = m_editor.sidebarIsVisible();
     const EditorPaneTree& panes = m_editor.panes();
     state.splitVisible = panes.isSplitVisible();
     state.splitRatio = panes.splitRatio();
@@ -131,7 +131,7 @@ SessionState::WindowState EditorWindowSession::capture() const
         }
         state.paneDocumentIDs = ids;
     }
-    const QList<TextRange>& folded = m_editor.foldedRanges;
+    const QList<TextRange>& folded = m_editor.foldedRanges();
     if (!folded.isEmpty()) {
         state.foldedLocation = folded.first().location;
         state.foldedLength = folded.first().length;
@@ -146,8 +146,8 @@ SessionState::WindowState EditorWindowSession::capture() const
 void EditorWindowSession::apply(const SessionState::WindowState& state)
 {
     m_restoring = true;
-    m_editor.sidebarPreferredWidth = std::clamp(state.sidebarWidth, 180.0, 500.0);
-    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), m_editor.sidebarPreferredWidth);
+    m_editor.setSidebarPreferredWidth(std::clamp(state.sidebarWidth, 180.0, 500.0));
+    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), m_editor.sidebarPreferredWidth());
     m_restoreSplit = state.splitVisible.value_or(false);
     const double splitRatio = state.splitRatio.value_or(0.5);
     if (state.foldedRanges && !state.foldedRanges->isEmpty())
@@ -158,7 +158,7 @@ void EditorWindowSession::apply(const SessionState::WindowState& state)
         m_restoreFolds.clear();
 
     EditorPaneTree& panes = m_editor.panes();
-    EditorTabStrip* tabs = m_editor.tabBarController;
+    EditorTabStrip* tabs = m_editor.tabBarController();
     if (panes.layout() != EditorPaneLayout::single)
         panes.discardPaneEditors();
     if (tabs)
@@ -238,10 +238,10 @@ void EditorWindowSession::apply(const SessionState::WindowState& state)
             m_editor.layoutBareEditor(false);
         }
     }
-    if (m_editor.sidebarController)
+    if (m_editor.sidebarController())
         m_editor.setSidebarVisible(state.sidebarVisible);
     else
-        m_editor.sidebarIsVisible = state.sidebarVisible;
+        m_editor.markSidebarVisible(state.sidebarVisible);
     m_editor.fileWatching().refresh(true);
     panes.setSplitRatio(std::clamp(splitRatio, 0.2, 0.8));
     QWidget* root = m_editor.isViewLoaded() ? m_editor.view() : nullptr;

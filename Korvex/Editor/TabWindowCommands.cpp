@@ -15,7 +15,7 @@ void TabWindowCommands::registerCommands(CommandRegistry& registry)
 {
     const auto addForStrip = [&](const char* selector, void (EditorTabStrip::*operation)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [operation](const CommandContext& context) {
-            if (EditorTabStrip* strip = context.editor->tabBarController)
+            if (EditorTabStrip* strip = context.editor->tabBarController())
                 (strip->*operation)();
         });
     };
@@ -26,7 +26,7 @@ void TabWindowCommands::registerCommands(CommandRegistry& registry)
 
     registry.add(QStringLiteral("menuToggleTabBar:"), CommandReceiver::editor, [](const CommandContext& context) {
         EditorViewController& editor = *context.editor;
-        QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+        QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
         if (!strip)
             return;
         strip->setHidden(!strip->isHidden());

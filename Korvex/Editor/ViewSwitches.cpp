@@ -58,7 +58,7 @@ void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
 {
     store("ShowMinimap", shown);
     // The layout shows or hides the minimap view.
-    editor.isMinimapVisible = shown;
+    editor.setMinimapVisible(shown);
     editor.layoutBareEditor(false);
     if (!shown) {
         editor.minimap().release();
@@ -70,10 +70,10 @@ void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
 
 void ViewSwitches::setStatusBar(EditorViewController& editor, bool shown)
 {
-    editor.isStatusBarVisible = shown;
+    editor.setStatusBarVisible(shown);
     store("ShowStatusBar", shown);
-    if (editor.statusBarTextView)
-        editor.statusBarTextView->setVisible(shown);
+    if (editor.statusBarTextView())
+        editor.statusBarTextView()->setVisible(shown);
     editor.layoutBareEditor(false);
     editor.updateStatusBar();
 }
@@ -93,7 +93,7 @@ void ViewSwitches::setHighlighting(EditorViewController& editor, bool enabled)
 
 void ViewSwitches::setWordWrap(EditorViewController& editor, bool enabled)
 {
-    editor.isWordWrapEnabled = enabled;
+    editor.setWordWrapEnabled(enabled);
     store("WordWrap", enabled);
     editor.layoutBareEditor(false);
 }

@@ -97,7 +97,7 @@ public:
             return QStringLiteral("<missing>");
         m_view.setSelectedRange(Platform::TextRange{start(line), 0});
         m_editor.updateStatusBar();
-        return m_editor.statusBarTextView ? m_editor.statusBarTextView->string() : QString();
+        return m_editor.statusBarTextView() ? m_editor.statusBarTextView()->string() : QString();
     }
     static QString expectedStatus(qsizetype line)
     {
@@ -338,7 +338,7 @@ void SelfTestRunner::testEditorScroller()
     editor.layoutBareEditor(false);
     MemoryAuditRunner::pump(0.2);
 
-    EditorScroller* scroller = editor.editorScroller;
+    EditorScroller* scroller = editor.editorScroller();
     if (!scroller) {
         check(false, QStringLiteral("Editor scroller exists"));
         return;

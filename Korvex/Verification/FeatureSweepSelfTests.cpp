@@ -76,12 +76,12 @@ void SelfTestRunner::testFeatureSweep()
     lineEndingItem.setData(QStringLiteral("lf"));
     window.perform("menuSetLineEnding:", &lineEndingItem);
 
-    const bool statusBarShown = editor.isStatusBarVisible;
+    const bool statusBarShown = editor.isStatusBarVisible();
     ViewSwitches::setStatusBar(editor, !statusBarShown);
-    check(editor.isStatusBarVisible != statusBarShown, QStringLiteral("Status bar toggles"));
-    ViewSwitches::setStatusBar(editor, !editor.isStatusBarVisible);
+    check(editor.isStatusBarVisible() != statusBarShown, QStringLiteral("Status bar toggles"));
+    ViewSwitches::setStatusBar(editor, !editor.isStatusBarVisible());
 
-    QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+    QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
     const bool stripHidden = strip && strip->isHidden();
     window.perform("menuToggleTabBar:");
     check(strip && strip->isHidden() != stripHidden, QStringLiteral("Tab bar toggles"));

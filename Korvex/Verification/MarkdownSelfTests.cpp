@@ -206,21 +206,21 @@ void SelfTestRunner::testMarkdownPreview()
     auto d4 = makeDocument(QStringLiteral("/tmp/ClosePreview.md"), QStringLiteral("# Close"));
     auto replacement = makeDocument(std::nullopt, QStringLiteral("plain"), QStringLiteral("Replacement"));
     // A new window comes with a blank tab: the Markdown document takes its place.
-    if (e3.tabBarController)
-        e3.tabBarController->clearTabs();
+    if (e3.tabBarController())
+        e3.tabBarController()->clearTabs();
     e3.setDocument(d4);
     e3.ensureInitialTab();
-    if (!e3.tabBarController) {
+    if (!e3.tabBarController()) {
         RunnerOutput::line(QStringLiteral("FAIL Tab bar exists for the Markdown close test"));
         ++failures;
     } else {
-        e3.tabBarController->addTab(replacement, false, false);
+        e3.tabBarController()->addTab(replacement, false, false);
         e3.markdown().togglePreviewOnly();
         e3.markdown().togglePreviewOnly();
-        e3.tabBarController->selectTab(*d4);
+        e3.tabBarController()->selectTab(*d4);
         MemoryAuditRunner::pumpUntil([&] { return e3.markdown().preview() != nullptr; });
         check(e3.markdown().preview() != nullptr, QStringLiteral("The Markdown preview is open before closing its tab"));
-        e3.tabBarController->closeTab(*d4);
+        e3.tabBarController()->closeTab(*d4);
         MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.panes().isSplitVisible() && !e3.markdown().preview(); });
         check(e3.document() == replacement, QStringLiteral("Closing the Markdown tab shows the replacement document"));
         check(!e3.panes().isSplitVisible() && !e3.markdown().preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),

@@ -85,7 +85,7 @@ void SelfTestRunner::testOpenLanguageFiles()
         }
     }
 
-    const qsizetype tabs = editor.tabBarController ? editor.tabBarController->documents().size() : -1;
+    const qsizetype tabs = editor.tabBarController() ? editor.tabBarController()->documents().size() : -1;
     check(tabs == qsizetype(std::size(samples)), QStringLiteral("Each language file opens in its own tab"),
           [tabs] { return QStringLiteral("tabs=%1").arg(tabs); });
     editor.prepareForWindowClose();

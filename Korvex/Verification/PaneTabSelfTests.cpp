@@ -38,7 +38,7 @@ void registerUndoEntry(Document& document)
 
 QString tabCountOf(const EditorViewController& editor)
 {
-    return QStringLiteral("tabs=%1").arg(editor.tabBarController ? editor.tabBarController->documents().size() : -1);
+    return QStringLiteral("tabs=%1").arg(editor.tabBarController() ? editor.tabBarController()->documents().size() : -1);
 }
 
 } // namespace
@@ -50,7 +50,7 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     const ScratchStores stores(scratch.path());
     DocumentWindow window;
     EditorViewController& editor = window.editor();
-    EditorTabStrip* strip = editor.tabBarController;
+    EditorTabStrip* strip = editor.tabBarController();
     if (!strip || !editor.document()) {
         ++failures;
         RunnerOutput::line(QStringLiteral("FAIL Tab bar exists for pane chrome command test"));
@@ -123,7 +123,7 @@ void SelfTestRunner::testBackgroundUndoPruning()
         CompareSelfTestSupport::writeBytes(path, QStringLiteral("value %1").arg(i).toUtf8());
         editor.openDocumentInTab(QUrl::fromLocalFile(path));
     }
-    EditorTabStrip* strip = editor.tabBarController;
+    EditorTabStrip* strip = editor.tabBarController();
     const QList<std::shared_ptr<Document>> tabs = strip ? strip->documents() : QList<std::shared_ptr<Document>>();
     if (tabs.size() != 3) {
         ++failures;

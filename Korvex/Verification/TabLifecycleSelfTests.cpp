@@ -110,7 +110,7 @@ void SelfTestRunner::testReopenClosedTab()
         view->insertText(QStringLiteral("dirty "), {0, 0});
     MemoryAuditRunner::pump(0.2);
     const QString edited = editor.document() ? editor.document()->content() : QString();
-    editor.closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+    editor.setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
     if (editor.document())
         strip->closeTab(*editor.document());
     window.perform("reopenClosedTabAction:");

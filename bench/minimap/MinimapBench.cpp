@@ -61,7 +61,7 @@ void BM_RefreshWindowMinimap(benchmark::State& state)
 {
     EditorViewController editor;
     EditorFeatures::install(editor);
-    editor.isMinimapVisible = true;
+    editor.setMinimapVisible(true);
     editor.view()->resize(1200, 960);
     auto document = std::make_shared<Document>();
     document->setContent(twoHundredThousandLines());

@@ -43,11 +43,11 @@ protected:
         AppShellTest::SetUp();
         EditorFeatures::install(editor);
         editor.view();
-        editor.tabBarController = &strip;
+        editor.setTabBarController(&strip);
     }
     void TearDown() override
     {
-        editor.tabBarController = nullptr;
+        editor.setTabBarController(nullptr);
         AppShellTest::TearDown();
     }
 
@@ -66,7 +66,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
         EditorFeatures::install(source);
         source.view();
         RecordingTabStrip sourceStrip;
-        source.tabBarController = &sourceStrip;
+        source.setTabBarController(&sourceStrip);
         for (const QString& text : {exactlyInline, oneByteMore}) {
             auto document = std::make_shared<Document>();
             document->setContent(text);
@@ -80,7 +80,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
         sourceStrip.addTab(onDisk, false, true);
         source.setDocument(sourceStrip.tabs.at(1));
         saved = source.session().capture();
-        source.tabBarController = nullptr;
+        source.setTabBarController(nullptr);
     }
     ASSERT_EQ(saved.documents.size(), 3);
     EXPECT_EQ(saved.activeDocumentIndex, 1);
@@ -127,7 +127,7 @@ TEST_F(WindowSessionTest, AnEmptyWindowStateGivesOneBlankTabAndAnUnreadableFileK
     EXPECT_EQ(strip.tabs[0]->fileURL, missing.fileURL);
     EXPECT_TRUE(strip.tabs[0]->content().isEmpty());
     EXPECT_FALSE(strip.tabs[1]->isModified) << "an absent flag reads as not modified";
-    EXPECT_EQ(editor.sidebarPreferredWidth, 500);
+    EXPECT_EQ(editor.sidebarPreferredWidth(), 500);
 }
 
 } // namespace

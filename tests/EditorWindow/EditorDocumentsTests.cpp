@@ -129,7 +129,7 @@ TEST_F(EditorWindowTest, FilesDroppedOnTheWindowOpenInOrder)
 TEST_F(EditorWindowTest, SwitchingTabsKeepsViewStateAndPrunesOtherHistories)
 {
     FakeTabStrip tabs(*editor);
-    editor->tabBarController = &tabs;
+    editor->setTabBarController(&tabs);
     QString lines;
     for (int i = 0; i < 300; ++i)
         lines += QStringLiteral("row\n");
@@ -165,13 +165,13 @@ TEST_F(EditorWindowTest, SwitchingTabsKeepsViewStateAndPrunesOtherHistories)
     editor->applyUndoLimit(-5);
     for (const auto& document : tabs.documents())
         EXPECT_EQ(document->undoManager().levelsOfUndo(), 0);
-    editor->tabBarController = nullptr;
+    editor->setTabBarController(nullptr);
 }
 
 TEST_F(EditorWindowTest, OpeningInTabsReusesTheBlankTabAndSelectsAnOpenFile)
 {
     FakeTabStrip tabs(*editor);
-    editor->tabBarController = &tabs;
+    editor->setTabBarController(&tabs);
     auto blank = std::make_shared<Document>();
     editor->setDocument(blank);
     editor->ensureInitialTab();
@@ -190,7 +190,7 @@ TEST_F(EditorWindowTest, OpeningInTabsReusesTheBlankTabAndSelectsAnOpenFile)
     editor->openDocumentInTab(one);
     EXPECT_EQ(tabs.documents().size(), 2);
     EXPECT_EQ(editor->document(), blank);
-    editor->tabBarController = nullptr;
+    editor->setTabBarController(nullptr);
 }
 
 TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)

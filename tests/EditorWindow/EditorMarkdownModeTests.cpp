@@ -89,9 +89,9 @@ TEST_F(EditorMarkdownModeTest, ToolbarSpansTheEditorAreaBesideTheSidebar)
     editor->view()->resize(1000, 600);
     showMarkdown(QStringLiteral("notes.md"), QStringLiteral("# Notes"));
     for (const bool sidebar : {false, true}) {
-        editor->sidebarIsVisible = sidebar;
+        editor->markSidebarVisible(sidebar);
         editor->layoutBareEditor(false);
-        const int left = sidebar ? int(editor->sidebarPreferredWidth) : 0;
+        const int left = sidebar ? int(editor->sidebarPreferredWidth()) : 0;
         const QRect frame = mode().toolbar()->geometry();
         EXPECT_EQ(frame.x(), left) << sidebar;
         EXPECT_EQ(frame.width(), 1000 - 14 - left) << sidebar;

@@ -75,7 +75,7 @@ TEST_F(EditorWindowTest, StatusSegmentsAreTranslatedWithTheirSeparator)
 TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModifiedMark)
 {
     showText(QStringLiteral("one\ntwo\nthree\n"));
-    const auto status = [this] { return editor->statusBarTextView->string(); };
+    const auto status = [this] { return editor->statusBarTextView()->string(); };
     view().setSelectedRange({4, 0});
     EXPECT_TRUE(status().startsWith(QStringLiteral("行 2，欄 1\t"))) << qPrintable(status());
 
@@ -149,7 +149,7 @@ TEST(StatusBarTextViewTest, TheBarPaintsAgainOnlyWhenWhatItShowsChanges)
 TEST_F(EditorWindowTest, AnAutosaveInPlaceClearsTheModifiedMarkOfStatusAndTitleAlike)
 {
     auto file = showFile(writeFile(QStringLiteral("status.txt"), "text\n"));
-    const auto status = [this] { return editor->statusBarTextView->string(); };
+    const auto status = [this] { return editor->statusBarTextView()->string(); };
     const auto titleMarked = [this] { return editor->view()->window()->windowTitle().endsWith(QStringLiteral(" \u2022")); };
     type(QStringLiteral("more "));
     ASSERT_TRUE(status().contains(QStringLiteral("未儲存")));
@@ -168,7 +168,7 @@ TEST_F(EditorWindowTest, TheMarkdownLintCountFollowsTheTyping)
 {
     const QByteArray text = "# H1\n\n### H3\n\n[bad]()\n";
     showFile(writeFile(QStringLiteral("notes.md"), text));
-    const auto status = [this] { return editor->statusBarTextView->string(); };
+    const auto status = [this] { return editor->statusBarTextView()->string(); };
     EXPECT_TRUE(status().contains(QStringLiteral("2 診斷"))) << qPrintable(status());
 
     // Filling the empty link leaves the heading's jump alone.
@@ -257,7 +257,7 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     } widths[] = {{QJsonValue(), 250}, {0, 250}, {-5, 250}, {120, 180}, {300, 300}, {900, 500}};
     for (const auto& c : widths) {
         defaults.set(QStringLiteral("SidebarWidth"), c.stored);
-        EXPECT_EQ(EditorViewController().sidebarPreferredWidth, c.width) << c.stored.toDouble();
+        EXPECT_EQ(EditorViewController().sidebarPreferredWidth(), c.width) << c.stored.toDouble();
     }
     const struct {
         QJsonValue stored;
@@ -265,7 +265,7 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     } statusBars[] = {{QJsonValue(), true}, {QStringLiteral("no"), true}, {false, false}, {true, true}};
     for (const auto& c : statusBars) {
         defaults.set(QStringLiteral("ShowStatusBar"), c.stored);
-        EXPECT_EQ(EditorViewController().isStatusBarVisible, c.visible);
+        EXPECT_EQ(EditorViewController().isStatusBarVisible(), c.visible);
     }
 }
 
@@ -293,12 +293,12 @@ TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
     EditorViewController pane;
     EditorFeatures::install(pane);
-    pane.isPaneMode = true;
+    pane.setPaneMode(true);
     pane.view();
-    EXPECT_EQ(pane.statusBarTextView, nullptr);
-    EXPECT_FALSE(pane.isStatusBarVisible);
-    EXPECT_FALSE(pane.isMinimapVisible);
-    EXPECT_FALSE(pane.sidebarIsVisible);
+    EXPECT_EQ(pane.statusBarTextView(), nullptr);
+    EXPECT_FALSE(pane.isStatusBarVisible());
+    EXPECT_FALSE(pane.isMinimapVisible());
+    EXPECT_FALSE(pane.sidebarIsVisible());
 
     EditorTextView* built = editor->editorTextView();
     editor->buildUI();

@@ -281,9 +281,9 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
         void (*setFlag)(EditorViewController&, bool);
     };
     const Case cases[] = {
-        {"menuToggleWordWrap:", [](EditorViewController& e, bool on) { e.isWordWrapEnabled = on; }},
-        {"menuToggleMinimap:", [](EditorViewController& e, bool on) { e.isMinimapVisible = on; }},
-        {"menuToggleStatusBar:", [](EditorViewController& e, bool on) { e.isStatusBarVisible = on; }},
+        {"menuToggleWordWrap:", [](EditorViewController& e, bool on) { e.setWordWrapEnabled(on); }},
+        {"menuToggleMinimap:", [](EditorViewController& e, bool on) { e.setMinimapVisible(on); }},
+        {"menuToggleStatusBar:", [](EditorViewController& e, bool on) { e.setStatusBarVisible(on); }},
         {"menuToggleSplitEditor:", [](EditorViewController& e, bool on) { e.panes().setSplitVisible(on); }},
     };
     for (const Case& test : cases) {
@@ -318,7 +318,7 @@ TEST_F(CommandRoutingTest, TheTabBarAndSidebarMarksReadWhatTheirCommandsChange)
 {
     EditorViewController& editor = window->editor();
     focus(editor.editorTextView());
-    QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+    QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
     ASSERT_NE(strip, nullptr);
     struct Case {
         const char* selector;
@@ -326,8 +326,8 @@ TEST_F(CommandRoutingTest, TheTabBarAndSidebarMarksReadWhatTheirCommandsChange)
     };
     const Case cases[] = {
         {"menuToggleTabBar:", [strip] { return !strip->isHidden(); }},
-        {"toggleSidebarAction:", [&editor] { return editor.sidebarIsVisible && editor.sidebarController
-                                                    && !editor.sidebarController->sidebarView()->isHidden(); }},
+        {"toggleSidebarAction:", [&editor] { return editor.sidebarIsVisible() && editor.sidebarController()
+                                                    && !editor.sidebarController()->sidebarView()->isHidden(); }},
     };
     for (const Case& test : cases) {
         QAction* switchItem = item(QString::fromLatin1(test.selector));

@@ -87,7 +87,7 @@ TEST_F(PanesTest, ExtraPanesShowTheNextDocumentsNoPaneSharesOne)
 TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
 {
     Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
-    editor->isMinimapVisible = true;
+    editor->setMinimapVisible(true);
     openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     editor->panes().setLayout(EditorPaneLayout::four);
     const auto grid = editor->panes().gridFrames();
@@ -321,9 +321,9 @@ TEST_F(PanesTest, ClosingEveryDocumentReturnsToOneEditor)
     ASSERT_EQ(editor->panes().hosts().size(), 1);
     BlankStrip blank(*editor);
     blank.addTab(std::make_shared<Document>(), false, false);
-    editor->tabBarController = &blank;
+    editor->setTabBarController(&blank);
     editor->tabDidClose(docs[1]);
-    editor->tabBarController = tabs.get();
+    editor->setTabBarController(tabs.get());
     EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::single);
     EXPECT_TRUE(editor->panes().hosts().isEmpty());
     EXPECT_FALSE(editor->panes().primaryHeader());

@@ -20,7 +20,7 @@ protected:
     {
         EditorWindowTest::SetUp();
         tabs = std::make_unique<FakeTabStrip>(*editor);
-        editor->tabBarController = tabs.get();
+        editor->setTabBarController(tabs.get());
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
         editor->view()->setParent(window.get());
@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         editor->panes().discardPaneEditors();
-        editor->tabBarController = nullptr;
+        editor->setTabBarController(nullptr);
         EditorWindowTest::TearDown();
         window.reset();
         tabs.reset();

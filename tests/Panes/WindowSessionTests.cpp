@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         PanesTest::SetUp();
-        editor->foldRangeProvider = [](const QString&, const QString&) { return std::vector<TextRange>{}; };
+        editor->setFoldRangeProvider([](const QString&, const QString&) { return std::vector<TextRange>{}; });
     }
 
     // A second window, as the shell builds one at launch, restored from `state`.
@@ -27,7 +27,7 @@ protected:
     {
         auto other = EditorFeatures::makeEditor();
         secondTabs = std::make_unique<FakeTabStrip>(*other);
-        other->tabBarController = secondTabs.get();
+        other->setTabBarController(secondTabs.get());
         secondWindow = std::make_unique<QWidget>();
         secondWindow->resize(1000, 700);
         other->view()->setParent(secondWindow.get());
@@ -58,7 +58,7 @@ TEST_F(WindowSessionTest, PanesFoldsAndCaretSurviveARestart)
     editor->panes().setLayout(EditorPaneLayout::four);
     view().setSelectedRange({2, 3});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
 
     const SessionState::WindowState state = editor->session().capture();
     EXPECT_EQ(state.paneLayout, 4);
@@ -86,9 +86,9 @@ TEST_F(WindowSessionTest, PanesFoldsAndCaretSurviveARestart)
     EXPECT_EQ(next.panes().hosts()[2]->document(), nullptr);
     EXPECT_EQ(next.session().pendingFoldRanges(), QList<TextRange>{TextRange(2, 4)});
     // The folds come back a moment after the window is shown.
-    waitFor([&] { return next.foldsActive && next.foldedRanges == QList<TextRange>{TextRange(2, 4)}; });
-    EXPECT_TRUE(next.foldsActive);
-    EXPECT_EQ(next.foldedRanges, QList<TextRange>{TextRange(2, 4)});
+    waitFor([&] { return next.foldsActive() && next.foldedRanges() == QList<TextRange>{TextRange(2, 4)}; });
+    EXPECT_TRUE(next.foldsActive());
+    EXPECT_EQ(next.foldedRanges(), QList<TextRange>{TextRange(2, 4)});
     EXPECT_EQ(next.document()->content(), QStringLiteral("a\nb\nc\nd\n"));
     next.panes().discardPaneEditors();
 }
@@ -150,7 +150,7 @@ TEST_F(WindowSessionTest, OutOfRangeValuesAreBroughtIntoRange)
         auto other = restored(state);
         EXPECT_EQ(other->document()->content(), docs[c.shown]->content()) << c.active;
         EXPECT_EQ(other->panes().layout(), c.expected) << c.layout;
-        EXPECT_EQ(other->sidebarPreferredWidth, c.storedSidebar);
+        EXPECT_EQ(other->sidebarPreferredWidth(), c.storedSidebar);
         EXPECT_EQ(Platform::UserDefaults::standard().doubleValue(QStringLiteral("SidebarWidth")), c.storedSidebar);
         if (c.expected == EditorPaneLayout::two)
             EXPECT_EQ(other->panes().hosts()[0]->document(), nullptr);

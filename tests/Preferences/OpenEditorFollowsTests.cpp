@@ -63,7 +63,7 @@ TEST_F(OpenEditorFollowsTest, EveryEditorSettingReachesAnOpenEditor)
          [](auto& t) { return t.view().showsInvisibles; }},
         {"tab width", [](auto& p) { p.tabStepper->stepBy(4); }, [](auto& t) { return t.view().tabWidth() == 8; }},
         {"minimap", [](auto& p) { p.minimapCheckbox->click(); },
-         [](auto& t) { return t.editor->isMinimapVisible; }},
+         [](auto& t) { return t.editor->isMinimapVisible(); }},
         {"autosave interval", [](auto& p) { p.autoSaveStepper->stepBy(6); },
          [](auto& t) { return t.editor->autoSave().timer() && t.editor->autoSave().timer()->interval() == 60'000; }},
     };

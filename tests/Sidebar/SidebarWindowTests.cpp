@@ -36,22 +36,22 @@ TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
     EXPECT_EQ(handle->x(), 446);
     EXPECT_EQ(handle->width(), 8);
 
-    editor.setSidebarWidth(editor.sidebarPreferredWidth + 100);
-    EXPECT_EQ(editor.sidebarPreferredWidth, 500);
-    editor.setSidebarWidth(editor.sidebarPreferredWidth - 10);
-    EXPECT_EQ(editor.sidebarPreferredWidth, 490);
+    editor.setSidebarWidth(editor.sidebarPreferredWidth() + 100);
+    EXPECT_EQ(editor.sidebarPreferredWidth(), 500);
+    editor.setSidebarWidth(editor.sidebarPreferredWidth() - 10);
+    EXPECT_EQ(editor.sidebarPreferredWidth(), 490);
     EXPECT_EQ(Platform::UserDefaults::standard().doubleValue(QStringLiteral("SidebarWidth")), 490);
 
     editor.toggleSidebarAction();
     EXPECT_TRUE(handle->isHidden());
-    EXPECT_FALSE(editor.sidebarIsVisible);
+    EXPECT_FALSE(editor.sidebarIsVisible());
 }
 
 TEST(SidebarWidth, PaneEditorsGetNoSidebar)
 {
     EditorViewController pane;
     EditorFeatures::install(pane);
-    pane.isPaneMode = true;
+    pane.setPaneMode(true);
     EXPECT_EQ(setupSidebar(pane), nullptr);
 }
 
@@ -75,7 +75,7 @@ TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
     AlertAnswers alerts;
     alerts.typed = QStringLiteral("  main ");
     ASSERT_TRUE(perform("menuFilterSidebar:"));
-    EXPECT_TRUE(editor.sidebarIsVisible);
+    EXPECT_TRUE(editor.sidebarIsVisible());
     EXPECT_EQ(sidebar->filterText, "main");
     EXPECT_NE(rowIndex(*sidebar, "main.cpp"), -1);
     alerts.button = 1;  // cancel leaves the filter
@@ -88,5 +88,5 @@ TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
     perform("menuShowDocumentOutline:");
     EXPECT_EQ(sidebar->contentMode, SidebarViewController::ContentMode::outline);
     perform("toggleSidebarAction:");
-    EXPECT_FALSE(editor.sidebarIsVisible);
+    EXPECT_FALSE(editor.sidebarIsVisible());
 }

@@ -52,7 +52,7 @@ bool apply(const OpenDocument& open, const std::vector<Platform::UndoableEdit::E
     }
     if (shownBy) {
         // A folded view shows a copy of the text and takes no edits.
-        if (shownBy->foldsActive)
+        if (shownBy->foldsActive())
             shownBy->unfoldAllFolds();
         // Through the base view, whose edit gate and change report are public.
         Platform::TextView* view = shownBy->editorTextView();

@@ -185,7 +185,7 @@ void EditorMarkdownMode::scheduleScrollSync(double maxOffset)
 
 void EditorMarkdownMode::setupMarkdownToolbar()
 {
-    if (m_editor.isPaneMode || m_toolbar || !m_editor.view())
+    if (m_editor.isPaneMode() || m_toolbar || !m_editor.view())
         return;
     auto* toolbar = new MarkdownToolbarView(m_editor.view());
     toolbar->setObjectName(QStringLiteral("MarkdownToolbar"));
@@ -206,13 +206,13 @@ void EditorMarkdownMode::applyState(MarkdownDisplayState state)
         view->setVisible(state.textShown());
         view->setEditable(!state.previewOnly);
     }
-    if (m_editor.editorScroller)
-        m_editor.editorScroller->setVisible(state.textShown());
+    if (m_editor.editorScroller())
+        m_editor.editorScroller()->setVisible(state.textShown());
 }
 
 void EditorMarkdownMode::showMarkdownPreview(MarkdownPreviewMode mode)
 {
-    if (m_editor.isPaneMode)
+    if (m_editor.isPaneMode())
         return;
     if (m_editor.panes().layout() != EditorPaneLayout::single)
         m_editor.panes().setLayout(EditorPaneLayout::single);
@@ -236,7 +236,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
         updateMarkdownPreview();
         return true;
     }
-    if (m_editor.isPaneMode || !m_editor.view())
+    if (m_editor.isPaneMode() || !m_editor.view())
         return false;
     auto* preview = new MarkdownPreviewController(m_editor.view());
     preview->setObjectName(QStringLiteral("MarkdownPreview"));
@@ -275,8 +275,8 @@ void EditorMarkdownMode::closePreview()
     }
     m_preview = nullptr;
     m_state = MarkdownDisplayState::editorOnly();
-    if (m_editor.editorScroller)
-        m_editor.editorScroller->show();
+    if (m_editor.editorScroller())
+        m_editor.editorScroller()->show();
     if (EditorTextView* view = textView())
         view->markdownEditingEnabled = isMarkdown();
     claimSparePaneWhileUseful();
@@ -322,7 +322,7 @@ void EditorMarkdownMode::updateMarkdownUI()
 
 void EditorMarkdownMode::claimSparePaneWhileUseful()
 {
-    if (isMarkdown() && !m_preview && !m_editor.isPaneMode) {
+    if (isMarkdown() && !m_preview && !m_editor.isPaneMode()) {
         if (!m_spareClaim)
             m_spareClaim = MarkdownPreviewSparePane::shared().claim(true);
     } else {
@@ -373,7 +373,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
 void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 {
     QWidget* root = m_editor.view();
-    if (m_editor.isPaneMode || m_editor.panes().layout() != EditorPaneLayout::single || !root || root->window() == root
+    if (m_editor.isPaneMode() || m_editor.panes().layout() != EditorPaneLayout::single || !root || root->window() == root
         || !m_editor.isReadyForUser() || !isMarkdown() || m_preview)
         return;
     const QJsonValue stored = Platform::UserDefaults::standard().object(autoOpenKey);
@@ -391,7 +391,7 @@ void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 
 void EditorMarkdownMode::applyMarkdownAction(const QString& name)
 {
-    if (!isMarkdown() || m_editor.isPaneMode)
+    if (!isMarkdown() || m_editor.isPaneMode())
         return;
     const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
     if (const auto transition = MarkdownDisplayModes::previewButton(current, name)) {
@@ -448,7 +448,7 @@ void EditorMarkdownMode::toggleEditablePreview()
 
 void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool))
 {
-    if (m_editor.isPaneMode)
+    if (m_editor.isPaneMode())
         return;
     const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
     const MarkdownDisplayTransition transition = toggle(current, isMarkdown());
