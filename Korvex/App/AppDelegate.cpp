@@ -232,7 +232,7 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
             createNewDocumentWindow();
     } else if (arguments.contains(QStringLiteral("--new-tab"))) {
         EditorViewController* editor = activeEditorViewController();
-        if (editor && editor->tabBarController)
+        if (editor && editor->tabBarController())
             editor->newTabAction();
         else
             createNewDocumentWindow();
@@ -253,10 +253,10 @@ void AppDelegate::applicationOpenURLs(const QList<QUrl>& urls)
 
 void AppDelegate::installKeyMonitor()
 {
-    if (keyMonitor)
+    if (m_keyMonitor)
         return;
-    keyMonitor = new KeyMonitor(this);
-    qApp->installEventFilter(keyMonitor);
+    m_keyMonitor = new KeyMonitor(this);
+    qApp->installEventFilter(m_keyMonitor);
 }
 
 void AppDelegate::localizeWindow(QWidget* window)

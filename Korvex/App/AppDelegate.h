@@ -59,7 +59,6 @@ public:
 
     // Fields, in the order other parts of the program know them.
     QList<DocumentWindow*> windowControllers;  // document windows in creation order
-    QObject* keyMonitor = nullptr;
     QPointer<QMenu> mainRecentMenu;
     FindInFilesController* findInFilesController = nullptr;
     QList<HexViewerWindowController*> hexViewerControllers;
@@ -303,6 +302,7 @@ private:
     // Every window made here that is still alive, closed ones awaiting deletion
     // included: none may outlive the hosts above.
     QList<QPointer<DocumentWindow>> m_madeWindows;
+    QObject* m_keyMonitor = nullptr;
     std::unique_ptr<QMenu> m_dockMenu;
     std::unique_ptr<QMenu> m_statusMenu;
     QList<QUrl> m_openRequests;

@@ -72,7 +72,7 @@ bool AppDelegate::applyBufferText(const QString& text, const QUrl& url)
                 continue;
             if (document == editor.document() && editor.editorTextView()) {
                 // The view edits the document's text; folded, it shows a copy.
-                if (editor.foldsActive)
+                if (editor.foldsActive())
                     editor.unfoldAllFolds();
                 EditorFindFeature::applyReplacement(text, *editor.editorTextView());
             } else {

@@ -108,7 +108,7 @@ void AppDelegate::updateDockMenu()
 void AppDelegate::dockNewTab()
 {
     auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
-    if (window && window->editor().tabBarController)
+    if (window && window->editor().tabBarController())
         window->editor().newTabAction();
     else
         createNewDocumentWindow();
@@ -169,7 +169,7 @@ void AppDelegate::newDocumentOrTabFromMenuBar()
         window->raise();
         window->activateWindow();
     }
-    if (editor->tabBarController)
+    if (editor->tabBarController())
         editor->newTabAction();
     else
         createNewDocumentWindow();

@@ -316,8 +316,8 @@ EditorViewController* AppDelegate::showOpenDocument(const QUrl& url)
             if (!sameFile(document->fileURL, url))
                 continue;
             bringForward(window);
-            if (document != editor.document() && editor.tabBarController)
-                editor.tabBarController->selectTab(*document->fileURL);
+            if (document != editor.document() && editor.tabBarController())
+                editor.tabBarController()->selectTab(*document->fileURL);
             return &editor;
         }
     }

@@ -15,6 +15,7 @@
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorWindowSession.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
@@ -63,7 +64,7 @@ void AppDelegate::restoreSession()
         if (state.frame.isValid() && isOnSomeScreen(state.frame.toRect()))
             Platform::WindowFrame::restore(*window, state.frame.toRect());
         window->setPinned(state.isPinned);
-        window->editor().applySession(state);
+        window->editor().session().apply(state);
         showDocumentWindow(window);
     }
 }
@@ -117,7 +118,7 @@ bool AppDelegate::saveSession()
     SessionState session;
     QSet<QUuid> kept;
     for (DocumentWindow* window : std::as_const(windowControllers)) {
-        SessionState::WindowState state = window->editor().captureSession();
+        SessionState::WindowState state = window->editor().session().capture();
         state.frame = Platform::WindowFrame::saved(*window);
         state.isPinned = window->isPinned();
         for (const DocumentState& document : std::as_const(state.documents))
@@ -192,8 +193,8 @@ void AppDelegate::restoreAutosavedDocuments()
         document->isModified = true;
 
         EditorViewController& editor = first->editor();
-        if (editor.tabBarController) {
-            editor.tabBarController->addTab(document, true, true);
+        if (editor.tabBarController()) {
+            editor.tabBarController()->addTab(document, true, true);
         } else if (editor.showsOnlyBlankDocument()) {
             editor.setDocument(document);
         } else {

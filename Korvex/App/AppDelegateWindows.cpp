@@ -59,10 +59,10 @@ DocumentWindow* AppDelegate::createNewDocumentWindow()
 EditorViewController* AppDelegate::editorForNewTab() const
 {
     // The key window is also the main one here.
-    if (DocumentWindow* key = documentWindowOf(QApplication::activeWindow()); key && key->editor().tabBarController)
+    if (DocumentWindow* key = documentWindowOf(QApplication::activeWindow()); key && key->editor().tabBarController())
         return &key->editor();
     for (auto it = windowControllers.crbegin(); it != windowControllers.crend(); ++it) {
-        if ((*it)->editor().tabBarController)
+        if ((*it)->editor().tabBarController())
             return &(*it)->editor();
     }
     return nullptr;
@@ -87,7 +87,7 @@ EditorViewController* AppDelegate::reusableLaunchEditor() const
     const std::shared_ptr<Document>& shown = editor.document();
     if (!shown || shown->fileURL || shown->isModified || !shown->content().isEmpty())
         return nullptr;
-    if (editor.tabBarController && editor.tabBarController->documents().size() >= 2)
+    if (editor.tabBarController() && editor.tabBarController()->documents().size() >= 2)
         return nullptr;
     return &editor;
 }
@@ -134,8 +134,8 @@ void AppDelegate::saveAllDocuments()
             if (!document->isModified || !document->fileURL || !document->fileURL->isLocalFile())
                 continue;
             if (document->write(*document->fileURL)) {
-                if (editor.tabBarController)
-                    editor.tabBarController->syncTab(*document);
+                if (editor.tabBarController())
+                    editor.tabBarController()->syncTab(*document);
             } else {
                 failed.append(document->fileURL->toLocalFile());
             }

@@ -35,30 +35,17 @@ void AppEditorHost::refreshRecentMenus()
 
 void AppEditorHost::updateWorkspaceDiagnostics(const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics)
 {
-    if (diagnostics.isEmpty()) {
-        m_diagnostics.remove(url);
-        return;
-    }
-    QList<CachedDiagnostic> cached;
-    for (const WorkspaceDiagnostic& entry : diagnostics)
-        cached.append({std::make_shared<const LSPDiagnostic>(entry.diagnostic), int(entry.line), int(entry.column)});
-    m_diagnostics.insert(url, cached);
+    m_diagnostics.update(url, diagnostics);
 }
 
 std::optional<QList<WorkspaceDiagnostic>> AppEditorHost::workspaceDiagnostics()
 {
-    QList<WorkspaceDiagnostic> list;
-    for (auto file = m_diagnostics.cbegin(); file != m_diagnostics.cend(); ++file) {
-        for (const CachedDiagnostic& entry : file.value())
-            list.append({file.key(), *entry.diagnostic, entry.line, entry.column});
-    }
-    LanguageDecorations::sortWorkspaceDiagnostics(list);
-    return list;
+    return m_diagnostics.all();
 }
 
 void AppEditorHost::forgetDiagnostics(const QUrl& url)
 {
-    m_diagnostics.remove(url);
+    m_diagnostics.forget(url);
 }
 
 void AppEditorHost::newDocumentWindow()

@@ -1,12 +1,8 @@
 #pragma once
 
+#include "WorkspaceDiagnosticCache.h"
+
 #include <Korvex/Editor/EditorHost.h>
-
-#include <QHash>
-#include <QList>
-#include <QUrl>
-
-#include <memory>
 
 class AppDelegate;
 
@@ -33,13 +29,6 @@ public:
     QMenu* textContextMenu(QWidget* textView) override;
 
 private:
-    // One stored diagnostic of a file with its 1-based line and UTF-16 column.
-    struct CachedDiagnostic {
-        std::shared_ptr<const LSPDiagnostic> diagnostic;
-        int line = 0;
-        int column = 0;
-    };
-
     AppDelegate& m_delegate;
-    QHash<QUrl, QList<CachedDiagnostic>> m_diagnostics;
+    WorkspaceDiagnosticCache m_diagnostics;
 };

@@ -9,6 +9,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Toolbar/ToolbarCommandHost.h>
 #include <Korvex/Toolbar/ToolbarEnabling.h>
 #include <Korvex/Toolbar/ToolbarItemState.h>
@@ -200,7 +201,7 @@ namespace {
 CommandContext windowContext(const QString& selector, QObject* sender, EditorViewController& windowEditor)
 {
     CommandContext context = CommandRouter::context(selector, sender);
-    EditorViewController* pane = windowEditor.focusedPaneEditor();
+    EditorViewController* pane = windowEditor.panes().focusedEditor();
     context.editor = CommandRegistry::shared().actsOnWindow(selector) ? &windowEditor : pane;
     context.focusWidget = pane ? pane->editorTextView() : nullptr;
     context.keyWindow = windowEditor.isViewLoaded() ? windowEditor.view()->window() : nullptr;

@@ -10,6 +10,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorCommandIds.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/WindowPin.h>
@@ -23,7 +24,7 @@
 
 DocumentWindow::DocumentWindow(EditorHost& editorHost, SidebarHost& sidebarHost, QWidget* parent)
     : QMainWindow(parent)
-    , m_editor(std::make_unique<EditorViewController>(editorHost))
+    , m_editor(EditorFeatures::makeEditor(editorHost))
 {
     setWindowTitle(Localization::string(QStringLiteral("未命名")));
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -5,6 +5,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 
 #include <QPointer>
 
@@ -54,7 +55,7 @@ private:
 
 TabBarController* setupTabBar(EditorViewController& editor)
 {
-    if (editor.isPaneMode)
+    if (editor.isPaneMode())
         return nullptr;
     auto* controller = new TabBarController(&editor);
     controller->delegate = new EditorTabBarDelegate(editor, controller);
@@ -62,12 +63,12 @@ TabBarController* setupTabBar(EditorViewController& editor)
     strip->setObjectName(QStringLiteral("TabStrip"));
     strip->setParent(editor.view());
     strip->show();
-    editor.tabBarController = controller;
+    editor.setTabBarController(controller);
     const QPointer<EditorViewController> weak(&editor);
     controller->currentPaneLayout = [weak] {
-        if (!weak || weak->paneLayout == EditorPaneLayout::single)
+        if (!weak || weak->panes().layout() == EditorPaneLayout::single)
             return QStringLiteral("single");
-        return weak->paneLayout == EditorPaneLayout::two ? QStringLiteral("two") : QStringLiteral("four");
+        return weak->panes().layout() == EditorPaneLayout::two ? QStringLiteral("two") : QStringLiteral("four");
     };
     editor.ensureInitialTab();
     editor.layoutBareEditor(false);

@@ -5,6 +5,7 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
@@ -20,7 +21,7 @@ struct Target {
 
 std::optional<Target> target(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->focusedPaneEditor();
+    EditorViewController* editor = context.editor->panes().focusedEditor();
     EditorTextView* view = editor->editorTextView();
     if (!view || !editor->document())
         return std::nullopt;

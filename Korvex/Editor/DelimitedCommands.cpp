@@ -5,6 +5,7 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
@@ -26,7 +27,7 @@ struct Block {
 
 std::optional<Block> primaryBlock(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->focusedPaneEditor();
+    EditorViewController* editor = context.editor->panes().focusedEditor();
     EditorTextView* view = editor->editorTextView();
     if (!view || !view->textStorage())
         return std::nullopt;

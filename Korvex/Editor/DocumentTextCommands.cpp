@@ -4,6 +4,7 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
@@ -37,7 +38,7 @@ std::optional<TextEncoding> chosenEncoding(const CommandContext& context)
 
 void setEncoding(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->focusedPaneEditor();
+    EditorViewController* editor = context.editor->panes().focusedEditor();
     const std::optional<TextEncoding> encoding = chosenEncoding(context);
     const std::shared_ptr<Document>& document = editor->document();
     if (!encoding || !document)
@@ -51,12 +52,12 @@ void setEncoding(const CommandContext& context)
 void reloadWithEncoding(const CommandContext& context)
 {
     if (const std::optional<TextEncoding> encoding = chosenEncoding(context))
-        context.editor->focusedPaneEditor()->reloadActiveDocument(*encoding);
+        context.editor->panes().focusedEditor()->reloadActiveDocument(*encoding);
 }
 
 void setLineEnding(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->focusedPaneEditor();
+    EditorViewController* editor = context.editor->panes().focusedEditor();
     const QVariant data = itemData(context);
     const std::optional<LineEnding> ending =
         data.typeId() == QMetaType::QString ? lineEndingFromRawValue(data.toString()) : std::nullopt;
@@ -73,7 +74,7 @@ void setLineEnding(const CommandContext& context)
 
 void insertFilePath(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->focusedPaneEditor();
+    EditorViewController* editor = context.editor->panes().focusedEditor();
     const std::shared_ptr<Document>& document = editor->document();
     if (EditorTextView* view = editor->editorTextView(); view && document && document->fileURL)
         view->insertText(document->fileURL->toLocalFile(), view->selectedRange());

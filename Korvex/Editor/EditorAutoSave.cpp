@@ -4,6 +4,7 @@
 #include "EditorFileWatchFeature.h"
 #include "EditorHost.h"
 #include "EditorViewController.h"
+#include "EditorWindowSession.h"
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
@@ -73,7 +74,7 @@ void EditorAutoSave::tick()
         }
         // A file the user deleted stays deleted: the edits go to a recovery copy.
         if (hasFile && !document->hasExternalChange && !document->fileWasDeleted && !m_editor.fileWatching().isPrompting()
-            && !m_editor.isUnloaded(*document)) {
+            && !m_editor.session().isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;
             m_editor.fileWatching().suppressChecks(2);

@@ -20,7 +20,7 @@ EditorClosedTabsFeature::EditorClosedTabsFeature(EditorViewController& editor)
 
 void EditorClosedTabsFeature::reopen()
 {
-    EditorTabStrip* strip = m_editor.tabBarController;
+    EditorTabStrip* strip = m_editor.tabBarController();
     if (!strip || m_stack.isEmpty()) {
         QApplication::beep();
         return;

@@ -2,6 +2,7 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
@@ -14,7 +15,7 @@
 
 EditorTextView* EditorCommands::focusedTextView(const CommandContext& context)
 {
-    return context.editor ? context.editor->focusedPaneEditor()->editorTextView() : nullptr;
+    return context.editor ? context.editor->panes().focusedEditor()->editorTextView() : nullptr;
 }
 
 void EditorCommands::addForTextView(CommandRegistry& registry, const char* selector,

@@ -4,6 +4,7 @@
 #include "EditorClosedTabsFeature.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
 
@@ -25,7 +26,7 @@ const CommandSpec commandSpecs[] = {
     {.id = EditorCommandIds::closeCurrentTabAction, .title = "關閉分頁", .key = key(cmd, "w"), .image = "xmark", .toolbar = {.symbol = "xmark"}, .enabling = CommandEnabling::document, .actsOnWindow = true},
     {.id = EditorCommandIds::reopenClosedTabAction, .title = "重新開啟關閉的分頁", .key = key(shift | cmd, "t"), .toolbar = {.symbol = "arrow.uturn.backward"}, .actsOnWindow = true},
     {.id = EditorCommandIds::goToLine, .title = "前往行…", .key = key(cmd, "l"), .image = "arrow.right.to.line", .toolbar = {.icon = "arrow-bar-to-right"}, .enabling = CommandEnabling::document},
-    {.id = EditorCommandIds::toggleSplitEditor, .title = "分割編輯器", .key = key(opt | cmd, "\\"), .image = "rectangle.split.2x1", .toolbar = {.icon = "layout-columns"}, .checked = &editorMark<[](const EditorViewController& editor) { return editor.isSplitVisible; }>},
+    {.id = EditorCommandIds::toggleSplitEditor, .title = "分割編輯器", .key = key(opt | cmd, "\\"), .image = "rectangle.split.2x1", .toolbar = {.icon = "layout-columns"}, .checked = &editorMark<[](const EditorViewController& editor) { return editor.panes().isSplitVisible(); }>},
     {.id = EditorCommandIds::widenSplit, .title = "加寬分割", .toolbar = {.symbol = "arrow.left.and.right"}},
     {.id = EditorCommandIds::narrowSplit, .title = "收窄分割", .toolbar = {.symbol = "arrow.right.and.line.vertical.and.arrow.left"}},
     // The pane layout belongs to the window: sent from a focused pane it reaches
@@ -53,7 +54,7 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     // Folding acts on the pane whose text view has the focus.
     const auto addForPane = [&](const char* selector, void (EditorViewController::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [method](const CommandContext& context) {
-            (context.editor->focusedPaneEditor()->*method)();
+            (context.editor->panes().focusedEditor()->*method)();
         });
     };
 

@@ -6,6 +6,7 @@
 
 #include "EditorEvents.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 
 #include "EditorOverlayLayer.h"
 #include "EditorTextView.h"
@@ -262,7 +263,7 @@ void EditorHighlightFeature::startSyntaxPass()
     if (!textView() || !document())
         return;
     if (!highlightingEnabled()) {
-        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
+        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView())) {
             view->layoutManager().clearOverlays(EditorOverlayLayer::syntax);
             view->update();
         }
@@ -309,7 +310,7 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // are painted again, and the invisibles change only on the edited lines
     // (the piece around them is often a whole function, most of the view).
     const bool piece = pass && !whole && storageLength <= wholeTextLimit;
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
+    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView())) {
         if (piece) {
             if (const auto repaint = HighlightOverlayWriter::writeChanges(view->layoutManager(), EditorOverlayLayer::syntax,
                                                                           pass->runs, pass->range))
@@ -337,7 +338,7 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
     if (!piece) {
-        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
+        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
             view->update();
     }
 }
@@ -497,7 +498,7 @@ void EditorHighlightFeature::paintTreeSitterTokens(std::optional<Platform::TextR
                                                    : m_editor.editorVisibleCharacterRange(visibleMargin);
         runs = TreeSitterHighlighter::colorRuns(m_treeSitterTokens, length, window, EditorViewController::resolvedEditorTheme().colors);
     }
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView)) {
+    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView())) {
         if (changed) {
             // Only lines whose colours changed are painted again: after most
             // keystrokes the re-queried item comes back coloured as it was.
@@ -526,7 +527,7 @@ void EditorHighlightFeature::clearTreeSitterTokens()
     m_treeSitterPaintedSessionText = false;
     m_treeSitterUnpainted.reset();
     m_editsSinceTreeSitterRead.clear();
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.splitTextView))
+    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
         view->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
     releaseOnPool(std::exchange(m_treeSitterTokens, {}));
 }

@@ -4,6 +4,7 @@
 #include "EditorRootView.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 #include "PaneHeaderView.h"
 
 #include <Korvex/Documents/Document.h>
@@ -18,21 +19,21 @@ void EditorPaneContainerView::resizeEvent(QResizeEvent* event)
         onLayout();
 }
 
-std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner)
+std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner,
+                                                     std::unique_ptr<EditorViewController> editor)
 {
-    std::shared_ptr<EditorPaneHost> host(new EditorPaneHost(owner));
+    std::shared_ptr<EditorPaneHost> host(new EditorPaneHost(owner, std::move(editor)));
     host->connectCallbacks();
     return host;
 }
 
-EditorPaneHost::EditorPaneHost(EditorViewController* owner)
-    // A pane's editor reaches the application through its window's host.
-    : owner(owner), m_editor(std::make_unique<EditorViewController>(owner->host()))
+EditorPaneHost::EditorPaneHost(EditorViewController* owner, std::unique_ptr<EditorViewController> editor)
+    : owner(owner), m_editor(std::move(editor))
 {
     m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
     m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));
     m_clipView = new QWidget(m_container);
-    m_editor->isPaneMode = true;
+    m_editor->setPaneMode(true);
     EditorRootView* childView = m_editor->view();
     childView->setParent(m_clipView);
     childView->show();
@@ -51,26 +52,26 @@ EditorPaneHost::~EditorPaneHost()
 void EditorPaneHost::connectCallbacks()
 {
     const std::weak_ptr<EditorPaneHost> weak = weak_from_this();
-    m_editor->paneModeOnStateChange = [weak] {
+    m_editor->setPaneModeOnStateChange([weak] {
         const auto host = weak.lock();
         if (!host)
             return;
         host->m_header->setDocument(host->m_document);
         if (host->owner && host->m_document)
             host->owner->syncTabForPane(*host->m_document);
-    };
+    });
     m_header->onFile = [weak] {
         if (const auto host = weak.lock(); host && host->owner)
-            host->owner->popUpPaneDocumentMenu(host.get());
+            host->owner->panes().popUpDocumentMenu(host.get());
     };
     m_header->onClose = [weak] {
         const auto host = weak.lock();
         if (!host || !host->owner)
             return;
         EditorViewController* owner = host->owner;
-        if (owner->paneLayout == EditorPaneLayout::two) {
-            owner->setPaneLayout(EditorPaneLayout::single);
-        } else if (owner->paneLayout == EditorPaneLayout::four) {
+        if (owner->panes().layout() == EditorPaneLayout::two) {
+            owner->panes().setLayout(EditorPaneLayout::single);
+        } else if (owner->panes().layout() == EditorPaneLayout::four) {
             host->setDocument(nullptr);
             owner->layoutBareEditor(false);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaneHeaderView.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 
 class Document;
 class EditorViewController;
-class PaneHeaderView;
 
 // A pane's view in the window: the pane's editor below its header. It runs
 // `onLayout` after each resize.
@@ -27,7 +28,8 @@ protected:
 // Owned by the window's controller; the child editor goes with the host.
 class EditorPaneHost : public std::enable_shared_from_this<EditorPaneHost> {
 public:
-    static std::shared_ptr<EditorPaneHost> make(EditorViewController* owner);
+    // `editor` becomes the pane's editor, put in pane mode.
+    static std::shared_ptr<EditorPaneHost> make(EditorViewController* owner, std::unique_ptr<EditorViewController> editor);
     ~EditorPaneHost();
     EditorPaneHost(const EditorPaneHost&) = delete;
     EditorPaneHost& operator=(const EditorPaneHost&) = delete;
@@ -45,7 +47,7 @@ public:
     void layoutContent();
 
 private:
-    explicit EditorPaneHost(EditorViewController* owner);
+    EditorPaneHost(EditorViewController* owner, std::unique_ptr<EditorViewController> editor);
     void connectCallbacks();
 
     std::unique_ptr<EditorViewController> m_editor;

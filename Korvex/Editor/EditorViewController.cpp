@@ -1,14 +1,10 @@
 #include "EditorViewController.h"
 
-#include "EditorClosedTabsFeature.h"
-#include "EditorFileOpener.h"
-#include "EditorFileMoveFeature.h"
 #include "EditorFileWatchFeature.h"
 #include <Korvex/Editor/Find/EditorFindFeature.h>
-#include <Korvex/Editor/Language/EditorLanguageEdits.h>
-#include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorHighlightFeature.h"
+#include "EditorPaneTree.h"
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorRootView.h"
 #include "EditorScroller.h"
@@ -17,6 +13,7 @@
 #include "EditorSidebar.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "EditorWindowSession.h"
 #include "StatusBarTextView.h"
 
 #include <Korvex/Appearance/AppearanceNotifications.h>
@@ -53,23 +50,25 @@ EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
     : QObject(parent)
     , m_host(host)
 {
-    sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
-    isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
-    showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
-    showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
-    isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    m_sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
+    m_isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
+    m_showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
+    m_showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
+    m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    m_panes = std::make_unique<EditorPaneTree>(*this);
+    m_session = std::make_unique<EditorWindowSession>(*this);
     m_events = new EditorEvents(this);
-    m_autoSave = new EditorAutoSave(*this);
-    m_find = new EditorFindFeature(*this);
-    m_language = new EditorLanguageFeature(*this);
-    m_languageEdits = new EditorLanguageEdits(*this);
-    m_markdown = new EditorMarkdownMode(*this);
-    m_minimap = new EditorMinimapFeature(*this);
-    m_highlight = new EditorHighlightFeature(*this);
-    m_fileWatch = new EditorFileWatchFeature(*this);
-    m_closedTabs = new EditorClosedTabsFeature(*this);
-    new EditorFileMoveFeature(*this);
-    m_opener = new EditorFileOpener(*this);
+}
+
+void EditorViewController::addFeature(QObject* feature)
+{
+    feature->setParent(this);
+    m_features.insert(feature->metaObject(), feature);
+}
+
+QObject* EditorViewController::feature(const QMetaObject& type) const
+{
+    return m_features.value(&type);
 }
 
 EditorViewController::~EditorViewController()
@@ -84,8 +83,8 @@ EditorViewController::~EditorViewController()
         m_textView->onDocumentSizeChanged = {};
         m_textView->setScrollDelegate(nullptr);
     }
-    if (editorScroller)
-        editorScroller->action = {};
+    if (m_editorScroller)
+        m_editorScroller->action = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
     if (m_view && !m_view->parentWidget())
         delete m_view.data();
@@ -117,6 +116,16 @@ EditorTextView* EditorViewController::editorTextView() const
     return m_textView;
 }
 
+EditorScroller* EditorViewController::editorScroller() const
+{
+    return m_editorScroller;
+}
+
+StatusBarTextView* EditorViewController::statusBarTextView() const
+{
+    return m_statusBarTextView;
+}
+
 Platform::TextView* EditorViewController::textView() const
 {
     return m_textView;
@@ -137,27 +146,27 @@ void EditorViewController::buildUI()
 {
     if (isUIBuilt)
         return;
-    isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
+    m_isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
     setupTextView();
     setupLineNumbers();
 
-    if (!isPaneMode) {
+    if (!m_isPaneMode) {
         // Sidebar, toolbar, minimap and tab strip come with the window chrome.
         auto* statusBar = new StatusBarTextView(m_view);
         statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
-        statusBar->setVisible(isStatusBarVisible);
-        statusBarTextView = statusBar;
+        statusBar->setVisible(m_isStatusBarVisible);
+        m_statusBarTextView = statusBar;
         updateStatusBar();
-        m_minimap->createView(m_view);
+        minimap().createView(m_view);
     }
     setupBindings();
     applyTheme(resolvedEditorTheme());
     scheduleSyntaxHighlight();
 
-    if (isPaneMode) {
-        isStatusBarVisible = false;
-        sidebarIsVisible = false;
-        isMinimapVisible = false;
+    if (m_isPaneMode) {
+        m_isStatusBarVisible = false;
+        m_sidebarIsVisible = false;
+        m_isMinimapVisible = false;
     }
     isUIBuilt = true;
 
@@ -167,9 +176,9 @@ void EditorViewController::buildUI()
         setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
-    m_markdown->setupMarkdownToolbar();
-    m_markdown->updateMarkdownPreview();
-    m_markdown->updateMarkdownUI();
+    markdown().setupMarkdownToolbar();
+    markdown().updateMarkdownPreview();
+    markdown().updateMarkdownUI();
     updateWindowTitle();
     ensureInitialTab();
     layoutBareEditor(false);
@@ -177,28 +186,28 @@ void EditorViewController::buildUI()
 
 void EditorViewController::setupTextView()
 {
-    if (!editorScroller) {
+    if (!m_editorScroller) {
         auto* scroller = new EditorScroller(m_view);
         scroller->action = [self = QPointer<EditorViewController>(this)](EditorScroller*) {
             if (self)
                 self->scrollerChanged();
         };
-        editorScroller = scroller;
+        m_editorScroller = scroller;
     }
     auto* view = new EditorTextView(m_view);
     view->setObjectName(QStringLiteral("EditorTextView"));
     view->setAccessibleName(Localization::string(QStringLiteral("編輯器")));
     view->setGeometry(0, 0, 700, 600);
     view->setScrollDelegate(this);
-    view->wordWrapEnabled = isWordWrapEnabled;
-    view->setWordWrap(isWordWrapEnabled);
+    view->wordWrapEnabled = m_isWordWrapEnabled;
+    view->setWordWrap(m_isWordWrapEnabled);
     view->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
     const qint64 tabWidth = EditorSettings::integer(QStringLiteral("EditorTabWidth"));
     view->setTabWidth(tabWidth >= 1 ? int(std::min<qint64>(tabWidth, 16)) : 4);
     view->useSoftTabs = EditorSettings::storedBool(QStringLiteral("SoftTabs"), true);
     view->show();
-    if (editorScroller)
-        editorScroller->raise();
+    if (m_editorScroller)
+        m_editorScroller->raise();
     m_textView = view;
     configureTextView();
 
@@ -289,16 +298,16 @@ void EditorViewController::setupBindings()
         QWidget* top = self->window();
         if (!top || top == self->m_view || top->windowHandle() != focused)
             return;
-        if (!self->isPaneMode)
+        if (!self->m_isPaneMode)
             self->focusEditorIfNeeded();
         if (self->m_document)
-            self->m_fileWatch->resolveIfNeeded(self->m_document);
+            self->fileWatching().resolveIfNeeded(self->m_document);
     });
 }
 
 void EditorViewController::applyPreferences()
 {
-    isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
+    m_isWordWrapEnabled = EditorSettings::storedBool(QStringLiteral("WordWrap"), true);
     const double fontSize = EditorSettings::number(QStringLiteral("EditorFontSize"));
     if (fontSize > 0)
         updateFontSize(fontSize);
@@ -308,8 +317,8 @@ void EditorViewController::applyPreferences()
         updateParagraphStyle();
     }
     if (m_textView) {
-        m_textView->wordWrapEnabled = isWordWrapEnabled;
-        m_textView->setWordWrap(isWordWrapEnabled);
+        m_textView->wordWrapEnabled = m_isWordWrapEnabled;
+        m_textView->setWordWrap(m_isWordWrapEnabled);
         m_textView->autoIndentEnabled = EditorSettings::storedBool(QStringLiteral("AutoIndent"), true);
         m_textView->useSoftTabs = EditorSettings::storedBool(QStringLiteral("SoftTabs"), true);
         m_textView->setTabWidth(int(std::max<qint64>(EditorSettings::integer(QStringLiteral("EditorTabWidth")), 1)));
@@ -324,11 +333,11 @@ void EditorViewController::applyPreferences()
             m_textView->invalidateInvisibleGlyphs();
         }
     }
-    isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
-    if (!isPaneMode) {
-        isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
-        if (statusBarTextView)
-            statusBarTextView->setVisible(isStatusBarVisible);
+    m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
+    if (!m_isPaneMode) {
+        m_isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
+        if (m_statusBarTextView)
+            m_statusBarTextView->setVisible(m_isStatusBarVisible);
     }
     updateStatusBar();
     layoutBareEditor(false);
@@ -370,11 +379,11 @@ void EditorViewController::zoomOutAction()
 
 void EditorViewController::bringChromeToFront()
 {
-    if (statusBarTextView && !statusBarTextView->isHidden())
-        statusBarTextView->raise();
-    if (editorScroller)
-        editorScroller->raise();
-    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+    if (m_statusBarTextView && !m_statusBarTextView->isHidden())
+        m_statusBarTextView->raise();
+    if (m_editorScroller)
+        m_editorScroller->raise();
+    if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
         strip->raise();
     raiseSidebar();
 }
@@ -388,9 +397,9 @@ void EditorViewController::viewDidLayout()
 
 void EditorViewController::viewDidAppear()
 {
-    if (isPaneMode) {
+    if (m_isPaneMode) {
         // A pane announces no appearance: autosave runs in its window's editor.
-        m_fileWatch->start();
+        fileWatching().start();
         layoutBareEditor(false);
         return;
     }
@@ -403,11 +412,11 @@ void EditorViewController::viewDidAppear()
     ensureInitialTab();
     layoutBareEditor(false);
     bringChromeToFront();
-    scheduleRestoreSplitAndFoldState();
+    m_session->scheduleRestoreSplitAndFolds();
     Q_EMIT m_events->appeared();
 }
 
 void EditorViewController::scheduleSyntaxHighlight()
 {
-    m_highlight->schedule();
+    highlighting().schedule();
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "EditorAutoSave.h"
 #include "EditorEvents.h"
-#include "EditorPaneLayout.h"
 #include "EditorScrollDelegate.h"
-#include "PaneHeaderView.h"
-#include "SplitDividerView.h"
 
 #include <Korvex/Documents/SessionState.h>
 
@@ -34,6 +30,7 @@
 
 class Document;
 struct EditorTheme;
+class EditorAutoSave;
 class EditorClosedTabsFeature;
 class EditorFileOpener;
 class EditorFileWatchFeature;
@@ -45,6 +42,8 @@ class EditorMarkdownMode;
 class EditorHighlightFeature;
 class EditorMinimapFeature;
 class EditorPaneHost;
+class EditorPaneTree;
+class EditorWindowSession;
 class EditorRootView;
 class EditorSidebar;
 class QMenu;
@@ -71,9 +70,11 @@ class UndoManager;
 // share one text storage, so an edit never copies the text.
 //
 // What happens to its documents is announced through events() (EditorEvents);
-// features such as autosave are objects of their own that subscribe there
-// instead of being called from here. Main thread only; deferred work holds the
-// controller weakly.
+// features such as autosave are objects of their own, built by whoever makes
+// the controller (EditorFeatures), that subscribe there instead of being called
+// from here. Its panes and split editor are its pane tree's (panes()), its part
+// of the saved session its session's (session()). Main thread only; deferred
+// work holds the controller weakly.
 class EditorViewController : public QObject, public EditorScrollDelegate {
     Q_OBJECT
 public:
@@ -97,40 +98,57 @@ public:
     // The root view was shown in its window for the first time.
     void viewDidAppear();
 
-    // ---- fields
-    bool isPaneMode = false;
-    std::function<void()> paneModeOnStateChange;
-    std::function<bool(const Document&)> closeConfirmationHandlerForTesting;
+    // ---- state: the switches are the flags alone; whoever sets one applies it.
+    // A pane's editor: no chrome of its own; its window's controller runs it.
+    bool isPaneMode() const { return m_isPaneMode; }
+    void setPaneMode(bool paneMode) { m_isPaneMode = paneMode; }
+    // Told when a pane's editor changed its document's state (name, modified, caret).
+    void setPaneModeOnStateChange(std::function<void()> onChange) { m_paneModeOnStateChange = std::move(onChange); }
+    // Answers the close question instead of the user (true: go on closing).
+    void setCloseConfirmationHandlerForTesting(std::function<bool(const Document&)> handler)
+    {
+        m_closeConfirmationHandlerForTesting = std::move(handler);
+    }
 
-    QPointer<EditorScroller> editorScroller;
-    bool isWordWrapEnabled = true;
+    EditorScroller* editorScroller() const;
+    bool isWordWrapEnabled() const { return m_isWordWrapEnabled; }
+    void setWordWrapEnabled(bool enabled) { m_isWordWrapEnabled = enabled; }
     // The main text view (also textView() of the scroll delegate).
     EditorTextView* editorTextView() const;
 
-    EditorTabStrip* tabBarController = nullptr;  // owned by the window chrome
-    bool sidebarIsVisible = false;
-    double sidebarPreferredWidth = 250;
+    // Owned by the window chrome.
+    EditorTabStrip* tabBarController() const { return m_tabBarController; }
+    void setTabBarController(EditorTabStrip* strip) { m_tabBarController = strip; }
+    bool sidebarIsVisible() const { return m_sidebarIsVisible; }
+    // The flag alone, for a window whose sidebar is not built.
+    void markSidebarVisible(bool visible) { m_sidebarIsVisible = visible; }
+    double sidebarPreferredWidth() const { return m_sidebarPreferredWidth; }
+    void setSidebarPreferredWidth(double width) { m_sidebarPreferredWidth = width; }
     // ---- sidebar (EditorViewControllerSidebar.cpp); installed by the window chrome
-    EditorSidebar* sidebarController = nullptr;
+    EditorSidebar* sidebarController() const { return m_sidebarController; }
+    void setSidebarController(EditorSidebar* sidebar) { m_sidebarController = sidebar; }
     void setSidebarVisible(bool visible);
     void toggleSidebarAction();
     // Sets the width by the sidebar's width rule, remembers it in "SidebarWidth"
     // and lays the editor area out again.
     void setSidebarWidth(double width);
-    QPointer<StatusBarTextView> statusBarTextView;
-    bool isStatusBarVisible = true;
+    StatusBarTextView* statusBarTextView() const;
+    bool isStatusBarVisible() const { return m_isStatusBarVisible; }
+    void setStatusBarVisible(bool visible) { m_isStatusBarVisible = visible; }
     static constexpr double statusBarHeight = 22;
-    bool isMinimapVisible = false;
-    bool foldsActive = false;
-    bool isSplitVisible = false;
-    double splitRatio = 0.5;
-    bool showInlayHints = true;
-    bool showCodeLens = true;
+    bool isMinimapVisible() const { return m_isMinimapVisible; }
+    void setMinimapVisible(bool visible) { m_isMinimapVisible = visible; }
+    // The text view shows the folded display.
+    bool foldsActive() const { return m_foldsActive; }
+    bool showInlayHints() const { return m_showInlayHints; }
+    void setShowInlayHints(bool show) { m_showInlayHints = show; }
+    bool showCodeLens() const { return m_showCodeLens; }
+    void setShowCodeLens(bool show) { m_showCodeLens = show; }
     // The height of the whole text in the view as the last layout measured or
     // estimated it (0: not measured since the text changed).
     double documentHeight() const { return cachedDocumentHeight; }
     // The window's views exist, and no session is being put back into them.
-    bool isReadyForUser() const { return isUIBuilt && !isRestoringSession; }
+    bool isReadyForUser() const;
 
     // ---- the shown document
     const std::shared_ptr<Document>& document() const { return m_document; }
@@ -194,16 +212,20 @@ public:
     // ---- events and features
     // What happens to this editor's documents, for the features that follow it.
     EditorEvents* events() const { return m_events; }
-    EditorAutoSave& autoSave() const { return *m_autoSave; }
-    EditorFindFeature& find() const { return *m_find; }
-    EditorLanguageFeature& language() const { return *m_language; }
-    EditorLanguageEdits& languageEdits() const { return *m_languageEdits; }
-    EditorMarkdownMode& markdown() const { return *m_markdown; }
-    EditorMinimapFeature& minimap() const { return *m_minimap; }
-    EditorHighlightFeature& highlighting() const { return *m_highlight; }
-    EditorFileWatchFeature& fileWatching() const { return *m_fileWatch; }
-    EditorClosedTabsFeature& closedTabs() const { return *m_closedTabs; }
-    EditorFileOpener& opener() const { return *m_opener; }
+    // The features are built by EditorFeatures::install from its list; each is
+    // found by its type (none: not installed).
+    void addFeature(QObject* feature);
+    QObject* feature(const QMetaObject& type) const;
+    EditorAutoSave& autoSave() const;
+    EditorFindFeature& find() const;
+    EditorLanguageFeature& language() const;
+    EditorLanguageEdits& languageEdits() const;
+    EditorMarkdownMode& markdown() const;
+    EditorMinimapFeature& minimap() const;
+    EditorHighlightFeature& highlighting() const;
+    EditorFileWatchFeature& fileWatching() const;
+    EditorClosedTabsFeature& closedTabs() const;
+    EditorFileOpener& opener() const;
 
     // ---- changes on disk
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
@@ -261,93 +283,66 @@ public:
     void refreshBookmarkHighlights();
     bool isMarkdownDocument() const;
 
-    // ---- pane layouts (EditorViewControllerPanes.cpp): the window's own editor
-    // is the primary pane; each extra pane is a host with a child editor in
-    // pane mode. A document is shown by at most one pane.
-    EditorPaneLayout paneLayout = EditorPaneLayout::single;
-    QList<std::shared_ptr<EditorPaneHost>> paneHosts;
-    QPointer<PaneHeaderView> primaryPaneHeader;
-    void setPaneLayout(EditorPaneLayout layout);
-    void menuSetPaneLayoutSingle() { setPaneLayout(EditorPaneLayout::single); }
-    void menuSetPaneLayoutTwo() { setPaneLayout(EditorPaneLayout::two); }
-    void menuSetPaneLayoutFour() { setPaneLayout(EditorPaneLayout::four); }
+    // ---- panes and split editor: the tree owns them; these are the window's commands.
+    EditorPaneTree& panes() const { return *m_panes; }
+    void menuSetPaneLayoutSingle();
+    void menuSetPaneLayoutTwo();
+    void menuSetPaneLayoutFour();
     void menuFocusNextPane();
-    // The grid cells (origin bottom left); none in the single layout, with the
-    // split shown or in preview-only mode.
-    std::optional<PaneLayouts::GridFrames> paneGridFrames() const;
-    void layoutPaneHosts(const QList<QRectF>& frames, std::optional<QRectF> primaryFrame);
-    // The window's documents a pane may show (none: the primary pane), in tab order.
-    QList<std::shared_ptr<Document>> availableDocuments(const EditorPaneHost* host) const;
-    void discardPaneEditors();
-    void releasePaneEditorResources();
-    void restoreEditorFocusAfterPaneRemoval(QWidget* previous);
-    // The pane editors shown by the layout, after this one.
-    QList<EditorViewController*> shownPaneEditors() const;
-    // The editor whose text view has the keyboard focus (this one when no pane's
-    // has it): where editing commands such as folding go.
-    EditorViewController* focusedPaneEditor();
-    void syncTabForPane(const Document& document) { syncTab(document); }
-
-    // ---- pane headers and document menus (EditorViewControllerPaneMenus.cpp)
-    PaneHeaderView* ensurePrimaryPaneHeader();
-    // The document menu of a pane (none: the primary pane); none in pane mode.
-    QMenu* makePaneDocumentMenu(EditorPaneHost* host);
-    void popUpPaneDocumentMenu(EditorPaneHost* host);
-    // A choice of a pane menu: a document, or none for "開啟檔案…".
-    void paneMenuItemSelected(EditorPaneHost* host, const std::shared_ptr<Document>& document);
-    void openFileInPane(EditorPaneHost* host);
-    // Selects the document's tab, which shows it in the window's editor.
-    void selectDocumentTab(const std::shared_ptr<Document>& document);
-
-    // ---- split editor (EditorViewControllerSplit.cpp)
-    QPointer<EditorTextView> splitTextView;
-    QPointer<SplitDividerView> splitDivider;
     void menuToggleSplitEditor();
-    void createSplitEditor();
-    void removeSplitEditor();
-    // The divider between the split slot's two columns, made on first use.
-    void ensureSplitDivider();
     void menuWidenSplit();
     void menuNarrowSplit();
-    void dragSplitDivider(double delta);
-    // The editor area's width: the view less scroller, sidebar and minimap.
-    double editorAreaWidth() const;
+    // A pane's editor lets go of its document and its view's history.
+    void releasePaneEditorResources();
+    void syncTabForPane(const Document& document) { syncTab(document); }
+    // Selects the document's tab, which shows it in the window's editor.
+    void selectDocumentTab(const std::shared_ptr<Document>& document);
 
     // ---- folding (EditorViewControllerFolding.cpp): the folded display is a
     // storage of its own in the text view; the document keeps the full text and
     // its history, and the view's edit gate stays closed while folded.
-    QList<Platform::TextRange> foldedRanges;
-    QList<Platform::TextRange> restoreFoldRanges;
-    bool restoreSplitVisible = false;
+    // The folded ranges of the full text while folded.
+    const QList<Platform::TextRange>& foldedRanges() const { return m_foldedRanges; }
     // The language's fold ranges for a text and file extension.
-    std::function<std::vector<Platform::TextRange>(const QString& text, const QString& extension)> foldRangeProvider;
+    using FoldRangeProvider =
+        std::function<std::vector<Platform::TextRange>(const QString& text, const QString& extension)>;
+    const FoldRangeProvider& foldRangeProvider() const { return m_foldRangeProvider; }
+    void setFoldRangeProvider(FoldRangeProvider provider) { m_foldRangeProvider = std::move(provider); }
     void menuToggleFoldBlock() { foldCurrentBlock(); }
     void menuUnfoldAll() { unfoldAllFolds(); }
     void foldCurrentBlock();
     void applyFoldedDisplay(const QString& original, const QList<Platform::TextRange>& ranges, qsizetype caretOriginal);
     void restoreFolds(const QList<Platform::TextRange>& ranges);
     void unfoldAllFolds();
-    void restoreSplitAndFoldState();
-    void scheduleRestoreSplitAndFoldState();
+    // The full text's offset of an offset in the shown text (they differ while folded).
+    qsizetype fullTextOffset(qsizetype shown) const;
 
-    // ---- window session (EditorViewControllerSession.cpp)
-    // Untitled texts up to this many UTF-8 bytes are kept inside the session.
-    static constexpr qsizetype inlineSessionTextLimit = 262144;
-    // The window's tabs and view state for the saved session; an untitled text
-    // above that limit goes to a sidecar file (written here) instead.
-    SessionState::WindowState captureSession();
-    // Replaces the window's tabs and view state with a saved window's. Files are
-    // read again from disk; an unreadable one keeps its tab, empty and unloaded.
-    void applySession(const SessionState::WindowState& state);
-    bool isUnloaded(const Document& document) const;
-    void markLoaded(const Document& document);
+    // ---- window session: the window's part of the saved session.
+    EditorWindowSession& session() const { return *m_session; }
 
 private:
+    bool m_isPaneMode = false;
+    std::function<void()> m_paneModeOnStateChange;
+    std::function<bool(const Document&)> m_closeConfirmationHandlerForTesting;
+    QPointer<EditorScroller> m_editorScroller;
+    bool m_isWordWrapEnabled = true;
+    EditorTabStrip* m_tabBarController = nullptr;
+    bool m_sidebarIsVisible = false;
+    double m_sidebarPreferredWidth = 250;
+    EditorSidebar* m_sidebarController = nullptr;
+    QPointer<StatusBarTextView> m_statusBarTextView;
+    bool m_isStatusBarVisible = true;
+    bool m_isMinimapVisible = false;
+    bool m_foldsActive = false;
+    bool m_showInlayHints = true;
+    bool m_showCodeLens = true;
+    QList<Platform::TextRange> m_foldedRanges;
+    FoldRangeProvider m_foldRangeProvider;
+
     // Whether the focused widget is one that types: a text view, a text field or
     // the editable Markdown page. Keys there are left where they are.
     bool takesTypedText(const QWidget* focused) const;
 
-    bool isRestoringSession = false;
     bool isUIBuilt = false;
     bool isApplyingText = false;
     bool isProgrammaticUpdate = false;
@@ -358,12 +353,8 @@ private:
     // itself (the edited rows, highlights, labels, a scroll), so the layout pass
     // does not repaint the whole text view on every keystroke.
     int relayoutAfterEditDepth = 0;
-    double restoreSplitRatio = 0.5;
     std::optional<QString> foldedOriginalText;
     QList<qsizetype> foldDisplayToOriginal;
-    // Documents whose file could not be read at restore: shown empty, never
-    // written in place (nor autosaved) until a read succeeds.
-    QSet<QUuid> unloadedDocuments;
 
     void loadView();
     void setupTextView();
@@ -396,26 +387,18 @@ private:
     void raiseSidebar();
     // Shows the folded display or the document's own storage in the text views.
     void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
-    void tellAboutUnreadableFiles(const QStringList& names);
     std::shared_ptr<Platform::TextStorage> m_foldedStorage;
     // Tells the features when the layout moved the text offsets.
     void announceScrollIfMoved();
     QPointF m_announcedOffset;
 
     EditorHost& m_host;
+    std::unique_ptr<EditorPaneTree> m_panes;
+    std::unique_ptr<EditorWindowSession> m_session;
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;
     std::shared_ptr<Document> m_document;
     bool m_didAppear = false;
     EditorEvents* m_events = nullptr;
-    EditorAutoSave* m_autoSave = nullptr;
-    EditorFindFeature* m_find = nullptr;
-    EditorLanguageFeature* m_language = nullptr;
-    EditorLanguageEdits* m_languageEdits = nullptr;
-    EditorMarkdownMode* m_markdown = nullptr;
-    EditorMinimapFeature* m_minimap = nullptr;
-    EditorHighlightFeature* m_highlight = nullptr;
-    EditorFileWatchFeature* m_fileWatch = nullptr;
-    EditorClosedTabsFeature* m_closedTabs = nullptr;
-    EditorFileOpener* m_opener = nullptr;
+    QHash<const QMetaObject*, QObject*> m_features;
 };

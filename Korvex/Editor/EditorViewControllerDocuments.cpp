@@ -5,10 +5,12 @@
 #include "EditorFileWatchFeature.h"
 #include "EditorHighlightFeature.h"
 #include "EditorPaneHost.h"
+#include "EditorPaneTree.h"
 #include "EditorRootView.h"
 #include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "EditorWindowSession.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -36,8 +38,8 @@ void EditorViewController::setDocument(std::shared_ptr<Document> document)
 
 QList<std::shared_ptr<Document>> EditorViewController::windowDocuments() const
 {
-    if (tabBarController)
-        return tabBarController->documents();
+    if (m_tabBarController)
+        return m_tabBarController->documents();
     if (m_document)
         return {m_document};
     return {};
@@ -63,7 +65,7 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
         outgoing->scrollPosition = QPointF(0, textScrollOffset());
     }
     // A pane showing the incoming document takes the outgoing one: the two swap.
-    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
         if (document && host->document() == document)
             host->setDocument(outgoing);
     setDocument(document);
@@ -72,23 +74,23 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
     installDocumentUndoManager();
 
     // Only the shown tab, the tab just left and the tabs shown in panes keep their undo histories.
-    if (tabBarController) {
+    if (m_tabBarController) {
         QSet<const Document*> inPanes;
-        for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+        for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
             inPanes.insert(host->document().get());
-        for (const std::shared_ptr<Document>& tab : tabBarController->documents()) {
+        for (const std::shared_ptr<Document>& tab : m_tabBarController->documents()) {
             if (tab != document && tab != outgoing && !inPanes.contains(tab.get()))
                 tab->undoManager().removeAllActions();
         }
     }
-    m_fileWatch->refresh(false);
+    fileWatching().refresh(false);
     if (document && document->hasExternalChange) {
         Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
             if (self)
-                self->m_fileWatch->resolveIfNeeded(document);
+                self->fileWatching().resolveIfNeeded(document);
         });
     }
-    if (!isRestoringSession)
+    if (!m_session->isRestoring())
         focusEditorIfNeeded();
 }
 
@@ -100,7 +102,7 @@ void EditorViewController::documentDidChange()
         applyEditorStorage(std::make_shared<Platform::TextStorage>());
         return;
     }
-    m_highlight->clearTreeSitterTokens();
+    highlighting().clearTreeSitterTokens();
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
@@ -112,6 +114,29 @@ void EditorViewController::documentDidChange()
     updateStatusBar();
     ensureInitialTab();
     Q_EMIT m_events->documentShown(m_document);
+}
+
+bool EditorViewController::isReadyForUser() const
+{
+    return isUIBuilt && !m_session->isRestoring();
+}
+
+void EditorViewController::selectDocumentTab(const std::shared_ptr<Document>& document)
+{
+    if (m_tabBarController)
+        m_tabBarController->selectTab(*document);
+    // A strip that does not show the selected tab by itself leaves it to us.
+    if (m_document != document)
+        switchToDocument(document);
+}
+
+void EditorViewController::releasePaneEditorResources()
+{
+    stopEditorWork();
+    // The document keeps its text and history; the view lets go of both.
+    if (m_textView)
+        m_textView->setDocumentUndoManager({});
+    setDocument(nullptr);
 }
 
 bool EditorViewController::grantAndCheck(const QUrl& url)
@@ -127,17 +152,17 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
 {
     if (check == OpenCheck::needed && !grantAndCheck(url))
         return;
-    if (!tabBarController) {
+    if (!m_tabBarController) {
         openDocument(url, OpenCheck::done);
         return;
     }
-    if (tabBarController->selectTab(url)) {
+    if (m_tabBarController->selectTab(url)) {
         focusEditorIfNeeded();
         return;
     }
     // A large file still being read gets its tab when the read ends; asking
     // again meanwhile (a double click) must not open it twice.
-    if (m_opener->readingURLs().contains(url))
+    if (opener().readingURLs().contains(url))
         return;
     if (showsOnlyBlankDocument()) {
         openDocument(url, OpenCheck::done);
@@ -148,7 +173,7 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
 
 void EditorViewController::addTabReadFrom(const QUrl& url)
 {
-    m_opener->read(url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
+    opener().read(url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
 }
 
 void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile> file)
@@ -159,8 +184,8 @@ void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile
         return;
     }
     DocumentDefaults::noteRecentDocument(*document);
-    if (tabBarController)
-        tabBarController->addTab(document, true, true);
+    if (m_tabBarController)
+        m_tabBarController->addTab(document, true, true);
     else
         m_host.openInNewWindow(url);
 }
@@ -173,13 +198,13 @@ void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
         return;
     // Unsaved edits are never read over: another file goes beside them.
     if (m_document->isModified && m_document->fileURL != url) {
-        if (tabBarController)
+        if (m_tabBarController)
             addTabReadFrom(url);
         else
             m_host.openInNewWindow(url);
         return;
     }
-    m_opener->read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
+    opener().read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
         // The window moved on while a large file was read (another document shown,
         // or typing into this one): the file goes beside it instead.
         if (document != m_document || (document->isModified && document->fileURL != url)) {
@@ -196,7 +221,7 @@ void EditorViewController::showDocumentReadAgain(const Platform::Result<void>& r
         showError(read.error());
         return;
     }
-    markLoaded(*m_document);
+    m_session->markLoaded(*m_document);
     DocumentDefaults::noteRecentDocument(*m_document);
     m_document->selectedRange = {};
     m_document->cursorPosition = 0;
@@ -237,12 +262,12 @@ bool EditorViewController::confirmReloadDiscardingEdits()
 
 void EditorViewController::newTabAction()
 {
-    if (!tabBarController) {
+    if (!m_tabBarController) {
         m_host.newDocumentWindow();
         return;
     }
-    const bool fromPane = focusedPaneEditor() != this;
-    tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
+    const bool fromPane = m_panes->focusedEditor() != this;
+    m_tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
     // The new tab shows here, not in the pane that had the focus: so does the typing.
     if (fromPane && m_textView)
         m_textView->setFocus(Qt::OtherFocusReason);
@@ -250,8 +275,8 @@ void EditorViewController::newTabAction()
 
 void EditorViewController::ensureInitialTab()
 {
-    if (tabBarController && tabBarController->documents().isEmpty() && m_document)
-        tabBarController->addTab(m_document, false, true);
+    if (m_tabBarController && m_tabBarController->documents().isEmpty() && m_document)
+        m_tabBarController->addTab(m_document, false, true);
 }
 
 void EditorViewController::displayGeneratedContent(const QString& text, const QString& name)
@@ -353,7 +378,7 @@ void EditorViewController::recolourViewsOf(const std::shared_ptr<Document>& docu
     // that show it, here and in the other panes, that their colours are stale.
     if (document == m_document)
         scheduleSyntaxHighlight();
-    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(paneHosts)) {
+    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts()) {
         if (host->document() == document && host->editor())
             host->editor()->scheduleSyntaxHighlight();
     }
@@ -367,7 +392,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     const double offset = textScrollOffset();
     if (!document->read(*document->fileURL))
         return;
-    markLoaded(*document);
+    m_session->markLoaded(*document);
     if (!document->lastKnownModificationDate)
         document->lastKnownModificationDate = date;
     if (document == m_document && m_textView) {

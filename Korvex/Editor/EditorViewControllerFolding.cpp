@@ -5,6 +5,8 @@
 // redone reaches the display, and the full text comes back unchanged.
 #include "EditorViewController.h"
 
+#include "EditorPaneTree.h"
+
 #include "EditorTextView.h"
 #include "FoldedDisplay.h"
 
@@ -35,7 +37,7 @@ void EditorViewController::foldCurrentBlock()
         return;
     const QString source = foldedOriginalText.value_or(m_textView->string());
     const TextRange selection = m_textView->selectedRange();
-    qsizetype caret = foldsActive && !foldDisplayToOriginal.isEmpty()
+    qsizetype caret = m_foldsActive && !foldDisplayToOriginal.isEmpty()
         ? foldDisplayToOriginal[std::min<qsizetype>(foldDisplayToOriginal.size() - 1, selection.location)]
         : selection.location;
     caret = std::clamp<qsizetype>(caret, 0, source.size());
@@ -43,17 +45,17 @@ void EditorViewController::foldCurrentBlock()
     choice.source = source;
     choice.selection = selection;
     choice.caret = caret;
-    choice.foldsActive = foldsActive;
+    choice.foldsActive = m_foldsActive;
     const QString extension = foldExtension(m_document.get());
-    choice.candidates = foldRangeProvider ? foldRangeProvider(source, extension)
+    choice.candidates = m_foldRangeProvider ? m_foldRangeProvider(source, extension)
                                           : TreeSitterHighlighter::shared().foldRanges(source, extension);
-    choice.folded = foldedRanges;
+    choice.folded = m_foldedRanges;
     const std::optional<TextRange> block = choice.choose();
     if (!block) {
         QApplication::beep();
         return;
     }
-    QList<TextRange> ranges = foldedRanges;
+    QList<TextRange> ranges = m_foldedRanges;
     ranges.append(*block);
     applyFoldedDisplay(source, ranges, block->location);
 }
@@ -65,16 +67,16 @@ void EditorViewController::applyFoldedDisplay(const QString& original, const QLi
         return;
     FoldedDisplay display = FoldedDisplay::build(original, ranges, caretOriginal);
     if (display.applied.isEmpty()) {
-        if (foldsActive)
+        if (m_foldsActive)
             unfoldAllFolds();
         return;
     }
     // The display goes into a storage of its own; the document's stays as it is.
     m_foldedStorage = std::make_shared<Platform::TextStorage>(std::move(display.text));
     foldedOriginalText = original;
-    foldedRanges = display.applied;
+    m_foldedRanges = display.applied;
     foldDisplayToOriginal = std::move(display.displayToOriginal);
-    foldsActive = true;
+    m_foldsActive = true;
     // The gutter numbers the file's lines, not the display's.
     m_textView->setFileLineNumbers(std::move(display.lineNumbers));
     showFoldStorage(m_foldedStorage, display.caret);
@@ -84,11 +86,11 @@ void EditorViewController::showFoldStorage(const std::shared_ptr<Platform::TextS
 {
     isApplyingText = true;
     m_textView->setTextStorage(storage);
-    if (splitTextView)
-        splitTextView->setTextStorage(storage);
+    if (EditorTextView* split = m_panes->splitTextView())
+        split->setTextStorage(storage);
     m_textView->setSelectedRange(TextRange(std::min(storage->length(), caret), 0));
     isApplyingText = false;
-    setFoldedDisplayFlag(foldsActive);
+    setFoldedDisplayFlag(m_foldsActive);
     cachedDocumentHeight = 0;
     scheduleSyntaxHighlight();
     layoutBareEditor(false);
@@ -108,16 +110,16 @@ void EditorViewController::setFoldedDisplayFlag(bool folded)
     m_textView->onUnfoldRequest = folded ? std::function<void()>(unfold) : std::function<void()>();
     m_textView->isFoldedDisplay = folded;
     m_textView->rebuildLineStarts();
-    if (splitTextView) {
-        splitTextView->setFileLineNumbers(m_textView->fileLineNumbers());
-        splitTextView->isFoldedDisplay = folded;
-        splitTextView->rebuildLineStarts();
+    if (EditorTextView* split = m_panes->splitTextView()) {
+        split->setFileLineNumbers(m_textView->fileLineNumbers());
+        split->isFoldedDisplay = folded;
+        split->rebuildLineStarts();
     }
 }
 
 void EditorViewController::unfoldAllFolds()
 {
-    if (!foldsActive || !m_textView || !m_document)
+    if (!m_foldsActive || !m_textView || !m_document)
         return;
     const qsizetype displayCaret = m_textView->selectedRange().location;
     const std::shared_ptr<Platform::TextStorage> full = m_document->textStorage();
@@ -126,15 +128,15 @@ void EditorViewController::unfoldAllFolds()
         : foldDisplayToOriginal[std::min<qsizetype>(foldDisplayToOriginal.size() - 1, displayCaret)];
     m_foldedStorage.reset();
     foldedOriginalText.reset();
-    foldedRanges.clear();
+    m_foldedRanges.clear();
     foldDisplayToOriginal.clear();
-    foldsActive = false;
+    m_foldsActive = false;
     showFoldStorage(full, caret);
 }
 
 void EditorViewController::restoreFolds(const QList<TextRange>& ranges)
 {
-    if (!m_textView || foldsActive)
+    if (!m_textView || m_foldsActive)
         return;
     const QString text = m_textView->string();
     QList<TextRange> kept;
@@ -146,26 +148,9 @@ void EditorViewController::restoreFolds(const QList<TextRange>& ranges)
     applyFoldedDisplay(text, kept, kept.first().location);
 }
 
-void EditorViewController::restoreSplitAndFoldState()
+qsizetype EditorViewController::fullTextOffset(qsizetype shown) const
 {
-    if (restoreSplitVisible && !isSplitVisible) {
-        if (isMarkdownDocument())
-            createSplitEditor();
-        else
-            setPaneLayout(EditorPaneLayout::two);
-    }
-    if (!restoreFoldRanges.isEmpty())
-        restoreFolds(restoreFoldRanges);
-    restoreSplitVisible = false;
-    restoreFoldRanges.clear();
-}
-
-void EditorViewController::scheduleRestoreSplitAndFoldState()
-{
-    if (!restoreSplitVisible && restoreFoldRanges.isEmpty())
-        return;
-    Platform::Dispatch::mainAsyncAfter(0.9, [self = QPointer<EditorViewController>(this)] {
-        if (self)
-            self->restoreSplitAndFoldState();
-    });
+    if (!m_foldsActive || foldDisplayToOriginal.isEmpty())
+        return shown;
+    return foldDisplayToOriginal[std::min<qsizetype>(shown, foldDisplayToOriginal.size() - 1)];
 }

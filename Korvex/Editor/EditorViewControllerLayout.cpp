@@ -5,8 +5,7 @@
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorLayoutMetrics.h"
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
-#include "EditorPaneHost.h"
-#include "SplitDividerView.h"
+#include "EditorPaneTree.h"
 #include "SplitGeometry.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
@@ -26,11 +25,11 @@ using namespace EditorLayoutMetrics;
 
 double EditorViewController::chromeTopInset() const
 {
-    const double find = m_find->reservedHeight();
-    if (isPaneMode)
-        return find;
-    double inset = find + m_markdown->reservedHeight();
-    inset += !tabBarController || tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
+    const double findBar = find().reservedHeight();
+    if (m_isPaneMode)
+        return findBar;
+    double inset = findBar + markdown().reservedHeight();
+    inset += !m_tabBarController || m_tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
                                                                   : flatToolbarHeight;
     return inset;
 }
@@ -45,16 +44,16 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     const double viewHeight = m_view->height();
 
     // Frames below have their origin at the bottom left of the root view.
-    const double S = sidebarIsVisible ? sidebarPreferredWidth : 0;
-    const std::optional<PaneLayouts::GridFrames> grid = paneGridFrames();
-    const double M = isMinimapVisible && m_minimap->canDisplay() && !grid ? EditorMinimapFeature::width : 0;
+    const double S = m_sidebarIsVisible ? m_sidebarPreferredWidth : 0;
+    const std::optional<PaneLayouts::GridFrames> grid = m_panes->gridFrames();
+    const double M = m_isMinimapVisible && minimap().canDisplay() && !grid ? EditorMinimapFeature::width : 0;
     const double T = viewHeight - chromeTopInset();
-    const double B = isStatusBarVisible ? statusBarHeight : 0;
+    const double B = m_isStatusBarVisible ? statusBarHeight : 0;
     const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
     // The split slot's second column holds a second text view or the Markdown
     // preview; a preview alone on screen leaves the text no width.
-    const bool slotShown = isSplitVisible && (splitTextView || m_markdown->previewView());
-    const double P = slotShown ? SplitGeometry::columns(V, splitRatio).leftWidth : V;
+    const bool slotShown = m_panes->isSplitVisible() && (m_panes->splitTextView() || markdown().previewView());
+    const double P = slotShown ? SplitGeometry::columns(V, m_panes->splitRatio()).leftWidth : V;
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
     QRectF primary(S, B, P, E);
@@ -64,41 +63,41 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
                          std::max(grid->primary.width() - scrollerWidth, smallestLayoutWidth),
                          std::max(grid->primary.height() - PaneLayouts::headerHeight, smallestEditorHeight - 20));
     }
-    if (QWidget* strip = tabBarController ? tabBarController->view() : nullptr)
+    if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     // The find bar hangs directly under the chrome.
-    m_find->layoutFindBar(chromeTopInset() - m_find->reservedHeight() - m_markdown->reservedHeight());
+    find().layoutFindBar(chromeTopInset() - find().reservedHeight() - markdown().reservedHeight());
     // Above the editor area only, beside the sidebar rather than over its top.
-    m_markdown->layoutToolbar(m_view->frameFromBottomLeft(
-        QRectF(S, viewHeight - chromeTopInset(), V, m_markdown->reservedHeight())));
-    if (statusBarTextView) {
-        const int barWidth = statusBarTextView->width();
-        statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
+    markdown().layoutToolbar(m_view->frameFromBottomLeft(
+        QRectF(S, viewHeight - chromeTopInset(), V, markdown().reservedHeight())));
+    if (m_statusBarTextView) {
+        const int barWidth = m_statusBarTextView->width();
+        m_statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
         // The right text's tab stop is measured from the bar's width.
-        if (statusBarTextView->width() != barWidth)
+        if (m_statusBarTextView->width() != barWidth)
             updateStatusBar();
     }
     // The Markdown toolbar stands beside the sidebar, which keeps its full height.
-    layoutSidebar(S, B, std::max(T - B, 0.0) + m_markdown->reservedHeight());
+    layoutSidebar(S, B, std::max(T - B, 0.0) + markdown().reservedHeight());
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);
-    view.setVisible(!m_markdown->hidesText());
-    if (editorScroller) {
+    view.setVisible(!markdown().hidesText());
+    if (m_editorScroller) {
         const QRectF scrollerFrame = grid ? QRectF(primary.right(), primary.y(), scrollerWidth, primary.height())
                                           : QRectF(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
-        editorScroller->setGeometry(m_view->frameFromBottomLeft(scrollerFrame));
+        m_editorScroller->setGeometry(m_view->frameFromBottomLeft(scrollerFrame));
     }
 
     // The text container.
     const double L = std::max(view.width() - containerWidthLoss, smallestLayoutWidth);
-    const double C = isWordWrapEnabled ? L : unwrappedContainerWidth;
+    const double C = m_isWordWrapEnabled ? L : unwrappedContainerWidth;
     const bool widthChanged = std::abs(configuredContainerWidth - C) > 1;
     if (widthChanged) {
-        view.setWordWrap(isWordWrapEnabled);
+        view.setWordWrap(m_isWordWrapEnabled);
         configuredContainerWidth = C;
     }
-    if (isWordWrapEnabled)
+    if (m_isWordWrapEnabled)
         setHorizontalOffset(0);
 
     // The scroll range.
@@ -112,7 +111,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     if (storage.length() > largeTextThreshold)
         view.ensureLayoutForRect(QRectF(0, textScrollOffset(), L, std::max(visibleHeight, 1.0)));
     cachedDocumentHeight = std::max(visibleHeight, view.layoutManager().documentHeight() + extraHeightBelowText);
-    if (!isWordWrapEnabled) {
+    if (!m_isWordWrapEnabled) {
         const double widest = view.layoutManager().contentWidth();
         setHorizontalOffset(std::clamp(horizontalOffset(), 0.0,
                                         std::max(widest - view.width() + horizontalOverscroll, 0.0)));
@@ -121,25 +120,25 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     const double O = std::max(Hd - visibleHeight, 0.0);
     setTextScrollOffset(std::clamp(textScrollOffset(), 0.0, O));
 
-    view.wordWrapEnabled = isWordWrapEnabled;
+    view.wordWrapEnabled = m_isWordWrapEnabled;
     view.updateLineNumberLabels();
     view.updateHintLabels();
     if (relayoutAfterEditDepth == 0)
         view.update();
 
-    if (editorScroller) {
-        editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
-        editorScroller->setDoubleValue(O > 0 ? textScrollOffset() / O : 0);
-        editorScroller->setEnabled(O > 0);
-        editorScroller->setVisible(!m_markdown->hidesText());
+    if (m_editorScroller) {
+        m_editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
+        m_editorScroller->setDoubleValue(O > 0 ? textScrollOffset() / O : 0);
+        m_editorScroller->setEnabled(O > 0);
+        m_editorScroller->setVisible(!markdown().hidesText());
     }
     layoutSplitAndMinimap(S, B, E, V, grid.has_value());
     if (grid)
-        layoutPaneHosts(grid->panes, grid->primary);
+        m_panes->layoutHosts(grid->panes, grid->primary);
     else
-        layoutPaneHosts({}, std::nullopt);
+        m_panes->layoutHosts({}, std::nullopt);
     isLayingOut = false;
-    m_markdown->scheduleScrollSync(O);
+    markdown().scheduleScrollSync(O);
     announceScrollIfMoved();
 }
 
@@ -154,10 +153,10 @@ void EditorViewController::announceScrollIfMoved()
 
 void EditorViewController::scrollerChanged()
 {
-    if (!m_textView || !editorScroller)
+    if (!m_textView || !m_editorScroller)
         return;
     const double largest = std::max(cachedDocumentHeight - m_textView->height(), 0.0);
-    setTextScrollOffset(editorScroller->doubleValue() * largest);
+    setTextScrollOffset(m_editorScroller->doubleValue() * largest);
     layoutBareEditor(false);
     scheduleSyntaxHighlight();
 }
@@ -186,7 +185,7 @@ void EditorViewController::ensureCaretVisible()
     }
     if (cachedDocumentHeight < caret.bottom() + extraHeightBelowText)
         cachedDocumentHeight = caret.bottom() + 40;
-    if (!isWordWrapEnabled) {
+    if (!m_isWordWrapEnabled) {
         const double width = view.width() - view.textContainerInset().width();
         if (caret.left() < horizontalOffset())
             setHorizontalOffset(std::max(caret.left() - caretMargin, 0.0));
@@ -229,9 +228,9 @@ void EditorViewController::swapText(const std::function<void()>& swap)
 {
     cachedDocumentHeight = 0;
     // New text in the view ends a folded display without bringing it back.
-    foldsActive = false;
+    m_foldsActive = false;
     foldedOriginalText.reset();
-    foldedRanges.clear();
+    m_foldedRanges.clear();
     foldDisplayToOriginal.clear();
     m_foldedStorage.reset();
     setFoldedDisplayFlag(false);
@@ -266,37 +265,9 @@ void EditorViewController::setDocumentScrollPosition(QPointF position)
 
 void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, double V, bool grid)
 {
-    if (splitTextView) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(V, splitRatio);
-        splitTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(S + columns.rightX, B, columns.rightWidth, E)));
-        splitTextView->setVisible(!grid);
-        splitTextView->setWordWrap(isWordWrapEnabled);
-        splitTextView->setContentOffset(textScrollOffset());
-        splitTextView->updateLineNumberLabels();
-        splitTextView->updateHintLabels();
-        splitTextView->update();
-        if (splitDivider) {
-            splitDivider->setGeometry(m_view->frameFromBottomLeft(
-                QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
-            splitDivider->setVisible(isSplitVisible && !grid && m_textView->isVisible());
-            splitDivider->raise();
-        }
-    } else if (QWidget* preview = m_markdown->previewView()) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(V, splitRatio);
-        const bool alone = m_markdown->hidesText();
-        const QRectF frame = alone ? QRectF(S, B, V, E) : QRectF(S + columns.rightX, B, columns.rightWidth, E);
-        preview->setGeometry(m_view->frameFromBottomLeft(frame));
-        preview->setVisible(!grid);
-        ensureSplitDivider();
-        splitDivider->setGeometry(m_view->frameFromBottomLeft(
-            QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
-        splitDivider->setVisible(!grid && !alone);
-        splitDivider->raise();
-    } else if (splitDivider) {
-        splitDivider->hide();
-    }
-    m_minimap->layout(m_view->frameFromBottomLeft(QRectF(S + V, B, EditorMinimapFeature::width, E)),
-                      isMinimapVisible && m_minimap->canDisplay() && !grid);
+    m_panes->layoutSplit(S, B, E, V, grid);
+    minimap().layout(m_view->frameFromBottomLeft(QRectF(S + V, B, EditorMinimapFeature::width, E)),
+                      m_isMinimapVisible && minimap().canDisplay() && !grid);
 }
 
 // The main text view holds the offsets; without one there is nothing to scroll.

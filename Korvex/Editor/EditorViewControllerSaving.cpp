@@ -2,6 +2,8 @@
 // closing tabs and the tear-down of a closing window.
 #include "EditorViewController.h"
 
+#include "EditorPaneTree.h"
+
 #include "EditorClosedTabsFeature.h"
 #include "EditorFileWatchFeature.h"
 #include <Korvex/Editor/Find/EditorFindFeature.h>
@@ -12,6 +14,7 @@
 #include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "EditorWindowSession.h"
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
 
 #include <Korvex/Appearance/Localization.h>
@@ -49,7 +52,7 @@ bool EditorViewController::writeDocument(const std::shared_ptr<Document>& docume
         return false;
     }
     // The file now holds the document's text: it may be written in place again.
-    markLoaded(*document);
+    m_session->markLoaded(*document);
     DocumentDefaults::noteRecentDocument(*document);
     return true;
 }
@@ -60,7 +63,7 @@ void EditorViewController::saveDocument()
     if (!document)
         return;
     // A file that could not be read is never written over: it is saved elsewhere.
-    if (!document->fileURL || !document->fileURL->isLocalFile() || isUnloaded(*document)) {
+    if (!document->fileURL || !document->fileURL->isLocalFile() || m_session->isUnloaded(*document)) {
         saveAs();
         return;
     }
@@ -114,10 +117,10 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
 {
     if (!document)
         return false;
-    if (document->fileURL && document->fileURL->isLocalFile() && !isUnloaded(*document)) {
+    if (document->fileURL && document->fileURL->isLocalFile() && !m_session->isUnloaded(*document)) {
         if (!writeDocument(document, *document->fileURL, true))
             return false;
-        m_fileWatch->suppressChecks(2);
+        fileWatching().suppressChecks(2);
     } else {
         Platform::SavePanel panel = makeSavePanel(*document);
         if (panel.runModal() != Platform::ModalResponse::ok || panel.url().isEmpty())
@@ -140,8 +143,8 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
 
 bool EditorViewController::confirmClose(const Document& document)
 {
-    if (closeConfirmationHandlerForTesting)
-        return closeConfirmationHandlerForTesting(document);
+    if (m_closeConfirmationHandlerForTesting)
+        return m_closeConfirmationHandlerForTesting(document);
     if (!document.isModified)
         return true;
     Platform::Alert alert;
@@ -176,11 +179,11 @@ void EditorViewController::prepareForWindowClose()
         if (document->fileURL)
             m_host.forgetDiagnostics(document->fileURL->adjusted(QUrl::NormalizePathSegments));
     }
-    if (tabBarController)
-        tabBarController->clearTabs();
+    if (m_tabBarController)
+        m_tabBarController->clearTabs();
     if (m_textView)
         m_textView->fallbackUndoManager().removeAllActions();
-    m_closedTabs->clear();
+    closedTabs().clear();
     m_document.reset();
     isApplyingText = true;
     if (m_textView)
@@ -197,19 +200,19 @@ void EditorViewController::stopEditorWork()
 void EditorViewController::closeCurrentTabAction()
 {
     // A pane's editor has no strip of its own and never closes the window.
-    if (isPaneMode)
+    if (m_isPaneMode)
         return;
     // Sent while an extra pane has the focus, the command means that pane's tab;
     // the pane is left empty and the typing goes back to this editor.
-    if (EditorViewController* pane = focusedPaneEditor(); pane != this) {
+    if (EditorViewController* pane = m_panes->focusedEditor(); pane != this) {
         if (const std::shared_ptr<Document> shown = pane->document();
-            shown && tabBarController && tabBarController->closeTab(*shown) && m_textView)
+            shown && m_tabBarController && m_tabBarController->closeTab(*shown) && m_textView)
             m_textView->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (tabBarController && tabBarController->documents().size() > 1) {
-        if (const std::shared_ptr<Document> selected = tabBarController->selectedDocument()) {
-            tabBarController->closeTab(*selected);
+    if (m_tabBarController && m_tabBarController->documents().size() > 1) {
+        if (const std::shared_ptr<Document> selected = m_tabBarController->selectedDocument()) {
+            m_tabBarController->closeTab(*selected);
             focusEditorIfNeeded();
             return;
         }
@@ -225,15 +228,15 @@ void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document
     RecoveryStore::remove(document->tabID);
     SessionFileStore::removeSidecar(document->tabID);
     // A pane that showed the closed tab is left empty.
-    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts)
+    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
         if (host->document() == document)
             host->setDocument(nullptr);
-    if (!tabBarController || tabBarController->documents().size() != 1)
+    if (!m_tabBarController || m_tabBarController->documents().size() != 1)
         return;
-    const std::shared_ptr<Document> remaining = tabBarController->selectedDocument();
+    const std::shared_ptr<Document> remaining = m_tabBarController->selectedDocument();
     if (remaining && !remaining->fileURL && !remaining->isModified && remaining->content().isEmpty()) {
         releaseTransientDocumentCaches();
-        discardPaneEditors();
+        m_panes->discardPaneEditors();
         compactEditorStorageAfterClosingAll();
     }
 }
@@ -251,8 +254,8 @@ void EditorViewController::releaseTransientDocumentCaches()
 
 bool EditorViewController::transientCachesEmptyForTesting() const
 {
-    const MinimapImageView* minimapView = m_minimap->view();
-    return m_highlight->treeSitterTokens().empty() && m_find->findController().highlightRanges().empty()
+    const MinimapImageView* minimapView = minimap().view();
+    return highlighting().treeSitterTokens().empty() && find().findController().highlightRanges().empty()
         && (!minimapView || minimapView->image().isNull());
 }
 

@@ -11,53 +11,53 @@
 
 void EditorViewController::setSidebarVisible(bool visible)
 {
-    sidebarIsVisible = visible;
-    if (sidebarController) {
-        if (QWidget* sidebar = sidebarController->sidebarView())
+    m_sidebarIsVisible = visible;
+    if (m_sidebarController) {
+        if (QWidget* sidebar = m_sidebarController->sidebarView())
             sidebar->setVisible(visible);
-        if (QWidget* handle = sidebarController->sidebarResizeHandle())
+        if (QWidget* handle = m_sidebarController->sidebarResizeHandle())
             handle->setVisible(visible);
     }
-    if (tabBarController)
-        tabBarController->setSidebarButtonActive(visible);
+    if (m_tabBarController)
+        m_tabBarController->setSidebarButtonActive(visible);
     layoutBareEditor(false);
-    if (visible && sidebarController) {
-        sidebarController->sidebarDidBecomeVisible();
+    if (visible && m_sidebarController) {
+        m_sidebarController->sidebarDidBecomeVisible();
         bringChromeToFront();
     }
 }
 
 void EditorViewController::toggleSidebarAction()
 {
-    setSidebarVisible(!sidebarIsVisible);
+    setSidebarVisible(!m_sidebarIsVisible);
 }
 
 void EditorViewController::setSidebarWidth(double width)
 {
-    sidebarPreferredWidth = SidebarWidthRule::clamped(width);
-    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), sidebarPreferredWidth);
+    m_sidebarPreferredWidth = SidebarWidthRule::clamped(width);
+    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), m_sidebarPreferredWidth);
     layoutBareEditor(false);
 }
 
 void EditorViewController::layoutSidebar(double width, double bottom, double height)
 {
-    if (!sidebarController || !m_view)
+    if (!m_sidebarController || !m_view)
         return;
-    QWidget* sidebar = sidebarController->sidebarView();
-    QWidget* handle = sidebarController->sidebarResizeHandle();
-    if (sidebar && sidebarIsVisible)
+    QWidget* sidebar = m_sidebarController->sidebarView();
+    QWidget* handle = m_sidebarController->sidebarResizeHandle();
+    if (sidebar && m_sidebarIsVisible)
         sidebar->setGeometry(m_view->frameFromBottomLeft(QRectF(0, bottom, width, height)));
-    if (handle && sidebarIsVisible)
+    if (handle && m_sidebarIsVisible)
         handle->setGeometry(m_view->frameFromBottomLeft(
             QRectF(SidebarWidthRule::handleX(width), bottom, SidebarWidthRule::handleWidth, height)));
 }
 
 void EditorViewController::raiseSidebar()
 {
-    if (!sidebarController)
+    if (!m_sidebarController)
         return;
-    if (QWidget* sidebar = sidebarController->sidebarView(); sidebar && sidebarIsVisible)
+    if (QWidget* sidebar = m_sidebarController->sidebarView(); sidebar && m_sidebarIsVisible)
         sidebar->raise();
-    if (QWidget* handle = sidebarController->sidebarResizeHandle(); handle && sidebarIsVisible)
+    if (QWidget* handle = m_sidebarController->sidebarResizeHandle(); handle && m_sidebarIsVisible)
         handle->raise();
 }

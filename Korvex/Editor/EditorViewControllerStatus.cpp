@@ -2,6 +2,8 @@
 // and selection change.
 #include "EditorViewController.h"
 
+#include "EditorPaneTree.h"
+
 #include <Platform/Foundation/UndoManager.h>
 
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
@@ -29,49 +31,50 @@
 
 void EditorViewController::updateStatusBar()
 {
-    if (!statusBarTextView)
+    if (!m_statusBarTextView)
         return;
     const QMap<QString, QString>& colors = resolvedEditorTheme().colors;
     const QPalette palette = QApplication::palette();
-    statusBarTextView->backgroundColor = EditorThemeColors::role(colors, QStringLiteral("lineNumberBackground"),
+    m_statusBarTextView->backgroundColor = EditorThemeColors::role(colors, QStringLiteral("lineNumberBackground"),
                                                                  QStringLiteral("#f6f8fa"), palette.color(QPalette::Window));
-    statusBarTextView->secondaryColor = EditorThemeColors::role(colors, QStringLiteral("lineNumber"),
+    m_statusBarTextView->secondaryColor = EditorThemeColors::role(colors, QStringLiteral("lineNumber"),
                                                                 QStringLiteral("#6e7781"), palette.color(QPalette::PlaceholderText));
-    statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
+    m_statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
                                                               QStringLiteral("#000000"), palette.color(QPalette::WindowText));
-    if (const QString reading = m_opener ? m_opener->statusText() : QString(); !reading.isEmpty()) {
-        statusBarTextView->setContent(reading, QString(), 0);
+    const bool opening = feature(EditorFileOpener::staticMetaObject) != nullptr;
+    if (const QString reading = opening ? opener().statusText() : QString(); !reading.isEmpty()) {
+        m_statusBarTextView->setContent(reading, QString(), 0);
         return;
     }
     // The bar tells about the pane the user works in.
-    const EditorViewController& source = *focusedPaneEditor();
+    const EditorViewController& source = *m_panes->focusedEditor();
     const std::shared_ptr<Document>& document = source.m_document;
     EditorTextView* textView = source.m_textView;
     if (!document || !textView) {
-        statusBarTextView->clear();
+        m_statusBarTextView->clear();
         return;
     }
     const Platform::TextRange selection = textView->selectedRange();
     StatusLine::Inputs inputs;
     // While folded the caret is told in the file's lines and columns.
-    inputs.caret = source.foldsActive && !source.foldDisplayToOriginal.isEmpty()
+    inputs.caret = source.m_foldsActive && !source.foldDisplayToOriginal.isEmpty()
         ? StatusLine::caretPosition(*document->textStorage(),
                                     source.foldDisplayToOriginal[std::min<qsizetype>(
                                         selection.location, source.foldDisplayToOriginal.size() - 1)])
         : StatusLine::caretPosition(*textView->textStorage(), selection.location);
     inputs.selectionLength = selection.length;
     inputs.extraCarets = qsizetype(textView->extraCursors().size() + textView->extraSelections().size());
-    inputs.foldsActive = source.foldsActive;
-    inputs.isSplit = isSplitVisible;
+    inputs.foldsActive = source.m_foldsActive;
+    inputs.isSplit = m_panes->isSplitVisible();
     inputs.isModified = document->isModified;
-    source.m_language->statusInputs(inputs);
+    source.language().statusInputs(inputs);
     const QString extension = source.documentExtension();
     const QString right = StatusLine::rightText(document->encoding.shownName(), document->lineEnding,
                                                 languageDisplayName(extension));
     // The tab stop is measured from the text inset, as the bar's text starts there.
-    const qreal stop = StatusLine::tabStop(statusBarTextView->width(), statusBarTextView->textAdvance(right))
+    const qreal stop = StatusLine::tabStop(m_statusBarTextView->width(), m_statusBarTextView->textAdvance(right))
                      - StatusBarTextView::horizontalInset;
-    statusBarTextView->setContent(StatusLine::leftText(inputs), right, stop);
+    m_statusBarTextView->setContent(StatusLine::leftText(inputs), right, stop);
 }
 
 QString EditorViewController::documentExtension() const
@@ -114,15 +117,15 @@ bool EditorViewController::isMarkdownDocument() const
 
 void EditorViewController::syncTab(const Document& document)
 {
-    if (tabBarController)
-        tabBarController->syncTab(document);
+    if (m_tabBarController)
+        m_tabBarController->syncTab(document);
 }
 
 void EditorViewController::updateWindowTitle()
 {
-    if (isPaneMode) {
-        if (paneModeOnStateChange)
-            paneModeOnStateChange();
+    if (m_isPaneMode) {
+        if (m_paneModeOnStateChange)
+            m_paneModeOnStateChange();
         return;
     }
     QWidget* top = window();
@@ -142,13 +145,14 @@ bool EditorViewController::takesTypedText(const QWidget* focused) const
     if (!focused)
         return false;
     return focused == m_textView || qobject_cast<const Platform::TextView*>(focused)
-        || qobject_cast<const QLineEdit*>(focused) || (m_markdown && m_markdown->editablePageHolds(focused));
+        || qobject_cast<const QLineEdit*>(focused)
+        || (feature(EditorMarkdownMode::staticMetaObject) && markdown().editablePageHolds(focused));
 }
 
 void EditorViewController::focusEditorIfNeeded()
 {
     QWidget* top = window();
-    if (isPaneMode || !top || !m_textView)
+    if (m_isPaneMode || !top || !m_textView)
         return;
     top->setLayoutDirection(Qt::LeftToRight);
     Localization::enforceEditorLTR(top);
@@ -176,7 +180,7 @@ void EditorViewController::textDidChange()
 {
     if (isApplyingText)
         return;
-    if (foldsActive) {
+    if (m_foldsActive) {
         unfoldAllFolds();
         return;
     }
@@ -195,8 +199,8 @@ void EditorViewController::textDidChange()
     updateStatusBar();
     layoutBareEditor(false);
     ensureCaretVisible();
-    if (paneModeOnStateChange)
-        paneModeOnStateChange();
+    if (m_paneModeOnStateChange)
+        m_paneModeOnStateChange();
     if (m_textView)
         Q_EMIT m_events->textChanged(m_textView->lastAnnouncedChange());
 }
@@ -240,7 +244,7 @@ void EditorViewController::refreshBookmarkHighlights()
 {
     if (!m_textView || !m_document)
         return;
-    for (EditorTextView* view : {m_textView.data(), splitTextView.data()}) {
+    for (EditorTextView* view : {m_textView.data(), m_panes->splitTextView()}) {
         if (view)
             BookmarkHighlights::paint(*view, m_document->bookmarks());
     }

@@ -18,7 +18,7 @@ using namespace KeyEquivalents;
 // The tab strip's mark: shown while the window has a strip that is not hidden.
 bool tabStripShown(const EditorViewController& editor)
 {
-    QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+    QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
     return strip && !strip->isHidden();
 }
 
@@ -40,7 +40,7 @@ void TabWindowCommands::registerCommands(CommandRegistry& registry)
     registry.describe(commandSpecs);
     const auto addForStrip = [&](const char* selector, void (EditorTabStrip::*operation)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [operation](const CommandContext& context) {
-            if (EditorTabStrip* strip = context.editor->tabBarController)
+            if (EditorTabStrip* strip = context.editor->tabBarController())
                 (strip->*operation)();
         });
     };
@@ -51,7 +51,7 @@ void TabWindowCommands::registerCommands(CommandRegistry& registry)
 
     registry.add(QString::fromLatin1(EditorCommandIds::toggleTabBar), CommandReceiver::editor, [](const CommandContext& context) {
         EditorViewController& editor = *context.editor;
-        QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+        QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
         if (!strip)
             return;
         strip->setHidden(!strip->isHidden());

@@ -26,10 +26,10 @@ bool storedSetting(const char* key, bool fallback)
 }
 constexpr CommandCheckMark lineNumbersMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowLineNumbers", true); }>;
 constexpr CommandCheckMark invisiblesMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowInvisibles", false); }>;
-constexpr CommandCheckMark minimapMark = &editorMark<[](const EditorViewController& editor) { return editor.isMinimapVisible; }>;
-constexpr CommandCheckMark statusBarMark = &editorMark<[](const EditorViewController& editor) { return editor.isStatusBarVisible; }>;
+constexpr CommandCheckMark minimapMark = &editorMark<[](const EditorViewController& editor) { return editor.isMinimapVisible(); }>;
+constexpr CommandCheckMark statusBarMark = &editorMark<[](const EditorViewController& editor) { return editor.isStatusBarVisible(); }>;
 constexpr CommandCheckMark highlightingMark = &editorMark<[](const EditorViewController&) { return storedSetting("HighlightingEnabled", true); }>;
-constexpr CommandCheckMark wordWrapMark = &editorMark<[](const EditorViewController& editor) { return editor.isWordWrapEnabled; }>;
+constexpr CommandCheckMark wordWrapMark = &editorMark<[](const EditorViewController& editor) { return editor.isWordWrapEnabled(); }>;
 constexpr CommandCheckMark autoIndentMark = &editorMark<[](const EditorViewController&) { return storedSetting("AutoIndent", true); }>;
 constexpr CommandCheckMark softTabsMark = &editorMark<[](const EditorViewController&) { return storedSetting("SoftTabs", true); }>;
 

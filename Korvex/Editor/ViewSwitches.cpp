@@ -4,6 +4,7 @@
 #include "EditorHighlightFeature.h"
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorViewController.h"
+#include "EditorPaneTree.h"
 #include "StatusBarTextView.h"
 
 #include <Platform/Foundation/UserDefaults.h>
@@ -22,8 +23,8 @@ std::vector<EditorTextView*> textViews(EditorViewController& editor)
     std::vector<EditorTextView*> views;
     if (EditorTextView* main = editor.editorTextView())
         views.push_back(main);
-    if (editor.splitTextView)
-        views.push_back(editor.splitTextView);
+    if (editor.panes().splitTextView())
+        views.push_back(editor.panes().splitTextView());
     return views;
 }
 
@@ -57,7 +58,7 @@ void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
 {
     store("ShowMinimap", shown);
     // The layout shows or hides the minimap view.
-    editor.isMinimapVisible = shown;
+    editor.setMinimapVisible(shown);
     editor.layoutBareEditor(false);
     if (!shown) {
         editor.minimap().release();
@@ -69,10 +70,10 @@ void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
 
 void ViewSwitches::setStatusBar(EditorViewController& editor, bool shown)
 {
-    editor.isStatusBarVisible = shown;
+    editor.setStatusBarVisible(shown);
     store("ShowStatusBar", shown);
-    if (editor.statusBarTextView)
-        editor.statusBarTextView->setVisible(shown);
+    if (editor.statusBarTextView())
+        editor.statusBarTextView()->setVisible(shown);
     editor.layoutBareEditor(false);
     editor.updateStatusBar();
 }
@@ -92,7 +93,7 @@ void ViewSwitches::setHighlighting(EditorViewController& editor, bool enabled)
 
 void ViewSwitches::setWordWrap(EditorViewController& editor, bool enabled)
 {
-    editor.isWordWrapEnabled = enabled;
+    editor.setWordWrapEnabled(enabled);
     store("WordWrap", enabled);
     editor.layoutBareEditor(false);
 }

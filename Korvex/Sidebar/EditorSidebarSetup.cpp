@@ -98,7 +98,7 @@ SidebarColors themeColors()
 
 SidebarViewController* setupSidebar(EditorViewController& editor, SidebarHost& host)
 {
-    if (editor.isPaneMode)
+    if (editor.isPaneMode())
         return nullptr;
     auto* sidebar = new SidebarViewController(host, &editor);
     sidebar->delegate = new EditorSidebarDelegate(editor, sidebar);
@@ -110,12 +110,12 @@ SidebarViewController* setupSidebar(EditorViewController& editor, SidebarHost& h
     const QPointer<EditorViewController> weak(&editor);
     handle->onDrag = [weak](double delta) {
         if (weak)
-            weak->setSidebarWidth(weak->sidebarPreferredWidth + delta);
+            weak->setSidebarWidth(weak->sidebarPreferredWidth() + delta);
     };
     sidebar->setResizeHandle(handle);
-    editor.sidebarController = sidebar;
-    editor.sidebarIsVisible = false;
-    if (auto* strip = dynamic_cast<TabBarController*>(editor.tabBarController)) {
+    editor.setSidebarController(sidebar);
+    editor.markSidebarVisible(false);
+    if (auto* strip = dynamic_cast<TabBarController*>(editor.tabBarController())) {
         strip->onSidebarPressed = [weak] {
             if (weak)
                 weak->toggleSidebarAction();

@@ -60,7 +60,7 @@ using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
 const CommandSpec commandSpecs[] = {
-    {.id = SidebarCommandIds::toggleSidebarAction, .title = "顯示側邊欄", .key = key(ctrl | cmd, "0").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0)), .paletteTitle = "切換側邊欄", .toolbar = {.icon = "layout-sidebar"}, .checked = &EditorCommands::editorMark<[](const EditorViewController& editor) { return editor.sidebarIsVisible; }>, .actsOnWindow = true},
+    {.id = SidebarCommandIds::toggleSidebarAction, .title = "顯示側邊欄", .key = key(ctrl | cmd, "0").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0)), .paletteTitle = "切換側邊欄", .toolbar = {.icon = "layout-sidebar"}, .checked = &EditorCommands::editorMark<[](const EditorViewController& editor) { return editor.sidebarIsVisible(); }>, .actsOnWindow = true},
     {.id = SidebarCommandIds::revealCurrentFile, .title = "在側邊欄顯示目前檔案", .key = key(shift | cmd, "e"), .image = "sidebar.left", .toolbar = {.symbol = "scope"}, .actsOnWindow = true},
     {.id = SidebarCommandIds::filterSidebar, .title = "搜尋側邊欄…", .key = key(ctrl | cmd, "f").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E)), .image = "line.3.horizontal.decrease.circle", .toolbar = {.symbol = "line.3.horizontal.decrease.circle"}, .actsOnWindow = true},
     {.id = SidebarCommandIds::clearSidebarFilter, .title = "清除側邊欄篩選", .toolbar = {.symbol = "xmark.circle"}, .actsOnWindow = true},

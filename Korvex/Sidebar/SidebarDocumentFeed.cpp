@@ -42,7 +42,7 @@ SidebarDocumentFeed::SidebarDocumentFeed(EditorViewController& editor, SidebarVi
 void SidebarDocumentFeed::refresh()
 {
     // A hidden sidebar is fed when it is shown: parsing for nobody costs typing time.
-    if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible)
+    if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible())
         return;
     m_editor->language().requestOutlineUpdate();
     refreshDiagnostics();
@@ -50,7 +50,7 @@ void SidebarDocumentFeed::refresh()
 
 void SidebarDocumentFeed::refreshDiagnostics()
 {
-    if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible)
+    if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible())
         return;
     // Every reported file of every window, server and lint alike; without such a
     // list, this editor's own file.

@@ -84,7 +84,7 @@ SidebarViewController::~SidebarViewController()
 
 SidebarViewController* SidebarViewController::of(const EditorViewController& editor)
 {
-    return dynamic_cast<SidebarViewController*>(editor.sidebarController);
+    return dynamic_cast<SidebarViewController*>(editor.sidebarController());
 }
 
 QWidget* SidebarViewController::view() const { return m_textView; }

@@ -77,7 +77,7 @@ private:
 
 FlatToolbarView* FlatToolbarSetup::setupFlatToolbar(EditorViewController& editor, ToolbarCommandHost& host)
 {
-    if (editor.isPaneMode)
+    if (editor.isPaneMode())
         return nullptr;
     if (FlatToolbarView* existing = FlatToolbarView::of(editor))
         return existing;

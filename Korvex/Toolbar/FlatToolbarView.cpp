@@ -162,7 +162,7 @@ void FlatToolbarView::refreshState()
         it.value()->setEnabled(ToolbarItemState::isEnabled(*m_editor, it.key(), facts, m_host));
 
     const int iconSize = FlatToolbarLayout::metrics(smallToolbar()).iconSize;
-    const bool wordWrap = m_editor->isWordWrapEnabled;
+    const bool wordWrap = m_editor->isWordWrapEnabled();
     if (m_lastWordWrap != wordWrap) {
         m_lastWordWrap = wordWrap;
         if (FlatToolbarButton* button = m_buttons.value(FlatToolbarItemID::wordWrap))

@@ -19,9 +19,9 @@ ToolbarEditorFacts ToolbarItemState::facts(const EditorViewController& editor, c
         facts.documentModified = document->isModified;
         facts.documentHasFile = document->fileURL.has_value();
     }
-    if (editor.tabBarController) {
+    if (editor.tabBarController()) {
         std::vector<bool> modified;
-        for (const std::shared_ptr<Document>& document : editor.tabBarController->documents())
+        for (const std::shared_ptr<Document>& document : editor.tabBarController()->documents())
             modified.push_back(document && document->isModified);
         facts.tabsModified = std::move(modified);
     }

@@ -7,6 +7,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -97,7 +98,7 @@ public:
             return QStringLiteral("<missing>");
         m_view.setSelectedRange(Platform::TextRange{start(line), 0});
         m_editor.updateStatusBar();
-        return m_editor.statusBarTextView ? m_editor.statusBarTextView->string() : QString();
+        return m_editor.statusBarTextView() ? m_editor.statusBarTextView()->string() : QString();
     }
     static QString expectedStatus(qsizetype line)
     {
@@ -153,6 +154,7 @@ private:
 void SelfTestRunner::testLineNumbersAcrossEdits()
 {
     EditorViewController editor(SelfTestHosts::editor());
+    EditorFeatures::install(editor);
     QMainWindow window;
     window.setCentralWidget(editor.view());
     QStringList numbers;
@@ -324,6 +326,7 @@ void SelfTestRunner::testLineNumbersAcrossEdits()
 void SelfTestRunner::testEditorScroller()
 {
     EditorViewController editor(SelfTestHosts::editor());
+    EditorFeatures::install(editor);
     editor.view();
     auto document = std::make_shared<Document>();
     document->untitledName = QStringLiteral("Scroll.txt");
@@ -336,7 +339,7 @@ void SelfTestRunner::testEditorScroller()
     editor.layoutBareEditor(false);
     MemoryAuditRunner::pump(0.2);
 
-    EditorScroller* scroller = editor.editorScroller;
+    EditorScroller* scroller = editor.editorScroller();
     if (!scroller) {
         check(false, QStringLiteral("Editor scroller exists"));
         return;

@@ -10,6 +10,7 @@
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/ViewSwitches.h>
 
 #include <QAction>
@@ -53,11 +54,11 @@ void SelfTestRunner::testFeatureSweep()
     check(!document->bookmarks().contains(1), QStringLiteral("Bookmark toggles back off"));
 
     window.perform("menuToggleSplitEditor:");
-    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::two; });
-    check(editor.paneLayout == EditorPaneLayout::two, QStringLiteral("Split editor opens a second pane"));
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.panes().layout() == EditorPaneLayout::two; });
+    check(editor.panes().layout() == EditorPaneLayout::two, QStringLiteral("Split editor opens a second pane"));
     window.perform("menuToggleSplitEditor:");
-    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::single; });
-    check(editor.paneLayout == EditorPaneLayout::single, QStringLiteral("Split editor returns to one pane"));
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.panes().layout() == EditorPaneLayout::single; });
+    check(editor.panes().layout() == EditorPaneLayout::single, QStringLiteral("Split editor returns to one pane"));
 
     // Another encoding first, so that the check sees the command's effect.
     const std::vector<TextEncoding>& encodings = TextEncoding::all();
@@ -75,12 +76,12 @@ void SelfTestRunner::testFeatureSweep()
     lineEndingItem.setData(QStringLiteral("lf"));
     window.perform("menuSetLineEnding:", &lineEndingItem);
 
-    const bool statusBarShown = editor.isStatusBarVisible;
+    const bool statusBarShown = editor.isStatusBarVisible();
     ViewSwitches::setStatusBar(editor, !statusBarShown);
-    check(editor.isStatusBarVisible != statusBarShown, QStringLiteral("Status bar toggles"));
-    ViewSwitches::setStatusBar(editor, !editor.isStatusBarVisible);
+    check(editor.isStatusBarVisible() != statusBarShown, QStringLiteral("Status bar toggles"));
+    ViewSwitches::setStatusBar(editor, !editor.isStatusBarVisible());
 
-    QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+    QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
     const bool stripHidden = strip && strip->isHidden();
     window.perform("menuToggleTabBar:");
     check(strip && strip->isHidden() != stripHidden, QStringLiteral("Tab bar toggles"));

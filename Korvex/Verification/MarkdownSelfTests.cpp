@@ -14,10 +14,12 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorCommands.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Markdown/MarkdownHeadingOutline.h>
 #include <Korvex/Markdown/MarkdownLint.h>
@@ -87,7 +89,7 @@ QString flag(bool value)
 
 std::unique_ptr<EditorViewController> makeEditor()
 {
-    auto editor = std::make_unique<EditorViewController>(SelfTestHosts::editor());
+    auto editor = EditorFeatures::makeEditor(SelfTestHosts::editor());
     editor->view();
     return editor;
 }
@@ -164,9 +166,9 @@ void SelfTestRunner::testMarkdownPreview()
     e1->markdown().togglePreviewOnly();
     e1->switchToDocument(makeDocument(QStringLiteral("/tmp/Preview.txt"), QStringLiteral("plain text")));
     const auto splitDetail = [](const EditorViewController& editor) {
-        return QStringLiteral("split=%1 preview=%2").arg(flag(editor.isSplitVisible), flag(editor.markdown().preview()));
+        return QStringLiteral("split=%1 preview=%2").arg(flag(editor.panes().isSplitVisible()), flag(editor.markdown().preview()));
     };
-    check(!e1->isSplitVisible && !e1->markdown().preview(),
+    check(!e1->panes().isSplitVisible() && !e1->markdown().preview(),
           QStringLiteral("Changing from a Markdown preview to a text document closes the split"),
           [&] { return splitDetail(*e1); });
 
@@ -185,12 +187,12 @@ void SelfTestRunner::testMarkdownPreview()
         e2->saveDocumentAs();
         MemoryAuditRunner::pumpUntil([&] {
             return e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
-                && !e2->isSplitVisible;
+                && !e2->panes().isSplitVisible();
         });
         Platform::SavePanel::answerHookForTesting = previousHook;
     }
     check(e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
-              && !e2->isSplitVisible,
+              && !e2->panes().isSplitVisible(),
           QStringLiteral("Saving a Markdown document as text hides the Markdown UI"), [&] {
               const MarkdownToolbarView* toolbar = e2->markdown().toolbar();
               return QStringLiteral("hidden=%1 preview=%2")
@@ -205,24 +207,24 @@ void SelfTestRunner::testMarkdownPreview()
     auto d4 = makeDocument(QStringLiteral("/tmp/ClosePreview.md"), QStringLiteral("# Close"));
     auto replacement = makeDocument(std::nullopt, QStringLiteral("plain"), QStringLiteral("Replacement"));
     // A new window comes with a blank tab: the Markdown document takes its place.
-    if (e3.tabBarController)
-        e3.tabBarController->clearTabs();
+    if (e3.tabBarController())
+        e3.tabBarController()->clearTabs();
     e3.setDocument(d4);
     e3.ensureInitialTab();
-    if (!e3.tabBarController) {
+    if (!e3.tabBarController()) {
         RunnerOutput::line(QStringLiteral("FAIL Tab bar exists for the Markdown close test"));
         ++failures;
     } else {
-        e3.tabBarController->addTab(replacement, false, false);
+        e3.tabBarController()->addTab(replacement, false, false);
         e3.markdown().togglePreviewOnly();
         e3.markdown().togglePreviewOnly();
-        e3.tabBarController->selectTab(*d4);
+        e3.tabBarController()->selectTab(*d4);
         MemoryAuditRunner::pumpUntil([&] { return e3.markdown().preview() != nullptr; });
         check(e3.markdown().preview() != nullptr, QStringLiteral("The Markdown preview is open before closing its tab"));
-        e3.tabBarController->closeTab(*d4);
-        MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.isSplitVisible && !e3.markdown().preview(); });
+        e3.tabBarController()->closeTab(*d4);
+        MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.panes().isSplitVisible() && !e3.markdown().preview(); });
         check(e3.document() == replacement, QStringLiteral("Closing the Markdown tab shows the replacement document"));
-        check(!e3.isSplitVisible && !e3.markdown().preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),
+        check(!e3.panes().isSplitVisible() && !e3.markdown().preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),
               [&] { return splitDetail(e3); });
     }
 

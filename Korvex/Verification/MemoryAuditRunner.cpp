@@ -187,7 +187,7 @@ std::optional<QString> runEditorCycle(AppDelegate& delegate, const Fixtures& fix
         problem = editorProblem(editor, fixtures);
         // Nothing is edited; should anything mark the fixture modified, the
         // audit must not wait for an answer.
-        editor.closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+        editor.setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
         window->close();
     }
     MemoryAuditRunner::pump(0.25);

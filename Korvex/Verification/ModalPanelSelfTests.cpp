@@ -97,7 +97,7 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
         DocumentWindow window(SelfTestHosts::editor(), SelfTestHosts::sidebar());  // never shown
         EditorViewController& editor = window.editor();
         const std::shared_ptr<Document> main = editor.document();  // the window's first tab
-        if (!editor.tabBarController || !main) {
+        if (!editor.tabBarController() || !main) {
             check(false, QStringLiteral("Editor tab bar exists for close-confirmation test"));
             return;
         }
@@ -106,23 +106,23 @@ void SelfTestRunner::testModalPanelsAndShortcuts()
         background->untitledName = QStringLiteral("Background");
         background->setContent(QStringLiteral("unsaved"));
         background->isModified = true;
-        editor.tabBarController->addTab(background, false, false);
+        editor.tabBarController()->addTab(background, false, false);
 
         // The window's own close decision, as its close button and the quit run it.
         QStringList asked;
-        editor.closeConfirmationHandlerForTesting = [&asked](const Document& document) {
+        editor.setCloseConfirmationHandlerForTesting([&asked](const Document& document) {
             asked << document.displayName();
             return false;
-        };
+        });
         const bool closesWhenCancelled = window.windowShouldClose();
         check(!main->isModified && asked == QStringList{QStringLiteral("Background")},
               QStringLiteral("Quit/close logic sees a modified background tab"),
               [&] { return QStringLiteral("asked=[%1]").arg(asked.join(QStringLiteral(", "))); });
         check(!closesWhenCancelled, QStringLiteral("Cancelling the close prompt keeps the window open"));
-        editor.closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+        editor.setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
         check(window.windowShouldClose(), QStringLiteral("Confirming the close prompt allows the window to close"));
         check(background->isModified, QStringLiteral("The confirmation seam does not silently clear dirty state"));
-        editor.closeConfirmationHandlerForTesting = {};
+        editor.setCloseConfirmationHandlerForTesting({});
     }
 
     writeFixture(path("modal-left.txt"), "alpha\nbeta\n");

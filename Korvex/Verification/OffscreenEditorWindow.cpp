@@ -34,8 +34,8 @@ OffscreenEditorWindow::OffscreenEditorWindow(const QString& topic, QSize content
     m_window->setAttribute(Qt::WA_DontShowOnScreen);
     EditorViewController& editor = m_window->editor();
     // The window came with a blank document of its own: `first` takes its place as the only tab.
-    if (editor.tabBarController)
-        editor.tabBarController->clearTabs();
+    if (editor.tabBarController())
+        editor.tabBarController()->clearTabs();
     editor.setDocument(std::move(first));
     editor.ensureInitialTab();
     m_window->resize(contentSize);
@@ -55,7 +55,7 @@ EditorViewController& OffscreenEditorWindow::editor() const
 
 TabBarController* OffscreenEditorWindow::tabBar() const
 {
-    return m_window ? dynamic_cast<TabBarController*>(editor().tabBarController) : nullptr;
+    return m_window ? dynamic_cast<TabBarController*>(editor().tabBarController()) : nullptr;
 }
 
 qsizetype OffscreenEditorWindow::tabCount() const
@@ -96,7 +96,7 @@ void OffscreenEditorWindow::close()
     if (!m_window)
         return;
     EditorViewController& editor = m_window->editor();
-    editor.closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+    editor.setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
     m_window->close();
     // What the application's own window close does after the window agreed to close.
     editor.prepareForWindowClose();

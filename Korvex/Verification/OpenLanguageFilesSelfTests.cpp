@@ -11,6 +11,7 @@
 
 #include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -46,6 +47,7 @@ void SelfTestRunner::testOpenLanguageFiles()
         EditorLanguageFeature::clientFactory(), [](const QUrl&, const Platform::TextRope&) { return nullptr; });
     ScratchFolder scratch(QStringLiteral("languages"));
     EditorViewController editor(SelfTestHosts::editor());
+    EditorFeatures::install(editor);
     editor.view();
     setupTabBar(editor);
     editor.setDocument(std::make_shared<Document>());
@@ -84,7 +86,7 @@ void SelfTestRunner::testOpenLanguageFiles()
         }
     }
 
-    const qsizetype tabs = editor.tabBarController ? editor.tabBarController->documents().size() : -1;
+    const qsizetype tabs = editor.tabBarController() ? editor.tabBarController()->documents().size() : -1;
     check(tabs == qsizetype(std::size(samples)), QStringLiteral("Each language file opens in its own tab"),
           [tabs] { return QStringLiteral("tabs=%1").arg(tabs); });
     editor.prepareForWindowClose();

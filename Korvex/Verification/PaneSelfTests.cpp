@@ -16,6 +16,8 @@
 #include <Korvex/Editor/EditorPaneHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
+#include <Korvex/Editor/EditorWindowSession.h>
 #include <Korvex/Editor/PaneHeaderView.h>
 
 #include <Platform/Foundation/AtomicFile.h>
@@ -33,7 +35,7 @@ namespace {
 QList<QWidget*> visiblePanes(const EditorViewController& editor)
 {
     QList<QWidget*> panes;
-    for (const std::shared_ptr<EditorPaneHost>& host : editor.paneHosts) {
+    for (const std::shared_ptr<EditorPaneHost>& host : editor.panes().hosts()) {
         if (panes.size() == 3)
             break;
         if (host->container() && !host->container()->isHidden())
@@ -46,8 +48,8 @@ QList<QWidget*> visiblePanes(const EditorViewController& editor)
 QStringList paneDocumentIDs(const EditorViewController& editor)
 {
     QStringList ids;
-    for (qsizetype i = 0; i < std::min<qsizetype>(3, editor.paneHosts.size()); ++i) {
-        if (const std::shared_ptr<Document>& document = editor.paneHosts[i]->document())
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, editor.panes().hosts().size()); ++i) {
+        if (const std::shared_ptr<Document>& document = editor.panes().hosts()[i]->document())
             ids.append(uuidText(document->tabID));
     }
     return ids;
@@ -101,20 +103,20 @@ void SelfTestRunner::testMultiPaneEditing()
             strip->addTab(paneDocuments.last(), false, false);
     }
     window.resize(QSize(1000, 700), 0.2);
-    editor.setPaneLayout(EditorPaneLayout::two);
-    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::two; });
+    editor.panes().setLayout(EditorPaneLayout::two);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.panes().layout() == EditorPaneLayout::two; });
 
-    check(editor.paneLayout == EditorPaneLayout::two, QStringLiteral("Two panes show one secondary editor"));
+    check(editor.panes().layout() == EditorPaneLayout::two, QStringLiteral("Two panes show one secondary editor"));
     if (StripIconButton* button = strip ? strip->splitButton() : nullptr) {
         check(!button->isHidden() && !button->iconName().isEmpty() && splitButtonOpensMenu(*button),
               QStringLiteral("The tab strip exposes a split-layout icon"));
     }
-    check(!editor.paneHosts.isEmpty(), QStringLiteral("Pane host exists"));
-    if (editor.paneHosts.isEmpty()) {
+    check(!editor.panes().hosts().isEmpty(), QStringLiteral("Pane host exists"));
+    if (editor.panes().hosts().isEmpty()) {
         check(false, QStringLiteral("Right pane host available"));
         return;
     }
-    std::shared_ptr<EditorPaneHost> right = editor.paneHosts.first();
+    std::shared_ptr<EditorPaneHost> right = editor.panes().hosts().first();
     check(right->document() && right->document() != main, QStringLiteral("Right pane chooses a different document"),
           [&] { return right->document() ? right->document()->displayName() : QStringLiteral("nil"); });
     QWidget* rightContainer = right->container();
@@ -153,9 +155,9 @@ void SelfTestRunner::testMultiPaneEditing()
         check(!fileDocument->isModified, QStringLiteral("Saving a pane clears its dirty state"));
     }
 
-    editor.setPaneLayout(EditorPaneLayout::four);
-    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneLayout == EditorPaneLayout::four && editor.paneHosts.size() >= 3; });
-    check(editor.paneLayout == EditorPaneLayout::four && editor.paneHosts.size() >= 3,
+    editor.panes().setLayout(EditorPaneLayout::four);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.panes().layout() == EditorPaneLayout::four && editor.panes().hosts().size() >= 3; });
+    check(editor.panes().layout() == EditorPaneLayout::four && editor.panes().hosts().size() >= 3,
           QStringLiteral("Four-pane layout creates three secondary panes"));
     const QStringList shownIDs = paneDocumentIDs(editor);
     check(QSet<QString>(shownIDs.begin(), shownIDs.end()).size() == shownIDs.size(),
@@ -176,27 +178,27 @@ void SelfTestRunner::testMultiPaneEditing()
           QStringLiteral("Pane frames follow window resizing"), [&] { return FailureDetails::decimalList(widths); });
 
     window.resize(QSize(1000, 700), 0.2);
-    if (editor.paneHosts.isEmpty() || !editor.paneHosts.first()->document()) {
+    if (editor.panes().hosts().isEmpty() || !editor.panes().hosts().first()->document()) {
         check(false, QStringLiteral("Pane document exists for tab swap"));
         return;
     }
-    const std::shared_ptr<Document> paneDocument = editor.paneHosts.first()->document();
+    const std::shared_ptr<Document> paneDocument = editor.panes().hosts().first()->document();
     const std::shared_ptr<Document> previousMain = editor.document();
     if (strip)
         strip->selectTab(*paneDocument);
     MemoryAuditRunner::pumpUntil([&] {
         return editor.document() == paneDocument
-            && std::any_of(editor.paneHosts.begin(), editor.paneHosts.end(),
+            && std::any_of(editor.panes().hosts().begin(), editor.panes().hosts().end(),
                            [&](const std::shared_ptr<EditorPaneHost>& host) { return host->document() == previousMain; });
     });
     check(editor.document() == paneDocument, QStringLiteral("Selecting a pane tab moves it to the main editor"));
-    check(std::any_of(editor.paneHosts.begin(), editor.paneHosts.end(),
+    check(std::any_of(editor.panes().hosts().begin(), editor.panes().hosts().end(),
                       [&](const std::shared_ptr<EditorPaneHost>& host) { return host->document() == previousMain; }),
           QStringLiteral("The previous main document moves into the pane"));
-    check(editor.primaryPaneHeader && !editor.primaryPaneHeader->isHidden(),
+    check(editor.panes().primaryHeader() && !editor.panes().primaryHeader()->isHidden(),
           QStringLiteral("The main pane shows its file header in split layouts"));
 
-    const SessionState::WindowState state = editor.captureSession();
+    const SessionState::WindowState state = editor.session().capture();
     check(state.paneLayout == 4, QStringLiteral("Session captures the four-pane layout"), [&] {
         return QStringLiteral("layout=") + (state.paneLayout ? QString::number(*state.paneLayout) : QStringLiteral("nil"));
     });
@@ -206,13 +208,13 @@ void SelfTestRunner::testMultiPaneEditing()
         // A window of its own, never shown: the restore needs the tab strip a window gives its editor.
         DocumentWindow second(SelfTestHosts::editor(), SelfTestHosts::sidebar());
         EditorViewController& restored = second.editor();
-        restored.applySession(state);
+        restored.session().apply(state);
         MemoryAuditRunner::pumpUntil([&] {
-            return restored.paneLayout == EditorPaneLayout::four
+            return restored.panes().layout() == EditorPaneLayout::four
                 && paneDocumentIDs(restored) == state.paneDocumentIDs.value_or(QStringList());
         });
-        check(restored.paneLayout == EditorPaneLayout::four, QStringLiteral("Session restores the four-pane layout"),
-              [&] { return QStringLiteral("layout=%1").arg(int(restored.paneLayout)); });
+        check(restored.panes().layout() == EditorPaneLayout::four, QStringLiteral("Session restores the four-pane layout"),
+              [&] { return QStringLiteral("layout=%1").arg(int(restored.panes().layout())); });
         const QStringList restoredIDs = paneDocumentIDs(restored);
         check(restoredIDs == state.paneDocumentIDs.value_or(QStringList()), QStringLiteral("Session restores each pane document"),
               [&] { return quotedIDs(restoredIDs) + QStringLiteral(" vs ") + quotedIDs(state.paneDocumentIDs); });
@@ -221,7 +223,7 @@ void SelfTestRunner::testMultiPaneEditing()
 
     if (strip)
         strip->addTab(OffscreenEditorWindow::untitled(QStringLiteral("Free")), false, false);
-    if (const std::unique_ptr<QMenu> menu{editor.makePaneDocumentMenu(right.get())}) {
+    if (const std::unique_ptr<QMenu> menu{editor.panes().makeDocumentMenu(right.get())}) {
         const QList<QAction*> items = menu->actions();
         check(std::any_of(items.begin(), items.end(), [](const QAction* item) { return item->text() == QLatin1String("Free"); }),
               QStringLiteral("Pane file menu lists documents not used by another pane"));
@@ -230,18 +232,18 @@ void SelfTestRunner::testMultiPaneEditing()
     }
     right.reset();
 
-    editor.setPaneLayout(EditorPaneLayout::two);
-    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneHosts.size() == 1; });
-    check(editor.paneHosts.size() == 1, QStringLiteral("Reducing four panes to two releases the extra pane editors"),
-          [&] { return QStringLiteral("hosts=%1").arg(editor.paneHosts.size()); });
-    editor.setPaneLayout(EditorPaneLayout::four);
-    MemoryAuditRunner::pumpUntil([&editor] { return editor.paneHosts.size() == 3; });
-    check(editor.paneHosts.size() == 3, QStringLiteral("Expanding two panes to four recreates the editors"),
-          [&] { return QStringLiteral("hosts=%1").arg(editor.paneHosts.size()); });
+    editor.panes().setLayout(EditorPaneLayout::two);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.panes().hosts().size() == 1; });
+    check(editor.panes().hosts().size() == 1, QStringLiteral("Reducing four panes to two releases the extra pane editors"),
+          [&] { return QStringLiteral("hosts=%1").arg(editor.panes().hosts().size()); });
+    editor.panes().setLayout(EditorPaneLayout::four);
+    MemoryAuditRunner::pumpUntil([&editor] { return editor.panes().hosts().size() == 3; });
+    check(editor.panes().hosts().size() == 3, QStringLiteral("Expanding two panes to four recreates the editors"),
+          [&] { return QStringLiteral("hosts=%1").arg(editor.panes().hosts().size()); });
 
     // Only the document and the view are held: a host kept alive here would keep its view in the window.
-    const std::shared_ptr<Document> paneShown = editor.paneHosts.isEmpty() ? nullptr : editor.paneHosts.first()->document();
-    const QPointer<EditorTextView> paneView = paneShown ? editor.paneHosts.first()->editor()->editorTextView() : nullptr;
+    const std::shared_ptr<Document> paneShown = editor.panes().hosts().isEmpty() ? nullptr : editor.panes().hosts().first()->document();
+    const QPointer<EditorTextView> paneView = paneShown ? editor.panes().hosts().first()->editor()->editorTextView() : nullptr;
     if (!paneView) {
         check(false, QStringLiteral("A populated pane is available before collapsing"));
     } else {
@@ -256,7 +258,7 @@ void SelfTestRunner::testMultiPaneEditing()
         history.endUndoGrouping();
         check(history.canUndo(), QStringLiteral("The pane document has undo history before collapsing"));
         paneView->setFocus();
-        editor.setPaneLayout(EditorPaneLayout::single);
+        editor.panes().setLayout(EditorPaneLayout::single);
         MemoryAuditRunner::pumpUntil([&] { return window.window().focusWidget() == editor.editorTextView(); });
         check(history.canUndo(), QStringLiteral("Collapsing panes keeps the pane document's undo history"));
         QWidget* responder = window.window().focusWidget();
@@ -264,11 +266,11 @@ void SelfTestRunner::testMultiPaneEditing()
               [&] { return QStringLiteral("responder=") + describe(responder); });
     }
 
-    editor.setPaneLayout(EditorPaneLayout::single);
+    editor.panes().setLayout(EditorPaneLayout::single);
     MemoryAuditRunner::pumpUntil([&editor] {
-        return editor.paneLayout == EditorPaneLayout::single && editor.paneHosts.isEmpty() && !editor.primaryPaneHeader;
+        return editor.panes().layout() == EditorPaneLayout::single && editor.panes().hosts().isEmpty() && !editor.panes().primaryHeader();
     });
-    check(editor.paneLayout == EditorPaneLayout::single, QStringLiteral("Single layout returns to one editor"));
-    check(editor.paneHosts.isEmpty(), QStringLiteral("Switching to single layout releases secondary pane editors"));
-    check(!editor.primaryPaneHeader, QStringLiteral("The main pane header is released in single layout"));
+    check(editor.panes().layout() == EditorPaneLayout::single, QStringLiteral("Single layout returns to one editor"));
+    check(editor.panes().hosts().isEmpty(), QStringLiteral("Switching to single layout releases secondary pane editors"));
+    check(!editor.panes().primaryHeader(), QStringLiteral("The main pane header is released in single layout"));
 }

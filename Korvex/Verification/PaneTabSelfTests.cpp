@@ -19,6 +19,7 @@
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Platform/Foundation/UndoManager.h>
 
 #include <QApplication>
@@ -38,7 +39,7 @@ void registerUndoEntry(Document& document)
 
 QString tabCountOf(const EditorViewController& editor)
 {
-    return QStringLiteral("tabs=%1").arg(editor.tabBarController ? editor.tabBarController->documents().size() : -1);
+    return QStringLiteral("tabs=%1").arg(editor.tabBarController() ? editor.tabBarController()->documents().size() : -1);
 }
 
 } // namespace
@@ -50,7 +51,7 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     const ScratchStores stores(scratch.path());
     DocumentWindow window(SelfTestHosts::editor(), SelfTestHosts::sidebar());
     EditorViewController& editor = window.editor();
-    EditorTabStrip* strip = editor.tabBarController;
+    EditorTabStrip* strip = editor.tabBarController();
     if (!strip || !editor.document()) {
         ++failures;
         RunnerOutput::line(QStringLiteral("FAIL Tab bar exists for pane chrome command test"));
@@ -67,13 +68,13 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     QApplication::setActiveWindow(&window);
     editor.layoutBareEditor(false);
     MemoryAuditRunner::pump(0.2);
-    editor.setPaneLayout(EditorPaneLayout::two);
+    editor.panes().setLayout(EditorPaneLayout::two);
     MemoryAuditRunner::pumpUntil([&] {
-        const std::shared_ptr<EditorPaneHost> pane = editor.paneHosts.value(0);
+        const std::shared_ptr<EditorPaneHost> pane = editor.panes().hosts().value(0);
         return pane && pane->document() == paneDocument && pane->editor() && pane->editor()->editorTextView();
     });
 
-    const std::shared_ptr<EditorPaneHost> pane = editor.paneHosts.value(0);
+    const std::shared_ptr<EditorPaneHost> pane = editor.panes().hosts().value(0);
     EditorViewController* paneEditor = pane ? pane->editor() : nullptr;
     if (!pane || pane->document() != paneDocument || !paneEditor || !paneEditor->editorTextView()) {
         ++failures;
@@ -123,7 +124,7 @@ void SelfTestRunner::testBackgroundUndoPruning()
         CompareSelfTestSupport::writeBytes(path, QStringLiteral("value %1").arg(i).toUtf8());
         editor.openDocumentInTab(QUrl::fromLocalFile(path));
     }
-    EditorTabStrip* strip = editor.tabBarController;
+    EditorTabStrip* strip = editor.tabBarController();
     const QList<std::shared_ptr<Document>> tabs = strip ? strip->documents() : QList<std::shared_ptr<Document>>();
     if (tabs.size() != 3) {
         ++failures;

@@ -134,7 +134,7 @@ void SelfTestRunner::testMenuBarExtra()
           QStringLiteral("Menu bar switches to New Tab when a window exists"),
           [&] { return newFirst ? newFirst->text() : QStringLiteral("nil"); });
     const auto tabCount = [&window] {
-        const EditorTabStrip* strip = window->editor().tabBarController;
+        const EditorTabStrip* strip = window->editor().tabBarController();
         return strip ? int(strip->documents().size()) : -1;
     };
     const int before = tabCount();

@@ -12,6 +12,7 @@
 #include <Korvex/Documents/UUIDText.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 
 #include <Platform/Foundation/AtomicFile.h>
 
@@ -29,9 +30,9 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes()
             strip->addTab(OffscreenEditorWindow::untitled(QStringLiteral("Tab %1").arg(i)), false, false);
     }
     window.resize(QSize(900, 600), 0.2);
-    editor.setPaneLayout(EditorPaneLayout::two);
-    MemoryAuditRunner::pumpUntil([&editor] { return !editor.paneHosts.isEmpty(); });
-    check(!editor.paneHosts.isEmpty(), QStringLiteral("Pane editors exist before closing tabs"));
+    editor.panes().setLayout(EditorPaneLayout::two);
+    MemoryAuditRunner::pumpUntil([&editor] { return !editor.panes().hosts().isEmpty(); });
+    check(!editor.panes().hosts().isEmpty(), QStringLiteral("Pane editors exist before closing tabs"));
 
     RecoveryStore::write(QStringLiteral("unsaved draft"), first->tabID);
     const QString recoveryCopy = QDir(RecoveryStore::directory().toLocalFile()).filePath(tabFileName(first->tabID));
@@ -51,14 +52,14 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes()
         }
     }
     MemoryAuditRunner::pumpUntil([&] {
-        return !QFileInfo::exists(recoveryCopy) && window.tabCount() == 1 && editor.paneLayout == EditorPaneLayout::single
-            && editor.paneHosts.isEmpty() && editor.transientCachesEmptyForTesting();
+        return !QFileInfo::exists(recoveryCopy) && window.tabCount() == 1 && editor.panes().layout() == EditorPaneLayout::single
+            && editor.panes().hosts().isEmpty() && editor.transientCachesEmptyForTesting();
     });
     check(!QFileInfo::exists(recoveryCopy), QStringLiteral("Closing a tab removes its crash-recovery copy"));
     check(window.tabCount() == 1, QStringLiteral("Closing all documents leaves one blank tab"),
           [&] { return QStringLiteral("tabs=%1").arg(window.tabCount()); });
     check(editor.document() && editor.document()->content().isEmpty(), QStringLiteral("The remaining blank tab is empty"));
-    check(editor.paneLayout == EditorPaneLayout::single && editor.paneHosts.isEmpty(),
+    check(editor.panes().layout() == EditorPaneLayout::single && editor.panes().hosts().isEmpty(),
           QStringLiteral("Closing all documents releases pane editors"));
     check(editor.transientCachesEmptyForTesting(), QStringLiteral("Closing all documents clears parse, find and minimap caches"));
     const EditorTextView* view = editor.editorTextView();
@@ -109,7 +110,7 @@ void SelfTestRunner::testReopenClosedTab()
         view->insertText(QStringLiteral("dirty "), {0, 0});
     MemoryAuditRunner::pump(0.2);
     const QString edited = editor.document() ? editor.document()->content() : QString();
-    editor.closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+    editor.setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
     if (editor.document())
         strip->closeTab(*editor.document());
     window.perform("reopenClosedTabAction:");

@@ -49,7 +49,7 @@ void SelfTestRunner::testTabbedOpening()
     // A new window's editor: one blank tab.
     auto window = std::make_unique<DocumentWindow>(SelfTestHosts::editor(), SelfTestHosts::sidebar());  // never shown
     EditorViewController& editor = window->editor();
-    auto* tabBar = dynamic_cast<TabBarController*>(editor.tabBarController);
+    auto* tabBar = dynamic_cast<TabBarController*>(editor.tabBarController());
     const auto tabCount = [tabBar] { return tabBar ? qsizetype(tabBar->dataSource.items.size()) : -1; };
     const auto selectedIndex = [tabBar] { return tabBar ? tabBar->selectedTabIndex.value_or(-1) : -1; };
     const auto shows = [&editor](const QUrl& url) {
@@ -148,15 +148,15 @@ void SelfTestRunner::testTabbedOpening()
         // The application's own quit decision over this one window; the answer
         // "cancel" stops it before anything is saved.
         QStringList asked;
-        editor.closeConfirmationHandlerForTesting = [&asked](const Document& document) {
+        editor.setCloseConfirmationHandlerForTesting([&asked](const Document& document) {
             asked << document.displayName();
             return false;
-        };
+        });
         AppDelegate delegate;
         delegate.windowControllers.append(window.get());
         const bool quits = delegate.applicationShouldTerminate();
         delegate.windowControllers.clear();
-        editor.closeConfirmationHandlerForTesting = {};
+        editor.setCloseConfirmationHandlerForTesting({});
         check(!quits && asked == QStringList{QStringLiteral("Dirty")},
               QStringLiteral("The quit prompt sees modified background tabs"),
               [&] { return QStringLiteral("asked=[%1]").arg(asked.join(QStringLiteral(", "))); });

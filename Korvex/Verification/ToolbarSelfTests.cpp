@@ -14,6 +14,7 @@
 #include <Korvex/Chrome/TabBarController.h>
 #include <Korvex/Chrome/TablerIcon.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Sidebar/EditorSidebarSetup.h>
 #include <Korvex/Documents/Document.h>
@@ -76,7 +77,7 @@ void checkCommand(const char* selector, bool outcome, const QString& name)
 
 // An editor built as a document window builds it: tab strip, sidebar, toolbar and a first document.
 struct WindowEditor {
-    std::unique_ptr<EditorViewController> editor = std::make_unique<EditorViewController>(SelfTestHosts::editor());
+    std::unique_ptr<EditorViewController> editor = EditorFeatures::makeEditor(SelfTestHosts::editor());
 
     explicit WindowEditor(const QString& text = {})
     {
@@ -92,8 +93,8 @@ struct WindowEditor {
     }
     ~WindowEditor() { editor->prepareForWindowClose(); }
 
-    TabBarController* tabBar() const { return dynamic_cast<TabBarController*>(editor->tabBarController); }
-    int tabCount() const { return editor->tabBarController ? int(editor->tabBarController->documents().size()) : 0; }
+    TabBarController* tabBar() const { return dynamic_cast<TabBarController*>(editor->tabBarController()); }
+    int tabCount() const { return editor->tabBarController() ? int(editor->tabBarController()->documents().size()) : 0; }
     QString text() const { return editor->editorTextView() ? editor->editorTextView()->string() : QString(); }
 };
 
@@ -359,9 +360,9 @@ void SelfTestRunner::testToolbarActionSweep()
     invoke(ID::newTab);
     MemoryAuditRunner::pumpUntil([&] { return window.tabCount() == tabsBefore + 1; });
     check(window.tabCount() == tabsBefore + 1, QStringLiteral("New Tab toolbar action adds a tab"));
-    if (editor.tabBarController) {
-        if (const std::shared_ptr<Document> selected = editor.tabBarController->selectedDocument())
-            editor.tabBarController->closeTab(*selected);
+    if (editor.tabBarController()) {
+        if (const std::shared_ptr<Document> selected = editor.tabBarController()->selectedDocument())
+            editor.tabBarController()->closeTab(*selected);
     }
 
     EditorTextView* view = editor.editorTextView();
@@ -393,9 +394,9 @@ void SelfTestRunner::testToolbarActionSweep()
     check(window.text().startsWith(QLatin1String("X")), QStringLiteral("Redo toolbar action restores the edit"));
     invoke(ID::undo);
 
-    const bool wordWrap = editor.isWordWrapEnabled;
+    const bool wordWrap = editor.isWordWrapEnabled();
     invoke(ID::wordWrap);
-    checkCommand("menuToggleWordWrap:", editor.isWordWrapEnabled != wordWrap,
+    checkCommand("menuToggleWordWrap:", editor.isWordWrapEnabled() != wordWrap,
                  QStringLiteral("Word Wrap toolbar action toggles"));
     invoke(ID::wordWrap);
 
@@ -430,9 +431,9 @@ void SelfTestRunner::testToolbarActionSweep()
 
     TabBarController* strip = window.tabBar();
     if (strip && strip->sidebarButton() && strip->onSidebarPressed) {
-        const bool sidebar = editor.sidebarIsVisible;
+        const bool sidebar = editor.sidebarIsVisible();
         strip->sidebarButton()->click();
-        check(editor.sidebarIsVisible != sidebar, QStringLiteral("Tab strip sidebar button toggles the sidebar"));
+        check(editor.sidebarIsVisible() != sidebar, QStringLiteral("Tab strip sidebar button toggles the sidebar"));
         strip->sidebarButton()->click();
     } else if (strip && strip->sidebarButton()) {
         skip(QStringLiteral("Tab strip sidebar button toggles the sidebar"));

@@ -10,6 +10,7 @@
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -168,7 +169,7 @@ void SelfTestRunner::testTreeSitter()
 
     // An editor switching from a coloured document to plain text keeps none of the colours.
     {
-        auto editor = std::make_unique<EditorViewController>(SelfTestHosts::editor());
+        auto editor = EditorFeatures::makeEditor(SelfTestHosts::editor());
         editor->view();
         editor->setDocument(documentAt(QStringLiteral("/tmp/token-switch.swift"), swift));
         editor->ensureInitialTab();

@@ -25,6 +25,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/Language/GrammarStatusPanelController.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -204,15 +205,15 @@ void UIAuditTour::markdownModes(EditorViewController& main)
     const QWidget* toolbar = main.markdown().toolbar();
     m_report << QStringLiteral("markdown toolbar hidden=%1 frame=%2")
                     .arg(flag(!toolbar || toolbar->isHidden()), frameText(toolbar));
-    m_report << QStringLiteral("tabBar frame=") + frameText(main.tabBarController ? main.tabBarController->view() : nullptr);
+    m_report << QStringLiteral("tabBar frame=") + frameText(main.tabBarController() ? main.tabBarController()->view() : nullptr);
     m_report << QStringLiteral("textView frame=") + frameText(main.editorTextView());
     const QWidget* minimap = main.minimap().view();
     m_report << QStringLiteral("minimap frame=%1 hidden=%2").arg(frameText(minimap), flag(!minimap || minimap->isHidden()));
-    m_report << QStringLiteral("status frame=") + frameText(main.statusBarTextView);
+    m_report << QStringLiteral("status frame=") + frameText(main.statusBarTextView());
 
     UIAuditRunner::log(QStringLiteral("capture markdown"));
     m_report << QStringLiteral("markdown text length=%1").arg(textLength(main.editorTextView()));
-    m_report << QStringLiteral("split=%1 preview=%2").arg(flag(main.isSplitVisible), flag(main.markdown().preview()));
+    m_report << QStringLiteral("split=%1 preview=%2").arg(flag(main.panes().isSplitVisible()), flag(main.markdown().preview()));
     capture(main.view(), QStringLiteral("02-editor-markdown.png"));
     capture(main.editorTextView(), QStringLiteral("02b-editor-textview.png"));
     UIAuditRunner::log(QStringLiteral("captured markdown"));
@@ -225,7 +226,7 @@ void UIAuditTour::markdownModes(EditorViewController& main)
     UIAuditRunner::log(QStringLiteral("split pumped"));
     UIAuditRunner::log(QStringLiteral("capture split"));
     m_report << QStringLiteral("split after preview=%1 preview=%2 text length=%3")
-                    .arg(flag(main.isSplitVisible), flag(main.markdown().preview()))
+                    .arg(flag(main.panes().isSplitVisible()), flag(main.markdown().preview()))
                     .arg(textLength(main.editorTextView()));
     capture(main.view(), QStringLiteral("03-markdown-split.png"));
     capture(main.editorTextView(), QStringLiteral("03c-split-source.png"));
@@ -279,7 +280,7 @@ bool UIAuditTour::tabsAndSidebar()
         sidebar->openFolder(QUrl::fromLocalFile(m_workspace));
     MemoryAuditRunner::pump(0.8);
 
-    auto* tabBar = dynamic_cast<TabBarController*>(editor.tabBarController);
+    auto* tabBar = dynamic_cast<TabBarController*>(editor.tabBarController());
     m_report << QStringLiteral("tab count=%1").arg(tabBar ? tabBar->dataSource.items.size() : -1);
     m_report << QStringLiteral("tab editor text length=%1").arg(textLength(editor.editorTextView()));
     capture(editor.view(), QStringLiteral("06-tabs-sidebar-files.png"));
@@ -479,7 +480,7 @@ DocumentWindow* UIAuditTour::newWindow(const QSize& contentSize)
         if (!weak)
             return;
         // The tour's documents are never saved: closing asks nothing.
-        weak->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+        weak->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
         weak->hide();
         weak->close();
     });

@@ -55,7 +55,7 @@ void SelfTestRunner::testWindowCloseCleanup()
         CompareSelfTestSupport::writeBytes(path, name);
         editor.openDocumentInTab(QUrl::fromLocalFile(path));
     }
-    EditorTabStrip* strip = editor.tabBarController;
+    EditorTabStrip* strip = editor.tabBarController();
     const QList<std::shared_ptr<Document>> tabs = strip ? strip->documents() : QList<std::shared_ptr<Document>>();
     if (tabs.size() != 2) {
         ++failures;
@@ -90,7 +90,7 @@ void SelfTestRunner::testWindowCloseCleanup()
     }
 
     editor.prepareForWindowClose();
-    check(editor.tabBarController && editor.tabBarController->documents().isEmpty(),
+    check(editor.tabBarController() && editor.tabBarController()->documents().isEmpty(),
           QStringLiteral("Closing a window drops all tabs"));
     check(std::ranges::none_of(tabs, [](const auto& tab) { return tab->undoManager().canUndo(); }),
           QStringLiteral("Closing a window releases every undo stack"));
@@ -140,8 +140,8 @@ void SelfTestRunner::testMinimapRelease()
     EditorViewController& editor = window.editor();
     auto document = std::make_shared<Document>();
     document->setContent(QStringLiteral("one\ntwo\nthree\n"));
-    if (editor.tabBarController)
-        editor.tabBarController->addTab(document, true, true);
+    if (editor.tabBarController())
+        editor.tabBarController()->addTab(document, true, true);
     window.resize(900, 620);
     if (window.layout())
         window.layout()->activate();

@@ -205,9 +205,9 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state, const QString&
         state.counters["heap_after_1000_edits_MB"] = heapInUseMegabytes();
 
         // Nothing to save: the typed text is thrown away.
-        launch->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+        launch->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
         for (DocumentWindow* window : delegate.windowControllers)
-            window->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+            window->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
     }
     Platform::Alert::answerHookForTesting = {};
 }

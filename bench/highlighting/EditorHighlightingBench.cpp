@@ -20,6 +20,7 @@
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/UserDefaults.h>
 
@@ -256,6 +257,7 @@ void run(benchmark::State& state, const Case& c)
     for (auto _ : state) {
         FakeEditorHost host;
         EditorViewController editor(host);
+        EditorFeatures::install(editor);
         EditorRootView* root = editor.view();
         root->resize(1000, 800);
         root->show();

@@ -13,6 +13,7 @@
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Language/LSPServerRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
@@ -122,6 +123,7 @@ void typeIntoTheFile(benchmark::State& state, bool withServer)
     for (auto _ : state) {
         FakeEditorHost host;
         EditorViewController editor(host);
+        EditorFeatures::install(editor);
         editor.fileWatching().applicationIsActive = [] { return true; };
         EditorRootView* root = editor.view();
         root->resize(1200, 800);

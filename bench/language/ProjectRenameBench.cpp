@@ -11,6 +11,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Language/ProjectRename.h>
@@ -105,6 +106,7 @@ void BM_ProjectRenameInTheEditor(benchmark::State& state)
     EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
     FakeEditorHost host;
     EditorViewController editor(host);
+    EditorFeatures::install(editor);
     editor.view();
     auto document = std::make_shared<Document>();
     (void)document->read(QUrl::fromLocalFile(p.mainPath));

@@ -17,6 +17,7 @@
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/LanguageListPanelController.h>
@@ -170,6 +171,8 @@ void listSymbols(benchmark::State& state, bool withServer)
 
     FakeEditorHost host;
     EditorViewController editor(host);
+    EditorFeatures::install(editor);
+
     EditorRootView* root = editor.view();
     root->resize(1200, 800);
     root->show();

@@ -8,6 +8,7 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -62,7 +63,8 @@ void BM_RefreshWindowMinimap(benchmark::State& state)
 {
     FakeEditorHost host;
     EditorViewController editor(host);
-    editor.isMinimapVisible = true;
+    EditorFeatures::install(editor);
+    editor.setMinimapVisible(true);
     editor.view()->resize(1200, 960);
     auto document = std::make_shared<Document>();
     document->setContent(twoHundredThousandLines());

@@ -116,7 +116,7 @@ void BM_PaletteSymbolModeOverAProject(benchmark::State& state)
         state.counters["rows"] = double(rows);
         state.SetIterationTime(spreadOf(opens).median / 1000);
     }
-    window->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+    window->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
 }
 BENCHMARK(BM_PaletteSymbolModeOverAProject)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -141,7 +141,7 @@ void BM_PlayAMacroOfTenThousandCharacters(benchmark::State& state)
             text->repaint();
             runs.push_back(millisecondsSince(start));
             typed = text->string().size();
-            window->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+            window->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
             window->close();
             QApplication::processEvents();
         }

@@ -251,10 +251,10 @@ TEST_F(SessionTest, QuittingAsksInWindowOrderAndCancelStopsEverything)
     RecoveryStore::write("one", shown(first)->tabID);
     QStringList asked;
     for (DocumentWindow* window : {first, second}) {
-        window->editor().closeConfirmationHandlerForTesting = [&asked, window](const Document& document) {
+        window->editor().setCloseConfirmationHandlerForTesting([&asked, window](const Document& document) {
             asked.append(document.content());
             return window->editor().document()->content() != "two";  // the second is cancelled
-        };
+        });
     }
     EXPECT_FALSE(launched.applicationShouldTerminate());
     EXPECT_EQ(asked, QStringList({"one", "two"}));
@@ -262,7 +262,7 @@ TEST_F(SessionTest, QuittingAsksInWindowOrderAndCancelStopsEverything)
     EXPECT_TRUE(shown(first)->isModified && shown(second)->isModified);
     EXPECT_EQ(RecoveryStore::entries().size(), 1) << "a cancelled quit keeps the recovery copies";
 
-    second->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+    second->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
     EXPECT_TRUE(launched.applicationShouldTerminate());
     EXPECT_TRUE(RecoveryStore::entries().isEmpty());
     const Platform::Result<SessionState> saved = SessionStore::load();
@@ -274,7 +274,7 @@ TEST_F(SessionTest, AFailedSessionWriteKeepsTheRecoveryCopies)
 {
     AppDelegate& launched = launch();
     type(launched.windowControllers.first(), "only here");
-    launched.windowControllers.first()->editor().closeConfirmationHandlerForTesting = [](const Document&) { return true; };
+    launched.windowControllers.first()->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
     RecoveryStore::write("only here", shown(launched.windowControllers.first())->tabID);
     writeFile("blocker", "a file where a folder should be");
     SessionStore::overrideFileURL = QUrl::fromLocalFile(path("blocker/session.json"));

@@ -23,7 +23,7 @@ TEST_F(WindowsTest, CloseAllKeepsOnlyTheWindowWhoseQuestionWasCancelled)
     DocumentWindow* kept = launched.createNewDocumentWindow();
     launched.createNewDocumentWindow();
     type(kept, "keep me");
-    kept->editor().closeConfirmationHandlerForTesting = [](const Document&) { return false; };
+    kept->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return false; });
     launched.closeAllWindows();
     ASSERT_EQ(launched.windowControllers.size(), 1);
     EXPECT_EQ(launched.windowControllers.first(), kept);

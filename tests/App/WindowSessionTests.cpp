@@ -3,8 +3,10 @@
 #include <tests/support/FakeEditorHost.h>
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorWindowSession.h>
 #include <Platform/Text/TextView.h>
 
 namespace {
@@ -41,12 +43,13 @@ protected:
     void SetUp() override
     {
         AppShellTest::SetUp();
+        EditorFeatures::install(editor);
         editor.view();
-        editor.tabBarController = &strip;
+        editor.setTabBarController(&strip);
     }
     void TearDown() override
     {
-        editor.tabBarController = nullptr;
+        editor.setTabBarController(nullptr);
         AppShellTest::TearDown();
     }
 
@@ -63,9 +66,10 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
     SessionState::WindowState saved;
     {
         EditorViewController source(host);
+        EditorFeatures::install(source);
         source.view();
         RecordingTabStrip sourceStrip;
-        source.tabBarController = &sourceStrip;
+        source.setTabBarController(&sourceStrip);
         for (const QString& text : {exactlyInline, oneByteMore}) {
             auto document = std::make_shared<Document>();
             document->setContent(text);
@@ -78,8 +82,8 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
         onDisk->isModified = true;
         sourceStrip.addTab(onDisk, false, true);
         source.setDocument(sourceStrip.tabs.at(1));
-        saved = source.captureSession();
-        source.tabBarController = nullptr;
+        saved = source.session().capture();
+        source.setTabBarController(nullptr);
     }
     ASSERT_EQ(saved.documents.size(), 3);
     EXPECT_EQ(saved.activeDocumentIndex, 1);
@@ -93,7 +97,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
     } cases[] = {{1, 1}, {7, 2}, {-1, 0}};
     for (const auto& c : cases) {
         saved.activeDocumentIndex = c.active;
-        editor.applySession(saved);
+        editor.session().apply(saved);
         ASSERT_EQ(strip.tabs.size(), 3);
         EXPECT_EQ(strip.selected, strip.tabs.at(c.shown)) << c.active;
         EXPECT_EQ(editor.document(), strip.tabs.at(c.shown)) << c.active;
@@ -108,7 +112,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
 
 TEST_F(WindowSessionTest, AnEmptyWindowStateGivesOneBlankTabAndAnUnreadableFileKeepsItsTab)
 {
-    editor.applySession({});
+    editor.session().apply({});
     ASSERT_EQ(strip.tabs.size(), 1);
     EXPECT_TRUE(editor.showsOnlyBlankDocument());
 
@@ -121,12 +125,12 @@ TEST_F(WindowSessionTest, AnEmptyWindowStateGivesOneBlankTabAndAnUnreadableFileK
     untitled.content = QStringLiteral("inline");
     state.documents = {missing, untitled};
     state.sidebarWidth = 9000;
-    editor.applySession(state);
+    editor.session().apply(state);
     ASSERT_EQ(strip.tabs.size(), 2);
     EXPECT_EQ(strip.tabs[0]->fileURL, missing.fileURL);
     EXPECT_TRUE(strip.tabs[0]->content().isEmpty());
     EXPECT_FALSE(strip.tabs[1]->isModified) << "an absent flag reads as not modified";
-    EXPECT_EQ(editor.sidebarPreferredWidth, 500);
+    EXPECT_EQ(editor.sidebarPreferredWidth(), 500);
 }
 
 } // namespace

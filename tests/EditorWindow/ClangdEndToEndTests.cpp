@@ -176,8 +176,8 @@ TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
                                           {QStringLiteral("file"), path(QStringLiteral("fix/main.cpp"))},
                                           {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c main.cpp")}}};
     writeFile(QStringLiteral("fix/compile_commands.json"), QJsonDocument(commands).toJson());
-    editor->showInlayHints = true;
-    editor->showCodeLens = true;
+    editor->setShowInlayHints(true);
+    editor->setShowCodeLens(true);
     showFile(file);
     EditorLanguageFeature& language = editor->language();
     ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
@@ -185,7 +185,7 @@ TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
 
     // clangd's own inlay-hint request counts as offering hints; code lenses it has none.
     editor->updateStatusBar();
-    const QString status = editor->statusBarTextView->string();
+    const QString status = editor->statusBarTextView()->string();
     EXPECT_TRUE(status.contains(QStringLiteral("伺服器不提供 Code Lens"))) << status.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Inlay Hints"))) << status.toStdString();
 }

@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 
@@ -127,9 +128,9 @@ TEST_F(EditorWindowTest, FilesDroppedOnTheWindowOpenInOrder)
 TEST_F(EditorWindowTest, ARightClickAsksTheEditorsHostForTheMenuOfTheViewClicked)
 {
     showText(QStringLiteral("text"));
-    editor->createSplitEditor();
-    ASSERT_TRUE(editor->splitTextView);
-    const QList<QWidget*> views{&view(), editor->splitTextView.data()};
+    editor->panes().createSplitEditor();
+    ASSERT_TRUE(editor->panes().splitTextView());
+    const QList<QWidget*> views{&view(), editor->panes().splitTextView()};
     for (QWidget* clicked : views) {
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), clicked->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(clicked, &click);
@@ -140,7 +141,7 @@ TEST_F(EditorWindowTest, ARightClickAsksTheEditorsHostForTheMenuOfTheViewClicked
 TEST_F(EditorWindowTest, SwitchingTabsKeepsViewStateAndPrunesOtherHistories)
 {
     FakeTabStrip tabs(*editor);
-    editor->tabBarController = &tabs;
+    editor->setTabBarController(&tabs);
     QString lines;
     for (int i = 0; i < 300; ++i)
         lines += QStringLiteral("row\n");
@@ -176,13 +177,13 @@ TEST_F(EditorWindowTest, SwitchingTabsKeepsViewStateAndPrunesOtherHistories)
     editor->applyUndoLimit(-5);
     for (const auto& document : tabs.documents())
         EXPECT_EQ(document->undoManager().levelsOfUndo(), 0);
-    editor->tabBarController = nullptr;
+    editor->setTabBarController(nullptr);
 }
 
 TEST_F(EditorWindowTest, OpeningInTabsReusesTheBlankTabAndSelectsAnOpenFile)
 {
     FakeTabStrip tabs(*editor);
-    editor->tabBarController = &tabs;
+    editor->setTabBarController(&tabs);
     auto blank = std::make_shared<Document>();
     editor->setDocument(blank);
     editor->ensureInitialTab();
@@ -201,7 +202,7 @@ TEST_F(EditorWindowTest, OpeningInTabsReusesTheBlankTabAndSelectsAnOpenFile)
     editor->openDocumentInTab(one);
     EXPECT_EQ(tabs.documents().size(), 2);
     EXPECT_EQ(editor->document(), blank);
-    editor->tabBarController = nullptr;
+    editor->setTabBarController(nullptr);
 }
 
 TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)

@@ -96,7 +96,7 @@ protected:
 TEST_F(EditorLanguageEditsTest, AWorkspaceEditChangesOpenDocumentsInMemoryAndOnlyClosedFilesOnDisk)
 {
     FakeTabStrip tabs(*editor);
-    editor->tabBarController = &tabs;
+    editor->setTabBarController(&tabs);
     const QUrl shownFile = writeFile(QStringLiteral("shown.c"), "int count;\n");
     const QUrl backgroundFile = writeFile(QStringLiteral("background.c"), "count = 1;\n");
     const QUrl closedFile = writeFile(QStringLiteral("closed.c"), "return count;\r\n");
@@ -152,7 +152,7 @@ TEST_F(EditorLanguageEditsTest, AWorkspaceEditChangesOpenDocumentsInMemoryAndOnl
     EXPECT_EQ(edits().applyWorkspaceEdit(stale).applied, 0);
     EXPECT_EQ(alertsShown, QStringList{Localization::string(QStringLiteral("沒有套用任何變更"))});
     EXPECT_EQ(view().textStorage()->text(), QStringLiteral("// new\nint count;\n"));
-    editor->tabBarController = nullptr;
+    editor->setTabBarController(nullptr);
 }
 
 TEST_F(EditorLanguageEditsTest, RenameFromReferencesIsPreviewedThenAppliedAcrossFiles)

@@ -89,7 +89,7 @@ protected:
         return opened;
     }
     std::vector<Platform::Overlay> underlines() { return view().layoutManager().overlays(EditorOverlayLayer::diagnostics); }
-    QString statusText() { return editor->statusBarTextView ? editor->statusBarTextView->string() : QString(); }
+    QString statusText() { return editor->statusBarTextView() ? editor->statusBarTextView()->string() : QString(); }
 
     std::optional<QJsonObject> serverCapabilities = QJsonObject{{QStringLiteral("hoverProvider"), true}};
     QByteArray written;
@@ -381,7 +381,7 @@ TEST_F(EditorLanguageFeatureTest, TogglingHintsStoresTheSettingAndDropsOnlyHints
     language().inlayHints = {LSPInlayHint{{0, 1}, 1, QStringLiteral("hint"), std::nullopt, false, false}};
     language().codeLenses = {LSPCodeLens{TextRange{0, 1}, std::nullopt, std::nullopt, {}}};
     language().menuToggleInlayHints();
-    EXPECT_FALSE(editor->showInlayHints);
+    EXPECT_FALSE(editor->showInlayHints());
     EXPECT_EQ(Platform::UserDefaults::standard().object(QStringLiteral("ShowInlayHints")), QJsonValue(false));
     EXPECT_TRUE(language().inlayHints.isEmpty());
     EXPECT_EQ(language().codeLenses.size(), 1);

@@ -35,7 +35,7 @@ TEST_F(EditorWindowTest, AnEmptyDocumentFillsTheTrackAndDisablesTheScroller)
 {
     showText(QString());
     editor->layoutBareEditor(false);
-    EditorScroller& scroller = *editor->editorScroller;
+    EditorScroller& scroller = *editor->editorScroller();
     EXPECT_DOUBLE_EQ(scroller.knobProportion(), 1);
     EXPECT_FALSE(scroller.isEnabled());
     EXPECT_DOUBLE_EQ(scroller.doubleValue(), 0);
@@ -45,7 +45,7 @@ TEST_F(EditorWindowTest, TheScrollerMovesTheTextAndLayoutClampsTheOffset)
 {
     showText(numberedLines(2000));
     editor->layoutBareEditor(false);
-    EditorScroller& scroller = *editor->editorScroller;
+    EditorScroller& scroller = *editor->editorScroller();
     ASSERT_TRUE(scroller.isEnabled());
     ASSERT_LT(scroller.knobProportion(), 1);
 
@@ -82,7 +82,7 @@ TEST_F(EditorWindowTest, TheControllerAndTheTextViewAgreeOnOneScrollOffset)
     EXPECT_DOUBLE_EQ(editor->textScrollOffset(), 120);
     editor->layoutBareEditor(false);
     EXPECT_DOUBLE_EQ(view().contentOffset(), 120);
-    EXPECT_NEAR(editor->editorScroller->doubleValue(), 120 / largest, 1e-6);
+    EXPECT_NEAR(editor->editorScroller()->doubleValue(), 120 / largest, 1e-6);
 
     // Bounds hold for either side: past the end comes back to the largest offset.
     view().setContentOffset(largest * 3);
@@ -99,15 +99,15 @@ TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
     editor->layoutBareEditor(false);
     // Toolbar and tab strip above (66), status bar below (22), scroller at the right (14).
     EXPECT_EQ(view().geometry(), QRect(0, 66, 786, 600 - 66 - 22));
-    EXPECT_EQ(editor->editorScroller->geometry(), QRect(786, 66, 14, 600 - 66 - 22));
-    EXPECT_EQ(editor->statusBarTextView->geometry(), QRect(0, 578, 800, 22));
+    EXPECT_EQ(editor->editorScroller()->geometry(), QRect(786, 66, 14, 600 - 66 - 22));
+    EXPECT_EQ(editor->statusBarTextView()->geometry(), QRect(0, 578, 800, 22));
     // The right part of the status line ends 20 points short of the bar, at any width.
     for (const int width : {800, 1200}) {
         root.resize(width, 600);
         editor->layoutBareEditor(false);
-        const QFontMetricsF metrics(editor->statusBarTextView->textFont);
-        const QString right = editor->statusBarTextView->string().section(u'\t', 1);
-        EXPECT_NEAR(editor->statusBarTextView->tabStop() + StatusBarTextView::horizontalInset + metrics.horizontalAdvance(right),
+        const QFontMetricsF metrics(editor->statusBarTextView()->textFont);
+        const QString right = editor->statusBarTextView()->string().section(u'\t', 1);
+        EXPECT_NEAR(editor->statusBarTextView()->tabStop() + StatusBarTextView::horizontalInset + metrics.horizontalAdvance(right),
                     width - 20, 1) << width;
     }
 
@@ -187,13 +187,13 @@ TEST_F(EditorWindowTest, ALongTextScrollsInTheLayoutsOwnHeight)
     view().setSelectedRange({text.size(), 0});
     editor->ensureCaretVisible();
     EXPECT_TRUE(lastLineShown());
-    ASSERT_NE(editor->editorScroller, nullptr);
-    EXPECT_NEAR(editor->editorScroller->doubleValue(), 1.0, 0.01);
+    ASSERT_NE(editor->editorScroller(), nullptr);
+    EXPECT_NEAR(editor->editorScroller()->doubleValue(), 1.0, 0.01);
 
     // Back to the top and down again by the scroller: the end, not an empty page.
     editor->setTextScrollOffset(0);
     editor->layoutBareEditor(false);
-    editor->editorScroller->setDoubleValue(1.0);
+    editor->editorScroller()->setDoubleValue(1.0);
     editor->scrollerChanged();
     EXPECT_TRUE(lastLineShown());
     EXPECT_NEAR(editor->textScrollOffset(), editor->documentHeight() - view().height(), 1.0);

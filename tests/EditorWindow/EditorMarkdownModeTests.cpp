@@ -7,6 +7,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandContext.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -88,9 +89,9 @@ TEST_F(EditorMarkdownModeTest, ToolbarSpansTheEditorAreaBesideTheSidebar)
     editor->view()->resize(1000, 600);
     showMarkdown(QStringLiteral("notes.md"), QStringLiteral("# Notes"));
     for (const bool sidebar : {false, true}) {
-        editor->sidebarIsVisible = sidebar;
+        editor->markSidebarVisible(sidebar);
         editor->layoutBareEditor(false);
-        const int left = sidebar ? int(editor->sidebarPreferredWidth) : 0;
+        const int left = sidebar ? int(editor->sidebarPreferredWidth()) : 0;
         const QRect frame = mode().toolbar()->geometry();
         EXPECT_EQ(frame.x(), left) << sidebar;
         EXPECT_EQ(frame.width(), 1000 - 14 - left) << sidebar;
@@ -140,7 +141,7 @@ TEST_F(EditorMarkdownModeTest, DisplayModesFollowTheCommands)
     const auto expectMode = [&](MarkdownDisplayState state, const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(mode().preview() != nullptr, state.previewShown);
-        EXPECT_EQ(editor->isSplitVisible, state.previewShown);
+        EXPECT_EQ(editor->panes().isSplitVisible(), state.previewShown);
         if (state.previewShown)
             EXPECT_EQ(mode().state(), state);
         EXPECT_EQ(view().isHidden(), !state.textShown());
@@ -171,16 +172,16 @@ TEST_F(EditorMarkdownModeTest, DisplayModesFollowTheCommands)
     // The split-editor toggle opens the preview in the slot and closes it.
     editor->menuToggleSplitEditor();
     expectMode(MarkdownDisplayState::split(), "split editor toggle");
-    EXPECT_EQ(editor->splitTextView, nullptr);
+    EXPECT_EQ(editor->panes().splitTextView(), nullptr);
     editor->menuToggleSplitEditor();
     expectMode(MarkdownDisplayState::editorOnly(), "split editor toggle again");
 
     // Two panes close the preview without touching the setting.
     mode().showMarkdownPreview(MarkdownPreviewMode::split);
-    editor->setPaneLayout(EditorPaneLayout::two);
+    editor->panes().setLayout(EditorPaneLayout::two);
     expectMode(MarkdownDisplayState::editorOnly(), "two panes");
     EXPECT_EQ(storedAutoOpen(), true);
-    editor->setPaneLayout(EditorPaneLayout::single);
+    editor->panes().setLayout(EditorPaneLayout::single);
 
     // Another kind of document closes it too; the switches then only beep.
     mode().showMarkdownPreview(MarkdownPreviewMode::full);

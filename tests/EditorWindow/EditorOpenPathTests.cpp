@@ -163,15 +163,15 @@ TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHow
     EXPECT_EQ(editor().windowDocuments().size(), 1);
     // Asked for again while it is read (a double click): still one read, one tab.
     delegate->openDocument(large);
-    EXPECT_TRUE(editor().statusBarTextView->string().startsWith(QStringLiteral("正在開啟「large.txt」…")))
-        << editor().statusBarTextView->string().toStdString();
+    EXPECT_TRUE(editor().statusBarTextView()->string().startsWith(QStringLiteral("正在開啟「large.txt」…")))
+        << editor().statusBarTextView()->string().toStdString();
 
     EXPECT_GT(turnsUntilRead(), 0);
     EXPECT_EQ(reads, 1);
     ASSERT_EQ(editor().windowDocuments().size(), 2);
     EXPECT_EQ(shownFiles(), QStringList{"large.txt"});
     EXPECT_EQ(editor().document()->content().size(), largeSize);
-    EXPECT_FALSE(editor().statusBarTextView->string().startsWith(QStringLiteral("正在開啟")));
+    EXPECT_FALSE(editor().statusBarTextView()->string().startsWith(QStringLiteral("正在開啟")));
 }
 
 TEST_F(OpenReadTest, ADiagnosticOfAFileReadInTheBackgroundPlacesTheCaretInThatFileOnly)
@@ -181,7 +181,7 @@ TEST_F(OpenReadTest, ADiagnosticOfAFileReadInTheBackgroundPlacesTheCaretInThatFi
     const std::shared_ptr<Document> firstDocument = editor().document();
     editor().editorTextView()->setSelectedRange({1, 0});
     const QUrl large = largeFile(QStringLiteral("large.txt"));
-    auto* sidebar = dynamic_cast<SidebarViewController*>(editor().sidebarController);
+    auto* sidebar = dynamic_cast<SidebarViewController*>(editor().sidebarController());
     ASSERT_TRUE(sidebar);
     sidebar->setDiagnostics({{large, LSPDiagnostic{{0, 1}, 1, QStringLiteral("problem")}, 3, 1}});
 

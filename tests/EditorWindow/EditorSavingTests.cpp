@@ -151,9 +151,9 @@ TEST_F(EditorWindowTest, CloseQuestionTestHandlerDecidesWithoutAnAlert)
 {
     auto document = showText(QStringLiteral("x"));
     document->isModified = true;
-    editor->closeConfirmationHandlerForTesting = [](const Document&) { return false; };
+    editor->setCloseConfirmationHandlerForTesting([](const Document&) { return false; });
     EXPECT_FALSE(editor->confirmClose(*document));
-    editor->closeConfirmationHandlerForTesting = {};
+    editor->setCloseConfirmationHandlerForTesting({});
     document->isModified = false;
     EXPECT_TRUE(editor->confirmClose(*document));
     EXPECT_TRUE(alertsShown.isEmpty());

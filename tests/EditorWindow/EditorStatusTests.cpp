@@ -2,6 +2,7 @@
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/ThemeManager.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorThemeColors.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -74,7 +75,7 @@ TEST_F(EditorWindowTest, StatusSegmentsAreTranslatedWithTheirSeparator)
 TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModifiedMark)
 {
     showText(QStringLiteral("one\ntwo\nthree\n"));
-    const auto status = [this] { return editor->statusBarTextView->string(); };
+    const auto status = [this] { return editor->statusBarTextView()->string(); };
     view().setSelectedRange({4, 0});
     EXPECT_TRUE(status().startsWith(QStringLiteral("行 2，欄 1\t"))) << qPrintable(status());
 
@@ -148,7 +149,7 @@ TEST(StatusBarTextViewTest, TheBarPaintsAgainOnlyWhenWhatItShowsChanges)
 TEST_F(EditorWindowTest, AnAutosaveInPlaceClearsTheModifiedMarkOfStatusAndTitleAlike)
 {
     auto file = showFile(writeFile(QStringLiteral("status.txt"), "text\n"));
-    const auto status = [this] { return editor->statusBarTextView->string(); };
+    const auto status = [this] { return editor->statusBarTextView()->string(); };
     const auto titleMarked = [this] { return editor->view()->window()->windowTitle().endsWith(QStringLiteral(" \u2022")); };
     type(QStringLiteral("more "));
     ASSERT_TRUE(status().contains(QStringLiteral("未儲存")));
@@ -167,7 +168,7 @@ TEST_F(EditorWindowTest, TheMarkdownLintCountFollowsTheTyping)
 {
     const QByteArray text = "# H1\n\n### H3\n\n[bad]()\n";
     showFile(writeFile(QStringLiteral("notes.md"), text));
-    const auto status = [this] { return editor->statusBarTextView->string(); };
+    const auto status = [this] { return editor->statusBarTextView()->string(); };
     EXPECT_TRUE(status().contains(QStringLiteral("2 診斷"))) << qPrintable(status());
 
     // Filling the empty link leaves the heading's jump alone.
@@ -242,6 +243,7 @@ TEST_F(EditorWindowTest, AThemeChangeRecoloursTheWindowAndReappliesTheEditorSett
 
     // A controller whose view was never built is left alone.
     EditorViewController bare(host);
+    EditorFeatures::install(bare);
     bare.applyTheme(EditorTheme::defaultDark());
     EXPECT_FALSE(bare.isViewLoaded());
 }
@@ -255,7 +257,7 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     } widths[] = {{QJsonValue(), 250}, {0, 250}, {-5, 250}, {120, 180}, {300, 300}, {900, 500}};
     for (const auto& c : widths) {
         defaults.set(QStringLiteral("SidebarWidth"), c.stored);
-        EXPECT_EQ(EditorViewController(host).sidebarPreferredWidth, c.width) << c.stored.toDouble();
+        EXPECT_EQ(EditorViewController(host).sidebarPreferredWidth(), c.width) << c.stored.toDouble();
     }
     const struct {
         QJsonValue stored;
@@ -263,7 +265,7 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     } statusBars[] = {{QJsonValue(), true}, {QStringLiteral("no"), true}, {false, false}, {true, true}};
     for (const auto& c : statusBars) {
         defaults.set(QStringLiteral("ShowStatusBar"), c.stored);
-        EXPECT_EQ(EditorViewController(host).isStatusBarVisible, c.visible);
+        EXPECT_EQ(EditorViewController(host).isStatusBarVisible(), c.visible);
     }
 }
 
@@ -290,12 +292,13 @@ TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
 {
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
     EditorViewController pane(host);
-    pane.isPaneMode = true;
+    EditorFeatures::install(pane);
+    pane.setPaneMode(true);
     pane.view();
-    EXPECT_EQ(pane.statusBarTextView, nullptr);
-    EXPECT_FALSE(pane.isStatusBarVisible);
-    EXPECT_FALSE(pane.isMinimapVisible);
-    EXPECT_FALSE(pane.sidebarIsVisible);
+    EXPECT_EQ(pane.statusBarTextView(), nullptr);
+    EXPECT_FALSE(pane.isStatusBarVisible());
+    EXPECT_FALSE(pane.isMinimapVisible());
+    EXPECT_FALSE(pane.sidebarIsVisible());
 
     EditorTextView* built = editor->editorTextView();
     editor->buildUI();

@@ -90,18 +90,18 @@ TEST_F(EditorViewCommandsTest, InvisiblesFollowTheStoredSettingNotTheView)
 
 TEST_F(EditorViewCommandsTest, WindowSwitchesChangeThisWindowAndStoreTheChoice)
 {
-    const bool wrap = editor->isWordWrapEnabled;
+    const bool wrap = editor->isWordWrapEnabled();
     run("menuToggleWordWrap:");
-    EXPECT_EQ(editor->isWordWrapEnabled, !wrap);
+    EXPECT_EQ(editor->isWordWrapEnabled(), !wrap);
     EXPECT_EQ(settings().object(QStringLiteral("WordWrap")), QJsonValue(!wrap));
     EXPECT_EQ(checkMark("menuToggleWordWrap:"), !wrap);
 
     run("menuToggleStatusBar:");
-    EXPECT_FALSE(editor->isStatusBarVisible);
+    EXPECT_FALSE(editor->isStatusBarVisible());
     EXPECT_EQ(settings().object(QStringLiteral("ShowStatusBar")), QJsonValue(false));
 
     run("menuToggleMinimap:");
-    EXPECT_TRUE(editor->isMinimapVisible);
+    EXPECT_TRUE(editor->isMinimapVisible());
     EXPECT_EQ(settings().object(QStringLiteral("ShowMinimap")), QJsonValue(true));
     EXPECT_EQ(checkMark("menuToggleMinimap:"), true);
 }

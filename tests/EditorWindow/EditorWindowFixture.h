@@ -7,6 +7,8 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
+#include <Korvex/Editor/EditorAutoSave.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorClosedTabsFeature.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
@@ -99,7 +101,7 @@ protected:
         };
         // No real language server starts under these tests; the language tests install fakes.
         EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
-        editor = std::make_unique<EditorViewController>(host);
+        editor = EditorFeatures::makeEditor(host);
         editor->view();
         editor->fileWatching().applicationIsActive = [] { return true; };
     }

@@ -65,7 +65,7 @@ TEST_F(EditorWindowTest, EveryManyPlaceEditUndoneAfterASaveIsUnsavedAgainAndClos
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTabStrip tabs(*editor);
-        editor->tabBarController = &tabs;
+        editor->setTabBarController(&tabs);
         const QUrl shownFile = writeFile(QStringLiteral("shown.cpp"), "int cat;\nint cat;\nint cat;\n");
         const QUrl otherFile = writeFile(QStringLiteral("other.cpp"), "cat = 1; cat = 2;\n");
         auto other = std::make_shared<Document>();
@@ -103,7 +103,7 @@ TEST_F(EditorWindowTest, EveryManyPlaceEditUndoneAfterASaveIsUnsavedAgainAndClos
         alertAnswers = {Platform::Alert::thirdButtonReturn};  // cancel
         EXPECT_FALSE(editor->confirmClose(*edited));
         EXPECT_EQ(alertsShown.size(), 1);
-        editor->tabBarController = nullptr;
+        editor->setTabBarController(nullptr);
         editor->setDocument(nullptr);
     }
 }

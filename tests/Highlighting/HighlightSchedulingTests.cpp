@@ -4,6 +4,7 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
@@ -73,18 +74,18 @@ TEST_F(HighlightSchedulingTest, ShownFileIsColouredByBothLayersWithoutBeingModif
 TEST_F(HighlightSchedulingTest, TheSplitViewCarriesTheSameColourRuns)
 {
     showFileWith("count.cpp", cppText);
-    editor->createSplitEditor();
-    ASSERT_TRUE(editor->splitTextView);
+    editor->panes().createSplitEditor();
+    ASSERT_TRUE(editor->panes().splitTextView());
     ASSERT_TRUE(settle("cpp", editor->highlighting().syntaxPassesPaintedForTesting()));
-    Platform::LayoutManager& split = editor->splitTextView->layoutManager();
+    Platform::LayoutManager& split = editor->panes().splitTextView()->layoutManager();
     for (const int colours : {EditorOverlayLayer::syntax, EditorOverlayLayer::treeSitter}) {
         EXPECT_FALSE(split.overlays(colours).empty()) << colours;
         EXPECT_EQ(split.overlays(colours).size(), layer(colours).size()) << colours;
     }
     // An edit in the split view colours both views again.
     const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
-    editor->splitTextView->setSelectedRange({0, 0});
-    editor->splitTextView->insertText(QStringLiteral("int first = 1;\n"));
+    editor->panes().splitTextView()->setSelectedRange({0, 0});
+    editor->panes().splitTextView()->insertText(QStringLiteral("int first = 1;\n"));
     ASSERT_TRUE(settle("cpp", passes));
     EXPECT_EQ(split.overlays(EditorOverlayLayer::treeSitter).size(), layer(EditorOverlayLayer::treeSitter).size());
 }

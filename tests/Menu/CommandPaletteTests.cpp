@@ -81,16 +81,16 @@ TEST_F(CommandPaletteTest, OpensOverTheEditorWindowAndRunsTheHighlightedRowAfter
     EXPECT_EQ(palette().x() + palette().width() / 2, window->frameGeometry().center().x());
     EXPECT_EQ(palette().y(), window->frameGeometry().top() + 80);
 
-    const qsizetype tabs = editor().tabBarController->documents().size();
+    const qsizetype tabs = editor().tabBarController()->documents().size();
     typeQuery(QKeySequence(Qt::CTRL | Qt::Key_T).toString(QKeySequence::NativeText));
     ASSERT_EQ(palette().model().filteredCount(), 1);
     ASSERT_EQ(palette().model().filtered(0).title, QStringLiteral("新增分頁"));
     QTest::keyClick(palette().searchField(), Qt::Key_Return);
     EXPECT_FALSE(palette().isVisible());
     EXPECT_EQ(palette().editor(), nullptr);
-    EXPECT_EQ(editor().tabBarController->documents().size(), tabs);  // not yet: after the palette closed
-    MemoryAuditRunner::pumpUntil([&] { return editor().tabBarController->documents().size() == tabs + 1; });
-    EXPECT_EQ(editor().tabBarController->documents().size(), tabs + 1);
+    EXPECT_EQ(editor().tabBarController()->documents().size(), tabs);  // not yet: after the palette closed
+    MemoryAuditRunner::pumpUntil([&] { return editor().tabBarController()->documents().size() == tabs + 1; });
+    EXPECT_EQ(editor().tabBarController()->documents().size(), tabs + 1);
 
     // With no row left, Return only closes; Escape closes too.
     palette().show(&editor());
@@ -101,7 +101,7 @@ TEST_F(CommandPaletteTest, OpensOverTheEditorWindowAndRunsTheHighlightedRowAfter
     QTest::keyClick(palette().searchField(), Qt::Key_Escape);
     EXPECT_FALSE(palette().isVisible());
     MemoryAuditRunner::pump(0.05);
-    EXPECT_EQ(editor().tabBarController->documents().size(), tabs + 1);
+    EXPECT_EQ(editor().tabBarController()->documents().size(), tabs + 1);
 }
 
 TEST_F(CommandPaletteTest, KeysMoveTheHighlightAndAClickRunsTheClickedRow)
@@ -137,9 +137,9 @@ TEST_F(CommandPaletteTest, ARowWhoseEditorHasGoneDoesNothing)
     second->close();
     MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers.size() == 1; });
     ASSERT_EQ(delegate->windowControllers.size(), 1);
-    const qsizetype tabs = editor().tabBarController->documents().size();
+    const qsizetype tabs = editor().tabBarController()->documents().size();
     entries[0].action();  // 新增分頁, for the closed window's editor
-    EXPECT_EQ(editor().tabBarController->documents().size(), tabs);
+    EXPECT_EQ(editor().tabBarController()->documents().size(), tabs);
 }
 
 TEST(CommandPaletteSymbols, FileRowsComeFromTheGrammarElseFromDeclarations)

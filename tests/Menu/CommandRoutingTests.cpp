@@ -8,11 +8,13 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
 
 #include <QApplication>
@@ -98,6 +100,7 @@ TEST_F(CommandRoutingTest, CommandsReachTheFocusedPaneAndWindowCommandsItsWindow
 {
     // An extra pane: a second editor whose view lives inside the window's editor view.
     EditorViewController pane(window->editor().host());
+    EditorFeatures::install(pane);
     pane.view()->setParent(window->editor().view());
     pane.view()->setGeometry(0, 0, 300, 200);
     pane.view()->show();
@@ -275,24 +278,24 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
     focus(editor.editorTextView());
     struct Case {
         const char* selector;
-        bool EditorViewController::*flag;
+        void (*setFlag)(EditorViewController&, bool);
     };
     const Case cases[] = {
-        {"menuToggleWordWrap:", &EditorViewController::isWordWrapEnabled},
-        {"menuToggleMinimap:", &EditorViewController::isMinimapVisible},
-        {"menuToggleStatusBar:", &EditorViewController::isStatusBarVisible},
-        {"menuToggleSplitEditor:", &EditorViewController::isSplitVisible},
+        {"menuToggleWordWrap:", [](EditorViewController& e, bool on) { e.setWordWrapEnabled(on); }},
+        {"menuToggleMinimap:", [](EditorViewController& e, bool on) { e.setMinimapVisible(on); }},
+        {"menuToggleStatusBar:", [](EditorViewController& e, bool on) { e.setStatusBarVisible(on); }},
+        {"menuToggleSplitEditor:", [](EditorViewController& e, bool on) { e.panes().setSplitVisible(on); }},
     };
     for (const Case& test : cases) {
         for (const bool on : {true, false}) {
-            editor.*test.flag = on;
+            test.setFlag(editor, on);
             QAction* switchItem = item(QString::fromLatin1(test.selector));
             EXPECT_EQ(CommandRouter::validate(switchItem), isRegistered(test.selector));
             EXPECT_EQ(switchItem->isChecked(), on) << test.selector;
         }
     }
     // "Markdown 預覽" shares the split editor's mark.
-    editor.isSplitVisible = true;
+    editor.panes().setSplitVisible(true);
     QList<QAction*> splitItems;
     forEachItem(MainMenu::installed()->actions(), [&](QAction* each) {
         if (each->property("selector") == QStringLiteral("menuToggleSplitEditor:"))
@@ -315,7 +318,7 @@ TEST_F(CommandRoutingTest, TheTabBarAndSidebarMarksReadWhatTheirCommandsChange)
 {
     EditorViewController& editor = window->editor();
     focus(editor.editorTextView());
-    QWidget* strip = editor.tabBarController ? editor.tabBarController->view() : nullptr;
+    QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
     ASSERT_NE(strip, nullptr);
     struct Case {
         const char* selector;
@@ -323,8 +326,8 @@ TEST_F(CommandRoutingTest, TheTabBarAndSidebarMarksReadWhatTheirCommandsChange)
     };
     const Case cases[] = {
         {"menuToggleTabBar:", [strip] { return !strip->isHidden(); }},
-        {"toggleSidebarAction:", [&editor] { return editor.sidebarIsVisible && editor.sidebarController
-                                                    && !editor.sidebarController->sidebarView()->isHidden(); }},
+        {"toggleSidebarAction:", [&editor] { return editor.sidebarIsVisible() && editor.sidebarController()
+                                                    && !editor.sidebarController()->sidebarView()->isHidden(); }},
     };
     for (const Case& test : cases) {
         QAction* switchItem = item(QString::fromLatin1(test.selector));

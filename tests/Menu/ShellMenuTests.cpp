@@ -96,10 +96,10 @@ TEST_F(ShellMenuTest, StatusMenuOffersANewWindowUntilOneIsOpenThenANewTab)
     DocumentWindow* window = delegate->createNewDocumentWindow();
     delegate->rebuildStatusMenu(&menu);
     EXPECT_EQ(menu.actions().front()->property("selector").toString(), QStringLiteral("newDocumentOrTabFromMenuBar:"));
-    ASSERT_TRUE(window->editor().tabBarController);
-    const qsizetype tabs = window->editor().tabBarController->documents().size();
+    ASSERT_TRUE(window->editor().tabBarController());
+    const qsizetype tabs = window->editor().tabBarController()->documents().size();
     delegate->newDocumentOrTabFromMenuBar();
-    EXPECT_EQ(window->editor().tabBarController->documents().size(), tabs + 1);
+    EXPECT_EQ(window->editor().tabBarController()->documents().size(), tabs + 1);
     EXPECT_EQ(delegate->windowControllers.size(), 1);
 }
 

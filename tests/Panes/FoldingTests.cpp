@@ -122,7 +122,7 @@ protected:
     void SetUp() override
     {
         PanesTest::SetUp();
-        editor->foldRangeProvider = [](const QString&, const QString&) { return std::vector<TextRange>{}; };
+        editor->setFoldRangeProvider([](const QString&, const QString&) { return std::vector<TextRange>{}; });
     }
 };
 
@@ -131,16 +131,16 @@ TEST_F(FoldingTest, FoldingAndUnfoldingKeepTheDocumentWhole)
     const auto docs = openTabs({QStringLiteral("a\nb\nc\nd")});
     view().setSelectedRange({2, 3});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
     EXPECT_EQ(view().string(), QStringLiteral("a\n") + placeholder(2) + QStringLiteral("d"));
     EXPECT_EQ(view().selectedRange(), TextRange(2, 0));
     EXPECT_TRUE(view().isFoldedDisplay);
     EXPECT_EQ(docs[0]->content(), QStringLiteral("a\nb\nc\nd"));
     EXPECT_FALSE(docs[0]->isModified);
-    EXPECT_TRUE(editor->statusBarTextView->string().contains(QStringLiteral("已折疊")));
+    EXPECT_TRUE(editor->statusBarTextView()->string().contains(QStringLiteral("已折疊")));
 
     editor->unfoldAllFolds();
-    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_FALSE(editor->foldsActive());
     EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\nd"));
     EXPECT_EQ(view().textStorage(), docs[0]->textStorage());
     EXPECT_EQ(view().selectedRange(), TextRange(2, 0));  // the fold's start
@@ -152,16 +152,16 @@ TEST_F(FoldingTest, ASecondDisjointFoldAddsAPlaceholderAnOverlappingOneBeeps)
     openTabs({QStringLiteral("a\nb\nc\nd\ne\nf\n")});
     view().setSelectedRange({2, 1});
     editor->foldCurrentBlock();
-    editor->foldRangeProvider = [](const QString&, const QString&) {
+    editor->setFoldRangeProvider([](const QString&, const QString&) {
         return std::vector<TextRange>{TextRange(0, 6), TextRange(8, 4)};
-    };
+    });
     const QString once = view().string();
     view().setSelectedRange({0, 0});  // on "a": the only candidate overlaps the fold
     editor->foldCurrentBlock();
     EXPECT_EQ(view().string(), once);
     view().setSelectedRange({view().string().indexOf(u'e'), 0});
     editor->foldCurrentBlock();
-    EXPECT_EQ(editor->foldedRanges, (QList<TextRange>{TextRange(2, 2), TextRange(8, 4)}));
+    EXPECT_EQ(editor->foldedRanges(), (QList<TextRange>{TextRange(2, 2), TextRange(8, 4)}));
     EXPECT_EQ(view().string().count(QStringLiteral("已折疊")), 2);
 }
 
@@ -174,7 +174,7 @@ TEST_F(FoldingTest, NothingReachesTheFoldedDisplayOrTheDocumentsHistory)
     const QString full = docs[0]->content();
     view().setSelectedRange({0, 0});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
     const QString display = view().string();
 
     // Each edit that reaches the display brings the full text back without itself.
@@ -189,7 +189,7 @@ TEST_F(FoldingTest, NothingReachesTheFoldedDisplayOrTheDocumentsHistory)
         editor->foldCurrentBlock();
         ASSERT_EQ(view().string(), display);
         edit();
-        EXPECT_FALSE(editor->foldsActive);
+        EXPECT_FALSE(editor->foldsActive());
         EXPECT_EQ(view().string(), full);
         EXPECT_EQ(docs[0]->content(), full);
         EXPECT_TRUE(docs[0]->undoManager().canUndo());
@@ -208,21 +208,21 @@ TEST_F(FoldingTest, AKeyUnfoldsWithoutTypingAndAClickPlacesTheCaretInTheFile)
     view().setFocus();
     view().setSelectedRange({4, 6});  // "two" and "three"
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
     QTest::keyClicks(&view(), QStringLiteral("x"));
-    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_FALSE(editor->foldsActive());
     EXPECT_EQ(view().string(), full);
     EXPECT_FALSE(docs[0]->isModified);
 
     view().setSelectedRange({4, 6});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
     // "four" follows the placeholder on the display's third line; a click on its
     // second character puts the caret there in the full text.
     const qsizetype displayFour = view().string().indexOf(QStringLiteral("four"));
     const QPointF point = view().caretRectForOffset(displayFour + 1).center() + QPointF(1, 0);
     QTest::mouseClick(&view(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
-    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_FALSE(editor->foldsActive());
     EXPECT_EQ(view().string(), full);
     EXPECT_EQ(view().selectedRange(), TextRange(full.indexOf(QStringLiteral("four")) + 1, 0));
 }
@@ -233,13 +233,13 @@ TEST_F(FoldingTest, TheGutterAndTheStatusLineTellTheFilesLines)
     view().showsLineNumbers = true;
     view().setSelectedRange({2, 3});  // lines 2 and 3
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
     view().updateLineNumberLabels();
     EXPECT_EQ(view().visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 4, 5}));
     view().setSelectedRange({view().string().indexOf(u'e'), 0});
     editor->updateStatusBar();
-    EXPECT_TRUE(editor->statusBarTextView->string().contains(QStringLiteral("行 5，欄 1")))
-        << editor->statusBarTextView->string().toStdString();
+    EXPECT_TRUE(editor->statusBarTextView()->string().contains(QStringLiteral("行 5，欄 1")))
+        << editor->statusBarTextView()->string().toStdString();
     editor->unfoldAllFolds();
     view().updateLineNumberLabels();
     EXPECT_EQ(view().visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 3, 4, 5}));
@@ -248,24 +248,24 @@ TEST_F(FoldingTest, TheGutterAndTheStatusLineTellTheFilesLines)
 TEST_F(FoldingTest, TheSplitViewShowsTheFoldedDisplayToo)
 {
     openTabs({QStringLiteral("a\nb\nc\nd")});
-    editor->createSplitEditor();
+    editor->panes().createSplitEditor();
     view().setSelectedRange({2, 3});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->splitTextView);
-    EXPECT_EQ(editor->splitTextView->string(), view().string());
-    EXPECT_TRUE(editor->splitTextView->isFoldedDisplay);
+    ASSERT_TRUE(editor->panes().splitTextView());
+    EXPECT_EQ(editor->panes().splitTextView()->string(), view().string());
+    EXPECT_TRUE(editor->panes().splitTextView()->isFoldedDisplay);
     editor->unfoldAllFolds();
-    EXPECT_EQ(editor->splitTextView->string(), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_EQ(editor->panes().splitTextView()->string(), QStringLiteral("a\nb\nc\nd"));
 }
 
 TEST_F(FoldingTest, StoredFoldsBeyondAShorterTextAreIgnored)
 {
     openTabs({QStringLiteral("short\ntext\n")});
     editor->restoreFolds({TextRange(20, 5), TextRange(3, 0)});
-    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_FALSE(editor->foldsActive());
     editor->restoreFolds({TextRange(20, 5), TextRange(6, 5)});
-    EXPECT_TRUE(editor->foldsActive);
-    EXPECT_EQ(editor->foldedRanges, QList<TextRange>{TextRange(6, 5)});
+    EXPECT_TRUE(editor->foldsActive());
+    EXPECT_EQ(editor->foldedRanges(), QList<TextRange>{TextRange(6, 5)});
 }
 
 TEST_F(FoldingTest, SwitchingDocumentsWhileFoldedKeepsBothTexts)
@@ -273,9 +273,9 @@ TEST_F(FoldingTest, SwitchingDocumentsWhileFoldedKeepsBothTexts)
     const auto docs = openTabs({QStringLiteral("a\nb\nc\n"), QStringLiteral("other")});
     view().setSelectedRange({2, 2});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
     editor->switchToDocument(docs[1]);
-    EXPECT_FALSE(editor->foldsActive);
+    EXPECT_FALSE(editor->foldsActive());
     EXPECT_EQ(view().string(), QStringLiteral("other"));
     editor->switchToDocument(docs[0]);
     EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\n"));
@@ -285,15 +285,15 @@ TEST_F(FoldingTest, SwitchingDocumentsWhileFoldedKeepsBothTexts)
 TEST_F(FoldingTest, EachPaneFoldsItsOwnText)
 {
     const auto docs = openTabs({QStringLiteral("a\nb\nc\n"), QStringLiteral("x\ny\nz\n")});
-    editor->setPaneLayout(EditorPaneLayout::two);
-    EditorViewController* pane = editor->paneHosts[0]->editor();
-    pane->foldRangeProvider = editor->foldRangeProvider;
+    editor->panes().setLayout(EditorPaneLayout::two);
+    EditorViewController* pane = editor->panes().hosts()[0]->editor();
+    pane->setFoldRangeProvider(editor->foldRangeProvider());
     pane->editorTextView()->setFocus();
-    ASSERT_EQ(editor->focusedPaneEditor(), pane);
+    ASSERT_EQ(editor->panes().focusedEditor(), pane);
     pane->editorTextView()->setSelectedRange({2, 2});
-    editor->focusedPaneEditor()->foldCurrentBlock();
-    EXPECT_TRUE(pane->foldsActive);
-    EXPECT_FALSE(editor->foldsActive);
+    editor->panes().focusedEditor()->foldCurrentBlock();
+    EXPECT_TRUE(pane->foldsActive());
+    EXPECT_FALSE(editor->foldsActive());
     EXPECT_EQ(view().string(), QStringLiteral("a\nb\nc\n"));
     EXPECT_EQ(docs[1]->content(), QStringLiteral("x\ny\nz\n"));
 }

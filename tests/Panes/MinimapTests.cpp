@@ -162,7 +162,7 @@ protected:
     {
         Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
         PanesTest::SetUp();
-        editor->isMinimapVisible = true;
+        editor->setMinimapVisible(true);
         editor->layoutBareEditor(false);
     }
 };

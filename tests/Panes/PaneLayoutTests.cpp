@@ -56,52 +56,52 @@ TEST(PaneLayouts, GridCellsShareTheAreaWithSixPointGapsAndKeepTheirMinimums)
 TEST_F(PanesTest, ExtraPanesShowTheNextDocumentsNoPaneSharesOne)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    editor->setPaneLayout(EditorPaneLayout::two);
-    ASSERT_EQ(editor->paneHosts.size(), 1);
+    editor->panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->panes().hosts().size(), 1);
     EXPECT_EQ(paneDocument(0), docs[1]);
-    EXPECT_EQ(editor->paneHosts[0]->editor()->editorTextView()->string(), QStringLiteral("B"));
+    EXPECT_EQ(editor->panes().hosts()[0]->editor()->editorTextView()->string(), QStringLiteral("B"));
 
-    editor->setPaneLayout(EditorPaneLayout::four);
-    ASSERT_EQ(editor->paneHosts.size(), 3);
+    editor->panes().setLayout(EditorPaneLayout::four);
+    ASSERT_EQ(editor->panes().hosts().size(), 3);
     EXPECT_EQ(paneDocument(0), docs[1]);
     EXPECT_EQ(paneDocument(1), docs[2]);
     EXPECT_EQ(paneDocument(2), nullptr);
-    EXPECT_EQ(editor->paneHosts[2]->header()->titleLabel()->text(), QStringLiteral("選擇檔案"));
+    EXPECT_EQ(editor->panes().hosts()[2]->header()->titleLabel()->text(), QStringLiteral("選擇檔案"));
     // An empty pane takes no typing: the text would belong to no document.
-    EditorTextView& empty = *editor->paneHosts[2]->editor()->editorTextView();
+    EditorTextView& empty = *editor->panes().hosts()[2]->editor()->editorTextView();
     empty.insertText(QStringLiteral("lost"));
     EXPECT_TRUE(empty.string().isEmpty());
 
     // Four back to two releases the last panes and keeps the first one's document.
-    editor->setPaneLayout(EditorPaneLayout::two);
-    ASSERT_EQ(editor->paneHosts.size(), 1);
+    editor->panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->panes().hosts().size(), 1);
     EXPECT_EQ(paneDocument(0), docs[1]);
     EXPECT_EQ(docs[2]->content(), QStringLiteral("C"));
 
-    editor->setPaneLayout(EditorPaneLayout::single);
-    EXPECT_TRUE(editor->paneHosts.isEmpty());
-    EXPECT_FALSE(editor->primaryPaneHeader);
+    editor->panes().setLayout(EditorPaneLayout::single);
+    EXPECT_TRUE(editor->panes().hosts().isEmpty());
+    EXPECT_FALSE(editor->panes().primaryHeader());
     EXPECT_EQ(editor->document(), docs[0]);
 }
 
 TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
 {
     Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
-    editor->isMinimapVisible = true;
+    editor->setMinimapVisible(true);
     openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
-    editor->setPaneLayout(EditorPaneLayout::four);
-    const auto grid = editor->paneGridFrames();
+    editor->panes().setLayout(EditorPaneLayout::four);
+    const auto grid = editor->panes().gridFrames();
     ASSERT_TRUE(grid);
     EditorRootView* root = editor->view();
     for (qsizetype i = 0; i < 3; ++i) {
-        EXPECT_EQ(editor->paneHosts[i]->container()->geometry(), root->frameFromBottomLeft(grid->panes[i])) << i;
-        EXPECT_TRUE(editor->paneHosts[i]->container()->isVisible());
-        EXPECT_EQ(editor->paneHosts[i]->header()->geometry().height(), 26);
+        EXPECT_EQ(editor->panes().hosts()[i]->container()->geometry(), root->frameFromBottomLeft(grid->panes[i])) << i;
+        EXPECT_TRUE(editor->panes().hosts()[i]->container()->isVisible());
+        EXPECT_EQ(editor->panes().hosts()[i]->header()->geometry().height(), 26);
     }
-    ASSERT_TRUE(editor->primaryPaneHeader);
+    ASSERT_TRUE(editor->panes().primaryHeader());
     const QRect primaryCell = root->frameFromBottomLeft(grid->primary);
-    EXPECT_EQ(editor->primaryPaneHeader->geometry(), QRect(primaryCell.x(), primaryCell.y(), primaryCell.width(), 26));
-    EXPECT_FALSE(editor->primaryPaneHeader->showsCloseButton());
+    EXPECT_EQ(editor->panes().primaryHeader()->geometry(), QRect(primaryCell.x(), primaryCell.y(), primaryCell.width(), 26));
+    EXPECT_FALSE(editor->panes().primaryHeader()->showsCloseButton());
     EXPECT_TRUE(primaryCell.contains(view().geometry()));
     EXPECT_GE(view().geometry().top(), primaryCell.top() + 26);
     EXPECT_FALSE(editor->minimap().view()->isVisible());
@@ -110,41 +110,41 @@ TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
 TEST_F(PanesTest, FocusCyclesThroughThePanesInOrder)
 {
     openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
-    editor->setPaneLayout(EditorPaneLayout::four);
+    editor->panes().setLayout(EditorPaneLayout::four);
     view().setFocus();
     QList<QWidget*> order;
     for (int step = 0; step < 4; ++step) {
         editor->menuFocusNextPane();
         order.append(window->focusWidget());
     }
-    const QList<QWidget*> expected{editor->paneHosts[0]->editor()->editorTextView(),
-                                   editor->paneHosts[1]->editor()->editorTextView(),
-                                   editor->paneHosts[2]->editor()->editorTextView(), &view()};
+    const QList<QWidget*> expected{editor->panes().hosts()[0]->editor()->editorTextView(),
+                                   editor->panes().hosts()[1]->editor()->editorTextView(),
+                                   editor->panes().hosts()[2]->editor()->editorTextView(), &view()};
     EXPECT_EQ(order, expected);
 }
 
 TEST_F(PanesTest, SelectingATabShownInAPaneSwapsItWithTheWindowsDocument)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    editor->setPaneLayout(EditorPaneLayout::two);
+    editor->panes().setLayout(EditorPaneLayout::two);
     ASSERT_EQ(paneDocument(0), docs[1]);
     editor->switchToDocument(docs[1]);
     EXPECT_EQ(editor->document(), docs[1]);
     EXPECT_EQ(paneDocument(0), docs[0]);
-    EXPECT_EQ(editor->paneHosts[0]->editor()->editorTextView()->string(), QStringLiteral("A"));
+    EXPECT_EQ(editor->panes().hosts()[0]->editor()->editorTextView()->string(), QStringLiteral("A"));
 }
 
 TEST_F(PanesTest, TheCloseButtonEndsTwoPanesButOnlyEmptiesAPaneOfFour)
 {
     openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    editor->setPaneLayout(EditorPaneLayout::two);
-    editor->paneHosts[0]->header()->closeButton()->click();
-    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::single);
-    EXPECT_TRUE(editor->paneHosts.isEmpty());
+    editor->panes().setLayout(EditorPaneLayout::two);
+    editor->panes().hosts()[0]->header()->closeButton()->click();
+    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::single);
+    EXPECT_TRUE(editor->panes().hosts().isEmpty());
 
-    editor->setPaneLayout(EditorPaneLayout::four);
-    editor->paneHosts[1]->header()->closeButton()->click();
-    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::four);
+    editor->panes().setLayout(EditorPaneLayout::four);
+    editor->panes().hosts()[1]->header()->closeButton()->click();
+    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::four);
     EXPECT_EQ(paneDocument(1), nullptr);
     EXPECT_NE(paneDocument(0), nullptr);
 }
@@ -152,8 +152,8 @@ TEST_F(PanesTest, TheCloseButtonEndsTwoPanesButOnlyEmptiesAPaneOfFour)
 TEST_F(PanesTest, EditsInAPaneGoToTheDocumentsOneHistory)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
-    editor->setPaneLayout(EditorPaneLayout::two);
-    EditorTextView& pane = *editor->paneHosts[0]->editor()->editorTextView();
+    editor->panes().setLayout(EditorPaneLayout::two);
+    EditorTextView& pane = *editor->panes().hosts()[0]->editor()->editorTextView();
     pane.setSelectedRange({1, 0});
     pane.insertText(QStringLiteral("x"));
     EXPECT_EQ(docs[1]->content(), QStringLiteral("Bx"));
@@ -172,7 +172,7 @@ TEST_F(PanesTest, EditsInAPaneGoToTheDocumentsOneHistory)
 TEST_F(PanesTest, DocumentMenusListWhatNoOtherPaneShows)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    editor->setPaneLayout(EditorPaneLayout::two);
+    editor->panes().setLayout(EditorPaneLayout::two);
     const auto itemsOf = [](QMenu* menu) {
         QStringList items;
         for (QAction* action : menu->actions())
@@ -181,22 +181,22 @@ TEST_F(PanesTest, DocumentMenusListWhatNoOtherPaneShows)
         delete menu;
         return items;
     };
-    EXPECT_EQ(itemsOf(editor->makePaneDocumentMenu(editor->paneHosts[0].get())),
+    EXPECT_EQ(itemsOf(editor->panes().makeDocumentMenu(editor->panes().hosts()[0].get())),
               (QStringList{"1.txt*", "2.txt", "-", "開啟檔案…"}));
-    EXPECT_EQ(itemsOf(editor->makePaneDocumentMenu(nullptr)), (QStringList{"0.txt*", "2.txt", "-", "開啟檔案…"}));
-    EXPECT_EQ(editor->paneHosts[0]->editor()->makePaneDocumentMenu(nullptr), nullptr);
+    EXPECT_EQ(itemsOf(editor->panes().makeDocumentMenu(nullptr)), (QStringList{"0.txt*", "2.txt", "-", "開啟檔案…"}));
+    EXPECT_EQ(editor->panes().hosts()[0]->editor()->panes().makeDocumentMenu(nullptr), nullptr);
 
     // Choosing in the primary pane's menu shows that document in the window's editor.
-    editor->paneMenuItemSelected(nullptr, docs[2]);
+    editor->panes().menuItemSelected(nullptr, docs[2]);
     EXPECT_EQ(editor->document(), docs[2]);
 
-    editor->setPaneLayout(EditorPaneLayout::single);
+    editor->panes().setLayout(EditorPaneLayout::single);
     editor->switchToDocument(docs[0]);
     tabs->clearTabs();
     tabs->addTab(docs[0], false, false);
     tabs->addTab(docs[1], false, false);
-    editor->setPaneLayout(EditorPaneLayout::four);
-    EXPECT_EQ(itemsOf(editor->makePaneDocumentMenu(editor->paneHosts[2].get())),
+    editor->panes().setLayout(EditorPaneLayout::four);
+    EXPECT_EQ(itemsOf(editor->panes().makeDocumentMenu(editor->panes().hosts()[2].get())),
               (QStringList{"沒有其他可選的檔案", "-", "開啟檔案…"}));
 }
 
@@ -206,16 +206,16 @@ TEST_F(PanesTest, OpeningAFileIntoAPane)
     const QUrl shownFile = writeFile(QStringLiteral("shown.txt"), "shown");
     docs[0]->fileURL = shownFile;
     const QUrl newFile = writeFile(QStringLiteral("new.txt"), "new text");
-    editor->setPaneLayout(EditorPaneLayout::two);
+    editor->panes().setLayout(EditorPaneLayout::two);
     QList<QUrl> answers{shownFile, newFile};
     Platform::OpenPanel::answerHookForTesting = [&answers](const Platform::OpenPanel&) -> std::optional<QList<QUrl>> {
         return QList<QUrl>{answers.takeFirst()};
     };
     // The window's own file: refused, the pane keeps its document.
-    editor->openFileInPane(editor->paneHosts[0].get());
+    editor->panes().openFileInPane(editor->panes().hosts()[0].get());
     EXPECT_EQ(paneDocument(0), docs[1]);
     // A file not open yet: a new last tab, not selected, shown in the pane.
-    editor->openFileInPane(editor->paneHosts[0].get());
+    editor->panes().openFileInPane(editor->panes().hosts()[0].get());
     Platform::OpenPanel::answerHookForTesting = {};
     ASSERT_EQ(tabs->documents().size(), 3);
     EXPECT_EQ(tabs->documents().last(), paneDocument(0));
@@ -226,21 +226,21 @@ TEST_F(PanesTest, OpeningAFileIntoAPane)
 TEST_F(PanesTest, AModifiedDocumentsHeaderCarriesTheMark)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
-    editor->setPaneLayout(EditorPaneLayout::two);
-    EditorTextView& pane = *editor->paneHosts[0]->editor()->editorTextView();
+    editor->panes().setLayout(EditorPaneLayout::two);
+    EditorTextView& pane = *editor->panes().hosts()[0]->editor()->editorTextView();
     pane.setSelectedRange({1, 0});
     pane.insertText(QStringLiteral("!"));
-    EXPECT_EQ(editor->paneHosts[0]->header()->titleLabel()->text(), QStringLiteral("1.txt  \u25CF"));
+    EXPECT_EQ(editor->panes().hosts()[0]->header()->titleLabel()->text(), QStringLiteral("1.txt  \u25CF"));
 }
 
 TEST_F(PanesTest, LeavingPanesWhileOneHasTheFocusGivesItToTheWindowsEditor)
 {
     openTabs({QStringLiteral("A"), QStringLiteral("B")});
     for (const EditorPaneLayout to : {EditorPaneLayout::single, EditorPaneLayout::two}) {
-        editor->setPaneLayout(EditorPaneLayout::four);
-        editor->paneHosts[2]->editor()->editorTextView()->setFocus();
-        ASSERT_EQ(window->focusWidget(), editor->paneHosts[2]->editor()->editorTextView());
-        editor->setPaneLayout(to);
+        editor->panes().setLayout(EditorPaneLayout::four);
+        editor->panes().hosts()[2]->editor()->editorTextView()->setFocus();
+        ASSERT_EQ(window->focusWidget(), editor->panes().hosts()[2]->editor()->editorTextView());
+        editor->panes().setLayout(to);
         EXPECT_EQ(window->focusWidget(), &view());
     }
 }
@@ -248,7 +248,7 @@ TEST_F(PanesTest, LeavingPanesWhileOneHasTheFocusGivesItToTheWindowsEditor)
 TEST_F(PanesTest, ClosingATabShownInAPaneEmptiesThatPane)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    editor->setPaneLayout(EditorPaneLayout::four);
+    editor->panes().setLayout(EditorPaneLayout::four);
     ASSERT_EQ(paneDocument(1), docs[2]);
     editor->tabDidClose(docs[2]);
     EXPECT_EQ(paneDocument(1), nullptr);
@@ -270,11 +270,11 @@ TEST_F(PanesTest, AFileReloadedAfterAnOutsideChangeIsColouredAgainInEveryPane)
         documents.append(document);
     }
     editor->switchToDocument(documents[0]);
-    editor->setPaneLayout(EditorPaneLayout::two);
+    editor->panes().setLayout(EditorPaneLayout::two);
     ASSERT_EQ(paneDocument(0), documents[1]);
     editor->fileWatching().checkForExternalChanges();  // learns the versions on disk
 
-    EditorTextView* views[] = {editor->editorTextView(), editor->paneHosts[0]->editor()->editorTextView()};
+    EditorTextView* views[] = {editor->editorTextView(), editor->panes().hosts()[0]->editor()->editorTextView()};
     const auto runAt = [](EditorTextView* shown, int layer, Platform::TextRange range) {
         const std::vector<Platform::Overlay> overlays = shown->layoutManager().overlays(layer);
         return std::ranges::any_of(overlays, [&](const Platform::Overlay& overlay) { return overlay.range == range; });
@@ -317,24 +317,24 @@ TEST_F(PanesTest, ClosingEveryDocumentReturnsToOneEditor)
         std::shared_ptr<Document> selectedDocument() const override { return documents().value(0); }
     };
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
-    editor->setPaneLayout(EditorPaneLayout::two);
-    ASSERT_EQ(editor->paneHosts.size(), 1);
+    editor->panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->panes().hosts().size(), 1);
     BlankStrip blank(*editor);
     blank.addTab(std::make_shared<Document>(), false, false);
-    editor->tabBarController = &blank;
+    editor->setTabBarController(&blank);
     editor->tabDidClose(docs[1]);
-    editor->tabBarController = tabs.get();
-    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::single);
-    EXPECT_TRUE(editor->paneHosts.isEmpty());
-    EXPECT_FALSE(editor->primaryPaneHeader);
+    editor->setTabBarController(tabs.get());
+    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::single);
+    EXPECT_TRUE(editor->panes().hosts().isEmpty());
+    EXPECT_FALSE(editor->panes().primaryHeader());
 }
 
 TEST_F(PanesTest, TabCommandsSentFromAPaneActOnTheWindowsStripAndGiveTheFocusBack)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B")});
-    editor->setPaneLayout(EditorPaneLayout::two);
+    editor->panes().setLayout(EditorPaneLayout::two);
     ASSERT_EQ(paneDocument(0), docs[1]);
-    EditorTextView& pane = *editor->paneHosts[0]->editor()->editorTextView();
+    EditorTextView& pane = *editor->panes().hosts()[0]->editor()->editorTextView();
     // The window is the active one, as when the user presses the keys.
     window->activateWindow();
     QApplication::setActiveWindow(window.get());

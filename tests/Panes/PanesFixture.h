@@ -3,8 +3,10 @@
 #include <tests/EditorWindow/EditorWindowFixture.h>
 
 #include <Korvex/Editor/EditorPaneHost.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
+#include <Korvex/Editor/EditorWindowSession.h>
 #include <Korvex/Editor/PaneHeaderView.h>
 
 #include <Platform/UI/OpenPanel.h>
@@ -18,7 +20,7 @@ protected:
     {
         EditorWindowTest::SetUp();
         tabs = std::make_unique<FakeTabStrip>(*editor);
-        editor->tabBarController = tabs.get();
+        editor->setTabBarController(tabs.get());
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
         editor->view()->setParent(window.get());
@@ -28,8 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        editor->discardPaneEditors();
-        editor->tabBarController = nullptr;
+        editor->panes().discardPaneEditors();
+        editor->setTabBarController(nullptr);
         EditorWindowTest::TearDown();
         window.reset();
         tabs.reset();
@@ -49,7 +51,7 @@ protected:
         editor->switchToDocument(documents.first());
         return documents;
     }
-    std::shared_ptr<Document> paneDocument(qsizetype pane) const { return editor->paneHosts[pane]->document(); }
+    std::shared_ptr<Document> paneDocument(qsizetype pane) const { return editor->panes().hosts()[pane]->document(); }
 
     std::unique_ptr<FakeTabStrip> tabs;
     std::unique_ptr<QWidget> window;

@@ -1,5 +1,6 @@
 #include "PanesFixture.h"
 
+#include <Korvex/Editor/SplitDividerView.h>
 #include <Korvex/Editor/SplitGeometry.h>
 
 TEST(SplitGeometry, TheRatioStaysWithinItsBoundsAndColumnsKeepEightyPoints)
@@ -23,49 +24,49 @@ TEST_F(PanesTest, TheSplitCommandSwitchesPanesForTextFiles)
 {
     openTabs({QStringLiteral("A"), QStringLiteral("B")});
     editor->menuToggleSplitEditor();
-    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::two);
+    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::two);
     editor->menuToggleSplitEditor();
-    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::single);
-    editor->setPaneLayout(EditorPaneLayout::four);
+    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::single);
+    editor->panes().setLayout(EditorPaneLayout::four);
     editor->menuToggleSplitEditor();
-    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::single);
+    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::single);
     // Pane editors ignore layout and split commands.
-    editor->setPaneLayout(EditorPaneLayout::two);
-    EditorViewController* pane = editor->paneHosts[0]->editor();
+    editor->panes().setLayout(EditorPaneLayout::two);
+    EditorViewController* pane = editor->panes().hosts()[0]->editor();
     pane->menuToggleSplitEditor();
-    pane->setPaneLayout(EditorPaneLayout::four);
-    EXPECT_EQ(editor->paneLayout, EditorPaneLayout::two);
-    EXPECT_EQ(pane->paneLayout, EditorPaneLayout::single);
+    pane->panes().setLayout(EditorPaneLayout::four);
+    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::two);
+    EXPECT_EQ(pane->panes().layout(), EditorPaneLayout::single);
 }
 
 TEST_F(PanesTest, WideningAndNarrowingActOnlyOnAVisibleSplit)
 {
     openTabs({QStringLiteral("text")});
-    editor->splitRatio = 0.78;
+    editor->panes().setSplitRatio(0.78);
     editor->menuWidenSplit();
-    EXPECT_DOUBLE_EQ(editor->splitRatio, 0.78);
-    editor->createSplitEditor();
-    ASSERT_TRUE(editor->isSplitVisible);
+    EXPECT_DOUBLE_EQ(editor->panes().splitRatio(), 0.78);
+    editor->panes().createSplitEditor();
+    ASSERT_TRUE(editor->panes().isSplitVisible());
     editor->menuWidenSplit();
-    EXPECT_DOUBLE_EQ(editor->splitRatio, 0.8);
+    EXPECT_DOUBLE_EQ(editor->panes().splitRatio(), 0.8);
     editor->menuWidenSplit();
-    EXPECT_DOUBLE_EQ(editor->splitRatio, 0.8);
-    editor->splitRatio = 0.2;
+    EXPECT_DOUBLE_EQ(editor->panes().splitRatio(), 0.8);
+    editor->panes().setSplitRatio(0.2);
     editor->menuNarrowSplit();
-    EXPECT_DOUBLE_EQ(editor->splitRatio, 0.2);
+    EXPECT_DOUBLE_EQ(editor->panes().splitRatio(), 0.2);
 }
 
 TEST_F(PanesTest, TwoViewsOfOneDocumentStayConsistentUnderEditsInBoth)
 {
     const auto docs = openTabs({QStringLiteral("one\ntwo\n")});
-    editor->createSplitEditor();
-    ASSERT_TRUE(editor->splitTextView);
+    editor->panes().createSplitEditor();
+    ASSERT_TRUE(editor->panes().splitTextView());
     EditorTextView& left = view();
-    EditorTextView& right = *editor->splitTextView;
+    EditorTextView& right = *editor->panes().splitTextView();
     EXPECT_EQ(right.textStorage(), left.textStorage());
     // The columns sit side by side with the divider between them.
     EXPECT_LT(left.geometry().right(), right.geometry().left());
-    EXPECT_TRUE(editor->splitDivider->isVisible());
+    EXPECT_TRUE(editor->panes().splitDivider()->isVisible());
 
     left.setSelectedRange({0, 0});
     left.insertText(QStringLiteral(">"));
@@ -84,10 +85,10 @@ TEST_F(PanesTest, TwoViewsOfOneDocumentStayConsistentUnderEditsInBoth)
     right.undo();
     EXPECT_EQ(docs[0]->content(), QStringLiteral("one\ntwo\n"));
 
-    editor->removeSplitEditor();
-    EXPECT_FALSE(editor->splitTextView);
-    EXPECT_FALSE(editor->isSplitVisible);
-    EXPECT_FALSE(editor->splitDivider->isVisible());
+    editor->panes().removeSplitEditor();
+    EXPECT_FALSE(editor->panes().splitTextView());
+    EXPECT_FALSE(editor->panes().isSplitVisible());
+    EXPECT_FALSE(editor->panes().splitDivider()->isVisible());
     left.insertText(QStringLiteral("x"));
     EXPECT_EQ(docs[0]->content(), QStringLiteral("xone\ntwo\n"));
 }
@@ -95,11 +96,11 @@ TEST_F(PanesTest, TwoViewsOfOneDocumentStayConsistentUnderEditsInBoth)
 TEST_F(PanesTest, DraggingTheDividerMovesTheRatio)
 {
     openTabs({QStringLiteral("text")});
-    editor->createSplitEditor();
-    const double area = editor->editorAreaWidth();
-    editor->dragSplitDivider(area / 10);
-    EXPECT_NEAR(editor->splitRatio, 0.6, 1e-9);
+    editor->panes().createSplitEditor();
+    const double area = editor->panes().editorAreaWidth();
+    editor->panes().dragSplitDivider(area / 10);
+    EXPECT_NEAR(editor->panes().splitRatio(), 0.6, 1e-9);
     const int leftWidth = view().width();
-    editor->dragSplitDivider(area / 10);
+    editor->panes().dragSplitDivider(area / 10);
     EXPECT_GT(view().width(), leftWidth);
 }

@@ -1,6 +1,7 @@
 #include "PanesFixture.h"
 
 #include <QDir>
+#include <Korvex/Editor/EditorFeatures.h>
 
 using Platform::TextRange;
 
@@ -18,21 +19,21 @@ protected:
     void SetUp() override
     {
         PanesTest::SetUp();
-        editor->foldRangeProvider = [](const QString&, const QString&) { return std::vector<TextRange>{}; };
+        editor->setFoldRangeProvider([](const QString&, const QString&) { return std::vector<TextRange>{}; });
     }
 
     // A second window, as the shell builds one at launch, restored from `state`.
     std::unique_ptr<EditorViewController> restored(const SessionState::WindowState& state)
     {
-        auto other = std::make_unique<EditorViewController>(host);
+        auto other = EditorFeatures::makeEditor(host);
         secondTabs = std::make_unique<FakeTabStrip>(*other);
-        other->tabBarController = secondTabs.get();
+        other->setTabBarController(secondTabs.get());
         secondWindow = std::make_unique<QWidget>();
         secondWindow->resize(1000, 700);
         other->view()->setParent(secondWindow.get());
         other->view()->setGeometry(0, 0, 1000, 700);
         secondWindow->show();
-        other->applySession(state);
+        other->session().apply(state);
         return other;
     }
     void TearDown() override
@@ -54,12 +55,12 @@ TEST_F(WindowSessionTest, PanesFoldsAndCaretSurviveARestart)
     tabs->addTab(onDisk, false, false);
     const auto docs = openTabs({QStringLiteral("untitled one"), QStringLiteral("untitled two")});
     editor->switchToDocument(onDisk);
-    editor->setPaneLayout(EditorPaneLayout::four);
+    editor->panes().setLayout(EditorPaneLayout::four);
     view().setSelectedRange({2, 3});
     editor->foldCurrentBlock();
-    ASSERT_TRUE(editor->foldsActive);
+    ASSERT_TRUE(editor->foldsActive());
 
-    const SessionState::WindowState state = editor->captureSession();
+    const SessionState::WindowState state = editor->session().capture();
     EXPECT_EQ(state.paneLayout, 4);
     EXPECT_EQ(state.paneDocumentIDs, (QStringList{idText(*docs[0]), idText(*docs[1]), QString()}));
     EXPECT_EQ(state.foldedRanges, QList<TextRange>{TextRange(2, 4)});
@@ -78,24 +79,24 @@ TEST_F(WindowSessionTest, PanesFoldsAndCaretSurviveARestart)
     EditorViewController& next = *other;
     ASSERT_EQ(next.windowDocuments().size(), 3);
     EXPECT_EQ(next.document()->fileURL, file);
-    EXPECT_EQ(next.paneLayout, EditorPaneLayout::four);
-    ASSERT_EQ(next.paneHosts.size(), 3);
-    EXPECT_EQ(next.paneHosts[0]->document()->content(), QStringLiteral("untitled one"));
-    EXPECT_EQ(next.paneHosts[1]->document()->content(), QStringLiteral("untitled two"));
-    EXPECT_EQ(next.paneHosts[2]->document(), nullptr);
-    EXPECT_EQ(next.restoreFoldRanges, QList<TextRange>{TextRange(2, 4)});
+    EXPECT_EQ(next.panes().layout(), EditorPaneLayout::four);
+    ASSERT_EQ(next.panes().hosts().size(), 3);
+    EXPECT_EQ(next.panes().hosts()[0]->document()->content(), QStringLiteral("untitled one"));
+    EXPECT_EQ(next.panes().hosts()[1]->document()->content(), QStringLiteral("untitled two"));
+    EXPECT_EQ(next.panes().hosts()[2]->document(), nullptr);
+    EXPECT_EQ(next.session().pendingFoldRanges(), QList<TextRange>{TextRange(2, 4)});
     // The folds come back a moment after the window is shown.
-    waitFor([&] { return next.foldsActive && next.foldedRanges == QList<TextRange>{TextRange(2, 4)}; });
-    EXPECT_TRUE(next.foldsActive);
-    EXPECT_EQ(next.foldedRanges, QList<TextRange>{TextRange(2, 4)});
+    waitFor([&] { return next.foldsActive() && next.foldedRanges() == QList<TextRange>{TextRange(2, 4)}; });
+    EXPECT_TRUE(next.foldsActive());
+    EXPECT_EQ(next.foldedRanges(), QList<TextRange>{TextRange(2, 4)});
     EXPECT_EQ(next.document()->content(), QStringLiteral("a\nb\nc\nd\n"));
-    next.discardPaneEditors();
+    next.panes().discardPaneEditors();
 }
 
 TEST_F(WindowSessionTest, TheSplitComesBackAsTwoPanesForATextFile)
 {
     openTabs({QStringLiteral("A"), QStringLiteral("B")});
-    SessionState::WindowState state = editor->captureSession();
+    SessionState::WindowState state = editor->session().capture();
     EXPECT_EQ(state.paneLayout, 1);
     EXPECT_FALSE(state.paneDocumentIDs);
     EXPECT_EQ(state.foldedRanges, QList<TextRange>{});
@@ -103,20 +104,20 @@ TEST_F(WindowSessionTest, TheSplitComesBackAsTwoPanesForATextFile)
     state.splitVisible = true;
     state.splitRatio = 0.95;
     auto other = restored(state);
-    EXPECT_DOUBLE_EQ(other->splitRatio, 0.8);
-    waitFor([&] { return other->paneLayout == EditorPaneLayout::two && !other->restoreSplitVisible; });
-    EXPECT_EQ(other->paneLayout, EditorPaneLayout::two);
-    EXPECT_FALSE(other->restoreSplitVisible);
-    other->discardPaneEditors();
+    EXPECT_DOUBLE_EQ(other->panes().splitRatio(), 0.8);
+    waitFor([&] { return other->panes().layout() == EditorPaneLayout::two && !other->session().restoresSplit(); });
+    EXPECT_EQ(other->panes().layout(), EditorPaneLayout::two);
+    EXPECT_FALSE(other->session().restoresSplit());
+    other->panes().discardPaneEditors();
 }
 
 TEST_F(WindowSessionTest, UntitledTextsAboveTheLimitGoToASidecar)
 {
-    const QString inlineText(EditorViewController::inlineSessionTextLimit, u'a');
+    const QString inlineText(EditorWindowSession::inlineTextLimit, u'a');
     const QString overByOne = inlineText + u'a';
     const QString threeByteCharacters(100000, QChar(0x4E2D));  // 300,000 bytes
     const auto docs = openTabs({inlineText, overByOne, threeByteCharacters});
-    const SessionState::WindowState state = editor->captureSession();
+    const SessionState::WindowState state = editor->session().capture();
     EXPECT_EQ(state.documents[0].content, inlineText);
     EXPECT_FALSE(state.documents[0].contentFile);
     for (int i : {1, 2}) {
@@ -131,7 +132,7 @@ TEST_F(WindowSessionTest, UntitledTextsAboveTheLimitGoToASidecar)
 TEST_F(WindowSessionTest, OutOfRangeValuesAreBroughtIntoRange)
 {
     const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    SessionState::WindowState state = editor->captureSession();
+    SessionState::WindowState state = editor->session().capture();
     const struct {
         qint64 active;
         qint64 layout;
@@ -148,12 +149,12 @@ TEST_F(WindowSessionTest, OutOfRangeValuesAreBroughtIntoRange)
         state.paneDocumentIDs = QStringList{idText(*docs[0]).toLower()};  // lower case matches no tab
         auto other = restored(state);
         EXPECT_EQ(other->document()->content(), docs[c.shown]->content()) << c.active;
-        EXPECT_EQ(other->paneLayout, c.expected) << c.layout;
-        EXPECT_EQ(other->sidebarPreferredWidth, c.storedSidebar);
+        EXPECT_EQ(other->panes().layout(), c.expected) << c.layout;
+        EXPECT_EQ(other->sidebarPreferredWidth(), c.storedSidebar);
         EXPECT_EQ(Platform::UserDefaults::standard().doubleValue(QStringLiteral("SidebarWidth")), c.storedSidebar);
         if (c.expected == EditorPaneLayout::two)
-            EXPECT_EQ(other->paneHosts[0]->document(), nullptr);
-        other->discardPaneEditors();
+            EXPECT_EQ(other->panes().hosts()[0]->document(), nullptr);
+        other->panes().discardPaneEditors();
     }
 }
 
@@ -165,7 +166,7 @@ TEST_F(WindowSessionTest, AStateWithoutDocumentsRestoresOneEmptyTab)
     auto other = restored(state);
     ASSERT_EQ(other->windowDocuments().size(), 1);
     EXPECT_TRUE(other->document()->content().isEmpty());
-    EXPECT_TRUE(other->restoreFoldRanges.isEmpty());
+    EXPECT_TRUE(other->session().pendingFoldRanges().isEmpty());
 }
 
 TEST_F(WindowSessionTest, AModifiedFileComesBackAsOnDiskAndUnmodified)
@@ -176,7 +177,7 @@ TEST_F(WindowSessionTest, AModifiedFileComesBackAsOnDiskAndUnmodified)
     tabs->addTab(document, false, false);
     editor->switchToDocument(document);
     type(QStringLiteral("typed "));
-    SessionState::WindowState state = editor->captureSession();
+    SessionState::WindowState state = editor->session().capture();
     EXPECT_EQ(state.documents[0].isModified, true);
     EXPECT_FALSE(state.documents[0].content);
     auto other = restored(state);
@@ -191,7 +192,7 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     ASSERT_TRUE(document->read(file));
     tabs->addTab(document, false, false);
     editor->switchToDocument(document);
-    const SessionState::WindowState state = editor->captureSession();
+    const SessionState::WindowState state = editor->session().capture();
     // Unreadable at the next launch (here: a folder now stands where the file was read).
     QFile::remove(file.toLocalFile());
     ASSERT_TRUE(QDir().mkpath(file.toLocalFile()));
@@ -201,7 +202,7 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     ASSERT_EQ(other->windowDocuments().size(), 1);
     const std::shared_ptr<Document> unloaded = other->document();
     EXPECT_EQ(unloaded->fileURL, file);
-    EXPECT_TRUE(other->isUnloaded(*unloaded));
+    EXPECT_TRUE(other->session().isUnloaded(*unloaded));
     EXPECT_EQ(alertsShown.size(), 1);  // told once
 
     // Put the file back, type into the empty tab: neither autosave nor save writes over it.
@@ -218,13 +219,13 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
 
     // A successful read ends it.
     other->reloadSilently(unloaded, QDateTime::currentDateTime());
-    EXPECT_FALSE(other->isUnloaded(*unloaded));
+    EXPECT_FALSE(other->session().isUnloaded(*unloaded));
 }
 
 TEST_F(WindowSessionTest, ASidecarOutsideTheSessionFolderIsNeverRead)
 {
     openTabs({QStringLiteral("inline")});
-    SessionState::WindowState state = editor->captureSession();
+    SessionState::WindowState state = editor->session().capture();
     const QUrl outside = writeFile(QStringLiteral("elsewhere.txt"), "secret");
     const QUuid tab = state.documents[0].tabID;
     const QUrl disguised = writeFile(tab.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt"), "secret");

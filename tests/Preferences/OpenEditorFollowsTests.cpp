@@ -1,6 +1,8 @@
 #include "PreferencesTestSupport.h"
 
 #include <tests/support/FakeEditorHost.h>
+#include <Korvex/Editor/EditorAutoSave.h>
+#include <Korvex/Editor/EditorFeatures.h>
 
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -34,7 +36,7 @@ protected:
     void SetUp() override
     {
         PreferencesTest::SetUp();
-        editor = std::make_unique<EditorViewController>(editorHost);
+        editor = EditorFeatures::makeEditor(editorHost);
         editor->view();
         prefs = std::make_unique<PreferencesWindowController>(host);
     }
@@ -64,7 +66,7 @@ TEST_F(OpenEditorFollowsTest, EveryEditorSettingReachesAnOpenEditor)
          [](auto& t) { return t.view().showsInvisibles; }},
         {"tab width", [](auto& p) { p.tabStepper->stepBy(4); }, [](auto& t) { return t.view().tabWidth() == 8; }},
         {"minimap", [](auto& p) { p.minimapCheckbox->click(); },
-         [](auto& t) { return t.editor->isMinimapVisible; }},
+         [](auto& t) { return t.editor->isMinimapVisible(); }},
         {"autosave interval", [](auto& p) { p.autoSaveStepper->stepBy(6); },
          [](auto& t) { return t.editor->autoSave().timer() && t.editor->autoSave().timer()->interval() == 60'000; }},
     };

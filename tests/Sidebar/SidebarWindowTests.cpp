@@ -2,6 +2,7 @@
 
 #include <tests/support/FakeEditorHost.h>
 #include <tests/support/FakeSidebarHost.h>
+#include <Korvex/Editor/EditorFeatures.h>
 
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
@@ -25,6 +26,7 @@ TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
     FakeEditorHost host;
     FakeSidebarHost sidebarHost;
     EditorViewController editor(host);
+    EditorFeatures::install(editor);
     editor.view()->resize(1000, 700);
     SidebarViewController* sidebar = setupSidebar(editor, sidebarHost);
     ASSERT_TRUE(sidebar);
@@ -39,15 +41,15 @@ TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
     EXPECT_EQ(handle->x(), 446);
     EXPECT_EQ(handle->width(), 8);
 
-    editor.setSidebarWidth(editor.sidebarPreferredWidth + 100);
-    EXPECT_EQ(editor.sidebarPreferredWidth, 500);
-    editor.setSidebarWidth(editor.sidebarPreferredWidth - 10);
-    EXPECT_EQ(editor.sidebarPreferredWidth, 490);
+    editor.setSidebarWidth(editor.sidebarPreferredWidth() + 100);
+    EXPECT_EQ(editor.sidebarPreferredWidth(), 500);
+    editor.setSidebarWidth(editor.sidebarPreferredWidth() - 10);
+    EXPECT_EQ(editor.sidebarPreferredWidth(), 490);
     EXPECT_EQ(Platform::UserDefaults::standard().doubleValue(QStringLiteral("SidebarWidth")), 490);
 
     editor.toggleSidebarAction();
     EXPECT_TRUE(handle->isHidden());
-    EXPECT_FALSE(editor.sidebarIsVisible);
+    EXPECT_FALSE(editor.sidebarIsVisible());
 }
 
 TEST(SidebarWidth, PaneEditorsGetNoSidebar)
@@ -55,7 +57,8 @@ TEST(SidebarWidth, PaneEditorsGetNoSidebar)
     FakeEditorHost host;
     FakeSidebarHost sidebarHost;
     EditorViewController pane(host);
-    pane.isPaneMode = true;
+    EditorFeatures::install(pane);
+    pane.setPaneMode(true);
     EXPECT_EQ(setupSidebar(pane, sidebarHost), nullptr);
 }
 
@@ -66,6 +69,7 @@ TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
     FakeEditorHost host;
     FakeSidebarHost sidebarHost;
     EditorViewController editor(host);
+    EditorFeatures::install(editor);
     editor.view()->resize(1000, 700);
     SidebarViewController* sidebar = setupSidebar(editor, sidebarHost);
     ScratchTree tree;
@@ -80,7 +84,7 @@ TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
     AlertAnswers alerts;
     alerts.typed = QStringLiteral("  main ");
     ASSERT_TRUE(perform("menuFilterSidebar:"));
-    EXPECT_TRUE(editor.sidebarIsVisible);
+    EXPECT_TRUE(editor.sidebarIsVisible());
     EXPECT_EQ(sidebar->filterText, "main");
     EXPECT_NE(rowIndex(*sidebar, "main.cpp"), -1);
     alerts.button = 1;  // cancel leaves the filter
@@ -93,5 +97,5 @@ TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
     perform("menuShowDocumentOutline:");
     EXPECT_EQ(sidebar->contentMode, SidebarViewController::ContentMode::outline);
     perform("toggleSidebarAction:");
-    EXPECT_FALSE(editor.sidebarIsVisible);
+    EXPECT_FALSE(editor.sidebarIsVisible());
 }

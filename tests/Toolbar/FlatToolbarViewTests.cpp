@@ -96,10 +96,10 @@ TEST_F(FlatToolbarViewTest, SmallToolbarAndStateIconsFollowTheSettings)
     FlatToolbarSetup::toggleSmallToolbar(*editor);
     EXPECT_EQ(toolbar->button(ID::cut)->imageSize(), 18);
 
-    editor->isWordWrapEnabled = true;
+    editor->setWordWrapEnabled(true);
     toolbar->refreshState();
     EXPECT_EQ(toolbar->button(ID::wordWrap)->imageName(), QStringLiteral("text-wrap"));
-    editor->isWordWrapEnabled = false;
+    editor->setWordWrapEnabled(false);
     toolbar->refreshState();
     EXPECT_EQ(toolbar->button(ID::wordWrap)->imageName(), QStringLiteral("text-wrap-disabled"));
     EXPECT_EQ(toolbar->button(ID::pin)->imageName(), QStringLiteral("pin"));

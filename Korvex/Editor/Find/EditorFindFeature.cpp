@@ -355,7 +355,7 @@ void EditorFindFeature::beep()
 
 void EditorFindFeature::unfoldForReplace()
 {
-    if (m_editor.foldsActive)
+    if (m_editor.foldsActive())
         m_editor.unfoldAllFolds();
 }
 

@@ -9,6 +9,7 @@
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include "GrammarStatusPanelController.h"
 #include "HoverPanelController.h"
 #include "LanguageDecorations.h"
@@ -169,8 +170,8 @@ QList<EditorTextView*> EditorLanguageFeature::textViews() const
     QList<EditorTextView*> views;
     if (EditorTextView* main = m_editor.editorTextView())
         views.append(main);
-    if (m_editor.splitTextView)
-        views.append(m_editor.splitTextView.data());
+    if (m_editor.panes().splitTextView())
+        views.append(m_editor.panes().splitTextView());
     return views;
 }
 
@@ -221,7 +222,7 @@ void EditorLanguageFeature::textDidChange()
         applyLSPDiagnostics();
     scheduleLSPHints();
     scheduleOutlineUpdate();
-    if (!m_editor.isPaneMode) {
+    if (!m_editor.isPaneMode()) {
         const bool hadCompilerDiagnostics = !compilerDiagnostics.isEmpty();
         compilerDiagnostics.clear();
         // The server's underlines follow the edit by themselves: only a change
@@ -318,7 +319,7 @@ bool EditorLanguageFeature::textSendPendingForTesting() const
 
 void EditorLanguageFeature::startLSPIfNeeded()
 {
-    if (m_editor.isPaneMode)
+    if (m_editor.isPaneMode())
         return;
     stopClient();
     lspDocumentURL.reset();
@@ -645,7 +646,7 @@ void EditorLanguageFeature::requestLSPHints()
     const bool ready = isClientReady();
     if (ready)
         sendPendingText();
-    if (ready && m_editor.showInlayHints && m_client->offersInlayHints()) {
+    if (ready && m_editor.showInlayHints() && m_client->offersInlayHints()) {
         m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000), [weak, redraw](QList<LSPInlayHint> hints) {
             if (!weak)
                 return;
@@ -656,7 +657,7 @@ void EditorLanguageFeature::requestLSPHints()
         inlayHints.clear();
         redraw();
     }
-    if (ready && m_editor.showCodeLens && m_client->supports(QStringLiteral("codeLensProvider"))) {
+    if (ready && m_editor.showCodeLens() && m_client->supports(QStringLiteral("codeLensProvider"))) {
         m_client->requestCodeLens([weak, redraw](QList<LSPCodeLens> lenses) {
             if (!weak)
                 return;
@@ -726,9 +727,9 @@ void EditorLanguageFeature::executeCodeLens(const LSPCodeLens& lens)
 
 void EditorLanguageFeature::menuToggleInlayHints()
 {
-    m_editor.showInlayHints = !m_editor.showInlayHints;
-    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowInlayHints"), m_editor.showInlayHints);
-    if (!m_editor.showInlayHints) {
+    m_editor.setShowInlayHints(!m_editor.showInlayHints());
+    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowInlayHints"), m_editor.showInlayHints());
+    if (!m_editor.showInlayHints()) {
         inlayHints.clear();
         if (EditorTextView* view = m_editor.editorTextView())
             view->updateHintLabels();
@@ -739,9 +740,9 @@ void EditorLanguageFeature::menuToggleInlayHints()
 
 void EditorLanguageFeature::menuToggleCodeLens()
 {
-    m_editor.showCodeLens = !m_editor.showCodeLens;
-    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowCodeLens"), m_editor.showCodeLens);
-    if (!m_editor.showCodeLens) {
+    m_editor.setShowCodeLens(!m_editor.showCodeLens());
+    Platform::UserDefaults::standard().setBool(QStringLiteral("ShowCodeLens"), m_editor.showCodeLens());
+    if (!m_editor.showCodeLens()) {
         codeLenses.clear();
         if (EditorTextView* view = m_editor.editorTextView())
             view->updateHintLabels();
@@ -864,8 +865,8 @@ void EditorLanguageFeature::statusInputs(StatusLine::Inputs& inputs) const
     inputs.diagnostics = diagnosticCount();
     // A switch that can show nothing with this server says so instead of staying silent.
     const bool ready = isClientReady();
-    inputs.inlayHintsUnavailable = ready && m_editor.showInlayHints && !m_client->offersInlayHints();
-    inputs.codeLensUnavailable = ready && m_editor.showCodeLens && !m_client->supports(QStringLiteral("codeLensProvider"));
+    inputs.inlayHintsUnavailable = ready && m_editor.showInlayHints() && !m_client->offersInlayHints();
+    inputs.codeLensUnavailable = ready && m_editor.showCodeLens() && !m_client->supports(QStringLiteral("codeLensProvider"));
 }
 
 namespace {

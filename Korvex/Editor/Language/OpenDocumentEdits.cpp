@@ -3,6 +3,7 @@
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Search/FindInFilesEngine.h>
@@ -42,14 +43,14 @@ bool apply(const OpenDocument& open, const std::vector<Platform::UndoableEdit::E
         return true;
     EditorViewController* shownBy = nullptr;
     QList<EditorViewController*> editors{open.owner};
-    editors += open.owner->shownPaneEditors();
+    editors += open.owner->panes().shownPaneEditors();
     for (EditorViewController* editor : std::as_const(editors)) {
         if (editor->document() == open.document && editor->editorTextView())
             shownBy = editor;
     }
     if (shownBy) {
         // A folded view shows a copy of the text and takes no edits.
-        if (shownBy->foldsActive)
+        if (shownBy->foldsActive())
             shownBy->unfoldAllFolds();
         // Through the base view, whose edit gate and change report are public.
         Platform::TextView* view = shownBy->editorTextView();

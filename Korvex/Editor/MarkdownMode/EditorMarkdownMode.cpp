@@ -6,6 +6,7 @@
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include "MarkdownToolbarView.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
@@ -187,7 +188,7 @@ void EditorMarkdownMode::scheduleScrollSync(double maxOffset)
 
 void EditorMarkdownMode::setupMarkdownToolbar()
 {
-    if (m_editor.isPaneMode || m_toolbar || !m_editor.view())
+    if (m_editor.isPaneMode() || m_toolbar || !m_editor.view())
         return;
     auto* toolbar = new MarkdownToolbarView(m_editor.view());
     toolbar->setObjectName(QStringLiteral("MarkdownToolbar"));
@@ -203,21 +204,21 @@ void EditorMarkdownMode::setupMarkdownToolbar()
 void EditorMarkdownMode::applyState(MarkdownDisplayState state)
 {
     m_state = state;
-    m_editor.isSplitVisible = true;
+    m_editor.panes().setSplitVisible(true);
     if (EditorTextView* view = textView()) {
         view->setVisible(state.textShown());
         view->setEditable(!state.previewOnly);
     }
-    if (m_editor.editorScroller)
-        m_editor.editorScroller->setVisible(state.textShown());
+    if (m_editor.editorScroller())
+        m_editor.editorScroller()->setVisible(state.textShown());
 }
 
 void EditorMarkdownMode::showMarkdownPreview(MarkdownPreviewMode mode)
 {
-    if (m_editor.isPaneMode)
+    if (m_editor.isPaneMode())
         return;
-    if (m_editor.paneLayout != EditorPaneLayout::single)
-        m_editor.setPaneLayout(EditorPaneLayout::single);
+    if (m_editor.panes().layout() != EditorPaneLayout::single)
+        m_editor.panes().setLayout(EditorPaneLayout::single);
     const MarkdownDisplayTransition transition = MarkdownDisplayModes::show(mode);
     storeAutoOpen(true);
     if (!m_preview)
@@ -238,7 +239,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
         updateMarkdownPreview();
         return true;
     }
-    if (m_editor.isPaneMode || !m_editor.view())
+    if (m_editor.isPaneMode() || !m_editor.view())
         return false;
     auto* preview = new MarkdownPreviewController(m_editor.view());
     preview->setObjectName(QStringLiteral("MarkdownPreview"));
@@ -255,7 +256,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
     preview->show();
     m_preview = preview;
     m_state = MarkdownDisplayState::split();
-    m_editor.isSplitVisible = true;
+    m_editor.panes().setSplitVisible(true);
     m_editor.layoutBareEditor(false);
     updateMarkdownPreview();
     // After the render above: the preview holds the spare by then.
@@ -274,8 +275,8 @@ void EditorMarkdownMode::closePreview()
     }
     m_preview = nullptr;
     m_state = MarkdownDisplayState::editorOnly();
-    if (m_editor.editorScroller)
-        m_editor.editorScroller->show();
+    if (m_editor.editorScroller())
+        m_editor.editorScroller()->show();
     if (EditorTextView* view = textView())
         view->markdownEditingEnabled = isMarkdown();
     claimSparePaneWhileUseful();
@@ -283,7 +284,7 @@ void EditorMarkdownMode::closePreview()
 
 void EditorMarkdownMode::removeSplitSlot(bool rememberClosed)
 {
-    m_editor.removeSplitEditor();
+    m_editor.panes().removeSplitEditor();
     if (rememberClosed)
         storeAutoOpen(false);
 }
@@ -302,9 +303,9 @@ void EditorMarkdownMode::updateMarkdownUI()
         view->setEditable(!m_state.previewOnly);
     }
     if (markdown) {
-        if (m_editor.splitTextView) {
-            const bool wasShown = m_editor.isSplitVisible;
-            m_editor.removeSplitEditor();
+        if (m_editor.panes().splitTextView()) {
+            const bool wasShown = m_editor.panes().isSplitVisible();
+            m_editor.panes().removeSplitEditor();
             if (wasShown)
                 createMarkdownPreview();
         }
@@ -314,14 +315,14 @@ void EditorMarkdownMode::updateMarkdownUI()
         return;
     }
     if (m_preview)
-        m_editor.removeSplitEditor();
+        m_editor.panes().removeSplitEditor();
     m_editor.layoutBareEditor(false);
     claimSparePaneWhileUseful();
 }
 
 void EditorMarkdownMode::claimSparePaneWhileUseful()
 {
-    if (isMarkdown() && !m_preview && !m_editor.isPaneMode) {
+    if (isMarkdown() && !m_preview && !m_editor.isPaneMode()) {
         if (!m_spareClaim)
             m_spareClaim = MarkdownPreviewSparePane::shared().claim(true);
     } else {
@@ -372,7 +373,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
 void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 {
     QWidget* root = m_editor.view();
-    if (m_editor.isPaneMode || m_editor.paneLayout != EditorPaneLayout::single || !root || root->window() == root
+    if (m_editor.isPaneMode() || m_editor.panes().layout() != EditorPaneLayout::single || !root || root->window() == root
         || !m_editor.isReadyForUser() || !isMarkdown() || m_preview)
         return;
     const QJsonValue stored = Platform::UserDefaults::standard().object(autoOpenKey);
@@ -390,7 +391,7 @@ void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 
 void EditorMarkdownMode::applyMarkdownAction(const QString& name)
 {
-    if (!isMarkdown() || m_editor.isPaneMode)
+    if (!isMarkdown() || m_editor.isPaneMode())
         return;
     const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
     if (const auto transition = MarkdownDisplayModes::previewButton(current, name)) {
@@ -447,7 +448,7 @@ void EditorMarkdownMode::toggleEditablePreview()
 
 void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool))
 {
-    if (m_editor.isPaneMode)
+    if (m_editor.isPaneMode())
         return;
     const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
     const MarkdownDisplayTransition transition = toggle(current, isMarkdown());

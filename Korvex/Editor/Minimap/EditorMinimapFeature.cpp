@@ -42,7 +42,7 @@ void EditorMinimapFeature::createView(QWidget* parent)
     if (m_view || !parent)
         return;
     auto* minimap = new MinimapImageView(parent);
-    minimap->setVisible(m_editor.isMinimapVisible);
+    minimap->setVisible(m_editor.isMinimapVisible());
     minimap->onJump = [self = QPointer<EditorMinimapFeature>(this)](double ratio) {
         if (self)
             self->jump(ratio);
@@ -73,7 +73,7 @@ void EditorMinimapFeature::jump(double ratio)
 
 void EditorMinimapFeature::scheduleRefresh()
 {
-    if (!m_editor.isMinimapVisible || m_editor.isPaneMode)
+    if (!m_editor.isMinimapVisible() || m_editor.isPaneMode())
         return;
     // Another document's picture goes at once, not when the new one is drawn.
     if (m_view)
@@ -90,7 +90,7 @@ void EditorMinimapFeature::scheduleRefresh()
 void EditorMinimapFeature::refresh()
 {
     EditorTextView* textView = m_editor.editorTextView();
-    if (!m_editor.isMinimapVisible || !m_view || !textView)
+    if (!m_editor.isMinimapVisible() || !m_view || !textView)
         return;
     const EditorTheme& theme = EditorViewController::resolvedEditorTheme();
     const std::optional<QColor> background =

@@ -1,12 +1,12 @@
-// A window's state for the saved session: captured at every session save and
-// applied once to a fresh window at launch.
-#include "EditorViewController.h"
+#include "EditorWindowSession.h"
 
 #include "EditorFileWatchFeature.h"
 #include "EditorPaneHost.h"
+#include "EditorPaneTree.h"
 #include "EditorRootView.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "EditorViewController.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -54,20 +54,26 @@ std::optional<QString> readSidecar(const QString& recorded)
 
 } // namespace
 
-bool EditorViewController::isUnloaded(const Document& document) const
+EditorWindowSession::EditorWindowSession(EditorViewController& editor)
+    : m_editor(editor)
 {
-    return unloadedDocuments.contains(document.tabID);
 }
 
-void EditorViewController::markLoaded(const Document& document)
+bool EditorWindowSession::isUnloaded(const Document& document) const
 {
-    unloadedDocuments.remove(document.tabID);
+    return m_unloaded.contains(document.tabID);
 }
 
-SessionState::WindowState EditorViewController::captureSession()
+void EditorWindowSession::markLoaded(const Document& document)
+{
+    m_unloaded.remove(document.tabID);
+}
+
+SessionState::WindowState EditorWindowSession::capture() const
 {
     SessionState::WindowState state;
-    const QList<std::shared_ptr<Document>> documents = windowDocuments();
+    const QList<std::shared_ptr<Document>> documents = m_editor.windowDocuments();
+    const EditorTextView* textView = m_editor.editorTextView();
     for (const std::shared_ptr<Document>& document : documents) {
         DocumentState saved;
         saved.fileURL = document->fileURL;
@@ -77,16 +83,14 @@ SessionState::WindowState EditorViewController::captureSession()
         saved.isModified = document->isModified;
         saved.lineEnding = document->lineEnding;
         saved.untitledName = document->untitledName;
-        if (document == m_document && m_textView) {
+        if (document == m_editor.document() && textView) {
             // The folded display has offsets of its own: the full text's are kept.
-            const TextRange shown = m_textView->selectedRange();
+            const TextRange shown = textView->selectedRange();
             const qsizetype length = document->textStorage()->length();
-            const qsizetype start = foldsActive && !foldDisplayToOriginal.isEmpty()
-                ? foldDisplayToOriginal[std::min<qsizetype>(shown.location, foldDisplayToOriginal.size() - 1)]
-                : std::min(shown.location, length);
-            saved.selectedRange = foldsActive ? TextRange(start, 0) : shown;
+            const qsizetype start = std::min(m_editor.fullTextOffset(shown.location), length);
+            saved.selectedRange = m_editor.foldsActive() ? TextRange(start, 0) : shown;
             saved.cursorPosition = saved.selectedRange.location;
-            saved.scrollPosition = QPointF(0, textScrollOffset());
+            saved.scrollPosition = QPointF(0, m_editor.textScrollOffset());
         } else {
             saved.cursorPosition = document->cursorPosition;
             saved.scrollPosition = document->scrollPosition;
@@ -94,7 +98,7 @@ SessionState::WindowState EditorViewController::captureSession()
         }
         if (!document->fileURL) {
             const QString text = document->content();
-            if (text.toUtf8().size() <= inlineSessionTextLimit) {
+            if (text.toUtf8().size() <= inlineTextLimit) {
                 saved.content = text;
             } else if (const std::optional<QUrl> sidecar = SessionFileStore::writeSidecar(text, document->tabID)) {
                 saved.contentFile = sidecar->toLocalFile();
@@ -103,62 +107,68 @@ SessionState::WindowState EditorViewController::captureSession()
         saved.bookmarks = document->bookmarks().lines();
         state.documents.append(std::move(saved));
     }
-    QWidget* top = window();
-    const bool inWindow = top && top != m_view;
+    QWidget* root = m_editor.isViewLoaded() ? m_editor.view() : nullptr;
+    QWidget* top = root ? root->window() : nullptr;
+    const bool inWindow = top && top != root;
     state.frame = inWindow ? QRectF(Platform::WindowFrame::saved(*top)) : QRectF();
     state.isPinned = inWindow && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    const std::shared_ptr<Document> selected = tabBarController ? tabBarController->selectedDocument() : nullptr;
-    const qsizetype active = tabBarController ? documents.indexOf(selected ? selected : m_document) : -1;
+    EditorTabStrip* tabs = m_editor.tabBarController();
+    const std::shared_ptr<Document> selected = tabs ? tabs->selectedDocument() : nullptr;
+    const qsizetype active = tabs ? documents.indexOf(selected ? selected : m_editor.document()) : -1;
     state.activeDocumentIndex = std::max<qsizetype>(active, 0);
-    state.sidebarWidth = sidebarPreferredWidth;
-    state.sidebarVisible = sidebarIsVisible;
-    state.splitVisible = isSplitVisible;
-    state.splitRatio = splitRatio;
-    state.paneLayout = qint64(paneLayout);
-    if (paneLayout != EditorPaneLayout::single) {
+    state.sidebarWidth = m_editor.sidebarPreferredWidth();
+    state.sidebarVisible = m_editor.sidebarIsVisible();
+    const EditorPaneTree& panes = m_editor.panes();
+    state.splitVisible = panes.isSplitVisible();
+    state.splitRatio = panes.splitRatio();
+    state.paneLayout = qint64(panes.layout());
+    if (panes.layout() != EditorPaneLayout::single) {
         QStringList ids;
-        const qsizetype count = std::min<qsizetype>(paneHosts.size(), PaneLayouts::extraPaneCount(paneLayout));
+        const qsizetype count = std::min<qsizetype>(panes.hosts().size(), PaneLayouts::extraPaneCount(panes.layout()));
         for (qsizetype i = 0; i < count; ++i) {
-            const std::shared_ptr<Document>& shown = paneHosts[i]->document();
+            const std::shared_ptr<Document>& shown = panes.hosts()[i]->document();
             ids.append(shown ? shown->tabID.toString(QUuid::WithoutBraces).toUpper() : QString());
         }
         state.paneDocumentIDs = ids;
     }
-    if (!foldedRanges.isEmpty()) {
-        state.foldedLocation = foldedRanges.first().location;
-        state.foldedLength = foldedRanges.first().length;
+    const QList<TextRange>& folded = m_editor.foldedRanges();
+    if (!folded.isEmpty()) {
+        state.foldedLocation = folded.first().location;
+        state.foldedLength = folded.first().length;
     }
-    QList<TextRange> folds = foldedRanges;
+    QList<TextRange> folds = folded;
     std::stable_sort(folds.begin(), folds.end(),
                      [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
     state.foldedRanges = folds;
     return state;
 }
 
-void EditorViewController::applySession(const SessionState::WindowState& state)
+void EditorWindowSession::apply(const SessionState::WindowState& state)
 {
-    isRestoringSession = true;
-    sidebarPreferredWidth = std::clamp(state.sidebarWidth, 180.0, 500.0);
-    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), sidebarPreferredWidth);
-    restoreSplitVisible = state.splitVisible.value_or(false);
-    restoreSplitRatio = state.splitRatio.value_or(0.5);
+    m_restoring = true;
+    m_editor.setSidebarPreferredWidth(std::clamp(state.sidebarWidth, 180.0, 500.0));
+    Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), m_editor.sidebarPreferredWidth());
+    m_restoreSplit = state.splitVisible.value_or(false);
+    const double splitRatio = state.splitRatio.value_or(0.5);
     if (state.foldedRanges && !state.foldedRanges->isEmpty())
-        restoreFoldRanges = *state.foldedRanges;
+        m_restoreFolds = *state.foldedRanges;
     else if (state.foldedLocation && state.foldedLength && *state.foldedLength > 0)
-        restoreFoldRanges = {TextRange(*state.foldedLocation, *state.foldedLength)};
+        m_restoreFolds = {TextRange(*state.foldedLocation, *state.foldedLength)};
     else
-        restoreFoldRanges.clear();
+        m_restoreFolds.clear();
 
-    if (paneLayout != EditorPaneLayout::single)
-        discardPaneEditors();
-    if (tabBarController)
-        tabBarController->clearTabs();
-    setDocument(nullptr);
+    EditorPaneTree& panes = m_editor.panes();
+    EditorTabStrip* tabs = m_editor.tabBarController();
+    if (panes.layout() != EditorPaneLayout::single)
+        panes.discardPaneEditors();
+    if (tabs)
+        tabs->clearTabs();
+    m_editor.setDocument(nullptr);
 
     if (state.documents.isEmpty()) {
         auto blank = std::make_shared<Document>();
-        setDocument(blank);
-        isRestoringSession = false;
+        m_editor.setDocument(blank);
+        m_restoring = false;
         return;
     }
 
@@ -200,60 +210,83 @@ void EditorViewController::applySession(const SessionState::WindowState& state)
             document->tabID = saved.tabID;
         // The tab stays with its file, but its empty text is never saved over the file.
         if (unreadableFile)
-            unloadedDocuments.insert(document->tabID);
+            m_unloaded.insert(document->tabID);
         document->isPinned = saved.isPinned;
         document->bookmarks().setLines(saved.bookmarks.value_or(QList<qint64>()));
         if (i == state.activeDocumentIndex)
             active = document;
         restored.append(document);
-        if (tabBarController)
-            tabBarController->addTab(document, false, true);
+        if (tabs)
+            tabs->addTab(document, false, true);
     }
-    setDocument(active ? active : restored.first());
+    m_editor.setDocument(active ? active : restored.first());
     const qsizetype selected = std::clamp<qsizetype>(state.activeDocumentIndex, 0, restored.size() - 1);
-    selectDocumentTab(restored[selected]);
+    m_editor.selectDocumentTab(restored[selected]);
 
     const std::optional<EditorPaneLayout> layout =
         PaneLayouts::fromRawValue(state.paneLayout.value_or(qint64(EditorPaneLayout::single)));
     if (layout && *layout != EditorPaneLayout::single) {
-        setPaneLayout(*layout);
+        panes.setLayout(*layout);
         if (state.paneDocumentIDs) {
             QHash<QString, std::shared_ptr<Document>> byID;
             for (const std::shared_ptr<Document>& document : restored)
                 byID.insert(document->tabID.toString(QUuid::WithoutBraces).toUpper(), document);
-            for (qsizetype p = 0; p < state.paneDocumentIDs->size() && p < paneHosts.size(); ++p) {
+            for (qsizetype p = 0; p < state.paneDocumentIDs->size() && p < panes.hosts().size(); ++p) {
                 const QString& id = state.paneDocumentIDs->at(p);
-                paneHosts[p]->setDocument(id.isEmpty() ? nullptr : byID.value(id));
+                panes.hosts()[p]->setDocument(id.isEmpty() ? nullptr : byID.value(id));
             }
-            layoutBareEditor(false);
+            m_editor.layoutBareEditor(false);
         }
-    } else {
-        paneLayout = EditorPaneLayout::single;
     }
-    if (sidebarController)
-        setSidebarVisible(state.sidebarVisible);
+    if (m_editor.sidebarController())
+        m_editor.setSidebarVisible(state.sidebarVisible);
     else
-        sidebarIsVisible = state.sidebarVisible;
-    m_fileWatch->refresh(true);
-    splitRatio = std::clamp(restoreSplitRatio, 0.2, 0.8);
-    QWidget* top = window();
-    if (top && top != m_view)
-        scheduleRestoreSplitAndFoldState();
-    isRestoringSession = false;
+        m_editor.markSidebarVisible(state.sidebarVisible);
+    m_editor.fileWatching().refresh(true);
+    panes.setSplitRatio(std::clamp(splitRatio, 0.2, 0.8));
+    QWidget* root = m_editor.isViewLoaded() ? m_editor.view() : nullptr;
+    if (root && root->window() != root)
+        scheduleRestoreSplitAndFolds();
+    m_restoring = false;
     if (!unreadable.isEmpty())
         tellAboutUnreadableFiles(unreadable);
 }
 
-void EditorViewController::tellAboutUnreadableFiles(const QStringList& names)
+void EditorWindowSession::tellAboutUnreadableFiles(const QStringList& names)
 {
     // Told once, after the window is built; the tabs stay and are not written
     // until their file can be read again.
-    Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), names] {
+    Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(&m_editor), names] {
         if (!self)
             return;
         Platform::Alert alert;
         alert.messageText = Localization::format(QStringLiteral("無法讀取「%@」。"), {names.join(QStringLiteral("、"))});
         alert.informativeText = Localization::string(QStringLiteral("無法讀取這個檔案的內容。"));
         self->ask(alert);
+    });
+}
+
+void EditorWindowSession::restoreSplitAndFolds()
+{
+    EditorPaneTree& panes = m_editor.panes();
+    if (m_restoreSplit && !panes.isSplitVisible()) {
+        if (m_editor.isMarkdownDocument())
+            panes.createSplitEditor();
+        else
+            panes.setLayout(EditorPaneLayout::two);
+    }
+    if (!m_restoreFolds.isEmpty())
+        m_editor.restoreFolds(m_restoreFolds);
+    m_restoreSplit = false;
+    m_restoreFolds.clear();
+}
+
+void EditorWindowSession::scheduleRestoreSplitAndFolds()
+{
+    if (!m_restoreSplit && m_restoreFolds.isEmpty())
+        return;
+    Platform::Dispatch::mainAsyncAfter(0.9, [self = QPointer<EditorViewController>(&m_editor)] {
+        if (self)
+            self->session().restoreSplitAndFolds();
     });
 }

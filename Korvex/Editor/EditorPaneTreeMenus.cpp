@@ -1,4 +1,6 @@
 // The headers of the panes and the document menu behind each header's file button.
+#include "EditorPaneTree.h"
+
 #include "EditorViewController.h"
 
 #include "EditorPaneHost.h"
@@ -29,62 +31,62 @@ QString menuTitle(const Document& document)
 
 } // namespace
 
-PaneHeaderView* EditorViewController::ensurePrimaryPaneHeader()
+PaneHeaderView* EditorPaneTree::ensurePrimaryHeader()
 {
-    if (primaryPaneHeader)
-        return primaryPaneHeader;
-    auto* header = new PaneHeaderView(m_view);
+    if (m_primaryHeader)
+        return m_primaryHeader;
+    auto* header = new PaneHeaderView(m_owner.view());
     header->setShowsCloseButton(false);
-    header->onFile = [self = QPointer<EditorViewController>(this)] {
+    header->onFile = [this, self = QPointer<EditorViewController>(&m_owner)] {
         if (self)
-            self->popUpPaneDocumentMenu(nullptr);
+            popUpDocumentMenu(nullptr);
     };
-    primaryPaneHeader = header;
+    m_primaryHeader = header;
     return header;
 }
 
-QMenu* EditorViewController::makePaneDocumentMenu(EditorPaneHost* host)
+QMenu* EditorPaneTree::makeDocumentMenu(EditorPaneHost* host)
 {
-    if (isPaneMode)
+    if (m_owner.isPaneMode())
         return nullptr;
-    auto* menu = new QMenu(m_view);
+    auto* menu = new QMenu(m_owner.view());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const std::shared_ptr<Document> shown = host ? host->document() : m_document;
+    const std::shared_ptr<Document> shown = host ? host->document() : m_owner.document();
     // The items hold the pane weakly: a pane closed while its menu is open is left alone.
     const std::weak_ptr<EditorPaneHost> weakHost = host ? host->weak_from_this() : std::weak_ptr<EditorPaneHost>();
     const bool forPrimary = !host;
-    const auto choose = [self = QPointer<EditorViewController>(this), weakHost, forPrimary](
+    const auto choose = [this, self = QPointer<EditorViewController>(&m_owner), weakHost, forPrimary](
                             const std::shared_ptr<Document>& document) {
         const std::shared_ptr<EditorPaneHost> pane = weakHost.lock();
         if (self && (forPrimary || pane))
-            self->paneMenuItemSelected(pane.get(), document);
+            menuItemSelected(pane.get(), document);
     };
     const QList<std::shared_ptr<Document>> available = availableDocuments(host);
     for (const std::shared_ptr<Document>& document : available) {
         QAction* item = menu->addAction(menuTitle(*document));
         item->setCheckable(true);
         item->setChecked(document == shown);
-        connect(item, &QAction::triggered, menu, [choose, document] { choose(document); });
+        QObject::connect(item, &QAction::triggered, menu, [choose, document] { choose(document); });
     }
     if (available.isEmpty())
         menu->addAction(Localization::string(QStringLiteral("沒有其他可選的檔案")))->setEnabled(false);
     menu->addSeparator();
     QAction* open = menu->addAction(Localization::string(QStringLiteral("開啟檔案…")));
-    connect(open, &QAction::triggered, menu, [choose] { choose(nullptr); });
+    QObject::connect(open, &QAction::triggered, menu, [choose] { choose(nullptr); });
     return menu;
 }
 
-void EditorViewController::popUpPaneDocumentMenu(EditorPaneHost* host)
+void EditorPaneTree::popUpDocumentMenu(EditorPaneHost* host)
 {
-    PaneHeaderView* header = host ? host->header() : primaryPaneHeader.data();
-    QMenu* menu = makePaneDocumentMenu(host);
+    PaneHeaderView* header = host ? host->header() : m_primaryHeader.data();
+    QMenu* menu = makeDocumentMenu(host);
     if (!menu || !header)
         return;
     const QToolButton* button = header->fileButton();
     menu->popup(button->mapToGlobal(QPoint(0, button->height() + 2)));
 }
 
-void EditorViewController::paneMenuItemSelected(EditorPaneHost* host, const std::shared_ptr<Document>& document)
+void EditorPaneTree::menuItemSelected(EditorPaneHost* host, const std::shared_ptr<Document>& document)
 {
     if (!document) {
         openFileInPane(host);
@@ -92,22 +94,13 @@ void EditorViewController::paneMenuItemSelected(EditorPaneHost* host, const std:
     }
     if (host) {
         host->setDocument(document);
-        layoutBareEditor(false);
+        m_owner.layoutBareEditor(false);
     } else {
-        selectDocumentTab(document);
+        m_owner.selectDocumentTab(document);
     }
 }
 
-void EditorViewController::selectDocumentTab(const std::shared_ptr<Document>& document)
-{
-    if (tabBarController)
-        tabBarController->selectTab(*document);
-    // A strip that does not show the selected tab by itself leaves it to us.
-    if (m_document != document)
-        switchToDocument(document);
-}
-
-void EditorViewController::openFileInPane(EditorPaneHost* host)
+void EditorPaneTree::openFileInPane(EditorPaneHost* host)
 {
     Platform::OpenPanel panel;
     panel.nameFilters = DocumentFileTypes::openPanelNameFilters();
@@ -118,15 +111,15 @@ void EditorViewController::openFileInPane(EditorPaneHost* host)
     const auto showInPane = [this, host](const std::shared_ptr<Document>& document) {
         if (host) {
             host->setDocument(document);
-            layoutBareEditor(false);
+            m_owner.layoutBareEditor(false);
         } else {
-            selectDocumentTab(document);
+            m_owner.selectDocumentTab(document);
         }
     };
-    for (const std::shared_ptr<Document>& tab : windowDocuments()) {
+    for (const std::shared_ptr<Document>& tab : m_owner.windowDocuments()) {
         if (tab->fileURL != url)
             continue;
-        const bool shownElsewhere = host && (tab == m_document || !availableDocuments(host).contains(tab));
+        const bool shownElsewhere = host && (tab == m_owner.document() || !availableDocuments(host).contains(tab));
         if (shownElsewhere) {
             QApplication::beep();
             return;
@@ -138,10 +131,10 @@ void EditorViewController::openFileInPane(EditorPaneHost* host)
     auto read = Document::contentsOf(url);
     if (!read) {
         Platform::Alert alert = Platform::Alert::forError(read.error());
-        ask(alert);
+        m_owner.ask(alert);
         return;
     }
-    if (tabBarController)
-        tabBarController->addTab(*read, false, false);
+    if (m_owner.tabBarController())
+        m_owner.tabBarController()->addTab(*read, false, false);
     showInPane(*read);
 }

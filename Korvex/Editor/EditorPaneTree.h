@@ -1,0 +1,110 @@
+#pragma once
+
+#include "EditorPaneLayout.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Document;
+class EditorPaneHost;
+class EditorTextView;
+class EditorViewController;
+class PaneHeaderView;
+class QMenu;
+class QWidget;
+class SplitDividerView;
+
+// The panes and the split editor of one editor window. The window's own editor
+// is the primary pane; each extra pane is a host with a child editor in pane
+// mode, and a document is shown by at most one pane. The split editor puts the
+// editor area in two columns: a Markdown document shows its preview on the
+// right, any other a second text view on the same storage. The window's
+// controller asks the tree where its text goes; the text views know nothing of
+// panes or splits. Owned by that controller; main thread only.
+class EditorPaneTree {
+public:
+    explicit EditorPaneTree(EditorViewController& owner);
+    ~EditorPaneTree();
+    EditorPaneTree(const EditorPaneTree&) = delete;
+    EditorPaneTree& operator=(const EditorPaneTree&) = delete;
+
+    // How the extra panes' editors are made: the way the window's own was.
+    using EditorFactory = std::function<std::unique_ptr<EditorViewController>()>;
+    void setEditorFactory(EditorFactory factory) { m_editorFactory = std::move(factory); }
+
+    // ---- pane layouts
+    EditorPaneLayout layout() const { return m_layout; }
+    // Every host made so far; only the first extraPaneCount(layout()) are shown.
+    const QList<std::shared_ptr<EditorPaneHost>>& hosts() const { return m_hosts; }
+    // The header above the primary pane while a grid is shown (none before).
+    PaneHeaderView* primaryHeader() const;
+    // Does nothing for a pane's own editor.
+    void setLayout(EditorPaneLayout layout);
+    void focusNextPane();
+    // The grid cells (origin bottom left); none in the single layout, with the
+    // split shown or in preview-only mode.
+    std::optional<PaneLayouts::GridFrames> gridFrames() const;
+    void layoutHosts(const QList<QRectF>& frames, std::optional<QRectF> primaryFrame);
+    // The window's documents a pane may show (none: the primary pane), in tab order.
+    QList<std::shared_ptr<Document>> availableDocuments(const EditorPaneHost* host) const;
+    // Back to the single layout, the extra panes' editors released.
+    void discardPaneEditors();
+    // The pane editors shown by the layout, after the window's own.
+    QList<EditorViewController*> shownPaneEditors() const;
+    // The editor whose text view has the keyboard focus (the window's own when
+    // no pane's has it): where editing commands such as folding go.
+    EditorViewController* focusedEditor() const;
+
+    // ---- pane headers and document menus
+    // The document menu of a pane (none: the primary pane); none in pane mode.
+    QMenu* makeDocumentMenu(EditorPaneHost* host);
+    void popUpDocumentMenu(EditorPaneHost* host);
+    // A choice of a pane menu: a document, or none for "開啟檔案…".
+    void menuItemSelected(EditorPaneHost* host, const std::shared_ptr<Document>& document);
+    void openFileInPane(EditorPaneHost* host);
+
+    // ---- split editor
+    bool isSplitVisible() const { return m_splitVisible; }
+    // The Markdown preview took the split slot.
+    void setSplitVisible(bool visible) { m_splitVisible = visible; }
+    // The share of the split area given to the left column, 0.2 to 0.8.
+    double splitRatio() const { return m_splitRatio; }
+    void setSplitRatio(double ratio) { m_splitRatio = ratio; }
+    EditorTextView* splitTextView() const;
+    SplitDividerView* splitDivider() const;
+    // A Markdown document's preview on and off; any other document's two-pane layout.
+    void toggleSplitEditor();
+    void createSplitEditor();
+    void removeSplitEditor();
+    void widenSplit();
+    void narrowSplit();
+    void dragSplitDivider(double delta);
+    // The editor area's width: the view less scroller, sidebar and minimap.
+    double editorAreaWidth() const;
+    // Places the split slot's second column (text view or preview) and its
+    // divider; S, B, E and V are the layout's sidebar width, status bar height,
+    // editor height and editor area width.
+    void layoutSplit(double S, double B, double E, double V, bool grid);
+
+private:
+    QWidget* window() const;
+    void restoreFocusAfterPaneRemoval(QWidget* previous);
+    PaneHeaderView* ensurePrimaryHeader();
+    // The divider between the split slot's two columns, made on first use.
+    void ensureSplitDivider();
+
+    EditorViewController& m_owner;
+    EditorFactory m_editorFactory;
+    EditorPaneLayout m_layout = EditorPaneLayout::single;
+    QList<std::shared_ptr<EditorPaneHost>> m_hosts;
+    QPointer<PaneHeaderView> m_primaryHeader;
+    bool m_splitVisible = false;
+    double m_splitRatio = 0.5;
+    QPointer<EditorTextView> m_splitTextView;
+    QPointer<SplitDividerView> m_splitDivider;
+};
