@@ -167,6 +167,8 @@ public:
     std::optional<qsizetype> currentHunk() const { return m_currentHunk; }
     DiffSide activeSide() const { return m_activeSide; }
     const DiffOptions& options() const { return m_options; }
+    bool ignoreWhitespaceEnabled() const { return m_ignoreWhitespaceEnabled; }
+    bool ignoreCaseEnabled() const { return m_ignoreCaseEnabled; }
     bool findBarVisible() const { return m_findBarVisible; }
     bool alignmentStale() const { return m_alignmentStale; }
     bool syntaxEnabled() const { return m_syntaxEnabled; }

@@ -1,6 +1,8 @@
 #include "CompareViewController.h"
 
+#include "CompareCommandIds.h"
 #include "CompareHost.h"
+#include "CompareMenuCommands.h"
 #include "CompareTextPane.h"
 #include "ZodederIdoError.h"
 
@@ -234,10 +236,10 @@ void CompareViewController::closeCompare()
 
 QMenu* CompareViewController::makeFileMenu(DiffSide side)
 {
+    const QString sideName = rawValue(side);
     auto* menu = new QMenu(this);
-    menu->addAction(m_host->string(QStringLiteral("選擇檔案…")), this, [this, side] { chooseFile(side); });
-    QAction* reload = menu->addAction(m_host->string(QStringLiteral("重新載入")), this, [this, side] { reloadPane(side); });
-    reload->setEnabled(pane(side)->document().url().has_value());
+    CompareMenuCommands::addItem(menu, *this, CompareCommandIds::chooseFile, sideName);
+    CompareMenuCommands::addItem(menu, *this, CompareCommandIds::reloadPane, sideName);
     menu->addSeparator();
     auto addKnown = [&](const QString& title, const QList<QUrl>& urls, const QString& emptyTitle) {
         QMenu* submenu = menu->addMenu(m_host->string(title));
@@ -247,8 +249,10 @@ QMenu* CompareViewController::makeFileMenu(DiffSide side)
             return;
         }
         for (const QUrl& url : urls) {
-            QAction* item = submenu->addAction(url.fileName(), this, [this, url, side] { replaceFile(url, side); });
-            item->setToolTip(url.toLocalFile());
+            const QString path = url.toLocalFile();
+            QAction* item = CompareMenuCommands::addItem(submenu, *this, CompareCommandIds::openKnownFile,
+                                                         sideName + QLatin1Char('|') + path, url.fileName());
+            item->setToolTip(path);
         }
     };
     addKnown(QStringLiteral("已開啟的檔案"), m_host->files().openCompareFiles(15), QStringLiteral("沒有已開啟的檔案"));

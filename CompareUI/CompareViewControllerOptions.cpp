@@ -1,12 +1,13 @@
 #include "CompareViewController.h"
 
 #include "CompareChangeListView.h"
+#include "CompareCommandIds.h"
 #include "CompareHost.h"
+#include "CompareMenuCommands.h"
 #include "CompareTextPane.h"
 #include "CompareToolbarView.h"
 
 #include <QAbstractButton>
-#include <QActionGroup>
 #include <QMenu>
 
 // What counts as a difference, the toolbar's menus, swapping and the change list.
@@ -27,37 +28,28 @@ constexpr WhitespaceItem whitespaceItems[] = {
 QMenu* CompareViewController::makeIgnoreMenu()
 {
     auto* menu = new QMenu(this);
-    QAction* whitespace = menu->addAction(m_host->string(QStringLiteral("忽略空白")), this, [this] { toggleWhitespace(); });
-    whitespace->setCheckable(true);
-    whitespace->setChecked(m_ignoreWhitespaceEnabled);
-    QAction* letterCase = menu->addAction(m_host->string(QStringLiteral("忽略大小寫")), this, [this] { toggleIgnoreCase(); });
-    letterCase->setCheckable(true);
-    letterCase->setChecked(m_ignoreCaseEnabled);
+    CompareMenuCommands::addItem(menu, *this, CompareCommandIds::toggleWhitespace);
+    CompareMenuCommands::addItem(menu, *this, CompareCommandIds::toggleIgnoreCase);
     menu->addSeparator();
     QMenu* modes = menu->addMenu(m_host->string(QStringLiteral("忽略方式")));
-    for (const WhitespaceItem& item : whitespaceItems) {
-        const QString raw = rawValue(item.mode);
-        QAction* action = modes->addAction(m_host->string(QString::fromUtf16(item.title)), this,
-                                           [this, raw] { setWhitespaceMode(raw); });
-        action->setCheckable(true);
-        action->setChecked(m_options.whitespace == item.mode);
-        action->setData(raw);
-    }
+    for (const WhitespaceItem& item : whitespaceItems)
+        CompareMenuCommands::addItem(modes, *this, CompareCommandIds::setWhitespaceMode, rawValue(item.mode),
+                                     m_host->string(QString::fromUtf16(item.title)));
     return menu;
 }
 
 QMenu* CompareViewController::makeMoreMenu()
 {
+    namespace Ids = CompareCommandIds;
     auto* menu = new QMenu(this);
-    menu->addAction(m_host->string(QStringLiteral("儲存左邊")), this, [this] { savePane(DiffSide::left); });
-    menu->addAction(m_host->string(QStringLiteral("儲存右邊")), this, [this] { savePane(DiffSide::right); });
-    menu->addAction(m_host->string(QStringLiteral("儲存兩邊")), this, [this] { saveAll(); });
-    menu->addAction(m_host->string(QStringLiteral("另存新檔…")), this, [this] { savePaneAs(m_activeSide); });
-    menu->addSeparator();
-    menu->addAction(m_host->string(QStringLiteral("交換左右")), this, [this] { swapSides(); });
-    menu->addAction(m_host->string(QStringLiteral("重新載入兩邊")), this, [this] { reloadBoth(); });
-    menu->addSeparator();
-    menu->addAction(m_host->string(QStringLiteral("關閉")), this, [this] { closeCompare(); });
+    // Null: a separator.
+    for (const char* id : {Ids::saveLeft, Ids::saveRight, Ids::saveBoth, Ids::saveActiveAs, static_cast<const char*>(nullptr),
+                           Ids::swapSides, Ids::reloadBoth, static_cast<const char*>(nullptr), Ids::closeCompare}) {
+        if (id)
+            CompareMenuCommands::addItem(menu, *this, id);
+        else
+            menu->addSeparator();
+    }
     return menu;
 }
 

@@ -4,6 +4,7 @@
 
 #include "AppDelegate.h"
 
+#include "CompareCommands.h"
 #include "DocumentWindow.h"
 #include "MainMenu.h"
 
@@ -41,7 +42,7 @@ CompareHost& AppDelegate::ensureCompareHost()
             std::make_shared<EditorCompareThemeProvider>(), std::make_shared<EditorCompareLocalization>(),
             std::make_shared<EditorCompareSyntaxProvider>(),
             std::make_shared<EditorCompareFileService>(std::move(openDocuments)),
-            std::make_shared<EditorCompareErrorPresenter>());
+            std::make_shared<EditorCompareErrorPresenter>(), CompareCommands::makeCommandSender());
     }
     return *compareHost;
 }

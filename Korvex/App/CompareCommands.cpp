@@ -1,12 +1,38 @@
 #include "CompareCommands.h"
 
+#include "CommandRouter.h"
+
+#include <CompareUI/CompareCommandSending.h>
+#include <CompareUI/CompareMenuCommands.h>
 #include <CompareUI/CompareViewController.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Commands/DelegateCommandIds.h>
 #include <Korvex/Editor/EditorCommandIds.h>
 #include <Korvex/Editor/Find/FindCommandIds.h>
 
+#include <QAction>
 #include <QWidget>
+
+namespace {
+
+// The represented object of the menu item that sent the command; none from the
+// palette or a macro.
+QVariant senderItem(const CommandContext& context)
+{
+    const auto* item = qobject_cast<const QAction*>(context.sender);
+    return item ? item->data() : QVariant();
+}
+
+class RoutedCompareCommands final : public CompareCommandSending {
+public:
+    bool sendCommand(QAction* item, const QString& id) override
+    {
+        CommandRouter::setCommand(item, id, nullptr);
+        return CommandRouter::send(item);
+    }
+};
+
+} // namespace
 
 CompareViewController* CompareCommands::viewIn(QWidget* window)
 {
@@ -28,4 +54,21 @@ void CompareCommands::registerCommands(CommandRegistry& registry)
     add(FindCommandIds::findNext, [](CompareViewController& view) { view.findNextOrNextHunk(); });
     add(FindCommandIds::findPrevious, [](CompareViewController& view) { view.findPreviousOrPreviousHunk(); });
     add(FindCommandIds::findWithSelection, [](CompareViewController& view) { view.findWithSelection(); });
+
+    for (const CompareMenuCommands::Command& command : CompareMenuCommands::all()) {
+        const auto* each = &command;
+        registry.describe({.id = command.id, .title = command.title ? command.title : ""});
+        registry.add(
+            QString::fromLatin1(command.id), CommandReceiver::compareWindow,
+            [each](const CommandContext& context) { each->run(*context.compare, senderItem(context)); },
+            [each](const CommandContext& context) {
+                const CompareMenuCommands::State state = CompareMenuCommands::stateOf(*each, *context.compare, senderItem(context));
+                return CommandState{state.enabled, state.checked};
+            });
+    }
+}
+
+std::shared_ptr<CompareCommandSending> CompareCommands::makeCommandSender()
+{
+    return std::make_shared<RoutedCompareCommands>();
 }

@@ -67,13 +67,14 @@ public:
     {
         completion(std::unexpected(Platform::Error::make(QStringLiteral("Cocoa"), userCancelledCode, {})));
     }
-    QList<QUrl> openCompareFiles(int) override { return {}; }
+    QList<QUrl> openCompareFiles(int) override { return openFiles; }
     QList<QUrl> recentCompareFiles(int) override { return {}; }
     void presentCompareError(const Platform::Error& error, QWidget*) override { errors << error.description; }
 
     bool dark = false;
     QMap<QString, QString> disk;
     QSet<QString> readOnly;
+    QList<QUrl> openFiles;
     QStringList reads, writes, errors, tokenRequests, released;
 };
 
