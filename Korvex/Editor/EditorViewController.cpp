@@ -1,5 +1,6 @@
 #include "EditorViewController.h"
 
+#include "EditorChangeAnnouncer.h"
 #include "EditorClosedTabsFeature.h"
 #include "EditorFileOpener.h"
 #include "EditorFileMoveFeature.h"
@@ -58,6 +59,12 @@ EditorViewController::EditorViewController(QObject* parent)
     showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
     isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
     m_events = new EditorEvents(this);
+    // The controller follows an edit before any feature does: the document's
+    // modified flag, the title and the caret are up to date when they hear of it.
+    connect(m_events, &EditorEvents::textChanged, this, &EditorViewController::followEdit);
+    m_changes = new EditorChangeAnnouncer(this);
+    m_changes->onEdit = [this](const Platform::TextChange& change) { textDidChange(change); };
+    m_changes->onHeldSelection = [this] { selectionDidChange(); };
     m_autoSave = new EditorAutoSave(*this);
     m_find = new EditorFindFeature(*this);
     m_language = new EditorLanguageFeature(*this);
@@ -146,6 +153,7 @@ void EditorViewController::buildUI()
         statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
         statusBar->setVisible(isStatusBarVisible);
         statusBarTextView = statusBar;
+        statusBar->composer = [this] { composeStatusBar(); };
         updateStatusBar();
         m_minimap->createView(m_view);
     }
@@ -201,11 +209,8 @@ void EditorViewController::setupTextView()
     m_textView = view;
     configureTextView();
 
+    // The text's changes come from the shown document itself (EditorChangeAnnouncer).
     QPointer<EditorViewController> self(this);
-    view->onTextDidChange = [self] {
-        if (self)
-            self->textDidChange();
-    };
     view->onSelectionDidChange = [self] {
         if (self)
             self->selectionDidChange();

@@ -2,6 +2,8 @@
 // closing tabs and the tear-down of a closing window.
 #include "EditorViewController.h"
 
+#include "EditorChangeAnnouncer.h"
+
 #include "EditorClosedTabsFeature.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorFindFeature.h"
@@ -185,6 +187,7 @@ void EditorViewController::prepareForWindowClose()
         m_textView->fallbackUndoManager().removeAllActions();
     m_closedTabs->clear();
     m_document.reset();
+    m_changes->follow(nullptr);
     isApplyingText = true;
     if (m_textView)
         m_textView->setTextStorage(std::make_shared<Platform::TextStorage>());

@@ -74,17 +74,8 @@ void EditorViewController::createSplitEditor()
         if (self)
             self->unfoldAllFolds();
     };
+    // Its edits are the document's: announced once, as the window's view's are.
     m_language->attachGestures(*view);
-    view->onTextDidChange = [self] {
-        if (self && self->m_textView && self->m_document) {
-            // The window's view shows the same storage: its layout follows by
-            // itself, and it reports undo and redo itself; the controller's work
-            // after an edit runs once.
-            const Platform::UndoManager& history = self->m_document->undoManager();
-            if (!history.isUndoing() && !history.isRedoing())
-                self->textDidChange();
-        }
-    };
     view->rebuildLineStarts();
     view->updateLineNumberLabels();
     view->show();
