@@ -33,6 +33,8 @@ public:
     // True while an edit of the followed text is under way: the selection change
     // the caller is about to tell is held and comes through onHeldSelection.
     bool holdsSelection();
+    // Whether a held selection change waits for the edit being announced.
+    bool isHoldingSelection() const { return m_selectionHeld; }
 
     std::function<void(const Platform::TextChange&)> onEdit;
     std::function<void()> onHeldSelection;

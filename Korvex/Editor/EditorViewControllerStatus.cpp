@@ -193,6 +193,9 @@ void EditorViewController::textDidChange(const Platform::TextChange& change)
     // Not shown yet (the view is built later): nothing here follows it.
     if (m_textView->textStorage() != m_document->textStorage())
         return;
+    // What the edit changed repaints itself; no layout run by a subscriber
+    // repaints the whole view for it.
+    const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
     Q_EMIT m_events->textChanged(change);
 }
 
@@ -201,12 +204,14 @@ void EditorViewController::followEdit()
     // The document shares the view's storage: it already holds the new text.
     if (m_document)
         m_document->noteEdit();
-    const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
     refreshBookmarkHighlights();
     // In pane mode this tells the pane's owner (paneModeOnStateChange).
     updateWindowTitle();
     updateStatusBar();
-    ensureCaretVisible();
+    // The selection change held for this edit follows at once and brings the
+    // caret into view itself.
+    if (!m_changes->isHoldingSelection() || isProgrammaticUpdate)
+        ensureCaretVisible();
 }
 
 void EditorViewController::selectionDidChange()
