@@ -82,16 +82,19 @@ EditorViewController::~EditorViewController()
 {
     if (m_document && m_document->fileURL && EditorShell::forgetDiagnostics)
         EditorShell::forgetDiagnostics(*m_document->fileURL);
+    // The document may outlive this controller too.
+    m_changes->follow(nullptr);
     // The views may outlive this controller (their window deletes them): nothing
     // they report may reach it any more.
     if (m_textView) {
-        m_textView->onTextDidChange = {};
         m_textView->onSelectionDidChange = {};
         m_textView->onDocumentSizeChanged = {};
         m_textView->setScrollDelegate(nullptr);
     }
     if (editorScroller)
         editorScroller->action = {};
+    if (statusBarTextView)
+        statusBarTextView->composer = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
     if (m_view && !m_view->parentWidget())
         delete m_view.data();
@@ -153,7 +156,10 @@ void EditorViewController::buildUI()
         statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
         statusBar->setVisible(isStatusBarVisible);
         statusBarTextView = statusBar;
-        statusBar->composer = [this] { composeStatusBar(); };
+        statusBar->composer = [self = QPointer<EditorViewController>(this)] {
+            if (self)
+                self->composeStatusBar();
+        };
         updateStatusBar();
         m_minimap->createView(m_view);
     }

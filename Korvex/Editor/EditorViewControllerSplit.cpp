@@ -112,7 +112,6 @@ void EditorViewController::removeSplitEditor()
         m_textView->setEditable(true);
     }
     if (splitTextView) {
-        splitTextView->onTextDidChange = {};
         splitTextView->onUnfoldRequest = {};
         splitTextView->onExtraCursorsChanged = {};
         // A fresh storage first, so that the shared one loses this view's caches.

@@ -3,9 +3,6 @@
 #include "EditorViewController.h"
 
 #include "EditorChangeAnnouncer.h"
-
-#include <Platform/Foundation/UndoManager.h>
-
 #include "EditorLanguageFeature.h"
 #include "EditorMarkdownMode.h"
 #include "BookmarkHighlights.h"
