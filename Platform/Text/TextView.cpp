@@ -180,7 +180,8 @@ void TextView::performReplacement(TextRange range, const QString& text, UndoMana
     {
         // The storage announces the edit once the caret has followed it, so that
         // whoever hears of it finds the selection where the edit leaves it.
-        const TextStorage::Transaction transaction(*m_storage);
+        const std::shared_ptr<TextStorage> storage = m_storage;
+        const TextStorage::Transaction transaction(*storage);
         m_performingEdit = true;
         const auto change = UndoableEdit::replace(m_storage, manager, range, text, coalescingKind, undoRestore());
         m_performingEdit = false;
