@@ -8,6 +8,8 @@
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
 
+#include <QScopedValueRollback>
+
 Document::Document(int undoLimit)
 {
     m_undoManager.setLevelsOfUndo(undoLimit < 1 ? 0 : undoLimit);
@@ -28,12 +30,20 @@ void replaceKeepingBookmarks(Platform::TextStorage& storage, DocumentBookmarks& 
 
 void Document::setContent(QString text)
 {
+    const QScopedValueRollback taking(m_takingNewText, true);
     replaceKeepingBookmarks(*m_textStorage, m_bookmarks, std::move(text));
 }
 
 void Document::setContent(Platform::TextRope text)
 {
+    const QScopedValueRollback taking(m_takingNewText, true);
     replaceKeepingBookmarks(*m_textStorage, m_bookmarks, std::move(text));
+}
+
+void Document::noteEdit()
+{
+    const bool backAtStart = isAtSavedText() || (!fileURL && !lastKnownVersion && m_textStorage->isEmpty());
+    isModified = !((m_undoManager.isUndoing() || m_undoManager.isRedoing()) && backAtStart);
 }
 
 Platform::Result<std::shared_ptr<Document>> Document::contentsOf(const QUrl& url, int undoLimit)

@@ -52,7 +52,15 @@ public:
     void setContent(QString text);
     // The same with a text already built with LF line ends only.
     void setContent(Platform::TextRope text);
+    // Every change of the text is announced once, by the storage's textChanged,
+    // whoever made it. While setContent() runs the change it announces is new
+    // text (a read, a reload, a restore), not an edit: this tells the two apart.
+    bool isTakingNewText() const { return m_takingNewText; }
     const std::shared_ptr<Platform::TextStorage>& textStorage() const { return m_textStorage; }
+    // Follows an edit of the text: the document is modified, unless undo or redo
+    // led back to the text last read or written (or, for a document that no file
+    // holds and none ever did, back to nothing), which leaves nothing to lose.
+    void noteEdit();
 
     std::optional<QUrl> fileURL;
     TextEncoding encoding = TextEncoding::utf8();
@@ -133,4 +141,5 @@ private:
     DocumentBookmarks m_bookmarks{*m_textStorage};
     Platform::UndoManager m_undoManager;
     std::optional<quint64> m_savedUndoState;
+    bool m_takingNewText = false;
 };

@@ -17,16 +17,22 @@ class Document;
 //
 // The signals are emitted on the main thread, after the controller's own state
 // (document, text view, flags) is up to date, and in this order for one edit:
-// textChanged, then selectionChanged when the edit moved the selection.
+// textChanged, then selectionChanged when the edit moved the selection. The
+// controller is itself the first subscriber of textChanged: the document's
+// modified flag, the title and the caret follow the edit before any feature
+// hears of it.
 class EditorEvents : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    // The text view edited the shown document's text: `change` covers the edit
-    // (several carets: all of them). Not emitted while new text is put in without
-    // undo (a document shown, read again, folded).
+    // The shown document's text was edited, once per edit whoever made it (the
+    // window's view or the other half of a split, undo and redo, a replace in
+    // all, a workspace edit): `change` covers the edit (several carets: all of
+    // them). An edit made through a view comes when that view's selection has
+    // followed it. Not emitted while new text is put in without undo (a document
+    // shown, read again, folded).
     void textChanged(const Platform::TextChange& change);
     // New text was put into the view without undo (a document shown or read
     // again, a fold or unfold): the whole text may differ.

@@ -86,17 +86,8 @@ void EditorPaneTree::createSplitEditor()
         if (self)
             self->unfoldAllFolds();
     };
+    // Its edits are the document's: announced once, as the window's view's are.
     m_owner.language().attachGestures(*view);
-    view->onTextDidChange = [self] {
-        if (self && self->editorTextView() && self->document()) {
-            // The window's view shows the same storage: its layout follows by
-            // itself, and it reports undo and redo itself; the controller's work
-            // after an edit runs once.
-            const Platform::UndoManager& history = self->document()->undoManager();
-            if (!history.isUndoing() && !history.isRedoing())
-                self->textDidChange();
-        }
-    };
     view->rebuildLineStarts();
     view->updateLineNumberLabels();
     view->show();
@@ -133,7 +124,6 @@ void EditorPaneTree::removeSplitEditor()
         m_owner.editorTextView()->setEditable(true);
     }
     if (m_splitTextView) {
-        m_splitTextView->onTextDidChange = {};
         m_splitTextView->onUnfoldRequest = {};
         m_splitTextView->onExtraCursorsChanged = {};
         // A fresh storage first, so that the shared one loses this view's caches.

@@ -435,6 +435,9 @@ void EditorTextView::editAtAllRanges(MultiEdit kind, const QString& text)
         return;
     }
     removeExtraSelectionHighlights();
+    // As for one caret, the storage announces the edit once the carets have
+    // followed it.
+    const Platform::TextStorage::Transaction announcedWithCarets(*storage);
 
     struct Edit {
         qsizetype end = 0;   // the caret after this edit

@@ -1,5 +1,6 @@
 #include "EditorViewController.h"
 
+#include "EditorChangeAnnouncer.h"
 #include "EditorFileWatchFeature.h"
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
@@ -58,6 +59,12 @@ EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
     m_panes = std::make_unique<EditorPaneTree>(*this);
     m_session = std::make_unique<EditorWindowSession>(*this);
     m_events = new EditorEvents(this);
+    // The controller follows an edit before any feature does: the document's
+    // modified flag, the title and the caret are up to date when they hear of it.
+    connect(m_events, &EditorEvents::textChanged, this, &EditorViewController::followEdit);
+    m_changes = new EditorChangeAnnouncer(this);
+    m_changes->onEdit = [this](const Platform::TextChange& change) { textDidChange(change); };
+    m_changes->onHeldSelection = [this] { selectionDidChange(); };
 }
 
 void EditorViewController::addFeature(QObject* feature)
@@ -75,16 +82,19 @@ EditorViewController::~EditorViewController()
 {
     if (m_document && m_document->fileURL)
         m_host.forgetDiagnostics(*m_document->fileURL);
+    // The document may outlive this controller too.
+    m_changes->follow(nullptr);
     // The views may outlive this controller (their window deletes them): nothing
     // they report may reach it any more.
     if (m_textView) {
-        m_textView->onTextDidChange = {};
         m_textView->onSelectionDidChange = {};
         m_textView->onDocumentSizeChanged = {};
         m_textView->setScrollDelegate(nullptr);
     }
     if (m_editorScroller)
         m_editorScroller->action = {};
+    if (m_statusBarTextView)
+        m_statusBarTextView->composer = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
     if (m_view && !m_view->parentWidget())
         delete m_view.data();
@@ -156,6 +166,10 @@ void EditorViewController::buildUI()
         statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
         statusBar->setVisible(m_isStatusBarVisible);
         m_statusBarTextView = statusBar;
+        statusBar->composer = [self = QPointer<EditorViewController>(this)] {
+            if (self)
+                self->composeStatusBar();
+        };
         updateStatusBar();
         minimap().createView(m_view);
     }
@@ -211,11 +225,8 @@ void EditorViewController::setupTextView()
     m_textView = view;
     configureTextView();
 
+    // The text's changes come from the shown document itself (EditorChangeAnnouncer).
     QPointer<EditorViewController> self(this);
-    view->onTextDidChange = [self] {
-        if (self)
-            self->textDidChange();
-    };
     view->onSelectionDidChange = [self] {
         if (self)
             self->selectionDidChange();

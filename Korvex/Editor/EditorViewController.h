@@ -31,6 +31,7 @@
 class Document;
 struct EditorTheme;
 class EditorAutoSave;
+class EditorChangeAnnouncer;
 class EditorClosedTabsFeature;
 class EditorFileOpener;
 class EditorFileWatchFeature;
@@ -192,6 +193,8 @@ public:
     void rebuildTextViewForDisplay();
 
     // ---- status bar, title, focus, edit dispatch
+    // The status line is stale: it is composed once for everything that asked in
+    // this turn of the event loop, or at once when the bar is read.
     void updateStatusBar();
     void updateWindowTitle();
     // The window property whose text, when set, follows the document's name in the title.
@@ -200,7 +203,10 @@ public:
     // A key press the window's focused view did not take: without Ctrl, Alt or Meta
     // it is typed into the text view (true: consumed); otherwise it is left alone.
     bool handleUnfocusedKeyDown(QKeyEvent* event);
-    void textDidChange();
+    // The shown document's text was edited (by anyone): announced to the
+    // subscribers as EditorEvents::textChanged, unless it was text put in by the
+    // program; while folded, the fold ends instead.
+    void textDidChange(const Platform::TextChange& change);
     void selectionDidChange();
     bool handleEditorLink(const QUrl& url);
     void zoomInAction();
@@ -384,6 +390,12 @@ private:
     void layoutSplitAndMinimap(double S, double B, double E, double V, bool grid);
     void setFoldedDisplayFlag(bool folded);
     void layoutSidebar(double width, double bottom, double height);
+    // The status line from the focused pane's state and what the features offer.
+    void composeStatusBar();
+    // The controller's own follow-up of an edit, as a subscriber of textChanged.
+    void followEdit();
+    // Moves the text views' labels with an edit or a caret move that needed no layout.
+    void followTextInLabels();
     void raiseSidebar();
     // Shows the folded display or the document's own storage in the text views.
     void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
@@ -401,4 +413,5 @@ private:
     bool m_didAppear = false;
     EditorEvents* m_events = nullptr;
     QHash<const QMetaObject*, QObject*> m_features;
+    EditorChangeAnnouncer* m_changes = nullptr;
 };

@@ -1,6 +1,8 @@
 // Which document the window shows, and how files come into it.
 #include "EditorViewController.h"
 
+#include "EditorChangeAnnouncer.h"
+
 #include "EditorFileOpener.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorHighlightFeature.h"
@@ -31,6 +33,7 @@ void EditorViewController::setDocument(std::shared_ptr<Document> document)
     if (document == m_document)
         return;
     m_document = std::move(document);
+    m_changes->follow(m_document);
     isProgrammaticUpdate = true;
     documentDidChange();
     isProgrammaticUpdate = false;

@@ -166,6 +166,8 @@ void EditorViewController::ensureCaretVisible()
     if (!m_textView)
         return;
     EditorTextView& view = *m_textView;
+    const QPointF offsetsBefore(horizontalOffset(), textScrollOffset());
+    const double heightBefore = cachedDocumentHeight;
     // The moving end of the selection, not the whole selection: a selection
     // taller than the view must not make the view jump between its two ends.
     QRectF caret = view.layoutManager().caretRect(view.selectionHead());
@@ -192,7 +194,25 @@ void EditorViewController::ensureCaretVisible()
         else if (caret.right() > horizontalOffset() + width)
             setHorizontalOffset(caret.right() - width + caretMargin);
     }
+    // Following a keystroke or a caret move, the frames stand as they were: a
+    // change of the text's size lays the area out by itself (the view reports
+    // it), so only a scroll needs the layout here.
+    if (relayoutAfterEditDepth > 0 && offsetsBefore == QPointF(horizontalOffset(), textScrollOffset())
+        && heightBefore == cachedDocumentHeight) {
+        followTextInLabels();
+        return;
+    }
     layoutBareEditor(false);
+}
+
+void EditorViewController::followTextInLabels()
+{
+    for (EditorTextView* view : {m_textView.data(), m_panes->splitTextView()}) {
+        if (view) {
+            view->updateLineNumberLabels();
+            view->updateHintLabels();
+        }
+    }
 }
 
 QRectF EditorViewController::caretViewRect(qsizetype offset)

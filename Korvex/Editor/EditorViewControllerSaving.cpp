@@ -2,6 +2,7 @@
 // closing tabs and the tear-down of a closing window.
 #include "EditorViewController.h"
 
+#include "EditorChangeAnnouncer.h"
 #include "EditorPaneTree.h"
 
 #include "EditorClosedTabsFeature.h"
@@ -185,6 +186,7 @@ void EditorViewController::prepareForWindowClose()
         m_textView->fallbackUndoManager().removeAllActions();
     closedTabs().clear();
     m_document.reset();
+    m_changes->follow(nullptr);
     isApplyingText = true;
     if (m_textView)
         m_textView->setTextStorage(std::make_shared<Platform::TextStorage>());

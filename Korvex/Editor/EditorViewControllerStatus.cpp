@@ -2,9 +2,8 @@
 // and selection change.
 #include "EditorViewController.h"
 
+#include "EditorChangeAnnouncer.h"
 #include "EditorPaneTree.h"
-
-#include <Platform/Foundation/UndoManager.h>
 
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
@@ -30,6 +29,14 @@
 #include <QUrlQuery>
 
 void EditorViewController::updateStatusBar()
+{
+    // An edit, the caret that follows it and the features that hear of them all
+    // ask; the line is composed once for them.
+    if (m_statusBarTextView)
+        m_statusBarTextView->setNeedsContent();
+}
+
+void EditorViewController::composeStatusBar()
 {
     if (!m_statusBarTextView)
         return;
@@ -176,38 +183,44 @@ bool EditorViewController::handleUnfocusedKeyDown(QKeyEvent* event)
     return true;
 }
 
-void EditorViewController::textDidChange()
+void EditorViewController::textDidChange(const Platform::TextChange& change)
 {
-    if (isApplyingText)
+    if (isApplyingText || !m_textView || !m_document)
         return;
     if (m_foldsActive) {
         unfoldAllFolds();
         return;
     }
-    // The document shares the view's storage: it already holds the new text.
-    // Undo and redo of its own history may lead back to the saved text, or, for
-    // a document never read or written, back to empty, which leaves nothing to lose.
-    if (m_document) {
-        const Platform::UndoManager& history = m_document->undoManager();
-        const bool backAtStart = m_document->isAtSavedText()
-            || (!m_document->fileURL && !m_document->lastKnownVersion && m_document->textStorage()->isEmpty());
-        m_document->isModified = !((history.isUndoing() || history.isRedoing()) && backAtStart);
-    }
+    // Not shown yet (the view is built later): nothing here follows it.
+    if (m_textView->textStorage() != m_document->textStorage())
+        return;
+    // What the edit changed repaints itself; no layout run by a subscriber
+    // repaints the whole view for it.
     const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
+    Q_EMIT m_events->textChanged(change);
+}
+
+void EditorViewController::followEdit()
+{
+    // The document shares the view's storage: it already holds the new text.
+    if (m_document)
+        m_document->noteEdit();
     refreshBookmarkHighlights();
+    // In pane mode this tells the pane's owner (paneModeOnStateChange).
     updateWindowTitle();
     updateStatusBar();
-    layoutBareEditor(false);
-    ensureCaretVisible();
-    if (m_paneModeOnStateChange)
-        m_paneModeOnStateChange();
-    if (m_textView)
-        Q_EMIT m_events->textChanged(m_textView->lastAnnouncedChange());
+    // The selection change held for this edit follows at once and brings the
+    // caret into view itself.
+    if (!m_changes->isHoldingSelection() || isProgrammaticUpdate)
+        ensureCaretVisible();
 }
 
 void EditorViewController::selectionDidChange()
 {
     if (!m_textView)
+        return;
+    // The caret following an edit is told after the edit.
+    if (m_changes->holdsSelection())
         return;
     // A text swap resets the view's selection; that is not the document's.
     if (m_document && !isApplyingText) {

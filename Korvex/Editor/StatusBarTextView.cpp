@@ -18,7 +18,37 @@ StatusBarTextView::StatusBarTextView(QWidget* parent)
 
 QString StatusBarTextView::string() const
 {
+    composeIfNeeded();
     return m_empty ? QString() : m_left + QLatin1Char('\t') + m_right;
+}
+
+qreal StatusBarTextView::tabStop() const
+{
+    composeIfNeeded();
+    return m_tabStop;
+}
+
+void StatusBarTextView::setNeedsContent()
+{
+    m_stale = true;
+    if (m_composePosted)
+        return;
+    m_composePosted = true;
+    // A posted call of normal priority comes before the window's paint, which
+    // Qt posts at low priority: the bar is filled once and painted with the rest.
+    QMetaObject::invokeMethod(this, [this] {
+        m_composePosted = false;
+        composeIfNeeded();
+    }, Qt::QueuedConnection);
+}
+
+void StatusBarTextView::composeIfNeeded() const
+{
+    if (!m_stale || !composer)
+        return;
+    m_stale = false;
+    ++m_compositions;
+    composer();
 }
 
 void StatusBarTextView::setContent(const QString& left, const QString& right, qreal tabStop)
@@ -60,6 +90,7 @@ qreal StatusBarTextView::textAdvance(const QString& text) const
 
 void StatusBarTextView::paintEvent(QPaintEvent*)
 {
+    composeIfNeeded();
     QPainter painter(this);
     painter.fillRect(rect(), backgroundColor);
     if (m_empty)

@@ -4,14 +4,19 @@
 #include <QFont>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
 // The one-line status bar at the bottom of an editor window: a left text in the
 // primary colour and, from a tab stop on, a right text in the secondary colour.
 // It never takes a click; clicks pass to the views below. Setting the content
-// it already shows, in the colours and font it was shown in, paints nothing:
-// every keystroke sets it several times over.
+// it already shows, in the colours and font it was shown in, paints nothing.
+//
+// Its owner may fill it on demand: setNeedsContent() marks it stale, any number
+// of times in one turn of the event loop, and `composer` is called once for
+// them all, before the bar is read or painted, or when the turn's other events
+// are done (before the window paints).
 class StatusBarTextView : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +27,15 @@ public:
     void setContent(const QString& left, const QString& right, qreal tabStop);
     void clear();
     // Where the right text starts, from the text inset.
-    qreal tabStop() const { return m_tabStop; }
+    qreal tabStop() const;
+
+    // Fills the bar (with setContent or clear) from its owner's state.
+    std::function<void()> composer;
+    void setNeedsContent();
+    // Calls the composer now when the bar is stale.
+    void composeIfNeeded() const;
+    // How many times the composer was called.
+    int compositionCountForTesting() const { return m_compositions; }
     // The width of `text` in the bar's font (the last one asked is kept).
     qreal textAdvance(const QString& text) const;
 
@@ -53,6 +66,9 @@ private:
     void showIfChanged();
 
     Shown m_shown;
+    mutable bool m_stale = false;
+    bool m_composePosted = false;
+    mutable int m_compositions = 0;
     mutable std::optional<std::pair<QString, QFont>> m_measured;
     mutable qreal m_measuredAdvance = 0;
     QString m_left;

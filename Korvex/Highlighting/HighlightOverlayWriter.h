@@ -82,4 +82,16 @@ std::optional<Platform::TextRange> writeChanges(View& view, int layer, const Col
     return differingSpan(before, clipped());
 }
 
+// Replaces the whole of `layer` with `overlays` (sorted, none overlapping),
+// returning the part of the text whose painting in it changed (none when
+// nothing did): an answer that mostly repeats the colours shown repaints only
+// where it differs. `View` also has overlays(layer), the layer's runs.
+template <typename View>
+std::optional<Platform::TextRange> replaceLayerChanges(View& view, int layer, std::vector<Platform::Overlay> overlays)
+{
+    const std::vector<Platform::Overlay> before = view.overlays(layer);
+    view.replaceOverlays(layer, Platform::TextRange::none(), std::move(overlays));
+    return differingSpan(before, view.overlays(layer));
+}
+
 } // namespace HighlightOverlayWriter

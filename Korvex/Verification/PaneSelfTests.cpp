@@ -125,10 +125,10 @@ void SelfTestRunner::testMultiPaneEditing()
           [&] { return rightContainer ? FailureDetails::frame(rightContainer->geometry()) : QStringLiteral("nil"); });
 
     EditorViewController& paneEditor = *right->editor();
+    // The pane's document announces the new text; its editor follows it.
     const auto typeInPane = [&paneEditor](const QString& text) {
         if (EditorTextView* view = paneEditor.editorTextView())
             view->setString(text);
-        paneEditor.textDidChange();
     };
     right->setDocument(paneDocuments[0]);
     typeInPane(QStringLiteral("pane edit"));

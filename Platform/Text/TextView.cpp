@@ -176,14 +176,24 @@ void TextView::performReplacement(TextRange range, const QString& text, UndoMana
             manager->breakCoalescing();
         m_lastTypingEdit.start();
     }
-    m_performingEdit = true;
-    const auto change = UndoableEdit::replace(m_storage, manager, range, text, coalescingKind, undoRestore());
-    m_performingEdit = false;
-    if (!change)
+    bool changed = false;
+    {
+        // The storage announces the edit once the caret has followed it, so that
+        // whoever hears of it finds the selection where the edit leaves it.
+        const std::shared_ptr<TextStorage> storage = m_storage;
+        const TextStorage::Transaction transaction(*storage);
+        m_performingEdit = true;
+        const auto change = UndoableEdit::replace(m_storage, manager, range, text, coalescingKind, undoRestore());
+        m_performingEdit = false;
+        if (change) {
+            changed = true;
+            const TextRange inserted = change->insertedRange();
+            setSelection(selectResult ? inserted : TextRange{inserted.end(), 0},
+                         selectResult ? inserted.location : inserted.end(), true);
+        }
+    }
+    if (!changed)
         return;
-    const TextRange inserted = change->insertedRange();
-    setSelection(selectResult ? inserted : TextRange{inserted.end(), 0},
-                 selectResult ? inserted.location : inserted.end(), true);
     restartCaretBlink();
     didChangeText();
 }

@@ -2,7 +2,13 @@
 
 #include <Korvex/Editor/EditorAutoSave.h>
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/StatusBarTextView.h>
+#include <Platform/Text/Storage/UndoableEdit.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -114,6 +120,99 @@ TEST_F(EditorWindowTest, ScrollingFocusAndTextSwapsAreAnnounced)
 
     editor->releaseTransientDocumentCaches();
     EXPECT_EQ(listener.releases, 1);
+}
+
+// What one subscriber hears, in order: each text change with the caret it finds
+// (the main view's), each selection change with the caret then.
+class Sequence : public QObject {
+public:
+    Sequence(EditorEvents* events, EditorTextView& view)
+    {
+        connect(events, &EditorEvents::textChanged, this, [this, &view](const Platform::TextChange& change) {
+            heard.append(QStringLiteral("text %1 -%2 +%3 caret %4")
+                              .arg(change.location)
+                              .arg(change.removedLength)
+                              .arg(change.insertedLength)
+                              .arg(view.selectedRange().location));
+        });
+        connect(events, &EditorEvents::selectionChanged, this, [this, &view] {
+            heard.append(QStringLiteral("selection %1").arg(view.selectedRange().location));
+        });
+    }
+    QStringList take() { return std::exchange(heard, {}); }
+    QStringList heard;
+};
+
+TEST_F(EditorWindowTest, EveryEditIsAnnouncedOnceThenTheSelectionItMoved)
+{
+    auto document = showText(QStringLiteral("abc\n"));
+    view().setSelectedRange({3, 0});
+    Sequence sequence(editor->events(), view());
+    QGuiApplication::clipboard()->setText(QStringLiteral("PQ"));
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        QStringList heard;
+    };
+    const Step steps[] = {
+        {"a typed key", [&] { QTest::keyClick(&view(), Qt::Key_X); },
+         {"text 3 -0 +1 caret 4", "selection 4"}},
+        {"a paste", [&] { view().paste(); },
+         {"text 4 -0 +2 caret 6", "selection 6"}},
+        // Undo takes the paste back and selects where it was.
+        {"undo", [&] { view().undo(); },
+         {"text 4 -2 +0 caret 4", "selection 4"}},
+        // The other half of a split edits the same text: one announcement, then
+        // the window's caret that the edit pushed along.
+        {"an edit in the split", [&] {
+             editor->panes().createSplitEditor();
+             ASSERT_TRUE(editor->panes().splitTextView());
+             editor->panes().splitTextView()->setSelectedRange({0, 0});
+             editor->panes().splitTextView()->insertText(QStringLiteral("S"));
+         },
+         {"text 0 -0 +1 caret 5", "selection 5"}},
+        // An edit made without a view (a replace in all, a workspace edit).
+        {"an edit of the document", [&] {
+             ASSERT_TRUE(Platform::UndoableEdit::replace(document->textStorage(), &document->undoManager(),
+                                                         {2, 1}, QStringLiteral("bb")));
+         },
+         {"text 2 -1 +2 caret 6", "selection 6"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        EXPECT_EQ(sequence.take(), step.heard);
+    }
+    EXPECT_EQ(document->content(), QStringLiteral("Sabbcx\n"));
+    EXPECT_TRUE(document->isModified);
+    // New text put in by the program is no edit.
+    document->setContent(QStringLiteral("read again"));
+    EXPECT_TRUE(sequence.take().filter(QStringLiteral("text")).isEmpty());
+}
+
+TEST_F(EditorWindowTest, TheStatusBarIsComposedOncePerKey)
+{
+    showText(QStringLiteral("one\ntwo\n"));
+    view().setSelectedRange({3, 0});
+    StatusBarTextView& bar = *editor->statusBarTextView();
+    // Whatever asked before the keys is done with.
+    (void)bar.string();
+    const auto composedAfter = [&](const std::function<void()>& step) {
+        const int before = bar.compositionCountForTesting();
+        step();
+        QCoreApplication::sendPostedEvents();
+        return bar.compositionCountForTesting() - before;
+    };
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Left})
+        EXPECT_EQ(composedAfter([&] { QTest::keyClick(&view(), key); }), 1) << key;
+    // Read at once, it is composed then, and not again for the same turn.
+    EXPECT_EQ(composedAfter([&] {
+                  QTest::keyClick(&view(), Qt::Key_B);
+                  EXPECT_TRUE(bar.string().startsWith(QStringLiteral("行 1，欄 5"))) << qPrintable(bar.string());
+              }),
+              1);
+    // Nothing that it shows changed, nothing asked: nothing composed.
+    EXPECT_EQ(composedAfter([&] { editor->layoutBareEditor(false); }), 0);
 }
 
 TEST_F(EditorWindowTest, AFeatureFollowsItsEditorAndLeavesWithIt)

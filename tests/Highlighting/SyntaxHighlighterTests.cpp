@@ -250,6 +250,7 @@ struct LayersView {
     {
         return layers.inRange(layer, range);
     }
+    std::vector<Platform::Overlay> overlays(int layer) const { return layers.runs(layer); }
     // The colour on each unit of the first `length`.
     QStringList units(int layer, qsizetype length) const
     {
@@ -299,6 +300,40 @@ TEST(HighlightOverlayWriter, TellsWhereAPassChangedThePainting)
                 EXPECT_EQ(before[i], after[i]) << "unit " << i << " changed outside " << (changed ? changed->location : -1);
             }
         }
+    }
+}
+
+// A language server's tokens replace the whole layer: the answer that repeats
+// what is shown repaints nothing, one that differs in one token only that token.
+TEST(HighlightOverlayWriter, TellsWhereAWholeLayerChangedThePainting)
+{
+    const QColor red("#ff0000"), green("#00ff00");
+    const auto overlays = [](std::initializer_list<std::pair<Platform::TextRange, QColor>> runs) {
+        std::vector<Platform::Overlay> made;
+        for (const auto& [range, colour] : runs) {
+            Platform::OverlayStyle style;
+            style.foreground = colour;
+            made.push_back({range, style});
+        }
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Platform::Overlay> answer;
+        std::optional<Platform::TextRange> changed;
+    };
+    const Case cases[] = {
+        {"the same tokens", overlays({{{0, 4}, red}, {{10, 3}, green}, {{40, 5}, red}}), std::nullopt},
+        {"one token's colour", overlays({{{0, 4}, red}, {{10, 3}, red}, {{40, 5}, red}}), Platform::TextRange{10, 3}},
+        {"a token more", overlays({{{0, 4}, red}, {{10, 3}, green}, {{20, 2}, green}, {{40, 5}, red}}), Platform::TextRange{20, 2}},
+        {"no tokens", {}, Platform::TextRange{0, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayersView view;
+        view.replaceOverlays(5, Platform::TextRange::none(), overlays({{{0, 4}, red}, {{10, 3}, green}, {{40, 5}, red}}));
+        EXPECT_EQ(HighlightOverlayWriter::replaceLayerChanges(view, 5, c.answer), c.changed);
+        EXPECT_EQ(view.overlays(5), c.answer);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Highlighting/HighlightOverlayWriter.h>
 #include <Korvex/Highlighting/ProjectSymbolIndex.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Language/LSPServerRegistry.h>
@@ -501,9 +502,12 @@ void EditorLanguageFeature::applyLSPTokens()
     if (view->textStorage()->revision() == m_tokensRevision || lspTokens.isEmpty()) {
         const auto runs = LanguageDecorations::semanticTokenOverlays(
             lspTokens, view->textStorage()->length(), EditorViewController::resolvedEditorTheme().colors);
+        // The server answers after every pause in typing, mostly with the
+        // tokens already shown: only the lines where they differ are painted.
         for (EditorTextView* each : textViews()) {
-            each->layoutManager().replaceOverlays(EditorOverlayLayer::semanticTokens, TextRange::none(), runs);
-            each->update();
+            if (const auto repaint = HighlightOverlayWriter::replaceLayerChanges(each->layoutManager(),
+                                                                                 EditorOverlayLayer::semanticTokens, runs))
+                each->updateLinesOf(*repaint);
         }
     }
     applyLSPDiagnostics();

@@ -90,10 +90,7 @@ EditorMarkdownMode::EditorMarkdownMode(EditorViewController& editor)
     , m_editor(editor)
 {
     EditorEvents* events = editor.events();
-    connect(events, &EditorEvents::textChanged, this, [this] {
-        updateMarkdownUI();
-        scheduleMarkdownPreviewUpdate();
-    });
+    connect(events, &EditorEvents::textChanged, this, &EditorMarkdownMode::textDidChange);
     const auto documentChanged = [this] {
         updateMarkdownUI();
         autoOpenMarkdownPreviewIfNeeded();
@@ -318,6 +315,17 @@ void EditorMarkdownMode::updateMarkdownUI()
         m_editor.panes().removeSplitEditor();
     m_editor.layoutBareEditor(false);
     claimSparePaneWhileUseful();
+}
+
+void EditorMarkdownMode::textDidChange()
+{
+    // An edit changes neither the document's kind nor the display state, so the
+    // bars and frames stay as they are and the area is not laid out again on
+    // every key; only a split text view left in a Markdown document still gives
+    // way to the preview.
+    if (isMarkdown() && m_editor.panes().splitTextView())
+        updateMarkdownUI();
+    scheduleMarkdownPreviewUpdate();
 }
 
 void EditorMarkdownMode::claimSparePaneWhileUseful()

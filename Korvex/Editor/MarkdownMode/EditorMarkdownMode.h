@@ -109,6 +109,8 @@ public:
     QString suggestedExportName(const QString& suffix) const;
 
 private:
+    // Follows an edit of the text.
+    void textDidChange();
     bool isMarkdown() const;
     EditorTextView* textView() const;
     // Puts a display state in force: text view shown and editable or not.
