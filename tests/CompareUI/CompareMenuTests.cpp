@@ -1,5 +1,7 @@
 #include "CompareWindowFixture.h"
 
+#include <tests/support/MenuLeaves.h>
+
 #include <CompareUI/CompareCommandIds.h>
 #include <CompareUI/CompareMenuCommands.h>
 
@@ -32,22 +34,9 @@ QStringList rows(const QMenu* menu, const QString& indent = {})
     return result;
 }
 
-// Every item of a menu tree that is no submenu heading or separator.
-QList<QAction*> leaves(const QMenu* menu)
-{
-    QList<QAction*> result;
-    for (QAction* item : menu->actions()) {
-        if (item->menu())
-            result += leaves(item->menu());
-        else if (!item->isSeparator())
-            result << item;
-    }
-    return result;
-}
-
 QAction* itemTitled(const QMenu* menu, const QString& title)
 {
-    for (QAction* item : leaves(menu)) {
+    for (QAction* item : menuLeaves(menu)) {
         if (item->text() == title)
             return item;
     }
@@ -101,7 +90,7 @@ TEST_F(CompareMenuTests, MenusKeepTheirItemsOrderEnablingAndCheckMarks)
 
     // Every item but the empty list's placeholder names one of the window's commands.
     for (QMenu* menu : {file.get(), ignore.get(), more.get()}) {
-        for (QAction* item : leaves(menu)) {
+        for (QAction* item : menuLeaves(menu)) {
             const QString id = item->property(CompareCommandIds::itemProperty).toString();
             EXPECT_EQ(CompareMenuCommands::find(id) != nullptr, item->text() != u"無最近開啟檔案") << item->text().toStdString();
         }

@@ -18,20 +18,12 @@
 
 namespace {
 
-class CommandPaletteTest : public MenuTest {
+class CommandPaletteTest : public MenuWindowTest {
 protected:
-    void SetUp() override
-    {
-        MenuTest::SetUp();
-        window = delegate->createNewDocumentWindow();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-
     void TearDown() override
     {
         palette().dismiss();
-        MenuTest::TearDown();
+        MenuWindowTest::TearDown();
     }
 
     static CommandPaletteController& palette() { return CommandPaletteController::shared(); }
@@ -49,8 +41,6 @@ protected:
     {
         QTest::keyClicks(palette().searchField(), text);
     }
-
-    DocumentWindow* window = nullptr;
 };
 
 TEST_F(CommandPaletteTest, CommandModeListsTheFixedRowsThenEveryTheme)

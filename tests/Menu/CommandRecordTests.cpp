@@ -24,14 +24,11 @@
 
 namespace {
 
-class CommandRecordTest : public MenuTest {
+class CommandRecordTest : public MenuWindowTest {
 protected:
     void SetUp() override
     {
-        MenuTest::SetUp();
-        window = delegate->createNewDocumentWindow();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        MenuWindowTest::SetUp();
         view()->setFocus(Qt::OtherFocusReason);
         MemoryAuditRunner::pumpUntil([this] { return window->focusWidget() == view(); });
     }
@@ -49,7 +46,6 @@ protected:
         }
     }
 
-    DocumentWindow* window = nullptr;
 };
 
 TEST_F(CommandRecordTest, EveryMenuItemButtonAndPaletteRowNamesADescribedCommandAndShowsItsFaces)

@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+#include <tests/support/MenuLeaves.h>
+
 #include <CompareUI/CompareCommandIds.h>
 #include <CompareUI/CompareTextPane.h>
 #include <CompareUI/CompareViewController.h>
@@ -79,20 +81,9 @@ protected:
         }
         return nullptr;
     }
-    static QList<QAction*> leaves(const QMenu* menu)
-    {
-        QList<QAction*> result;
-        for (QAction* item : menu->actions()) {
-            if (item->menu())
-                result += leaves(item->menu());
-            else if (!item->isSeparator())
-                result << item;
-        }
-        return result;
-    }
     static QAction* itemTitled(const QMenu* menu, const QString& title)
     {
-        for (QAction* item : leaves(menu)) {
+        for (QAction* item : menuLeaves(menu)) {
             if (item->text() == title)
                 return item;
         }
@@ -111,7 +102,7 @@ TEST_F(CompareMenuCommandTest, EveryItemSendsARegisteredCommandThatDoesWhatTheIt
     const CommandRegistry& registry = CommandRegistry::shared();
     for (Menu kind : {Menu::leftFile, Menu::rightFile, Menu::ignore, Menu::more}) {
         std::unique_ptr<QMenu> menu(make(kind));
-        for (QAction* item : leaves(menu.get())) {
+        for (QAction* item : menuLeaves(menu.get())) {
             const QString id = item->property(CompareCommandIds::itemProperty).toString();
             if (id.isEmpty()) {
                 EXPECT_EQ(item->text(), u"無最近開啟檔案") << "an item without a command";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Korvex/App/AppDelegate.h>
+#include <Korvex/App/DocumentWindow.h>
 #include <Korvex/App/MainMenu.h>
 #include <Korvex/Appearance/AppLanguage.h>
 #include <Korvex/Verification/MemoryAuditRunner.h>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -80,4 +82,18 @@ protected:
 private:
     QTemporaryDir m_folder;
     QString m_previousSettings;
+};
+
+// MenuTest with one document window of the delegate, active.
+class MenuWindowTest : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        window = delegate->createNewDocumentWindow();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    DocumentWindow* window = nullptr;
 };
