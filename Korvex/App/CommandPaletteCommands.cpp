@@ -10,7 +10,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = CommandPaletteCommandIds::showCommandPalette, .title = "命令面板…", .key = key(shift | cmd, "p"), .image = "command", .toolbar = {.symbol = "command"}},
     {.id = CommandPaletteCommandIds::showSymbols, .title = "前往符號…", .key = key(shift | cmd, "o").onLinux(QKeySequence(Qt::CTRL | Qt::Key_R)), .image = "text.magnifyingglass", .toolbar = {.symbol = "number"}},
 };
@@ -19,7 +19,7 @@ const CommandSpec commandSpecs[] = {
 
 void CommandPaletteCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     registry.add(QString::fromLatin1(CommandPaletteCommandIds::showCommandPalette), CommandReceiver::editor,
                  [](const CommandContext& context) { CommandPaletteController::shared().show(context.editor); });
     registry.add(QString::fromLatin1(CommandPaletteCommandIds::showSymbols), CommandReceiver::editor,

@@ -48,12 +48,12 @@ std::vector<CommandPaletteRows::Row> CommandPaletteRows::commandRows(const Comma
 {
     std::vector<Row> rows;
     for (const char* id : commandIds) {
-        const CommandSpec* spec = registry.spec(QString::fromLatin1(id));
+        const CommandDescription* description = registry.description(QString::fromLatin1(id));
         Row row;
         row.selector = QString::fromLatin1(id);
-        if (spec) {
-            row.title = QString::fromUtf8(spec->paletteTitle ? spec->paletteTitle : spec->title);
-            row.detail = spec->key.tableText();
+        if (description) {
+            row.title = QString::fromUtf8(description->paletteTitle ? description->paletteTitle : description->title);
+            row.detail = description->key.tableText();
         }
         rows.push_back(std::move(row));
     }

@@ -91,8 +91,8 @@ RouterToolbarHost& routerHost()
 bool ruleHolds(const CommandContext& context)
 {
     const CommandRegistry& registry = CommandRegistry::shared();
-    const CommandSpec* spec = registry.spec(context.selector);
-    if (!spec || spec->enabling == CommandEnabling::always || !context.editor)
+    const CommandDescription* description = registry.description(context.selector);
+    if (!description || description->enabling == CommandEnabling::always || !context.editor)
         return true;
     const Command* routed = registry.route(context);
     if (!routed)
@@ -110,7 +110,7 @@ bool ruleHolds(const CommandContext& context)
             window && window != context.editor)
             facts.tabsModified = ToolbarItemState::facts(*window, routerHost()).tabsModified;
     }
-    return ToolbarEnabling::isEnabled(spec->enabling, facts);
+    return ToolbarEnabling::isEnabled(description->enabling, facts);
 }
 
 CommandState routedState(const CommandContext& context)

@@ -21,13 +21,13 @@ class ToolbarCommandHost;
 // the key window, else the focused editor: the editor whose view holds the focus
 // (an extra pane's editor when a pane has it), or the key window's editor. Tab,
 // sidebar and pin commands go to the window's top-level editor
-// (CommandSpec::actsOnWindow). A selector nobody registered is disabled.
+// (CommandDescription::actsOnWindow). A selector nobody registered is disabled.
 //
 // A menu item, key, palette row or macro step of a command whose receiver is
 // present is enabled unless its validation says otherwise: a command that cannot
 // act now (Save of an unmodified document, Cut without a selection) stays offered
 // and does nothing. A toolbar button follows the command's enabling rule
-// (CommandSpec::enabling) besides: while the rule does not hold for the editor it
+// (CommandDescription::enabling) besides: while the rule does not hold for the editor it
 // would reach, the button is disabled and does not run it. The standard editing
 // commands follow theirs while that editor's text view has the focus; the
 // delegate's and the compare window's commands follow their own validation only.

@@ -14,7 +14,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = DelegateCommandIds::newDocument, .title = "新增視窗", .key = key(cmd, "n"), .image = "macwindow.badge.plus", .toolbar = {.icon = "app-window"}},
     {.id = DelegateCommandIds::openDocumentFromMenu, .title = "開啟…", .key = key(cmd, "o"), .image = "folder", .paletteTitle = "開啟檔案…", .toolbar = {.title = "開啟檔案…", .icon = "file"}},
     {.id = DelegateCommandIds::openHexFromMenu, .title = "以 Hex 開啟…", .key = key(shift | cmd, "h"), .image = "square.grid.3x3", .toolbar = {.icon = "code", .symbol = "number"}},
@@ -45,7 +45,7 @@ const CommandSpec commandSpecs[] = {
 
 void DelegateCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto add = [&](const char* selector, void (AppDelegate::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::delegate,
                      [method](const CommandContext& context) { (context.delegate->*method)(); });

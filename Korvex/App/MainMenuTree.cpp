@@ -20,7 +20,7 @@ using Role = MenuEntry::Role;
 using namespace KeyEquivalents;
 
 // An item of a registered command: its title, key and image are the command's own
-// (CommandSpec) and filled in when the tree is built.
+// (CommandDescription) and filled in when the tree is built.
 MenuEntry item(const char* id)
 {
     MenuEntry entry;
@@ -342,10 +342,10 @@ void fillFromCommands(std::vector<MenuEntry>& entries, const CommandRegistry& re
         fillFromCommands(entry.children, registry);
         if (entry.kind != Kind::item || entry.action.isEmpty() || entry.ownFace)
             continue;
-        if (const CommandSpec* spec = registry.spec(entry.action)) {
-            entry.title = QString::fromUtf8(spec->title);
-            entry.key = spec->key;
-            entry.image = QString::fromLatin1(spec->image);
+        if (const CommandDescription* description = registry.description(entry.action)) {
+            entry.title = QString::fromUtf8(description->title);
+            entry.key = description->key;
+            entry.image = QString::fromLatin1(description->image);
         }
     }
 }
@@ -362,6 +362,6 @@ std::vector<MenuEntry> MainMenuTree::menus(bool hasBundledPacks, const CommandRe
 
 KeyEquivalent MainMenuTree::keyFor(const QString& selector, const CommandRegistry& registry)
 {
-    const CommandSpec* spec = registry.spec(selector);
-    return spec ? spec->key : KeyEquivalent{};
+    const CommandDescription* description = registry.description(selector);
+    return description ? description->key : KeyEquivalent{};
 }

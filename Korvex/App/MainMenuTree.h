@@ -9,7 +9,7 @@
 
 // The main menu as data: every menu, item, separator and submenu in menu order.
 // The tree names each item's command by id; its title, key equivalent and symbol
-// image are the command's own (CommandSpec), filled in from the registry when the
+// image are the command's own (CommandDescription), filled in from the registry when the
 // tree is built. Widget-free, so the tree and its key equivalents are tested
 // without a window; MainMenu turns it into menus.
 struct MenuEntry {

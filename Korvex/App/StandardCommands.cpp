@@ -107,7 +107,7 @@ void terminate()
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = StandardCommandIds::undo, .title = "復原", .key = key(cmd, "z"), .image = "arrow.uturn.backward", .toolbar = {.icon = "arrow-back-up"}, .enabling = CommandEnabling::canUndo},
     {.id = StandardCommandIds::redo, .title = "重做", .key = key(shift | cmd, "z"), .image = "arrow.uturn.forward", .toolbar = {.icon = "arrow-forward-up"}, .enabling = CommandEnabling::canRedo},
     {.id = StandardCommandIds::cut, .title = "剪下", .key = key(cmd, "x"), .image = "scissors", .toolbar = {.icon = "scissors"}, .enabling = CommandEnabling::selection},
@@ -127,7 +127,7 @@ const CommandSpec commandSpecs[] = {
 
 void StandardCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     for (const EditCommand& command : editCommands) {
         registry.add(
             QString::fromLatin1(command.selector), CommandReceiver::focusedWidget,

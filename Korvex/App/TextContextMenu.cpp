@@ -18,8 +18,7 @@ QMenu* TextContextMenu::make(QWidget* parent)
             menu->addSeparator();
             continue;
         }
-        const CommandSpec* spec = CommandRegistry::shared().spec(QString::fromLatin1(id));
-        QAction* item = menu->addAction(spec ? Localization::string(QString::fromUtf8(spec->title)) : QString());
+        QAction* item = menu->addAction(Localization::string(CommandRegistry::shared().title(QString::fromLatin1(id))));
         CommandRouter::setCommand(item, QString::fromLatin1(id), nullptr);
         item->setEnabled(CommandRouter::validate(item));
         QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });

@@ -270,8 +270,7 @@ QMenu* TabBarController::makeSplitMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     // Each item sends its registered command, like the main menu's items.
     const auto addCommand = [this, menu](const char* id) {
-        const CommandSpec* spec = CommandRegistry::shared().spec(QString::fromLatin1(id));
-        QAction* action = menu->addAction(spec ? Localization::string(QString::fromUtf8(spec->title)) : QString());
+        QAction* action = menu->addAction(Localization::string(CommandRegistry::shared().title(QString::fromLatin1(id))));
         action->setProperty(EditorCommands::selectorProperty, QString::fromLatin1(id));
         connect(action, &QAction::triggered, this, [this, action] {
             if (sendCommand)

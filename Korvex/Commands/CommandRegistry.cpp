@@ -34,26 +34,32 @@ CommandRegistry& CommandRegistry::shared()
     return registry;
 }
 
-void CommandRegistry::describe(const CommandSpec& spec)
+void CommandRegistry::describe(const CommandDescription& description)
 {
-    m_specs.insert(QString::fromLatin1(spec.id), spec);
+    m_descriptions.insert(QString::fromLatin1(description.id), description);
 }
 
-void CommandRegistry::describe(std::span<const CommandSpec> specs)
+void CommandRegistry::describe(std::span<const CommandDescription> descriptions)
 {
-    for (const CommandSpec& spec : specs)
-        describe(spec);
+    for (const CommandDescription& description : descriptions)
+        describe(description);
 }
 
-const CommandSpec* CommandRegistry::spec(const QString& id) const
+const CommandDescription* CommandRegistry::description(const QString& id) const
 {
-    const auto found = m_specs.constFind(id);
-    return found == m_specs.constEnd() ? nullptr : &*found;
+    const auto found = m_descriptions.constFind(id);
+    return found == m_descriptions.constEnd() ? nullptr : &*found;
+}
+
+QString CommandRegistry::title(const QString& id) const
+{
+    const CommandDescription* facts = description(id);
+    return facts ? QString::fromUtf8(facts->title) : QString();
 }
 
 bool CommandRegistry::actsOnWindow(const QString& id) const
 {
-    const CommandSpec* facts = spec(id);
+    const CommandDescription* facts = description(id);
     return facts && facts->actsOnWindow;
 }
 
@@ -82,7 +88,7 @@ void CommandRegistry::remove(const QString& selector, CommandReceiver receiver)
 void CommandRegistry::clear()
 {
     m_commands.clear();
-    m_specs.clear();
+    m_descriptions.clear();
 }
 
 const Command* CommandRegistry::find(const QString& selector, CommandReceiver receiver) const
@@ -125,7 +131,7 @@ CommandState CommandRegistry::state(const CommandContext& context) const
                                            : CommandState{};
     // A switch shows its mark also while nobody answers it.
     if (!state.checked) {
-        if (const CommandSpec* facts = spec(context.selector); facts && facts->checked)
+        if (const CommandDescription* facts = description(context.selector); facts && facts->checked)
             state.checked = facts->checked(context);
     }
     return state;

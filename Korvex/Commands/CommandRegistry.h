@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CommandContext.h"
-#include "CommandSpec.h"
+#include "CommandDescription.h"
 
 #include <QHash>
 #include <QString>
@@ -72,11 +72,14 @@ public:
     static CommandRegistry& shared();
 
     // The command's facts; describing an id again replaces them.
-    void describe(const CommandSpec& spec);
-    void describe(std::span<const CommandSpec> specs);
+    void describe(const CommandDescription& description);
+    void describe(std::span<const CommandDescription> descriptions);
     // The facts of `id`; null when nobody described it.
-    const CommandSpec* spec(const QString& id) const;
-    // Whether `id` acts on the window's top-level editor (CommandSpec::actsOnWindow).
+    const CommandDescription* description(const QString& id) const;
+    // The menu title of `id`, the untranslated source text; empty when nobody
+    // described it.
+    QString title(const QString& id) const;
+    // Whether `id` acts on the window's top-level editor (CommandDescription::actsOnWindow).
     bool actsOnWindow(const QString& id) const;
 
     void add(const QString& selector, CommandReceiver receiver, CommandHandler run,
@@ -100,12 +103,12 @@ public:
     // validation says disabled.
     bool perform(const CommandContext& context) const;
     // The routed command's state; disabled when none answers. A switch's mark
-    // comes from its validation, else from its description (CommandSpec::checked).
+    // comes from its validation, else from its description (CommandDescription::checked).
     CommandState state(const CommandContext& context) const;
 
 private:
     QHash<QString, std::vector<Command>> m_commands;
-    QHash<QString, CommandSpec> m_specs;
+    QHash<QString, CommandDescription> m_descriptions;
 };
 
 // Whether `receiver` is present in `context`.

@@ -39,7 +39,7 @@ void goTo(const Target& target, std::optional<qint64> line)
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::toggleBookmark, .title = "切換書籤", .key = key(ctrl | cmd, "b").onLinux(QKeySequence(Qt::CTRL | Qt::Key_F2)), .toolbar = {.icon = "bookmark"}, .enabling = CommandEnabling::document},
     {.id = EditorCommandIds::nextBookmark, .title = "下一個書籤", .toolbar = {.symbol = "chevron.right"}, .enabling = CommandEnabling::document},
     {.id = EditorCommandIds::previousBookmark, .title = "上一個書籤", .toolbar = {.symbol = "chevron.left"}, .enabling = CommandEnabling::document},
@@ -50,7 +50,7 @@ const CommandSpec commandSpecs[] = {
 
 void BookmarkCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     registry.add(QString::fromLatin1(EditorCommandIds::toggleBookmark), CommandReceiver::editor, [](const CommandContext& context) {
         if (const std::optional<Target> found = target(context)) {
             found->document->bookmarks().toggle(found->caretLine);

@@ -100,7 +100,7 @@ void filterRows(const CommandContext& context)
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::alignDelimitedColumns, .title = "對齊欄位", .toolbar = {.icon = "table"}, .enabling = CommandEnabling::editable},
     {.id = EditorCommandIds::sortDelimitedColumn, .title = "依欄位排序…", .toolbar = {.symbol = "arrow.up.arrow.down.square"}, .enabling = CommandEnabling::editable},
     {.id = EditorCommandIds::filterDelimited, .title = "篩選資料列…", .toolbar = {.symbol = "line.3.horizontal.decrease.circle"}, .enabling = CommandEnabling::editable},
@@ -110,7 +110,7 @@ const CommandSpec commandSpecs[] = {
 
 void DelimitedCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     registry.add(QString::fromLatin1(EditorCommandIds::alignDelimitedColumns), CommandReceiver::editor, &alignColumns);
     registry.add(QString::fromLatin1(EditorCommandIds::sortDelimitedColumn), CommandReceiver::editor, &sortByColumn);
     registry.add(QString::fromLatin1(EditorCommandIds::filterDelimited), CommandReceiver::editor, &filterRows);

@@ -83,7 +83,7 @@ void insertFilePath(const CommandContext& context)
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::uppercase, .title = "大寫", .toolbar = {.icon = "letter-case"}, .enabling = CommandEnabling::editable},
     {.id = EditorCommandIds::lowercase, .title = "小寫", .toolbar = {.icon = "letter-case"}, .enabling = CommandEnabling::editable},
     {.id = EditorCommandIds::insertDateTime, .title = "日期與時間", .image = "calendar", .toolbar = {.symbol = "calendar"}, .enabling = CommandEnabling::editable},
@@ -94,7 +94,7 @@ const CommandSpec commandSpecs[] = {
 
 void DocumentTextCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto addForView = [&](const char* selector, std::function<void(EditorTextView&)> run) {
         EditorCommands::addForTextView(registry, selector, std::move(run));
     };

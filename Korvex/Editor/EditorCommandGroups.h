@@ -37,7 +37,7 @@ void registerCommands(CommandRegistry& registry);
 
 namespace EditorCommands {
 
-// A switch's check mark (CommandSpec::checked) read from the editor the command
+// A switch's check mark (CommandDescription::checked) read from the editor the command
 // reaches; none without one.
 template <auto read>
 std::optional<bool> editorMark(const CommandContext& context)

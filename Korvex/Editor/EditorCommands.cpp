@@ -16,7 +16,7 @@ using namespace KeyEquivalents;
 using EditorCommands::editorMark;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::newTabAction, .title = "新增分頁", .key = key(cmd, "t"), .image = "plus.square", .toolbar = {.icon = "file-plus"}, .actsOnWindow = true},
     {.id = EditorCommandIds::saveDocument, .title = "儲存", .key = key(cmd, "s"), .image = "square.and.arrow.down", .toolbar = {.icon = "device-floppy"}, .enabling = CommandEnabling::modified},
     {.id = EditorCommandIds::saveDocumentAs, .title = "另存新檔…", .key = key(shift | cmd, "s"), .image = "square.and.arrow.down.on.square", .toolbar = {.icon = "file-download"}, .enabling = CommandEnabling::document},
@@ -46,7 +46,7 @@ const CommandSpec commandSpecs[] = {
 
 void EditorCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto add = [&](const char* selector, void (EditorViewController::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [method](const CommandContext& context) { (context.editor->*method)(); });

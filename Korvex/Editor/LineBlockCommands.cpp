@@ -22,7 +22,7 @@ void moveOrDelete(EditorTextView& view, const std::optional<LineMoves::Edit>& ed
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::sortLinesAscending, .title = "遞增排序", .paletteTitle = "遞增排序行", .toolbar = {.symbol = "arrow.up.to.line"}, .enabling = CommandEnabling::editable},
     {.id = EditorCommandIds::sortLinesDescending, .title = "遞減排序", .paletteTitle = "遞減排序行", .toolbar = {.symbol = "arrow.down.to.line"}, .enabling = CommandEnabling::editable},
     {.id = EditorCommandIds::reverseLines, .title = "反轉行序", .toolbar = {.symbol = "arrow.up.arrow.down"}, .enabling = CommandEnabling::editable},
@@ -40,7 +40,7 @@ const CommandSpec commandSpecs[] = {
 
 void LineBlockCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto add = [&](const char* selector, std::function<void(EditorTextView&)> run) {
         EditorCommands::addForTextView(registry, selector, std::move(run));
     };

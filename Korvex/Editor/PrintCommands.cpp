@@ -19,7 +19,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::printDocument, .title = "列印…", .key = key(cmd, "p"), .toolbar = {.icon = "printer"}, .enabling = CommandEnabling::document},
     {.id = EditorCommandIds::pageSetup, .title = "頁面設定…"},
 };
@@ -28,7 +28,7 @@ const CommandSpec commandSpecs[] = {
 
 void PrintCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     registry.add(QString::fromLatin1(EditorCommandIds::printDocument), CommandReceiver::editor, [](const CommandContext& context) {
         EditorTextView* view = EditorCommands::focusedTextView(context);
         if (!view)

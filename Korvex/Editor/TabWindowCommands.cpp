@@ -1,6 +1,6 @@
 // Tab cycling and moving, the tab strip and full-screen switches and the
 // window pin. The router hands these to the window's top-level editor even
-// from an extra pane (CommandSpec::actsOnWindow), which owns the strip.
+// from an extra pane (CommandDescription::actsOnWindow), which owns the strip.
 #include "EditorCommandGroups.h"
 
 #include "EditorRootView.h"
@@ -23,7 +23,7 @@ bool tabStripShown(const EditorViewController& editor)
 }
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::moveTabLeft, .title = "分頁向左移", .key = key(ctrl | shift | cmd, KeyEquivalent::leftArrow).onLinux(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp)), .toolbar = {.symbol = "arrow.left"}, .actsOnWindow = true},
     {.id = EditorCommandIds::moveTabRight, .title = "分頁向右移", .key = key(ctrl | shift | cmd, KeyEquivalent::rightArrow).onLinux(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown)), .toolbar = {.symbol = "arrow.right"}, .actsOnWindow = true},
     {.id = EditorCommandIds::nextTab, .title = "下一個分頁", .key = key(ctrl, KeyEquivalent::tab).onLinux(QKeySequence(Qt::CTRL | Qt::Key_Tab)), .image = "chevron.right", .toolbar = {.symbol = "chevron.right"}, .actsOnWindow = true},
@@ -37,7 +37,7 @@ const CommandSpec commandSpecs[] = {
 
 void TabWindowCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto addForStrip = [&](const char* selector, void (EditorTabStrip::*operation)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [operation](const CommandContext& context) {
             if (EditorTabStrip* strip = context.editor->tabBarController())

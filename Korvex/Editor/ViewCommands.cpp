@@ -57,7 +57,7 @@ const Switch switches[] = {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::toggleLineNumbers, .title = "顯示行號", .paletteTitle = "切換行號", .toolbar = {.icon = "list-numbers"}, .checked = lineNumbersMark},
     {.id = EditorCommandIds::toggleInvisibles, .title = "顯示空白字元", .image = "paragraphsign", .paletteTitle = "切換空白字元", .toolbar = {.icon = "eye"}, .checked = invisiblesMark},
     {.id = EditorCommandIds::toggleMinimap, .title = "顯示 Minimap", .image = "rectangle.split.3x1", .paletteTitle = "切換 Minimap", .toolbar = {.icon = "map"}, .checked = minimapMark},
@@ -74,7 +74,7 @@ const CommandSpec commandSpecs[] = {
 
 void ViewCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     for (const Switch& entry : switches) {
         registry.add(QString::fromLatin1(entry.selector), CommandReceiver::editor, [entry](const CommandContext& context) {
             entry.set(*context.editor, !entry.mark(context).value_or(false));

@@ -15,8 +15,7 @@ namespace {
 
 QAction* addCommand(QMenu* menu, const char* id, const CommandBinder& bind)
 {
-    const CommandSpec* spec = CommandRegistry::shared().spec(QString::fromLatin1(id));
-    QAction* item = menu->addAction(spec ? Localization::string(QString::fromUtf8(spec->title)) : QString());
+    QAction* item = menu->addAction(Localization::string(CommandRegistry::shared().title(QString::fromLatin1(id))));
     bind(item, id);
     return item;
 }

@@ -59,7 +59,7 @@ void showMode(EditorViewController& editor, Mode mode)
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = SidebarCommandIds::toggleSidebarAction, .title = "顯示側邊欄", .key = key(ctrl | cmd, "0").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0)), .paletteTitle = "切換側邊欄", .toolbar = {.icon = "layout-sidebar"}, .checked = &EditorCommands::editorMark<[](const EditorViewController& editor) { return editor.sidebarIsVisible(); }>, .actsOnWindow = true},
     {.id = SidebarCommandIds::revealCurrentFile, .title = "在側邊欄顯示目前檔案", .key = key(shift | cmd, "e"), .image = "sidebar.left", .toolbar = {.symbol = "scope"}, .actsOnWindow = true},
     {.id = SidebarCommandIds::filterSidebar, .title = "搜尋側邊欄…", .key = key(ctrl | cmd, "f").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_E)), .image = "line.3.horizontal.decrease.circle", .toolbar = {.symbol = "line.3.horizontal.decrease.circle"}, .actsOnWindow = true},
@@ -72,7 +72,7 @@ const CommandSpec commandSpecs[] = {
 
 void SidebarCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto add = [&](const char* selector, void (*run)(EditorViewController&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(*context.editor); });

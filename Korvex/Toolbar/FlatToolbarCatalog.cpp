@@ -153,12 +153,12 @@ QList<FlatToolbarItemSpec> buildCatalog(const CommandRegistry& registry)
         entry.id = place.item;
         entry.action = QString::fromLatin1(place.command);
         entry.groupEnd = place.groupEnd;
-        if (const CommandSpec* spec = registry.spec(entry.action)) {
-            entry.labelKey = QString::fromUtf8(spec->toolbar.title ? spec->toolbar.title : spec->title);
-            entry.iconName = QString::fromLatin1(spec->toolbar.icon);
-            if (spec->toolbar.symbol)
-                entry.fallbackSymbol = QString::fromLatin1(spec->toolbar.symbol);
-            entry.enabling = spec->enabling;
+        if (const CommandDescription* description = registry.description(entry.action)) {
+            entry.labelKey = QString::fromUtf8(description->toolbar.title ? description->toolbar.title : description->title);
+            entry.iconName = QString::fromLatin1(description->toolbar.icon);
+            if (description->toolbar.symbol)
+                entry.fallbackSymbol = QString::fromLatin1(description->toolbar.symbol);
+            entry.enabling = description->enabling;
         }
         entries.append(std::move(entry));
     }

@@ -14,7 +14,7 @@ class UserDefaults;
 // the stored toolbar settings into the row a window shows. Widget-free.
 //
 // The catalog places a command id on each button; the button's label, icon and
-// enabling rule are the command's own (CommandSpec), read from the shared command
+// enabling rule are the command's own (CommandDescription), read from the shared command
 // registry when the catalog is first used, so the modules describe their commands
 // (ModuleCommands) before any toolbar is made.
 //

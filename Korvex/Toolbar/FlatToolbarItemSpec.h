@@ -2,13 +2,13 @@
 
 #include "FlatToolbarItemID.h"
 
-#include <Korvex/Commands/CommandSpec.h>
+#include <Korvex/Commands/CommandDescription.h>
 
 #include <QString>
 
 #include <optional>
 
-// When a toolbar button is enabled: the rule of its command (CommandSpec::enabling).
+// When a toolbar button is enabled: the rule of its command (CommandDescription::enabling).
 using ToolbarEnablingRule = CommandEnabling;
 
 // One command of the toolbar catalog.

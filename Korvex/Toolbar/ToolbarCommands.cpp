@@ -16,7 +16,7 @@ constexpr CommandCheckMark smallToolbarMark = &EditorCommands::editorMark<[](con
     return EditorSettings::storedBool(QStringLiteral("SmallToolbar"), false);
 }>;
 
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = ToolbarCommandIds::toggleSmallToolbar, .title = "小型工具列", .image = "rectangle.compress.vertical", .toolbar = {.symbol = "rectangle.compress.vertical"}, .checked = smallToolbarMark, .actsOnWindow = true},
     {.id = ToolbarCommandIds::customizeToolbar, .title = "自訂工具列…", .image = "slider.horizontal.3", .actsOnWindow = true},
     {.id = ToolbarCommandIds::resetToolbar, .title = "重設工具列", .image = "arrow.counterclockwise", .actsOnWindow = true},
@@ -26,7 +26,7 @@ const CommandSpec commandSpecs[] = {
 
 void ToolbarCommands::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto addForWindow = [&](const char* selector, void (*action)(EditorViewController&)) {
         registry.add(
             QString::fromLatin1(selector), CommandReceiver::editor,

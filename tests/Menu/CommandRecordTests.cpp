@@ -36,7 +36,7 @@ protected:
     EditorViewController& editor() const { return window->editor(); }
     EditorTextView* view() const { return editor().editorTextView(); }
 
-    static const CommandSpec* spec(const QString& id) { return CommandRegistry::shared().spec(id); }
+    static const CommandDescription* description(const QString& id) { return CommandRegistry::shared().description(id); }
 
     static void forEachEntry(const std::vector<MenuEntry>& entries, const std::function<void(const MenuEntry&)>& visit)
     {
@@ -55,7 +55,7 @@ TEST_F(CommandRecordTest, EveryMenuItemButtonAndPaletteRowNamesADescribedCommand
             if (entry.kind != MenuEntry::Kind::item || entry.action.isEmpty())
                 return;
             const std::string id = entry.action.toStdString();
-            const CommandSpec* facts = spec(entry.action);
+            const CommandDescription* facts = description(entry.action);
             ASSERT_NE(facts, nullptr) << id;
             EXPECT_FALSE(entry.title.isEmpty()) << id;
             if (entry.ownFace)
@@ -70,11 +70,11 @@ TEST_F(CommandRecordTest, EveryMenuItemButtonAndPaletteRowNamesADescribedCommand
         const QString id = CommandRouter::selectorOf(item);
         if (id.isEmpty() || item->data().isValid())
             return;
-        ASSERT_NE(spec(id), nullptr) << id.toStdString();
+        ASSERT_NE(description(id), nullptr) << id.toStdString();
     });
 
     for (const FlatToolbarItemSpec& button : FlatToolbarCatalog::catalog()) {
-        const CommandSpec* facts = spec(button.action);
+        const CommandDescription* facts = description(button.action);
         ASSERT_NE(facts, nullptr) << button.action.toStdString();
         EXPECT_EQ(button.labelKey, QString::fromUtf8(facts->toolbar.title ? facts->toolbar.title : facts->title));
         EXPECT_EQ(button.iconName, QString::fromLatin1(facts->toolbar.icon));
@@ -83,7 +83,7 @@ TEST_F(CommandRecordTest, EveryMenuItemButtonAndPaletteRowNamesADescribedCommand
     }
 
     for (const CommandPaletteRows::Row& row : CommandPaletteRows::commandRows()) {
-        const CommandSpec* facts = spec(row.selector);
+        const CommandDescription* facts = description(row.selector);
         ASSERT_NE(facts, nullptr) << row.selector.toStdString();
         EXPECT_EQ(row.title, QString::fromUtf8(facts->paletteTitle ? facts->paletteTitle : facts->title));
         EXPECT_EQ(row.detail, facts->key.tableText());

@@ -110,7 +110,7 @@ TEST_F(CompareMenuCommandTest, EveryItemSendsARegisteredCommandThatDoesWhatTheIt
                 continue;
             }
             EXPECT_NE(registry.find(id, CommandReceiver::compareWindow), nullptr) << id.toStdString();
-            EXPECT_NE(registry.spec(id), nullptr) << id.toStdString();
+            EXPECT_NE(registry.description(id), nullptr) << id.toStdString();
         }
     }
 

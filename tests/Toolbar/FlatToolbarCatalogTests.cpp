@@ -43,7 +43,7 @@ TEST(FlatToolbarCatalogTest, ListsEveryCommandOnceInIdentifierOrderWithAnImage)
         EXPECT_EQ(FlatToolbarItemIDs::fromRawValue(raw), toolbarItem.id);
         EXPECT_FALSE(toolbarItem.labelKey.isEmpty()) << raw.toStdString();
         // The button's command, described by the module that implements it.
-        EXPECT_TRUE(CommandRegistry::shared().spec(toolbarItem.action)) << raw.toStdString();
+        EXPECT_TRUE(CommandRegistry::shared().description(toolbarItem.action)) << raw.toStdString();
         EXPECT_TRUE(!toolbarItem.iconName.isEmpty() || toolbarItem.fallbackSymbol) << raw.toStdString();
         EXPECT_FALSE(ToolbarIcons::iconName(toolbarItem).isEmpty()) << raw.toStdString();
     }

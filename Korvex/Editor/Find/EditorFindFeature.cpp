@@ -84,7 +84,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = FindCommandIds::showFind, .title = "尋找…", .key = key(cmd, "f"), .image = "magnifyingglass", .toolbar = {.icon = "search"}, .enabling = CommandEnabling::document},
     {.id = FindCommandIds::showReplace, .title = "取代…", .key = key(opt | cmd, "f"), .image = "arrow.triangle.2.circlepath", .toolbar = {.icon = "replace"}, .enabling = CommandEnabling::document},
     {.id = FindCommandIds::findNext, .title = "找下一個", .key = key(cmd, "g"), .image = "chevron.down", .toolbar = {.symbol = "chevron.down"}, .enabling = CommandEnabling::document},
@@ -97,7 +97,7 @@ const CommandSpec commandSpecs[] = {
 
 void EditorFindFeature::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (*run)(EditorFindFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(context.editor->find()); });

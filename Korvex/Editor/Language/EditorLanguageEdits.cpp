@@ -273,7 +273,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = LanguageCommandIds::renameSymbol, .title = "重新命名符號"},
     {.id = LanguageCommandIds::codeActions, .title = "程式碼動作…"},
     {.id = LanguageCommandIds::formatDocument, .title = "格式化文件"},
@@ -283,7 +283,7 @@ const CommandSpec commandSpecs[] = {
 
 void EditorLanguageEdits::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (EditorLanguageEdits::*run)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { (context.editor->languageEdits().*run)(); });

@@ -878,7 +878,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = LanguageCommandIds::toggleInlayHints, .title = "顯示 Inlay Hints"},
     {.id = LanguageCommandIds::toggleCodeLens, .title = "顯示 Code Lens"},
     {.id = LanguageCommandIds::showGrammarDownloads, .title = "語法套件狀態…", .image = "shippingbox", .toolbar = {.symbol = "puzzlepiece.extension"}},
@@ -889,7 +889,7 @@ const CommandSpec commandSpecs[] = {
 
 void EditorLanguageFeature::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (EditorLanguageFeature::*run)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { (context.editor->language().*run)(); });

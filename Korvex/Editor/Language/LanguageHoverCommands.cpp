@@ -169,7 +169,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = LanguageCommandIds::showHover, .title = "懸停資訊"},
     {.id = LanguageCommandIds::showCompletions, .title = "顯示補全"},
     {.id = LanguageCommandIds::signatureHelp, .title = "簽章說明"},
@@ -179,7 +179,7 @@ const CommandSpec commandSpecs[] = {
 
 void registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (*run)(EditorLanguageFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(context.editor->language()); });

@@ -90,7 +90,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = LanguageCommandIds::goToDefinition, .title = "前往定義"},
 };
 
@@ -98,7 +98,7 @@ const CommandSpec commandSpecs[] = {
 
 void registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     registry.add(QString::fromLatin1(LanguageCommandIds::goToDefinition), CommandReceiver::editor,
                  [](const CommandContext& context) { menuGoToDefinition(context.editor->language()); });
 }

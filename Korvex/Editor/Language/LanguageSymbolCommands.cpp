@@ -207,7 +207,7 @@ namespace {
 using namespace KeyEquivalents;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = LanguageCommandIds::workspaceSymbols, .title = "工作區符號…"},
     {.id = LanguageCommandIds::callHierarchy, .title = "呼叫階層…"},
 };
@@ -216,7 +216,7 @@ const CommandSpec commandSpecs[] = {
 
 void registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (*run)(EditorLanguageFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [run](const CommandContext& context) { run(context.editor->language()); });

@@ -675,7 +675,7 @@ constexpr CommandCheckMark remoteImagesMark
     = &editorMark<[](const EditorViewController&) { return EditorSettings::plainBool(remoteImagesKey); }>;
 
 // What the interface shows of the commands registered here.
-const CommandSpec commandSpecs[] = {
+const CommandDescription commandDescriptions[] = {
     {.id = MarkdownCommandIds::exportMarkdownHTML, .title = "匯出 Markdown HTML…", .toolbar = {.symbol = "square.and.arrow.up"}, .enabling = CommandEnabling::document},
     {.id = MarkdownCommandIds::exportMarkdownPDF, .title = "匯出 Markdown PDF…", .toolbar = {.symbol = "doc.richtext"}, .enabling = CommandEnabling::document},
     {.id = MarkdownCommandIds::printMarkdown, .title = "列印 Markdown 預覽…", .key = key(ctrl | opt | cmd, "p").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R))},
@@ -700,7 +700,7 @@ const CommandSpec commandSpecs[] = {
 
 void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
 {
-    registry.describe(commandSpecs);
+    registry.describe(commandDescriptions);
     const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [method](const CommandContext& context) { (context.editor->markdown().*method)(); });

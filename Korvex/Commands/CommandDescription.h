@@ -38,7 +38,7 @@ using CommandCheckMark = std::optional<bool> (*)(const CommandContext& context);
 // registered with. Menus, the toolbar catalog and the palette list ids only and
 // read title, key, image and the toolbar's enabling rule from here. Texts are Traditional Chinese
 // source strings, translated when shown.
-struct CommandSpec {
+struct CommandDescription {
     const char* id = "";
     const char* title = "";             // the menu item's title
     KeyEquivalent key{};                // the main menu's key equivalent
