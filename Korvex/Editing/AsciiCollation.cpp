@@ -208,6 +208,8 @@ std::optional<AsciiCollation> AsciiCollation::of(const UCollator* collator)
         }
     }
 
+    table.m_coversAscii = std::ranges::none_of(table.m_weights, [](Weights w) { return w.kind == Kind::Uncovered; });
+
     // A last check against the collator itself: every pair of covered characters.
     for (char16_t a = 0; a < 0x80; ++a) {
         for (char16_t b = 0; b < 0x80; ++b) {
@@ -225,6 +227,13 @@ std::optional<AsciiCollation> AsciiCollation::of(const UCollator* collator)
 
 bool AsciiCollation::covers(QStringView text) const
 {
+    if (m_coversAscii) {
+        // One test for a whole text, which the compiler can do many characters at a time.
+        char16_t any = 0;
+        for (const char16_t c : std::u16string_view(text.utf16(), std::size_t(text.size())))
+            any |= c;
+        return any < 0x80;
+    }
     return std::ranges::all_of(text, [this](QChar c) {
         return c.unicode() < 0x80 && m_weights[c.unicode()].kind != Kind::Uncovered;
     });
@@ -248,10 +257,13 @@ std::uint64_t AsciiCollation::head(QStringView text) const
         put(primary.rank);
         if (!primary.digits)
             continue;
-        // No byte is zero, the end's padding: a shorter text's head is the lesser.
+        // No byte is zero, the end's padding, so a shorter text's head is the
+        // lesser. Digits go two to a byte, as numbers of one length compare.
         put(std::uint8_t(primary.length));
-        for (qsizetype digit = 0; digit < primary.length && filled < 8; ++digit)
-            put(std::uint8_t(primary.digits[digit] - u'0' + 1));
+        for (qsizetype digit = 0; digit < primary.length && filled < 8; digit += 2) {
+            const int low = digit + 1 < primary.length ? primary.digits[digit + 1] - u'0' : 0;
+            put(std::uint8_t(1 + (primary.digits[digit] - u'0') * 10 + low));
+        }
     }
     return filled == 0 ? 0 : head << (8 * (8 - filled));
 }

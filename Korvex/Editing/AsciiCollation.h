@@ -50,4 +50,6 @@ private:
     std::array<Weights, 128> m_weights{};
     // The primary rank of every run of digits, between those of the characters.
     std::uint8_t m_digitRun = 0;
+    // Whether every ASCII character is covered.
+    bool m_coversAscii = false;
 };

@@ -5,9 +5,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <numeric>
+#include <memory>
+#include <vector>
 
-void HeadSort::stableSort(std::vector<Item>& items, const TieLess& tieLess)
+void HeadSort::stableSort(std::span<Item> items, const TieLess& tieLess)
 {
     const auto less = [&](const Item& a, const Item& b) {
         return a.head != b.head ? a.head < b.head : tieLess(a.index, b.index);
@@ -40,7 +41,9 @@ void HeadSort::stableSort(std::vector<Item>& items, const TieLess& tieLess)
     // their places: the slices in input order, so that each bucket keeps it.
     const std::size_t slices = threads;
     const auto first = [&](std::size_t slice) { return count * slice / slices; };
-    std::vector<std::uint8_t> bucketOf(count);
+    // Large buffers are left unwritten until the threads fill them, so that
+    // their pages are first touched on every core, not all on this one.
+    const auto bucketOf = std::make_unique_for_overwrite<std::uint8_t[]>(count);
     std::vector<std::size_t> counts(slices * buckets, 0);
     Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
         std::size_t* own = counts.data() + slice * buckets;
@@ -61,15 +64,16 @@ void HeadSort::stableSort(std::vector<Item>& items, const TieLess& tieLess)
         }
     }
     bucketStart[buckets] = place;
-    std::vector<Item> dealt(count);
+    const auto dealt = std::make_unique_for_overwrite<Item[]>(count);
     Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
         std::size_t* own = next.data() + slice * buckets;
         for (std::size_t at = first(slice); at < first(slice + 1); ++at)
             dealt[own[bucketOf[at]]++] = items[at];
     });
     Platform::Dispatch::concurrentPerform(buckets, [&](std::size_t bucket) {
-        std::stable_sort(dealt.begin() + qsizetype(bucketStart[bucket]), dealt.begin() + qsizetype(bucketStart[bucket + 1]),
-                         less);
+        Item* const begin = dealt.get() + bucketStart[bucket];
+        Item* const end = dealt.get() + bucketStart[bucket + 1];
+        std::stable_sort(begin, end, less);
+        std::copy(begin, end, items.begin() + qsizetype(bucketStart[bucket]));
     });
-    items.swap(dealt);
 }

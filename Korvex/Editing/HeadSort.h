@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <span>
 
 // A stable sort of many texts by a number drawn from the start of their keys
 // (their head), with the rest of the order asked only of texts whose heads are
@@ -22,6 +22,6 @@ using TieLess = std::function<bool(qsizetype, qsizetype)>;
 
 // Sorts `items` by head, items of equal heads by `tieLess`; items neither
 // orders keep their order. `tieLess` is called on several threads at once.
-void stableSort(std::vector<Item>& items, const TieLess& tieLess);
+void stableSort(std::span<Item> items, const TieLess& tieLess);
 
 } // namespace HeadSort

@@ -137,7 +137,7 @@ std::size_t keyTexts(const QString& locale, std::span<const QStringView> texts, 
 // does, would otherwise all have one head), keys shorter than that padded with
 // zeros, the least byte, so that unequal heads order as the whole keys do.
 HeadSort::TieLess itemsByCollator(const QString& locale, std::span<const QStringView> texts,
-                                  std::vector<HeadSort::Item>& items, std::vector<Key>& keys, std::vector<KeyArena>& arenas)
+                                  std::span<HeadSort::Item> items, std::vector<Key>& keys, std::vector<KeyArena>& arenas)
 {
     const qsizetype count = qsizetype(texts.size());
     const qsizetype slices = sliceCount(count);
@@ -175,7 +175,7 @@ HeadSort::TieLess itemsByCollator(const QString& locale, std::span<const QString
 // Items of the ASCII table's heads, when it covers every text: their heads are
 // taken after the start every text shares, cut where the order allows.
 bool itemsByAsciiTable(const AsciiCollation& table, std::span<const QStringView> texts,
-                       std::vector<HeadSort::Item>& items, qsizetype& cut)
+                       std::span<HeadSort::Item> items, qsizetype& cut)
 {
     const qsizetype count = qsizetype(texts.size());
     const qsizetype slices = sliceCount(count);
@@ -227,7 +227,9 @@ std::vector<qsizetype> NaturalOrder::stableOrder(std::span<const QStringView> te
 {
     const QString locale = QLocale().name();
     const qsizetype count = qsizetype(texts.size());
-    std::vector<HeadSort::Item> items(static_cast<std::size_t>(count));
+    // Written by the threads that fill it, so that its pages are first touched on every core.
+    const auto buffer = std::make_unique_for_overwrite<HeadSort::Item[]>(std::size_t(count));
+    const std::span items(buffer.get(), std::size_t(count));
     // Texts of ASCII characters alone, most lines of code and tables, are
     // ordered by a table read off the collator; the others by its keys.
     std::vector<Key> keys;
@@ -251,7 +253,7 @@ std::vector<qsizetype> NaturalOrder::stableOrder(std::span<const QStringView> te
         HeadSort::stableSort(items, tieLess);
     }
 
-    std::vector<qsizetype> order(items.size());
+    std::vector<qsizetype> order(static_cast<std::size_t>(count));
     const qsizetype slices = sliceCount(count);
     Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
         for (qsizetype at = count * qsizetype(slice) / slices; at < count * qsizetype(slice + 1) / slices; ++at)
