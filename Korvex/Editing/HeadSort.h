@@ -12,9 +12,10 @@
 // depend on how many. Any thread.
 namespace HeadSort {
 
+// No initializers: a buffer of many is left unwritten until threads fill it.
 struct Item {
-    std::uint64_t head = 0;
-    qsizetype index = 0;
+    std::uint64_t head;
+    qsizetype index;
 };
 
 // Orders items of equal heads by their indices.

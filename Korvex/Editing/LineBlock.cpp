@@ -59,17 +59,18 @@ struct LineViews {
             firstLine[slice + 1] = firstLine[slice] + feeds[slice].size();
         }
         std::size_t count = firstLine[slices] + 1;
-        m_storage = std::make_unique_for_overwrite<QStringView[]>(count);
+        // Raw memory: QStringView's own constructor would write every view first.
+        m_storage.reset(static_cast<QStringView*>(::operator new(count * sizeof(QStringView))));
         Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
             QStringView* line = m_storage.get() + firstLine[slice];
             qsizetype start = firstStart[slice];
             for (qsizetype end : feeds[slice]) {
-                *line++ = block.sliced(start, end - start);
+                new (line++) QStringView(block.sliced(start, end - start));
                 start = end + 1;
             }
         });
-        m_storage[count - 1] = block.sliced(firstStart[slices]);
-        if (count >= 2 && m_storage[count - 1].isEmpty()) {
+        new (m_storage.get() + count - 1) QStringView(block.sliced(firstStart[slices]));
+        if (count >= 2 && m_storage.get()[count - 1].isEmpty()) {
             --count;
             trailingNewline = true;
         }
@@ -113,7 +114,10 @@ struct LineViews {
     }
 
 private:
-    std::unique_ptr<QStringView[]> m_storage;
+    struct Release {
+        void operator()(QStringView* views) const { ::operator delete(views); }
+    };
+    std::unique_ptr<QStringView, Release> m_storage;
 };
 
 QString sorted(const QString& block, bool descending)

@@ -135,8 +135,9 @@ std::size_t keyTexts(const QString& locale, std::span<const QStringView> texts, 
 // Items of the collator's keys, whose heads are their first eight bytes after
 // the `shared` bytes all keys share (lines that start alike, as indented code
 // does, would otherwise all have one head), keys shorter than that padded with
-// zeros, the least byte, so that unequal heads order as the whole keys do.
-HeadSort::TieLess itemsByCollator(const QString& locale, std::span<const QStringView> texts,
+// zeros, the least byte, so that unequal heads order as the whole keys do;
+// inverted when `descending`.
+HeadSort::TieLess itemsByCollator(const QString& locale, std::span<const QStringView> texts, bool descending,
                                   std::span<HeadSort::Item> items, std::vector<Key>& keys, std::vector<KeyArena>& arenas)
 {
     const qsizetype count = qsizetype(texts.size());
@@ -166,15 +167,16 @@ HeadSort::TieLess itemsByCollator(const QString& locale, std::span<const QString
             std::uint64_t head = 0;
             for (std::size_t byte = 0; byte < 8; ++byte)
                 head = head << 8 | (byte < key.length ? key.bytes[byte] : 0);
-            items[std::size_t(index)] = HeadSort::Item{head, index};
+            items[std::size_t(index)] = HeadSort::Item{descending ? ~head : head, index};
         }
     });
     return [&keys](qsizetype a, qsizetype b) { return keyLess(keys[std::size_t(a)], keys[std::size_t(b)]); };
 }
 
 // Items of the ASCII table's heads, when it covers every text: their heads are
-// taken after the start every text shares, cut where the order allows.
-bool itemsByAsciiTable(const AsciiCollation& table, std::span<const QStringView> texts,
+// taken after the start every text shares, cut where the order allows;
+// inverted when `descending`.
+bool itemsByAsciiTable(const AsciiCollation& table, std::span<const QStringView> texts, bool descending,
                        std::span<HeadSort::Item> items, qsizetype& cut)
 {
     const qsizetype count = qsizetype(texts.size());
@@ -198,8 +200,10 @@ bool itemsByAsciiTable(const AsciiCollation& table, std::span<const QStringView>
         return false;
     cut = count > 0 ? AsciiCollation::cutBefore(texts.front(), std::ranges::min(shared)) : 0;
     Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
-        for (qsizetype index = bound(qsizetype(slice)); index < bound(qsizetype(slice) + 1); ++index)
-            items[std::size_t(index)] = HeadSort::Item{table.head(texts[std::size_t(index)].sliced(cut)), index};
+        for (qsizetype index = bound(qsizetype(slice)); index < bound(qsizetype(slice) + 1); ++index) {
+            const std::uint64_t head = table.head(texts[std::size_t(index)].sliced(cut));
+            items[std::size_t(index)] = HeadSort::Item{descending ? ~head : head, index};
+        }
     });
     return true;
 }
@@ -237,21 +241,19 @@ std::vector<qsizetype> NaturalOrder::stableOrder(std::span<const QStringView> te
     HeadSort::TieLess tieLess;
     qsizetype cut = 0;
     const std::optional<AsciiCollation> table = asciiCollation(locale);
-    if (table && itemsByAsciiTable(*table, texts, items, cut)) {
+    if (table && itemsByAsciiTable(*table, texts, descending, items, cut)) {
         tieLess = [&](qsizetype a, qsizetype b) {
             return table->compare(texts[std::size_t(a)].sliced(cut), texts[std::size_t(b)].sliced(cut)) < 0;
         };
     } else {
-        tieLess = itemsByCollator(locale, texts, items, keys, arenas);
+        tieLess = itemsByCollator(locale, texts, descending, items, keys, arenas);
     }
-    if (descending) {
-        // Equal texts keep their order here too: descending is not ascending reversed.
-        for (HeadSort::Item& item : items)
-            item.head = ~item.head;
+    // Descending, the heads are inverted and ties asked the other way round;
+    // equal texts keep their order here too: descending is not ascending reversed.
+    if (descending)
         HeadSort::stableSort(items, [&](qsizetype a, qsizetype b) { return tieLess(b, a); });
-    } else {
+    else
         HeadSort::stableSort(items, tieLess);
-    }
 
     std::vector<qsizetype> order(static_cast<std::size_t>(count));
     const qsizetype slices = sliceCount(count);
