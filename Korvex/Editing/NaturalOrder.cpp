@@ -32,12 +32,12 @@ qsizetype sliceCount(qsizetype texts)
 std::optional<AsciiCollation> asciiCollation(const QString& locale)
 {
     static std::mutex mutex;
-    static QString madeFor;
+    static std::optional<QString> madeFor;
     static std::optional<AsciiCollation> made;
     std::lock_guard lock(mutex);
-    if (madeFor != locale || madeFor.isNull()) {
+    if (madeFor != locale) {
         made = AsciiCollation::of(NaturalCollator::open(locale).get());
-        madeFor = locale.isNull() ? QStringLiteral("") : locale;
+        madeFor = locale;
     }
     return made;
 }
