@@ -8,7 +8,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
+#include <span>
 #include <vector>
 
 namespace {
@@ -31,12 +33,14 @@ QStringView trimmedOfBlanks(QStringView line)
 
 // The lines of a block as views into it, read as Lines::read reads them.
 struct LineViews {
-    std::vector<QStringView> lines;
+    std::span<const QStringView> lines;
     bool trailingNewline = false;
 
     explicit LineViews(QStringView block)
     {
-        // The line feeds of a large block are found by slices on several threads.
+        // The line feeds of a large block are found by slices on several threads,
+        // and each slice's lines written by the thread that found them, so that
+        // the pages of the views are first touched on every core.
         constexpr qsizetype unitsPerSlice = 1 << 18;
         const std::size_t slices = std::size_t(
             std::clamp<qsizetype>(block.size() / unitsPerSlice, 1, std::clamp(QThread::idealThreadCount(), 1, 16)));
@@ -47,22 +51,30 @@ struct LineViews {
             for (qsizetype at = part.indexOf(u'\n'); at >= 0; at = part.indexOf(u'\n', at + 1))
                 feeds[slice].push_back(bound(slice) + at);
         });
-        std::size_t count = 1;
-        for (const std::vector<qsizetype>& own : feeds)
-            count += own.size();
-        lines.reserve(count);
-        qsizetype start = 0;
-        for (const std::vector<qsizetype>& own : feeds) {
-            for (qsizetype end : own) {
-                lines.push_back(block.sliced(start, end - start));
+        // Where each slice's first line starts, and the index of that line.
+        std::vector<qsizetype> firstStart(slices + 1, 0);
+        std::vector<std::size_t> firstLine(slices + 1, 0);
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+            firstStart[slice + 1] = feeds[slice].empty() ? firstStart[slice] : feeds[slice].back() + 1;
+            firstLine[slice + 1] = firstLine[slice] + feeds[slice].size();
+        }
+        std::size_t count = firstLine[slices] + 1;
+        // Raw memory: QStringView's own constructor would write every view first.
+        m_storage.reset(static_cast<QStringView*>(::operator new(count * sizeof(QStringView))));
+        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            QStringView* line = m_storage.get() + firstLine[slice];
+            qsizetype start = firstStart[slice];
+            for (qsizetype end : feeds[slice]) {
+                new (line++) QStringView(block.sliced(start, end - start));
                 start = end + 1;
             }
-        }
-        lines.push_back(block.sliced(start));
-        if (lines.size() >= 2 && lines.back().isEmpty()) {
-            lines.pop_back();
+        });
+        new (m_storage.get() + count - 1) QStringView(block.sliced(firstStart[slices]));
+        if (count >= 2 && m_storage.get()[count - 1].isEmpty()) {
+            --count;
             trailingNewline = true;
         }
+        lines = std::span<const QStringView>(m_storage.get(), count);
     }
 
     // The lines in `order` (indices into lines), joined as Lines::text joins
@@ -100,6 +112,12 @@ struct LineViews {
             written[total - 1] = u'\n';
         return text;
     }
+
+private:
+    struct Release {
+        void operator()(QStringView* views) const { ::operator delete(views); }
+    };
+    std::unique_ptr<QStringView, Release> m_storage;
 };
 
 QString sorted(const QString& block, bool descending)

@@ -1,5 +1,9 @@
 #include "NaturalOrder.h"
 
+#include "AsciiCollation.h"
+#include "HeadSort.h"
+#include "NaturalCollator.h"
+
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QLocale>
@@ -11,30 +15,31 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace {
 
-struct CollatorCloser {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-using Collator = std::unique_ptr<UCollator, CollatorCloser>;
+// Slices of at least this many texts, at most one per core: below it the
+// threads cost more than they save.
+constexpr qsizetype textsPerSlice = 16384;
 
-Collator openCollator()
+qsizetype sliceCount(qsizetype texts)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    Collator collator(ucol_open(QLocale().name().toUtf8().constData(), &status));
-    if (U_FAILURE(status) || !collator) {
-        status = U_ZERO_ERROR;
-        collator.reset(ucol_open("", &status));
+    return std::clamp<qsizetype>(texts / textsPerSlice, 1, std::clamp(QThread::idealThreadCount(), 1, 8));
+}
+
+// The ASCII table of the locale's collator, read off it once per locale.
+std::optional<AsciiCollation> asciiCollation(const QString& locale)
+{
+    static std::mutex mutex;
+    static std::optional<QString> madeFor;
+    static std::optional<AsciiCollation> made;
+    std::lock_guard lock(mutex);
+    if (madeFor != locale) {
+        made = AsciiCollation::of(NaturalCollator::open(locale).get());
+        madeFor = locale;
     }
-    if (!collator)
-        return collator;
-    status = U_ZERO_ERROR;
-    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    // Tertiary: case and width only break ties of the levels above.
-    ucol_setStrength(collator.get(), UCOL_TERTIARY);
-    return collator;
+    return made;
 }
 
 // The keys of many texts in one block of memory: one allocation per doubling
@@ -66,38 +71,31 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// A text's key in an arena, with its first eight bytes as a number, so that most
-// comparisons decide without reaching the arena.
-struct KeyedText {
-    quint64 head = 0;
-    const uint8_t* key = nullptr;
+// A text's collation key, in an arena.
+struct Key {
+    const uint8_t* bytes = nullptr;
     std::size_t length = 0;
-    qsizetype index = 0;
 };
 
-bool keyLess(const KeyedText& a, const KeyedText& b)
+bool keyLess(const Key& a, const Key& b)
 {
-    // Keys shorter than eight bytes are padded with zeros, the least byte, so
-    // unequal heads order as the whole keys do.
-    if (a.head != b.head)
-        return a.head < b.head;
-    const int order = std::memcmp(a.key, b.key, std::min(a.length, b.length));
+    const int order = std::memcmp(a.bytes, b.bytes, std::min(a.length, b.length));
     return order < 0 || (order == 0 && a.length < b.length);
 }
 
 // The bytes two keys share at their start.
-std::size_t sharedLength(const KeyedText& a, const KeyedText& b)
+std::size_t sharedLength(const Key& a, const Key& b)
 {
     const std::size_t length = std::min(a.length, b.length);
-    return std::size_t(std::mismatch(a.key, a.key + length, b.key).first - a.key);
+    return std::size_t(std::mismatch(a.bytes, a.bytes + length, b.bytes).first - a.bytes);
 }
 
-// Keys of texts [begin, end) into `arena` and `out`, in text order. Returns the
+// The collator's keys of texts [begin, end) into `arena` and `keys`. Returns the
 // bytes every one of them shares with the first.
-std::size_t keyTexts(std::span<const QStringView> texts, qsizetype begin, qsizetype end, KeyArena& arena,
-                     std::span<KeyedText> out)
+std::size_t keyTexts(const QString& locale, std::span<const QStringView> texts, qsizetype begin, qsizetype end,
+                     KeyArena& arena, std::span<Key> keys)
 {
-    const Collator collator = openCollator();
+    const NaturalCollator::Pointer collator = NaturalCollator::open(locale);
     std::vector<std::size_t> offsets;
     offsets.reserve(std::size_t(end - begin + 1));
     // Keys run to about twice their text's length; four times and a little holds every one.
@@ -126,32 +124,88 @@ std::size_t keyTexts(std::span<const QStringView> texts, qsizetype begin, qsizet
     offsets.push_back(arena.used());
     std::size_t shared = std::numeric_limits<std::size_t>::max();
     for (qsizetype index = begin; index < end; ++index) {
-        const std::size_t slot = std::size_t(index - begin);
-        KeyedText& keyed = out[slot];
-        keyed.key = arena.at(offsets[slot]);
-        keyed.length = offsets[slot + 1] - offsets[slot];
-        keyed.index = index;
-        shared = std::min(shared, sharedLength(out.front(), keyed));
+        const std::size_t slot = std::size_t(index);
+        keys[slot] = Key{arena.at(offsets[slot - std::size_t(begin)]),
+                         offsets[slot - std::size_t(begin) + 1] - offsets[slot - std::size_t(begin)]};
+        shared = std::min(shared, sharedLength(keys[std::size_t(begin)], keys[slot]));
     }
     return shared;
 }
 
-// The keys of `out` without the first `shared` bytes, which all keys of every
-// slice share (lines that start alike, as indented code does, would otherwise
-// have one head and be told apart only in the arena), then sorted stably.
-void headAndSort(std::span<KeyedText> out, std::size_t shared, bool descending)
+// Items of the collator's keys, whose heads are their first eight bytes after
+// the `shared` bytes all keys share (lines that start alike, as indented code
+// does, would otherwise all have one head), keys shorter than that padded with
+// zeros, the least byte, so that unequal heads order as the whole keys do;
+// inverted when `descending`.
+HeadSort::TieLess itemsByCollator(const QString& locale, std::span<const QStringView> texts, bool descending,
+                                  std::span<HeadSort::Item> items, std::vector<Key>& keys, std::vector<KeyArena>& arenas)
 {
-    for (KeyedText& keyed : out) {
-        keyed.key += shared;
-        keyed.length -= shared;
-        keyed.head = 0;
-        for (std::size_t byte = 0; byte < 8; ++byte)
-            keyed.head = keyed.head << 8 | (byte < keyed.length ? keyed.key[byte] : 0);
+    const qsizetype count = qsizetype(texts.size());
+    const qsizetype slices = sliceCount(count);
+    keys.resize(std::size_t(count));
+    arenas.resize(std::size_t(slices));
+    const auto bound = [&](qsizetype slice) { return count * slice / slices; };
+    std::vector<std::size_t> sharedInSlice(std::size_t(slices), 0);
+    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
+        sharedInSlice[slice] = keyTexts(locale, texts, bound(qsizetype(slice)), bound(qsizetype(slice) + 1),
+                                        arenas[slice], keys);
+    });
+    // What every key shares: what each slice's keys share with their first,
+    // and what that first shares with the very first key.
+    std::size_t shared = count > 0 ? std::numeric_limits<std::size_t>::max() : 0;
+    for (qsizetype slice = 0; slice < slices && count > 0; ++slice) {
+        if (bound(slice) == bound(slice + 1))
+            continue;
+        shared = std::min({shared, sharedInSlice[std::size_t(slice)],
+                           sharedLength(keys.front(), keys[std::size_t(bound(slice))])});
     }
-    if (descending)
-        std::stable_sort(out.begin(), out.end(), [](const KeyedText& a, const KeyedText& b) { return keyLess(b, a); });
-    else
-        std::stable_sort(out.begin(), out.end(), keyLess);
+    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
+        for (qsizetype index = bound(qsizetype(slice)); index < bound(qsizetype(slice) + 1); ++index) {
+            Key& key = keys[std::size_t(index)];
+            key.bytes += shared;
+            key.length -= shared;
+            std::uint64_t head = 0;
+            for (std::size_t byte = 0; byte < 8; ++byte)
+                head = head << 8 | (byte < key.length ? key.bytes[byte] : 0);
+            items[std::size_t(index)] = HeadSort::Item{descending ? ~head : head, index};
+        }
+    });
+    return [&keys](qsizetype a, qsizetype b) { return keyLess(keys[std::size_t(a)], keys[std::size_t(b)]); };
+}
+
+// Items of the ASCII table's heads, when it covers every text: their heads are
+// taken after the start every text shares, cut where the order allows;
+// inverted when `descending`.
+bool itemsByAsciiTable(const AsciiCollation& table, std::span<const QStringView> texts, bool descending,
+                       std::span<HeadSort::Item> items, qsizetype& cut)
+{
+    const qsizetype count = qsizetype(texts.size());
+    const qsizetype slices = sliceCount(count);
+    const auto bound = [&](qsizetype slice) { return count * slice / slices; };
+    std::vector<char> covered(std::size_t(slices), 1);
+    std::vector<qsizetype> shared(std::size_t(slices), std::numeric_limits<qsizetype>::max());
+    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
+        for (qsizetype index = bound(qsizetype(slice)); index < bound(qsizetype(slice) + 1); ++index) {
+            const QStringView text = texts[std::size_t(index)];
+            if (!table.covers(text)) {
+                covered[slice] = 0;
+                return;
+            }
+            const QStringView first = texts.front().first(std::min(texts.front().size(), text.size()));
+            shared[slice] = std::min(shared[slice], qsizetype(std::mismatch(first.begin(), first.end(), text.begin()).first
+                                                              - first.begin()));
+        }
+    });
+    if (std::ranges::find(covered, 0) != covered.end())
+        return false;
+    cut = count > 0 ? AsciiCollation::cutBefore(texts.front(), std::ranges::min(shared)) : 0;
+    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
+        for (qsizetype index = bound(qsizetype(slice)); index < bound(qsizetype(slice) + 1); ++index) {
+            const std::uint64_t head = table.head(texts[std::size_t(index)].sliced(cut));
+            items[std::size_t(index)] = HeadSort::Item{descending ? ~head : head, index};
+        }
+    });
+    return true;
 }
 
 QByteArray keyOf(const UCollator* collator, const QString& text)
@@ -175,64 +229,44 @@ QByteArray keyOf(const UCollator* collator, const QString& text)
 
 std::vector<qsizetype> NaturalOrder::stableOrder(std::span<const QStringView> texts, bool descending)
 {
-    // Slices of at least this many texts, at most one per core: below it the
-    // threads cost more than they save.
-    constexpr qsizetype sliceTexts = 16384;
+    const QString locale = QLocale().name();
     const qsizetype count = qsizetype(texts.size());
-    const qsizetype slices = std::clamp<qsizetype>(count / sliceTexts, 1, std::clamp(QThread::idealThreadCount(), 1, 8));
-    std::vector<KeyedText> keyed(static_cast<std::size_t>(count));
-    std::vector<KeyArena> arenas(static_cast<std::size_t>(slices));
-    const auto bound = [&](qsizetype slice) { return count * slice / slices; };
-    const auto slice = [&](std::size_t index) {
-        const qsizetype begin = bound(qsizetype(index));
-        return std::span(keyed).subspan(std::size_t(begin), std::size_t(bound(qsizetype(index) + 1) - begin));
-    };
-    std::vector<std::size_t> sharedInSlice(std::size_t(slices), 0);
-    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t index) {
-        sharedInSlice[index] = keyTexts(texts, bound(qsizetype(index)), bound(qsizetype(index) + 1), arenas[index],
-                                        slice(index));
+    // Written by the threads that fill it, so that its pages are first touched on every core.
+    const auto buffer = std::make_unique_for_overwrite<HeadSort::Item[]>(std::size_t(count));
+    const std::span items(buffer.get(), std::size_t(count));
+    // Texts of ASCII characters alone, most lines of code and tables, are
+    // ordered by a table read off the collator; the others by its keys.
+    std::vector<Key> keys;
+    std::vector<KeyArena> arenas;
+    HeadSort::TieLess tieLess;
+    qsizetype cut = 0;
+    const std::optional<AsciiCollation> table = asciiCollation(locale);
+    if (table && itemsByAsciiTable(*table, texts, descending, items, cut)) {
+        tieLess = [&](qsizetype a, qsizetype b) {
+            return table->compare(texts[std::size_t(a)].sliced(cut), texts[std::size_t(b)].sliced(cut)) < 0;
+        };
+    } else {
+        tieLess = itemsByCollator(locale, texts, descending, items, keys, arenas);
+    }
+    // Descending, the heads are inverted and ties asked the other way round;
+    // equal texts keep their order here too: descending is not ascending reversed.
+    if (descending)
+        HeadSort::stableSort(items, [&](qsizetype a, qsizetype b) { return tieLess(b, a); });
+    else
+        HeadSort::stableSort(items, tieLess);
+
+    std::vector<qsizetype> order(static_cast<std::size_t>(count));
+    const qsizetype slices = sliceCount(count);
+    Platform::Dispatch::concurrentPerform(std::size_t(slices), [&](std::size_t slice) {
+        for (qsizetype at = count * qsizetype(slice) / slices; at < count * qsizetype(slice + 1) / slices; ++at)
+            order[std::size_t(at)] = items[std::size_t(at)].index;
     });
-    // What every key shares: what each slice's keys share with their first,
-    // and what that first shares with the very first key.
-    std::size_t shared = count > 0 ? std::numeric_limits<std::size_t>::max() : 0;
-    for (std::size_t index = 0; index < std::size_t(slices) && count > 0; ++index) {
-        if (slice(index).empty())
-            continue;
-        shared = std::min({shared, sharedInSlice[index], sharedLength(keyed.front(), slice(index).front())});
-    }
-    Platform::Dispatch::concurrentPerform(std::size_t(slices),
-                                          [&](std::size_t index) { headAndSort(slice(index), shared, descending); });
-
-    // Sorted slices merged pairwise, the earlier slice first, so that equal keys
-    // keep their order; each round's merges run side by side.
-    std::vector<KeyedText> merged(keyed.size());
-    for (qsizetype width = 1; width < slices; width *= 2) {
-        const qsizetype pairs = (slices + 2 * width - 1) / (2 * width);
-        Platform::Dispatch::concurrentPerform(std::size_t(pairs), [&](std::size_t pair) {
-            const qsizetype first = qsizetype(pair) * 2 * width;
-            const auto at = [&](qsizetype slice) { return std::size_t(bound(std::min(slice, slices))); };
-            const auto begin = keyed.begin() + qsizetype(at(first));
-            const auto middle = keyed.begin() + qsizetype(at(first + width));
-            const auto end = keyed.begin() + qsizetype(at(first + 2 * width));
-            const auto out = merged.begin() + qsizetype(at(first));
-            if (descending)
-                std::merge(begin, middle, middle, end, out, [](const KeyedText& a, const KeyedText& b) { return keyLess(b, a); });
-            else
-                std::merge(begin, middle, middle, end, out, keyLess);
-        });
-        keyed.swap(merged);
-    }
-
-    std::vector<qsizetype> order;
-    order.reserve(keyed.size());
-    for (const KeyedText& text : keyed)
-        order.push_back(text.index);
     return order;
 }
 
 std::vector<QByteArray> NaturalOrder::sortKeys(const QStringList& texts)
 {
-    const Collator collator = openCollator();
+    const NaturalCollator::Pointer collator = NaturalCollator::open(QLocale().name());
     std::vector<QByteArray> keys;
     keys.reserve(std::size_t(texts.size()));
     for (const QString& text : texts)
@@ -242,5 +276,5 @@ std::vector<QByteArray> NaturalOrder::sortKeys(const QStringList& texts)
 
 QByteArray NaturalOrder::sortKey(const QString& text)
 {
-    return keyOf(openCollator().get(), text);
+    return keyOf(NaturalCollator::open(QLocale().name()).get(), text);
 }

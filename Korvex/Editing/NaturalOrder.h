@@ -16,7 +16,8 @@ namespace NaturalOrder {
 
 // The indices of `texts` in their order, first to last; texts the order finds
 // equal keep their order, also descending (which is therefore not the reverse
-// of ascending). Each text's key is computed once, many texts on several threads.
+// of ascending). Many texts are ordered on several threads, and a list of ASCII
+// texts alone without the collator's keys, in the same order.
 std::vector<qsizetype> stableOrder(std::span<const QStringView> texts, bool descending = false);
 
 // One key per text; comparing two keys bytewise orders their texts.

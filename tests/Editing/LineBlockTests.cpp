@@ -125,10 +125,15 @@ TEST_F(LineBlockTest, ALargeBlockSortsAsOneStableSortByKeyWould)
     // order finds equal (leading zeros, composed and decomposed forms) and many
     // that differ only in case, each tagged so that a change of their order shows;
     // then the same lines all behind one indentation, whose keys share their start.
-    for (const QString& indent : {QString(), u(u"    item_")}) {
+    // Lines of ASCII characters alone are ordered by a table read off the collator,
+    // the others by its keys: both kinds of block.
+    const QStringList unicodeForms = {u(u"caf\u00e9"), u(u"cafe\u0301"), u(u"Caf\u00e9"), u(u"file"),
+                                      u(u"File"), u(u"FILE"), u(u"")};
+    const QStringList asciiForms = {u(u"cafe"), u(u"caf-e"), u(u"Cafe"), u(u"file"), u(u"File"), u(u"FILE"), u(u"")};
+    for (const auto& [indent, forms] : {std::pair{QString(), unicodeForms}, std::pair{u(u"    item_"), unicodeForms},
+                                        std::pair{QString(), asciiForms}, std::pair{u(u"    item_"), asciiForms},
+                                        std::pair{u(u"    item_12"), asciiForms}}) {
         QStringList lines;
-        const QString forms[] = {u(u"caf\u00e9"), u(u"cafe\u0301"), u(u"Caf\u00e9"), u(u"file"),
-                                 u(u"File"), u(u"FILE"), u(u"")};
         for (int i = 0; i < 120000; ++i) {
             const int number = (i * 7919) % 211;
             const QString zeros = QString(i % 3, u'0');
