@@ -51,6 +51,16 @@ std::optional<Platform::TextRange> LSPDecodingText::range(const QJsonValue& valu
     return Platform::TextRange::fromBounds(startOffset, endOffset);
 }
 
+std::optional<qsizetype> LSPDecodingText::offset(const LSPPosition& position) const
+{
+    if (position.line < 0 || position.line >= lineCount() || position.character < 0)
+        return std::nullopt;
+    qint64 sum = 0;
+    if (__builtin_add_overflow(lineStart(position.line), position.character, &sum) || sum > length())
+        return std::nullopt;
+    return static_cast<qsizetype>(sum);
+}
+
 LSPLocation LSPDecodingText::location(const QUrl& url, const QJsonValue& span, const QUrl& documentURL) const
 {
     LSPLocation location;

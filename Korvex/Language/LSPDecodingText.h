@@ -20,6 +20,10 @@ public:
     // bounded by their line, the start is clamped into the text and the end
     // between the start and the text's end; never inverted.
     std::optional<Platform::TextRange> range(const QJsonValue& value) const;
+    // The offset of a protocol position, with the rules of
+    // WorkspaceEditApplier::offset (a character past its line's end runs on into
+    // the following lines; none past the text's end), without rescanning the text.
+    std::optional<qsizetype> offset(const LSPPosition& position) const;
     // A location in `url`: placed in the text only when `url` is the document's.
     LSPLocation location(const QUrl& url, const QJsonValue& span, const QUrl& documentURL) const;
 

@@ -287,3 +287,86 @@ TEST(LSPDecoding, ActionsLensesAndHints)
     EXPECT_TRUE(hints[0].paddingLeft);
     EXPECT_FALSE(hints[0].paddingRight);
 }
+
+// Every hint of an answer is placed through one line index of the text (the
+// string's, built once, or the rope's); the offsets must be the ones the
+// position-by-position conversion gives, rules at the ends included.
+TEST(LSPDecoding, InlayHintOffsetsMatchThePerPositionConversion)
+{
+    // CRLF line ends, a surrogate pair (two units) and an empty last line.
+    const QString small = QStringLiteral("a\r\n\U0001F600b\r\n\ncd\n");  // lines start at 0, 3, 8, 9, 12
+    struct Case {
+        LSPPosition position;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0},
+        {{0, 1}, 1},            // before the CR
+        {{0, 2}, 2},            // between CR and LF
+        {{0, 3}, 3},            // past the line's end: runs on into the next line
+        {{1, 1}, 4},            // between the halves of the pair
+        {{1, 2}, 5},
+        {{1, 4}, 7},
+        {{2, 0}, 8},            // an empty line
+        {{3, 2}, 11},
+        {{4, 0}, 12},           // the empty last line is the text's end
+        {{4, 1}, std::nullopt}, // past the text's end
+        {{3, 9}, std::nullopt},
+        {{5, 0}, std::nullopt}, // a line past the last
+        {{-1, 0}, std::nullopt},
+        {{0, -1}, std::nullopt},
+        {{2, std::numeric_limits<qint64>::max()}, std::nullopt},
+    };
+    QString answer = QStringLiteral("[");
+    for (const Case& c : cases)
+        answer += QStringLiteral(R"({"position":{"line":%1,"character":%2},"label":"h"},)")
+                      .arg(c.position.line)
+                      .arg(c.position.character);
+    answer.chop(1);
+    answer += u']';
+    const Platform::TextRope smallRope(small);
+    for (const auto& hints : {LanguageServerClient::decodeInlayHints(js(answer), small),
+                              LanguageServerClient::decodeInlayHints(js(answer), smallRope)}) {
+        qsizetype next = 0;
+        for (const Case& c : cases) {
+            EXPECT_EQ(WorkspaceEditApplier::offset(c.position, small), c.expected)
+                << c.position.line << ":" << c.position.character;
+            if (!c.expected)
+                continue;
+            ASSERT_LT(next, hints.size());
+            EXPECT_EQ(hints[next].position.line, c.position.line);
+            EXPECT_EQ(hints[next].offset, *c.expected) << c.position.line << ":" << c.position.character;
+            ++next;
+        }
+        EXPECT_EQ(next, hints.size());
+    }
+
+    // A text long enough that the rope holds it in many chunks, each line placed
+    // at its start, inside a pair, and past its end.
+    QString large;
+    for (int line = 0; line < 4000; ++line)
+        large += line % 3 == 0 ? QStringLiteral("x\U0001F600y\r\n") : QStringLiteral("int v%1;\n").arg(line);
+    QString many = QStringLiteral("[");
+    QList<LSPPosition> positions;
+    for (int line = 0; line <= 4001; line += 7) {
+        for (qint64 character : {0, 2, 12}) {
+            positions.append({line, character});
+            many += QStringLiteral(R"({"position":{"line":%1,"character":%2},"label":"h"},)").arg(line).arg(character);
+        }
+    }
+    many.chop(1);
+    many += u']';
+    QList<qsizetype> expected;
+    for (const LSPPosition& position : positions) {
+        if (const auto offset = WorkspaceEditApplier::offset(position, large))
+            expected.append(*offset);
+    }
+    const auto offsetsOf = [](const QList<LSPInlayHint>& hints) {
+        QList<qsizetype> offsets;
+        for (const LSPInlayHint& hint : hints)
+            offsets.append(hint.offset);
+        return offsets;
+    };
+    EXPECT_EQ(offsetsOf(LanguageServerClient::decodeInlayHints(js(many), large)), expected);
+    EXPECT_EQ(offsetsOf(LanguageServerClient::decodeInlayHints(js(many), Platform::TextRope(large))), expected);
+}
