@@ -28,12 +28,13 @@ TEST(LSPDecoding, RangesAreValidatedAndClamped)
     };
     const Case cases[] = {
         {range(0, 1, 1, 1), TextRange{1, 3}},
-        {range(0, 5, 1, 2), TextRange{5, 0}},       // start past its line lands on the next
+        {range(0, 5, 1, 2), TextRange{2, 3}},       // a start past its line stands for the line's end
         {range(2, 0, 2, 0), TextRange{6, 0}},       // the empty last line exists
         {range(-1, 0, 0, 0), std::nullopt},
         {range(0, 0, 3, 0), std::nullopt},          // no such line
         {range(1, 2, 0, 0), TextRange{5, 0}},       // ends before it starts: empty at the start
-        {range(1, 50, 1, 60), TextRange{6, 0}},     // clamped to the text
+        {range(1, 50, 1, 60), TextRange{5, 0}},     // both past the line: at its end, not on the next
+        {range(0, 1, 0, 9), TextRange{1, 1}},
         {range(0, -4, 0, 1), TextRange{0, 1}},
         {QStringLiteral(R"({"start":{"line":0,"character":0}})"), std::nullopt},
         {QStringLiteral(R"({"start":{"line":0.5,"character":0},"end":{"line":0,"character":0}})"), std::nullopt},
@@ -302,20 +303,20 @@ TEST(LSPDecoding, InlayHintOffsetsMatchThePerPositionConversion)
     const Case cases[] = {
         {{0, 0}, 0},
         {{0, 1}, 1},            // before the CR
-        {{0, 2}, 2},            // between CR and LF
-        {{0, 3}, 3},            // past the line's end: runs on into the next line
+        {{0, 2}, 1},            // past the line's end: the end, before the CR LF
+        {{0, 3}, 1},
         {{1, 1}, 4},            // between the halves of the pair
         {{1, 2}, 5},
-        {{1, 4}, 7},
+        {{1, 4}, 6},
         {{2, 0}, 8},            // an empty line
         {{3, 2}, 11},
         {{4, 0}, 12},           // the empty last line is the text's end
-        {{4, 1}, std::nullopt}, // past the text's end
-        {{3, 9}, std::nullopt},
+        {{4, 1}, 12},           // past the text's end: the end
+        {{3, 9}, 11},
         {{5, 0}, std::nullopt}, // a line past the last
         {{-1, 0}, std::nullopt},
         {{0, -1}, std::nullopt},
-        {{2, std::numeric_limits<qint64>::max()}, std::nullopt},
+        {{2, std::numeric_limits<qint64>::max()}, 8},
     };
     QString answer = QStringLiteral("[");
     for (const Case& c : cases)
