@@ -394,17 +394,17 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
         const auto parse = Platform::Dispatch::makeWorkItem(
             [self, snapshot = storage->snapshot(), key, sessionID, generation, firstPiece] {
                 if (firstPiece && !firstPiece->isEmpty()) {
-                    std::vector<TreeSitterToken> piece = TreeSitterHighlighter::shared().highlight(
-                        snapshot.substring(*firstPiece), key, std::nullopt, treeSitterTokenLimit);
-                    for (TreeSitterToken& token : piece)
-                        token.range.location += firstPiece->location;
+                    TreeSitterTokenList piece;
+                    piece.append({std::make_shared<const std::vector<TreeSitterToken>>(TreeSitterHighlighter::shared().highlight(
+                                      snapshot.substring(*firstPiece), key, std::nullopt, treeSitterTokenLimit)),
+                                  std::size_t(treeSitterTokenLimit), firstPiece->location, *firstPiece});
                     Platform::Dispatch::mainAsync([self, piece = std::move(piece), generation]() mutable {
                         if (self)
                             self->firstPieceArrived(std::move(piece), generation);
                     });
                 }
                 Platform::TextRange changed;
-                std::vector<TreeSitterToken> tokens = TreeSitterHighlighter::shared().highlight(
+                TreeSitterTokenList tokens = TreeSitterHighlighter::shared().tokenList(
                     snapshot.text(), key, sessionID, treeSitterTokenLimit, &changed);
                 Platform::Dispatch::mainAsync([self, tokens = std::move(tokens), generation, changed]() mutable {
                     if (self)
@@ -421,7 +421,7 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
     Platform::Dispatch::mainAsyncAfter(parsedBefore ? treeSitterDelay : 0, start);
 }
 
-void EditorHighlightFeature::treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation,
+void EditorHighlightFeature::treeSitterResultArrived(TreeSitterTokenList tokens, qint64 generation,
                                                      Platform::TextRange changed)
 {
     m_treeSitterParsing = false;
@@ -464,7 +464,7 @@ bool EditorHighlightFeature::deferStaleResult(qint64 generation, Platform::TextR
     return true;
 }
 
-void EditorHighlightFeature::firstPieceArrived(std::vector<TreeSitterToken> tokens, qint64 generation)
+void EditorHighlightFeature::firstPieceArrived(TreeSitterTokenList tokens, qint64 generation)
 {
     // Only until the whole parse is back, and only on the text it read.
     if (!textView() || !m_treeSitterParsing || generation != m_treeSitterGeneration || shownTextIdentity() != m_treeSitterText)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
-#include <Korvex/Highlighting/TreeSitterToken.h>
+#include <Korvex/Highlighting/TreeSitterTokenList.h>
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Text/Storage/TextChange.h>
@@ -59,7 +59,8 @@ public:
     // The tree-sitter layer's key: the file's extension (even empty), else the untitled name's.
     QString treeSitterLanguageKey() const;
 
-    const std::vector<TreeSitterToken>& treeSitterTokens() const { return m_treeSitterTokens; }
+    // Every token of the tree-sitter layer, in order (a copy).
+    std::vector<TreeSitterToken> treeSitterTokens() const { return m_treeSitterTokens.flattened(); }
     bool isTreeSitterParsing() const { return m_treeSitterParsing; }
     int syntaxPassesPaintedForTesting() const { return m_syntaxPassesPainted; }
     // Of those, the passes over the whole text.
@@ -93,18 +94,18 @@ private:
     void scheduleSyntaxPass();
     void startSyntaxPass();
     void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);
-    void treeSitterResultArrived(std::vector<TreeSitterToken> tokens, qint64 generation, Platform::TextRange changed);
+    void treeSitterResultArrived(TreeSitterTokenList tokens, qint64 generation, Platform::TextRange changed);
     // A result that came back after further edits: what it changed is left for
     // the next result to paint, when the edits since its text are all known.
     bool deferStaleResult(qint64 generation, Platform::TextRange changed);
-    void firstPieceArrived(std::vector<TreeSitterToken> tokens, qint64 generation);
+    void firstPieceArrived(TreeSitterTokenList tokens, qint64 generation);
     // Over `changed` alone (the whole layer when none).
     void paintTreeSitterTokens(std::optional<Platform::TextRange> changed);
 
     EditorViewController& m_editor;
     Platform::Dispatch::WorkItemPtr m_highlightWorkItem;
     Platform::Dispatch::WorkItemPtr m_treeSitterWorkItem;
-    std::vector<TreeSitterToken> m_treeSitterTokens;
+    TreeSitterTokenList m_treeSitterTokens;
     qint64 m_treeSitterGeneration = 0;
     qint64 m_syntaxGeneration = 0;
     bool m_treeSitterParsing = false;

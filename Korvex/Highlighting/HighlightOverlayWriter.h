@@ -90,8 +90,15 @@ template <typename View>
 std::optional<Platform::TextRange> replaceLayerChanges(View& view, int layer, std::vector<Platform::Overlay> overlays)
 {
     const std::vector<Platform::Overlay> before = view.overlays(layer);
-    view.replaceOverlays(layer, Platform::TextRange::none(), std::move(overlays));
-    return differingSpan(before, view.overlays(layer));
+    const std::optional<Platform::TextRange> span = differingSpan(before, overlays);
+    if (!span)
+        return std::nullopt;
+    // The runs both lists share before and after the span lie outside it and
+    // stay as they are: only the span is replaced, with the runs of `overlays`
+    // inside it. A layer of a whole file's tokens is not rebuilt for a few.
+    std::erase_if(overlays, [&](const Platform::Overlay& overlay) { return !span->contains(overlay.range); });
+    view.replaceOverlays(layer, *span, std::move(overlays));
+    return span;
 }
 
 } // namespace HighlightOverlayWriter

@@ -191,21 +191,38 @@ std::optional<QColor> TreeSitterHighlighter::color(const QString& token, const T
     return ThemeColor::fromHex(ThemeColor::hexFor(colors, key));
 }
 
-ColorRuns TreeSitterHighlighter::colorRuns(const std::vector<TreeSitterToken>& tokens, qsizetype textLength,
-                                           Platform::TextRange window, const ThemeColors& colors)
+namespace {
+
+// The runs of the tokens `forEach` visits, in order.
+template<typename ForEach>
+ColorRuns runsOf(ForEach&& forEach, qsizetype textLength, Platform::TextRange window, const ThemeColors& colors)
 {
     ColorRuns runs;
     QHash<QString, std::optional<QColor>> byToken;
-    for (const TreeSitterToken& token : tokens) {
+    forEach([&](const TreeSitterToken& token) {
         if (token.range.end() > textLength || !token.range.intersects(window))
-            continue;
+            return;
         auto it = byToken.find(token.token);
         if (it == byToken.end())
-            it = byToken.insert(token.token, color(token.token, colors));
+            it = byToken.insert(token.token, TreeSitterHighlighter::color(token.token, colors));
         if (*it)
             runs.push_back({token.range, **it});
-    }
+    });
     return runs;
+}
+
+} // namespace
+
+ColorRuns TreeSitterHighlighter::colorRuns(const std::vector<TreeSitterToken>& tokens, qsizetype textLength,
+                                           Platform::TextRange window, const ThemeColors& colors)
+{
+    return runsOf([&](auto&& visit) { std::ranges::for_each(tokens, visit); }, textLength, window, colors);
+}
+
+ColorRuns TreeSitterHighlighter::colorRuns(const TreeSitterTokenList& tokens, qsizetype textLength,
+                                           Platform::TextRange window, const ThemeColors& colors)
+{
+    return runsOf([&](auto&& visit) { tokens.forEachNear(window, visit); }, textLength, window, colors);
 }
 
 namespace {
@@ -785,6 +802,13 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
                                                               const std::optional<QString>& sessionID, qsizetype limit,
                                                               Platform::TextRange* changed)
 {
+    return tokenList(text, extension, sessionID, limit, changed).flattened();
+}
+
+TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const QString& extension,
+                                                     const std::optional<QString>& sessionID, qsizetype limit,
+                                                     Platform::TextRange* changed)
+{
     limit = std::max<qsizetype>(limit, 0);
     Platform::TextRange requeried{0, text.size()};
     if (changed)
@@ -793,7 +817,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     const auto id = languageID(extension);
     const TSLanguage* grammar = language(extension);
     if (!id || !grammar)
-        return result;
+        return TreeSitterTokenList(std::move(result));
     EarlierText earlier;
     if (const auto regions = regionStarts(text, *id, sessionID, earlier))
         return highlightRegions(text, *regions, grammar, *id, sessionID, limit, changed, &earlier);
@@ -814,7 +838,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
     std::optional<Reuse> reuse;
     if (!sessionID) {
         if (!ensureParser())
-            return result;
+            return TreeSitterTokenList(std::move(result));
         tree = parse(parser.get(), text);
     } else {
         std::lock_guard lock(m_sessionLock);
@@ -856,11 +880,11 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
             tree.reset(ts_tree_copy(existing->tree.get()));
         } else {
             if (!ensureParser())
-                return result;
+                return TreeSitterTokenList(std::move(result));
             Tree parsed = parse(parser.get(), text);
             ++m_sessionParses;
             if (!parsed)
-                return result;
+                return TreeSitterTokenList(std::move(result));
             tree.reset(ts_tree_copy(parsed.get()));
             auto session = std::make_shared<Session>();
             session->parser = std::move(parser);
@@ -872,7 +896,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
         }
     }
     if (!tree || ts_node_is_null(ts_tree_root_node(tree.get())))
-        return result;
+        return TreeSitterTokenList(std::move(result));
 
     std::optional<Stages> stages;
     if (previous && reuse) {
@@ -906,7 +930,7 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
         *changed = embedded.empty() && static_cast<qsizetype>(result.size()) < limit ? requeried
                                                                                       : Platform::TextRange{0, text.size()};
     result.insert(result.end(), embedded.begin(), embedded.end());
-    return result;
+    return TreeSitterTokenList(std::move(result));
 }
 
 // ---- embedded code

@@ -3,6 +3,7 @@
 #include "ColorRun.h"
 #include "ThemeColors.h"
 #include "TreeSitterToken.h"
+#include "TreeSitterTokenList.h"
 
 #include <QHash>
 #include <QSet>
@@ -51,6 +52,10 @@ public:
     std::vector<TreeSitterToken> highlight(const QString& text, const QString& extension,
                                            const std::optional<QString>& sessionID, qsizetype limit,
                                            Platform::TextRange* changed = nullptr);
+    // The same tokens as pieces shared with the session: after an edit of a
+    // text cut into regions, only the re-queried regions' tokens are new.
+    TreeSitterTokenList tokenList(const QString& text, const QString& extension, const std::optional<QString>& sessionID,
+                                  qsizetype limit, Platform::TextRange* changed = nullptr);
     // Forgets a session; waits for a running parse of any session.
     void clearSession(const QString& sessionID);
 
@@ -65,6 +70,8 @@ public:
     // over its whole range; tokens without a colour are left out.
     static ColorRuns colorRuns(const std::vector<TreeSitterToken>& tokens, qsizetype textLength,
                                Platform::TextRange window, const ThemeColors& colors);
+    static ColorRuns colorRuns(const TreeSitterTokenList& tokens, qsizetype textLength, Platform::TextRange window,
+                               const ThemeColors& colors);
 
     // ---- languages
     static std::optional<QString> languageID(const QString& extension);
@@ -170,11 +177,10 @@ private:
     // region by region, each region's locals before its highlights. `earlier`:
     // the session's text the starts were found from and the edit from it, when
     // known (found again when the session moved on meanwhile).
-    std::vector<TreeSitterToken> highlightRegions(const QString& text, const std::vector<qsizetype>& starts,
-                                                  const TSLanguage* grammar,
-                                                  const QString& languageID, const std::optional<QString>& sessionID,
-                                                  qsizetype limit, Platform::TextRange* changed,
-                                                  const EarlierText* earlier);
+    TreeSitterTokenList highlightRegions(const QString& text, const std::vector<qsizetype>& starts,
+                                         const TSLanguage* grammar, const QString& languageID,
+                                         const std::optional<QString>& sessionID, qsizetype limit,
+                                         Platform::TextRange* changed, const EarlierText* earlier);
     // The starts of `text` when it is cut into regions; a session cut into
     // regions lends its starts and text, so that only the lines around the edit
     // since are read again, and `earlier` receives them.

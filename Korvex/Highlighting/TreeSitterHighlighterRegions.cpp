@@ -60,15 +60,12 @@ std::optional<std::vector<qsizetype>> TreeSitterHighlighter::regionStarts(const 
     return TopLevelRegions::cut(languageID, text, &from);
 }
 
-std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QString& text,
-                                                                     const std::vector<qsizetype>& starts,
-                                                                     const TSLanguage* grammar,
-                                                                     const QString& languageID,
-                                                                     const std::optional<QString>& sessionID,
-                                                                     qsizetype limit, TextRange* changed,
-                                                                     const EarlierText* earlier)
+TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text, const std::vector<qsizetype>& starts,
+                                                            const TSLanguage* grammar, const QString& languageID,
+                                                            const std::optional<QString>& sessionID, qsizetype limit,
+                                                            TextRange* changed, const EarlierText* earlier)
 {
-    std::vector<TreeSitterToken> result;
+    TreeSitterTokenList result;
     std::vector<Piece> pieces(starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
         pieces[i].start = starts[i];
@@ -217,10 +214,9 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
     bool truncated = false;
     bool reused = false;
     std::optional<TextRange> requeried = edited;
-    // Each piece's share of the limit first, then one copy into a list sized
-    // once: growing a list of 200,000 tokens moves it to fresh pages again and again.
+    // Each piece's share of the limit; the result shares each region's tokens
+    // instead of copying every token of the text after every edit.
     std::vector<qsizetype> taken(pieces.size(), 0);
-    qsizetype total = 0;
     // Regions to query are queried a batch at a time on every free core, in
     // order, so that little is queried past the limit.
     size_t queriedUpTo = 0;
@@ -256,17 +252,13 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightRegions(const QStri
         }
         taken[i] = std::min<qsizetype>(room, static_cast<qsizetype>(piece.tokens->size()));
         room -= taken[i];
-        total += taken[i];
         if (taken[i] < static_cast<qsizetype>(piece.tokens->size()))
             truncated = true;
     }
-    result.reserve(static_cast<size_t>(total));
     for (size_t i = 0; i < pieces.size(); ++i) {
-        if (taken[i] == 0)
-            continue;
-        const qsizetype start = pieces[i].start;
-        for (auto token = pieces[i].tokens->begin(), end = token + taken[i]; token != end; ++token)
-            result.push_back({{token->range.location + start, token->range.length}, token->token});
+        if (taken[i] > 0)
+            result.append({pieces[i].tokens, static_cast<size_t>(taken[i]), pieces[i].start,
+                           TextRange{pieces[i].start, pieces[i].length}});
     }
     if (reused)
         ++m_reusedResults;

@@ -18,6 +18,21 @@ qint64 LSPDecodingText::lineStart(qint64 line) const
     return m_rope ? m_rope->offsetAfterLineBreak(line) : stringLineStarts()[line];
 }
 
+qint64 LSPDecodingText::lineEnd(qint64 line) const
+{
+    if (line + 1 >= lineCount())
+        return length();
+    const qint64 lineFeed = lineStart(line + 1) - 1;
+    const auto at = [this](qint64 offset) { return m_rope ? m_rope->at(offset) : m_text->at(offset); };
+    return lineFeed > lineStart(line) && at(lineFeed - 1) == u'\r' ? lineFeed - 1 : lineFeed;
+}
+
+qint64 LSPDecodingText::place(const LSPPosition& position) const
+{
+    const qint64 start = lineStart(position.line);
+    return start + std::clamp<qint64>(position.character, 0, lineEnd(position.line) - start);
+}
+
 const QList<qsizetype>& LSPDecodingText::stringLineStarts() const
 {
     if (!m_lineStarts)
@@ -39,16 +54,16 @@ std::optional<Platform::TextRange> LSPDecodingText::range(const QJsonValue& valu
     if (!lineExists(start->line) || !lineExists(end->line))
         return std::nullopt;
     const qint64 length = this->length();
-    // A sum past what 64 bits hold lies beyond the text's end.
-    const auto place = [&](const LSPPosition& position) {
-        qint64 sum = 0;
-        if (__builtin_add_overflow(lineStart(position.line), position.character, &sum))
-            return position.character < 0 ? qint64(0) : length;
-        return sum;
-    };
     const qint64 startOffset = std::clamp<qint64>(place(*start), 0, length);
     const qint64 endOffset = std::clamp<qint64>(place(*end), startOffset, length);
     return Platform::TextRange::fromBounds(startOffset, endOffset);
+}
+
+std::optional<qsizetype> LSPDecodingText::offset(const LSPPosition& position) const
+{
+    if (position.line < 0 || position.line >= lineCount() || position.character < 0)
+        return std::nullopt;
+    return static_cast<qsizetype>(place(position));
 }
 
 LSPLocation LSPDecodingText::location(const QUrl& url, const QJsonValue& span, const QUrl& documentURL) const

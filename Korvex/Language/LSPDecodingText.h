@@ -16,10 +16,14 @@ public:
     // Only for a text given as a string.
     const QString& text() const { return *m_text; }
 
-    // A protocol range placed in the text: lines must exist, characters are not
-    // bounded by their line, the start is clamped into the text and the end
-    // between the start and the text's end; never inverted.
+    // A protocol range placed in the text: lines must exist, characters are
+    // bounded by their line (one past its end stands for the end, before its
+    // CR LF or LF), the end is kept at or after the start; never inverted.
     std::optional<Platform::TextRange> range(const QJsonValue& value) const;
+    // The offset of a protocol position, with the rules of
+    // WorkspaceEditApplier::offset (a character past its line's end stands for
+    // that end), without rescanning the text.
+    std::optional<qsizetype> offset(const LSPPosition& position) const;
     // A location in `url`: placed in the text only when `url` is the document's.
     LSPLocation location(const QUrl& url, const QJsonValue& span, const QUrl& documentURL) const;
 
@@ -27,6 +31,10 @@ private:
     qint64 length() const;
     qint64 lineCount() const;
     qint64 lineStart(qint64 line) const;
+    // Where the line's text ends: before its line break, a CR LF counted whole.
+    qint64 lineEnd(qint64 line) const;
+    // The offset of a position on an existing line, its character bounded by the line.
+    qint64 place(const LSPPosition& position) const;
     const QList<qsizetype>& stringLineStarts() const;
 
     const QString* m_text = nullptr;

@@ -20,7 +20,9 @@
 
 struct LSPPosition {
     qint64 line = 0;
-    qint64 character = 0;  // not bounded by the line's length
+    qint64 character = 0;  // past the line's end stands for the line's end
+
+    friend bool operator==(const LSPPosition&, const LSPPosition&) = default;
 };
 
 struct LSPLocation {
@@ -109,6 +111,8 @@ struct LSPInlayHint {
     std::optional<qint64> kind;
     bool paddingLeft = false;
     bool paddingRight = false;
+
+    friend bool operator==(const LSPInlayHint&, const LSPInlayHint&) = default;
 };
 
 struct LSPDocumentSymbol {

@@ -161,6 +161,9 @@ public:
     static QList<LSPCodeLens> decodeCodeLenses(const QJsonValue& value, const QString& text);
     static std::optional<LSPCodeLens> decodeCodeLens(const QJsonObject& object, const QString& text);
     static QList<LSPInlayHint> decodeInlayHints(const QJsonValue& value, const QString& text);
+    // The same against the client's rope, whose line index places every hint
+    // without a copy of the text.
+    static QList<LSPInlayHint> decodeInlayHints(const QJsonValue& value, const Platform::TextRope& text);
     // Diagnostics a server publishes for the document. They come after every
     // change, so their ranges are placed through the rope's line index rather
     // than a copy of the whole text.

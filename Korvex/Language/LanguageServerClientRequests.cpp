@@ -103,7 +103,7 @@ void LanguageServerClient::requestInlayHints(Platform::TextRange at, std::functi
                                                           : QStringLiteral("clangd/inlayHints"),
             {{textDocumentKey, documentIdentifier()}, {QStringLiteral("range"), range(at)}},
             [this, completion = std::move(completion)](const QJsonValue& result) {
-                completion(decodeInlayHints(result, m_currentText.toString()));
+                completion(decodeInlayHints(result, m_currentText));
             });
 }
 

@@ -54,7 +54,7 @@ std::optional<LSPDocumentSymbol> decodeSymbol(const QJsonObject& object, const L
     symbol.selectionRange = text.range(selectionSpan).value_or(symbol.range);
     if (symbol.selectionRange.isEmpty()) {
         const auto start = LanguageServerClient::decodePosition(selectionSpan.toObject().value(u"start"));
-        const auto offset = start ? WorkspaceEditApplier::offset(*start, text.text()) : std::nullopt;
+        const auto offset = start ? text.offset(*start) : std::nullopt;
         if (offset)
             symbol.selectionRange = WorkspaceEditApplier::wordRange(*offset, text.text());
     }
@@ -221,11 +221,15 @@ std::optional<LSPCodeLens> LanguageServerClient::decodeCodeLens(const QJsonObjec
     return decodeLens(object, LSPDecodingText(text));
 }
 
-QList<LSPInlayHint> LanguageServerClient::decodeInlayHints(const QJsonValue& value, const QString& text)
+namespace {
+
+// One decoding text for the whole answer: its line index is built (or looked up
+// in the rope) once, however many hints the answer holds.
+QList<LSPInlayHint> decodeHints(const QJsonValue& value, const LSPDecodingText& text)
 {
     return decodeList<LSPInlayHint>(value, [&](const QJsonObject& object) -> std::optional<LSPInlayHint> {
-        const auto position = decodePosition(object.value(u"position"));
-        const auto offset = position ? WorkspaceEditApplier::offset(*position, text) : std::nullopt;
+        const auto position = LanguageServerClient::decodePosition(object.value(u"position"));
+        const auto offset = position ? text.offset(*position) : std::nullopt;
         if (!offset)
             return std::nullopt;
         LSPInlayHint hint;
@@ -245,4 +249,16 @@ QList<LSPInlayHint> LanguageServerClient::decodeInlayHints(const QJsonValue& val
         hint.paddingRight = LSPJson::boolean(object, u"paddingRight").value_or(false);
         return hint;
     });
+}
+
+} // namespace
+
+QList<LSPInlayHint> LanguageServerClient::decodeInlayHints(const QJsonValue& value, const QString& text)
+{
+    return decodeHints(value, LSPDecodingText(text));
+}
+
+QList<LSPInlayHint> LanguageServerClient::decodeInlayHints(const QJsonValue& value, const Platform::TextRope& text)
+{
+    return decodeHints(value, LSPDecodingText(text));
 }

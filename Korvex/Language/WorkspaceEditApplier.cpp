@@ -10,15 +10,21 @@ namespace WorkspaceEditApplier {
 
 namespace {
 
-std::optional<qsizetype> offsetIn(const LSPPosition& position, const QList<qsizetype>& starts, qsizetype length)
+// A character past its line's end stands for that end, as the protocol has
+// it: before the line's LF or CR LF, never on a following line.
+std::optional<qsizetype> offsetIn(const LSPPosition& position, const QList<qsizetype>& starts, QStringView text)
 {
     if (position.line < 0 || position.line >= starts.size() || position.character < 0)
         return std::nullopt;
-    qint64 sum = 0;
-    if (__builtin_add_overflow(static_cast<qint64>(starts[static_cast<qsizetype>(position.line)]), position.character, &sum)
-        || sum > length)
-        return std::nullopt;
-    return static_cast<qsizetype>(sum);
+    const auto line = static_cast<qsizetype>(position.line);
+    const qsizetype start = starts[line];
+    qsizetype end = text.size();
+    if (line + 1 < starts.size()) {
+        end = starts[line + 1] - 1;
+        if (end > start && text[end - 1] == u'\r')
+            --end;
+    }
+    return start + static_cast<qsizetype>(std::min<qint64>(position.character, end - start));
 }
 
 // Whether an offset lies between two characters as a person sees them (not
@@ -60,7 +66,7 @@ bool isWordUnit(QChar c)
 
 std::optional<qsizetype> offset(const LSPPosition& position, QStringView text)
 {
-    return offsetIn(position, lineStarts(text), text.size());
+    return offsetIn(position, lineStarts(text), text);
 }
 
 std::optional<QList<ResolvedEdit>> resolve(const QList<LSPTextEdit>& edits, const QString& text)
@@ -74,8 +80,8 @@ std::optional<QList<ResolvedEdit>> resolve(const QList<LSPTextEdit>& edits, cons
     QList<Resolved> resolved;
     resolved.reserve(edits.size());
     for (qsizetype i = 0; i < edits.size(); ++i) {
-        const auto start = offsetIn(edits[i].start, starts, text.size());
-        const auto end = offsetIn(edits[i].end, starts, text.size());
+        const auto start = offsetIn(edits[i].start, starts, text);
+        const auto end = offsetIn(edits[i].end, starts, text);
         if (!start || !end || *end < *start)
             return std::nullopt;
         resolved.append({*start, *end, i});

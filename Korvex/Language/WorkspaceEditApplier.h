@@ -6,8 +6,9 @@
 // edits applied to one text, and the word at an offset. Stateless; any thread.
 namespace WorkspaceEditApplier {
 
-// The offset of a line and UTF-16 character, none outside the text. A character
-// past its line's end lands on a following line; the text's end is valid.
+// The offset of a line and UTF-16 character; none for a line outside the text
+// or a negative character. A character past its line's end stands for that end
+// (before the line's LF or CR LF); the text's end is valid.
 std::optional<qsizetype> offset(const LSPPosition& position, QStringView text);
 
 // The text with every edit applied, each resolved against the unedited text; none

@@ -127,10 +127,14 @@ TEST_F(EditorLanguageFeatureTest, ServerDiagnosticsAreUnderlinedFollowEditsAndNe
     EXPECT_TRUE(written.contains("int y = 0;"));
     EXPECT_EQ(written.count("textDocument/didChange"), 1);
 
-    // An answer computed against a longer text is clamped to this one.
-    publish({problem(lspRange(3, 0, 3, 50), 2, "far away")});
+    // An answer computed against a longer text is clamped to this one, and
+    // a character past its line's end to that end, never the next line.
+    publish({problem(lspRange(3, 0, 4, 50), 2, "far away")});
     ASSERT_EQ(underlines().size(), 1u);
     EXPECT_EQ(underlines()[0].range.end(), view().textStorage()->length());
+    publish({problem(lspRange(3, 0, 3, 50), 2, "far away")});
+    ASSERT_EQ(underlines().size(), 1u);
+    EXPECT_EQ(underlines()[0].range, (TextRange{38, 1}));
     publish({});
     EXPECT_TRUE(underlines().empty());
 }
@@ -357,6 +361,39 @@ TEST_F(EditorLanguageFeatureTest, ServerOutlineIsUsedWhenTheServerHasOne)
     client()->receiveForTesting(frame({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), stale},
                                        {QStringLiteral("result"), symbols}}));
     EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(EditorLanguageFeatureTest, HintAnswersForAnEditedTextAreDropped)
+{
+    serverCapabilities = QJsonObject{{QStringLiteral("inlayHintProvider"), true}};
+    showFile(writeFile(QStringLiteral("h.cpp"), "int f(int a);\nint v = f(1);\n"));
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
+    const auto answer = [&](qint64 id, int character) {
+        const QJsonArray hints{QJsonObject{
+            {QStringLiteral("position"), QJsonObject{{QStringLiteral("line"), 1}, {QStringLiteral("character"), character}}},
+            {QStringLiteral("label"), QStringLiteral("a:")}}};
+        client()->receiveForTesting(frame({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id},
+                                           {QStringLiteral("result"), hints}}));
+    };
+    language().requestLSPHints();
+    answer(client()->pendingRequestIDsForTesting().last(), 10);
+    ASSERT_EQ(language().inlayHints.size(), 1);
+    EXPECT_EQ(language().inlayHints[0].offset, 24);
+
+    // Placed against the text before the next key, the answer would put the
+    // hint one character off; the hints shown stay until the edit's own answer.
+    language().requestLSPHints();
+    const qint64 stale = client()->pendingRequestIDsForTesting().last();
+    view().setSelectedRange({14, 0});
+    type(QStringLiteral("x"));
+    answer(stale, 11);
+    ASSERT_EQ(language().inlayHints.size(), 1);
+    EXPECT_EQ(language().inlayHints[0].offset, 24);
+
+    language().requestLSPHints();
+    answer(client()->pendingRequestIDsForTesting().last(), 11);
+    ASSERT_EQ(language().inlayHints.size(), 1);
+    EXPECT_EQ(language().inlayHints[0].offset, 25);
 }
 
 TEST_F(EditorLanguageFeatureTest, DotSchedulesCompletionAndHintsClearWithoutAClient)

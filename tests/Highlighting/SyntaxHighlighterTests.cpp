@@ -335,6 +335,54 @@ TEST(HighlightOverlayWriter, TellsWhereAWholeLayerChangedThePainting)
         EXPECT_EQ(HighlightOverlayWriter::replaceLayerChanges(view, 5, c.answer), c.changed);
         EXPECT_EQ(view.overlays(5), c.answer);
     }
+
+    // Generated layers and answers (runs recoloured, shortened and dropped):
+    // the layer ends up as a whole replacement leaves it, and every unit whose
+    // colour changed lies in the span returned.
+    const QColor palette[] = {red, green, QColor("#0000ff")};
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    const auto generated = [&](qsizetype length) {
+        std::vector<Platform::Overlay> runs;
+        for (qsizetype at = next(4); at < length; at += 1 + next(6)) {
+            Platform::OverlayStyle style;
+            style.foreground = palette[next(3)];
+            const qsizetype end = std::min<qsizetype>(length, at + 1 + next(5));
+            runs.push_back({Platform::TextRange::fromBounds(at, end), style});
+            at = end;
+        }
+        return runs;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<Platform::Overlay> shown = generated(300);
+        std::vector<Platform::Overlay> answer = shown;
+        const int changes = int(next(4));
+        for (int change = 0; change < changes && !answer.empty(); ++change) {
+            const size_t at = next(quint32(answer.size()));
+            switch (next(3)) {
+            case 0: answer[at].style.foreground = palette[next(3)]; break;
+            case 1: answer.erase(answer.begin() + qsizetype(at)); break;
+            default: answer[at].range.length = std::max<qsizetype>(1, answer[at].range.length - 1); break;
+            }
+        }
+        LayersView partly, whole;
+        partly.replaceOverlays(5, Platform::TextRange::none(), shown);
+        whole.replaceOverlays(5, Platform::TextRange::none(), shown);
+        const QStringList before = partly.units(5, 300);
+        const auto changed = HighlightOverlayWriter::replaceLayerChanges(partly, 5, answer);
+        whole.replaceOverlays(5, Platform::TextRange::none(), answer);
+        ASSERT_EQ(partly.overlays(5), whole.overlays(5));
+        const QStringList after = partly.units(5, 300);
+        for (qsizetype i = 0; i < 300; ++i) {
+            if (before[i] != after[i]) {
+                ASSERT_TRUE(changed && changed->contains(i)) << "unit " << i;
+            }
+        }
+    }
 }
 
 } // namespace

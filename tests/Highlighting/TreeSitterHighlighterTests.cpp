@@ -563,10 +563,22 @@ void checkRegionEdits(const char* extension, const QString& base, const std::vec
         ASSERT_NE(text, base);
         const int reused = highlighter().reusedResultCountForTesting();
         Platform::TextRange changed;
-        const Tokens after = highlighter().highlight(text, extension, id, 200'000, &changed);
+        const TreeSitterTokenList list = highlighter().tokenList(text, extension, id, 200'000, &changed);
+        const Tokens after = list.flattened();
         EXPECT_EQ(highlighter().reusedResultCountForTesting() - reused, edit.reusesRegions ? 1 : 0);
         ASSERT_TRUE(after == highlighter().highlight(text, extension, std::nullopt, 200'000))
             << firstDifference(after, highlighter().highlight(text, extension, std::nullopt, 200'000)).toStdString();
+        // The colours of any window, read from the shared pieces, are those of the whole list.
+        const ThemeColors theme = {{"keyword", "#010203"}, {"type", "#040506"}, {"comment", "#070809"},
+                                   {"function", "#0a0b0c"}, {"number", "#0d0e0f"}, {"property", "#101112"}};
+        std::vector<Platform::TextRange> windows = {changed, {0, text.size()}, {0, 0}, {text.size() - 1, 1}};
+        for (qsizetype from = 0; from < text.size(); from += text.size() / 7 + 1)
+            windows.push_back(Platform::TextRange{from, 137}.clampedTo(text.size()));
+        for (const Platform::TextRange window : windows) {
+            EXPECT_EQ(TreeSitterHighlighter::colorRuns(list, text.size(), window, theme),
+                      TreeSitterHighlighter::colorRuns(after, text.size(), window, theme))
+                << window.location << "+" << window.length;
+        }
 
         // Outside the changed range, the previous painting moved by the edit.
         const auto edited = TreeSitterHighlighter::inputEdit(base, text);

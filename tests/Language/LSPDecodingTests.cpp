@@ -28,12 +28,13 @@ TEST(LSPDecoding, RangesAreValidatedAndClamped)
     };
     const Case cases[] = {
         {range(0, 1, 1, 1), TextRange{1, 3}},
-        {range(0, 5, 1, 2), TextRange{5, 0}},       // start past its line lands on the next
+        {range(0, 5, 1, 2), TextRange{2, 3}},       // a start past its line stands for the line's end
         {range(2, 0, 2, 0), TextRange{6, 0}},       // the empty last line exists
         {range(-1, 0, 0, 0), std::nullopt},
         {range(0, 0, 3, 0), std::nullopt},          // no such line
         {range(1, 2, 0, 0), TextRange{5, 0}},       // ends before it starts: empty at the start
-        {range(1, 50, 1, 60), TextRange{6, 0}},     // clamped to the text
+        {range(1, 50, 1, 60), TextRange{5, 0}},     // both past the line: at its end, not on the next
+        {range(0, 1, 0, 9), TextRange{1, 1}},
         {range(0, -4, 0, 1), TextRange{0, 1}},
         {QStringLiteral(R"({"start":{"line":0,"character":0}})"), std::nullopt},
         {QStringLiteral(R"({"start":{"line":0.5,"character":0},"end":{"line":0,"character":0}})"), std::nullopt},
@@ -286,4 +287,87 @@ TEST(LSPDecoding, ActionsLensesAndHints)
     EXPECT_EQ(hints[0].label, QStringLiteral(": Int"));
     EXPECT_TRUE(hints[0].paddingLeft);
     EXPECT_FALSE(hints[0].paddingRight);
+}
+
+// Every hint of an answer is placed through one line index of the text (the
+// string's, built once, or the rope's); the offsets must be the ones the
+// position-by-position conversion gives, rules at the ends included.
+TEST(LSPDecoding, InlayHintOffsetsMatchThePerPositionConversion)
+{
+    // CRLF line ends, a surrogate pair (two units) and an empty last line.
+    const QString small = QStringLiteral("a\r\n\U0001F600b\r\n\ncd\n");  // lines start at 0, 3, 8, 9, 12
+    struct Case {
+        LSPPosition position;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0},
+        {{0, 1}, 1},            // before the CR
+        {{0, 2}, 1},            // past the line's end: the end, before the CR LF
+        {{0, 3}, 1},
+        {{1, 1}, 4},            // between the halves of the pair
+        {{1, 2}, 5},
+        {{1, 4}, 6},
+        {{2, 0}, 8},            // an empty line
+        {{3, 2}, 11},
+        {{4, 0}, 12},           // the empty last line is the text's end
+        {{4, 1}, 12},           // past the text's end: the end
+        {{3, 9}, 11},
+        {{5, 0}, std::nullopt}, // a line past the last
+        {{-1, 0}, std::nullopt},
+        {{0, -1}, std::nullopt},
+        {{2, std::numeric_limits<qint64>::max()}, 8},
+    };
+    QString answer = QStringLiteral("[");
+    for (const Case& c : cases)
+        answer += QStringLiteral(R"({"position":{"line":%1,"character":%2},"label":"h"},)")
+                      .arg(c.position.line)
+                      .arg(c.position.character);
+    answer.chop(1);
+    answer += u']';
+    const Platform::TextRope smallRope(small);
+    for (const auto& hints : {LanguageServerClient::decodeInlayHints(js(answer), small),
+                              LanguageServerClient::decodeInlayHints(js(answer), smallRope)}) {
+        qsizetype next = 0;
+        for (const Case& c : cases) {
+            EXPECT_EQ(WorkspaceEditApplier::offset(c.position, small), c.expected)
+                << c.position.line << ":" << c.position.character;
+            if (!c.expected)
+                continue;
+            ASSERT_LT(next, hints.size());
+            EXPECT_EQ(hints[next].position.line, c.position.line);
+            EXPECT_EQ(hints[next].offset, *c.expected) << c.position.line << ":" << c.position.character;
+            ++next;
+        }
+        EXPECT_EQ(next, hints.size());
+    }
+
+    // A text long enough that the rope holds it in many chunks, each line placed
+    // at its start, inside a pair, and past its end.
+    QString large;
+    for (int line = 0; line < 4000; ++line)
+        large += line % 3 == 0 ? QStringLiteral("x\U0001F600y\r\n") : QStringLiteral("int v%1;\n").arg(line);
+    QString many = QStringLiteral("[");
+    QList<LSPPosition> positions;
+    for (int line = 0; line <= 4001; line += 7) {
+        for (qint64 character : {0, 2, 12}) {
+            positions.append({line, character});
+            many += QStringLiteral(R"({"position":{"line":%1,"character":%2},"label":"h"},)").arg(line).arg(character);
+        }
+    }
+    many.chop(1);
+    many += u']';
+    QList<qsizetype> expected;
+    for (const LSPPosition& position : positions) {
+        if (const auto offset = WorkspaceEditApplier::offset(position, large))
+            expected.append(*offset);
+    }
+    const auto offsetsOf = [](const QList<LSPInlayHint>& hints) {
+        QList<qsizetype> offsets;
+        for (const LSPInlayHint& hint : hints)
+            offsets.append(hint.offset);
+        return offsets;
+    };
+    EXPECT_EQ(offsetsOf(LanguageServerClient::decodeInlayHints(js(many), large)), expected);
+    EXPECT_EQ(offsetsOf(LanguageServerClient::decodeInlayHints(js(many), Platform::TextRope(large))), expected);
 }

@@ -20,11 +20,20 @@ TEST(WorkspaceEditApplier, Offsets)
         LSPPosition position;
         std::optional<qsizetype> expected;
     };
-    const Case cases[] = {{{0, 4}, 4}, {{0, 6}, std::nullopt}, {{0, -1}, std::nullopt},
-                          {{1, 2}, 5}, {{2, 0}, std::nullopt}, {{-1, 0}, std::nullopt},
-                          {{0, std::numeric_limits<qint64>::max()}, std::nullopt}};
+    // A character past its line's end stands for that end: it never runs on
+    // into the following line.
+    const Case cases[] = {{{0, 2}, 2}, {{0, 3}, 2}, {{0, 4}, 2}, {{0, 6}, 2}, {{0, -1}, std::nullopt},
+                          {{1, 2}, 5}, {{1, 9}, 5}, {{2, 0}, std::nullopt}, {{-1, 0}, std::nullopt},
+                          {{0, std::numeric_limits<qint64>::max()}, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(WorkspaceEditApplier::offset(c.position, twoLines), c.expected) << c.position.line << ":" << c.position.character;
+    // A CR LF ends its line as one break.
+    EXPECT_EQ(WorkspaceEditApplier::offset({0, 1}, u"a\r\nb"), 1);
+    EXPECT_EQ(WorkspaceEditApplier::offset({0, 2}, u"a\r\nb"), 1);
+    EXPECT_EQ(WorkspaceEditApplier::offset({0, 0}, u"\r\nb"), 0);
+    EXPECT_EQ(WorkspaceEditApplier::offset({0, 1}, u"\r\r\nb"), 1);
+    // An edit reaching past its line's end stops at that end.
+    EXPECT_EQ(WorkspaceEditApplier::apply({edit(0, 1, 0, 99, "x")}, QStringLiteral("ab\r\ncd")), QStringLiteral("ax\r\ncd"));
     EXPECT_EQ(WorkspaceEditApplier::offset({1, 0}, u"a\n"), 2);
     EXPECT_EQ(WorkspaceEditApplier::offset({2, 0}, u"a\n"), std::nullopt);
 }

@@ -650,9 +650,15 @@ void EditorLanguageFeature::requestLSPHints()
     const bool ready = isClientReady();
     if (ready)
         sendPendingText();
+    // An answer placed against a text edited since is dropped: the edit asked
+    // for hints again. One equal to what is shown changes nothing on screen.
+    const auto current = [weak, storage = std::weak_ptr(view->textStorage()), revision = view->textStorage()->revision()] {
+        EditorTextView* shown = weak ? weak->m_editor.editorTextView() : nullptr;
+        return shown && shown->textStorage() == storage.lock() && shown->textStorage()->revision() == revision;
+    };
     if (ready && m_editor.showInlayHints() && m_client->offersInlayHints()) {
-        m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000), [weak, redraw](QList<LSPInlayHint> hints) {
-            if (!weak)
+        m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000), [weak, redraw, current](QList<LSPInlayHint> hints) {
+            if (!current() || hints == weak->inlayHints)
                 return;
             weak->inlayHints = std::move(hints);
             redraw();
