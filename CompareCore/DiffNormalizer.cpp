@@ -3,6 +3,7 @@
 #include "LargeBuffers.h"
 #include "UnicodeText.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace DiffNormalizer {
@@ -143,7 +144,7 @@ QString comparisonKey(QStringView line, const DiffOptions& options)
 QStringView KeyBuilder::key(QStringView line)
 {
     if (UnicodeText::isAscii(line))
-        return asciiKey(line);
+        return asciiKey(line.utf16(), line.size());
     m_text.resize(0);
     switch (m_options.whitespace) {
     case WhitespaceMode::none: m_text.append(line); break;
@@ -157,54 +158,67 @@ QStringView KeyBuilder::key(QStringView line)
     return m_text;
 }
 
-// ASCII lines need neither segmentation nor composition, and every key is at
-// most as long as its line; a key that is a stretch of the line is that stretch.
-QStringView KeyBuilder::asciiKey(QStringView line)
+QStringView KeyBuilder::key(QLatin1StringView line)
 {
-    const char16_t* units = line.utf16();
+    if (UnicodeText::isAscii(line))
+        return asciiKey(line.data(), line.size());
+    m_wide = line;
+    return key(QStringView(m_wide));
+}
+
+// ASCII lines need neither segmentation nor composition, and every key is at
+// most as long as its line; a key that is a stretch of a UTF-16 line is that
+// stretch. Bytes are widened into the builder's buffer as they are copied.
+template <typename Unit>
+QStringView KeyBuilder::asciiKey(const Unit* units, qsizetype size)
+{
     const bool lower = m_options.ignoreCase;
     qsizetype start = 0;
-    qsizetype end = line.size();
+    qsizetype end = size;
     switch (m_options.whitespace) {
     case WhitespaceMode::none:
         break;
     case WhitespaceMode::leadingTrailing:
-        while (start < end && (units[start] == u' ' || units[start] == u'\t'))
+        while (start < end && (units[start] == ' ' || units[start] == '\t'))
             ++start;
-        while (end > start && (units[end - 1] == u' ' || units[end - 1] == u'\t'))
+        while (end > start && (units[end - 1] == ' ' || units[end - 1] == '\t'))
             --end;
         break;
     case WhitespaceMode::all: {
-        char16_t* out = buffer(line.size());
+        char16_t* out = buffer(size);
         qsizetype length = 0;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (!isAsciiWhiteSpace(units[i]))
-                out[length++] = lower ? lowerAscii(units[i]) : units[i];
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto unit = char16_t(units[i]);
+            if (!isAsciiWhiteSpace(unit))
+                out[length++] = lower ? lowerAscii(unit) : unit;
         }
         return QStringView(out, length);
     }
     case WhitespaceMode::amount: {
-        char16_t* out = buffer(line.size());
+        char16_t* out = buffer(size);
         qsizetype length = 0;
         bool pendingSpace = false;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (isAsciiWhiteSpace(units[i])) {
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto unit = char16_t(units[i]);
+            if (isAsciiWhiteSpace(unit)) {
                 pendingSpace = length > 0;
                 continue;
             }
             if (pendingSpace)
                 out[length++] = u' ';
             pendingSpace = false;
-            out[length++] = lower ? lowerAscii(units[i]) : units[i];
+            out[length++] = lower ? lowerAscii(unit) : unit;
         }
         return QStringView(out, length);
     }
     }
-    if (!lower)
-        return line.sliced(start, end - start);
+    if constexpr (std::is_same_v<Unit, char16_t>) {
+        if (!lower)
+            return QStringView(units + start, end - start);
+    }
     char16_t* out = buffer(end - start);
     for (qsizetype i = start; i < end; ++i)
-        out[i - start] = lowerAscii(units[i]);
+        out[i - start] = lower ? lowerAscii(char16_t(units[i])) : char16_t(units[i]);
     return QStringView(out, end - start);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DiffOptions.h"
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -44,14 +45,18 @@ public:
     explicit KeyBuilder(const DiffOptions& options) : m_options(options) {}
 
     QStringView key(QStringView line);
+    // The key of the line the Latin-1 text `line` decodes to.
+    QStringView key(QLatin1StringView line);
 
 private:
-    QStringView asciiKey(QStringView line);
+    template <typename Unit>
+    QStringView asciiKey(const Unit* units, qsizetype size);
     char16_t* buffer(qsizetype size);
 
     DiffOptions m_options;
     std::vector<char16_t> m_buffer;  // ASCII keys; grows to the longest line seen
     QString m_text;                  // keys of other lines
+    QString m_wide;                  // a Latin-1 line that is not ASCII, decoded
 };
 
 } // namespace DiffNormalizer

@@ -101,32 +101,41 @@ std::vector<IntralineSpan> spans(QStringView left, QStringView right, qsizetype 
         return result;
 
     // Token texts become identifiers in first-seen order, left first; texts
-    // that are canonically equivalent share one.
-    // The table keeps the tokens' own texts and composes one again only where hashes agree.
+    // that are canonically equivalent share one. Sources are the left tokens,
+    // then the right ones; the table keeps their own texts and composes one
+    // again only where hashes agree.
+    const auto tokenText = [&](qsizetype source) {
+        const auto leftCount = qsizetype(leftTokens.size());
+        const bool onLeft = source < leftCount;
+        const Token& token = onLeft ? leftTokens[std::size_t(source)] : rightTokens[std::size_t(source - leftCount)];
+        return (onLeft ? left : right).sliced(token.location, token.length);
+    };
     KeyTable identifiers(qsizetype(leftTokens.size() + rightTokens.size()),
-                         [composed = std::make_shared<QString>()](QStringView token) -> QStringView {
+                         [tokenText, composed = QString()](qsizetype source) mutable -> QStringView {
+                             const QStringView token = tokenText(source);
                              if (UnicodeText::isAscii(token))
                                  return token;
-                             *composed = UnicodeText::canonicalKey(token.toString());
-                             return *composed;
+                             composed = UnicodeText::canonicalKey(token.toString());
+                             return composed;
                          });
-    const auto identify = [&identifiers](QStringView line, const std::vector<Token>& tokens) {
+    const auto identify = [&identifiers](QStringView line, const std::vector<Token>& tokens, qsizetype firstSource) {
         const bool ascii = UnicodeText::isAscii(line);
         std::vector<qint64> ids;
         ids.reserve(tokens.size());
-        for (const Token& token : tokens) {
-            const QStringView text = line.sliced(token.location, token.length);
+        for (std::size_t t = 0; t < tokens.size(); ++t) {
+            const QStringView text = line.sliced(tokens[t].location, tokens[t].length);
+            const qsizetype source = firstSource + qsizetype(t);
             if (ascii) {
-                ids.push_back(identifiers.intern(text));
+                ids.push_back(identifiers.intern(text, KeyTable::hash(text), source));
             } else {
                 const QString key = UnicodeText::canonicalKey(text.toString());
-                ids.push_back(identifiers.intern(key, KeyTable::hash(key), text));
+                ids.push_back(identifiers.intern(key, KeyTable::hash(key), source));
             }
         }
         return ids;
     };
-    const std::vector<qint64> leftIds = identify(left, leftTokens);
-    const std::vector<qint64> rightIds = identify(right, rightTokens);
+    const std::vector<qint64> leftIds = identify(left, leftTokens, 0);
+    const std::vector<qint64> rightIds = identify(right, rightTokens, qsizetype(leftTokens.size()));
 
     std::vector<bool> leftMatched(leftTokens.size(), false);
     std::vector<bool> rightMatched(rightTokens.size(), false);

@@ -71,7 +71,7 @@ void KeyTable::prefetch(quint32 hash) const
     __builtin_prefetch(m_slots.get() + (hash & (m_slotCount - 1)));
 }
 
-qint64 KeyTable::intern(QStringView key, quint32 hash, QStringView source)
+qint64 KeyTable::intern(QStringView key, quint32 hash, qsizetype source)
 {
     const std::size_t mask = m_slotCount - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
@@ -79,15 +79,14 @@ qint64 KeyTable::intern(QStringView key, quint32 hash, QStringView source)
         if (slot.idPlusOne == 0) {
             const auto id = qint64(m_sources.size());
             slot = Slot{hash, quint32(id + 1)};
-            m_sources.push_back(source);
+            m_sources.push_back(std::int32_t(source));
             if (m_sources.size() * 2 > m_slotCount)
                 grow();
             return id;
         }
         if (slot.hash != hash)
             continue;
-        const QStringView known = m_sources[slot.idPlusOne - 1];
-        if ((m_keyOf ? m_keyOf(known) : known) == key)
+        if (m_keyOf(m_sources[slot.idPlusOne - 1]) == key)
             return qint64(slot.idPlusOne) - 1;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -9,9 +10,9 @@
 #include <vector>
 
 // Hands out identifiers 0, 1, 2 ... to distinct keys in the order they are
-// first met. A key is not copied: the table keeps a view of the text it was
-// made from (its source: a line, a token), which must outlive the table, and
-// makes the key again from it when a lookup needs to compare (only where the
+// first met. A key is not copied: the table keeps the index of the source it
+// was made from (a line, a token: a number the caller gives each), and asks
+// `keyOf` for the key again when a lookup needs to compare (only where the
 // hashes agree). Interning allocates nothing but the table's own growth; the
 // engine interns every line and every token, and a copy of every key was as
 // large as the texts themselves.
@@ -21,22 +22,21 @@
 // `prefetch` their slots, so the misses overlap instead of queueing.
 class KeyTable {
 public:
-    // The key of a source, as a view valid until the next call; the table
-    // calls it from the thread that interns, one call at a time.
-    using KeyOf = std::function<QStringView(QStringView source)>;
+    // The key of source `index`, as a view valid until the next call; the
+    // table calls it from the thread that interns, one call at a time.
+    using KeyOf = std::function<QStringView(qsizetype index)>;
 
     // `expectedKeys`: how many keys to make room for before the table first
-    // grows. Without `keyOf` every source is its own key.
-    explicit KeyTable(qsizetype expectedKeys = 512, KeyOf keyOf = {});
+    // grows. Sources are numbered below 2^31.
+    KeyTable(qsizetype expectedKeys, KeyOf keyOf);
 
     static quint32 hash(QStringView key);
     void prefetch(quint32 hash) const;
     // `key` is keyOf(source), hashed.
-    qint64 intern(QStringView key, quint32 hash, QStringView source);
-    qint64 intern(QStringView source) { return intern(source, hash(source), source); }
+    qint64 intern(QStringView key, quint32 hash, qsizetype source);
     qsizetype size() const { return qsizetype(m_sources.size()); }
     // The source that got identifier `id` (0 <= id < size()).
-    QStringView source(qsizetype id) const { return m_sources[std::size_t(id)]; }
+    qsizetype source(qsizetype id) const { return m_sources[std::size_t(id)]; }
 
 private:
     // 8 bytes per slot keeps the table small.
@@ -54,6 +54,6 @@ private:
 
     std::unique_ptr<Slot[], FreeSlots> m_slots;  // open addressing, power-of-two size, at most half full
     std::size_t m_slotCount = 0;
-    std::vector<QStringView> m_sources;  // by identifier
+    std::vector<std::int32_t> m_sources;  // by identifier
     KeyOf m_keyOf;
 };

@@ -3,6 +3,7 @@
 #include "DiffNormalizer.h"
 #include "IntralineDiff.h"
 #include "KeyTable.h"
+#include "Latin1Lines.h"
 #include "LargeBuffers.h"
 #include "SequenceDiff.h"
 
@@ -13,12 +14,41 @@
 
 namespace {
 
-using Lines = std::span<const QStringView>;
+// One side's lines as the engine reads them: views of UTF-16 lines, or Latin-1
+// lines, which are widened only where a line's text itself is needed.
+struct Utf16Side {
+    std::span<const QStringView> lines;
+
+    std::size_t size() const { return lines.size(); }
+    QStringView key(DiffNormalizer::KeyBuilder& builder, std::size_t index) const
+    {
+        return builder.key(lines[index]);
+    }
+    QStringView text(std::size_t index, QString&) const { return lines[index]; }
+};
+
+struct Latin1Side {
+    const Latin1Lines& lines;
+
+    std::size_t size() const { return lines.size(); }
+    QStringView key(DiffNormalizer::KeyBuilder& builder, std::size_t index) const
+    {
+        return builder.key(lines[index]);
+    }
+    QStringView text(std::size_t index, QString& scratch) const
+    {
+        scratch = lines[index];
+        return scratch;
+    }
+};
 
 // Every distinct key of one side gets an identifier in first-seen order, so
 // lines are compared as integers from here on. Keys are made a small batch
-// ahead of their lookups so that the table's cache misses overlap.
-void identify(Lines lines, const DiffOptions& options, KeyTable& table, std::vector<qint64>& ids)
+// ahead of their lookups so that the table's cache misses overlap. The side's
+// lines are the table's sources from `firstSource` on.
+template <typename Side>
+void identify(const Side& lines, qsizetype firstSource, const DiffOptions& options, KeyTable& table,
+              std::vector<qint64>& ids)
 {
     constexpr std::size_t batch = 16;
     std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
@@ -28,31 +58,37 @@ void identify(Lines lines, const DiffOptions& options, KeyTable& table, std::vec
     for (std::size_t first = 0; first < lines.size(); first += batch) {
         const std::size_t count = std::min(batch, lines.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
-            keys[k] = builders[k].key(lines[first + k]);
+            keys[k] = lines.key(builders[k], first + k);
             hashes[k] = KeyTable::hash(keys[k]);
             table.prefetch(hashes[k]);
         }
         for (std::size_t k = 0; k < count; ++k)
-            ids.push_back(table.intern(keys[k], hashes[k], lines[first + k]));
+            ids.push_back(table.intern(keys[k], hashes[k], firstSource + qsizetype(first + k)));
     }
 }
 
-// A table of line keys that makes a stored line's key again with a builder of its own.
-KeyTable lineTable(const DiffOptions& options, qsizetype expectedKeys)
+// A table of both sides' line keys (left lines first, then right lines) that
+// makes a stored line's key again with a builder of its own.
+template <typename Side>
+KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& options, qsizetype expectedKeys)
 {
-    return KeyTable(expectedKeys, [builder = std::make_shared<DiffNormalizer::KeyBuilder>(options)](QStringView line) {
-        return builder->key(line);
+    return KeyTable(expectedKeys, [left, right, builder = std::make_shared<DiffNormalizer::KeyBuilder>(options)](
+                                      qsizetype source) {
+        const auto leftCount = qsizetype(left.size());
+        return source < leftCount ? left.key(*builder, std::size_t(source))
+                                  : right.key(*builder, std::size_t(source - leftCount));
     });
 }
 
 // The hashes of one side's keys, in line order.
-std::vector<quint32> keyHashes(Lines lines, const DiffOptions& options)
+template <typename Side>
+std::vector<quint32> keyHashes(const Side& lines, const DiffOptions& options)
 {
     std::vector<quint32> hashes;
     LargeBuffers::reserveLarge(hashes, lines.size());
     DiffNormalizer::KeyBuilder builder(options);
-    for (const QStringView line : lines)
-        hashes.push_back(KeyTable::hash(builder.key(line)));
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        hashes.push_back(KeyTable::hash(lines.key(builder, index)));
     return hashes;
 }
 
@@ -63,22 +99,24 @@ std::vector<quint32> keyHashes(Lines lines, const DiffOptions& options)
 // those hashes, a batch ahead of its lookups. A second table for the right side
 // would have cost as much memory as the first for nothing: with few edits
 // almost every right key is already on the left.
-void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vector<qint64>& leftIds,
+template <typename Side>
+void identifyBoth(const Side& left, const Side& right, const DiffOptions& options, std::vector<qint64>& leftIds,
                   std::vector<qint64>& rightIds)
 {
+    const auto rightFirst = qsizetype(left.size());
     // A thread costs more than keying a few thousand lines.
     constexpr std::size_t parallelFrom = 8192;
     if (left.size() + right.size() < parallelFrom) {
-        KeyTable table = lineTable(options, 512);
-        identify(left, options, table, leftIds);
-        identify(right, options, table, rightIds);
+        KeyTable table = lineTable(left, right, options, 512);
+        identify(left, 0, options, table, leftIds);
+        identify(right, rightFirst, options, table, rightIds);
         return;
     }
-    KeyTable table = lineTable(options, qsizetype(left.size()));
+    KeyTable table = lineTable(left, right, options, qsizetype(left.size()));
     std::vector<quint32> rightHashes;
     {
         std::jthread other([&] { rightHashes = keyHashes(right, options); });
-        identify(left, options, table, leftIds);
+        identify(left, 0, options, table, leftIds);
     }
     constexpr std::size_t ahead = 16;
     DiffNormalizer::KeyBuilder builder(options);
@@ -88,7 +126,7 @@ void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vect
     for (std::size_t j = 0; j < right.size(); ++j) {
         if (j + ahead < right.size())
             table.prefetch(rightHashes[j + ahead]);
-        rightIds.push_back(table.intern(builder.key(right[j]), rightHashes[j], right[j]));
+        rightIds.push_back(table.intern(right.key(builder, j), rightHashes[j], rightFirst + qsizetype(j)));
     }
 }
 
@@ -180,13 +218,16 @@ std::vector<DiffHunk> groupHunks(std::vector<DiffRow>& rows)
     return hunks;
 }
 
-std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, Lines leftLines, Lines rightLines,
-                                         const DiffOptions& options)
+template <typename Side>
+std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, const Side& leftLines,
+                                         const Side& rightLines, const DiffOptions& options)
 {
     std::vector<IntralineSpan> spans;
     if (!options.intralineEnabled)
         return spans;
     qint64 remaining = TextDiffEngine::intralineBudget;
+    QString leftScratch;
+    QString rightScratch;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const DiffRow& row = rows[r];
         if (row.kind != DiffKind::replace || !row.leftLine || !row.rightLine)
@@ -194,8 +235,8 @@ std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, Lines
         if (*row.leftLine < 0 || std::size_t(*row.leftLine) >= leftLines.size() || *row.rightLine < 0
             || std::size_t(*row.rightLine) >= rightLines.size())
             continue;
-        const QStringView left = leftLines[std::size_t(*row.leftLine)];
-        const QStringView right = rightLines[std::size_t(*row.rightLine)];
+        const QStringView left = leftLines.text(std::size_t(*row.leftLine), leftScratch);
+        const QStringView right = rightLines.text(std::size_t(*row.rightLine), rightScratch);
         const qint64 cost = left.size() + right.size();
         if (cost > remaining)
             break;
@@ -221,10 +262,8 @@ DiffStats makeStats(const std::vector<DiffRow>& rows)
     return stats;
 }
 
-} // namespace
-
-DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
-                                const DiffOptions& options) const
+template <typename Side>
+DiffResult diffSides(const Side& leftLines, const Side& rightLines, const DiffOptions& options)
 {
     std::vector<EditOp> script;
     {
@@ -243,6 +282,14 @@ DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::spa
     result.leftLineCount = qsizetype(leftLines.size());
     result.rightLineCount = qsizetype(rightLines.size());
     return result;
+}
+
+} // namespace
+
+DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
+                                const DiffOptions& options) const
+{
+    return diffSides(Utf16Side{leftLines}, Utf16Side{rightLines}, options);
 }
 
 DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
@@ -264,4 +311,12 @@ DiffResult TextDiffEngine::diffTexts(const QString& left, const QString& right, 
     const QString leftText = DiffNormalizer::withLineFeeds(left);
     const QString rightText = DiffNormalizer::withLineFeeds(right);
     return diff(DiffNormalizer::lineViews(leftText), DiffNormalizer::lineViews(rightText), options);
+}
+
+DiffResult TextDiffEngine::diffLatin1(QLatin1StringView left, QLatin1StringView right,
+                                      const DiffOptions& options) const
+{
+    const Latin1Lines leftLines(left);
+    const Latin1Lines rightLines(right);
+    return diffSides(Latin1Side{leftLines}, Latin1Side{rightLines}, options);
 }

@@ -262,6 +262,50 @@ TEST(TextDiffEngine, LargeFilesWithScatteredEditsKeepTheirUnchangedLines)
     EXPECT_EQ(large.stats, (DiffStats{0, 0, expectedChanges}));
 }
 
+// Latin-1 bytes are compared in place, without being decoded: every row, hunk
+// and span must be that of the decoded texts, under every option, on both the
+// one-thread and the two-thread path.
+TEST(TextDiffEngine, Latin1BytesGiveTheResultOfTheirDecodedTexts)
+{
+    QRandomGenerator random(7);
+    const QByteArray vocabulary[] = {"{", "}", "", "  return 0;", "x = 1;", "X  =  1 ;", "caf\xe9", "CAF\xc9 ",
+                                     "\ta\xa0" "b", "a b", "\x85", "value = f(1, \"s\");"};
+    const auto vocabularySize = int(std::size(vocabulary));
+    for (const int size : {0, 1, 60, 5000}) {
+        QList<QByteArray> left;
+        for (int i = 0; i < size; ++i)
+            left.append(random.bounded(3) ? vocabulary[random.bounded(vocabularySize)] : QByteArray::number(i));
+        QList<QByteArray> right = left;
+        for (int e = size / 20; e > 0; --e) {
+            const qsizetype at = random.bounded(right.size());
+            switch (random.bounded(3)) {
+            case 0: right.removeAt(at); break;
+            case 1: right.insert(at, "new " + QByteArray::number(e)); break;
+            default: right[at] += random.bounded(2) ? " \xe9" "dit\xe9" : "  "; break;
+            }
+        }
+        for (const char* ending : {"\n", "\r\n", "\r"}) {
+            const QByteArray leftText = left.join(ending) + (size % 2 ? ending : "");
+            const QByteArray rightText = right.join(ending) + ending;
+            for (const WhitespaceMode mode : allWhitespaceModes) {
+                for (const bool ignoreCase : {false, true}) {
+                    DiffOptions options;
+                    options.whitespace = mode;
+                    options.ignoreCase = ignoreCase;
+                    const DiffResult inPlace =
+                        TextDiffEngine().diffLatin1(QLatin1StringView(leftText), QLatin1StringView(rightText), options);
+                    ASSERT_EQ(inPlace, TextDiffEngine().diffTexts(QString::fromLatin1(leftText),
+                                                                  QString::fromLatin1(rightText), options))
+                        << size << " lines, " << rawValue(mode).toStdString() << ", ignoring case " << ignoreCase;
+                    if (size == 5000 && mode == WhitespaceMode::all && !ignoreCase) {
+                        EXPECT_FALSE(inPlace.intraline.empty());
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Texts are split into views of themselves, long comparisons key their two
 // sides on two threads: neither may change a single row.
 TEST(TextDiffEngine, TextsAndLineListsOfAnySizeGiveTheSameResult)
