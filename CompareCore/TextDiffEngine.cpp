@@ -8,6 +8,7 @@
 #include "SequenceDiff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <thread>
@@ -48,7 +49,7 @@ struct Latin1Side {
 // lines are the table's sources from `firstSource` on.
 template <typename Side>
 void identify(const Side& lines, qsizetype firstSource, const DiffOptions& options, KeyTable& table,
-              std::vector<qint64>& ids)
+              std::vector<std::int32_t>& ids)
 {
     constexpr std::size_t batch = 16;
     std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
@@ -63,7 +64,7 @@ void identify(const Side& lines, qsizetype firstSource, const DiffOptions& optio
             table.prefetch(hashes[k]);
         }
         for (std::size_t k = 0; k < count; ++k)
-            ids.push_back(table.intern(keys[k], hashes[k], firstSource + qsizetype(first + k)));
+            ids.push_back(std::int32_t(table.intern(keys[k], hashes[k], firstSource + qsizetype(first + k))));
     }
 }
 
@@ -80,16 +81,15 @@ KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& optio
     });
 }
 
-// The hashes of one side's keys, in line order.
+// The hashes of one side's keys, in line order, each in the place its
+// identifier will take.
 template <typename Side>
-std::vector<quint32> keyHashes(const Side& lines, const DiffOptions& options)
+void keyHashes(const Side& lines, const DiffOptions& options, std::vector<std::int32_t>& hashes)
 {
-    std::vector<quint32> hashes;
     LargeBuffers::reserveLarge(hashes, lines.size());
     DiffNormalizer::KeyBuilder builder(options);
     for (std::size_t index = 0; index < lines.size(); ++index)
-        hashes.push_back(KeyTable::hash(lines.key(builder, index)));
-    return hashes;
+        hashes.push_back(std::int32_t(KeyTable::hash(lines.key(builder, index))));
 }
 
 // Both sides' identifiers in one numbering: the left side's keys first, then
@@ -100,8 +100,8 @@ std::vector<quint32> keyHashes(const Side& lines, const DiffOptions& options)
 // would have cost as much memory as the first for nothing: with few edits
 // almost every right key is already on the left.
 template <typename Side>
-void identifyBoth(const Side& left, const Side& right, const DiffOptions& options, std::vector<qint64>& leftIds,
-                  std::vector<qint64>& rightIds)
+void identifyBoth(const Side& left, const Side& right, const DiffOptions& options, std::vector<std::int32_t>& leftIds,
+                  std::vector<std::int32_t>& rightIds)
 {
     const auto rightFirst = qsizetype(left.size());
     // A thread costs more than keying a few thousand lines.
@@ -113,53 +113,65 @@ void identifyBoth(const Side& left, const Side& right, const DiffOptions& option
         return;
     }
     KeyTable table = lineTable(left, right, options, qsizetype(left.size()));
-    std::vector<quint32> rightHashes;
     {
-        std::jthread other([&] { rightHashes = keyHashes(right, options); });
+        std::jthread other([&] { keyHashes(right, options, rightIds); });
         identify(left, 0, options, table, leftIds);
     }
+    // Each hash is replaced by its identifier; the ones ahead are still hashes.
     constexpr std::size_t ahead = 16;
     DiffNormalizer::KeyBuilder builder(options);
-    LargeBuffers::reserveLarge(rightIds, right.size());
     for (std::size_t j = 0; j < std::min(ahead, right.size()); ++j)
-        table.prefetch(rightHashes[j]);
+        table.prefetch(quint32(rightIds[j]));
     for (std::size_t j = 0; j < right.size(); ++j) {
         if (j + ahead < right.size())
-            table.prefetch(rightHashes[j + ahead]);
-        rightIds.push_back(table.intern(right.key(builder, j), rightHashes[j], rightFirst + qsizetype(j)));
+            table.prefetch(quint32(rightIds[j + ahead]));
+        rightIds[j] = std::int32_t(table.intern(right.key(builder, j), quint32(rightIds[j]), rightFirst + qsizetype(j)));
     }
 }
 
-std::vector<DiffRow> makeRows(std::vector<EditOp> script)
-{
-    std::vector<DiffRow> rows;
-    LargeBuffers::reserveLarge(rows, script.size());
-    std::vector<qsizetype> deletes;
-    std::vector<qsizetype> inserts;
-    const auto flush = [&] {
-        const std::size_t paired = std::min(deletes.size(), inserts.size());
-        for (std::size_t t = 0; t < paired; ++t)
-            rows.push_back(DiffRow{DiffKind::replace, deletes[t], inserts[t], std::nullopt});
-        for (std::size_t t = paired; t < deletes.size(); ++t)
-            rows.push_back(DiffRow{DiffKind::delete_, deletes[t], std::nullopt, std::nullopt});
-        for (std::size_t t = paired; t < inserts.size(); ++t)
-            rows.push_back(DiffRow{DiffKind::insert, std::nullopt, inserts[t], std::nullopt});
-        deletes.clear();
-        inserts.clear();
-    };
-    for (const EditOp& op : script) {
-        switch (op.kind) {
-        case EditOp::Kind::equal:
-            flush();
-            rows.push_back(DiffRow{DiffKind::equal, op.left, op.right, std::nullopt});
-            break;
-        case EditOp::Kind::delete_: deletes.push_back(op.left); break;
-        case EditOp::Kind::insert: inserts.push_back(op.right); break;
-        }
+// The rows, made straight from the edit script as it comes: only its matches
+// count, since every line between two matches is removed or added. Such a run
+// is paired from the top into replace rows, then the surplus becomes delete or
+// insert rows.
+class RowSink final : public SequenceDiff::EditSink {
+public:
+    RowSink(std::vector<DiffRow>& rows, std::size_t leftCount, std::size_t rightCount) : m_rows(rows)
+    {
+        // Room for the most rows there can be, so that they are never moved;
+        // at least as many as the longer side has lines are filled.
+        m_rows.reserve(leftCount + rightCount);
+        LargeBuffers::adviseHugePages(m_rows.data(), std::max(leftCount, rightCount) * sizeof(DiffRow));
     }
-    flush();
-    return rows;
-}
+
+    void equal(qsizetype left, qsizetype right) override
+    {
+        flush(left, right);
+        m_rows.push_back(DiffRow{DiffKind::equal, left, right, std::nullopt});
+        m_left = left + 1;
+        m_right = right + 1;
+    }
+    void deletions(qsizetype, qsizetype) override {}
+    void insertions(qsizetype, qsizetype) override {}
+
+    void finish(qsizetype leftCount, qsizetype rightCount) { flush(leftCount, rightCount); }
+
+private:
+    // The run before left line `leftEnd` and right line `rightEnd`.
+    void flush(qsizetype leftEnd, qsizetype rightEnd)
+    {
+        const qsizetype paired = std::min(leftEnd - m_left, rightEnd - m_right);
+        for (qsizetype t = 0; t < paired; ++t)
+            m_rows.push_back(DiffRow{DiffKind::replace, m_left + t, m_right + t, std::nullopt});
+        for (qsizetype l = m_left + paired; l < leftEnd; ++l)
+            m_rows.push_back(DiffRow{DiffKind::delete_, l, std::nullopt, std::nullopt});
+        for (qsizetype r = m_right + paired; r < rightEnd; ++r)
+            m_rows.push_back(DiffRow{DiffKind::insert, std::nullopt, r, std::nullopt});
+    }
+
+    std::vector<DiffRow>& m_rows;
+    qsizetype m_left = 0;   // the first left line without a row
+    qsizetype m_right = 0;  // the first right line without a row
+};
 
 // The lines one side of a run covers. A run without lines on that side gets an
 // empty range where its lines would go: at the next row's line on that side, or
@@ -265,17 +277,15 @@ DiffStats makeStats(const std::vector<DiffRow>& rows)
 template <typename Side>
 DiffResult diffSides(const Side& leftLines, const Side& rightLines, const DiffOptions& options)
 {
-    std::vector<EditOp> script;
-    {
-        // The identifiers are freed before the rows are made: together they
-        // were the peak of a long comparison's memory.
-        std::vector<qint64> leftIds;
-        std::vector<qint64> rightIds;
-        identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
-        script = SequenceDiff::diff(leftIds, rightIds);
-    }
     DiffResult result;
-    result.rows = makeRows(std::move(script));
+    {
+        std::vector<std::int32_t> leftIds;
+        std::vector<std::int32_t> rightIds;
+        identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
+        RowSink rows(result.rows, leftLines.size(), rightLines.size());
+        SequenceDiff::diff(leftIds, rightIds, rows);
+        rows.finish(qsizetype(leftLines.size()), qsizetype(rightLines.size()));
+    }
     result.hunks = groupHunks(result.rows);
     result.intraline = makeIntraline(result.rows, leftLines, rightLines, options);
     result.stats = makeStats(result.rows);
