@@ -7,7 +7,7 @@
 #include <cstring>
 
 KeyTable::KeyTable(qsizetype expectedKeys, KeyOf keyOf)
-    : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2))
+    : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 4 / 3 + 1))
     , m_keyOf(std::move(keyOf))
 {
     m_slots = zeroedSlots(m_slotCount);
@@ -80,7 +80,7 @@ qint64 KeyTable::intern(QStringView key, quint32 hash, qsizetype source)
             const auto id = qint64(m_sources.size());
             slot = Slot{hash, quint32(id + 1)};
             m_sources.push_back(std::int32_t(source));
-            if (m_sources.size() * 2 > m_slotCount)
+            if (m_sources.size() * 4 > m_slotCount * 3)
                 grow();
             return id;
         }

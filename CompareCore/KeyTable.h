@@ -52,7 +52,10 @@ private:
     static std::unique_ptr<Slot[], FreeSlots> zeroedSlots(std::size_t count);
     void grow();
 
-    std::unique_ptr<Slot[], FreeSlots> m_slots;  // open addressing, power-of-two size, at most half full
+    // Open addressing, power-of-two size, at most three quarters full: each
+    // slot is a page touched for the first time in a long comparison, and
+    // probes stay within a cache line or two at that load.
+    std::unique_ptr<Slot[], FreeSlots> m_slots;
     std::size_t m_slotCount = 0;
     std::vector<std::int32_t> m_sources;  // by identifier
     KeyOf m_keyOf;

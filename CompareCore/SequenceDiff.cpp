@@ -393,21 +393,19 @@ private:
     qsizetype m_capacity = 0;
 };
 
-// The script of a problem reduced to some of its elements, mapped back as it
-// comes: a match is mapped to the elements' original positions, and the
+// The script of a problem reduced to the elements that `kept` accepts, mapped
+// back as it comes: a match is mapped to the elements' original positions,
+// found by walking both slices forward (matches come in order), and the
 // original elements between two matches are deleted and inserted in order.
+template <typename T, typename Kept>
 class MappingSink final : public EditSink {
 public:
-    MappingSink(const std::vector<std::int32_t>& originA, const std::vector<std::int32_t>& originB, qsizetype nextA,
-                qsizetype nextB, EditSink& out)
-        : m_originA(originA), m_originB(originB), m_nextA(nextA), m_nextB(nextB), m_out(out)
-    {
-    }
+    MappingSink(Slice<T> a, Slice<T> b, Kept kept, EditSink& out) : m_a(a), m_b(b), m_kept(kept), m_out(out) {}
 
     void equal(qsizetype left, qsizetype right) override
     {
-        const qsizetype i = m_originA[std::size_t(left)];
-        const qsizetype j = m_originB[std::size_t(right)];
+        const qsizetype i = m_a.lo + m_left.originOf(left, m_a, m_kept);
+        const qsizetype j = m_b.lo + m_right.originOf(right, m_b, m_kept);
         emitDeletes(m_nextA, i, m_out);
         emitInserts(m_nextB, j, m_out);
         m_out.equal(i, j);
@@ -418,17 +416,36 @@ public:
     void insertions(qsizetype, qsizetype) override {}
 
     // The elements after the last match, up to the ends of the slices.
-    void finish(qsizetype endA, qsizetype endB)
+    void finish()
     {
-        emitDeletes(m_nextA, endA, m_out);
-        emitInserts(m_nextB, endB, m_out);
+        emitDeletes(m_nextA, m_a.hi, m_out);
+        emitInserts(m_nextB, m_b.hi, m_out);
     }
 
 private:
-    const std::vector<std::int32_t>& m_originA;
-    const std::vector<std::int32_t>& m_originB;
-    qsizetype m_nextA;
-    qsizetype m_nextB;
+    struct Cursor {
+        qsizetype index = -1;     // of the kept element at `position`
+        qsizetype position = -1;  // in the slice
+
+        qsizetype originOf(qsizetype keptIndex, Slice<T> slice, const Kept& kept)
+        {
+            while (index < keptIndex) {
+                do
+                    ++position;
+                while (!kept(slice[position]));
+                ++index;
+            }
+            return position;
+        }
+    };
+
+    Slice<T> m_a;
+    Slice<T> m_b;
+    Kept m_kept;
+    Cursor m_left;
+    Cursor m_right;
+    qsizetype m_nextA = m_a.lo;
+    qsizetype m_nextB = m_b.lo;
     EditSink& m_out;
 };
 
@@ -473,33 +490,25 @@ void linearSpaceDiff(Slice<T> middleA, Slice<T> middleB, qint64 workBound, EditS
     for (qsizetype j = 0; j < middleB.size(); ++j)
         mark(middleB[j], 2);
 
+    // Only the kept values are copied; their positions are found again
+    // while the matches are mapped back.
     std::vector<T> keptA;
     std::vector<T> keptB;
-    // Positions fit in 32 bits (see EditOp).
-    std::vector<std::int32_t> originA;
-    std::vector<std::int32_t> originB;
     LargeBuffers::reserveLarge(keptA, std::size_t(middleA.size()));
     LargeBuffers::reserveLarge(keptB, std::size_t(middleB.size()));
-    LargeBuffers::reserveLarge(originA, std::size_t(middleA.size()));
-    LargeBuffers::reserveLarge(originB, std::size_t(middleB.size()));
     for (qsizetype i = 0; i < middleA.size(); ++i) {
-        if (onBothSides(middleA[i])) {
+        if (onBothSides(middleA[i]))
             keptA.push_back(middleA[i]);
-            originA.push_back(std::int32_t(middleA.lo + i));
-        }
     }
     for (qsizetype j = 0; j < middleB.size(); ++j) {
-        if (onBothSides(middleB[j])) {
+        if (onBothSides(middleB[j]))
             keptB.push_back(middleB[j]);
-            originB.push_back(std::int32_t(middleB.lo + j));
-        }
     }
-    std::vector<quint8>().swap(seen);
 
-    MappingSink mapped(originA, originB, middleA.lo, middleB.lo, out);
+    MappingSink mapped(middleA, middleB, onBothSides, out);
     MiddleSnakeDiff<T> exact(keptA.data(), keptB.data(), workBound, mapped);
     exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
-    mapped.finish(middleA.hi, middleB.hi);
+    mapped.finish();
 }
 
 template <typename T>

@@ -129,49 +129,67 @@ void identifyBoth(const Side& left, const Side& right, const DiffOptions& option
     }
 }
 
-// The rows, made straight from the edit script as it comes: only its matches
-// count, since every line between two matches is removed or added. Such a run
-// is paired from the top into replace rows, then the surplus becomes delete or
-// insert rows.
-class RowSink final : public SequenceDiff::EditSink {
+// The right line each left line is matched to, -1 for none: all the rows need
+// of an edit script, since every line between two matches is removed or added.
+// Four bytes per left line instead of a twelve-byte step per line.
+class MatchSink final : public SequenceDiff::EditSink {
 public:
-    RowSink(std::vector<DiffRow>& rows, std::size_t leftCount, std::size_t rightCount) : m_rows(rows)
-    {
-        // Room for the most rows there can be, so that they are never moved;
-        // at least as many as the longer side has lines are filled.
-        m_rows.reserve(leftCount + rightCount);
-        LargeBuffers::adviseHugePages(m_rows.data(), std::max(leftCount, rightCount) * sizeof(DiffRow));
-    }
+    explicit MatchSink(std::size_t leftCount) { LargeBuffers::reserveLarge(m_partners, leftCount); }
 
-    void equal(qsizetype left, qsizetype right) override
+    void equal(qsizetype, qsizetype right) override { m_partners.push_back(std::int32_t(right)); }
+    void deletions(qsizetype from, qsizetype to) override
     {
-        flush(left, right);
-        m_rows.push_back(DiffRow{DiffKind::equal, left, right, std::nullopt});
-        m_left = left + 1;
-        m_right = right + 1;
+        m_partners.insert(m_partners.end(), std::size_t(to - from), -1);
     }
-    void deletions(qsizetype, qsizetype) override {}
     void insertions(qsizetype, qsizetype) override {}
 
-    void finish(qsizetype leftCount, qsizetype rightCount) { flush(leftCount, rightCount); }
+    const std::vector<std::int32_t>& partners() const { return m_partners; }
 
 private:
-    // The run before left line `leftEnd` and right line `rightEnd`.
-    void flush(qsizetype leftEnd, qsizetype rightEnd)
-    {
-        const qsizetype paired = std::min(leftEnd - m_left, rightEnd - m_right);
-        for (qsizetype t = 0; t < paired; ++t)
-            m_rows.push_back(DiffRow{DiffKind::replace, m_left + t, m_right + t, std::nullopt});
-        for (qsizetype l = m_left + paired; l < leftEnd; ++l)
-            m_rows.push_back(DiffRow{DiffKind::delete_, l, std::nullopt, std::nullopt});
-        for (qsizetype r = m_right + paired; r < rightEnd; ++r)
-            m_rows.push_back(DiffRow{DiffKind::insert, std::nullopt, r, std::nullopt});
-    }
-
-    std::vector<DiffRow>& m_rows;
-    qsizetype m_left = 0;   // the first left line without a row
-    qsizetype m_right = 0;  // the first right line without a row
+    std::vector<std::int32_t> m_partners;  // by left line, filled in order
 };
+
+// The rows of the matches: a run of removed and added lines between two
+// matches is paired from the top into replace rows, then the surplus becomes
+// delete or insert rows. Counted first, so that the rows are allocated once,
+// at their size.
+std::vector<DiffRow> makeRows(const std::vector<std::int32_t>& partners, qsizetype rightCount)
+{
+    const auto forEachRun = [&](auto&& run, auto&& match) {
+        qsizetype left = 0;
+        qsizetype right = 0;
+        for (qsizetype l = 0; l <= qsizetype(partners.size()); ++l) {
+            const bool last = l == qsizetype(partners.size());
+            if (!last && partners[std::size_t(l)] < 0)
+                continue;
+            const qsizetype r = last ? rightCount : partners[std::size_t(l)];
+            run(left, l, right, r);
+            if (last)
+                break;
+            match(l, r);
+            left = l + 1;
+            right = r + 1;
+        }
+    };
+    std::size_t count = 0;
+    forEachRun([&](qsizetype leftFrom, qsizetype leftTo, qsizetype rightFrom,
+                   qsizetype rightTo) { count += std::size_t(std::max(leftTo - leftFrom, rightTo - rightFrom)); },
+               [&](qsizetype, qsizetype) { ++count; });
+    std::vector<DiffRow> rows;
+    LargeBuffers::reserveLarge(rows, count);
+    forEachRun(
+        [&](qsizetype leftFrom, qsizetype leftTo, qsizetype rightFrom, qsizetype rightTo) {
+            const qsizetype paired = std::min(leftTo - leftFrom, rightTo - rightFrom);
+            for (qsizetype t = 0; t < paired; ++t)
+                rows.push_back(DiffRow{DiffKind::replace, leftFrom + t, rightFrom + t, std::nullopt});
+            for (qsizetype l = leftFrom + paired; l < leftTo; ++l)
+                rows.push_back(DiffRow{DiffKind::delete_, l, std::nullopt, std::nullopt});
+            for (qsizetype r = rightFrom + paired; r < rightTo; ++r)
+                rows.push_back(DiffRow{DiffKind::insert, std::nullopt, r, std::nullopt});
+        },
+        [&](qsizetype l, qsizetype r) { rows.push_back(DiffRow{DiffKind::equal, l, r, std::nullopt}); });
+    return rows;
+}
 
 // The lines one side of a run covers. A run without lines on that side gets an
 // empty range where its lines would go: at the next row's line on that side, or
@@ -279,12 +297,16 @@ DiffResult diffSides(const Side& leftLines, const Side& rightLines, const DiffOp
 {
     DiffResult result;
     {
-        std::vector<std::int32_t> leftIds;
-        std::vector<std::int32_t> rightIds;
-        identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
-        RowSink rows(result.rows, leftLines.size(), rightLines.size());
-        SequenceDiff::diff(leftIds, rightIds, rows);
-        rows.finish(qsizetype(leftLines.size()), qsizetype(rightLines.size()));
+        // The identifiers are freed before the rows are made: together they
+        // were the peak of a long comparison's memory.
+        MatchSink matches(leftLines.size());
+        {
+            std::vector<std::int32_t> leftIds;
+            std::vector<std::int32_t> rightIds;
+            identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
+            SequenceDiff::diff(leftIds, rightIds, matches);
+        }
+        result.rows = makeRows(matches.partners(), qsizetype(rightLines.size()));
     }
     result.hunks = groupHunks(result.rows);
     result.intraline = makeIntraline(result.rows, leftLines, rightLines, options);
