@@ -126,7 +126,11 @@ QStringView trimmingSpacesAndTabs(QStringView line)
 // White_Space in ASCII: tab to carriage return, and space.
 constexpr bool isAsciiWhiteSpace(char16_t unit)
 {
-    return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+    // One shift and a mask instead of comparisons: every unit of every line
+    // of a comparison is tested here, and whether it is whitespace is too
+    // irregular in source text for a branch to be predicted.
+    constexpr quint64 whiteSpaceBelow64 = (1ull << u' ') | (0x1Full << 0x09);
+    return unit < 64 && ((whiteSpaceBelow64 >> unit) & 1) != 0;
 }
 
 constexpr char16_t lowerAscii(char16_t unit)
@@ -185,12 +189,21 @@ QStringView KeyBuilder::asciiKey(const Unit* units, qsizetype size)
             --end;
         break;
     case WhitespaceMode::all: {
+        // Every unit is written and only the kept ones advance the end.
         char16_t* out = buffer(size);
         qsizetype length = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto unit = char16_t(units[i]);
-            if (!isAsciiWhiteSpace(unit))
-                out[length++] = lower ? lowerAscii(unit) : unit;
+        if (lower) {
+            for (qsizetype i = 0; i < size; ++i) {
+                const auto unit = char16_t(units[i]);
+                out[length] = lowerAscii(unit);
+                length += !isAsciiWhiteSpace(unit);
+            }
+        } else {
+            for (qsizetype i = 0; i < size; ++i) {
+                const auto unit = char16_t(units[i]);
+                out[length] = unit;
+                length += !isAsciiWhiteSpace(unit);
+            }
         }
         return QStringView(out, length);
     }

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstring>
 
-KeyTable::KeyTable(qsizetype expectedKeys, KeyOf keyOf)
+KeyTable::KeyTable(qsizetype expectedKeys, SameKey sameKey)
     : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 4 / 3 + 1))
-    , m_keyOf(std::move(keyOf))
+    , m_sameKey(std::move(sameKey))
 {
     m_slots = zeroedSlots(m_slotCount);
     LargeBuffers::reserveLarge(m_sources, std::size_t(std::max<qsizetype>(expectedKeys, 0)));
@@ -71,7 +71,7 @@ void KeyTable::prefetch(quint32 hash) const
     __builtin_prefetch(m_slots.get() + (hash & (m_slotCount - 1)));
 }
 
-qint64 KeyTable::intern(QStringView key, quint32 hash, qsizetype source)
+qint64 KeyTable::intern(quint32 hash, qsizetype source)
 {
     const std::size_t mask = m_slotCount - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
@@ -86,7 +86,7 @@ qint64 KeyTable::intern(QStringView key, quint32 hash, qsizetype source)
         }
         if (slot.hash != hash)
             continue;
-        if (m_keyOf(m_sources[slot.idPlusOne - 1]) == key)
+        if (m_sameKey(m_sources[slot.idPlusOne - 1], source))
             return qint64(slot.idPlusOne) - 1;
     }
 }

@@ -10,30 +10,32 @@
 #include <vector>
 
 // Hands out identifiers 0, 1, 2 ... to distinct keys in the order they are
-// first met. A key is not copied: the table keeps the index of the source it
-// was made from (a line, a token: a number the caller gives each), and asks
-// `keyOf` for the key again when a lookup needs to compare (only where the
-// hashes agree). Interning allocates nothing but the table's own growth; the
-// engine interns every line and every token, and a copy of every key was as
-// large as the texts themselves.
+// first met. Neither a key nor its text is kept: the table keeps the index of
+// the source a key was made from (a line, a token: a number the caller gives
+// each) and asks `sameKey` whether two sources' keys are equal when a lookup
+// needs to know (only where the hashes agree). The caller can often answer
+// from the sources' texts alone, without making either key. Interning
+// allocates nothing but the table's own growth; the engine interns every line
+// and every token, and a copy of every key was as large as the texts
+// themselves.
 //
 // For long inputs the table is far bigger than the caches and nearly every
 // probe misses; callers that know their next keys ahead hash them first and
 // `prefetch` their slots, so the misses overlap instead of queueing.
 class KeyTable {
 public:
-    // The key of source `index`, as a view valid until the next call; the
-    // table calls it from the thread that interns, one call at a time.
-    using KeyOf = std::function<QStringView(qsizetype index)>;
+    // Whether the keys of sources `known` (already interned) and `source` are
+    // equal; called from the thread that interns, one call at a time.
+    using SameKey = std::function<bool(qsizetype known, qsizetype source)>;
 
     // `expectedKeys`: how many keys to make room for before the table first
     // grows. Sources are numbered below 2^31.
-    KeyTable(qsizetype expectedKeys, KeyOf keyOf);
+    KeyTable(qsizetype expectedKeys, SameKey sameKey);
 
     static quint32 hash(QStringView key);
     void prefetch(quint32 hash) const;
-    // `key` is keyOf(source), hashed.
-    qint64 intern(QStringView key, quint32 hash, qsizetype source);
+    // The identifier of the key of `source`, whose hash is `hash`.
+    qint64 intern(quint32 hash, qsizetype source);
     qsizetype size() const { return qsizetype(m_sources.size()); }
     // The source that got identifier `id` (0 <= id < size()).
     qsizetype source(qsizetype id) const { return m_sources[std::size_t(id)]; }
@@ -58,5 +60,5 @@ private:
     std::unique_ptr<Slot[], FreeSlots> m_slots;
     std::size_t m_slotCount = 0;
     std::vector<std::int32_t> m_sources;  // by identifier
-    KeyOf m_keyOf;
+    SameKey m_sameKey;
 };

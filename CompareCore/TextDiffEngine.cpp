@@ -21,10 +21,7 @@ struct Utf16Side {
     std::span<const QStringView> lines;
 
     std::size_t size() const { return lines.size(); }
-    QStringView key(DiffNormalizer::KeyBuilder& builder, std::size_t index) const
-    {
-        return builder.key(lines[index]);
-    }
+    QStringView line(std::size_t index) const { return lines[index]; }
     QStringView text(std::size_t index, QString&) const { return lines[index]; }
 };
 
@@ -32,10 +29,7 @@ struct Latin1Side {
     const Latin1Lines& lines;
 
     std::size_t size() const { return lines.size(); }
-    QStringView key(DiffNormalizer::KeyBuilder& builder, std::size_t index) const
-    {
-        return builder.key(lines[index]);
-    }
+    QLatin1StringView line(std::size_t index) const { return lines[index]; }
     QStringView text(std::size_t index, QString& scratch) const
     {
         scratch = lines[index];
@@ -43,60 +37,57 @@ struct Latin1Side {
     }
 };
 
-// Every distinct key of one side gets an identifier in first-seen order, so
-// lines are compared as integers from here on. Keys are made a small batch
-// ahead of their lookups so that the table's cache misses overlap. The side's
-// lines are the table's sources from `firstSource` on.
-template <typename Side>
-void identify(const Side& lines, qsizetype firstSource, const DiffOptions& options, KeyTable& table,
-              std::vector<std::int32_t>& ids)
-{
-    constexpr std::size_t batch = 16;
-    std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
-    QStringView keys[batch];
-    quint32 hashes[batch];
-    LargeBuffers::reserveLarge(ids, lines.size());
-    for (std::size_t first = 0; first < lines.size(); first += batch) {
-        const std::size_t count = std::min(batch, lines.size() - first);
-        for (std::size_t k = 0; k < count; ++k) {
-            keys[k] = lines.key(builders[k], first + k);
-            hashes[k] = KeyTable::hash(keys[k]);
-            table.prefetch(hashes[k]);
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            ids.push_back(std::int32_t(table.intern(keys[k], hashes[k], firstSource + qsizetype(first + k))));
-    }
-}
-
-// A table of both sides' line keys (left lines first, then right lines) that
-// makes a stored line's key again with a builder of its own.
-template <typename Side>
-KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& options, qsizetype expectedKeys)
-{
-    return KeyTable(expectedKeys, [left, right, builder = std::make_shared<DiffNormalizer::KeyBuilder>(options)](
-                                      qsizetype source) {
-        const auto leftCount = qsizetype(left.size());
-        return source < leftCount ? left.key(*builder, std::size_t(source))
-                                  : right.key(*builder, std::size_t(source - leftCount));
-    });
-}
-
-// The hashes of one side's keys, in line order, each in the place its
-// identifier will take.
+// The hash of each line's key, in the place its identifier will take.
 template <typename Side>
 void keyHashes(const Side& lines, const DiffOptions& options, std::vector<std::int32_t>& hashes)
 {
-    LargeBuffers::reserveLarge(hashes, lines.size());
     DiffNormalizer::KeyBuilder builder(options);
     for (std::size_t index = 0; index < lines.size(); ++index)
-        hashes.push_back(std::int32_t(KeyTable::hash(lines.key(builder, index))));
+        hashes.push_back(std::int32_t(KeyTable::hash(builder.key(lines.line(index)))));
+}
+
+// Every distinct key of one side gets an identifier in first-seen order, so
+// lines are compared as integers from here on. `ids` holds the lines' key
+// hashes (see keyHashes) and gets their identifiers in their place; the slots
+// of the hashes a small batch ahead are fetched first, so that the table's
+// cache misses overlap. The side's lines are the table's sources from
+// `firstSource` on.
+void identify(std::vector<std::int32_t>& ids, qsizetype firstSource, KeyTable& table)
+{
+    constexpr std::size_t ahead = 16;
+    for (std::size_t j = 0; j < std::min(ahead, ids.size()); ++j)
+        table.prefetch(quint32(ids[j]));
+    for (std::size_t j = 0; j < ids.size(); ++j) {
+        if (j + ahead < ids.size())
+            table.prefetch(quint32(ids[j + ahead]));
+        ids[j] = std::int32_t(table.intern(quint32(ids[j]), firstSource + qsizetype(j)));
+    }
+}
+
+// A table of both sides' line keys (left lines first, then right lines). Two
+// lines with the same text have the same key, which is most lines a lookup
+// meets; only lines that differ are keyed, each with a builder of its own.
+template <typename Side>
+KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& options, qsizetype expectedKeys)
+{
+    const DiffNormalizer::KeyBuilder builder(options);
+    return KeyTable(expectedKeys, [left, right, knownBuilder = builder, sourceBuilder = builder](
+                                      qsizetype known, qsizetype source) mutable {
+        const auto line = [&](qsizetype index) {
+            const auto leftCount = qsizetype(left.size());
+            return index < leftCount ? left.line(std::size_t(index)) : right.line(std::size_t(index - leftCount));
+        };
+        const auto knownLine = line(known);
+        const auto sourceLine = line(source);
+        return knownLine == sourceLine || knownBuilder.key(knownLine) == sourceBuilder.key(sourceLine);
+    });
 }
 
 // Both sides' identifiers in one numbering: the left side's keys first, then
 // the right side's keys that the left side lacks, each in first-seen order.
-// One table holds every key. While the left side is interned, another thread
-// makes and hashes the right side's keys; the right side is then interned with
-// those hashes, a batch ahead of its lookups. A second table for the right side
+// One table holds every key. While the left side is keyed and interned,
+// another thread makes and hashes the right side's keys; the right side is
+// then interned with those hashes. A second table for the right side
 // would have cost as much memory as the first for nothing: with few edits
 // almost every right key is already on the left.
 template <typename Side>
@@ -104,29 +95,25 @@ void identifyBoth(const Side& left, const Side& right, const DiffOptions& option
                   std::vector<std::int32_t>& rightIds)
 {
     const auto rightFirst = qsizetype(left.size());
+    LargeBuffers::reserveLarge(leftIds, left.size());
+    LargeBuffers::reserveLarge(rightIds, right.size());
     // A thread costs more than keying a few thousand lines.
     constexpr std::size_t parallelFrom = 8192;
     if (left.size() + right.size() < parallelFrom) {
         KeyTable table = lineTable(left, right, options, 512);
-        identify(left, 0, options, table, leftIds);
-        identify(right, rightFirst, options, table, rightIds);
+        keyHashes(left, options, leftIds);
+        identify(leftIds, 0, table);
+        keyHashes(right, options, rightIds);
+        identify(rightIds, rightFirst, table);
         return;
     }
     KeyTable table = lineTable(left, right, options, qsizetype(left.size()));
     {
         std::jthread other([&] { keyHashes(right, options, rightIds); });
-        identify(left, 0, options, table, leftIds);
+        keyHashes(left, options, leftIds);
+        identify(leftIds, 0, table);
     }
-    // Each hash is replaced by its identifier; the ones ahead are still hashes.
-    constexpr std::size_t ahead = 16;
-    DiffNormalizer::KeyBuilder builder(options);
-    for (std::size_t j = 0; j < std::min(ahead, right.size()); ++j)
-        table.prefetch(quint32(rightIds[j]));
-    for (std::size_t j = 0; j < right.size(); ++j) {
-        if (j + ahead < right.size())
-            table.prefetch(quint32(rightIds[j + ahead]));
-        rightIds[j] = std::int32_t(table.intern(right.key(builder, j), quint32(rightIds[j]), rightFirst + qsizetype(j)));
-    }
+    identify(rightIds, rightFirst, table);
 }
 
 // The right line each left line is matched to, -1 for none: all the rows need
