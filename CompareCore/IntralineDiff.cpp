@@ -100,9 +100,8 @@ std::vector<IntralineSpan> spans(QStringView left, QStringView right, qsizetype 
     if (leftTokens.empty() && rightTokens.empty())
         return result;
 
-    // Token texts become identifiers in first-seen order, left first; texts
-    // that are canonically equivalent share one. Sources are the left tokens,
-    // then the right ones; the table keeps their own texts and composes them
+    // Token texts become identifiers; texts that are canonically equivalent
+    // share one. Sources are the left tokens, then the right ones; the table keeps their own texts and composes them
     // only where hashes agree and the texts differ.
     const auto tokenText = [&](qsizetype source) {
         const auto leftCount = qsizetype(leftTokens.size());

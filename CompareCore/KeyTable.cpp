@@ -11,7 +11,6 @@ KeyTable::KeyTable(qsizetype expectedKeys, SameKey sameKey)
     , m_sameKey(std::move(sameKey))
 {
     m_slots = zeroedSlots(m_slotCount);
-    LargeBuffers::reserveLarge(m_sources, std::size_t(std::max<qsizetype>(expectedKeys, 0)));
 }
 
 std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std::size_t count)
@@ -76,18 +75,14 @@ qint64 KeyTable::intern(quint32 hash, qsizetype source)
     const std::size_t mask = m_slotCount - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
         Slot& slot = m_slots[index];
-        if (slot.idPlusOne == 0) {
-            const auto id = qint64(m_sources.size());
-            slot = Slot{hash, quint32(id + 1)};
-            m_sources.push_back(std::int32_t(source));
-            if (m_sources.size() * 4 > m_slotCount * 3)
+        if (slot.sourcePlusOne == 0) {
+            slot = Slot{hash, quint32(source + 1)};
+            if (++m_count * 4 > qsizetype(m_slotCount * 3))
                 grow();
-            return id;
+            return source;
         }
-        if (slot.hash != hash)
-            continue;
-        if (m_sameKey(m_sources[slot.idPlusOne - 1], source))
-            return qint64(slot.idPlusOne) - 1;
+        if (slot.hash == hash && m_sameKey(qsizetype(slot.sourcePlusOne) - 1, source))
+            return qsizetype(slot.sourcePlusOne) - 1;
     }
 }
 
@@ -100,10 +95,10 @@ void KeyTable::grow()
     const std::size_t mask = m_slotCount - 1;
     for (std::size_t i = 0; i < oldCount; ++i) {
         const Slot& slot = old[i];
-        if (slot.idPlusOne == 0)
+        if (slot.sourcePlusOne == 0)
             continue;
         std::size_t index = slot.hash & mask;
-        while (m_slots[index].idPlusOne != 0)
+        while (m_slots[index].sourcePlusOne != 0)
             index = (index + 1) & mask;
         m_slots[index] = slot;
     }

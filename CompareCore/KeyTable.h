@@ -9,11 +9,11 @@
 #include <new>
 #include <vector>
 
-// Hands out identifiers 0, 1, 2 ... to distinct keys in the order they are
-// first met. Neither a key nor its text is kept: the table keeps the index of
-// the source a key was made from (a line, a token: a number the caller gives
-// each) and asks `sameKey` whether two sources' keys are equal when a lookup
-// needs to know (only where the hashes agree). The caller can often answer
+// Hands out an identifier to each distinct key: the number of the source it
+// was first met in (a line, a token: a number the caller gives each), so
+// identifiers are not dense. Neither a key nor its text is kept: the table
+// keeps that number and asks `sameKey` whether two sources' keys are equal
+// when a lookup needs to know (only where the hashes agree). The caller can often answer
 // from the sources' texts alone, without making either key. Interning
 // allocates nothing but the table's own growth; the engine interns every line
 // and every token, and a copy of every key was as large as the texts
@@ -34,11 +34,11 @@ public:
 
     static quint32 hash(QStringView key);
     void prefetch(quint32 hash) const;
-    // The identifier of the key of `source`, whose hash is `hash`.
+    // The identifier of the key of `source`, whose hash is `hash`: `source`
+    // itself when the key is new.
     qint64 intern(quint32 hash, qsizetype source);
-    qsizetype size() const { return qsizetype(m_sources.size()); }
-    // The source that got identifier `id` (0 <= id < size()).
-    qsizetype source(qsizetype id) const { return m_sources[std::size_t(id)]; }
+    // The number of distinct keys.
+    qsizetype size() const { return m_count; }
 
 private:
     // 8 bytes per slot keeps the table small.
@@ -46,7 +46,7 @@ private:
     // hands out zeroed, touched only where keys land.
     struct Slot {
         quint32 hash;
-        quint32 idPlusOne;  // 0: empty
+        quint32 sourcePlusOne;  // 0: empty
     };
     struct FreeSlots {
         void operator()(Slot* slots) const { std::free(slots); }
@@ -59,6 +59,6 @@ private:
     // probes stay within a cache line or two at that load.
     std::unique_ptr<Slot[], FreeSlots> m_slots;
     std::size_t m_slotCount = 0;
-    std::vector<std::int32_t> m_sources;  // by identifier
+    qsizetype m_count = 0;
     SameKey m_sameKey;
 };

@@ -46,8 +46,8 @@ void keyHashes(const Side& lines, const DiffOptions& options, std::vector<std::i
         hashes.push_back(std::int32_t(KeyTable::hash(builder.key(lines.line(index)))));
 }
 
-// Every distinct key of one side gets an identifier in first-seen order, so
-// lines are compared as integers from here on. `ids` holds the lines' key
+// Every distinct key gets an identifier (see KeyTable), so lines are compared
+// as integers from here on. `ids` holds the lines' key
 // hashes (see keyHashes) and gets their identifiers in their place; the slots
 // of the hashes a small batch ahead are fetched first, so that the table's
 // cache misses overlap. The side's lines are the table's sources from
@@ -83,9 +83,9 @@ KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& optio
     });
 }
 
-// Both sides' identifiers in one numbering: the left side's keys first, then
-// the right side's keys that the left side lacks, each in first-seen order.
-// One table holds every key. While the left side is keyed and interned,
+// Both sides' identifiers in one numbering: a key's identifier is the first
+// line it was met in, left lines numbered before right lines. One table holds
+// every key. While the left side is keyed and interned,
 // another thread makes and hashes the right side's keys; the right side is
 // then interned with those hashes. A second table for the right side
 // would have cost as much memory as the first for nothing: with few edits
