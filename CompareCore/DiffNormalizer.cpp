@@ -162,19 +162,27 @@ QStringView KeyBuilder::key(QStringView line)
     return m_text;
 }
 
-QStringView KeyBuilder::key(QLatin1StringView line)
+QLatin1StringView KeyBuilder::key(QLatin1StringView line)
 {
     if (UnicodeText::isAscii(line))
         return asciiKey(line.data(), line.size());
     m_wide = line;
-    return key(QStringView(m_wide));
+    const QStringView wide = key(QStringView(m_wide));
+    // Removing whitespace, lowering Latin-1 letters and composing (Latin-1
+    // has no combining marks) all stay within Latin-1: every unit fits a byte.
+    char* out = buffer<char>(wide.size());
+    for (qsizetype i = 0; i < wide.size(); ++i) {
+        Q_ASSERT(wide[i].unicode() <= 0xFF);
+        out[i] = char(wide[i].unicode());
+    }
+    return QLatin1StringView(out, wide.size());
 }
 
 // ASCII lines need neither segmentation nor composition, and every key is at
-// most as long as its line; a key that is a stretch of a UTF-16 line is that
-// stretch. Bytes are widened into the builder's buffer as they are copied.
+// most as long as its line; a key that is a stretch of the line is that
+// stretch.
 template <typename Unit>
-QStringView KeyBuilder::asciiKey(const Unit* units, qsizetype size)
+auto KeyBuilder::asciiKey(const Unit* units, qsizetype size) -> KeyView<Unit>
 {
     const bool lower = m_options.ignoreCase;
     qsizetype start = 0;
@@ -190,56 +198,61 @@ QStringView KeyBuilder::asciiKey(const Unit* units, qsizetype size)
         break;
     case WhitespaceMode::all: {
         // Every unit is written and only the kept ones advance the end.
-        char16_t* out = buffer(size);
+        Unit* out = buffer<Unit>(size);
         qsizetype length = 0;
         if (lower) {
             for (qsizetype i = 0; i < size; ++i) {
-                const auto unit = char16_t(units[i]);
-                out[length] = lowerAscii(unit);
-                length += !isAsciiWhiteSpace(unit);
+                const Unit unit = units[i];
+                out[length] = Unit(lowerAscii(char16_t(unit)));
+                length += !isAsciiWhiteSpace(char16_t(unit));
             }
         } else {
             for (qsizetype i = 0; i < size; ++i) {
-                const auto unit = char16_t(units[i]);
+                const Unit unit = units[i];
                 out[length] = unit;
-                length += !isAsciiWhiteSpace(unit);
+                length += !isAsciiWhiteSpace(char16_t(unit));
             }
         }
-        return QStringView(out, length);
+        return KeyView<Unit>(out, length);
     }
     case WhitespaceMode::amount: {
-        char16_t* out = buffer(size);
+        Unit* out = buffer<Unit>(size);
         qsizetype length = 0;
         bool pendingSpace = false;
         for (qsizetype i = 0; i < size; ++i) {
-            const auto unit = char16_t(units[i]);
-            if (isAsciiWhiteSpace(unit)) {
+            const Unit unit = units[i];
+            if (isAsciiWhiteSpace(char16_t(unit))) {
                 pendingSpace = length > 0;
                 continue;
             }
             if (pendingSpace)
-                out[length++] = u' ';
+                out[length++] = Unit(' ');
             pendingSpace = false;
-            out[length++] = lower ? lowerAscii(unit) : unit;
+            out[length++] = lower ? Unit(lowerAscii(char16_t(unit))) : unit;
         }
-        return QStringView(out, length);
+        return KeyView<Unit>(out, length);
     }
     }
-    if constexpr (std::is_same_v<Unit, char16_t>) {
-        if (!lower)
-            return QStringView(units + start, end - start);
-    }
-    char16_t* out = buffer(end - start);
+    if (!lower)
+        return KeyView<Unit>(units + start, end - start);
+    Unit* out = buffer<Unit>(end - start);
     for (qsizetype i = start; i < end; ++i)
-        out[i - start] = lower ? lowerAscii(char16_t(units[i])) : char16_t(units[i]);
-    return QStringView(out, end - start);
+        out[i - start] = Unit(lowerAscii(char16_t(units[i])));
+    return KeyView<Unit>(out, end - start);
 }
 
-char16_t* KeyBuilder::buffer(qsizetype size)
+template <typename Unit>
+Unit* KeyBuilder::buffer(qsizetype size)
 {
-    if (qsizetype(m_buffer.size()) < size)
-        m_buffer.resize(std::size_t(size));
-    return m_buffer.data();
+    std::vector<Unit>& units = [this]() -> std::vector<Unit>& {
+        if constexpr (std::is_same_v<Unit, char>)
+            return m_bytes;
+        else
+            return m_buffer;
+    }();
+    if (qsizetype(units.size()) < size)
+        units.resize(std::size_t(size));
+    return units.data();
 }
 
 } // namespace DiffNormalizer

@@ -22,16 +22,16 @@ std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std
     return std::unique_ptr<Slot[], FreeSlots>(slots);
 }
 
+namespace {
+
 // A multiply-and-rotate hash over sixteen bytes at a time in two independent
 // lanes (so the multiplications overlap): keys are hashed once each and only
 // ever compared within one table, so speed matters more than resistance to
 // crafted collisions (a collision costs one extra comparison).
-quint32 KeyTable::hash(QStringView key)
+quint32 hashBytes(const unsigned char* bytes, std::size_t remaining)
 {
     constexpr quint64 first = 0x9E3779B97F4A7C15ull;
     constexpr quint64 second = 0xC2B2AE3D27D4EB4Full;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
-    std::size_t remaining = std::size_t(key.size()) * sizeof(char16_t);
     quint64 lane1 = remaining * first;
     quint64 lane2 = ~remaining * second;
     const auto mix = [](quint64 lane, quint64 word, quint64 multiplier) {
@@ -63,6 +63,18 @@ quint32 KeyTable::hash(QStringView key)
     h ^= h >> 32;
     h *= first;
     return quint32(h >> 32);
+}
+
+} // namespace
+
+quint32 KeyTable::hash(QStringView key)
+{
+    return hashBytes(reinterpret_cast<const unsigned char*>(key.utf16()), std::size_t(key.size()) * sizeof(char16_t));
+}
+
+quint32 KeyTable::hash(QLatin1StringView key)
+{
+    return hashBytes(reinterpret_cast<const unsigned char*>(key.data()), std::size_t(key.size()));
 }
 
 void KeyTable::prefetch(quint32 hash) const

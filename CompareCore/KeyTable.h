@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
 
 #include <cstdint>
@@ -32,7 +33,10 @@ public:
     // grows. Sources are numbered below 2^31.
     KeyTable(qsizetype expectedKeys, SameKey sameKey);
 
+    // Hashes of keys, each over the key's own units: one table takes keys of
+    // one kind only.
     static quint32 hash(QStringView key);
+    static quint32 hash(QLatin1StringView key);
     void prefetch(quint32 hash) const;
     // The identifier of the key of `source`, whose hash is `hash`: `source`
     // itself when the key is new.
