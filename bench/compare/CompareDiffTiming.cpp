@@ -6,9 +6,11 @@
 //                                         same libraries, running the same
 //                                         static initialisers), time and memory
 //   CompareDiffTiming --once LEFT RIGHT   what a diff tool does, once: reads,
-//                                         decodes, splits and diffs the two
-//                                         files, prints the lines removed and
-//                                         added and ends without freeing
+//                                         splits and diffs the two files
+//                                         (ASCII files in place, others
+//                                         decoded first), prints the lines
+//                                         removed and added and ends without
+//                                         freeing
 //   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
 //                                         two files RUNS times (default 15) and
 //                                         prints the median CPU time (user and
