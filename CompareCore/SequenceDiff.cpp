@@ -393,19 +393,35 @@ private:
     qsizetype m_capacity = 0;
 };
 
-// The script of a problem reduced to the elements that `kept` accepts, mapped
-// back as it comes: a match is mapped to the elements' original positions,
-// found by walking both slices forward (matches come in order), and the
+// Which elements of a slice were kept, a bit each.
+class KeptBits {
+public:
+    explicit KeptBits(qsizetype size) : m_words(std::size_t((size + 63) / 64), 0) {}
+
+    void keep(qsizetype i) { m_words[std::size_t(i / 64)] |= quint64(1) << (i % 64); }
+    bool kept(qsizetype i) const { return (m_words[std::size_t(i / 64)] >> (i % 64)) & 1; }
+
+private:
+    std::vector<quint64> m_words;
+};
+
+// The script of a problem reduced to some of its elements, mapped back as it
+// comes: a match is mapped to the elements' original positions, found by
+// walking both slices' kept bits forward (matches come in order), and the
 // original elements between two matches are deleted and inserted in order.
-template <typename T, typename Kept>
 class MappingSink final : public EditSink {
 public:
-    MappingSink(Slice<T> a, Slice<T> b, Kept kept, EditSink& out) : m_a(a), m_b(b), m_kept(kept), m_out(out) {}
+    MappingSink(qsizetype loA, qsizetype hiA, const KeptBits& keptA, qsizetype loB, qsizetype hiB,
+                const KeptBits& keptB, EditSink& out)
+        : m_left{keptA}, m_right{keptB}, m_loA(loA), m_hiA(hiA), m_loB(loB), m_hiB(hiB), m_nextA(loA), m_nextB(loB),
+          m_out(out)
+    {
+    }
 
     void equal(qsizetype left, qsizetype right) override
     {
-        const qsizetype i = m_a.lo + m_left.originOf(left, m_a, m_kept);
-        const qsizetype j = m_b.lo + m_right.originOf(right, m_b, m_kept);
+        const qsizetype i = m_loA + m_left.originOf(left);
+        const qsizetype j = m_loB + m_right.originOf(right);
         emitDeletes(m_nextA, i, m_out);
         emitInserts(m_nextB, j, m_out);
         m_out.equal(i, j);
@@ -418,34 +434,36 @@ public:
     // The elements after the last match, up to the ends of the slices.
     void finish()
     {
-        emitDeletes(m_nextA, m_a.hi, m_out);
-        emitInserts(m_nextB, m_b.hi, m_out);
+        emitDeletes(m_nextA, m_hiA, m_out);
+        emitInserts(m_nextB, m_hiB, m_out);
     }
 
 private:
     struct Cursor {
+        const KeptBits& bits;
         qsizetype index = -1;     // of the kept element at `position`
         qsizetype position = -1;  // in the slice
 
-        qsizetype originOf(qsizetype keptIndex, Slice<T> slice, const Kept& kept)
+        qsizetype originOf(qsizetype keptIndex)
         {
             while (index < keptIndex) {
                 do
                     ++position;
-                while (!kept(slice[position]));
+                while (!bits.kept(position));
                 ++index;
             }
             return position;
         }
     };
 
-    Slice<T> m_a;
-    Slice<T> m_b;
-    Kept m_kept;
     Cursor m_left;
     Cursor m_right;
-    qsizetype m_nextA = m_a.lo;
-    qsizetype m_nextB = m_b.lo;
+    qsizetype m_loA;
+    qsizetype m_hiA;
+    qsizetype m_loB;
+    qsizetype m_hiB;
+    qsizetype m_nextA;
+    qsizetype m_nextB;
     EditSink& m_out;
 };
 
@@ -455,8 +473,10 @@ private:
 // for the whole. With scattered edits most changed lines are such elements,
 // which shrinks the search's D to almost nothing. The matches found are then
 // mapped back and the elements between them deleted and inserted in order.
+// The kept elements are written, in order, to `keptA` and `keptB`, which have
+// room for the whole slices and may be the slices' own storage.
 template <typename T>
-void linearSpaceDiff(Slice<T> middleA, Slice<T> middleB, qint64 workBound, EditSink& out)
+void linearSpaceDiff(Slice<T> middleA, Slice<T> middleB, qint64 workBound, EditSink& out, T* keptA, T* keptB)
 {
     qint64 low = std::numeric_limits<qint64>::max();
     qint64 high = std::numeric_limits<qint64>::min();
@@ -490,29 +510,35 @@ void linearSpaceDiff(Slice<T> middleA, Slice<T> middleB, qint64 workBound, EditS
     for (qsizetype j = 0; j < middleB.size(); ++j)
         mark(middleB[j], 2);
 
-    // Only the kept values are copied; their positions are found again
-    // while the matches are mapped back.
-    std::vector<T> keptA;
-    std::vector<T> keptB;
-    LargeBuffers::reserveLarge(keptA, std::size_t(middleA.size()));
-    LargeBuffers::reserveLarge(keptB, std::size_t(middleB.size()));
-    for (qsizetype i = 0; i < middleA.size(); ++i) {
-        if (onBothSides(middleA[i]))
-            keptA.push_back(middleA[i]);
-    }
-    for (qsizetype j = 0; j < middleB.size(); ++j) {
-        if (onBothSides(middleB[j]))
-            keptB.push_back(middleB[j]);
-    }
+    // Written in order, each at or before the place it is read from.
+    const auto keep = [&](Slice<T> slice, T* kept, KeptBits& bits) {
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < slice.size(); ++i) {
+            const T value = slice[i];
+            if (onBothSides(value)) {
+                kept[count++] = value;
+                bits.keep(i);
+            }
+        }
+        return count;
+    };
+    KeptBits bitsA(middleA.size());
+    KeptBits bitsB(middleB.size());
+    const qsizetype keptCountA = keep(middleA, keptA, bitsA);
+    const qsizetype keptCountB = keep(middleB, keptB, bitsB);
+    std::vector<quint8>().swap(seen);
 
-    MappingSink mapped(middleA, middleB, onBothSides, out);
-    MiddleSnakeDiff<T> exact(keptA.data(), keptB.data(), workBound, mapped);
-    exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
+    MappingSink mapped(middleA.lo, middleA.hi, bitsA, middleB.lo, middleB.hi, bitsB, out);
+    MiddleSnakeDiff<T> exact(keptA, keptB, workBound, mapped);
+    exact.run(0, keptCountA, 0, keptCountB);
     mapped.finish();
 }
 
+// `mutableA` and `mutableB`: the sequences' own storage when the caller gives
+// it up, else null.
 template <typename T>
-void diffInto(std::span<const T> a, std::span<const T> b, EditSink& out, const Limits& limits)
+void diffInto(std::span<const T> a, std::span<const T> b, EditSink& out, const Limits& limits, T* mutableA,
+              T* mutableB)
 {
     const auto sizeA = qsizetype(a.size());
     const auto sizeB = qsizetype(b.size());
@@ -539,7 +565,14 @@ void diffInto(std::span<const T> a, std::span<const T> b, EditSink& out, const L
     const Slice<T> middleA{a.data(), prefix, sizeA - suffix};
     const Slice<T> middleB{b.data(), prefix, sizeB - suffix};
     if (qint64(middleA.size()) * qint64(middleB.size()) > limits.cellLimit) {
-        linearSpaceDiff(middleA, middleB, limits.workBound, out);
+        if (mutableA && mutableB) {
+            linearSpaceDiff(middleA, middleB, limits.workBound, out, mutableA + middleA.lo, mutableB + middleB.lo);
+        } else {
+            // Left uninitialised: only the kept elements are written.
+            const std::unique_ptr<T[]> keptA(new T[std::size_t(middleA.size())]);
+            const std::unique_ptr<T[]> keptB(new T[std::size_t(middleB.size())]);
+            linearSpaceDiff(middleA, middleB, limits.workBound, out, keptA.get(), keptB.get());
+        }
     } else {
         lcs(middleA, middleB, out);
     }
@@ -558,13 +591,13 @@ std::vector<EditOp> diff(std::span<const qint64> a, std::span<const qint64> b, c
     // touched at its start would be resident whole.
     out.reserve(a.size() + b.size());
     ScriptSink sink(out);
-    diffInto(a, b, sink, limits);
+    diffInto<qint64>(a, b, sink, limits, nullptr, nullptr);
     return out;
 }
 
-void diff(std::span<const std::int32_t> a, std::span<const std::int32_t> b, EditSink& sink, const Limits& limits)
+void diff(std::span<std::int32_t> a, std::span<std::int32_t> b, EditSink& sink, const Limits& limits)
 {
-    diffInto(a, b, sink, limits);
+    diffInto<std::int32_t>(a, b, sink, limits, a.data(), b.data());
 }
 
 } // namespace SequenceDiff

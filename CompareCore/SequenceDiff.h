@@ -43,7 +43,9 @@ protected:
 
 std::vector<EditOp> diff(std::span<const qint64> a, std::span<const qint64> b, const Limits& limits = {});
 // The same script, handed to `sink` as it is made instead of kept: a long
-// comparison's script was as large as its rows.
-void diff(std::span<const std::int32_t> a, std::span<const std::int32_t> b, EditSink& sink, const Limits& limits = {});
+// comparison's script was as large as its rows. The sequences are the
+// caller's to give up: past the cell limit, the elements the exact search
+// keeps are gathered in their own storage, which holds other values after.
+void diff(std::span<std::int32_t> a, std::span<std::int32_t> b, EditSink& sink, const Limits& limits = {});
 
 } // namespace SequenceDiff
