@@ -39,11 +39,11 @@ struct Latin1Side {
 
 // The hash of each line's key, in the place its identifier will take.
 template <typename Side>
-void keyHashes(const Side& lines, const DiffOptions& options, std::vector<std::int32_t>& hashes)
+void keyHashes(const Side& lines, const DiffOptions& options, std::span<std::int32_t> hashes)
 {
     DiffNormalizer::KeyBuilder builder(options);
     for (std::size_t index = 0; index < lines.size(); ++index)
-        hashes.push_back(std::int32_t(KeyTable::hash(builder.key(lines.line(index)))));
+        hashes[index] = std::int32_t(KeyTable::hash(builder.key(lines.line(index))));
 }
 
 // Every distinct key gets an identifier (see KeyTable), so lines are compared
@@ -52,7 +52,7 @@ void keyHashes(const Side& lines, const DiffOptions& options, std::vector<std::i
 // of the hashes a small batch ahead are fetched first, so that the table's
 // cache misses overlap. The side's lines are the table's sources from
 // `firstSource` on.
-void identify(std::vector<std::int32_t>& ids, qsizetype firstSource, KeyTable& table)
+void identify(std::span<std::int32_t> ids, qsizetype firstSource, KeyTable& table)
 {
     constexpr std::size_t ahead = 16;
     for (std::size_t j = 0; j < std::min(ahead, ids.size()); ++j)
@@ -91,12 +91,10 @@ KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& optio
 // would have cost as much memory as the first for nothing: with few edits
 // almost every right key is already on the left.
 template <typename Side>
-void identifyBoth(const Side& left, const Side& right, const DiffOptions& options, std::vector<std::int32_t>& leftIds,
-                  std::vector<std::int32_t>& rightIds)
+void identifyBoth(const Side& left, const Side& right, const DiffOptions& options, std::span<std::int32_t> leftIds,
+                  std::span<std::int32_t> rightIds)
 {
     const auto rightFirst = qsizetype(left.size());
-    LargeBuffers::reserveLarge(leftIds, left.size());
-    LargeBuffers::reserveLarge(rightIds, right.size());
     // A thread costs more than keying a few thousand lines.
     constexpr std::size_t parallelFrom = 8192;
     if (left.size() + right.size() < parallelFrom) {
@@ -288,8 +286,14 @@ DiffResult diffSides(const Side& leftLines, const Side& rightLines, const DiffOp
         // were the peak of a long comparison's memory.
         MatchSink matches(leftLines.size());
         {
-            std::vector<std::int32_t> leftIds;
-            std::vector<std::int32_t> rightIds;
+            // Both sides' identifiers in one allocation, which a long
+            // comparison gets from the system and gives back when freed,
+            // before the rows are made.
+            std::vector<std::int32_t> ids;
+            LargeBuffers::reserveLarge(ids, leftLines.size() + rightLines.size());
+            ids.resize(leftLines.size() + rightLines.size());
+            const std::span<std::int32_t> leftIds = std::span(ids).first(leftLines.size());
+            const std::span<std::int32_t> rightIds = std::span(ids).subspan(leftLines.size());
             identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
             SequenceDiff::diff(leftIds, rightIds, matches);
         }
