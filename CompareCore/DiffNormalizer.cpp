@@ -3,6 +3,7 @@
 #include "LargeBuffers.h"
 #include "UnicodeText.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace DiffNormalizer {
@@ -125,7 +126,11 @@ QStringView trimmingSpacesAndTabs(QStringView line)
 // White_Space in ASCII: tab to carriage return, and space.
 constexpr bool isAsciiWhiteSpace(char16_t unit)
 {
-    return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+    // One shift and a mask instead of comparisons: every unit of every line
+    // of a comparison is tested here, and whether it is whitespace is too
+    // irregular in source text for a branch to be predicted.
+    constexpr quint64 whiteSpaceBelow64 = (1ull << u' ') | (0x1Full << 0x09);
+    return unit < 64 && ((whiteSpaceBelow64 >> unit) & 1) != 0;
 }
 
 constexpr char16_t lowerAscii(char16_t unit)
@@ -143,7 +148,7 @@ QString comparisonKey(QStringView line, const DiffOptions& options)
 QStringView KeyBuilder::key(QStringView line)
 {
     if (UnicodeText::isAscii(line))
-        return asciiKey(line);
+        return asciiKey(line.utf16(), line.size());
     m_text.resize(0);
     switch (m_options.whitespace) {
     case WhitespaceMode::none: m_text.append(line); break;
@@ -157,62 +162,97 @@ QStringView KeyBuilder::key(QStringView line)
     return m_text;
 }
 
-// ASCII lines need neither segmentation nor composition, and every key is at
-// most as long as its line; a key that is a stretch of the line is that stretch.
-QStringView KeyBuilder::asciiKey(QStringView line)
+QLatin1StringView KeyBuilder::key(QLatin1StringView line)
 {
-    const char16_t* units = line.utf16();
+    if (UnicodeText::isAscii(line))
+        return asciiKey(line.data(), line.size());
+    m_wide = line;
+    const QStringView wide = key(QStringView(m_wide));
+    // Removing whitespace, lowering Latin-1 letters and composing (Latin-1
+    // has no combining marks) all stay within Latin-1: every unit fits a byte.
+    char* out = buffer<char>(wide.size());
+    for (qsizetype i = 0; i < wide.size(); ++i) {
+        Q_ASSERT(wide[i].unicode() <= 0xFF);
+        out[i] = char(wide[i].unicode());
+    }
+    return QLatin1StringView(out, wide.size());
+}
+
+// ASCII lines need neither segmentation nor composition, and every key is at
+// most as long as its line; a key that is a stretch of the line is that
+// stretch.
+template <typename Unit>
+auto KeyBuilder::asciiKey(const Unit* units, qsizetype size) -> KeyView<Unit>
+{
     const bool lower = m_options.ignoreCase;
     qsizetype start = 0;
-    qsizetype end = line.size();
+    qsizetype end = size;
     switch (m_options.whitespace) {
     case WhitespaceMode::none:
         break;
     case WhitespaceMode::leadingTrailing:
-        while (start < end && (units[start] == u' ' || units[start] == u'\t'))
+        while (start < end && (units[start] == ' ' || units[start] == '\t'))
             ++start;
-        while (end > start && (units[end - 1] == u' ' || units[end - 1] == u'\t'))
+        while (end > start && (units[end - 1] == ' ' || units[end - 1] == '\t'))
             --end;
         break;
     case WhitespaceMode::all: {
-        char16_t* out = buffer(line.size());
+        // Every unit is written and only the kept ones advance the end.
+        Unit* out = buffer<Unit>(size);
         qsizetype length = 0;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (!isAsciiWhiteSpace(units[i]))
-                out[length++] = lower ? lowerAscii(units[i]) : units[i];
+        if (lower) {
+            for (qsizetype i = 0; i < size; ++i) {
+                const Unit unit = units[i];
+                out[length] = Unit(lowerAscii(char16_t(unit)));
+                length += !isAsciiWhiteSpace(char16_t(unit));
+            }
+        } else {
+            for (qsizetype i = 0; i < size; ++i) {
+                const Unit unit = units[i];
+                out[length] = unit;
+                length += !isAsciiWhiteSpace(char16_t(unit));
+            }
         }
-        return QStringView(out, length);
+        return KeyView<Unit>(out, length);
     }
     case WhitespaceMode::amount: {
-        char16_t* out = buffer(line.size());
+        Unit* out = buffer<Unit>(size);
         qsizetype length = 0;
         bool pendingSpace = false;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (isAsciiWhiteSpace(units[i])) {
+        for (qsizetype i = 0; i < size; ++i) {
+            const Unit unit = units[i];
+            if (isAsciiWhiteSpace(char16_t(unit))) {
                 pendingSpace = length > 0;
                 continue;
             }
             if (pendingSpace)
-                out[length++] = u' ';
+                out[length++] = Unit(' ');
             pendingSpace = false;
-            out[length++] = lower ? lowerAscii(units[i]) : units[i];
+            out[length++] = lower ? Unit(lowerAscii(char16_t(unit))) : unit;
         }
-        return QStringView(out, length);
+        return KeyView<Unit>(out, length);
     }
     }
     if (!lower)
-        return line.sliced(start, end - start);
-    char16_t* out = buffer(end - start);
+        return KeyView<Unit>(units + start, end - start);
+    Unit* out = buffer<Unit>(end - start);
     for (qsizetype i = start; i < end; ++i)
-        out[i - start] = lowerAscii(units[i]);
-    return QStringView(out, end - start);
+        out[i - start] = Unit(lowerAscii(char16_t(units[i])));
+    return KeyView<Unit>(out, end - start);
 }
 
-char16_t* KeyBuilder::buffer(qsizetype size)
+template <typename Unit>
+Unit* KeyBuilder::buffer(qsizetype size)
 {
-    if (qsizetype(m_buffer.size()) < size)
-        m_buffer.resize(std::size_t(size));
-    return m_buffer.data();
+    std::vector<Unit>& units = [this]() -> std::vector<Unit>& {
+        if constexpr (std::is_same_v<Unit, char>)
+            return m_bytes;
+        else
+            return m_buffer;
+    }();
+    if (qsizetype(units.size()) < size)
+        units.resize(std::size_t(size));
+    return units.data();
 }
 
 } // namespace DiffNormalizer

@@ -2,10 +2,12 @@
 
 #include "DiffOptions.h"
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <type_traits>
 #include <vector>
 
 // Turns texts into lines and lines into the keys under which they are compared.
@@ -44,14 +46,24 @@ public:
     explicit KeyBuilder(const DiffOptions& options) : m_options(options) {}
 
     QStringView key(QStringView line);
+    // The key of the line the Latin-1 text `line` decodes to, in Latin-1: the
+    // key of a Latin-1 line never leaves Latin-1.
+    QLatin1StringView key(QLatin1StringView line);
 
 private:
-    QStringView asciiKey(QStringView line);
-    char16_t* buffer(qsizetype size);
+    template <typename Unit>
+    using KeyView = std::conditional_t<std::is_same_v<Unit, char>, QLatin1StringView, QStringView>;
+    template <typename Unit>
+    KeyView<Unit> asciiKey(const Unit* units, qsizetype size);
+    template <typename Unit>
+    Unit* buffer(qsizetype size);
 
     DiffOptions m_options;
-    std::vector<char16_t> m_buffer;  // ASCII keys; grows to the longest line seen
+    // Keys of ASCII lines, grown to the longest line seen; UTF-16 and Latin-1.
+    std::vector<char16_t> m_buffer;
+    std::vector<char> m_bytes;
     QString m_text;                  // keys of other lines
+    QString m_wide;                  // a Latin-1 line that is not ASCII, decoded
 };
 
 } // namespace DiffNormalizer

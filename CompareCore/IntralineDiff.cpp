@@ -100,33 +100,32 @@ std::vector<IntralineSpan> spans(QStringView left, QStringView right, qsizetype 
     if (leftTokens.empty() && rightTokens.empty())
         return result;
 
-    // Token texts become identifiers in first-seen order, left first; texts
-    // that are canonically equivalent share one.
-    // The table keeps the tokens' own texts and composes one again only where hashes agree.
-    KeyTable identifiers(qsizetype(leftTokens.size() + rightTokens.size()),
-                         [composed = std::make_shared<QString>()](QStringView token) -> QStringView {
-                             if (UnicodeText::isAscii(token))
-                                 return token;
-                             *composed = UnicodeText::canonicalKey(token.toString());
-                             return *composed;
-                         });
-    const auto identify = [&identifiers](QStringView line, const std::vector<Token>& tokens) {
+    // Token texts become identifiers; texts that are canonically equivalent
+    // share one. Sources are the left tokens, then the right ones; the table keeps their own texts and composes them
+    // only where hashes agree and the texts differ.
+    const auto tokenText = [&](qsizetype source) {
+        const auto leftCount = qsizetype(leftTokens.size());
+        const bool onLeft = source < leftCount;
+        const Token& token = onLeft ? leftTokens[std::size_t(source)] : rightTokens[std::size_t(source - leftCount)];
+        return (onLeft ? left : right).sliced(token.location, token.length);
+    };
+    KeyTable identifiers(qsizetype(leftTokens.size() + rightTokens.size()), [tokenText](qsizetype known, qsizetype source) {
+        return UnicodeText::canonicallyEqual(tokenText(known), tokenText(source));
+    });
+    const auto identify = [&identifiers](QStringView line, const std::vector<Token>& tokens, qsizetype firstSource) {
         const bool ascii = UnicodeText::isAscii(line);
         std::vector<qint64> ids;
         ids.reserve(tokens.size());
-        for (const Token& token : tokens) {
-            const QStringView text = line.sliced(token.location, token.length);
-            if (ascii) {
-                ids.push_back(identifiers.intern(text));
-            } else {
-                const QString key = UnicodeText::canonicalKey(text.toString());
-                ids.push_back(identifiers.intern(key, KeyTable::hash(key), text));
-            }
+        for (std::size_t t = 0; t < tokens.size(); ++t) {
+            const QStringView text = line.sliced(tokens[t].location, tokens[t].length);
+            const quint32 hash = ascii ? KeyTable::hash(text)
+                                       : KeyTable::hash(UnicodeText::canonicalKey(text.toString()));
+            ids.push_back(identifiers.intern(hash, firstSource + qsizetype(t)));
         }
         return ids;
     };
-    const std::vector<qint64> leftIds = identify(left, leftTokens);
-    const std::vector<qint64> rightIds = identify(right, rightTokens);
+    const std::vector<qint64> leftIds = identify(left, leftTokens, 0);
+    const std::vector<qint64> rightIds = identify(right, rightTokens, qsizetype(leftTokens.size()));
 
     std::vector<bool> leftMatched(leftTokens.size(), false);
     std::vector<bool> rightMatched(rightTokens.size(), false);

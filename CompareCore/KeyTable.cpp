@@ -6,12 +6,11 @@
 #include <bit>
 #include <cstring>
 
-KeyTable::KeyTable(qsizetype expectedKeys, KeyOf keyOf)
-    : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 2))
-    , m_keyOf(std::move(keyOf))
+KeyTable::KeyTable(qsizetype expectedKeys, SameKey sameKey)
+    : m_slotCount(std::bit_ceil(std::size_t(std::max<qsizetype>(expectedKeys, 4)) * 4 / 3 + 1))
+    , m_sameKey(std::move(sameKey))
 {
     m_slots = zeroedSlots(m_slotCount);
-    LargeBuffers::reserveLarge(m_sources, std::size_t(std::max<qsizetype>(expectedKeys, 0)));
 }
 
 std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std::size_t count)
@@ -23,16 +22,16 @@ std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std
     return std::unique_ptr<Slot[], FreeSlots>(slots);
 }
 
+namespace {
+
 // A multiply-and-rotate hash over sixteen bytes at a time in two independent
 // lanes (so the multiplications overlap): keys are hashed once each and only
 // ever compared within one table, so speed matters more than resistance to
 // crafted collisions (a collision costs one extra comparison).
-quint32 KeyTable::hash(QStringView key)
+quint32 hashBytes(const unsigned char* bytes, std::size_t remaining)
 {
     constexpr quint64 first = 0x9E3779B97F4A7C15ull;
     constexpr quint64 second = 0xC2B2AE3D27D4EB4Full;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.utf16());
-    std::size_t remaining = std::size_t(key.size()) * sizeof(char16_t);
     quint64 lane1 = remaining * first;
     quint64 lane2 = ~remaining * second;
     const auto mix = [](quint64 lane, quint64 word, quint64 multiplier) {
@@ -66,29 +65,36 @@ quint32 KeyTable::hash(QStringView key)
     return quint32(h >> 32);
 }
 
+} // namespace
+
+quint32 KeyTable::hash(QStringView key)
+{
+    return hashBytes(reinterpret_cast<const unsigned char*>(key.utf16()), std::size_t(key.size()) * sizeof(char16_t));
+}
+
+quint32 KeyTable::hash(QLatin1StringView key)
+{
+    return hashBytes(reinterpret_cast<const unsigned char*>(key.data()), std::size_t(key.size()));
+}
+
 void KeyTable::prefetch(quint32 hash) const
 {
     __builtin_prefetch(m_slots.get() + (hash & (m_slotCount - 1)));
 }
 
-qint64 KeyTable::intern(QStringView key, quint32 hash, QStringView source)
+qint64 KeyTable::intern(quint32 hash, qsizetype source)
 {
     const std::size_t mask = m_slotCount - 1;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
         Slot& slot = m_slots[index];
-        if (slot.idPlusOne == 0) {
-            const auto id = qint64(m_sources.size());
-            slot = Slot{hash, quint32(id + 1)};
-            m_sources.push_back(source);
-            if (m_sources.size() * 2 > m_slotCount)
+        if (slot.sourcePlusOne == 0) {
+            slot = Slot{hash, quint32(source + 1)};
+            if (++m_count * 4 > qsizetype(m_slotCount * 3))
                 grow();
-            return id;
+            return source;
         }
-        if (slot.hash != hash)
-            continue;
-        const QStringView known = m_sources[slot.idPlusOne - 1];
-        if ((m_keyOf ? m_keyOf(known) : known) == key)
-            return qint64(slot.idPlusOne) - 1;
+        if (slot.hash == hash && m_sameKey(qsizetype(slot.sourcePlusOne) - 1, source))
+            return qsizetype(slot.sourcePlusOne) - 1;
     }
 }
 
@@ -101,10 +107,10 @@ void KeyTable::grow()
     const std::size_t mask = m_slotCount - 1;
     for (std::size_t i = 0; i < oldCount; ++i) {
         const Slot& slot = old[i];
-        if (slot.idPlusOne == 0)
+        if (slot.sourcePlusOne == 0)
             continue;
         std::size_t index = slot.hash & mask;
-        while (m_slots[index].idPlusOne != 0)
+        while (m_slots[index].sourcePlusOne != 0)
             index = (index + 1) & mask;
         m_slots[index] = slot;
     }

@@ -1,42 +1,48 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
-// Hands out identifiers 0, 1, 2 ... to distinct keys in the order they are
-// first met. A key is not copied: the table keeps a view of the text it was
-// made from (its source: a line, a token), which must outlive the table, and
-// makes the key again from it when a lookup needs to compare (only where the
-// hashes agree). Interning allocates nothing but the table's own growth; the
-// engine interns every line and every token, and a copy of every key was as
-// large as the texts themselves.
+// Hands out an identifier to each distinct key: the number of the source it
+// was first met in (a line, a token: a number the caller gives each), so
+// identifiers are not dense. Neither a key nor its text is kept: the table
+// keeps that number and asks `sameKey` whether two sources' keys are equal
+// when a lookup needs to know (only where the hashes agree). The caller can often answer
+// from the sources' texts alone, without making either key. Interning
+// allocates nothing but the table's own growth; the engine interns every line
+// and every token, and a copy of every key was as large as the texts
+// themselves.
 //
 // For long inputs the table is far bigger than the caches and nearly every
 // probe misses; callers that know their next keys ahead hash them first and
 // `prefetch` their slots, so the misses overlap instead of queueing.
 class KeyTable {
 public:
-    // The key of a source, as a view valid until the next call; the table
-    // calls it from the thread that interns, one call at a time.
-    using KeyOf = std::function<QStringView(QStringView source)>;
+    // Whether the keys of sources `known` (already interned) and `source` are
+    // equal; called from the thread that interns, one call at a time.
+    using SameKey = std::function<bool(qsizetype known, qsizetype source)>;
 
     // `expectedKeys`: how many keys to make room for before the table first
-    // grows. Without `keyOf` every source is its own key.
-    explicit KeyTable(qsizetype expectedKeys = 512, KeyOf keyOf = {});
+    // grows. Sources are numbered below 2^31.
+    KeyTable(qsizetype expectedKeys, SameKey sameKey);
 
+    // Hashes of keys, each over the key's own units: one table takes keys of
+    // one kind only.
     static quint32 hash(QStringView key);
+    static quint32 hash(QLatin1StringView key);
     void prefetch(quint32 hash) const;
-    // `key` is keyOf(source), hashed.
-    qint64 intern(QStringView key, quint32 hash, QStringView source);
-    qint64 intern(QStringView source) { return intern(source, hash(source), source); }
-    qsizetype size() const { return qsizetype(m_sources.size()); }
-    // The source that got identifier `id` (0 <= id < size()).
-    QStringView source(qsizetype id) const { return m_sources[std::size_t(id)]; }
+    // The identifier of the key of `source`, whose hash is `hash`: `source`
+    // itself when the key is new.
+    qint64 intern(quint32 hash, qsizetype source);
+    // The number of distinct keys.
+    qsizetype size() const { return m_count; }
 
 private:
     // 8 bytes per slot keeps the table small.
@@ -44,7 +50,7 @@ private:
     // hands out zeroed, touched only where keys land.
     struct Slot {
         quint32 hash;
-        quint32 idPlusOne;  // 0: empty
+        quint32 sourcePlusOne;  // 0: empty
     };
     struct FreeSlots {
         void operator()(Slot* slots) const { std::free(slots); }
@@ -52,8 +58,11 @@ private:
     static std::unique_ptr<Slot[], FreeSlots> zeroedSlots(std::size_t count);
     void grow();
 
-    std::unique_ptr<Slot[], FreeSlots> m_slots;  // open addressing, power-of-two size, at most half full
+    // Open addressing, power-of-two size, at most three quarters full: each
+    // slot is a page touched for the first time in a long comparison, and
+    // probes stay within a cache line or two at that load.
+    std::unique_ptr<Slot[], FreeSlots> m_slots;
     std::size_t m_slotCount = 0;
-    std::vector<QStringView> m_sources;  // by identifier
-    KeyOf m_keyOf;
+    qsizetype m_count = 0;
+    SameKey m_sameKey;
 };

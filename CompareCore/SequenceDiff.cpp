@@ -14,26 +14,48 @@ namespace SequenceDiff {
 namespace {
 
 // A half-open slice of one of the two sequences.
+template <typename T>
 struct Slice {
-    const qint64* data;
+    const T* data;
     qsizetype lo;
     qsizetype hi;
 
     qsizetype size() const { return hi - lo; }
-    qint64 operator[](qsizetype i) const { return data[lo + i]; }
+    T operator[](qsizetype i) const { return data[lo + i]; }
 };
 
-void emitDeletes(qsizetype from, qsizetype to, std::vector<EditOp>& out)
+void emitDeletes(qsizetype from, qsizetype to, EditSink& out)
 {
-    for (qsizetype i = from; i < to; ++i)
-        out.push_back(EditOp::deletion(i));
+    if (from < to)
+        out.deletions(from, to);
 }
 
-void emitInserts(qsizetype from, qsizetype to, std::vector<EditOp>& out)
+void emitInserts(qsizetype from, qsizetype to, EditSink& out)
 {
-    for (qsizetype j = from; j < to; ++j)
-        out.push_back(EditOp::insert(j));
+    if (from < to)
+        out.insertions(from, to);
 }
+
+// Keeps the script.
+class ScriptSink final : public EditSink {
+public:
+    explicit ScriptSink(std::vector<EditOp>& script) : m_script(script) {}
+
+    void equal(qsizetype left, qsizetype right) override { m_script.push_back(EditOp::equal(left, right)); }
+    void deletions(qsizetype from, qsizetype to) override
+    {
+        for (qsizetype i = from; i < to; ++i)
+            m_script.push_back(EditOp::deletion(i));
+    }
+    void insertions(qsizetype from, qsizetype to) override
+    {
+        for (qsizetype j = from; j < to; ++j)
+            m_script.push_back(EditOp::insert(j));
+    }
+
+private:
+    std::vector<EditOp>& m_script;
+};
 
 // One step of a Myers search frontier (furthest x per diagonal k = x - y,
 // searching from either corner): the furthest x on diagonal k with d
@@ -56,7 +78,8 @@ qsizetype advance(qsizetype* frontier, qsizetype k, qsizetype d, qsizetype n1, q
 
 // The number of deletions plus insertions of a shortest edit script (Myers'
 // forward search), or none once it would exceed `limit`.
-std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
+template <typename T>
+std::optional<qsizetype> editDistance(Slice<T> a, Slice<T> b, qsizetype limit)
 {
     const qsizetype m = a.size();
     const qsizetype n = b.size();
@@ -82,7 +105,8 @@ std::optional<qsizetype> editDistance(Slice a, Slice b, qsizetype limit)
 // fill needs no bounds checks. It never holds more cells than the whole table.
 class SuffixTable {
 public:
-    SuffixTable(Slice a, Slice b, qsizetype low, qsizetype high)
+    template <typename T>
+    SuffixTable(Slice<T> a, Slice<T> b, qsizetype low, qsizetype high)
         : m_m(a.size()), m_n(b.size()), m_banded(high - low + 3 <= b.size() + 1)
     {
         if (m_banded) {
@@ -95,7 +119,7 @@ public:
                 m_cells[std::size_t(i * m_stride)] = m_cells[std::size_t(i * m_stride + m_stride - 1)] = unreachable;
             std::int32_t* cells = m_cells.data();
             for (qsizetype i = m_m - 1; i >= 0; --i) {
-                const qint64 ai = a[i];
+                const T ai = a[i];
                 const qsizetype jFirst = std::max<qsizetype>(0, i - high);
                 const qsizetype jLast = std::min<qsizetype>(m_n - 1, i - low);
                 // Below is one row further, below-right the same column there,
@@ -111,7 +135,7 @@ public:
             m_cells.assign(std::size_t((m_m + 1) * m_stride), 0);
             std::int32_t* cells = m_cells.data();
             for (qsizetype i = m_m - 1; i >= 0; --i) {
-                const qint64 ai = a[i];
+                const T ai = a[i];
                 std::int32_t* row = cells + i * m_stride;
                 const std::int32_t* below = row + m_stride;
                 for (qsizetype j = m_n - 1; j >= 0; --j)
@@ -153,7 +177,8 @@ private:
 // more to finish, which keeps every optimal path from it within one more
 // diagonal on either side. So the values the walk reads are the whole table's
 // values, at a fraction of its cost when the texts are close.
-void lcs(Slice a, Slice b, std::vector<EditOp>& out)
+template <typename T>
+void lcs(Slice<T> a, Slice<T> b, EditSink& out)
 {
     const qsizetype m = a.size();
     const qsizetype n = b.size();
@@ -178,14 +203,14 @@ void lcs(Slice a, Slice b, std::vector<EditOp>& out)
     qsizetype j = 0;
     while (i < m && j < n) {
         if (a[i] == b[j]) {
-            out.push_back(EditOp::equal(a.lo + i, b.lo + j));
+            out.equal(a.lo + i, b.lo + j);
             ++i;
             ++j;
         } else if (table.at(i + 1, j) < table.at(i, j + 1)) {
-            out.push_back(EditOp::insert(b.lo + j));
+            out.insertions(b.lo + j, b.lo + j + 1);
             ++j;
         } else {
-            out.push_back(EditOp::deletion(a.lo + i));
+            out.deletions(a.lo + i, a.lo + i + 1);
             ++i;
         }
     }
@@ -195,13 +220,14 @@ void lcs(Slice a, Slice b, std::vector<EditOp>& out)
 
 // Each left element takes the earliest equal right element after the last
 // match. Linear, valid, not necessarily longest.
-void greedy(Slice a, Slice b, std::vector<EditOp>& out)
+template <typename T>
+void greedy(Slice<T> a, Slice<T> b, EditSink& out)
 {
     struct Occurrences {
         std::vector<qsizetype> positions;
         std::size_t cursor = 0;
     };
-    std::unordered_map<qint64, Occurrences> occurrences;
+    std::unordered_map<T, Occurrences> occurrences;
     occurrences.reserve(std::size_t(b.size()));
     for (qsizetype j = 0; j < b.size(); ++j)
         occurrences[b[j]].positions.push_back(j);
@@ -210,19 +236,19 @@ void greedy(Slice a, Slice b, std::vector<EditOp>& out)
     for (qsizetype i = 0; i < a.size(); ++i) {
         const auto found = occurrences.find(a[i]);
         if (found == occurrences.end()) {
-            out.push_back(EditOp::deletion(a.lo + i));
+            out.deletions(a.lo + i, a.lo + i + 1);
             continue;
         }
         Occurrences& list = found->second;
         while (list.cursor < list.positions.size() && list.positions[list.cursor] < next)
             ++list.cursor;
         if (list.cursor == list.positions.size()) {
-            out.push_back(EditOp::deletion(a.lo + i));
+            out.deletions(a.lo + i, a.lo + i + 1);
             continue;
         }
         const qsizetype w = list.positions[list.cursor++];
         emitInserts(b.lo + next, b.lo + w, out);
-        out.push_back(EditOp::equal(a.lo + i, b.lo + w));
+        out.equal(a.lo + i, b.lo + w);
         next = w + 1;
     }
     emitInserts(b.lo + next, b.hi, out);
@@ -231,9 +257,10 @@ void greedy(Slice a, Slice b, std::vector<EditOp>& out)
 // Myers' O((M + N) D) diff in linear space: the middle snake splits a problem
 // into two halves, recursively, until the halves are trivial. A shared work
 // budget bounds the search; a part that runs out goes to the greedy matcher.
+template <typename T>
 class MiddleSnakeDiff {
 public:
-    MiddleSnakeDiff(const qint64* a, const qint64* b, qint64 budget, std::vector<EditOp>& out)
+    MiddleSnakeDiff(const T* a, const T* b, qint64 budget, EditSink& out)
         : m_a(a), m_b(b), m_budget(budget), m_out(out)
     {
     }
@@ -241,7 +268,7 @@ public:
     void run(qsizetype aLo, qsizetype aHi, qsizetype bLo, qsizetype bHi)
     {
         while (aLo < aHi && bLo < bHi && m_a[aLo] == m_b[bLo]) {
-            m_out.push_back(EditOp::equal(aLo, bLo));
+            m_out.equal(aLo, bLo);
             ++aLo;
             ++bLo;
         }
@@ -258,10 +285,10 @@ public:
             run(aLo, x, bLo, y);
             run(x, aEnd, y, bEnd);
         } else {
-            greedy(Slice{m_a, aLo, aEnd}, Slice{m_b, bLo, bEnd}, m_out);
+            greedy(Slice<T>{m_a, aLo, aEnd}, Slice<T>{m_b, bLo, bEnd}, m_out);
         }
         for (qsizetype k = 0; k < suffix; ++k)
-            m_out.push_back(EditOp::equal(aEnd + k, bEnd + k));
+            m_out.equal(aEnd + k, bEnd + k);
     }
 
 private:
@@ -301,8 +328,8 @@ private:
         const qsizetype delta = n1 - n2;
         const bool front = (delta & 1) != 0;
         qsizetype k1start = 0, k1end = 0, k2start = 0, k2end = 0;
-        const qint64* a = m_a + aLo;
-        const qint64* b = m_b + bLo;
+        const T* a = m_a + aLo;
+        const T* b = m_b + bLo;
 
         for (qsizetype d = 0; d < maxD; ++d) {
             m_spent += 2 * d + 2;
@@ -356,14 +383,88 @@ private:
         return false;
     }
 
-    const qint64* m_a;
-    const qint64* m_b;
+    const T* m_a;
+    const T* m_b;
     qint64 m_budget;
     qint64 m_spent = 0;  // diagonals tried plus elements matched, by every call
-    std::vector<EditOp>& m_out;
+    EditSink& m_out;
     std::unique_ptr<qsizetype[]> m_forward;
     std::unique_ptr<qsizetype[]> m_backward;
     qsizetype m_capacity = 0;
+};
+
+// Which elements of a slice were kept, a bit each.
+class KeptBits {
+public:
+    explicit KeptBits(qsizetype size) : m_words(std::size_t((size + 63) / 64), 0) {}
+
+    void keep(qsizetype i) { m_words[std::size_t(i / 64)] |= quint64(1) << (i % 64); }
+    bool kept(qsizetype i) const { return (m_words[std::size_t(i / 64)] >> (i % 64)) & 1; }
+
+private:
+    std::vector<quint64> m_words;
+};
+
+// The script of a problem reduced to some of its elements, mapped back as it
+// comes: a match is mapped to the elements' original positions, found by
+// walking both slices' kept bits forward (matches come in order), and the
+// original elements between two matches are deleted and inserted in order.
+class MappingSink final : public EditSink {
+public:
+    MappingSink(qsizetype loA, qsizetype hiA, const KeptBits& keptA, qsizetype loB, qsizetype hiB,
+                const KeptBits& keptB, EditSink& out)
+        : m_left{keptA}, m_right{keptB}, m_loA(loA), m_hiA(hiA), m_loB(loB), m_hiB(hiB), m_nextA(loA), m_nextB(loB),
+          m_out(out)
+    {
+    }
+
+    void equal(qsizetype left, qsizetype right) override
+    {
+        const qsizetype i = m_loA + m_left.originOf(left);
+        const qsizetype j = m_loB + m_right.originOf(right);
+        emitDeletes(m_nextA, i, m_out);
+        emitInserts(m_nextB, j, m_out);
+        m_out.equal(i, j);
+        m_nextA = i + 1;
+        m_nextB = j + 1;
+    }
+    void deletions(qsizetype, qsizetype) override {}
+    void insertions(qsizetype, qsizetype) override {}
+
+    // The elements after the last match, up to the ends of the slices.
+    void finish()
+    {
+        emitDeletes(m_nextA, m_hiA, m_out);
+        emitInserts(m_nextB, m_hiB, m_out);
+    }
+
+private:
+    struct Cursor {
+        const KeptBits& bits;
+        qsizetype index = -1;     // of the kept element at `position`
+        qsizetype position = -1;  // in the slice
+
+        qsizetype originOf(qsizetype keptIndex)
+        {
+            while (index < keptIndex) {
+                do
+                    ++position;
+                while (!bits.kept(position));
+                ++index;
+            }
+            return position;
+        }
+    };
+
+    Cursor m_left;
+    Cursor m_right;
+    qsizetype m_loA;
+    qsizetype m_hiA;
+    qsizetype m_loB;
+    qsizetype m_hiB;
+    qsizetype m_nextA;
+    qsizetype m_nextB;
+    EditSink& m_out;
 };
 
 // Past the cell limit: elements that occur nowhere in the other slice can
@@ -372,30 +473,33 @@ private:
 // for the whole. With scattered edits most changed lines are such elements,
 // which shrinks the search's D to almost nothing. The matches found are then
 // mapped back and the elements between them deleted and inserted in order.
-void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector<EditOp>& out)
+// The kept elements are written, in order, to `keptA` and `keptB`, which have
+// room for the whole slices and may be the slices' own storage.
+template <typename T>
+void linearSpaceDiff(Slice<T> middleA, Slice<T> middleB, qint64 workBound, EditSink& out, T* keptA, T* keptB)
 {
     qint64 low = std::numeric_limits<qint64>::max();
     qint64 high = std::numeric_limits<qint64>::min();
-    for (Slice slice : {middleA, middleB}) {
+    for (Slice<T> slice : {middleA, middleB}) {
         for (qsizetype i = 0; i < slice.size(); ++i) {
-            low = std::min(low, slice[i]);
-            high = std::max(high, slice[i]);
+            low = std::min<qint64>(low, slice[i]);
+            high = std::max<qint64>(high, slice[i]);
         }
     }
     // Dense values (line identifiers) get a flag table, others a hash set.
     const qsizetype total = middleA.size() + middleB.size();
     const bool dense = high - low <= 4 * qint64(total);
     std::vector<quint8> seen;
-    std::unordered_map<qint64, quint8> seenSparse;
+    std::unordered_map<T, quint8> seenSparse;
     if (dense)
         seen.assign(std::size_t(high - low + 1), 0);
-    const auto mark = [&](qint64 value, quint8 side) {
+    const auto mark = [&](T value, quint8 side) {
         if (dense)
             seen[std::size_t(value - low)] |= side;
         else
             seenSparse[value] |= side;
     };
-    const auto onBothSides = [&](qint64 value) {
+    const auto onBothSides = [&](T value) {
         if (dense)
             return seen[std::size_t(value - low)] == 3;
         const auto found = seenSparse.find(value);
@@ -406,74 +510,43 @@ void linearSpaceDiff(Slice middleA, Slice middleB, qint64 workBound, std::vector
     for (qsizetype j = 0; j < middleB.size(); ++j)
         mark(middleB[j], 2);
 
-    std::vector<qint64> keptA;
-    std::vector<qint64> keptB;
-    // Positions fit in 32 bits (see EditOp).
-    std::vector<std::int32_t> originA;
-    std::vector<std::int32_t> originB;
-    LargeBuffers::reserveLarge(keptA, std::size_t(middleA.size()));
-    LargeBuffers::reserveLarge(keptB, std::size_t(middleB.size()));
-    LargeBuffers::reserveLarge(originA, std::size_t(middleA.size()));
-    LargeBuffers::reserveLarge(originB, std::size_t(middleB.size()));
-    for (qsizetype i = 0; i < middleA.size(); ++i) {
-        if (onBothSides(middleA[i])) {
-            keptA.push_back(middleA[i]);
-            originA.push_back(std::int32_t(middleA.lo + i));
+    // Written in order, each at or before the place it is read from.
+    const auto keep = [&](Slice<T> slice, T* kept, KeptBits& bits) {
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < slice.size(); ++i) {
+            const T value = slice[i];
+            if (onBothSides(value)) {
+                kept[count++] = value;
+                bits.keep(i);
+            }
         }
-    }
-    for (qsizetype j = 0; j < middleB.size(); ++j) {
-        if (onBothSides(middleB[j])) {
-            keptB.push_back(middleB[j]);
-            originB.push_back(std::int32_t(middleB.lo + j));
-        }
-    }
-
-    std::vector<EditOp> reduced;
-    // Room for the longest script, of which a few edits fill half: in small
-    // pages, so that the unused half is never touched (see diff()).
-    reduced.reserve(keptA.size() + keptB.size());
-    MiddleSnakeDiff exact(keptA.data(), keptB.data(), workBound, reduced);
-    exact.run(0, qsizetype(keptA.size()), 0, qsizetype(keptB.size()));
-    // Freed before the script is mapped back, which is when it grows the most.
-    std::vector<qint64>().swap(keptA);
-    std::vector<qint64>().swap(keptB);
+        return count;
+    };
+    KeptBits bitsA(middleA.size());
+    KeptBits bitsB(middleB.size());
+    const qsizetype keptCountA = keep(middleA, keptA, bitsA);
+    const qsizetype keptCountB = keep(middleB, keptB, bitsB);
     std::vector<quint8>().swap(seen);
 
-    qsizetype nextA = middleA.lo;
-    qsizetype nextB = middleB.lo;
-    for (const EditOp& op : reduced) {
-        if (op.kind != EditOp::Kind::equal)
-            continue;
-        const qsizetype i = originA[std::size_t(op.left)];
-        const qsizetype j = originB[std::size_t(op.right)];
-        emitDeletes(nextA, i, out);
-        emitInserts(nextB, j, out);
-        out.push_back(EditOp::equal(i, j));
-        nextA = i + 1;
-        nextB = j + 1;
-    }
-    emitDeletes(nextA, middleA.hi, out);
-    emitInserts(nextB, middleB.hi, out);
+    MappingSink mapped(middleA.lo, middleA.hi, bitsA, middleB.lo, middleB.hi, bitsB, out);
+    MiddleSnakeDiff<T> exact(keptA, keptB, workBound, mapped);
+    exact.run(0, keptCountA, 0, keptCountB);
+    mapped.finish();
 }
 
-} // namespace
-
-std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>& b, const Limits& limits)
+// `mutableA` and `mutableB`: the sequences' own storage when the caller gives
+// it up, else null.
+template <typename T>
+void diffInto(std::span<const T> a, std::span<const T> b, EditSink& out, const Limits& limits, T* mutableA,
+              T* mutableB)
 {
-    const qsizetype sizeA = qsizetype(a.size());
-    const qsizetype sizeB = qsizetype(b.size());
-    std::vector<EditOp> out;
+    const auto sizeA = qsizetype(a.size());
+    const auto sizeB = qsizetype(b.size());
     if (sizeA == 0 || sizeB == 0) {
         emitDeletes(0, sizeA, out);
         emitInserts(0, sizeB, out);
-        return out;
+        return;
     }
-    // Room for the longest possible script, so that it is never moved while
-    // it grows; pages that stay unused are never touched. Not in huge pages:
-    // with few edits the script fills half of its room, and a huge page
-    // touched at its start would be resident whole.
-    out.reserve(std::size_t(sizeA + sizeB));
-
     qsizetype prefix = 0;
     while (prefix < sizeA && prefix < sizeB && a[std::size_t(prefix)] == b[std::size_t(prefix)])
         ++prefix;
@@ -488,17 +561,43 @@ std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>
     }
 
     for (qsizetype k = 0; k < prefix; ++k)
-        out.push_back(EditOp::equal(k, k));
-    const Slice middleA{a.data(), prefix, sizeA - suffix};
-    const Slice middleB{b.data(), prefix, sizeB - suffix};
+        out.equal(k, k);
+    const Slice<T> middleA{a.data(), prefix, sizeA - suffix};
+    const Slice<T> middleB{b.data(), prefix, sizeB - suffix};
     if (qint64(middleA.size()) * qint64(middleB.size()) > limits.cellLimit) {
-        linearSpaceDiff(middleA, middleB, limits.workBound, out);
+        if (mutableA && mutableB) {
+            linearSpaceDiff(middleA, middleB, limits.workBound, out, mutableA + middleA.lo, mutableB + middleB.lo);
+        } else {
+            // Left uninitialised: only the kept elements are written.
+            const std::unique_ptr<T[]> keptA(new T[std::size_t(middleA.size())]);
+            const std::unique_ptr<T[]> keptB(new T[std::size_t(middleB.size())]);
+            linearSpaceDiff(middleA, middleB, limits.workBound, out, keptA.get(), keptB.get());
+        }
     } else {
         lcs(middleA, middleB, out);
     }
     for (qsizetype k = 0; k < suffix; ++k)
-        out.push_back(EditOp::equal(sizeA - suffix + k, sizeB - suffix + k));
+        out.equal(sizeA - suffix + k, sizeB - suffix + k);
+}
+
+} // namespace
+
+std::vector<EditOp> diff(std::span<const qint64> a, std::span<const qint64> b, const Limits& limits)
+{
+    std::vector<EditOp> out;
+    // Room for the longest possible script, so that it is never moved while
+    // it grows; pages that stay unused are never touched. Not in huge pages:
+    // with few edits the script fills half of its room, and a huge page
+    // touched at its start would be resident whole.
+    out.reserve(a.size() + b.size());
+    ScriptSink sink(out);
+    diffInto<qint64>(a, b, sink, limits, nullptr, nullptr);
     return out;
+}
+
+void diff(std::span<std::int32_t> a, std::span<std::int32_t> b, EditSink& sink, const Limits& limits)
+{
+    diffInto<std::int32_t>(a, b, sink, limits, a.data(), b.data());
 }
 
 } // namespace SequenceDiff

@@ -2,6 +2,8 @@
 
 #include "EditOp.h"
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 // The edit script between two sequences of integers (line or token
@@ -27,6 +29,23 @@ struct Limits {
     qint64 workBound = 16'000'000;
 };
 
-std::vector<EditOp> diff(const std::vector<qint64>& a, const std::vector<qint64>& b, const Limits& limits = {});
+// Receives an edit script step by step, in script order: runs of deletions
+// and insertions (half-open index ranges), and matches.
+class EditSink {
+public:
+    virtual void equal(qsizetype left, qsizetype right) = 0;
+    virtual void deletions(qsizetype from, qsizetype to) = 0;
+    virtual void insertions(qsizetype from, qsizetype to) = 0;
+
+protected:
+    ~EditSink() = default;
+};
+
+std::vector<EditOp> diff(std::span<const qint64> a, std::span<const qint64> b, const Limits& limits = {});
+// The same script, handed to `sink` as it is made instead of kept: a long
+// comparison's script was as large as its rows. The sequences are the
+// caller's to give up: past the cell limit, the elements the exact search
+// keeps are gathered in their own storage, which holds other values after.
+void diff(std::span<std::int32_t> a, std::span<std::int32_t> b, EditSink& sink, const Limits& limits = {});
 
 } // namespace SequenceDiff

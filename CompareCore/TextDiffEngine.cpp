@@ -3,123 +3,176 @@
 #include "DiffNormalizer.h"
 #include "IntralineDiff.h"
 #include "KeyTable.h"
+#include "Latin1Lines.h"
 #include "LargeBuffers.h"
 #include "SequenceDiff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <thread>
 
 namespace {
 
-using Lines = std::span<const QStringView>;
+// One side's lines as the engine reads them: views of UTF-16 lines, or Latin-1
+// lines, which are widened only where a line's text itself is needed.
+struct Utf16Side {
+    std::span<const QStringView> lines;
 
-// Every distinct key of one side gets an identifier in first-seen order, so
-// lines are compared as integers from here on. Keys are made a small batch
-// ahead of their lookups so that the table's cache misses overlap.
-void identify(Lines lines, const DiffOptions& options, KeyTable& table, std::vector<qint64>& ids)
+    std::size_t size() const { return lines.size(); }
+    QStringView line(std::size_t index) const { return lines[index]; }
+    QStringView text(std::size_t index, QString&) const { return lines[index]; }
+};
+
+struct Latin1Side {
+    const Latin1Lines& lines;
+
+    std::size_t size() const { return lines.size(); }
+    QLatin1StringView line(std::size_t index) const { return lines[index]; }
+    QStringView text(std::size_t index, QString& scratch) const
+    {
+        scratch = lines[index];
+        return scratch;
+    }
+};
+
+// The hash of each line's key, in the place its identifier will take.
+template <typename Side>
+void keyHashes(const Side& lines, const DiffOptions& options, std::span<std::int32_t> hashes)
 {
-    constexpr std::size_t batch = 16;
-    std::vector<DiffNormalizer::KeyBuilder> builders(batch, DiffNormalizer::KeyBuilder(options));
-    QStringView keys[batch];
-    quint32 hashes[batch];
-    LargeBuffers::reserveLarge(ids, lines.size());
-    for (std::size_t first = 0; first < lines.size(); first += batch) {
-        const std::size_t count = std::min(batch, lines.size() - first);
-        for (std::size_t k = 0; k < count; ++k) {
-            keys[k] = builders[k].key(lines[first + k]);
-            hashes[k] = KeyTable::hash(keys[k]);
-            table.prefetch(hashes[k]);
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            ids.push_back(table.intern(keys[k], hashes[k], lines[first + k]));
+    DiffNormalizer::KeyBuilder builder(options);
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        hashes[index] = std::int32_t(KeyTable::hash(builder.key(lines.line(index))));
+}
+
+// Every distinct key gets an identifier (see KeyTable), so lines are compared
+// as integers from here on. `ids` holds the lines' key
+// hashes (see keyHashes) and gets their identifiers in their place; the slots
+// of the hashes a small batch ahead are fetched first, so that the table's
+// cache misses overlap. The side's lines are the table's sources from
+// `firstSource` on.
+void identify(std::span<std::int32_t> ids, qsizetype firstSource, KeyTable& table)
+{
+    constexpr std::size_t ahead = 16;
+    for (std::size_t j = 0; j < std::min(ahead, ids.size()); ++j)
+        table.prefetch(quint32(ids[j]));
+    for (std::size_t j = 0; j < ids.size(); ++j) {
+        if (j + ahead < ids.size())
+            table.prefetch(quint32(ids[j + ahead]));
+        ids[j] = std::int32_t(table.intern(quint32(ids[j]), firstSource + qsizetype(j)));
     }
 }
 
-// A table of line keys that makes a stored line's key again with a builder of its own.
-KeyTable lineTable(const DiffOptions& options, qsizetype expectedKeys)
+// A table of both sides' line keys (left lines first, then right lines). Two
+// lines with the same text have the same key, which is most lines a lookup
+// meets; only lines that differ are keyed, each with a builder of its own.
+template <typename Side>
+KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& options, qsizetype expectedKeys)
 {
-    return KeyTable(expectedKeys, [builder = std::make_shared<DiffNormalizer::KeyBuilder>(options)](QStringView line) {
-        return builder->key(line);
+    const DiffNormalizer::KeyBuilder builder(options);
+    return KeyTable(expectedKeys, [left, right, knownBuilder = builder, sourceBuilder = builder](
+                                      qsizetype known, qsizetype source) mutable {
+        const auto line = [&](qsizetype index) {
+            const auto leftCount = qsizetype(left.size());
+            return index < leftCount ? left.line(std::size_t(index)) : right.line(std::size_t(index - leftCount));
+        };
+        const auto knownLine = line(known);
+        const auto sourceLine = line(source);
+        return knownLine == sourceLine || knownBuilder.key(knownLine) == sourceBuilder.key(sourceLine);
     });
 }
 
-// The hashes of one side's keys, in line order.
-std::vector<quint32> keyHashes(Lines lines, const DiffOptions& options)
-{
-    std::vector<quint32> hashes;
-    LargeBuffers::reserveLarge(hashes, lines.size());
-    DiffNormalizer::KeyBuilder builder(options);
-    for (const QStringView line : lines)
-        hashes.push_back(KeyTable::hash(builder.key(line)));
-    return hashes;
-}
-
-// Both sides' identifiers in one numbering: the left side's keys first, then
-// the right side's keys that the left side lacks, each in first-seen order.
-// One table holds every key. While the left side is interned, another thread
-// makes and hashes the right side's keys; the right side is then interned with
-// those hashes, a batch ahead of its lookups. A second table for the right side
+// Both sides' identifiers in one numbering: a key's identifier is the first
+// line it was met in, left lines numbered before right lines. One table holds
+// every key. While the left side is keyed and interned,
+// another thread makes and hashes the right side's keys; the right side is
+// then interned with those hashes. A second table for the right side
 // would have cost as much memory as the first for nothing: with few edits
 // almost every right key is already on the left.
-void identifyBoth(Lines left, Lines right, const DiffOptions& options, std::vector<qint64>& leftIds,
-                  std::vector<qint64>& rightIds)
+template <typename Side>
+void identifyBoth(const Side& left, const Side& right, const DiffOptions& options, std::span<std::int32_t> leftIds,
+                  std::span<std::int32_t> rightIds)
 {
+    const auto rightFirst = qsizetype(left.size());
     // A thread costs more than keying a few thousand lines.
     constexpr std::size_t parallelFrom = 8192;
     if (left.size() + right.size() < parallelFrom) {
-        KeyTable table = lineTable(options, 512);
-        identify(left, options, table, leftIds);
-        identify(right, options, table, rightIds);
+        KeyTable table = lineTable(left, right, options, 512);
+        keyHashes(left, options, leftIds);
+        identify(leftIds, 0, table);
+        keyHashes(right, options, rightIds);
+        identify(rightIds, rightFirst, table);
         return;
     }
-    KeyTable table = lineTable(options, qsizetype(left.size()));
-    std::vector<quint32> rightHashes;
+    KeyTable table = lineTable(left, right, options, qsizetype(left.size()));
     {
-        std::jthread other([&] { rightHashes = keyHashes(right, options); });
-        identify(left, options, table, leftIds);
+        std::jthread other([&] { keyHashes(right, options, rightIds); });
+        keyHashes(left, options, leftIds);
+        identify(leftIds, 0, table);
     }
-    constexpr std::size_t ahead = 16;
-    DiffNormalizer::KeyBuilder builder(options);
-    LargeBuffers::reserveLarge(rightIds, right.size());
-    for (std::size_t j = 0; j < std::min(ahead, right.size()); ++j)
-        table.prefetch(rightHashes[j]);
-    for (std::size_t j = 0; j < right.size(); ++j) {
-        if (j + ahead < right.size())
-            table.prefetch(rightHashes[j + ahead]);
-        rightIds.push_back(table.intern(builder.key(right[j]), rightHashes[j], right[j]));
-    }
+    identify(rightIds, rightFirst, table);
 }
 
-std::vector<DiffRow> makeRows(std::vector<EditOp> script)
-{
-    std::vector<DiffRow> rows;
-    LargeBuffers::reserveLarge(rows, script.size());
-    std::vector<qsizetype> deletes;
-    std::vector<qsizetype> inserts;
-    const auto flush = [&] {
-        const std::size_t paired = std::min(deletes.size(), inserts.size());
-        for (std::size_t t = 0; t < paired; ++t)
-            rows.push_back(DiffRow{DiffKind::replace, deletes[t], inserts[t], std::nullopt});
-        for (std::size_t t = paired; t < deletes.size(); ++t)
-            rows.push_back(DiffRow{DiffKind::delete_, deletes[t], std::nullopt, std::nullopt});
-        for (std::size_t t = paired; t < inserts.size(); ++t)
-            rows.push_back(DiffRow{DiffKind::insert, std::nullopt, inserts[t], std::nullopt});
-        deletes.clear();
-        inserts.clear();
-    };
-    for (const EditOp& op : script) {
-        switch (op.kind) {
-        case EditOp::Kind::equal:
-            flush();
-            rows.push_back(DiffRow{DiffKind::equal, op.left, op.right, std::nullopt});
-            break;
-        case EditOp::Kind::delete_: deletes.push_back(op.left); break;
-        case EditOp::Kind::insert: inserts.push_back(op.right); break;
-        }
+// The right line each left line is matched to, -1 for none: all the rows need
+// of an edit script, since every line between two matches is removed or added.
+// Four bytes per left line instead of a twelve-byte step per line.
+class MatchSink final : public SequenceDiff::EditSink {
+public:
+    explicit MatchSink(std::size_t leftCount) { LargeBuffers::reserveLarge(m_partners, leftCount); }
+
+    void equal(qsizetype, qsizetype right) override { m_partners.push_back(std::int32_t(right)); }
+    void deletions(qsizetype from, qsizetype to) override
+    {
+        m_partners.insert(m_partners.end(), std::size_t(to - from), -1);
     }
-    flush();
+    void insertions(qsizetype, qsizetype) override {}
+
+    const std::vector<std::int32_t>& partners() const { return m_partners; }
+
+private:
+    std::vector<std::int32_t> m_partners;  // by left line, filled in order
+};
+
+// The rows of the matches: a run of removed and added lines between two
+// matches is paired from the top into replace rows, then the surplus becomes
+// delete or insert rows. Counted first, so that the rows are allocated once,
+// at their size.
+std::vector<DiffRow> makeRows(const std::vector<std::int32_t>& partners, qsizetype rightCount)
+{
+    const auto forEachRun = [&](auto&& run, auto&& match) {
+        qsizetype left = 0;
+        qsizetype right = 0;
+        for (qsizetype l = 0; l <= qsizetype(partners.size()); ++l) {
+            const bool last = l == qsizetype(partners.size());
+            if (!last && partners[std::size_t(l)] < 0)
+                continue;
+            const qsizetype r = last ? rightCount : partners[std::size_t(l)];
+            run(left, l, right, r);
+            if (last)
+                break;
+            match(l, r);
+            left = l + 1;
+            right = r + 1;
+        }
+    };
+    std::size_t count = 0;
+    forEachRun([&](qsizetype leftFrom, qsizetype leftTo, qsizetype rightFrom,
+                   qsizetype rightTo) { count += std::size_t(std::max(leftTo - leftFrom, rightTo - rightFrom)); },
+               [&](qsizetype, qsizetype) { ++count; });
+    std::vector<DiffRow> rows;
+    LargeBuffers::reserveLarge(rows, count);
+    forEachRun(
+        [&](qsizetype leftFrom, qsizetype leftTo, qsizetype rightFrom, qsizetype rightTo) {
+            const qsizetype paired = std::min(leftTo - leftFrom, rightTo - rightFrom);
+            for (qsizetype t = 0; t < paired; ++t)
+                rows.push_back(DiffRow{DiffKind::replace, leftFrom + t, rightFrom + t, std::nullopt});
+            for (qsizetype l = leftFrom + paired; l < leftTo; ++l)
+                rows.push_back(DiffRow{DiffKind::delete_, l, std::nullopt, std::nullopt});
+            for (qsizetype r = rightFrom + paired; r < rightTo; ++r)
+                rows.push_back(DiffRow{DiffKind::insert, std::nullopt, r, std::nullopt});
+        },
+        [&](qsizetype l, qsizetype r) { rows.push_back(DiffRow{DiffKind::equal, l, r, std::nullopt}); });
     return rows;
 }
 
@@ -180,13 +233,16 @@ std::vector<DiffHunk> groupHunks(std::vector<DiffRow>& rows)
     return hunks;
 }
 
-std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, Lines leftLines, Lines rightLines,
-                                         const DiffOptions& options)
+template <typename Side>
+std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, const Side& leftLines,
+                                         const Side& rightLines, const DiffOptions& options)
 {
     std::vector<IntralineSpan> spans;
     if (!options.intralineEnabled)
         return spans;
     qint64 remaining = TextDiffEngine::intralineBudget;
+    QString leftScratch;
+    QString rightScratch;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const DiffRow& row = rows[r];
         if (row.kind != DiffKind::replace || !row.leftLine || !row.rightLine)
@@ -194,8 +250,8 @@ std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, Lines
         if (*row.leftLine < 0 || std::size_t(*row.leftLine) >= leftLines.size() || *row.rightLine < 0
             || std::size_t(*row.rightLine) >= rightLines.size())
             continue;
-        const QStringView left = leftLines[std::size_t(*row.leftLine)];
-        const QStringView right = rightLines[std::size_t(*row.rightLine)];
+        const QStringView left = leftLines.text(std::size_t(*row.leftLine), leftScratch);
+        const QStringView right = rightLines.text(std::size_t(*row.rightLine), rightScratch);
         const qint64 cost = left.size() + right.size();
         if (cost > remaining)
             break;
@@ -221,28 +277,42 @@ DiffStats makeStats(const std::vector<DiffRow>& rows)
     return stats;
 }
 
-} // namespace
-
-DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
-                                const DiffOptions& options) const
+template <typename Side>
+DiffResult diffSides(const Side& leftLines, const Side& rightLines, const DiffOptions& options)
 {
-    std::vector<EditOp> script;
+    DiffResult result;
     {
         // The identifiers are freed before the rows are made: together they
         // were the peak of a long comparison's memory.
-        std::vector<qint64> leftIds;
-        std::vector<qint64> rightIds;
-        identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
-        script = SequenceDiff::diff(leftIds, rightIds);
+        MatchSink matches(leftLines.size());
+        {
+            // Both sides' identifiers in one allocation, which a long
+            // comparison gets from the system and gives back when freed,
+            // before the rows are made.
+            std::vector<std::int32_t> ids;
+            LargeBuffers::reserveLarge(ids, leftLines.size() + rightLines.size());
+            ids.resize(leftLines.size() + rightLines.size());
+            const std::span<std::int32_t> leftIds = std::span(ids).first(leftLines.size());
+            const std::span<std::int32_t> rightIds = std::span(ids).subspan(leftLines.size());
+            identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
+            SequenceDiff::diff(leftIds, rightIds, matches);
+        }
+        result.rows = makeRows(matches.partners(), qsizetype(rightLines.size()));
     }
-    DiffResult result;
-    result.rows = makeRows(std::move(script));
     result.hunks = groupHunks(result.rows);
     result.intraline = makeIntraline(result.rows, leftLines, rightLines, options);
     result.stats = makeStats(result.rows);
     result.leftLineCount = qsizetype(leftLines.size());
     result.rightLineCount = qsizetype(rightLines.size());
     return result;
+}
+
+} // namespace
+
+DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
+                                const DiffOptions& options) const
+{
+    return diffSides(Utf16Side{leftLines}, Utf16Side{rightLines}, options);
 }
 
 DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
@@ -264,4 +334,12 @@ DiffResult TextDiffEngine::diffTexts(const QString& left, const QString& right, 
     const QString leftText = DiffNormalizer::withLineFeeds(left);
     const QString rightText = DiffNormalizer::withLineFeeds(right);
     return diff(DiffNormalizer::lineViews(leftText), DiffNormalizer::lineViews(rightText), options);
+}
+
+DiffResult TextDiffEngine::diffLatin1(QLatin1StringView left, QLatin1StringView right,
+                                      const DiffOptions& options) const
+{
+    const Latin1Lines leftLines(left);
+    const Latin1Lines rightLines(right);
+    return diffSides(Latin1Side{leftLines}, Latin1Side{rightLines}, options);
 }

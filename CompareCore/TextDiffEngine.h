@@ -3,6 +3,7 @@
 #include "DiffOptions.h"
 #include "DiffResult.h"
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -26,4 +27,8 @@ struct TextDiffEngine {
 
     // Splits both texts as DiffNormalizer::splitLines does, without copying their lines.
     DiffResult diffTexts(const QString& left, const QString& right, const DiffOptions& options) const;
+    // The same as diffTexts of the texts the Latin-1 bytes decode to, without
+    // decoding them: only lines whose text is needed are widened. The bytes
+    // must outlive the call.
+    DiffResult diffLatin1(QLatin1StringView left, QLatin1StringView right, const DiffOptions& options) const;
 };

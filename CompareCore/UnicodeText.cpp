@@ -26,6 +26,23 @@ bool isAscii(QStringView text)
     return (any & 0xFF80FF80FF80FF80ull) == 0;
 }
 
+bool isAscii(QLatin1StringView text)
+{
+    // Eight bytes at a time: a file's whole text passes through here.
+    const char* bytes = text.data();
+    const qsizetype size = text.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= quint8(bytes[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
 bool isWhiteSpace(char32_t scalar)
 {
     if (scalar < 0x80)

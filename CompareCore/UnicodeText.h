@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +11,7 @@
 namespace UnicodeText {
 
 bool isAscii(QStringView text);
+bool isAscii(QLatin1StringView text);
 
 // The Unicode White_Space property (tab to carriage return, space, next line,
 // no-break space, the other space separators, line and paragraph separators).

@@ -6,9 +6,11 @@
 //                                         same libraries, running the same
 //                                         static initialisers), time and memory
 //   CompareDiffTiming --once LEFT RIGHT   what a diff tool does, once: reads,
-//                                         decodes, splits and diffs the two
-//                                         files, prints the lines removed and
-//                                         added and ends without freeing
+//                                         splits and diffs the two files
+//                                         (ASCII files in place, others
+//                                         decoded first), prints the lines
+//                                         removed and added and ends without
+//                                         freeing
 //   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
 //                                         two files RUNS times (default 15) and
 //                                         prints the median CPU time (user and
@@ -22,8 +24,8 @@
 #include "ComparePairs.h"
 
 #include <CompareCore/DiffNormalizer.h>
-#include <CompareCore/LargeBuffers.h>
 #include <CompareCore/TextDiffEngine.h>
+#include <CompareCore/UnicodeText.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,12 +33,11 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -58,50 +59,59 @@ bool writeFile(const QString& path, const QString& text)
     return file.write(text.toUtf8()) >= 0;
 }
 
-// The file read in chunks and decoded straight into a text of the largest size
-// it can have, the way a diff tool reads its inputs once: neither a copy of
-// the whole file's bytes nor a mapping of them is held beside the text. Plain
-// system calls and a chunk on the stack: a diff tool's start is most of its
-// time on small files. ASCII chunks are widened here; from the first chunk
-// that is not, the rest goes through the UTF-8 decoder, which then starts at
-// a character's first byte.
-QString readFile(const char* path, bool& ok)
-{
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    ok = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
-    if (!ok) {
+// A file's bytes, mapped read-only: the system's cache pages themselves, which
+// cost a fraction of the fresh memory a copy would fill (on a virtual machine
+// each fresh page is a fault in the host too).
+class MappedFile {
+public:
+    explicit MappedFile(const char* path)
+    {
+        const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        m_ok = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+        if (m_ok && status.st_size > 0) {
+            // Populated at once: one call instead of a fault per run of pages.
+            void* data =
+                ::mmap(nullptr, std::size_t(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+            m_ok = data != MAP_FAILED;
+            if (m_ok)
+                m_bytes = QByteArrayView(static_cast<const char*>(data), qsizetype(status.st_size));
+        }
         if (descriptor >= 0)
             ::close(descriptor);
-        return {};
     }
-    QString text(qsizetype(status.st_size), Qt::Uninitialized);
-    LargeBuffers::adviseHugePages(text.data(), std::size_t(status.st_size) * sizeof(QChar));
-    std::optional<QStringDecoder> decoder;
-    char chunk[1 << 16];
-    QChar* end = text.data();
-    const QChar* const limit = text.constData() + text.size();
-    for (ssize_t got; (got = ::read(descriptor, chunk, sizeof chunk)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        // A file that grew since fstat: only what fits was promised.
-        got = std::min<ssize_t>(got, limit - end);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(chunk);
-        if (!decoder && std::all_of(bytes, bytes + got, [](unsigned char byte) { return byte < 0x80; })) {
-            end = std::transform(bytes, bytes + got, end, [](unsigned char byte) { return QChar(char16_t(byte)); });
-            continue;
-        }
-        if (!decoder)
-            decoder.emplace(QStringDecoder::Utf8);
-        end = decoder->appendToBuffer(end, QByteArrayView(chunk, got));
+    ~MappedFile()
+    {
+        if (!m_bytes.isEmpty())
+            ::munmap(const_cast<char*>(m_bytes.data()), std::size_t(m_bytes.size()));
     }
-    ::close(descriptor);
-    text.truncate(end - text.constData());
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return m_ok; }
+    QByteArrayView bytes() const { return m_bytes; }
+    QLatin1StringView latin1() const { return QLatin1StringView(m_bytes.data(), m_bytes.size()); }
+
+private:
+    QByteArrayView m_bytes;
+    bool m_ok = false;
+};
+
+// The text of UTF-8 bytes, decoded as the editor decodes a file (an initial
+// byte order mark dropped).
+QString decoded(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
     return text;
+}
+
+QString readFile(const char* path, bool& ok)
+{
+    const MappedFile file(path);
+    ok = file.ok();
+    return ok ? decoded(file.bytes()) : QString();
 }
 
 } // namespace
@@ -112,15 +122,18 @@ int main(int argc, char** argv)
         return 0;
     // A diff tool needs no application object; the engine does not either.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
-        bool leftOk = false;
-        bool rightOk = false;
-        const QString left = readFile(argv[2], leftOk);
-        const QString right = readFile(argv[3], rightOk);
-        if (!leftOk || !rightOk) {
+        const MappedFile left(argv[2]);
+        const MappedFile right(argv[3]);
+        if (!left.ok() || !right.ok()) {
             std::fprintf(stderr, "cannot read %s or %s\n", argv[2], argv[3]);
             return 2;
         }
-        const DiffResult once = TextDiffEngine().diffTexts(left, right, DiffOptions::defaults());
+        // ASCII bytes are their own text in both UTF-8 and Latin-1: the engine
+        // reads them in place. Other texts are decoded first.
+        const DiffResult once = UnicodeText::isAscii(left.latin1()) && UnicodeText::isAscii(right.latin1())
+                                    ? TextDiffEngine().diffLatin1(left.latin1(), right.latin1(), DiffOptions::defaults())
+                                    : TextDiffEngine().diffTexts(decoded(left.bytes()), decoded(right.bytes()),
+                                                                 DiffOptions::defaults());
         std::printf("removed %lld added %lld rows %zu hunks %zu\n",
                     static_cast<long long>(once.stats.removals + once.stats.changes),
                     static_cast<long long>(once.stats.insertions + once.stats.changes), once.rows.size(),

@@ -1,4 +1,5 @@
 #include <CompareCore/DiffNormalizer.h>
+#include <CompareCore/Latin1Lines.h>
 
 #include <gtest/gtest.h>
 
@@ -94,4 +95,35 @@ TEST(DiffNormalizer, CanonicallyEquivalentLinesGetOneKey)
     }
     EXPECT_NE(DiffNormalizer::comparisonKey(QStringLiteral("cafe"), optionsWith(WhitespaceMode::none, false)),
               DiffNormalizer::comparisonKey(composed.left(4), optionsWith(WhitespaceMode::none, false)));
+}
+
+// Latin-1 bytes are split and keyed in place; any difference from the text
+// they decode to would change rows.
+TEST(DiffNormalizer, Latin1BytesSplitAndKeyAsTheirDecodedText)
+{
+    const QByteArray texts[] = {
+        "", "\n", "a", "a\n", "a\r\nb", "\r\r\n", "a\rb\r", "\n\n", "x\r\n\r\n", "\r", "a\n\rb\r\n\n",
+        "caf\xe9\r\n\xa0x\x85y\n\tT\xc0" "b \n",
+    };
+    for (const QByteArray& text : texts) {
+        const Latin1Lines lines{QLatin1StringView(text)};
+        QStringList split;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            split.append(QString(lines[i]));
+        EXPECT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
+    }
+    const QByteArray lines[] = {
+        "  Foo   Bar  ", "\t x\r", "a\xa0" "b c", "\xa0\x85x\x0b\x0c y\xa0", " \t ", "\xc0RGER \xe9t\xe9", "",
+        "plain",
+    };
+    for (const WhitespaceMode mode : allWhitespaceModes) {
+        for (const bool ignoreCase : {false, true}) {
+            DiffNormalizer::KeyBuilder builder(optionsWith(mode, ignoreCase));
+            for (const QByteArray& line : lines) {
+                EXPECT_EQ(builder.key(QLatin1StringView(line)).toString(),
+                          DiffNormalizer::comparisonKey(QString::fromLatin1(line), optionsWith(mode, ignoreCase)))
+                    << line.toHex().constData() << " / " << rawValue(mode).toStdString() << " / " << ignoreCase;
+            }
+        }
+    }
 }

@@ -1,8 +1,10 @@
 #include <CompareCore/DiffNormalizer.h>
+#include <CompareCore/SequenceDiff.h>
 #include <CompareCore/TextDiffEngine.h>
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -147,6 +149,91 @@ TEST(TextDiffEngine, RandomComparisonsAreWellFormedOnBothSidesOfTheCellLimit)
     }
 }
 
+namespace {
+
+// The rows written out from a whole edit script of the lines' keys, as the
+// reference for the engine, which makes them from the matches alone: between
+// two matches, removed and added lines are paired from the top into replace
+// rows, then the surplus becomes delete or insert rows.
+std::vector<DiffRow> rowsOfScript(const QStringList& left, const QStringList& right, const DiffOptions& options)
+{
+    QHash<QString, qint64> numbers;
+    const auto numbered = [&](const QStringList& lines) {
+        std::vector<qint64> ids;
+        for (const QString& line : lines) {
+            const QString key = DiffNormalizer::comparisonKey(line, options);
+            auto found = numbers.constFind(key);
+            if (found == numbers.cend())
+                found = numbers.insert(key, numbers.size());
+            ids.push_back(found.value());
+        }
+        return ids;
+    };
+    const std::vector<qint64> leftIds = numbered(left);
+    const std::vector<qint64> rightIds = numbered(right);
+    std::vector<DiffRow> rows;
+    std::vector<qsizetype> deletes;
+    std::vector<qsizetype> inserts;
+    const auto flush = [&] {
+        const std::size_t paired = std::min(deletes.size(), inserts.size());
+        for (std::size_t t = 0; t < paired; ++t)
+            rows.push_back(row(DiffKind::replace, deletes[t], inserts[t]));
+        for (std::size_t t = paired; t < deletes.size(); ++t)
+            rows.push_back(row(DiffKind::delete_, deletes[t], none));
+        for (std::size_t t = paired; t < inserts.size(); ++t)
+            rows.push_back(row(DiffKind::insert, none, inserts[t]));
+        deletes.clear();
+        inserts.clear();
+    };
+    for (const EditOp& op : SequenceDiff::diff(leftIds, rightIds)) {
+        switch (op.kind) {
+        case EditOp::Kind::equal:
+            flush();
+            rows.push_back(row(DiffKind::equal, op.left, op.right));
+            break;
+        case EditOp::Kind::delete_: deletes.push_back(op.left); break;
+        case EditOp::Kind::insert: inserts.push_back(op.right); break;
+        }
+    }
+    flush();
+    return rows;
+}
+
+} // namespace
+
+// Lines that differ only in spacing share a key without being keyed twice,
+// keys are numbered by the line they were first met in, and the rows are made
+// from the matches alone: none of it may change a row, on either side of the
+// cell limit and on the one-thread and two-thread paths.
+TEST(TextDiffEngine, RowsAreThoseOfTheWholeEditScript)
+{
+    QRandomGenerator random(43);
+    const QStringList vocabulary = lines({"{", "}", "", "return 0;", "  return  0;", "x = 1;", "x=1;", "\tx = 1;",
+                                          "caf\u00e9", "cafe\u0301", "a", "b"});
+    for (const int size : {0, 1, 30, 300, 2400, 6000}) {
+        QStringList left;
+        for (int i = 0; i < size; ++i)
+            left.append(random.bounded(5) ? vocabulary[random.bounded(vocabulary.size())] : QStringLiteral("line %1").arg(i));
+        QStringList right = left;
+        for (int e = size / 15 + 2; e > 0 && !right.isEmpty(); --e) {
+            const qsizetype at = random.bounded(right.size());
+            switch (random.bounded(3)) {
+            case 0: right.removeAt(at); break;
+            case 1: right.insert(at, vocabulary[random.bounded(vocabulary.size())]); break;
+            default: right[at] = QStringLiteral("changed %1").arg(e); break;
+            }
+        }
+        for (const WhitespaceMode mode : {WhitespaceMode::all, WhitespaceMode::none}) {
+            DiffOptions options;
+            options.whitespace = mode;
+            std::vector<DiffRow> rows = TextDiffEngine().diff(left, right, options).rows;
+            for (DiffRow& r : rows)
+                r.hunkIndex = std::nullopt;
+            ASSERT_EQ(rows, rowsOfScript(left, right, options)) << size << " lines, " << rawValue(mode).toStdString();
+        }
+    }
+}
+
 TEST(TextDiffEngine, OptionsDecideWhichLinesMatch)
 {
     const QStringList left = lines({"int  x = 1;", "Foo", "  y"});
@@ -260,6 +347,50 @@ TEST(TextDiffEngine, LargeFilesWithScatteredEditsKeepTheirUnchangedLines)
     const DiffResult large = TextDiffEngine().diff(big, changed, DiffOptions::defaults());
     expectWellFormed(large);
     EXPECT_EQ(large.stats, (DiffStats{0, 0, expectedChanges}));
+}
+
+// Latin-1 bytes are compared in place, without being decoded: every row, hunk
+// and span must be that of the decoded texts, under every option, on both the
+// one-thread and the two-thread path.
+TEST(TextDiffEngine, Latin1BytesGiveTheResultOfTheirDecodedTexts)
+{
+    QRandomGenerator random(7);
+    const QByteArray vocabulary[] = {"{", "}", "", "  return 0;", "x = 1;", "X  =  1 ;", "caf\xe9", "CAF\xc9 ",
+                                     "\ta\xa0" "b", "a b", "\x85", "value = f(1, \"s\");"};
+    const auto vocabularySize = int(std::size(vocabulary));
+    for (const int size : {0, 1, 60, 5000}) {
+        QList<QByteArray> left;
+        for (int i = 0; i < size; ++i)
+            left.append(random.bounded(3) ? vocabulary[random.bounded(vocabularySize)] : QByteArray::number(i));
+        QList<QByteArray> right = left;
+        for (int e = size / 20; e > 0; --e) {
+            const qsizetype at = random.bounded(right.size());
+            switch (random.bounded(3)) {
+            case 0: right.removeAt(at); break;
+            case 1: right.insert(at, "new " + QByteArray::number(e)); break;
+            default: right[at] += random.bounded(2) ? " \xe9" "dit\xe9" : "  "; break;
+            }
+        }
+        for (const char* ending : {"\n", "\r\n", "\r"}) {
+            const QByteArray leftText = left.join(ending) + (size % 2 ? ending : "");
+            const QByteArray rightText = right.join(ending) + ending;
+            for (const WhitespaceMode mode : allWhitespaceModes) {
+                for (const bool ignoreCase : {false, true}) {
+                    DiffOptions options;
+                    options.whitespace = mode;
+                    options.ignoreCase = ignoreCase;
+                    const DiffResult inPlace =
+                        TextDiffEngine().diffLatin1(QLatin1StringView(leftText), QLatin1StringView(rightText), options);
+                    ASSERT_EQ(inPlace, TextDiffEngine().diffTexts(QString::fromLatin1(leftText),
+                                                                  QString::fromLatin1(rightText), options))
+                        << size << " lines, " << rawValue(mode).toStdString() << ", ignoring case " << ignoreCase;
+                    if (size == 5000 && mode == WhitespaceMode::all && !ignoreCase) {
+                        EXPECT_FALSE(inPlace.intraline.empty());
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Texts are split into views of themselves, long comparisons key their two
