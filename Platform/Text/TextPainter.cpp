@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <optional>
 
 namespace Platform {
 
@@ -160,6 +161,7 @@ void TextPainter::draw(LayoutManager& layout, QPainter& painter, QPointF origin,
             }
             const QRectF clip = rect.translated(-part.origin);
             const QString& text = laidOut.text();
+            std::optional<QColor> pen;
             for (int index = 0; index < laidOut.lineCount(); ++index) {
                 // Rows stand top to bottom: only those near the clip are cut and
                 // drawn (a row's glyphs may reach into the rows beside it).
@@ -176,7 +178,12 @@ void TextPainter::draw(LayoutManager& layout, QPainter& painter, QPointF origin,
                 for (const LayoutManager::ShapedRuns::Run& run : runs.runs) {
                     if (!run.bounds.intersects(clip))
                         continue;
-                    painter.setPen(run.colour.isValid() ? run.colour : context.textColor);
+                    // A new pen costs the paint engine a set-up: only where the colour changes.
+                    const QColor& colour = run.colour.isValid() ? run.colour : context.textColor;
+                    if (pen != colour) {
+                        painter.setPen(colour);
+                        pen = colour;
+                    }
                     painter.drawGlyphRun(part.origin, run.glyphs);
                 }
             }
