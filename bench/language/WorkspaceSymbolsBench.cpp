@@ -53,14 +53,14 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// CPU time of the calling thread: a block of the interface thread measured this
-// way does not grow with the machine's load as the wall-clock gap does.
 double clockMilliseconds(clockid_t clock)
 {
     timespec now{};
     clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
+// CPU time of the calling thread: a block of the interface thread measured this
+// way does not grow with the machine's load as the wall-clock gap does.
 double threadCPUMilliseconds() { return clockMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // $KORVEX_BENCH_SLOW_TURN_MS: each gap between two turns of the interface
