@@ -72,6 +72,13 @@ EditorHighlightFeature::EditorHighlightFeature(EditorViewController& editor)
     EditorEvents* events = editor.events();
     connect(events, &EditorEvents::textChanged, this, &EditorHighlightFeature::textDidChange);
     connect(events, &EditorEvents::themeChanged, this, &EditorHighlightFeature::schedule);
+    // A long text is coloured only around what is shown: wherever the view
+    // goes (a wheel, the scroller, a caret or a search taking it along), the
+    // pass follows.
+    connect(events, &EditorEvents::scrolled, this, [this] {
+        if (textView() && textView()->textStorage() && textView()->textStorage()->length() > wholeTextLimit)
+            scheduleSyntaxPass();
+    });
     connect(events, &EditorEvents::documentClosed, this,
             [](const std::shared_ptr<Document>& document) { dropHighlightSession(*document); });
     connect(events, &EditorEvents::cachesReleased, this, &EditorHighlightFeature::cancel);

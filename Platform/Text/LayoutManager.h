@@ -94,6 +94,8 @@ public:
     // without asking the layout for glyphs again. They go with the layout (an
     // edit of the line, a font, tab, wrap or display-text change); colours that
     // no longer match `spans` (a colour pass, a theme) make the painter cut anew.
+    // Each row of the part is cut when it is first painted, so the rows of a
+    // long wrapped part that are off screen cost nothing.
     struct ShapedRuns {
         // (end column within the part, colour; invalid: the text colour), in order.
         std::vector<std::pair<qsizetype, QColor>> spans;
@@ -102,7 +104,19 @@ public:
             QGlyphRun glyphs;
             QRectF bounds; // in the part's coordinates
         };
-        std::vector<Run> runs;
+        struct Row {
+            bool cut = false;
+            std::vector<Run> runs;
+            // The row's glyphs uncut, with the arrays that `runs` may point into.
+            struct Glyphs {
+                QGlyphRun run;
+                QList<quint32> indexes;
+                QList<QPointF> positions;
+            };
+            std::vector<Glyphs> whole;
+        };
+        // One per row of the layout (QTextLine), in order.
+        std::vector<Row> rows;
     };
     // The laid-out parts of a line that cross `rect` (container coordinates):
     // each holds the line's columns from `startColumn` and is drawn with its

@@ -1,5 +1,6 @@
 #include "TextPainter.h"
 
+#include "GlyphRunCutter.h"
 #include "LayoutManager.h"
 #include "OverlayLayers.h"
 
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <optional>
 
 namespace Platform {
 
@@ -151,25 +153,39 @@ void TextPainter::draw(LayoutManager& layout, QPainter& painter, QPointF origin,
                 continue;
             }
             LayoutManager::ShapedRuns& shaped = *part.shaped;
-            if (std::vector spans = colourSpans(part, content.location, foregrounds); spans != shaped.spans) {
-                shaped.runs.clear();
-                qsizetype start = 0;
-                for (const auto& [end, colour] : spans) {
-                    const int from = part.toLayout(part.startColumn + start);
-                    for (QGlyphRun& run : part.layout->glyphRuns(from, part.toLayout(part.startColumn + end) - from)) {
-                        const QRectF bounds = run.boundingRect();
-                        shaped.runs.push_back({colour, std::move(run), bounds});
-                    }
-                    start = end;
-                }
+            const QTextLayout& laidOut = *part.layout;
+            if (std::vector spans = colourSpans(part, content.location, foregrounds);
+                spans != shaped.spans || shaped.rows.size() != std::size_t(laidOut.lineCount())) {
                 shaped.spans = std::move(spans);
+                shaped.rows.assign(std::size_t(laidOut.lineCount()), {});
             }
             const QRectF clip = rect.translated(-part.origin);
-            for (const LayoutManager::ShapedRuns::Run& run : shaped.runs) {
-                if (!run.bounds.intersects(clip))
+            const QString& text = laidOut.text();
+            std::optional<QColor> pen;
+            for (int index = 0; index < laidOut.lineCount(); ++index) {
+                // Rows stand top to bottom: only those near the clip are cut and
+                // drawn (a row's glyphs may reach into the rows beside it).
+                const QTextLine row = laidOut.lineAt(index);
+                if (row.y() - row.height() >= clip.bottom())
+                    break;
+                if (row.y() + 2 * row.height() <= clip.top())
                     continue;
-                painter.setPen(run.colour.isValid() ? run.colour : context.textColor);
-                painter.drawGlyphRun(part.origin, run.glyphs);
+                LayoutManager::ShapedRuns::Row& runs = shaped.rows[std::size_t(index)];
+                if (!runs.cut) {
+                    GlyphRunCutter::cutRow(row, text, shaped.spans, runs);
+                    runs.cut = true;
+                }
+                for (const LayoutManager::ShapedRuns::Run& run : runs.runs) {
+                    if (!run.bounds.intersects(clip))
+                        continue;
+                    // A new pen costs the paint engine a set-up: only where the colour changes.
+                    const QColor& colour = run.colour.isValid() ? run.colour : context.textColor;
+                    if (pen != colour) {
+                        painter.setPen(colour);
+                        pen = colour;
+                    }
+                    painter.drawGlyphRun(part.origin, run.glyphs);
+                }
             }
         }
 

@@ -301,11 +301,23 @@ void run(benchmark::State& state, const Case& c)
         EditorTextView* view = editor.editorTextView();
         QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
         const auto* storage = view->textStorage().get();
+        const int passesBeforeMove = editor.highlighting().syntaxPassesPaintedForTesting();
         view->setSelectedRange({storage->lineCount() > 1 ? storage->lineStart(storage->lineCount() / 2) + 4 : storage->length() / 2, 0});
         view->setFocus();
         // The caret's new place is on screen before the first key, as it is for
         // a user who clicked there: the keys measure typing, not the move.
         view->render(&image);
+        // A long text is coloured only around what is shown: the keys start in
+        // the colours of the new place, as they do for a user who looked first.
+        if (c.highlighting && text.size() > 400'000) {
+            const auto moved = Clock::now();
+            while (millisecondsSince(moved) < 20'000 && editor.highlighting().syntaxPassesPaintedForTesting() == passesBeforeMove)
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (editor.highlighting().syntaxPassesPaintedForTesting() == passesBeforeMove) {
+                state.SkipWithError("the new place was never coloured");
+                return;
+            }
+        }
         idleFor(200);
         std::vector<double> samples, turns, cpu, keyCpu;
         for (int i = 0; i < c.keys; ++i) {

@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -52,14 +53,21 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// CPU time of the calling thread: a block of the interface thread measured this
-// way does not grow with the machine's load as the wall-clock gap does.
-double threadCPUMilliseconds()
+double clockMilliseconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
+// CPU time of the calling thread: a block of the interface thread measured this
+// way does not grow with the machine's load as the wall-clock gap does.
+double threadCPUMilliseconds() { return clockMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// $KORVEX_BENCH_SLOW_TURN_MS: each gap between two turns of the interface
+// thread's loop at least this long is printed with its span on the monotonic
+// clock, which `perf record -k CLOCK_MONOTONIC` shares, so that
+// `perf script --time` can show what ran in it.
+const double slowTurnMilliseconds = qEnvironmentVariableIntValue("KORVEX_BENCH_SLOW_TURN_MS");
 
 constexpr int files = 100;
 constexpr int functionsPerFile = 50;
@@ -103,14 +111,23 @@ Listing listOnce(EditorLanguageFeature& language)
     Listing listing;
     Clock::time_point lastTurn = Clock::now();
     double lastTurnCPU = threadCPUMilliseconds();
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        listing.longestGap = std::max(listing.longestGap, millisecondsSince(lastTurn));
-        listing.longestBusy = std::max(listing.longestBusy, threadCPUMilliseconds() - lastTurnCPU);
+    double lastTurnMonotonic = clockMilliseconds(CLOCK_MONOTONIC);
+    // One turn of the loop ended: the gap since the last one counts.
+    const auto turnEnded = [&] {
+        const double gap = millisecondsSince(lastTurn);
+        const double busy = threadCPUMilliseconds() - lastTurnCPU;
+        if (slowTurnMilliseconds > 0 && gap >= slowTurnMilliseconds)
+            std::fprintf(stderr, "slow turn: %.1f ms (%.1f ms of CPU), monotonic %.6f to %.6f s\n", gap, busy,
+                         lastTurnMonotonic / 1e3, clockMilliseconds(CLOCK_MONOTONIC) / 1e3);
+        listing.longestGap = std::max(listing.longestGap, gap);
+        listing.longestBusy = std::max(listing.longestBusy, busy);
         lastTurn = Clock::now();
         lastTurnCPU = threadCPUMilliseconds();
-    });
+        lastTurnMonotonic = clockMilliseconds(CLOCK_MONOTONIC);
+    };
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, turnEnded);
     ticker.start();
     // A new list replaces the old one, perhaps at the same address: wait for a shown one.
     if (LanguageListPanelController* old = language.languageListPanel())
@@ -138,8 +155,7 @@ Listing listOnce(EditorLanguageFeature& language)
     LanguageCommandFeedback::beepHookForTesting = {};
     if (!shown())
         return {};
-    listing.longestGap = std::max(listing.longestGap, millisecondsSince(lastTurn));
-    listing.longestBusy = std::max(listing.longestBusy, threadCPUMilliseconds() - lastTurnCPU);
+    turnEnded();
     return listing;
 }
 

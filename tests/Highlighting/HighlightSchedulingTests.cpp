@@ -170,6 +170,22 @@ TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)
     }
 }
 
+// A caret that takes the view far into a long text (a search, go to line, a
+// key) brings the colours along, as the wheel and the scroller do.
+TEST_F(HighlightSchedulingTest, ALongTextIsColouredWhereTheCaretTakesTheView)
+{
+    QString text;
+    while (text.size() <= 600'000)
+        text += QStringLiteral("int value%1 = %1; // note\n").arg(text.size());
+    showFileWith("big.cpp", text);
+    ASSERT_TRUE(settle("cpp", 0));
+    view().setSelectedRange({text.size() - 10, 0});
+    const Platform::TextRange shown = editor->editorVisibleCharacterRange(0);
+    ASSERT_GT(shown.location, 500'000) << "the view follows the caret";
+    EXPECT_TRUE(spinUntil(
+        [&] { return !view().layoutManager().overlaysInRange(EditorOverlayLayer::syntax, shown).empty(); }));
+}
+
 TEST_F(HighlightSchedulingTest, ALongLinesFirstParseColoursTheVisiblePieceUntilTheWholeParseIsBack)
 {
     QString line;
