@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -9,38 +10,36 @@
 
 namespace UnicodeText {
 
-bool isAscii(QStringView text)
+namespace {
+
+// Eight bytes at a time, whatever the unit: a file's whole text, and every line
+// of a comparison, pass through here.
+template<typename Unit>
+bool unitsAreAscii(const Unit* units, qsizetype size, quint64 highBits)
 {
-    // Four units at a time: every line of a comparison passes through here.
-    const char16_t* units = text.utf16();
-    const qsizetype size = text.size();
+    constexpr qsizetype perWord = qsizetype(sizeof(quint64) / sizeof(Unit));
     quint64 any = 0;
     qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
+    for (; i + perWord <= size; i += perWord) {
         quint64 word;
         std::memcpy(&word, units + i, sizeof word);
         any |= word;
     }
     for (; i < size; ++i)
-        any |= units[i];
-    return (any & 0xFF80FF80FF80FF80ull) == 0;
+        any |= quint64(std::make_unsigned_t<Unit>(units[i]));
+    return (any & highBits) == 0;
+}
+
+} // namespace
+
+bool isAscii(QStringView text)
+{
+    return unitsAreAscii(text.utf16(), text.size(), 0xFF80FF80FF80FF80ull);
 }
 
 bool isAscii(QLatin1StringView text)
 {
-    // Eight bytes at a time: a file's whole text passes through here.
-    const char* bytes = text.data();
-    const qsizetype size = text.size();
-    quint64 any = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        any |= word;
-    }
-    for (; i < size; ++i)
-        any |= quint8(bytes[i]);
-    return (any & 0x8080808080808080ull) == 0;
+    return unitsAreAscii(text.data(), text.size(), 0x8080808080808080ull);
 }
 
 bool isWhiteSpace(char32_t scalar)

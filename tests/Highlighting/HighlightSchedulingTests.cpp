@@ -25,6 +25,15 @@ const QString cppText = QStringLiteral(
 
 const QString pyText = QStringLiteral("def f(x):\n    return x + 1  # one\n");
 
+// A C++ text past the length that is coloured whole: only what is shown is.
+QString longerThanAWholePass()
+{
+    QString text;
+    while (text.size() <= 600'000)
+        text += QStringLiteral("int value%1 = %1; // note\n").arg(text.size());
+    return text;
+}
+
 class HighlightSchedulingTest : public EditorWindowTest {
 protected:
     std::vector<TreeSitterToken> freshTokens(const QString& extension)
@@ -155,9 +164,7 @@ TEST_F(HighlightSchedulingTest, OnlyAStoredFalseSwitchesHighlightingOff)
 
 TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)
 {
-    QString text;
-    while (text.size() <= 600'000)
-        text += QStringLiteral("int value%1 = %1; // note\n").arg(text.size());
+    const QString text = longerThanAWholePass();
     showFileWith("big.cpp", text);
     ASSERT_TRUE(settle("cpp", 0));
     const Platform::TextRange window = editor->editorVisibleCharacterRange(4'000);
@@ -174,9 +181,7 @@ TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)
 // key) brings the colours along, as the wheel and the scroller do.
 TEST_F(HighlightSchedulingTest, ALongTextIsColouredWhereTheCaretTakesTheView)
 {
-    QString text;
-    while (text.size() <= 600'000)
-        text += QStringLiteral("int value%1 = %1; // note\n").arg(text.size());
+    const QString text = longerThanAWholePass();
     showFileWith("big.cpp", text);
     ASSERT_TRUE(settle("cpp", 0));
     view().setSelectedRange({text.size() - 10, 0});
