@@ -26,6 +26,7 @@
 #include <CompareCore/DiffNormalizer.h>
 #include <CompareCore/TextDiffEngine.h>
 #include <CompareCore/UnicodeText.h>
+#include <Platform/Foundation/MemoryArenas.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +119,7 @@ QString readFile(const char* path, bool& ok)
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     if (argc == 2 && std::strcmp(argv[1], "--exit") == 0)
         return 0;
     // A diff tool needs no application object; the engine does not either.

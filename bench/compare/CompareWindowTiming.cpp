@@ -19,6 +19,7 @@
 #include <Korvex/CompareHost/EditorCompareLocalization.h>
 #include <Korvex/CompareHost/EditorCompareSyntaxProvider.h>
 #include <Korvex/CompareHost/EditorCompareThemeProvider.h>
+#include <Platform/Foundation/MemoryArenas.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@ void write(const QString& path, const QString& text)
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const ComparePair pair = makeComparePair(QStringLiteral("200,000 lines"), 200'000, 7);

@@ -7,6 +7,7 @@
 #include <Korvex/Editing/LineBlock.h>
 
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/MemoryArenas.h>
 
 #include <QFile>
 #include <QThread>
@@ -75,6 +76,7 @@ void write(const QString& text)
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     // No application object: nothing here needs one, and a command-line tool
     // does not start one.
     if (argc != 3) {

@@ -12,6 +12,7 @@
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewSparePane.h>
 
+#include <Platform/Foundation/MemoryArenas.h>
 #include <tests/support/TestApplication.h>
 
 #include <QElapsedTimer>
@@ -347,6 +348,7 @@ BENCHMARK(BM_OneCharacterEditReloadingWholePage)->Arg(100)->Arg(1024)->UseManual
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     // The library and the page resources of the build tree (bench/bin is one level deeper).
     if (qEnvironmentVariableIsEmpty("KORVEX_PREFIX"))
         qputenv("KORVEX_PREFIX", KORVEX_BUILD_PREFIX);

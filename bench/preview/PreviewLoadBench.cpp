@@ -3,6 +3,7 @@
 #include <Korvex/MarkdownPreview/MarkdownPreviewCallbacks.h>
 #include <Platform/Foundation/Bundle.h>
 
+#include <Platform/Foundation/MemoryArenas.h>
 #include <tests/support/TestApplication.h>
 
 #include <QElapsedTimer>
@@ -189,6 +190,7 @@ bool writeSnapshot(const QString& path)
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     // The library and the page resources of the build tree (bench/bin is one level deeper).
     if (qEnvironmentVariableIsEmpty("KORVEX_PREFIX"))
         qputenv("KORVEX_PREFIX", KORVEX_BUILD_PREFIX);

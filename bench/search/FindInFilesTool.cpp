@@ -2,6 +2,7 @@
 // Runs one find-in-files search the way the find-in-files window does and prints
 // its totals: -i caseless, -e regular expression, -g honour ".gitignore".
 #include <Korvex/Search/FindInFilesEngine.h>
+#include <Platform/Foundation/MemoryArenas.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     QCoreApplication app(argc, argv);
     FindInFilesOptions options;
     options.caseSensitive = true;

@@ -7,6 +7,7 @@
 // expression, -g honour ".gitignore". Runs offscreen: QT_QPA_PLATFORM=offscreen.
 #include <Korvex/FindInFiles/FindInFilesController.h>
 #include <Korvex/FindInFiles/FindInFilesOutlineView.h>
+#include <Platform/Foundation/MemoryArenas.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QApplication>
@@ -76,6 +77,7 @@ Run timeOneSearch(FindInFilesController& window)
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     QApplication app(argc, argv);
     QTemporaryDir settings;
     Platform::UserDefaults::setStandardFileOverride(settings.filePath(QStringLiteral("settings.json")));

@@ -1,9 +1,11 @@
+#include <Platform/Foundation/MemoryArenas.h>
 #include <tests/support/TestApplication.h>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
+    Platform::limitMemoryArenas();
     prepareTestApplication();
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("Korvex"));
