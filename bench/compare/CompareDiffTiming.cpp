@@ -35,8 +35,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +124,13 @@ int main(int argc, char** argv)
         return 0;
     // A diff tool needs no application object; the engine does not either.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+        // A process that ends as soon as it is done has no use for giving
+        // memory back to the system: every buffer a comparison frees (its
+        // line identifiers, its key table, the search's vectors) is left to
+        // the allocator, so that the rows made after them reuse those pages
+        // instead of faulting in fresh ones.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
         const MappedFile left(argv[2]);
         const MappedFile right(argv[3]);
         if (!left.ok() || !right.ok()) {
