@@ -77,23 +77,46 @@ void identify(std::span<std::int32_t> ids, qsizetype firstSource, KeyTable& tabl
     }
 }
 
-// A table of both sides' line keys (left lines first, then right lines). Two
-// lines with the same text have the same key, which is most lines a lookup
-// meets; only lines that differ are keyed, each with a builder of its own.
+// Whether two lines of both sides (left lines first, then right lines) have the
+// same key. Two lines with the same text have the same key, which is most
+// lines a lookup meets; only lines that differ are keyed, each with a builder
+// of its own.
 template <typename Side>
-KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& options, qsizetype expectedKeys)
-{
-    const DiffNormalizer::KeyBuilder builder(options);
-    return KeyTable(expectedKeys, [left, right, knownBuilder = builder, sourceBuilder = builder](
-                                      qsizetype known, qsizetype source) mutable {
-        const auto line = [&](qsizetype index) {
-            const auto leftCount = qsizetype(left.size());
-            return index < leftCount ? left.line(std::size_t(index)) : right.line(std::size_t(index - leftCount));
-        };
+class SameLineKey {
+public:
+    SameLineKey(const Side& left, const Side& right, const DiffOptions& options)
+        : m_left(left), m_right(right), m_knownBuilder(options), m_sourceBuilder(options)
+    {
+    }
+
+    bool operator()(qsizetype known, qsizetype source)
+    {
         const auto knownLine = line(known);
         const auto sourceLine = line(source);
-        return knownLine == sourceLine || knownBuilder.key(knownLine) == sourceBuilder.key(sourceLine);
-    });
+        return knownLine == sourceLine || m_knownBuilder.key(knownLine) == m_sourceBuilder.key(sourceLine);
+    }
+
+private:
+    auto line(qsizetype index) const
+    {
+        const auto leftCount = qsizetype(m_left.size());
+        return index < leftCount ? m_left.line(std::size_t(index)) : m_right.line(std::size_t(index - leftCount));
+    }
+
+    const Side& m_left;
+    const Side& m_right;
+    DiffNormalizer::KeyBuilder m_knownBuilder;
+    DiffNormalizer::KeyBuilder m_sourceBuilder;
+};
+
+// A table of both sides' line keys. It asks `sameKey` through a reference,
+// which the table's function holds without an allocation of its own: a small
+// block left between a long comparison's large buffers would keep their
+// memory from joining when they are freed.
+template <typename Side>
+KeyTable lineTable(SameLineKey<Side>& sameKey, qsizetype expectedKeys)
+{
+    return KeyTable(expectedKeys, [&sameKey](qsizetype known, qsizetype source) { return sameKey(known, source); });
 }
 
 // Both sides' identifiers in one numbering: a key's identifier is the first
@@ -111,19 +134,17 @@ void identifyBoth(const Side& left, const Side& right, const DiffOptions& option
 {
     const auto rightFirst = qsizetype(left.size());
     const std::size_t lineCount = left.size() + right.size();
+    SameLineKey<Side> sameKey(left, right, options);
     if (lineCount < parallelFrom) {
-        // Both sides are hashed before the table is made, so that the
-        // builders' small buffers lie below it and the table's memory, once
-        // freed, joins the free space the later buffers are taken from.
-        keyHashes(left, options, leftIds);
-        keyHashes(right, options, rightIds);
         // Short texts start small; the rest get the room most of their keys need at once.
-        KeyTable table = lineTable(left, right, options, lineCount < 8192 ? 512 : qsizetype(left.size()));
+        KeyTable table = lineTable(sameKey, lineCount < 8192 ? 512 : qsizetype(left.size()));
+        keyHashes(left, options, leftIds);
         identify(leftIds, 0, table);
+        keyHashes(right, options, rightIds);
         identify(rightIds, rightFirst, table);
         return;
     }
-    KeyTable table = lineTable(left, right, options, qsizetype(left.size()));
+    KeyTable table = lineTable(sameKey, qsizetype(left.size()));
     {
         std::jthread other([&] { keyHashes(right, options, rightIds); });
         keyHashes(left, options, leftIds);
