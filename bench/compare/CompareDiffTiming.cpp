@@ -10,7 +10,8 @@
 //                                         (ASCII files in place, others
 //                                         decoded first), prints the lines
 //                                         removed and added and ends without
-//                                         freeing
+//                                         freeing (what it frees on the way is
+//                                         kept for reuse, not given back)
 //   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
 //                                         two files RUNS times (default 15) and
 //                                         prints the median CPU time (user and
