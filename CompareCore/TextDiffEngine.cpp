@@ -410,7 +410,7 @@ DiffResult TextDiffEngine::diffLatin1(QLatin1StringView left, QLatin1StringView 
             const Latin1Lines rightLines(right);
             leftCount = leftLines.size();
             rightCount = rightLines.size();
-            ids = identifiers(Latin1Side{leftLines}, Latin1Side{rightLines}, options, TextDiffEngine::latin1ParallelFrom);
+            ids = identifiers(Latin1Side{leftLines}, Latin1Side{rightLines}, options, latin1ParallelFrom);
         }
         matchIdentifiers(std::move(ids), leftCount, matches);
     }

@@ -36,8 +36,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
