@@ -244,6 +244,12 @@ auto KeyBuilder::asciiKey(const Unit* units, qsizetype size) -> KeyView<Unit>
 template <typename Unit>
 Unit* KeyBuilder::buffer(qsizetype size)
 {
+    if (size <= inlineUnits) {
+        if constexpr (std::is_same_v<Unit, char>)
+            return m_inlineBytes.data();
+        else
+            return m_inlineUnits.data();
+    }
     std::vector<Unit>& units = [this]() -> std::vector<Unit>& {
         if constexpr (std::is_same_v<Unit, char>)
             return m_bytes;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <type_traits>
 #include <vector>
 
@@ -59,7 +60,13 @@ private:
     Unit* buffer(qsizetype size);
 
     DiffOptions m_options;
-    // Keys of ASCII lines, grown to the longest line seen; UTF-16 and Latin-1.
+    // Keys of short ASCII lines, most lines, in the builder itself: a builder
+    // makes no small allocation between a long comparison's large buffers,
+    // which would keep their memory from joining when they are freed.
+    static constexpr qsizetype inlineUnits = 160;
+    std::array<char16_t, inlineUnits> m_inlineUnits;
+    std::array<char, inlineUnits> m_inlineBytes;
+    // Keys of longer ASCII lines, grown to the longest line seen; UTF-16 and Latin-1.
     std::vector<char16_t> m_buffer;
     std::vector<char> m_bytes;
     QString m_text;                  // keys of other lines

@@ -3,43 +3,77 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+bool hasOnlyLineFeeds(QLatin1StringView text)
+{
+    return std::memchr(text.data(), '\r', std::size_t(text.size())) == nullptr;
+}
+
+} // namespace
+
 Latin1Lines::Latin1Lines(QLatin1StringView text) : m_text(text)
 {
     const char* const bytes = text.data();
     const char* const end = bytes + text.size();
-    const bool lineFeedsOnly = std::memchr(bytes, '\r', std::size_t(text.size())) == nullptr;
+    const bool lineFeedsOnly = hasOnlyLineFeeds(text);
     // Counted first, so that the starts are written once, never moved.
     m_starts.reserve(std::size_t(std::count(bytes, end, lineFeedsOnly ? '\n' : '\r')
                                  + (lineFeedsOnly ? 0 : std::count(bytes, end, '\n')) + 2));
-    const char* position = bytes;
-    while (position < end) {
+    for (const char* position = bytes; position < end; position = nextStart(position, end, lineFeedsOnly))
         m_starts.push_back(std::int32_t(position - bytes));
-        if (lineFeedsOnly) {
-            const auto* feed = static_cast<const char*>(std::memchr(position, '\n', std::size_t(end - position)));
-            position = feed ? feed + 1 : end;
-            continue;
-        }
-        while (position < end && *position != '\n' && *position != '\r')
-            ++position;
-        if (position < end && *position++ == '\r' && position < end && *position == '\n')
-            ++position;
-    }
     m_starts.push_back(std::int32_t(text.size()));
+}
+
+std::size_t Latin1Lines::maxLineCount(QLatin1StringView text)
+{
+    // Every line but a last one without an ending ends in one of these.
+    const char* const bytes = text.data();
+    const char* const end = bytes + text.size();
+    return std::size_t(std::count(bytes, end, '\n') + std::count(bytes, end, '\r') + 1);
+}
+
+const char* Latin1Lines::nextStart(const char* position, const char* end, bool lineFeedsOnly)
+{
+    if (lineFeedsOnly) {
+        const auto* feed = static_cast<const char*>(std::memchr(position, '\n', std::size_t(end - position)));
+        return feed ? feed + 1 : end;
+    }
+    while (position < end && *position != '\n' && *position != '\r')
+        ++position;
+    if (position < end && *position++ == '\r' && position < end && *position == '\n')
+        ++position;
+    return position;
+}
+
+QLatin1StringView Latin1Lines::withoutEnding(const char* start, const char* next)
+{
+    // The last byte before the next line is the ending, if the line has one;
+    // a CR right before an LF is part of it.
+    const char* end = next;
+    if (end > start && end[-1] == '\n') {
+        --end;
+        if (end > start && end[-1] == '\r')
+            --end;
+    } else if (end > start && end[-1] == '\r') {
+        --end;
+    }
+    return QLatin1StringView(start, end - start);
 }
 
 QLatin1StringView Latin1Lines::operator[](std::size_t index) const
 {
-    const qsizetype start = m_starts[index];
-    qsizetype end = m_starts[index + 1];
-    // The last byte before the next line is the ending, if the line has one;
-    // a CR right before an LF is part of it.
-    const char* bytes = m_text.data();
-    if (end > start && bytes[end - 1] == '\n') {
-        --end;
-        if (end > start && bytes[end - 1] == '\r')
-            --end;
-    } else if (end > start && bytes[end - 1] == '\r') {
-        --end;
-    }
-    return QLatin1StringView(bytes + start, end - start);
+    return withoutEnding(m_text.data() + m_starts[index], m_text.data() + m_starts[index + 1]);
+}
+
+Latin1Lines::Cursor::Cursor(QLatin1StringView text)
+    : m_position(text.data()), m_end(text.data() + text.size()), m_lineFeedsOnly(hasOnlyLineFeeds(text))
+{
+}
+
+QLatin1StringView Latin1Lines::Cursor::line(std::size_t index)
+{
+    for (; m_index < index; ++m_index)
+        m_position = nextStart(m_position, m_end, m_lineFeedsOnly);
+    return withoutEnding(m_position, nextStart(m_position, m_end, m_lineFeedsOnly));
 }

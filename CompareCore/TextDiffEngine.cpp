@@ -30,11 +30,24 @@ struct Latin1Side {
 
     std::size_t size() const { return lines.size(); }
     QLatin1StringView line(std::size_t index) const { return lines[index]; }
-    QStringView text(std::size_t index, QString& scratch) const
+};
+
+// Latin-1 lines once their starts are freed: read front to back, which is how
+// the rows ask for them.
+class Latin1ForwardSide {
+public:
+    Latin1ForwardSide(QLatin1StringView text, std::size_t size) : m_cursor(text), m_size(size) {}
+
+    std::size_t size() const { return m_size; }
+    QStringView text(std::size_t index, QString& scratch)
     {
-        scratch = lines[index];
+        scratch = m_cursor.line(index);
         return scratch;
     }
+
+private:
+    Latin1Lines::Cursor m_cursor;
+    std::size_t m_size;
 };
 
 // The hash of each line's key, in the place its identifier will take.
@@ -64,23 +77,46 @@ void identify(std::span<std::int32_t> ids, qsizetype firstSource, KeyTable& tabl
     }
 }
 
-// A table of both sides' line keys (left lines first, then right lines). Two
-// lines with the same text have the same key, which is most lines a lookup
-// meets; only lines that differ are keyed, each with a builder of its own.
+// Whether two lines of both sides (left lines first, then right lines) have the
+// same key. Two lines with the same text have the same key, which is most
+// lines a lookup meets; only lines that differ are keyed, each with a builder
+// of its own.
 template <typename Side>
-KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& options, qsizetype expectedKeys)
-{
-    const DiffNormalizer::KeyBuilder builder(options);
-    return KeyTable(expectedKeys, [left, right, knownBuilder = builder, sourceBuilder = builder](
-                                      qsizetype known, qsizetype source) mutable {
-        const auto line = [&](qsizetype index) {
-            const auto leftCount = qsizetype(left.size());
-            return index < leftCount ? left.line(std::size_t(index)) : right.line(std::size_t(index - leftCount));
-        };
+class SameLineKey {
+public:
+    SameLineKey(const Side& left, const Side& right, const DiffOptions& options)
+        : m_left(left), m_right(right), m_knownBuilder(options), m_sourceBuilder(options)
+    {
+    }
+
+    bool operator()(qsizetype known, qsizetype source)
+    {
         const auto knownLine = line(known);
         const auto sourceLine = line(source);
-        return knownLine == sourceLine || knownBuilder.key(knownLine) == sourceBuilder.key(sourceLine);
-    });
+        return knownLine == sourceLine || m_knownBuilder.key(knownLine) == m_sourceBuilder.key(sourceLine);
+    }
+
+private:
+    auto line(qsizetype index) const
+    {
+        const auto leftCount = qsizetype(m_left.size());
+        return index < leftCount ? m_left.line(std::size_t(index)) : m_right.line(std::size_t(index - leftCount));
+    }
+
+    const Side& m_left;
+    const Side& m_right;
+    DiffNormalizer::KeyBuilder m_knownBuilder;
+    DiffNormalizer::KeyBuilder m_sourceBuilder;
+};
+
+// A table of both sides' line keys. It asks `sameKey` through a reference,
+// which the table's function holds without an allocation of its own: a small
+// block left between a long comparison's large buffers would keep their
+// memory from joining when they are freed.
+template <typename Side>
+KeyTable lineTable(SameLineKey<Side>& sameKey, qsizetype expectedKeys)
+{
+    return KeyTable(expectedKeys, [&sameKey](qsizetype known, qsizetype source) { return sameKey(known, source); });
 }
 
 // Both sides' identifiers in one numbering: a key's identifier is the first
@@ -90,22 +126,25 @@ KeyTable lineTable(const Side& left, const Side& right, const DiffOptions& optio
 // then interned with those hashes. A second table for the right side
 // would have cost as much memory as the first for nothing: with few edits
 // almost every right key is already on the left.
+// `parallelFrom`: the number of lines (both sides) from which the right side
+// is keyed on a thread of its own.
 template <typename Side>
 void identifyBoth(const Side& left, const Side& right, const DiffOptions& options, std::span<std::int32_t> leftIds,
-                  std::span<std::int32_t> rightIds)
+                  std::span<std::int32_t> rightIds, std::size_t parallelFrom)
 {
     const auto rightFirst = qsizetype(left.size());
-    // A thread costs more than keying a few thousand lines.
-    constexpr std::size_t parallelFrom = 8192;
-    if (left.size() + right.size() < parallelFrom) {
-        KeyTable table = lineTable(left, right, options, 512);
+    const std::size_t lineCount = left.size() + right.size();
+    SameLineKey<Side> sameKey(left, right, options);
+    if (lineCount < parallelFrom) {
+        // Short texts start small; the rest get the room most of their keys need at once.
+        KeyTable table = lineTable(sameKey, lineCount < 8192 ? 512 : qsizetype(left.size()));
         keyHashes(left, options, leftIds);
         identify(leftIds, 0, table);
         keyHashes(right, options, rightIds);
         identify(rightIds, rightFirst, table);
         return;
     }
-    KeyTable table = lineTable(left, right, options, qsizetype(left.size()));
+    KeyTable table = lineTable(sameKey, qsizetype(left.size()));
     {
         std::jthread other([&] { keyHashes(right, options, rightIds); });
         keyHashes(left, options, leftIds);
@@ -234,8 +273,8 @@ std::vector<DiffHunk> groupHunks(std::vector<DiffRow>& rows)
 }
 
 template <typename Side>
-std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, const Side& leftLines,
-                                         const Side& rightLines, const DiffOptions& options)
+std::vector<IntralineSpan> makeIntraline(const std::vector<DiffRow>& rows, Side& leftLines, Side& rightLines,
+                                         const DiffOptions& options)
 {
     std::vector<IntralineSpan> spans;
     if (!options.intralineEnabled)
@@ -277,28 +316,34 @@ DiffStats makeStats(const std::vector<DiffRow>& rows)
     return stats;
 }
 
+// Both sides' identifiers in one allocation (left lines first), which a long
+// comparison gets from the system and gives back when freed, before the rows
+// are made.
 template <typename Side>
-DiffResult diffSides(const Side& leftLines, const Side& rightLines, const DiffOptions& options)
+std::vector<std::int32_t> identifiers(const Side& left, const Side& right, const DiffOptions& options,
+                                      std::size_t parallelFrom)
+{
+    std::vector<std::int32_t> ids;
+    LargeBuffers::reserveLarge(ids, left.size() + right.size());
+    ids.resize(left.size() + right.size());
+    identifyBoth(left, right, options, std::span(ids).first(left.size()), std::span(ids).subspan(left.size()),
+                 parallelFrom);
+    return ids;
+}
+
+// Takes the identifiers, which the search reorders, and frees them.
+void matchIdentifiers(std::vector<std::int32_t> ids, std::size_t leftCount, MatchSink& matches)
+{
+    SequenceDiff::diff(std::span(ids).first(leftCount), std::span(ids).subspan(leftCount), matches);
+}
+
+// The result of the matches of `leftLines` (all of them in `matches`) with
+// `rightLines`; the sides give only the texts of changed lines.
+template <typename Side>
+DiffResult rowsOfMatches(const MatchSink& matches, Side& leftLines, Side& rightLines, const DiffOptions& options)
 {
     DiffResult result;
-    {
-        // The identifiers are freed before the rows are made: together they
-        // were the peak of a long comparison's memory.
-        MatchSink matches(leftLines.size());
-        {
-            // Both sides' identifiers in one allocation, which a long
-            // comparison gets from the system and gives back when freed,
-            // before the rows are made.
-            std::vector<std::int32_t> ids;
-            LargeBuffers::reserveLarge(ids, leftLines.size() + rightLines.size());
-            ids.resize(leftLines.size() + rightLines.size());
-            const std::span<std::int32_t> leftIds = std::span(ids).first(leftLines.size());
-            const std::span<std::int32_t> rightIds = std::span(ids).subspan(leftLines.size());
-            identifyBoth(leftLines, rightLines, options, leftIds, rightIds);
-            SequenceDiff::diff(leftIds, rightIds, matches);
-        }
-        result.rows = makeRows(matches.partners(), qsizetype(rightLines.size()));
-    }
+    result.rows = makeRows(matches.partners(), qsizetype(rightLines.size()));
     result.hunks = groupHunks(result.rows);
     result.intraline = makeIntraline(result.rows, leftLines, rightLines, options);
     result.stats = makeStats(result.rows);
@@ -307,12 +352,25 @@ DiffResult diffSides(const Side& leftLines, const Side& rightLines, const DiffOp
     return result;
 }
 
+// UTF-16 lines are keyed on two threads sooner than Latin-1 ones: their keys
+// cost more to make.
+constexpr std::size_t utf16ParallelFrom = 8192;
+
+DiffResult diffUtf16(Utf16Side leftLines, Utf16Side rightLines, const DiffOptions& options)
+{
+    MatchSink matches(leftLines.size());
+    // The identifiers are freed before the rows are made: together they
+    // were the peak of a long comparison's memory.
+    matchIdentifiers(identifiers(leftLines, rightLines, options, utf16ParallelFrom), leftLines.size(), matches);
+    return rowsOfMatches(matches, leftLines, rightLines, options);
+}
+
 } // namespace
 
 DiffResult TextDiffEngine::diff(std::span<const QStringView> leftLines, std::span<const QStringView> rightLines,
                                 const DiffOptions& options) const
 {
-    return diffSides(Utf16Side{leftLines}, Utf16Side{rightLines}, options);
+    return diffUtf16(Utf16Side{leftLines}, Utf16Side{rightLines}, options);
 }
 
 DiffResult TextDiffEngine::diff(const QStringList& leftLines, const QStringList& rightLines,
@@ -339,7 +397,24 @@ DiffResult TextDiffEngine::diffTexts(const QString& left, const QString& right, 
 DiffResult TextDiffEngine::diffLatin1(QLatin1StringView left, QLatin1StringView right,
                                       const DiffOptions& options) const
 {
-    const Latin1Lines leftLines(left);
-    const Latin1Lines rightLines(right);
-    return diffSides(Latin1Side{leftLines}, Latin1Side{rightLines}, options);
+    // Every buffer but the matches is freed before the rows are made, the
+    // line starts as soon as the lines are keyed, so that the rows can take
+    // their memory; the matches come first, below all of it.
+    MatchSink matches(Latin1Lines::maxLineCount(left));
+    std::size_t leftCount = 0;
+    std::size_t rightCount = 0;
+    {
+        std::vector<std::int32_t> ids;
+        {
+            const Latin1Lines leftLines(left);
+            const Latin1Lines rightLines(right);
+            leftCount = leftLines.size();
+            rightCount = rightLines.size();
+            ids = identifiers(Latin1Side{leftLines}, Latin1Side{rightLines}, options, latin1ParallelFrom);
+        }
+        matchIdentifiers(std::move(ids), leftCount, matches);
+    }
+    Latin1ForwardSide leftLines(left, leftCount);
+    Latin1ForwardSide rightLines(right, rightCount);
+    return rowsOfMatches(matches, leftLines, rightLines, options);
 }

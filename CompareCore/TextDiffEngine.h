@@ -17,6 +17,9 @@ struct TextDiffEngine {
     // Changed spans are computed for at most this many UTF-16 units (left plus
     // right line) per call; the first replace row that does not fit ends them.
     static constexpr qint64 intralineBudget = 5 * 1'048'576;
+    // diffLatin1 keys the right side on a thread of its own from this many
+    // lines (both sides) on; below it a thread costs more than it saves.
+    static constexpr std::size_t latin1ParallelFrom = 100'000;
 
     // Lines are matched by their comparison keys (DiffNormalizer::comparisonKey).
     // A run of removed and added lines between two matches is paired from the

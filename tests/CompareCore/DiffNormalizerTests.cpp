@@ -111,6 +111,15 @@ TEST(DiffNormalizer, Latin1BytesSplitAndKeyAsTheirDecodedText)
         for (std::size_t i = 0; i < lines.size(); ++i)
             split.append(QString(lines[i]));
         EXPECT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
+        EXPECT_GE(Latin1Lines::maxLineCount(QLatin1StringView(text)), lines.size()) << text.toHex().constData();
+        // A cursor reads the same lines, line by line, repeated or skipping ahead.
+        for (const std::size_t step : {std::size_t(1), std::size_t(2)}) {
+            Latin1Lines::Cursor cursor{QLatin1StringView(text)};
+            for (std::size_t i = step - 1; i < lines.size(); i += step) {
+                EXPECT_EQ(cursor.line(i), lines[i]) << text.toHex().constData() << " line " << i;
+                EXPECT_EQ(cursor.line(i), lines[i]) << text.toHex().constData() << " line " << i << " again";
+            }
+        }
     }
     const QByteArray lines[] = {
         "  Foo   Bar  ", "\t x\r", "a\xa0" "b c", "\xa0\x85x\x0b\x0c y\xa0", " \t ", "\xc0RGER \xe9t\xe9", "",

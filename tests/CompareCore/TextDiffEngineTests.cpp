@@ -358,7 +358,9 @@ TEST(TextDiffEngine, Latin1BytesGiveTheResultOfTheirDecodedTexts)
     const QByteArray vocabulary[] = {"{", "}", "", "  return 0;", "x = 1;", "X  =  1 ;", "caf\xe9", "CAF\xc9 ",
                                      "\ta\xa0" "b", "a b", "\x85", "value = f(1, \"s\");"};
     const auto vocabularySize = int(std::size(vocabulary));
-    for (const int size : {0, 1, 60, 5000}) {
+    // The last size is long enough for the two-thread path on both sides together.
+    const int twoThreads = int(TextDiffEngine::latin1ParallelFrom / 2) + 1;
+    for (const int size : {0, 1, 60, 5000, twoThreads}) {
         QList<QByteArray> left;
         for (int i = 0; i < size; ++i)
             left.append(random.bounded(3) ? vocabulary[random.bounded(vocabularySize)] : QByteArray::number(i));
@@ -379,6 +381,9 @@ TEST(TextDiffEngine, Latin1BytesGiveTheResultOfTheirDecodedTexts)
                     DiffOptions options;
                     options.whitespace = mode;
                     options.ignoreCase = ignoreCase;
+                    // The keys themselves are the shorter sizes' business.
+                    if (size == twoThreads && (options.whitespace != DiffOptions::defaults().whitespace || ignoreCase))
+                        continue;
                     const DiffResult inPlace =
                         TextDiffEngine().diffLatin1(QLatin1StringView(leftText), QLatin1StringView(rightText), options);
                     ASSERT_EQ(inPlace, TextDiffEngine().diffTexts(QString::fromLatin1(leftText),
