@@ -10,8 +10,7 @@
 //                                         (ASCII files in place, others
 //                                         decoded first), prints the lines
 //                                         removed and added and ends without
-//                                         freeing (what it frees on the way is
-//                                         kept for reuse, not given back)
+//                                         freeing
 //   CompareDiffTiming LEFT RIGHT [RUNS]   reads, decodes, splits and diffs the
 //                                         two files RUNS times (default 15) and
 //                                         prints the median CPU time (user and
@@ -38,9 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,13 +124,6 @@ int main(int argc, char** argv)
         return 0;
     // A diff tool needs no application object; the engine does not either.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
-        // A process that ends as soon as it is done has no use for giving
-        // memory back to the system: every buffer a comparison frees (its
-        // line identifiers, its key table, the search's vectors) is left to
-        // the allocator, so that the rows made after them reuse those pages
-        // instead of faulting in fresh ones.
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
         const MappedFile left(argv[2]);
         const MappedFile right(argv[3]);
         if (!left.ok() || !right.ok()) {
