@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <memory>
+#include <span>
 
 namespace {
 
@@ -46,14 +48,17 @@ std::vector<qsizetype> FirstOccurrences::of(std::span<const QStringView> texts)
     // out on its own, in text order, by one thread: the first of each kind is
     // the first its part meets.
     std::vector<char> first(count, 0);
+    // Open addressing over each part's texts, at most half full; a slot holds
+    // a text's index plus one. Every part's table is sized here and cleared by
+    // its own thread: the threads allocate nothing unless a part outgrows it.
+    const std::size_t tableSize = std::bit_ceil((count / slices + 1) * 2);
+    const auto tables = std::make_unique_for_overwrite<qsizetype[]>(tableSize * slices);
     Platform::Dispatch::concurrentPerform(slices, [&](std::size_t part) {
-        // Open addressing over the part's texts, at most half full; a slot
-        // holds a text's index plus one.
-        const std::size_t expected = count / slices + 1;
-        const std::size_t mask = std::bit_ceil(expected * 2) - 1;
-        std::vector<qsizetype> slots(mask + 1, 0);
+        std::span<qsizetype> slots(tables.get() + part * tableSize, tableSize);
+        std::ranges::fill(slots, 0);
         std::size_t used = 0;
         std::vector<qsizetype> grown;
+        std::vector<qsizetype> slotsGrown;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t hash = hashes[i];
             if (hash % slices != part)
@@ -83,7 +88,8 @@ std::vector<qsizetype> FirstOccurrences::of(std::span<const QStringView> texts)
                         at = (at + 1) & (grown.size() - 1);
                     grown[at] = held;
                 }
-                slots.swap(grown);
+                slotsGrown.swap(grown);
+                slots = slotsGrown;
             }
         }
     });
