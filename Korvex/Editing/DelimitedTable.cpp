@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -64,31 +66,46 @@ std::optional<DelimitedTable> DelimitedTable::read(QStringView text, QChar delim
     // A position is inside quotes exactly when an odd number of quotes come
     // before it: opening, closing and each doubled quote inside all count. So
     // every slice learns where it starts from the quotes of the slices before.
+    // Each slice's CRs and LFs bound the rows it can end: the room for its row
+    // ends is sized from them here, and filled by the slice's own thread, which
+    // allocates nothing.
     std::vector<qsizetype> quotes(slices, 0);
+    std::vector<std::size_t> endsRoom(slices + 1, 0);
     Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
-        quotes[slice] = qsizetype(std::count(units + bound(slice), units + bound(slice + 1), u'"'));
+        qsizetype quoteCount = 0;
+        std::size_t breaks = 0;
+        for (const char16_t* at = units + bound(slice), *end = units + bound(slice + 1); at < end; ++at) {
+            quoteCount += *at == u'"';
+            breaks += *at == u'\n' || *at == u'\r';
+        }
+        quotes[slice] = quoteCount;
+        endsRoom[slice + 1] = breaks;
     });
+    std::partial_sum(endsRoom.begin(), endsRoom.end(), endsRoom.begin());
+    const auto endsBuffer = std::make_unique_for_overwrite<qsizetype[]>(endsRoom[slices]);
+    std::vector<std::size_t> endsCount(slices, 0);
     // Each slice's line ends outside quotes; a CR LF pair ends one row, at the CR.
-    std::vector<std::vector<qsizetype>> lineEnds(slices);
     Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
         bool inQuotes = std::accumulate(quotes.begin(), quotes.begin() + qsizetype(slice), qsizetype(0)) % 2 != 0;
-        std::vector<qsizetype>& ends = lineEnds[slice];
+        qsizetype* const ends = endsBuffer.get() + endsRoom[slice];
+        std::size_t found = 0;
         for (qsizetype i = bound(slice), end = bound(slice + 1); i < end; ++i) {
             const char16_t c = units[i];
             if (c == u'"')
                 inQuotes = !inQuotes;
             else if (!inQuotes && (c == u'\r' || (c == u'\n' && (i == 0 || units[i - 1] != u'\r'))))
-                ends.push_back(i);
+                ends[found++] = i;
         }
+        endsCount[slice] = found;
     });
 
     std::size_t rows = 1;
-    for (const std::vector<qsizetype>& ends : lineEnds)
-        rows += ends.size();
+    for (std::size_t found : endsCount)
+        rows += found;
     table.m_rows.reserve(rows);
     qsizetype begin = 0;
-    for (const std::vector<qsizetype>& ends : lineEnds) {
-        for (qsizetype end : ends) {
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        for (const qsizetype end : std::span(endsBuffer.get() + endsRoom[slice], endsCount[slice])) {
             table.m_rows.push_back({begin, end});
             begin = end + (units[end] == u'\r' && end + 1 < size && units[end + 1] == u'\n' ? 2 : 1);
         }

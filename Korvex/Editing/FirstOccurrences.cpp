@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -29,23 +30,33 @@ std::vector<qsizetype> FirstOccurrences::of(std::span<const QStringView> texts)
     const std::size_t slices =
         std::clamp<std::size_t>(count / textsPerSlice, 1, std::size_t(std::clamp(QThread::idealThreadCount(), 1, 16)));
 
-    // The form each text is compared in: itself, or its composed copy, and the
-    // hash of that form.
-    std::vector<QStringView> forms(texts.begin(), texts.end());
-    std::vector<std::size_t> hashes(count);
+    // The form each text is compared in: itself, or its composed copy, the
+    // hash of that form, and whether it is the first of its kind. They are
+    // sized here and first written by the threads that fill them, so that their
+    // pages are first touched on every core, not all on this one.
+    struct Release {
+        void operator()(QStringView* views) const { ::operator delete(views); }
+    };
+    // Raw memory: QStringView's own constructor would write every view first.
+    const std::unique_ptr<QStringView, Release> formsBuffer(
+        static_cast<QStringView*>(::operator new(std::max<std::size_t>(count, 1) * sizeof(QStringView))));
+    QStringView* const forms = formsBuffer.get();
+    const auto hashes = std::make_unique_for_overwrite<std::size_t[]>(count);
+    const auto first = std::make_unique_for_overwrite<char[]>(count);
     std::vector<std::deque<QString>> composed(slices);
     Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
         for (std::size_t i = count * slice / slices, end = count * (slice + 1) / slices; i < end; ++i) {
-            if (!isPlainlyComposed(forms[i]))
-                forms[i] = composed[slice].emplace_back(forms[i].toString().normalized(QString::NormalizationForm_C));
+            const QStringView text = texts[i];
+            new (forms + i) QStringView(isPlainlyComposed(text) ? text : QStringView(composed[slice].emplace_back(
+                                            text.toString().normalized(QString::NormalizationForm_C))));
             hashes[i] = qHash(forms[i], 0);
+            first[i] = 0;
         }
     });
 
     // Equal texts have equal hashes, so each part of the hash space is sorted
     // out on its own, in text order, by one thread: the first of each kind is
     // the first its part meets.
-    std::vector<char> first(count, 0);
     Platform::Dispatch::concurrentPerform(slices, [&](std::size_t part) {
         // Open addressing over the part's texts, at most half full; a slot
         // holds a text's index plus one.

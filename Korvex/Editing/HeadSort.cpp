@@ -8,6 +8,42 @@
 #include <memory>
 #include <vector>
 
+namespace {
+
+// Sorts [source, source + count) stably into target, with source as the merge
+// buffer (its contents are lost): no memory of its own, so threads that sort
+// side by side never wait on one another in the allocator.
+template<typename Less>
+void stableSortInto(HeadSort::Item* source, HeadSort::Item* target, std::size_t count, const Less& less)
+{
+    constexpr std::size_t run = 32;
+    for (std::size_t begin = 0; begin < count; begin += run) {
+        HeadSort::Item* const first = source + begin;
+        HeadSort::Item* const last = source + std::min(begin + run, count);
+        for (HeadSort::Item* at = first + 1; at < last; ++at) {
+            const HeadSort::Item item = *at;
+            HeadSort::Item* hole = at;
+            for (; hole > first && less(item, *(hole - 1)); --hole)
+                *hole = *(hole - 1);
+            *hole = item;
+        }
+    }
+    HeadSort::Item* from = source;
+    HeadSort::Item* to = target;
+    for (std::size_t width = run; width < count; width *= 2) {
+        for (std::size_t begin = 0; begin < count; begin += 2 * width) {
+            const std::size_t middle = std::min(begin + width, count);
+            const std::size_t end = std::min(begin + 2 * width, count);
+            std::merge(from + begin, from + middle, from + middle, from + end, to + begin, less);
+        }
+        std::swap(from, to);
+    }
+    if (from != target)
+        std::copy_n(from, count, target);
+}
+
+} // namespace
+
 void HeadSort::stableSort(std::span<Item> items, const TieLess& tieLess)
 {
     const auto less = [&](const Item& a, const Item& b) {
@@ -71,9 +107,7 @@ void HeadSort::stableSort(std::span<Item> items, const TieLess& tieLess)
             dealt[own[bucketOf[at]]++] = items[at];
     });
     Platform::Dispatch::concurrentPerform(buckets, [&](std::size_t bucket) {
-        Item* const begin = dealt.get() + bucketStart[bucket];
-        Item* const end = dealt.get() + bucketStart[bucket + 1];
-        std::stable_sort(begin, end, less);
-        std::copy(begin, end, items.begin() + qsizetype(bucketStart[bucket]));
+        stableSortInto(dealt.get() + bucketStart[bucket], items.data() + bucketStart[bucket],
+                       bucketStart[bucket + 1] - bucketStart[bucket], less);
     });
 }

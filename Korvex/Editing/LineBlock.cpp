@@ -38,38 +38,51 @@ struct LineViews {
 
     explicit LineViews(QStringView block)
     {
-        // The line feeds of a large block are found by slices on several threads,
-        // and each slice's lines written by the thread that found them, so that
-        // the pages of the views are first touched on every core.
+        // The line feeds of a large block are counted by slices on several
+        // threads, then each slice's lines written by the thread that counted
+        // them into memory sized here: the pages of the views are first touched
+        // on every core, and no thread allocates, so none waits on the others'
+        // allocator locks.
         constexpr qsizetype unitsPerSlice = 1 << 18;
         const std::size_t slices = std::size_t(
             std::clamp<qsizetype>(block.size() / unitsPerSlice, 1, std::clamp(QThread::idealThreadCount(), 1, 16)));
         const auto bound = [&](std::size_t slice) { return block.size() * qsizetype(slice) / qsizetype(slices); };
-        std::vector<std::vector<qsizetype>> feeds(slices);
-        Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
-            const QStringView part = block.sliced(bound(slice), bound(slice + 1) - bound(slice));
-            for (qsizetype at = part.indexOf(u'\n'); at >= 0; at = part.indexOf(u'\n', at + 1))
-                feeds[slice].push_back(bound(slice) + at);
-        });
-        // Where each slice's first line starts, and the index of that line.
-        std::vector<qsizetype> firstStart(slices + 1, 0);
+        const auto part = [&](std::size_t slice) { return block.sliced(bound(slice), bound(slice + 1) - bound(slice)); };
+        // The index of each slice's first line.
         std::vector<std::size_t> firstLine(slices + 1, 0);
-        for (std::size_t slice = 0; slice < slices; ++slice) {
-            firstStart[slice + 1] = feeds[slice].empty() ? firstStart[slice] : feeds[slice].back() + 1;
-            firstLine[slice + 1] = firstLine[slice] + feeds[slice].size();
-        }
+        Platform::Dispatch::concurrentPerform(
+            slices, [&](std::size_t slice) { firstLine[slice + 1] = std::size_t(part(slice).count(u'\n')); });
+        std::partial_sum(firstLine.begin(), firstLine.end(), firstLine.begin());
         std::size_t count = firstLine[slices] + 1;
         // Raw memory: QStringView's own constructor would write every view first.
         m_storage.reset(static_cast<QStringView*>(::operator new(count * sizeof(QStringView))));
+        // Each slice writes the lines its feeds close but the first, whose
+        // start lies in a slice before; those are written here after.
+        std::vector<qsizetype> firstFeed(slices, -1);
+        std::vector<qsizetype> lastFeed(slices, -1);
         Platform::Dispatch::concurrentPerform(slices, [&](std::size_t slice) {
+            const QStringView own = part(slice);
             QStringView* line = m_storage.get() + firstLine[slice];
-            qsizetype start = firstStart[slice];
-            for (qsizetype end : feeds[slice]) {
-                new (line++) QStringView(block.sliced(start, end - start));
-                start = end + 1;
+            qsizetype previous = -1;
+            for (qsizetype at = own.indexOf(u'\n'); at >= 0; at = own.indexOf(u'\n', at + 1)) {
+                if (previous >= 0)
+                    new (line) QStringView(own.sliced(previous + 1, at - previous - 1));
+                else
+                    firstFeed[slice] = bound(slice) + at;
+                previous = at;
+                ++line;
             }
+            if (previous >= 0)
+                lastFeed[slice] = bound(slice) + previous;
         });
-        new (m_storage.get() + count - 1) QStringView(block.sliced(firstStart[slices]));
+        qsizetype start = 0;
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+            if (firstFeed[slice] < 0)
+                continue;
+            new (m_storage.get() + firstLine[slice]) QStringView(block.sliced(start, firstFeed[slice] - start));
+            start = lastFeed[slice] + 1;
+        }
+        new (m_storage.get() + count - 1) QStringView(block.sliced(start));
         if (count >= 2 && m_storage.get()[count - 1].isEmpty()) {
             --count;
             trailingNewline = true;

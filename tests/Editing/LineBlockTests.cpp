@@ -183,6 +183,36 @@ TEST_F(LineBlockTest, ALargeBlockKeepsTheFirstOfEachLineAsOneWalkWould)
     EXPECT_EQ(LineBlock::unique(lines.join(u'\n')), expected.join(u'\n'));
 }
 
+TEST_F(LineBlockTest, ALargeBlockIsCutIntoLinesWhereverItsLineFeedsFall)
+{
+    // A large block is read by slices: lines longer than a slice, slices with no
+    // feed at all, feeds at the very start and end. Every line is
+    // made unlike every other, so that keeping the first of each returns the
+    // block whole, and any line cut wrongly shows.
+    const auto longLine = [](int tag) { return QString(300000, QChar(u'a' + tag % 26)) + QString::number(tag); };
+    QStringList shapes[4];
+    for (int i = 0; i < 40000; ++i)
+        shapes[0].append(QStringLiteral("line %1").arg(i));
+    shapes[1] = {longLine(0), longLine(1), QString(), longLine(2)};
+    for (int i = 0; i < 6; ++i)
+        shapes[2] += {longLine(i), QStringLiteral("x%1").arg(i)};
+    shapes[3] = {QString(), QStringLiteral("first"), longLine(3) + QStringLiteral("\r"), QStringLiteral("\tlast")};
+    for (const QStringList& lines : shapes) {
+        for (const QString& end : {QString(), u(u"\n")}) {
+            const QString block = lines.join(u'\n') + end;
+            SCOPED_TRACE(block.size());
+            EXPECT_EQ(LineBlock::unique(block), block);
+            LineBlock::Lines read = LineBlock::Lines::read(block);
+            const std::vector<QStringView> views(read.lines.begin(), read.lines.end());
+            QStringList sorted;
+            for (const qsizetype index : NaturalOrder::stableOrder(views))
+                sorted.append(read.lines[index]);
+            read.lines = sorted;
+            EXPECT_EQ(LineBlock::sortedAscending(block), read.text());
+        }
+    }
+}
+
 TEST(CaseMapping, UsesTheFullMappingInEveryLocale)
 {
     struct Case {
