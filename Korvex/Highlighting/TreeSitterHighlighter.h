@@ -187,7 +187,7 @@ private:
     std::optional<std::vector<qsizetype>> regionStarts(const QString& text, const QString& languageID,
                                                        const std::optional<QString>& sessionID,
                                                        EarlierText& earlier) const;
-    static std::optional<Stages> reusedStages(const QString& text, const TSLanguage* language, const TSTree* tree,
+    static std::optional<Stages> reusedStages(QStringView text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
                                               const Reuse& reuse, Platform::TextRange& requeried);
 
