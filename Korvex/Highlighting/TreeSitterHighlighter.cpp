@@ -505,13 +505,6 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::onePassTokensForTesting(cons
     return fullStages(text, grammar, tree.get(), *id, limit, false).tokens;
 }
 
-std::vector<TreeSitterToken> TreeSitterHighlighter::allTokens(QStringView text, const TSLanguage* language,
-                                                              const TSTree* tree, const QString& languageID,
-                                                              qsizetype limit)
-{
-    return fullStages(text, language, tree, languageID, limit).tokens;
-}
-
 namespace {
 
 using Platform::TextRange;
