@@ -331,30 +331,6 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlightTokens(QStringView 
     return tokens;
 }
 
-// The locals and highlights stages of one text, kept with a session so that
-// the next call can reuse what an edit did not touch. One list holds both, the
-// locals first, as a call returns them: a call without a session hands it on
-// without copying it.
-struct TreeSitterHighlighter::Stages {
-    std::vector<TreeSitterToken> tokens;
-    size_t localsCount = 0;
-    qsizetype limit = 0;
-    // Whether a stage holds every token or stopped at its limit; a stopped
-    // highlights stage is still a prefix of the full list, in capture order.
-    bool localsComplete = false;
-    bool highlightsComplete = false;
-
-    std::span<const TreeSitterToken> locals() const { return std::span(tokens).first(localsCount); }
-    std::span<const TreeSitterToken> highlights() const { return std::span(tokens).subspan(localsCount); }
-};
-
-// How the session's previous text became this one: the edit and the ranges
-// whose syntax changed (UTF-16 units of the new text). No edit: the same text.
-struct TreeSitterHighlighter::Reuse {
-    std::optional<TSInputEdit> edit;
-    std::vector<Platform::TextRange> changed;
-};
-
 namespace {
 // Texts shorter than this run their two queries one after the other.
 constexpr qsizetype parallelQueryLength = 64 * 1024;
@@ -527,13 +503,6 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::onePassTokensForTesting(cons
     if (!tree)
         return {};
     return fullStages(text, grammar, tree.get(), *id, limit, false).tokens;
-}
-
-std::vector<TreeSitterToken> TreeSitterHighlighter::allTokens(QStringView text, const TSLanguage* language,
-                                                              const TSTree* tree, const QString& languageID,
-                                                              qsizetype limit)
-{
-    return fullStages(text, language, tree, languageID, limit).tokens;
 }
 
 namespace {
@@ -714,7 +683,7 @@ std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength,
 } // namespace
 
 std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages(
-    const QString& text, const TSLanguage* language, const TSTree* tree, const QString& languageID, qsizetype limit,
+    QStringView text, const TSLanguage* language, const TSTree* tree, const QString& languageID, qsizetype limit,
     const Stages& previous, const Reuse& reuse, Platform::TextRange& requeried)
 {
     if (previous.limit != limit || !previous.localsComplete)

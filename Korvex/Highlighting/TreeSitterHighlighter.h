@@ -168,12 +168,10 @@ private:
     // `inPieces` is false.
     static Stages fullStages(QStringView text, const TSLanguage* language, const TSTree* tree, const QString& languageID,
                              qsizetype limit, bool inPieces = true);
-    // Locals, then highlights, at most `limit` in all.
-    static std::vector<TreeSitterToken> allTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
-                                                  const QString& languageID, qsizetype limit);
     // The tokens of a text cut into top-level regions (TopLevelRegions), each
     // parsed on its own; a session keeps each region's tree and tokens, so an
-    // edit parses and queries again only the regions it touched. Tokens come
+    // edit parses again only the regions it touched, and queries again only
+    // the nodes around the edit where a region kept its shape. Tokens come
     // region by region, each region's locals before its highlights. `earlier`:
     // the session's text the starts were found from and the edit from it, when
     // known (found again when the session moved on meanwhile).
@@ -187,7 +185,7 @@ private:
     std::optional<std::vector<qsizetype>> regionStarts(const QString& text, const QString& languageID,
                                                        const std::optional<QString>& sessionID,
                                                        EarlierText& earlier) const;
-    static std::optional<Stages> reusedStages(const QString& text, const TSLanguage* language, const TSTree* tree,
+    static std::optional<Stages> reusedStages(QStringView text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
                                               const Reuse& reuse, Platform::TextRange& requeried);
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 
 using namespace TreeSitterSupport;
 using Platform::TextRange;
@@ -20,15 +22,6 @@ constexpr size_t regionsPerBatch = 16;
 // The text whose regions one parallel query covers: past the token limit,
 // at most this much is queried for nothing.
 constexpr qsizetype unitsPerQueryBatch = 128 * 1024;
-
-// A region of the new text as this call builds it.
-struct Piece {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    Tree tree; // the session's own while building, the call's copy to query
-    std::shared_ptr<const std::vector<TreeSitterToken>> tokens;
-    bool queried = false; // tokens made by this call
-};
 
 } // namespace
 
@@ -65,6 +58,22 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
                                                             const std::optional<QString>& sessionID, qsizetype limit,
                                                             TextRange* changed, const EarlierText* earlier)
 {
+    // A region of the new text as this call builds it.
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        Tree tree; // the session's own while building, the call's copy to query
+        std::shared_ptr<const std::vector<TreeSitterToken>> tokens; // the list of `stages`
+        std::shared_ptr<const Stages> stages;
+        bool queried = false; // tokens made by this call
+        // The region's span this call queried (all of it unless spliced), from its start.
+        TextRange requeried;
+        // A region edited inside: its stages before the edit, and how the edit and
+        // the parse changed it, to splice instead of querying it whole.
+        std::shared_ptr<const Stages> previous;
+        std::optional<Reuse> reuse;
+    };
+
     TreeSitterTokenList result;
     std::vector<Piece> pieces(starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
@@ -142,8 +151,10 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
                 Region* same = regionAt(old, *oldStart);
                 if (same && same->length == piece.length && same->tree) {
                     piece.tree = std::move(same->tree);
-                    if (keepTokens)
+                    if (keepTokens) {
                         piece.tokens = std::move(same->tokens);
+                        piece.stages = std::move(same->stages);
+                    }
                     continue;
                 }
             }
@@ -157,8 +168,19 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
                         ts_tree_edit(before->tree.get(), &*local);
                         piece.tree = parse(parser, now, before->tree.get());
                         parsed = true;
-                        if (piece.tree)
+                        if (piece.tree) {
+                            if (keepTokens && before->stages) {
+                                Reuse changes{local, {}};
+                                uint32_t count = 0;
+                                TSRange* ranges = ts_tree_get_changed_ranges(before->tree.get(), piece.tree.get(), &count);
+                                for (uint32_t i = 0; i < count; ++i)
+                                    changes.changed.push_back(TextRange::fromBounds(ranges[i].start_byte / 2, ranges[i].end_byte / 2));
+                                std::free(ranges);
+                                piece.previous = std::move(before->stages);
+                                piece.reuse = std::move(changes);
+                            }
                             continue;
+                        }
                     }
                 }
             }
@@ -237,13 +259,24 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
             }
             Platform::Dispatch::concurrentPerform(batch.size(), [&](size_t k) {
                 Piece& queried = *batch[k];
-                queried.tokens = std::make_shared<const std::vector<TreeSitterToken>>(
-                    allTokens(regionText(queried.start, queried.length), grammar, queried.tree.get(), languageID, limit));
+                const QStringView local = regionText(queried.start, queried.length);
+                std::optional<Stages> stages;
+                queried.requeried = TextRange{0, queried.length};
+                if (queried.previous && queried.reuse)
+                    stages = reusedStages(local, grammar, queried.tree.get(), languageID, limit, *queried.previous,
+                                          *queried.reuse, queried.requeried);
+                if (!stages) {
+                    stages = fullStages(local, grammar, queried.tree.get(), languageID, limit);
+                    queried.requeried = TextRange{0, queried.length};
+                }
+                queried.stages = std::make_shared<const Stages>(std::move(*stages));
+                queried.tokens = std::shared_ptr<const std::vector<TreeSitterToken>>(queried.stages, &queried.stages->tokens);
+                queried.previous.reset();
                 queried.queried = true;
             });
         }
         if (piece.queried) {
-            const TextRange extent{piece.start, piece.length};
+            const TextRange extent{piece.start + piece.requeried.location, piece.requeried.length};
             requeried = requeried ? TextRange::fromBounds(std::min(requeried->location, extent.location),
                                                            std::max(requeried->end(), extent.end()))
                                   : extent;
@@ -280,8 +313,10 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
             && (session->text.constData() == text.constData() || session->text == text)) {
             for (size_t i = 0; i < pieces.size(); ++i) {
                 Region& region = session->regions[i];
-                if (pieces[i].queried && region.start == pieces[i].start && !region.tokens)
+                if (pieces[i].queried && region.start == pieces[i].start && !region.tokens) {
                     region.tokens = pieces[i].tokens;
+                    region.stages = pieces[i].stages;
+                }
             }
             session->regionsTruncated = truncated;
         }

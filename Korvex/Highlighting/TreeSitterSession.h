@@ -6,14 +6,42 @@
 #include "TreeSitterHighlighter.h"
 #include "TreeSitterSupport.h"
 
+#include <span>
+
+// The locals and highlights stages of one text, kept with a session so that
+// the next call can reuse what an edit did not touch. One list holds both, the
+// locals first, as a call returns them: a call without a session hands it on
+// without copying it.
+struct TreeSitterHighlighter::Stages {
+    std::vector<TreeSitterToken> tokens;
+    size_t localsCount = 0;
+    qsizetype limit = 0;
+    // Whether a stage holds every token or stopped at its limit; a stopped
+    // highlights stage is still a prefix of the full list, in capture order.
+    bool localsComplete = false;
+    bool highlightsComplete = false;
+
+    std::span<const TreeSitterToken> locals() const { return std::span(tokens).first(localsCount); }
+    std::span<const TreeSitterToken> highlights() const { return std::span(tokens).subspan(localsCount); }
+};
+
+// How the session's previous text became this one: the edit and the ranges
+// whose syntax changed (UTF-16 units of the new text). No edit: the same text.
+struct TreeSitterHighlighter::Reuse {
+    std::optional<TSInputEdit> edit;
+    std::vector<Platform::TextRange> changed;
+};
+
 // One top-level region of a text parsed region by region.
 struct TreeSitterHighlighter::Region {
     qsizetype start = 0; // in the session's text
     qsizetype length = 0;
     TreeSitterSupport::Tree tree; // of the region's text alone: offsets count from its start
     // Its tokens, offsets from its start, for the session's region limit; null
-    // until a call has queried them.
+    // until a call has queried them. `tokens` is the list of `stages`, which an
+    // edit inside the region splices instead of querying the region again.
     std::shared_ptr<const std::vector<TreeSitterToken>> tokens;
+    std::shared_ptr<const Stages> stages;
 };
 
 struct TreeSitterHighlighter::Session {

@@ -635,6 +635,46 @@ TEST(Sessions, RegionEditsGiveTheTokensOfAFreshHighlight)
     });
 }
 
+// Keys typed one after another inside one function: each edit splices the
+// region's previous tokens around the part it queries again, also while a
+// comment or a string is open and colours everything after it to the
+// function's end, and when it closes again.
+TEST(Sessions, KeysTypedInsideARegionGiveTheTokensOfAFreshHighlight)
+{
+    QString text;
+    for (int i = 0; text.size() < 48'000; ++i)
+        text += QStringLiteral("static int update_%1(struct rq *rq, int flags)\n{\n\tint ret = %1;\n\n"
+                               "\tif (flags & 2)\n\t\treturn -1;\n\treturn ret + rq->nr;\n}\n\n").arg(i);
+    const QString typed = QStringLiteral("/* x */ y = \"a}\"; if (z) {\n\t\tk++; } // w\n");
+    struct Edit {
+        const char* name;
+        QString anchor;
+        qsizetype removed;
+    };
+    const Edit edits[] = {
+        {"typed before a statement", QStringLiteral("\tif (flags & 2)\n\t\treturn -1;\n\treturn ret + rq->nr;\n}\n\nstatic int update_30("), 0},
+        {"typed over a function's first statement", QStringLiteral("\tint ret = 40;"), 3},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const QString id = uniqueSession();
+        QString now = text;
+        qsizetype at = now.indexOf(edit.anchor);
+        ASSERT_GE(at, 0);
+        now.remove(at, edit.removed);
+        highlighter().highlight(text, "c", id, 200'000);
+        const int reused = highlighter().reusedResultCountForTesting();
+        for (const QChar key : typed) {
+            now.insert(at++, key);
+            const Tokens after = highlighter().highlight(now, "c", id, 200'000);
+            const Tokens fresh = highlighter().highlight(now, "c", std::nullopt, 200'000);
+            ASSERT_TRUE(after == fresh) << "after " << at << ": " << firstDifference(after, fresh).toStdString();
+        }
+        EXPECT_GT(highlighter().reusedResultCountForTesting(), reused);
+        highlighter().clearSession(id);
+    }
+}
+
 TEST(Sessions, JsonArrayEditsGiveTheTokensOfAFreshHighlight)
 {
     const auto items = [](int count) {
