@@ -5,7 +5,7 @@
 
 qint64 LSPDecodingText::length() const
 {
-    return m_rope ? m_rope->length() : m_text->size();
+    return m_rope ? m_rope->length() : m_text.size();
 }
 
 qint64 LSPDecodingText::lineCount() const
@@ -23,7 +23,7 @@ qint64 LSPDecodingText::lineEnd(qint64 line) const
     if (line + 1 >= lineCount())
         return length();
     const qint64 lineFeed = lineStart(line + 1) - 1;
-    const auto at = [this](qint64 offset) { return m_rope ? m_rope->at(offset) : m_text->at(offset); };
+    const auto at = [this](qint64 offset) { return m_rope ? m_rope->at(offset) : m_text.at(offset); };
     return lineFeed > lineStart(line) && at(lineFeed - 1) == u'\r' ? lineFeed - 1 : lineFeed;
 }
 
@@ -36,7 +36,7 @@ qint64 LSPDecodingText::place(const LSPPosition& position) const
 const QList<qsizetype>& LSPDecodingText::stringLineStarts() const
 {
     if (!m_lineStarts)
-        m_lineStarts = ::lineStarts(*m_text);
+        m_lineStarts = ::lineStarts(m_text);
     return *m_lineStarts;
 }
 

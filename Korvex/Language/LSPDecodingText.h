@@ -10,19 +10,18 @@
 // costs a few lookups however large the document is.
 class LSPDecodingText {
 public:
-    explicit LSPDecodingText(const QString& text) : m_text(&text) {}
+    explicit LSPDecodingText(QStringView text) : m_text(text) {}
     explicit LSPDecodingText(const Platform::TextRope& text) : m_rope(&text) {}
 
     // Only for a text given as a string.
-    const QString& text() const { return *m_text; }
+    QStringView text() const { return m_text; }
 
     // A protocol range placed in the text: lines must exist, characters are
     // bounded by their line (one past its end stands for the end, before its
     // CR LF or LF), the end is kept at or after the start; never inverted.
     std::optional<Platform::TextRange> range(const QJsonValue& value) const;
-    // The offset of a protocol position, with the rules of
-    // WorkspaceEditApplier::offset (a character past its line's end stands for
-    // that end), without rescanning the text.
+    // The offset of a protocol position: none for a line outside the text or a
+    // negative character; a character past its line's end stands for that end.
     std::optional<qsizetype> offset(const LSPPosition& position) const;
     // A location in `url`: placed in the text only when `url` is the document's.
     LSPLocation location(const QUrl& url, const QJsonValue& span, const QUrl& documentURL) const;
@@ -37,7 +36,7 @@ private:
     qint64 place(const LSPPosition& position) const;
     const QList<qsizetype>& stringLineStarts() const;
 
-    const QString* m_text = nullptr;
+    QStringView m_text;
     const Platform::TextRope* m_rope = nullptr;
     mutable std::optional<QList<qsizetype>> m_lineStarts;
 };

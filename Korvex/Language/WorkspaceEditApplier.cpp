@@ -1,6 +1,6 @@
 #include "WorkspaceEditApplier.h"
 
-#include "LineStarts.h"
+#include "LSPDecodingText.h"
 
 #include <QTextBoundaryFinder>
 
@@ -9,23 +9,6 @@
 namespace WorkspaceEditApplier {
 
 namespace {
-
-// A character past its line's end stands for that end, as the protocol has
-// it: before the line's LF or CR LF, never on a following line.
-std::optional<qsizetype> offsetIn(const LSPPosition& position, const QList<qsizetype>& starts, QStringView text)
-{
-    if (position.line < 0 || position.line >= starts.size() || position.character < 0)
-        return std::nullopt;
-    const auto line = static_cast<qsizetype>(position.line);
-    const qsizetype start = starts[line];
-    qsizetype end = text.size();
-    if (line + 1 < starts.size()) {
-        end = starts[line + 1] - 1;
-        if (end > start && text[end - 1] == u'\r')
-            --end;
-    }
-    return start + static_cast<qsizetype>(std::min<qint64>(position.character, end - start));
-}
 
 // Whether an offset lies between two characters as a person sees them (not
 // inside a surrogate pair or a base letter with its combining marks).
@@ -66,7 +49,7 @@ bool isWordUnit(QChar c)
 
 std::optional<qsizetype> offset(const LSPPosition& position, QStringView text)
 {
-    return offsetIn(position, lineStarts(text), text);
+    return LSPDecodingText(text).offset(position);
 }
 
 std::optional<QList<ResolvedEdit>> resolve(const QList<LSPTextEdit>& edits, const QString& text)
@@ -76,12 +59,12 @@ std::optional<QList<ResolvedEdit>> resolve(const QList<LSPTextEdit>& edits, cons
         qsizetype end;
         qsizetype order;
     };
-    const QList<qsizetype> starts = lineStarts(text);
+    const LSPDecodingText decoding(text);
     QList<Resolved> resolved;
     resolved.reserve(edits.size());
     for (qsizetype i = 0; i < edits.size(); ++i) {
-        const auto start = offsetIn(edits[i].start, starts, text);
-        const auto end = offsetIn(edits[i].end, starts, text);
+        const auto start = decoding.offset(edits[i].start);
+        const auto end = decoding.offset(edits[i].end);
         if (!start || !end || *end < *start)
             return std::nullopt;
         resolved.append({*start, *end, i});
