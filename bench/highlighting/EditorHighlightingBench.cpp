@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <ctime>
@@ -86,9 +87,12 @@ std::vector<double> idleFor(int ms)
     std::vector<double> turns;
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(ms);
+    // A coarse timer may fire a little early; waiting for more events after it
+    // did waited for the caret's next blink instead, so a 40 ms pause took 200.
+    wake.setTimerType(Qt::PreciseTimer);
     const auto start = Clock::now();
-    while (millisecondsSince(start) < ms) {
+    for (double elapsed = 0; elapsed < ms; elapsed = millisecondsSince(start)) {
+        wake.start(int(std::ceil(ms - elapsed)));
         const double before = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
