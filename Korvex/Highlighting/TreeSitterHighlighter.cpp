@@ -11,7 +11,9 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <variant>
 #include <cstdlib>
 #include <cstring>
 
@@ -336,9 +338,6 @@ namespace {
 constexpr qsizetype parallelQueryLength = 64 * 1024;
 // A long text's queries run over pieces of about this many units.
 constexpr qsizetype unitsPerQueryPiece = 24 * 1024;
-// Pieces queried at once: enough to keep every core busy to the end of a
-// batch, few enough to query little past where a list stops.
-constexpr size_t queryPiecesPerBatch = 16;
 
 // A piece of a long text: the units whose tokens it gives, and the span its
 // cursors walk, one top-level node wider on each side, so that a pattern
@@ -385,6 +384,54 @@ std::vector<QueryPiece> queryPieces(const TSTree* tree, qsizetype textLength, qs
     }
     return pieces;
 }
+
+// What the pieces of a long text's two stages have given so far, to skip a
+// piece whose tokens could not be kept: the finished pieces before it already
+// hold every token its stage keeps (the first ones in piece order: the locals
+// up to the limit, the highlights up to the room the locals leave). Only
+// finished pieces count, so a skip is never a guess.
+class PieceProgress {
+public:
+    explicit PieceProgress(size_t pieces)
+        : m_sums{std::vector<qsizetype>(pieces + 1, 0), std::vector<qsizetype>(pieces + 1, 0)}
+    {
+    }
+
+    // Whether `piece` of `stage`, not yet finished, may hold a kept token.
+    bool needed(size_t stage, size_t piece, qsizetype limit) const
+    {
+        std::lock_guard lock(m_lock);
+        // Every finished locals piece counts towards all the locals, so this
+        // is never less than the highlights' room.
+        const qsizetype keeps = stage == 0 ? limit : limit - m_localsFinished;
+        return before(stage, piece) < keeps;
+    }
+
+    void finish(size_t stage, size_t piece, qsizetype count)
+    {
+        std::lock_guard lock(m_lock);
+        if (stage == 0)
+            m_localsFinished += count;
+        // A Fenwick tree: the sum before any piece in logarithmic time.
+        std::vector<qsizetype>& sums = m_sums[stage];
+        for (size_t i = piece + 1; i < sums.size(); i += i & -i)
+            sums[i] += count;
+    }
+
+private:
+    // Tokens of the finished pieces of `stage` before `piece`.
+    qsizetype before(size_t stage, size_t piece) const
+    {
+        qsizetype total = 0;
+        for (size_t i = piece; i > 0; i -= i & -i)
+            total += m_sums[stage][i];
+        return total;
+    }
+
+    mutable std::mutex m_lock;
+    std::vector<qsizetype> m_sums[2]; // locals, highlights
+    qsizetype m_localsFinished = 0;
+};
 } // namespace
 
 TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text, const TSLanguage* language,
@@ -420,48 +467,44 @@ TreeSitterHighlighter::Stages TreeSitterHighlighter::fullStages(QStringView text
     const std::vector<QueryPiece> pieces = inPieces ? queryPieces(tree, text.size(), unitsPerQueryPiece)
                                                     : std::vector<QueryPiece>{};
     if (!pieces.empty()) {
-        std::vector<std::vector<TreeSitterToken>> found(pieces.size() * 2); // locals, highlights of each piece
+        const size_t n = pieces.size();
+        // Task t < n queries the locals of piece t, task n + t its highlights:
+        // the pool claims them in that order, so the highlights start when the
+        // locals are nearly all known, and with them the room they leave.
+        std::vector<std::vector<TreeSitterToken>> found(n * 2);
+        PieceProgress progress(n);
         std::atomic<bool> stopped = false;
-        // A batch of pieces at a time, in order, and a stage only until it has
-        // its limit, so that a long text is not queried far past where its
-        // list stops.
-        qsizetype counts[2] = {0, 0}; // locals, highlights
-        for (size_t from = 0; from < pieces.size() && !stopped && (counts[0] < limit || counts[1] < limit);
-             from += queryPiecesPerBatch) {
-            const size_t to = std::min(pieces.size(), from + queryPiecesPerBatch);
-            std::vector<size_t> tasks;
-            for (size_t task = from * 2; task < to * 2; ++task) {
-                if (counts[task % 2] < limit)
-                    tasks.push_back(task);
-            }
-            Platform::Dispatch::concurrentPerform(tasks.size(), [&](size_t at) {
-                const size_t task = tasks[at];
-                const QueryPiece& piece = pieces[task / 2];
-                Tree own(ts_tree_copy(tree));
-                std::vector<TreeSitterToken> pieceTokens;
-                if (task % 2 == 0)
-                    localTokens(text, language, own.get(), languageID, limit, pieceTokens, piece.walked);
-                else
-                    highlightTokens(text, language, own.get(), languageID, limit, pieceTokens, piece.walked);
-                // A piece stopped at the limit may lack tokens of its own that a
-                // whole pass reaches; the whole pass decides then.
-                if (static_cast<qsizetype>(pieceTokens.size()) >= limit)
-                    stopped = true;
-                std::erase_if(pieceTokens, [&](const TreeSitterToken& token) {
-                    return !piece.own.contains(token.range.location);
-                });
-                found[task] = std::move(pieceTokens);
+        Platform::Dispatch::concurrentPerform(n * 2, [&](size_t task) {
+            const size_t stage = task / n; // 0 locals, 1 highlights
+            const QueryPiece& piece = pieces[task % n];
+            if (stopped || !progress.needed(stage, task % n, limit))
+                return;
+            Tree own(ts_tree_copy(tree));
+            std::vector<TreeSitterToken> pieceTokens;
+            if (stage == 0)
+                localTokens(text, language, own.get(), languageID, limit, pieceTokens, piece.walked);
+            else
+                highlightTokens(text, language, own.get(), languageID, limit, pieceTokens, piece.walked);
+            // A piece stopped at the limit may lack tokens of its own that a
+            // whole pass reaches; the whole pass decides then.
+            if (static_cast<qsizetype>(pieceTokens.size()) >= limit)
+                stopped = true;
+            std::erase_if(pieceTokens, [&](const TreeSitterToken& token) {
+                return !piece.own.contains(token.range.location);
             });
-            for (const size_t task : tasks)
-                counts[task % 2] += static_cast<qsizetype>(found[task].size());
-        }
+            progress.finish(stage, task % n, static_cast<qsizetype>(pieceTokens.size()));
+            found[task] = std::move(pieceTokens);
+        });
         if (!stopped) {
+            qsizetype counts[2] = {0, 0}; // locals, highlights
+            for (size_t task = 0; task < found.size(); ++task)
+                counts[task / n] += static_cast<qsizetype>(found[task].size());
             // Only what the stages keep is joined, each token written once.
             const qsizetype localsKept = std::min(counts[0], limit);
             const qsizetype highlightsKept = std::min(counts[1], limit - localsKept);
             tokens.reserve(static_cast<size_t>(localsKept + highlightsKept));
             const auto join = [&](size_t stage, qsizetype kept) {
-                for (size_t task = stage; task < found.size() && kept > 0; task += 2) {
+                for (size_t task = stage * n; task < (stage + 1) * n && kept > 0; ++task) {
                     const qsizetype taken = std::min(kept, static_cast<qsizetype>(found[task].size()));
                     std::move(found[task].begin(), found[task].begin() + taken, std::back_inserter(tokens));
                     kept -= taken;
@@ -771,12 +814,25 @@ std::vector<TreeSitterToken> TreeSitterHighlighter::highlight(const QString& tex
                                                               const std::optional<QString>& sessionID, qsizetype limit,
                                                               Platform::TextRange* changed)
 {
-    return tokenList(text, extension, sessionID, limit, changed).flattened();
+    auto tokens = collect(text, extension, sessionID, limit, changed);
+    if (const auto* regions = std::get_if<TreeSitterTokenList>(&tokens))
+        return regions->flattened();
+    return std::get<std::vector<TreeSitterToken>>(std::move(tokens));
 }
 
 TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const QString& extension,
                                                      const std::optional<QString>& sessionID, qsizetype limit,
                                                      Platform::TextRange* changed)
+{
+    auto tokens = collect(text, extension, sessionID, limit, changed);
+    if (auto* list = std::get_if<std::vector<TreeSitterToken>>(&tokens))
+        return TreeSitterTokenList(std::move(*list));
+    return std::get<TreeSitterTokenList>(std::move(tokens));
+}
+
+std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighlighter::collect(
+    const QString& text, const QString& extension, const std::optional<QString>& sessionID, qsizetype limit,
+    Platform::TextRange* changed)
 {
     limit = std::max<qsizetype>(limit, 0);
     Platform::TextRange requeried{0, text.size()};
@@ -786,7 +842,7 @@ TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const 
     const auto id = languageID(extension);
     const TSLanguage* grammar = language(extension);
     if (!id || !grammar)
-        return TreeSitterTokenList(std::move(result));
+        return result;
     EarlierText earlier;
     if (const auto regions = regionStarts(text, *id, sessionID, earlier))
         return highlightRegions(text, *regions, grammar, *id, sessionID, limit, changed, &earlier);
@@ -807,7 +863,7 @@ TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const 
     std::optional<Reuse> reuse;
     if (!sessionID) {
         if (!ensureParser())
-            return TreeSitterTokenList(std::move(result));
+            return result;
         tree = parse(parser.get(), text);
     } else {
         std::lock_guard lock(m_sessionLock);
@@ -849,11 +905,11 @@ TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const 
             tree.reset(ts_tree_copy(existing->tree.get()));
         } else {
             if (!ensureParser())
-                return TreeSitterTokenList(std::move(result));
+                return result;
             Tree parsed = parse(parser.get(), text);
             ++m_sessionParses;
             if (!parsed)
-                return TreeSitterTokenList(std::move(result));
+                return result;
             tree.reset(ts_tree_copy(parsed.get()));
             auto session = std::make_shared<Session>();
             session->parser = std::move(parser);
@@ -865,7 +921,7 @@ TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const 
         }
     }
     if (!tree || ts_node_is_null(ts_tree_root_node(tree.get())))
-        return TreeSitterTokenList(std::move(result));
+        return result;
 
     std::optional<Stages> stages;
     if (previous && reuse) {
@@ -899,7 +955,7 @@ TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const 
         *changed = embedded.empty() && static_cast<qsizetype>(result.size()) < limit ? requeried
                                                                                       : Platform::TextRange{0, text.size()};
     result.insert(result.end(), embedded.begin(), embedded.end());
-    return TreeSitterTokenList(std::move(result));
+    return result;
 }
 
 // ---- embedded code

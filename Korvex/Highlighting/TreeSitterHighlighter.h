@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <variant>
 #include <vector>
 
 // The tree-sitter colouring layer and what else the syntax trees answer: the
@@ -185,6 +186,11 @@ private:
     std::optional<std::vector<qsizetype>> regionStarts(const QString& text, const QString& languageID,
                                                        const std::optional<QString>& sessionID,
                                                        EarlierText& earlier) const;
+    // The tokens of highlight() and tokenList(): a list of their own, or the
+    // pieces of a text cut into regions.
+    std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> collect(const QString& text, const QString& extension,
+                                                                           const std::optional<QString>& sessionID,
+                                                                           qsizetype limit, Platform::TextRange* changed);
     static std::optional<Stages> reusedStages(QStringView text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
                                               const Reuse& reuse, Platform::TextRange& requeried);

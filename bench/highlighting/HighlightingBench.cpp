@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -155,6 +156,9 @@ void HighlightFresh(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const QString& text = textFor(which);
+    // The language's queries are compiled once for the process (BareParseAndQuery
+    // compiles its own outside the timing too): a few units of text do it here.
+    TreeSitterHighlighter::shared().highlight(text.left(16), extensionFor(which), std::nullopt, 200'000);
     size_t tokens = 0;
     for (auto _ : state)
         tokens = TreeSitterHighlighter::shared().highlight(text, extensionFor(which), std::nullopt, 200'000).size();
@@ -166,8 +170,10 @@ void HighlightFresh(benchmark::State& state)
 // on its answers (predicates, capture names, token lists): the parse, then
 // the locals and highlights queries' cursors over the tree in the same
 // arrangement as the highlighter's (pieces of about 24,000 units between
-// top-level nodes, each walked one node wider on each side, sixteen pieces at
-// a time on every core, each query until it has 200,000 captures). The floor
+// top-level nodes, each walked one node wider on each side, claimed in order
+// on every core, the locals of every piece before the highlights of any; a
+// piece is skipped once the finished pieces before it hold the locals' limit
+// of 200,000 captures, or the highlights' room those locals leave). The floor
 // of HighlightFresh for the texts parsed whole (the others are cut into
 // regions, each parsed and queried apart).
 void BareParseAndQuery(benchmark::State& state)
@@ -186,7 +192,6 @@ void BareParseAndQuery(benchmark::State& state)
     TSQuery* const queries[2] = {compile(TreeSitterQueries::locals(), id), compile(TreeSitterQueries::highlights(), id)};
     constexpr uint32_t limit = 200'000;
     constexpr uint32_t unitsPerPiece = 24 * 1024;
-    constexpr size_t piecesPerBatch = 16;
     TSParser* parser = ts_parser_new();
     ts_parser_set_language(parser, language);
     uint32_t captured[2] = {0, 0};
@@ -214,43 +219,57 @@ void BareParseAndQuery(benchmark::State& state)
             pieces.push_back({k == 0 ? 0 : children[firsts[k]].first, last ? end : children[next].first,
                               k == 0 ? 0 : children[firsts[k] - 1].first, last ? end : children[next].second});
         }
-        captured[0] = captured[1] = 0;
-        for (size_t from = 0; from < pieces.size() && (captured[0] < limit || captured[1] < limit);
-             from += piecesPerBatch) {
-            const size_t to = std::min(pieces.size(), from + piecesPerBatch);
-            std::vector<std::atomic<uint32_t>> counts((to - from) * 2);
-            Platform::Dispatch::concurrentPerform((to - from) * 2, [&](size_t task) {
-                const bool highlights = task % 2 == 1;
-                const Piece& piece = pieces[from + task / 2];
-                if (!queries[highlights] || captured[highlights] >= limit)
-                    return;
-                TSTree* own = ts_tree_copy(tree);
-                TSQueryCursor* cursor = ts_query_cursor_new();
-                ts_query_cursor_set_byte_range(cursor, piece.walkedStart, piece.walkedEnd);
-                ts_query_cursor_exec(cursor, queries[highlights], ts_tree_root_node(own));
-                TSQueryMatch match;
-                uint32_t index = 0;
-                uint32_t count = 0;
-                const auto startsInPiece = [&](const TSQueryCapture& capture) {
-                    const uint32_t start = ts_node_start_byte(capture.node);
-                    return start >= piece.ownStart && start < piece.ownEnd;
-                };
-                if (highlights) {
-                    while (count < limit && ts_query_cursor_next_capture(cursor, &match, &index))
-                        count += startsInPiece(match.captures[index]);
-                } else {
-                    while (count < limit && ts_query_cursor_next_match(cursor, &match)) {
-                        for (uint16_t c = 0; c < match.capture_count; ++c)
-                            count += startsInPiece(match.captures[c]);
-                    }
+        // Captures of each finished piece (-1 while not), locals then highlights.
+        const size_t n = pieces.size();
+        std::vector<int64_t> counts(n * 2, -1);
+        std::mutex lock;
+        const auto needed = [&](size_t task) {
+            std::lock_guard guard(lock);
+            int64_t before = 0;
+            int64_t locals = 0;
+            for (size_t t = 0; t < n * 2; ++t) {
+                if (counts[t] < 0)
+                    continue;
+                if (t < n)
+                    locals += counts[t];
+                if (t / n == task / n && t < task)
+                    before += counts[t];
+            }
+            return before < (task < n ? int64_t(limit) : int64_t(limit) - locals);
+        };
+        Platform::Dispatch::concurrentPerform(n * 2, [&](size_t task) {
+            const bool highlights = task >= n;
+            const Piece& piece = pieces[task % n];
+            if (!queries[highlights] || !needed(task))
+                return;
+            TSTree* own = ts_tree_copy(tree);
+            TSQueryCursor* cursor = ts_query_cursor_new();
+            ts_query_cursor_set_byte_range(cursor, piece.walkedStart, piece.walkedEnd);
+            ts_query_cursor_exec(cursor, queries[highlights], ts_tree_root_node(own));
+            TSQueryMatch match;
+            uint32_t index = 0;
+            uint32_t count = 0;
+            const auto startsInPiece = [&](const TSQueryCapture& capture) {
+                const uint32_t start = ts_node_start_byte(capture.node);
+                return start >= piece.ownStart && start < piece.ownEnd;
+            };
+            if (highlights) {
+                while (count < limit && ts_query_cursor_next_capture(cursor, &match, &index))
+                    count += startsInPiece(match.captures[index]);
+            } else {
+                while (count < limit && ts_query_cursor_next_match(cursor, &match)) {
+                    for (uint16_t c = 0; c < match.capture_count; ++c)
+                        count += startsInPiece(match.captures[c]);
                 }
-                ts_query_cursor_delete(cursor);
-                ts_tree_delete(own);
-                counts[task] = count;
-            });
-            for (size_t task = 0; task < counts.size(); ++task)
-                captured[task % 2] += counts[task];
-        }
+            }
+            ts_query_cursor_delete(cursor);
+            ts_tree_delete(own);
+            std::lock_guard guard(lock);
+            counts[task] = count;
+        });
+        captured[0] = captured[1] = 0;
+        for (size_t task = 0; task < counts.size(); ++task)
+            captured[task / n] += uint32_t(std::max<int64_t>(counts[task], 0));
         ts_tree_delete(tree);
     }
     ts_parser_delete(parser);
@@ -339,7 +358,9 @@ void RegexLayerRulesOnly(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BareParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(HighlightFresh)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+// A fixed count: a case slower than the minimum time would otherwise be
+// measured once, and five runs of every case take what the default's probing took.
+BENCHMARK(HighlightFresh)->DenseRange(0, 4)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareParseAndQuery)->DenseRange(2, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrementalParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(HighlightAfterEdit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);

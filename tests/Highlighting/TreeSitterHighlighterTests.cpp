@@ -746,6 +746,10 @@ TEST(Highlight, ALongTextQueriedInPiecesGivesTheOnePassList)
              + repeated(QStringLiteral("    def m%1(self, a):\n        return a + %1\n\n"), 100'000)},
         {"a minified script on one line", "js",
          repeated(QStringLiteral("var a%1=function(b,c){return b+c*%1},s%1=\"x%1\";if(a%1(1,2)>%1){s%1+='y'}"), 150'000)},
+        // Locals on every line: the locals take much of a limit, the highlights the room left.
+        {"minified functions declaring locals", "js",
+         repeated(QStringLiteral("function f%1(a,b){var c=a+b*%1;if(c>10){return \"s%1\"+c}else{return[a,b,{k:%1}]}};"),
+                  150'000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
