@@ -18,7 +18,12 @@ std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std
     auto* slots = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
     if (!slots)
         throw std::bad_alloc();
+    // Keys land all over the table: past a few keys per page every page of it
+    // is written, so its pages are mapped at once rather than faulted one by one.
+    // A table in huge pages faults a few times only as it is.
     LargeBuffers::adviseHugePages(slots, count * sizeof(Slot));
+    if (count * sizeof(Slot) < LargeBuffers::hugePageBytes)
+        LargeBuffers::populate(slots, count * sizeof(Slot));
     return std::unique_ptr<Slot[], FreeSlots>(slots);
 }
 

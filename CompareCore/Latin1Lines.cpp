@@ -1,5 +1,7 @@
 #include "Latin1Lines.h"
 
+#include "LargeBuffers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,8 +20,14 @@ Latin1Lines::Latin1Lines(QLatin1StringView text) : m_text(text)
     const char* const end = bytes + text.size();
     const bool lineFeedsOnly = hasOnlyLineFeeds(text);
     // Counted first, so that the starts are written once, never moved.
-    m_starts.reserve(std::size_t(std::count(bytes, end, lineFeedsOnly ? '\n' : '\r')
-                                 + (lineFeedsOnly ? 0 : std::count(bytes, end, '\n')) + 2));
+    const auto breaks = std::size_t(std::count(bytes, end, lineFeedsOnly ? '\n' : '\r'));
+    if (lineFeedsOnly) {
+        m_starts.reserve(breaks + 2);
+        // A start per line feed at least: the count is exact.
+        LargeBuffers::populate(m_starts.data(), breaks * sizeof(std::int32_t));
+    } else {
+        m_starts.reserve(breaks + std::size_t(std::count(bytes, end, '\n')) + 2);
+    }
     for (const char* position = bytes; position < end; position = nextStart(position, end, lineFeedsOnly))
         m_starts.push_back(std::int32_t(position - bytes));
     m_starts.push_back(std::int32_t(text.size()));

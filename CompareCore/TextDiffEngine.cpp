@@ -158,7 +158,7 @@ void identifyBoth(const Side& left, const Side& right, const DiffOptions& option
 // Four bytes per left line instead of a twelve-byte step per line.
 class MatchSink final : public SequenceDiff::EditSink {
 public:
-    explicit MatchSink(std::size_t leftCount) { LargeBuffers::reserveLarge(m_partners, leftCount); }
+    explicit MatchSink(std::size_t leftCount) { LargeBuffers::reserveFilled(m_partners, leftCount); }
 
     void equal(qsizetype, qsizetype right) override { m_partners.push_back(std::int32_t(right)); }
     void deletions(qsizetype from, qsizetype to) override
@@ -200,7 +200,7 @@ std::vector<DiffRow> makeRows(const std::vector<std::int32_t>& partners, qsizety
                    qsizetype rightTo) { count += std::size_t(std::max(leftTo - leftFrom, rightTo - rightFrom)); },
                [&](qsizetype, qsizetype) { ++count; });
     std::vector<DiffRow> rows;
-    LargeBuffers::reserveLarge(rows, count);
+    LargeBuffers::reserveFilled(rows, count);
     forEachRun(
         [&](qsizetype leftFrom, qsizetype leftTo, qsizetype rightFrom, qsizetype rightTo) {
             const qsizetype paired = std::min(leftTo - leftFrom, rightTo - rightFrom);
@@ -324,7 +324,7 @@ std::vector<std::int32_t> identifiers(const Side& left, const Side& right, const
                                       std::size_t parallelFrom)
 {
     std::vector<std::int32_t> ids;
-    LargeBuffers::reserveLarge(ids, left.size() + right.size());
+    LargeBuffers::reserveFilled(ids, left.size() + right.size());
     ids.resize(left.size() + right.size());
     identifyBoth(left, right, options, std::span(ids).first(left.size()), std::span(ids).subspan(left.size()),
                  parallelFrom);
