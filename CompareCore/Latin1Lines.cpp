@@ -33,14 +33,6 @@ Latin1Lines::Latin1Lines(QLatin1StringView text) : m_text(text)
     m_starts.push_back(std::int32_t(text.size()));
 }
 
-std::size_t Latin1Lines::maxLineCount(QLatin1StringView text)
-{
-    // Every line but a last one without an ending ends in one of these.
-    const char* const bytes = text.data();
-    const char* const end = bytes + text.size();
-    return std::size_t(std::count(bytes, end, '\n') + std::count(bytes, end, '\r') + 1);
-}
-
 const char* Latin1Lines::nextStart(const char* position, const char* end, bool lineFeedsOnly)
 {
     if (lineFeedsOnly) {

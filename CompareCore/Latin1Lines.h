@@ -14,9 +14,6 @@ class Latin1Lines {
 public:
     explicit Latin1Lines(QLatin1StringView text);
 
-    // At least as many as the lines of `text`, found without splitting it.
-    static std::size_t maxLineCount(QLatin1StringView text);
-
     std::size_t size() const { return m_starts.size() - 1; }
     // Line `index` (< size()) without its ending.
     QLatin1StringView operator[](std::size_t index) const;

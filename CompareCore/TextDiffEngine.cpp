@@ -158,7 +158,10 @@ void identifyBoth(const Side& left, const Side& right, const DiffOptions& option
 // Four bytes per left line instead of a twelve-byte step per line.
 class MatchSink final : public SequenceDiff::EditSink {
 public:
-    explicit MatchSink(std::size_t leftCount) { LargeBuffers::reserveFilled(m_partners, leftCount); }
+    MatchSink() = default;
+    explicit MatchSink(std::size_t leftCount) { reserve(leftCount); }
+
+    void reserve(std::size_t leftCount) { LargeBuffers::reserveFilled(m_partners, leftCount); }
 
     void equal(qsizetype, qsizetype right) override { m_partners.push_back(std::int32_t(right)); }
     void deletions(qsizetype from, qsizetype to) override
@@ -399,8 +402,9 @@ DiffResult TextDiffEngine::diffLatin1(QLatin1StringView left, QLatin1StringView 
 {
     // Every buffer but the matches is freed before the rows are made, the
     // line starts as soon as the lines are keyed, so that the rows can take
-    // their memory; the matches come first, below all of it.
-    MatchSink matches(Latin1Lines::maxLineCount(left));
+    // their memory. The matches get their room once the left lines are
+    // counted, which spares a pass over the text to bound their number.
+    MatchSink matches;
     std::size_t leftCount = 0;
     std::size_t rightCount = 0;
     {
@@ -410,6 +414,7 @@ DiffResult TextDiffEngine::diffLatin1(QLatin1StringView left, QLatin1StringView 
             const Latin1Lines rightLines(right);
             leftCount = leftLines.size();
             rightCount = rightLines.size();
+            matches.reserve(leftCount);
             ids = identifiers(Latin1Side{leftLines}, Latin1Side{rightLines}, options, latin1ParallelFrom);
         }
         matchIdentifiers(std::move(ids), leftCount, matches);

@@ -111,7 +111,6 @@ TEST(DiffNormalizer, Latin1BytesSplitAndKeyAsTheirDecodedText)
         for (std::size_t i = 0; i < lines.size(); ++i)
             split.append(QString(lines[i]));
         EXPECT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
-        EXPECT_GE(Latin1Lines::maxLineCount(QLatin1StringView(text)), lines.size()) << text.toHex().constData();
         // A cursor reads the same lines, line by line, repeated or skipping ahead.
         for (const std::size_t step : {std::size_t(1), std::size_t(2)}) {
             Latin1Lines::Cursor cursor{QLatin1StringView(text)};
