@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 DiffOptions optionsWith(WhitespaceMode whitespace, bool ignoreCase)
@@ -129,6 +131,30 @@ TEST(DiffNormalizer, Latin1BytesSplitAndKeyAsTheirDecodedText)
             DiffNormalizer::KeyBuilder builder(optionsWith(mode, ignoreCase));
             for (const QByteArray& line : lines) {
                 EXPECT_EQ(builder.key(QLatin1StringView(line)).toString(),
+                          DiffNormalizer::comparisonKey(QString::fromLatin1(line), optionsWith(mode, ignoreCase)))
+                    << line.toHex().constData() << " / " << rawValue(mode).toStdString() << " / " << ignoreCase;
+            }
+        }
+    }
+}
+
+// ASCII keys are made a word at a time; the whitespace bytes and their
+// neighbours at every place of a word, in lines short and long (beyond the
+// builder's own room), keep the keys of the text the bytes decode to.
+TEST(DiffNormalizer, AsciiKeysOfLinesOfEveryLengthMatchTheirDecodedText)
+{
+    const char alphabet[] = {' ', '\t', '\n', '\v', '\f', '\r', '\x08', '\x0e', '\x1f', '!', 'a', 'Z', '~', '\x7f'};
+    std::mt19937 random(56);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> spaceOdds(0, 2);
+    for (const WhitespaceMode mode : allWhitespaceModes) {
+        for (const bool ignoreCase : {false, true}) {
+            DiffNormalizer::KeyBuilder builder(optionsWith(mode, ignoreCase));
+            for (int length = 0; length <= 200; ++length) {
+                QByteArray line;
+                for (int i = 0; i < length; ++i)
+                    line.append(spaceOdds(random) == 0 ? ' ' : alphabet[pick(random)]);
+                ASSERT_EQ(builder.key(QLatin1StringView(line)).toString(),
                           DiffNormalizer::comparisonKey(QString::fromLatin1(line), optionsWith(mode, ignoreCase)))
                     << line.toHex().constData() << " / " << rawValue(mode).toStdString() << " / " << ignoreCase;
             }
