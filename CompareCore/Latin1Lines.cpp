@@ -3,6 +3,7 @@
 #include "LargeBuffers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -25,12 +26,45 @@ Latin1Lines::Latin1Lines(QLatin1StringView text) : m_text(text)
         m_starts.reserve(breaks + 2);
         // A start per line feed at least: the count is exact.
         LargeBuffers::populate(m_starts.data(), breaks * sizeof(std::int32_t));
+        if (!text.isEmpty())
+            m_starts.push_back(0);
+        appendStartsAfterLineFeeds(text);
     } else {
         m_starts.reserve(breaks + std::size_t(std::count(bytes, end, '\n')) + 2);
+        for (const char* position = bytes; position < end; position = nextStart(position, end, lineFeedsOnly))
+            m_starts.push_back(std::int32_t(position - bytes));
     }
-    for (const char* position = bytes; position < end; position = nextStart(position, end, lineFeedsOnly))
-        m_starts.push_back(std::int32_t(position - bytes));
     m_starts.push_back(std::int32_t(text.size()));
+}
+
+void Latin1Lines::appendStartsAfterLineFeeds(QLatin1StringView text)
+{
+    // Eight bytes at a time, the line feeds of a word found together: most
+    // lines are a few words long, and a search per line cost more than the
+    // line itself.
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    const char* const bytes = text.data();
+    const qsizetype size = text.size();
+    const auto add = [this, size](qsizetype start) {
+        if (start < size)
+            m_starts.push_back(std::int32_t(start));
+    };
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        // The high bit of each zero byte of word XOR line feeds, exactly: no
+        // carry crosses a byte, since the high bits are added apart.
+        const quint64 differences = word ^ (ones * '\n');
+        quint64 feeds = ~(((differences & ~highBits) + ~highBits) | differences) & highBits;
+        for (; feeds != 0; feeds &= feeds - 1)
+            add(i + std::countr_zero(feeds) / 8 + 1);
+    }
+    for (; i < size; ++i) {
+        if (bytes[i] == '\n')
+            add(i + 1);
+    }
 }
 
 const char* Latin1Lines::nextStart(const char* position, const char* end, bool lineFeedsOnly)

@@ -35,6 +35,8 @@ public:
     };
 
 private:
+    // The start of every line but the first of a text with line feeds only.
+    void appendStartsAfterLineFeeds(QLatin1StringView text);
     // Where the line starting at `position` (< end) ends, its ending included.
     static const char* nextStart(const char* position, const char* end, bool lineFeedsOnly);
     // The line from `start` up to `next` (the next line's start) without its ending.

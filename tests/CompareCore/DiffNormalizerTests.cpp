@@ -161,3 +161,26 @@ TEST(DiffNormalizer, AsciiKeysOfLinesOfEveryLengthMatchTheirDecodedText)
         }
     }
 }
+
+// Line feeds are found a word at a time: texts of every length up to a few
+// words, with line feeds at every place of a word, next to each other, first
+// and last, and bytes that differ from a line feed in one bit, split as the
+// text they decode to.
+TEST(DiffNormalizer, Latin1TextsOfEveryLengthSplitAsTheirDecodedText)
+{
+    const char alphabet[] = {'\n', '\n', 'a', ' ', '\x0b', '\x8a', '\x0e', '\x02'};
+    std::mt19937 random(5600);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    for (int length = 0; length <= 80; ++length) {
+        for (int sample = 0; sample < 8; ++sample) {
+            QByteArray text;
+            for (int i = 0; i < length; ++i)
+                text.append(alphabet[pick(random)]);
+            const Latin1Lines lines{QLatin1StringView(text)};
+            QStringList split;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                split.append(QString(lines[i]));
+            ASSERT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
+        }
+    }
+}
