@@ -13,6 +13,44 @@ bool hasOnlyLineFeeds(QLatin1StringView text)
     return std::memchr(text.data(), '\r', std::size_t(text.size())) == nullptr;
 }
 
+// Texts are searched for line feeds eight bytes at a time, all of a word's
+// found together: most lines are a few words long, and a search per line cost
+// more than the line itself.
+constexpr quint64 byteOnes = 0x0101010101010101ull;
+constexpr quint64 byteHighBits = 0x8080808080808080ull;
+
+// The high bit of each line feed byte of `word`, exactly: a zero byte of word
+// XOR line feeds, found with the high bits added apart, so that no carry
+// crosses a byte.
+quint64 lineFeedBits(quint64 word)
+{
+    const quint64 differences = word ^ (byteOnes * '\n');
+    return ~(((differences & ~byteHighBits) + ~byteHighBits) | differences) & byteHighBits;
+}
+
+// Just after the `count`-th line feed from `position`, or `end`.
+const char* afterLineFeeds(const char* position, const char* end, std::size_t count)
+{
+    for (; count > 0 && end - position >= 8; position += 8) {
+        quint64 word;
+        std::memcpy(&word, position, 8);
+        quint64 feeds = lineFeedBits(word);
+        const auto found = std::size_t(std::popcount(feeds));
+        if (found < count) {
+            count -= found;
+            continue;
+        }
+        for (; count > 1; --count)
+            feeds &= feeds - 1;
+        return position + std::countr_zero(feeds) / 8 + 1;
+    }
+    for (; count > 0 && position < end; ++position) {
+        if (*position == '\n')
+            --count;
+    }
+    return position;
+}
+
 } // namespace
 
 Latin1Lines::Latin1Lines(QLatin1StringView text) : m_text(text)
@@ -39,11 +77,6 @@ Latin1Lines::Latin1Lines(QLatin1StringView text) : m_text(text)
 
 void Latin1Lines::appendStartsAfterLineFeeds(QLatin1StringView text)
 {
-    // Eight bytes at a time, the line feeds of a word found together: most
-    // lines are a few words long, and a search per line cost more than the
-    // line itself.
-    constexpr quint64 ones = 0x0101010101010101ull;
-    constexpr quint64 highBits = 0x8080808080808080ull;
     const char* const bytes = text.data();
     const qsizetype size = text.size();
     const auto add = [this, size](qsizetype start) {
@@ -54,11 +87,7 @@ void Latin1Lines::appendStartsAfterLineFeeds(QLatin1StringView text)
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, bytes + i, 8);
-        // The high bit of each zero byte of word XOR line feeds, exactly: no
-        // carry crosses a byte, since the high bits are added apart.
-        const quint64 differences = word ^ (ones * '\n');
-        quint64 feeds = ~(((differences & ~highBits) + ~highBits) | differences) & highBits;
-        for (; feeds != 0; feeds &= feeds - 1)
+        for (quint64 feeds = lineFeedBits(word); feeds != 0; feeds &= feeds - 1)
             add(i + std::countr_zero(feeds) / 8 + 1);
     }
     for (; i < size; ++i) {
@@ -107,6 +136,10 @@ Latin1Lines::Cursor::Cursor(QLatin1StringView text)
 
 QLatin1StringView Latin1Lines::Cursor::line(std::size_t index)
 {
+    if (m_lineFeedsOnly && m_index < index) {
+        m_position = afterLineFeeds(m_position, m_end, index - m_index);
+        m_index = index;
+    }
     for (; m_index < index; ++m_index)
         m_position = nextStart(m_position, m_end, m_lineFeedsOnly);
     return withoutEnding(m_position, nextStart(m_position, m_end, m_lineFeedsOnly));
