@@ -60,8 +60,18 @@ quint32 hashBytes(const unsigned char* bytes, std::size_t remaining)
         remaining -= 8;
     }
     if (remaining > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, bytes, remaining);
+        // Fixed-size reads of the last bytes, which a copy of a variable size
+        // made a call of its own for every key.
+        quint64 word;
+        if (remaining >= 4) {
+            quint32 head;
+            quint32 tail;
+            std::memcpy(&head, bytes, 4);
+            std::memcpy(&tail, bytes + remaining - 4, 4);
+            word = quint64(head) | quint64(tail) << 32;
+        } else {
+            word = quint64(bytes[0]) | quint64(bytes[remaining / 2]) << 8 | quint64(bytes[remaining - 1]) << 16;
+        }
         lane2 = mix(lane2, word, second);
     }
     quint64 h = lane1 ^ std::rotl(lane2, 31);
