@@ -28,29 +28,6 @@ quint64 lineFeedBits(quint64 word)
     return ~(((differences & ~byteHighBits) + ~byteHighBits) | differences) & byteHighBits;
 }
 
-// Just after the `count`-th line feed from `position`, or `end`.
-const char* afterLineFeeds(const char* position, const char* end, std::size_t count)
-{
-    for (; count > 0 && end - position >= 8; position += 8) {
-        quint64 word;
-        std::memcpy(&word, position, 8);
-        quint64 feeds = lineFeedBits(word);
-        const auto found = std::size_t(std::popcount(feeds));
-        if (found < count) {
-            count -= found;
-            continue;
-        }
-        for (; count > 1; --count)
-            feeds &= feeds - 1;
-        return position + std::countr_zero(feeds) / 8 + 1;
-    }
-    for (; count > 0 && position < end; ++position) {
-        if (*position == '\n')
-            --count;
-    }
-    return position;
-}
-
 } // namespace
 
 Latin1Lines::Latin1Lines(QLatin1StringView text) : m_text(text)
@@ -127,20 +104,4 @@ QLatin1StringView Latin1Lines::withoutEnding(const char* start, const char* next
 QLatin1StringView Latin1Lines::operator[](std::size_t index) const
 {
     return withoutEnding(m_text.data() + m_starts[index], m_text.data() + m_starts[index + 1]);
-}
-
-Latin1Lines::Cursor::Cursor(QLatin1StringView text)
-    : m_position(text.data()), m_end(text.data() + text.size()), m_lineFeedsOnly(hasOnlyLineFeeds(text))
-{
-}
-
-QLatin1StringView Latin1Lines::Cursor::line(std::size_t index)
-{
-    if (m_lineFeedsOnly && m_index < index) {
-        m_position = afterLineFeeds(m_position, m_end, index - m_index);
-        m_index = index;
-    }
-    for (; m_index < index; ++m_index)
-        m_position = nextStart(m_position, m_end, m_lineFeedsOnly);
-    return withoutEnding(m_position, nextStart(m_position, m_end, m_lineFeedsOnly));
 }

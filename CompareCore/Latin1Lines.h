@@ -18,22 +18,6 @@ public:
     // Line `index` (< size()) without its ending.
     QLatin1StringView operator[](std::size_t index) const;
 
-    // Walks the same lines front to back without keeping their starts: for
-    // reading a few lines in ascending order once the starts are freed.
-    class Cursor {
-    public:
-        explicit Cursor(QLatin1StringView text);
-        // Line `index` without its ending; `index` must be below the text's
-        // line count and no lower than the index of the previous call.
-        QLatin1StringView line(std::size_t index);
-
-    private:
-        const char* m_position;  // where line m_index starts
-        const char* m_end;
-        std::size_t m_index = 0;
-        bool m_lineFeedsOnly;
-    };
-
 private:
     // The start of every line but the first of a text with line feeds only.
     void appendStartsAfterLineFeeds(QLatin1StringView text);

@@ -113,14 +113,6 @@ TEST(DiffNormalizer, Latin1BytesSplitAndKeyAsTheirDecodedText)
         for (std::size_t i = 0; i < lines.size(); ++i)
             split.append(QString(lines[i]));
         EXPECT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
-        // A cursor reads the same lines, line by line, repeated or skipping ahead.
-        for (const std::size_t step : {std::size_t(1), std::size_t(2)}) {
-            Latin1Lines::Cursor cursor{QLatin1StringView(text)};
-            for (std::size_t i = step - 1; i < lines.size(); i += step) {
-                EXPECT_EQ(cursor.line(i), lines[i]) << text.toHex().constData() << " line " << i;
-                EXPECT_EQ(cursor.line(i), lines[i]) << text.toHex().constData() << " line " << i << " again";
-            }
-        }
     }
     const QByteArray lines[] = {
         "  Foo   Bar  ", "\t x\r", "a\xa0" "b c", "\xa0\x85x\x0b\x0c y\xa0", " \t ", "\xc0RGER \xe9t\xe9", "",
@@ -165,7 +157,7 @@ TEST(DiffNormalizer, AsciiKeysOfLinesOfEveryLengthMatchTheirDecodedText)
 // Line feeds are found a word at a time: texts of every length up to a few
 // words, with line feeds at every place of a word, next to each other, first
 // and last, and bytes that differ from a line feed in one bit, split as the
-// text they decode to, and a cursor reads their lines.
+// text they decode to.
 TEST(DiffNormalizer, Latin1TextsOfEveryLengthSplitAsTheirDecodedText)
 {
     const char alphabet[] = {'\n', '\n', 'a', ' ', '\x0b', '\x8a', '\x0e', '\x02'};
@@ -181,12 +173,6 @@ TEST(DiffNormalizer, Latin1TextsOfEveryLengthSplitAsTheirDecodedText)
             for (std::size_t i = 0; i < lines.size(); ++i)
                 split.append(QString(lines[i]));
             ASSERT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
-            // A cursor skips to the same lines, one or several at a time.
-            for (const std::size_t step : {std::size_t(1), std::size_t(3), std::size_t(9)}) {
-                Latin1Lines::Cursor cursor{QLatin1StringView(text)};
-                for (std::size_t i = step - 1; i < lines.size(); i += step)
-                    ASSERT_EQ(cursor.line(i), lines[i]) << text.toHex().constData() << " line " << i;
-            }
         }
     }
 }
