@@ -3,6 +3,8 @@
 #include "LargeBuffers.h"
 #include "UnicodeText.h"
 
+#include <bit>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -138,6 +140,53 @@ constexpr char16_t lowerAscii(char16_t unit)
     return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
 }
 
+// The ASCII bytes of `size` bytes without their whitespace, written to `out`,
+// which has room for `size` + 8 bytes; returns how many were kept. Eight bytes
+// at a time: a word without whitespace, most words of a line, is copied whole,
+// and another word run by run between its whitespace bytes, instead of a
+// step per byte.
+qsizetype withoutAsciiWhiteSpace(const char* bytes, qsizetype size, char* out)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    qsizetype length = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        // The high bit of each whitespace byte: spaces are the zero bytes of
+        // the word XOR spaces; 09-0D are at least 09 and below 0E, and since no
+        // byte has its high bit set, adding to a byte never carries into the next.
+        const quint64 spaceBits = word ^ (ones * 0x20);
+        const quint64 spaces = ~(((spaceBits & ~highBits) + ~highBits) | spaceBits) & highBits;
+        const quint64 controls = (word + ones * (0x80 - 0x09)) & ~(word + ones * (0x80 - 0x0E)) & highBits;
+        const quint64 white = spaces | controls;
+        if (white == 0) {
+            std::memcpy(out + length, &word, 8);
+            length += 8;
+            continue;
+        }
+        quint64 kept = ~white & highBits;
+        while (kept != 0) {
+            const int from = std::countr_zero(kept) / 8;
+            const quint64 whiteAfter = white >> (from * 8);
+            const int runLength = whiteAfter != 0 ? std::countr_zero(whiteAfter) / 8 : 8 - from;
+            // The whole rest of the word is written; what follows the run is
+            // overwritten by the next run or lies beyond the key.
+            const quint64 run = word >> (from * 8);
+            std::memcpy(out + length, &run, 8);
+            length += runLength;
+            const int to = from + runLength;
+            kept = to < 8 ? kept & (~0ull << (to * 8)) : 0;
+        }
+    }
+    for (; i < size; ++i) {
+        out[length] = bytes[i];
+        length += !isAsciiWhiteSpace(char16_t(bytes[i]));
+    }
+    return length;
+}
+
 } // namespace
 
 QString comparisonKey(QStringView line, const DiffOptions& options)
@@ -197,6 +246,12 @@ auto KeyBuilder::asciiKey(const Unit* units, qsizetype size) -> KeyView<Unit>
             --end;
         break;
     case WhitespaceMode::all: {
+        if constexpr (std::is_same_v<Unit, char>) {
+            if (!lower) {
+                char* out = buffer<char>(size + 8);
+                return QLatin1StringView(out, withoutAsciiWhiteSpace(units, size, out));
+            }
+        }
         // Every unit is written and only the kept ones advance the end.
         Unit* out = buffer<Unit>(size);
         qsizetype length = 0;

@@ -7,7 +7,7 @@ namespace {
 void shift(OptionalIndex& line, qsizetype by)
 {
     if (line)
-        *line += by;
+        line = *line + by;
 }
 
 IndexRange shifted(IndexRange range, qsizetype by)

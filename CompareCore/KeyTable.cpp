@@ -18,7 +18,12 @@ std::unique_ptr<KeyTable::Slot[], KeyTable::FreeSlots> KeyTable::zeroedSlots(std
     auto* slots = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
     if (!slots)
         throw std::bad_alloc();
+    // Keys land all over the table: past a few keys per page every page of it
+    // is written, so its pages are mapped at once rather than faulted one by one.
+    // A table in huge pages faults a few times only as it is.
     LargeBuffers::adviseHugePages(slots, count * sizeof(Slot));
+    if (count * sizeof(Slot) < LargeBuffers::hugePageBytes)
+        LargeBuffers::populate(slots, count * sizeof(Slot));
     return std::unique_ptr<Slot[], FreeSlots>(slots);
 }
 
@@ -55,8 +60,18 @@ quint32 hashBytes(const unsigned char* bytes, std::size_t remaining)
         remaining -= 8;
     }
     if (remaining > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, bytes, remaining);
+        // Fixed-size reads of the last bytes, which a copy of a variable size
+        // made a call of its own for every key.
+        quint64 word;
+        if (remaining >= 4) {
+            quint32 head;
+            quint32 tail;
+            std::memcpy(&head, bytes, 4);
+            std::memcpy(&tail, bytes + remaining - 4, 4);
+            word = quint64(head) | quint64(tail) << 32;
+        } else {
+            word = quint64(bytes[0]) | quint64(bytes[remaining / 2]) << 8 | quint64(bytes[remaining - 1]) << 16;
+        }
         lane2 = mix(lane2, word, second);
     }
     quint64 h = lane1 ^ std::rotl(lane2, 31);

@@ -47,7 +47,8 @@ public:
 private:
     // 8 bytes per slot keeps the table small.
     // All bits zero is an empty slot, so a new table is memory the system
-    // hands out zeroed, touched only where keys land.
+    // hands out zeroed: a table below a huge page is mapped whole at once, a
+    // larger one is touched only where keys land.
     struct Slot {
         quint32 hash;
         quint32 sourcePlusOne;  // 0: empty

@@ -14,30 +14,13 @@ class Latin1Lines {
 public:
     explicit Latin1Lines(QLatin1StringView text);
 
-    // At least as many as the lines of `text`, found without splitting it.
-    static std::size_t maxLineCount(QLatin1StringView text);
-
     std::size_t size() const { return m_starts.size() - 1; }
     // Line `index` (< size()) without its ending.
     QLatin1StringView operator[](std::size_t index) const;
 
-    // Walks the same lines front to back without keeping their starts: for
-    // reading a few lines in ascending order once the starts are freed.
-    class Cursor {
-    public:
-        explicit Cursor(QLatin1StringView text);
-        // Line `index` without its ending; `index` must be below the text's
-        // line count and no lower than the index of the previous call.
-        QLatin1StringView line(std::size_t index);
-
-    private:
-        const char* m_position;  // where line m_index starts
-        const char* m_end;
-        std::size_t m_index = 0;
-        bool m_lineFeedsOnly;
-    };
-
 private:
+    // The start of every line but the first of a text with line feeds only.
+    void appendStartsAfterLineFeeds(QLatin1StringView text);
     // Where the line starting at `position` (< end) ends, its ending included.
     static const char* nextStart(const char* position, const char* end, bool lineFeedsOnly);
     // The line from `start` up to `next` (the next line's start) without its ending.

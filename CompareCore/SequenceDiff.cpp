@@ -491,8 +491,10 @@ void linearSpaceDiff(Slice<T> middleA, Slice<T> middleB, qint64 workBound, EditS
     const bool dense = high - low <= 4 * qint64(total);
     std::vector<quint8> seen;
     std::unordered_map<T, quint8> seenSparse;
-    if (dense)
+    if (dense) {
+        LargeBuffers::reserveFilled(seen, std::size_t(high - low + 1));
         seen.assign(std::size_t(high - low + 1), 0);
+    }
     const auto mark = [&](T value, quint8 side) {
         if (dense)
             seen[std::size_t(value - low)] |= side;

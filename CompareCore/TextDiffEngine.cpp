@@ -30,24 +30,11 @@ struct Latin1Side {
 
     std::size_t size() const { return lines.size(); }
     QLatin1StringView line(std::size_t index) const { return lines[index]; }
-};
-
-// Latin-1 lines once their starts are freed: read front to back, which is how
-// the rows ask for them.
-class Latin1ForwardSide {
-public:
-    Latin1ForwardSide(QLatin1StringView text, std::size_t size) : m_cursor(text), m_size(size) {}
-
-    std::size_t size() const { return m_size; }
-    QStringView text(std::size_t index, QString& scratch)
+    QStringView text(std::size_t index, QString& scratch) const
     {
-        scratch = m_cursor.line(index);
+        scratch = lines[index];
         return scratch;
     }
-
-private:
-    Latin1Lines::Cursor m_cursor;
-    std::size_t m_size;
 };
 
 // The hash of each line's key, in the place its identifier will take.
@@ -158,7 +145,7 @@ void identifyBoth(const Side& left, const Side& right, const DiffOptions& option
 // Four bytes per left line instead of a twelve-byte step per line.
 class MatchSink final : public SequenceDiff::EditSink {
 public:
-    explicit MatchSink(std::size_t leftCount) { LargeBuffers::reserveLarge(m_partners, leftCount); }
+    explicit MatchSink(std::size_t leftCount) { LargeBuffers::reserveFilled(m_partners, leftCount); }
 
     void equal(qsizetype, qsizetype right) override { m_partners.push_back(std::int32_t(right)); }
     void deletions(qsizetype from, qsizetype to) override
@@ -200,7 +187,7 @@ std::vector<DiffRow> makeRows(const std::vector<std::int32_t>& partners, qsizety
                    qsizetype rightTo) { count += std::size_t(std::max(leftTo - leftFrom, rightTo - rightFrom)); },
                [&](qsizetype, qsizetype) { ++count; });
     std::vector<DiffRow> rows;
-    LargeBuffers::reserveLarge(rows, count);
+    LargeBuffers::reserveFilled(rows, count);
     forEachRun(
         [&](qsizetype leftFrom, qsizetype leftTo, qsizetype rightFrom, qsizetype rightTo) {
             const qsizetype paired = std::min(leftTo - leftFrom, rightTo - rightFrom);
@@ -324,7 +311,7 @@ std::vector<std::int32_t> identifiers(const Side& left, const Side& right, const
                                       std::size_t parallelFrom)
 {
     std::vector<std::int32_t> ids;
-    LargeBuffers::reserveLarge(ids, left.size() + right.size());
+    LargeBuffers::reserveFilled(ids, left.size() + right.size());
     ids.resize(left.size() + right.size());
     identifyBoth(left, right, options, std::span(ids).first(left.size()), std::span(ids).subspan(left.size()),
                  parallelFrom);
@@ -397,24 +384,14 @@ DiffResult TextDiffEngine::diffTexts(const QString& left, const QString& right, 
 DiffResult TextDiffEngine::diffLatin1(QLatin1StringView left, QLatin1StringView right,
                                       const DiffOptions& options) const
 {
-    // Every buffer but the matches is freed before the rows are made, the
-    // line starts as soon as the lines are keyed, so that the rows can take
-    // their memory; the matches come first, below all of it.
-    MatchSink matches(Latin1Lines::maxLineCount(left));
-    std::size_t leftCount = 0;
-    std::size_t rightCount = 0;
-    {
-        std::vector<std::int32_t> ids;
-        {
-            const Latin1Lines leftLines(left);
-            const Latin1Lines rightLines(right);
-            leftCount = leftLines.size();
-            rightCount = rightLines.size();
-            ids = identifiers(Latin1Side{leftLines}, Latin1Side{rightLines}, options, latin1ParallelFrom);
-        }
-        matchIdentifiers(std::move(ids), leftCount, matches);
-    }
-    Latin1ForwardSide leftLines(left, leftCount);
-    Latin1ForwardSide rightLines(right, rightCount);
-    return rowsOfMatches(matches, leftLines, rightLines, options);
+    // The line starts are kept to the end, so that the changed spans read the
+    // lines of replace rows directly: the rows and the matches take less
+    // memory than the keying did, which stays the peak.
+    Latin1Lines leftLines(left);
+    Latin1Lines rightLines(right);
+    MatchSink matches(leftLines.size());
+    Latin1Side leftSide{leftLines};
+    Latin1Side rightSide{rightLines};
+    matchIdentifiers(identifiers(leftSide, rightSide, options, latin1ParallelFrom), leftLines.size(), matches);
+    return rowsOfMatches(matches, leftSide, rightSide, options);
 }

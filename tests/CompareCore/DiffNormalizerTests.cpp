@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 DiffOptions optionsWith(WhitespaceMode whitespace, bool ignoreCase)
@@ -111,15 +113,6 @@ TEST(DiffNormalizer, Latin1BytesSplitAndKeyAsTheirDecodedText)
         for (std::size_t i = 0; i < lines.size(); ++i)
             split.append(QString(lines[i]));
         EXPECT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
-        EXPECT_GE(Latin1Lines::maxLineCount(QLatin1StringView(text)), lines.size()) << text.toHex().constData();
-        // A cursor reads the same lines, line by line, repeated or skipping ahead.
-        for (const std::size_t step : {std::size_t(1), std::size_t(2)}) {
-            Latin1Lines::Cursor cursor{QLatin1StringView(text)};
-            for (std::size_t i = step - 1; i < lines.size(); i += step) {
-                EXPECT_EQ(cursor.line(i), lines[i]) << text.toHex().constData() << " line " << i;
-                EXPECT_EQ(cursor.line(i), lines[i]) << text.toHex().constData() << " line " << i << " again";
-            }
-        }
     }
     const QByteArray lines[] = {
         "  Foo   Bar  ", "\t x\r", "a\xa0" "b c", "\xa0\x85x\x0b\x0c y\xa0", " \t ", "\xc0RGER \xe9t\xe9", "",
@@ -133,6 +126,53 @@ TEST(DiffNormalizer, Latin1BytesSplitAndKeyAsTheirDecodedText)
                           DiffNormalizer::comparisonKey(QString::fromLatin1(line), optionsWith(mode, ignoreCase)))
                     << line.toHex().constData() << " / " << rawValue(mode).toStdString() << " / " << ignoreCase;
             }
+        }
+    }
+}
+
+// ASCII keys are made a word at a time; the whitespace bytes and their
+// neighbours at every place of a word, in lines short and long (beyond the
+// builder's own room), keep the keys of the text the bytes decode to.
+TEST(DiffNormalizer, AsciiKeysOfLinesOfEveryLengthMatchTheirDecodedText)
+{
+    const char alphabet[] = {' ', '\t', '\n', '\v', '\f', '\r', '\x08', '\x0e', '\x1f', '!', 'a', 'Z', '~', '\x7f'};
+    std::mt19937 random(56);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> spaceOdds(0, 2);
+    for (const WhitespaceMode mode : allWhitespaceModes) {
+        for (const bool ignoreCase : {false, true}) {
+            DiffNormalizer::KeyBuilder builder(optionsWith(mode, ignoreCase));
+            for (int length = 0; length <= 200; ++length) {
+                QByteArray line;
+                for (int i = 0; i < length; ++i)
+                    line.append(spaceOdds(random) == 0 ? ' ' : alphabet[pick(random)]);
+                ASSERT_EQ(builder.key(QLatin1StringView(line)).toString(),
+                          DiffNormalizer::comparisonKey(QString::fromLatin1(line), optionsWith(mode, ignoreCase)))
+                    << line.toHex().constData() << " / " << rawValue(mode).toStdString() << " / " << ignoreCase;
+            }
+        }
+    }
+}
+
+// Line feeds are found a word at a time: texts of every length up to a few
+// words, with line feeds at every place of a word, next to each other, first
+// and last, and bytes that differ from a line feed in one bit, split as the
+// text they decode to.
+TEST(DiffNormalizer, Latin1TextsOfEveryLengthSplitAsTheirDecodedText)
+{
+    const char alphabet[] = {'\n', '\n', 'a', ' ', '\x0b', '\x8a', '\x0e', '\x02'};
+    std::mt19937 random(5600);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    for (int length = 0; length <= 80; ++length) {
+        for (int sample = 0; sample < 8; ++sample) {
+            QByteArray text;
+            for (int i = 0; i < length; ++i)
+                text.append(alphabet[pick(random)]);
+            const Latin1Lines lines{QLatin1StringView(text)};
+            QStringList split;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                split.append(QString(lines[i]));
+            ASSERT_EQ(split, DiffNormalizer::splitLines(QString::fromLatin1(text))) << text.toHex().constData();
         }
     }
 }

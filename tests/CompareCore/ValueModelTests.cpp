@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -52,18 +53,19 @@ TEST(CompareValueModel, RowIndicesKeepAbsenceApartFromEveryValue)
                                               0,
                                               -1,
                                               1,
-                                              std::numeric_limits<qsizetype>::max(),
-                                              std::numeric_limits<qsizetype>::min() + 1};
+                                              std::numeric_limits<std::int32_t>::max(),
+                                              std::numeric_limits<std::int32_t>::min() + 1};
     for (const std::optional<qsizetype>& value : cases) {
         const DiffRow row{DiffKind::replace, value, value, value};
         EXPECT_EQ(row.leftLine.has_value(), value.has_value());
         EXPECT_EQ(std::optional<qsizetype>(row.rightLine), value);
         EXPECT_EQ(row.hunkIndex == std::nullopt, !value.has_value());
-        if (value)
+        if (value) {
             EXPECT_EQ(*row.leftLine, *value);
+        }
     }
     EXPECT_NE(DiffRow{}.leftLine, OptionalIndex(0)) << "a default row has no lines";
-    static_assert(sizeof(DiffRow) <= 32, "a long comparison holds a row per line");
+    static_assert(sizeof(DiffRow) <= 16, "a long comparison holds a row per line");
 }
 
 TEST(CompareValueModel, StatisticsSumTheirRowCounts)
