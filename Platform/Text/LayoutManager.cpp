@@ -364,6 +364,11 @@ std::optional<QRectF> LayoutManager::editedRowsRect(qsizetype line, const QRectF
                 changed(std::min(part.firstRow, before.firstRow), std::numeric_limits<qint64>::max());
             continue;
         }
+        // Rows put lower or higher by the parts above: all of them moved.
+        if (part.firstRow != before.firstRow) {
+            changed(std::min(part.firstRow, before.firstRow), std::numeric_limits<qint64>::max());
+            continue;
+        }
         const QTextLayout& layout = *part.layout;
         const int rows = layout.lineCount();
         const bool exact = before.exact && part.preeditColumn < 0;
@@ -379,11 +384,11 @@ std::optional<QRectF> LayoutManager::editedRowsRect(qsizetype line, const QRectF
         int first = 0;
         while (first < rows && same(first))
             ++first;
-        if (first == rows && rows == rowsBefore && part.firstRow == before.firstRow)
+        if (first == rows && rows == rowsBefore)
             continue;
-        // Rows that moved up or down move everything below them.
-        if (rows != rowsBefore || part.firstRow != before.firstRow) {
-            changed(std::min(part.firstRow, before.firstRow) + first, std::numeric_limits<qint64>::max());
+        // Rows that came or went move everything below them.
+        if (rows != rowsBefore) {
+            changed(part.firstRow + first, std::numeric_limits<qint64>::max());
             continue;
         }
         int last = rows - 1;
