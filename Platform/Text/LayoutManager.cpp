@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace Platform {
 
@@ -42,6 +44,16 @@ struct LayoutManager::PartLayout {
     std::unique_ptr<QTextLayout> layout;
     // Made from `layout`: dropped whenever it is.
     std::unique_ptr<ShapedRuns> shaped = std::make_unique<ShapedRuns>();
+    // What the screen last showed of this part, kept from the layout an edit
+    // dropped until editedRowsRect() asks: its rows as columns of the line
+    // moved through the edits since, and the columns those edits wrote.
+    struct ShownRows {
+        std::vector<std::pair<qsizetype, qsizetype>> rows; // [start, end) per row
+        qint64 firstRow = 0;
+        bool exact = true; // false: a preedit stood in it; every row counts as changed
+        qsizetype editedFrom = 0, editedTo = 0; // closed: an edit at a row's edge changes it
+    };
+    std::optional<ShownRows> shownBeforeEdit;
     qsizetype preeditColumn = -1; // where a preedit sits, counted from `start`
     qsizetype preeditLength = 0;
 
@@ -262,6 +274,15 @@ bool LayoutManager::followEditInLongLine(const TextChange& change)
     if (column + change.removedLength > part.end() || length <= 0 || length > 2 * longLinePart)
         return false;
     entry.lineLength += delta;
+    rememberShownRows(part, column, change);
+    for (std::size_t i = index + 1; i < entry.parts.size(); ++i) {
+        if (auto& shown = entry.parts[i].shownBeforeEdit) {
+            for (auto& [start, end] : shown->rows)
+                start += delta, end += delta;
+            shown->editedFrom += delta;
+            shown->editedTo += delta;
+        }
+    }
     part.length = length;
     part.layout.reset();
     part.shaped = std::make_unique<ShapedRuns>();
@@ -274,6 +295,120 @@ bool LayoutManager::followEditInLongLine(const TextChange& change)
         row += entry.parts[i].rows;
     }
     return true;
+}
+
+void LayoutManager::rememberShownRows(PartLayout& part, qsizetype column, const TextChange& change)
+{
+    const auto map = [&](qsizetype lineColumn) {
+        if (lineColumn <= column)
+            return lineColumn;
+        if (lineColumn >= column + change.removedLength)
+            return lineColumn + change.delta();
+        return column;
+    };
+    if (part.shownBeforeEdit) {
+        // Edited again before anyone looked: the rows stay those on screen.
+        PartLayout::ShownRows& shown = *part.shownBeforeEdit;
+        for (auto& [start, end] : shown.rows)
+            start = map(start), end = map(end);
+        shown.editedFrom = std::min(map(shown.editedFrom), column);
+        shown.editedTo = std::max(map(shown.editedTo), column + change.insertedLength);
+        return;
+    }
+    // A part without a layout was not drawn since its last edit was taken.
+    if (!part.layout)
+        return;
+    PartLayout::ShownRows shown;
+    shown.firstRow = part.firstRow;
+    shown.exact = part.preeditColumn < 0;
+    for (int i = 0; i < part.layout->lineCount(); ++i) {
+        const QTextLine row = part.layout->lineAt(i);
+        shown.rows.emplace_back(map(part.toColumn(row.textStart())),
+                                map(part.toColumn(row.textStart() + row.textLength())));
+    }
+    shown.editedFrom = column;
+    shown.editedTo = column + change.insertedLength;
+    part.shownBeforeEdit = std::move(shown);
+}
+
+std::optional<QRectF> LayoutManager::editedRowsRect(qsizetype line, const QRectF& shown)
+{
+    const auto found = m_cache.find(line);
+    if (found == m_cache.end())
+        return std::nullopt;
+    LineLayout& entry = *found->second;
+    if (entry.windowed || entry.parts.size() < 2) {
+        for (PartLayout& part : entry.parts)
+            part.shownBeforeEdit.reset();
+        return lineRect(line);
+    }
+    // What will be painted is laid out now, as the paint would; a hidden view
+    // (nothing shown) lays out nothing, as it paints everything once shown.
+    if (!shown.isEmpty())
+        partsCrossing(line, entry, shown);
+    qint64 firstRow = std::numeric_limits<qint64>::max();
+    qint64 lastRow = -1;
+    const auto changed = [&](qint64 from, qint64 to) {
+        firstRow = std::min(firstRow, from);
+        lastRow = std::max(lastRow, to);
+    };
+    for (PartLayout& part : entry.parts) {
+        if (!part.shownBeforeEdit)
+            continue;
+        const PartLayout::ShownRows before = std::move(*part.shownBeforeEdit);
+        part.shownBeforeEdit.reset();
+        const qint64 rowsBefore = qint64(before.rows.size());
+        // A part left out of sight matters only when the rows below it move.
+        if (!part.layout) {
+            if (part.firstRow != before.firstRow || part.rows != rowsBefore)
+                changed(std::min(part.firstRow, before.firstRow), std::numeric_limits<qint64>::max());
+            continue;
+        }
+        // Rows put lower or higher by the parts above: all of them moved.
+        if (part.firstRow != before.firstRow) {
+            changed(std::min(part.firstRow, before.firstRow), std::numeric_limits<qint64>::max());
+            continue;
+        }
+        const QTextLayout& layout = *part.layout;
+        const int rows = layout.lineCount();
+        const bool exact = before.exact && part.preeditColumn < 0;
+        const auto same = [&](int index) {
+            if (!exact || index >= rowsBefore)
+                return false;
+            const QTextLine row = layout.lineAt(index);
+            const qsizetype start = part.toColumn(row.textStart());
+            const qsizetype end = part.toColumn(row.textStart() + row.textLength());
+            const bool touched = start <= before.editedTo && before.editedFrom <= end;
+            return !touched && before.rows[std::size_t(index)] == std::pair(start, end);
+        };
+        int first = 0;
+        while (first < rows && same(first))
+            ++first;
+        if (first == rows && rows == rowsBefore)
+            continue;
+        // Rows that came or went move everything below them.
+        if (rows != rowsBefore) {
+            changed(part.firstRow + first, std::numeric_limits<qint64>::max());
+            continue;
+        }
+        int last = rows - 1;
+        while (last > first && same(last))
+            --last;
+        changed(part.firstRow + first, part.firstRow + last);
+    }
+    if (lastRow < 0)
+        return QRectF();
+    const qreal top = yForLine(line) + qreal(firstRow) * m_rowHeight;
+    const qreal bottom = lastRow == std::numeric_limits<qint64>::max()
+        ? std::max(documentHeight(), shown.bottom())
+        : yForLine(line) + qreal(lastRow + 1) * m_rowHeight;
+    return QRectF(0, top, wraps() ? m_wrapWidth : contentWidth(), bottom - top);
+}
+
+bool LayoutManager::isLaidOutInParts(qsizetype line) const
+{
+    const auto found = m_cache.find(line);
+    return found != m_cache.end() && !found->second->windowed && found->second->parts.size() > 1;
 }
 
 // ---------------------------------------------------------------- lines

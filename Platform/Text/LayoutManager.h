@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 
@@ -66,6 +67,19 @@ public:
     void setDisplayTextProvider(DisplayTextProvider provider);
     // Drops the layout of the lines touching `range` (all lines when invalid).
     void invalidateLayout(TextRange range = TextRange::none());
+
+    // ---- what an edit changed on screen
+    // Whether `line` is laid out as a wrapped long line in parts: an edit inside
+    // it keeps the other parts, and editedRowsRect() can tell which rows it
+    // changed.
+    bool isLaidOutInParts(qsizetype line) const;
+    // After textDidChange() for edits inside such a line: the rows (container
+    // coordinates) that no longer show what the screen showed before those
+    // edits, or from the first row that moved down to the end when rows moved.
+    // Lays out first what crosses `shown`, as painting it would; forgets the
+    // edits, so each view asks once per round of edits. Empty: nothing shown
+    // changed; none: the line was not kept, so all of it may have changed.
+    std::optional<QRectF> editedRowsRect(qsizetype line, const QRectF& shown);
 
     // ---- vertical geometry
     qreal rowHeight() const { return m_rowHeight; }
@@ -206,6 +220,9 @@ private:
     // Keeps a long line's parts through an edit inside one of them; false when
     // the line has to be cut into parts anew.
     bool followEditInLongLine(const TextChange& change);
+    // Keeps the rows of `part` as shown before an edit at `column` of its line
+    // (or moves those kept from earlier edits through it).
+    static void rememberShownRows(PartLayout& part, qsizetype column, const TextChange& change);
     qreal xForColumn(qsizetype line, LineLayout& entry, qsizetype column);
     std::vector<PartLayout*> partsCrossing(qsizetype line, LineLayout& entry, const QRectF& rect);
     void rebuildMetrics();

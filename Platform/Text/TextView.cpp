@@ -68,6 +68,7 @@ void TextView::setTextStorage(std::shared_ptr<TextStorage> storage)
         storageDidAnnounce();
     });
     m_layout.setTextStorage(m_storage);
+    m_pendingRepaints.clear();
     updateWrapWidth();
     m_selection = TextRange{};
     m_anchor = 0;
@@ -98,7 +99,11 @@ void TextView::storageDidChange(const TextChange& change)
     m_selection = TextRange::fromBounds(m_anchor, m_headMark.offset());
     m_selectionMovedByEdit = m_selectionMovedByEdit || m_selection != before;
 
-    // Repaint the edited line when nothing below it moved, else everything below.
+    // In a wrapped long line only the rows the edit changed, once the round of
+    // edits ends; else the edited line when nothing below it moved, else
+    // everything below.
+    if (m_pendingRepaints.holdEdit(m_layout, change))
+        return;
     const QPointF origin = textContainerOrigin();
     const qreal top = m_layout.yForLine(change.firstLine) + origin.y();
     if (oldLineHeight >= 0 && qFuzzyCompare(oldLineHeight, m_layout.heightOfLine(change.firstLine)))
@@ -109,6 +114,9 @@ void TextView::storageDidChange(const TextChange& change)
 
 void TextView::storageDidAnnounce()
 {
+    // A hidden view lays nothing out for it: it paints everything when shown.
+    for (const auto& [top, bottom] : m_pendingRepaints.take(m_layout, isVisible() ? visibleContainerRect() : QRectF()))
+        updateContainerRows(top, bottom);
     shownTextDidChange();
     notifyDocumentSize();
     // Undo and redo change the text through the storage alone, whoever made the
@@ -291,12 +299,10 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
     // Repaint what the old and the new selection cover.
     const TextRange covered = TextRange::fromBounds(std::min(range.location, m_selection.location),
                                                     std::max(range.end(), m_selection.end()));
-    const QPointF origin = textContainerOrigin();
-    const qsizetype firstLine = m_storage->lineForOffset(covered.location);
-    const qsizetype lastLine = m_storage->lineForOffset(covered.end());
-    const qreal top = m_layout.yForLine(firstLine) + origin.y();
-    const qreal bottom = m_layout.yForLine(lastLine) + m_layout.heightOfLine(lastLine) + origin.y();
-    update(QRectF(0, top - 1, width(), bottom - top + 2).toAlignedRect().intersected(rect()));
+    if (!m_pendingRepaints.holdSelection(covered)) {
+        const auto [top, bottom] = PendingRepaints::selectionRows(m_layout, covered);
+        updateContainerRows(top, bottom);
+    }
     if (m_layout.hasPreedit() && !fromEdit)
         m_layout.clearPreedit();
 
@@ -309,6 +315,16 @@ void TextView::setSelection(TextRange range, qsizetype anchor, bool fromEdit)
     restartCaretBlink();
     updateMicroFocus();
     didChangeSelection();
+}
+
+void TextView::updateContainerRows(qreal top, qreal bottom)
+{
+    const qreal y = textContainerOrigin().y();
+    // A pixel more on each side, as the glyphs' antialiasing may reach it.
+    top = std::max<qreal>(top + y, -1);
+    bottom = std::min<qreal>(bottom + y, height() + 1);
+    if (bottom > top)
+        update(QRectF(0, top - 1, width(), bottom - top + 2).toAlignedRect().intersected(rect()));
 }
 
 // ---------------------------------------------------------------- properties

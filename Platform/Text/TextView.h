@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LayoutManager.h"
+#include "PendingRepaints.h"
 #include <Platform/Text/Storage/TextRange.h>
 #include <Platform/Text/Storage/TextStorage.h>
 #include <Platform/Text/Storage/UndoableEdit.h>
@@ -299,6 +300,8 @@ protected:
 private:
     void storageDidChange(const TextChange& change);
     void storageDidAnnounce();
+    // Repaints the view's full width between two heights of the container.
+    void updateContainerRows(qreal top, qreal bottom);
     void performReplacement(TextRange range, const QString& text, UndoManager* manager,
                             UndoCoalescing coalescing, bool selectResult);
     // After an undo or redo of this view's edit: select what came back.
@@ -339,6 +342,7 @@ private:
     int m_typingPauseMilliseconds = defaultTypingPauseMilliseconds;
     bool m_selectionMovedByEdit = false;
     LayoutManager m_layout;
+    PendingRepaints m_pendingRepaints;
     UndoManager* m_undoManager = nullptr;
 
     TextRange m_selection;

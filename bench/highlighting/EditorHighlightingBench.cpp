@@ -38,7 +38,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <ctime>
@@ -87,12 +86,9 @@ std::vector<double> idleFor(int ms)
     std::vector<double> turns;
     QTimer wake;
     wake.setSingleShot(true);
-    // A coarse timer may fire a little early; waiting for more events after it
-    // did waited for the caret's next blink instead, so a 40 ms pause took 200.
-    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(ms);
     const auto start = Clock::now();
-    for (double elapsed = 0; elapsed < ms; elapsed = millisecondsSince(start)) {
-        wake.start(int(std::ceil(ms - elapsed)));
+    while (millisecondsSince(start) < ms) {
         const double before = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
