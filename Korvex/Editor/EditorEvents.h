@@ -53,6 +53,11 @@ Q_SIGNALS:
     void themeChanged();
     // The stored settings were applied again (the preferences changed).
     void settingsChanged();
+    // The tree-sitter colours of `span` were painted again for the text as it
+    // is now (after edits, or when a parse came back). Colours of an older text
+    // painted over them may have lost their meaning there: a name the language
+    // server coloured may now lie in a comment.
+    void grammarRecoloured(Platform::TextRange span);
     // The text offset in the view moved (scrolling, layout).
     void scrolled();
     // The text view took (true) or lost (false) the keyboard focus.

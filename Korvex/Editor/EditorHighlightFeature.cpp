@@ -446,12 +446,18 @@ void EditorHighlightFeature::treeSitterResultArrived(TreeSitterTokenList tokens,
     m_parsedStorage = textView()->textStorage().get();
     // The layer holds the session's previous tokens, moved by the edits since:
     // only what changed is painted again.
-    if (sameStorage && m_treeSitterPaintedSessionText && textView()->textStorage()->length() <= wholeTextLimit)
-        paintTreeSitterTokens(united(m_treeSitterUnpainted, changed));
-    else
+    const qsizetype length = textView()->textStorage()->length();
+    Platform::TextRange painted{0, length};
+    if (sameStorage && m_treeSitterPaintedSessionText && length <= wholeTextLimit) {
+        painted = united(m_treeSitterUnpainted, changed);
+        paintTreeSitterTokens(painted);
+    } else {
         paintTreeSitterTokens(std::nullopt);
+    }
     m_treeSitterUnpainted.reset();
     m_treeSitterPaintedSessionText = true;
+    if (!painted.isEmpty())
+        Q_EMIT m_editor.events()->grammarRecoloured(painted.clampedTo(length));
 }
 
 bool EditorHighlightFeature::deferStaleResult(qint64 generation, Platform::TextRange changed)
@@ -478,6 +484,30 @@ void EditorHighlightFeature::firstPieceArrived(TreeSitterTokenList tokens, qint6
         return;
     releaseOnPool(std::exchange(m_treeSitterTokens, std::move(tokens)));
     paintTreeSitterTokens(std::nullopt);
+}
+
+std::vector<Platform::TextRange> EditorHighlightFeature::commentsAndStrings(Platform::TextRange window) const
+{
+    std::vector<Platform::TextRange> spans;
+    m_treeSitterTokens.forEachNear(window, [&](const TreeSitterToken& token) {
+        if (token.token != u"comment" && token.token != u"string")
+            return;
+        const Platform::TextRange span = token.range.intersected(window);
+        if (span.isEmpty())
+            return;
+        // Tokens come in query order, not text order: a string may follow the
+        // comment after it.
+        spans.push_back(span);
+    });
+    std::ranges::sort(spans, {}, &Platform::TextRange::location);
+    std::vector<Platform::TextRange> merged;
+    for (const Platform::TextRange& span : spans) {
+        if (!merged.empty() && span.location <= merged.back().end())
+            merged.back() = Platform::TextRange::fromBounds(merged.back().location, std::max(merged.back().end(), span.end()));
+        else
+            merged.push_back(span);
+    }
+    return merged;
 }
 
 void EditorHighlightFeature::applyTreeSitterTokens()

@@ -59,6 +59,9 @@ public:
     // The tree-sitter layer's key: the file's extension (even empty), else the untitled name's.
     QString treeSitterLanguageKey() const;
 
+    // The comments and strings of the tree-sitter layer within `window`, in
+    // order, each clipped to it and none touching another.
+    std::vector<Platform::TextRange> commentsAndStrings(Platform::TextRange window) const;
     // Every token of the tree-sitter layer, in order (a copy).
     std::vector<TreeSitterToken> treeSitterTokens() const { return m_treeSitterTokens.flattened(); }
     bool isTreeSitterParsing() const { return m_treeSitterParsing; }

@@ -3,16 +3,24 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/Language/CompletionTableView.h>
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/Language/LanguageListPanelController.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+#include <Korvex/Editor/Language/LanguageDecorations.h>
+#include <Korvex/Highlighting/SyntaxHighlighter.h>
+#include <Korvex/Highlighting/TopLevelRegions.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Language/LanguageServerClient.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
 
 using Platform::TextRange;
 
@@ -211,6 +219,154 @@ TEST_F(EditorLanguageFeatureTest, TextTypedInABlockCommentTakesItsColourWhatever
     ASSERT_EQ(painted.size(), 1u);
     EXPECT_EQ(painted[0].range, (TextRange{after.indexOf(QLatin1String("value")), 5}));
     EXPECT_TRUE(typedTakesTheCommentsColour(typed));
+}
+
+namespace {
+
+// A C text long enough to be parsed region by region, one function to a
+// region, and one block comment far below the function the test types in.
+QString regionedCText()
+{
+    QString text = QStringLiteral("struct widget { int size; };\n\n");
+    for (int i = 0; i < 800; ++i) {
+        text += QStringLiteral("int first%1(struct widget *w)\n{\n\treturn w->size + %1;\n}\n\n").arg(i);
+        if (i == 210)
+            text += QStringLiteral("/* the end of what a stray opener swallows */\n\n");
+    }
+    return text;
+}
+
+// What a server sends for `text`: its names outside comments.
+QList<LSPSemanticToken> serverTokensOf(const QString& text)
+{
+    std::vector<TextRange> comments;
+    for (qsizetype open = text.indexOf(QLatin1String("/*")); open >= 0; open = text.indexOf(QLatin1String("/*"), open + 2)) {
+        const qsizetype close = text.indexOf(QLatin1String("*/"), open + 2);
+        comments.push_back(TextRange::fromBounds(open, close < 0 ? text.size() : close + 2));
+        if (close < 0)
+            break;
+        open = close;
+    }
+    QList<LSPSemanticToken> tokens;
+    static const QRegularExpression names(QStringLiteral("\\b(first\\d+|w|size)\\b"));
+    for (auto it = names.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const TextRange range{match.capturedStart(), match.capturedLength()};
+        if (std::ranges::any_of(comments, [&](const TextRange& comment) { return comment.contains(range); }))
+            continue;
+        const QString name = match.captured();
+        tokens.append({range, name == u"w" ? QStringLiteral("parameter")
+                              : name == u"size" ? QStringLiteral("property")
+                                                : QStringLiteral("function")});
+    }
+    return tokens;
+}
+
+} // namespace
+
+TEST_F(EditorLanguageFeatureTest, AnOpenedCommentTakesTheGrammarsColoursOverTheServersNamesAtOnce)
+{
+    const QString text = regionedCText();
+    const auto regions = TopLevelRegions::cut(QStringLiteral("c"), text);
+    ASSERT_TRUE(regions && regions->size() > 100);
+    showFile(writeFile(QStringLiteral("widgets.c"), text.toUtf8()));
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
+    EditorHighlightFeature& highlighting = editor->highlighting();
+    ASSERT_TRUE(waitFor([&] {
+        return highlighting.wholeSyntaxPassesPaintedForTesting() > 0 && !highlighting.isTreeSitterParsing()
+               && !highlighting.treeSitterTokens().empty();
+    }));
+    const ThemeColors colors = EditorViewController::resolvedEditorTheme().colors;
+    ASSERT_NE(LanguageDecorations::semanticTokenColor(QStringLiteral("parameter"), colors),
+              LanguageDecorations::semanticTokenColor(QStringLiteral("comment"), colors));
+    language().semanticTokensArrived(serverTokensOf(text));
+
+    // The colour each unit shows (the highest colouring layer's), and the one
+    // a fresh highlight gives: both grammar layers, the server's tokens over them.
+    const auto unitColours = [](qsizetype length, const auto& runs, std::vector<QRgb>& units) {
+        for (const auto& run : runs)
+            for (qsizetype i = run.range.location; i < std::min(length, run.range.end()); ++i)
+                units[std::size_t(i)] = run.style.foreground.rgba();
+    };
+    const auto asOverlays = [](const ColorRuns& runs) {
+        std::vector<Platform::Overlay> overlays;
+        for (const ColorRun& run : runs) {
+            Platform::OverlayStyle style;
+            style.foreground = run.color;
+            overlays.push_back({run.range, style});
+        }
+        return overlays;
+    };
+    const auto shown = [&] {
+        const qsizetype length = view().textStorage()->length();
+        std::vector<QRgb> units(std::size_t(length), 0);
+        for (const int layer : {EditorOverlayLayer::syntax, EditorOverlayLayer::treeSitter, EditorOverlayLayer::semanticTokens})
+            unitColours(length, view().layoutManager().overlays(layer), units);
+        return units;
+    };
+    const auto fresh = [&](const QList<LSPSemanticToken>& server) {
+        const QString now = view().string();
+        std::vector<QRgb> units(std::size_t(now.size()), 0);
+        unitColours(now.size(), asOverlays(SyntaxHighlighter::highlight(now, QStringLiteral("c"), colors)->runs), units);
+        const auto tokens = TreeSitterHighlighter::shared().highlight(now, QStringLiteral("c"), std::nullopt, 200'000);
+        unitColours(now.size(), asOverlays(TreeSitterHighlighter::colorRuns(tokens, now.size(), {0, now.size()}, colors)), units);
+        unitColours(now.size(), LanguageDecorations::semanticTokenOverlays(server, now.size(), colors), units);
+        return units;
+    };
+    const auto firstDifference = [&](const std::vector<QRgb>& expected, const std::vector<QRgb>& actual, TextRange span) {
+        for (qsizetype i = span.location; i < span.end(); ++i)
+            if (expected[std::size_t(i)] != actual[std::size_t(i)])
+                return view().string().mid(i, 30).toStdString();
+        return std::string();
+    };
+    // Types `keys` one by one at `offset`, runs `meanwhile`, and waits for both
+    // grammar layers' results.
+    const auto typeAndWait = [&](qsizetype offset, const QString& keys, const std::function<void()>& meanwhile = {}) {
+        QSignalSpy recoloured(editor->events(), &EditorEvents::grammarRecoloured);
+        const int passes = highlighting.syntaxPassesPaintedForTesting();
+        view().setSelectedRange({offset, 0});
+        for (const QChar key : keys)
+            type(QString(key));
+        if (meanwhile)
+            meanwhile();
+        return waitFor([&] {
+            return highlighting.syntaxPassesPaintedForTesting() > passes && !recoloured.isEmpty()
+                   && !highlighting.isTreeSitterParsing();
+        });
+    };
+
+    // "/*" opened in a function: everything down to the comment far below is
+    // a comment now, where the server's answer for it is seconds away.
+    const qsizetype opened = text.indexOf(QLatin1String("\treturn w->size + 200;")) + 1;
+    const qsizetype closedAt = text.indexOf(QLatin1String("*/"), opened) + 2;
+    const qsizetype farName = text.indexOf(QLatin1String("first400"));
+    ASSERT_TRUE(typeAndWait(opened, QStringLiteral("/*")));
+    const TextRange comment = TextRange::fromBounds(opened, closedAt + 2);
+    EXPECT_EQ(firstDifference(fresh({}), shown(), comment), "");
+    // The server's names outside it keep their colours until it answers.
+    EXPECT_FALSE(view().layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, {farName + 2, 8}).empty());
+
+    // The server answers for the commented text, then "*/" closes the comment on
+    // its own line: the code after it shows the grammar's colours at once.
+    language().sendPendingText();
+    language().semanticTokensArrived(serverTokensOf(view().string()));
+    const qsizetype lineEnd = view().string().indexOf(u'\n', opened);
+    ASSERT_TRUE(typeAndWait(lineEnd, QStringLiteral("*/")));
+    const TextRange reopened = TextRange::fromBounds(lineEnd + 2, closedAt + 4);
+    EXPECT_EQ(firstDifference(fresh({}), shown(), reopened), "");
+
+    // The server's colours of the text as it is stay wherever they lie, a
+    // comment token of its own over a grammar comment too (a branch left out).
+    const qsizetype farComment = view().string().indexOf(QLatin1String("/* the end"));
+    QList<LSPSemanticToken> answer;
+    ASSERT_TRUE(typeAndWait(farComment + 3, QStringLiteral("x"), [&] {
+        language().sendPendingText();
+        answer = serverTokensOf(view().string());
+        answer.append({TextRange{farComment, 10}, QStringLiteral("comment")});
+        language().semanticTokensArrived(answer);
+    }));
+    EXPECT_FALSE(view().layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, {farComment, 10}).empty());
+    EXPECT_EQ(firstDifference(fresh(answer), shown(), TextRange::fromBounds(lineEnd, farComment + 40)), "");
 }
 
 TEST_F(EditorLanguageFeatureTest, AServerThatEndsLeavesTheEditorWorkingAndIsReportedOnce)

@@ -95,6 +95,7 @@ EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
         applyLSPTokens();
         applyLSPDiagnostics();
     });
+    connect(events, &EditorEvents::grammarRecoloured, this, &EditorLanguageFeature::grammarDidRecolour);
     connect(events, &EditorEvents::selectionChanged, this, [this] {
         if (m_hoverPanel)
             m_hoverPanel->hide();
@@ -511,6 +512,29 @@ void EditorLanguageFeature::applyLSPTokens()
         }
     }
     applyLSPDiagnostics();
+}
+
+void EditorLanguageFeature::grammarDidRecolour(TextRange span)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    // The server's tokens of this very text are its word, in comments too (a
+    // branch the preprocessor leaves out comes as one).
+    if (!view || view->textStorage()->revision() == m_tokensRevision
+        || view->layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, span).empty())
+        return;
+    // Painted for an older text and moved with the edits since, a name's colour
+    // stays on its letters after a "/*" or a quote typed before it has made
+    // them a comment or a string, until the server's answer: seconds on a long
+    // file. The grammar's colour shows there instead.
+    for (const TextRange prose : m_editor.highlighting().commentsAndStrings(span)) {
+        for (EditorTextView* each : textViews()) {
+            if (each->textStorage() != view->textStorage()
+                || each->layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, prose).empty())
+                continue;
+            each->layoutManager().removeOverlays(EditorOverlayLayer::semanticTokens, prose);
+            each->updateLinesOf(prose);
+        }
+    }
 }
 
 void EditorLanguageFeature::applyLSPDiagnostics()

@@ -159,6 +159,10 @@ private:
     void startClient(quint64 generation);
     void clientStateChanged(bool running);
     void diagnosticsArrived(const QList<LSPDiagnostic>& diagnostics);
+    // Takes the server's colours of an older text off the comments and strings
+    // the grammar found in `span` of the text as it is now, until the server
+    // answers for it.
+    void grammarDidRecolour(Platform::TextRange span);
     void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document,
                       const Platform::TextSnapshot& snapshot, const QString& extension);
     void outlineReady();
