@@ -36,8 +36,8 @@ constexpr qsizetype visibleMargin = 4'000;
 constexpr qsizetype treeSitterTokenLimit = 200'000;
 // A long text's start points are recorded about this far apart; a piece looks
 // for its own edges from the one before it, if it is this near at most, and
-// as far as this after its end. The piece's edges move up to half the margin
-// inwards to reach a point, so that it costs what it did on average.
+// as far as this after its end. The piece's edges move in by up to half the
+// margin when the nearest point outside is further away.
 constexpr qsizetype startPointInterval = 4'096;
 constexpr qsizetype startPointReach = 65'536;
 constexpr qsizetype pieceEndLookahead = 16'384;
@@ -375,6 +375,10 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // pass; a shorter text's cover all of it already.
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
+    // The start points are scanned for once the first colours are on screen.
+    if (m_startPointsStorage == &storage && !m_startPoints.isComplete() && !m_startPointScanCancelled
+        && SyntaxStartPoints::supports(m_startPointsLanguage))
+        scanStartPoints(m_startPointsLanguage);
     if (!piece) {
         for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
             view->update();
@@ -396,9 +400,7 @@ std::optional<SyntaxStartPoints::Point> EditorHighlightFeature::pieceStartPoint(
     m_pieceStartGuessed = false;
     if (!SyntaxStartPoints::supports(language))
         return std::nullopt;
-    if (!m_startPoints.isComplete() && !m_startPointScanCancelled)
-        scanStartPoints(language);
-    const qsizetype limit = range.location + pieceSlack;
+    const qsizetype limit = range.location;
     const SyntaxStartPoints::Point point = m_startPoints.pointAtOrBefore(limit);
     m_pieceStartGuessed = limit - point.offset > startPointReach;
     if (m_pieceStartGuessed)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -69,6 +70,7 @@ public:
              Visit&& visit)
     {
         m_window = window;
+        m_quotedAt = -1;
         m_atTextEnd = atTextEnd;
         m_examined = reach - base;
         qsizetype openUntil = 0;
@@ -131,7 +133,7 @@ private:
     Outcome attempt(FormState& form, qsizetype at)
     {
         const Span& span = *form.span;
-        if (!QStringView(m_window).sliced(at).startsWith(span.open))
+        if (m_window[at] != span.open[0] || (span.open.size() > 1 && !m_window.sliced(at).startsWith(span.open)))
             return {Outcome::NoMatch};
         if (form.dead || at < form.failsBefore)
             return {Outcome::NoMatch};
@@ -139,28 +141,17 @@ private:
         switch (span.kind) {
         case Span::Quoted:
         case Span::QuotedKey: {
-            const char16_t quote = span.open[0].unicode();
-            qsizetype j = at + 1;
-            for (;;) {
-                if (j >= n)
-                    return failAtEnd(form, n);
-                const char16_t c = m_window[j].unicode();
-                if (c == quote)
-                    break;
-                if (c != u'\\') {
-                    ++j;
-                    continue;
-                }
-                // An escape: a backslash and any unit but a line terminator. An
-                // attempt from a quote it escapes reads on in step with this one,
-                // so it fails where this one does.
-                if (j + 1 >= n)
-                    return failAtEnd(form, j);
-                if (isLineTerminator(m_window[j + 1].unicode())) {
-                    form.failsBefore = j;
-                    return {Outcome::NoMatch, 0, j + 1};
-                }
-                j += 2;
+            const qsizetype j = closingQuote(at);
+            if (j == noClose)
+                return failAtEnd(form, n);
+            if (j == unknownClose)
+                return {Outcome::Unknown};
+            if (j < 0) {
+                const qsizetype escape = -1 - j;
+                if (escape + 1 >= n)
+                    return failAtEnd(form, escape);
+                form.failsBefore = escape;
+                return {Outcome::NoMatch, 0, escape + 1};
             }
             if (span.kind == Span::Quoted)
                 return {Outcome::Match, j + 1, j};
@@ -195,7 +186,56 @@ private:
         return {Outcome::NoMatch};
     }
 
+    static constexpr qsizetype noClose = std::numeric_limits<qsizetype>::min();
+    static constexpr qsizetype unknownClose = noClose + 1;
+
+    // The quote that closes the one at `at`; for an escape that cannot be
+    // read (before a line terminator or the end), -1 - its offset. Two rules
+    // quoting alike read the same quote: the last answer is kept.
+    qsizetype closingQuote(qsizetype at)
+    {
+        if (at == m_quotedAt)
+            return m_quoteClose;
+        const char16_t quote = m_window[at].unicode();
+        const qsizetype n = m_window.size();
+        const char16_t* units = reinterpret_cast<const char16_t*>(m_window.utf16());
+        qsizetype j = at + 1;
+        qsizetype close = noClose;
+        for (;;) {
+            if (j >= n) {
+                close = m_atTextEnd ? noClose : unknownClose;
+                break;
+            }
+            const char16_t c = units[j];
+            if (c == quote) {
+                close = j;
+                break;
+            }
+            if (c != u'\\') {
+                ++j;
+                continue;
+            }
+            // An escape: a backslash and any unit but a line terminator. An
+            // attempt from a quote it escapes reads on in step with this one,
+            // so it fails where this one does.
+            if (j + 1 >= n && !m_atTextEnd) {
+                close = unknownClose;
+                break;
+            }
+            if (j + 1 >= n || isLineTerminator(units[j + 1])) {
+                close = -1 - j;
+                break;
+            }
+            j += 2;
+        }
+        m_quotedAt = at;
+        m_quoteClose = close;
+        return close;
+    }
+
     std::vector<RuleState> m_rules;
+    qsizetype m_quotedAt = -1;
+    qsizetype m_quoteClose = 0;
     std::array<bool, 128> m_starts{};
     bool m_supported = true;
     QStringView m_window;
@@ -224,8 +264,9 @@ std::optional<std::vector<Point>> SyntaxStartPoints::scan(const Reader& read, qs
     bool met = false;
     // The text is read a window at a time, so that a scan that meets the
     // points before an edit soon after it reads little. A window that ends
-    // inside a construct is read again from its last point, or wider.
-    qsizetype windowLength = 1 << 16;
+    // inside a construct is read again from its last point, or wider when it
+    // has none.
+    qsizetype windowLength = 1 << 17;
     for (;;) {
         const qsizetype windowEnd = std::min(textLength, from.offset + windowLength);
         const QString window = read(Platform::TextRange::fromBounds(from.offset, windowEnd));
@@ -256,7 +297,8 @@ std::optional<std::vector<Point>> SyntaxStartPoints::scan(const Reader& read, qs
             return std::nullopt;
         if (last)
             from = *last;
-        windowLength *= 2;
+        else
+            windowLength *= 2;
     }
 }
 
@@ -267,25 +309,32 @@ Platform::TextRange SyntaxStartPoints::piece(QStringView window, Point from, qsi
     if (!scanner.isSupported())
         return wanted;
     slack = std::clamp<qsizetype>(slack, 0, wanted.length / 4);
-    const qsizetype startLimit = wanted.location + slack;
-    const qsizetype endLimit = wanted.end() - slack;
+    // Each edge takes the point nearest it on the outside, unless that lies
+    // further than `slack` away and one lies within `slack` inside.
     qsizetype start = from.offset;
-    std::optional<qsizetype> end;
+    std::optional<qsizetype> startInside, endInside, end;
     const bool atTextEnd = from.offset + window.size() >= textLength;
     const auto stop = scanner.run(window, from.offset, atTextEnd, from.reach, nullptr, [&](qsizetype offset, qsizetype) {
-        if (offset <= startLimit && offset < endLimit) {
+        if (offset <= wanted.location) {
             start = offset;
-            return true;
-        }
-        if (offset >= endLimit) {
+        } else if (offset >= wanted.end()) {
             end = offset;
             return false;
+        } else {
+            if (!startInside && offset <= wanted.location + slack)
+                startInside = offset;
+            if (offset >= wanted.end() - slack)
+                endInside = offset;
         }
         return true;
     });
-    if (!end)
-        end = stop == SpanScanner::Stop::TextEnd ? textLength : std::max(wanted.end(), start);
-    return Platform::TextRange::fromBounds(start, *end);
+    if (start < wanted.location - slack && startInside)
+        start = *startInside;
+    if (!end && stop == SpanScanner::Stop::TextEnd)
+        end = textLength;
+    if ((!end || *end > wanted.end() + slack) && endInside && *endInside > start)
+        end = endInside;
+    return Platform::TextRange::fromBounds(start, end.value_or(std::max(wanted.end(), start)));
 }
 
 Point SyntaxStartPoints::pointAtOrBefore(qsizetype offset) const

@@ -54,11 +54,11 @@ public:
                                                   Point from, qsizetype interval, const std::vector<Point>& resume = {},
                                                   const std::atomic<bool>* cancelled = nullptr);
 
-    // The range of a text of `textLength` units to colour for `wanted`: from the
-    // last point at or before `wanted.location + slack` to the first at or after
-    // `wanted.end() - slack`. `window` holds the text's units from point `from`
-    // (at or before `wanted.location + slack`) on; an edge with no point in
-    // reach of the window stays where `wanted` has it.
+    // The range of a text of `textLength` units to colour for `wanted`: each
+    // edge moves out to the nearest point, or in by up to `slack` units when the
+    // nearest point outside is further. `window` holds the text's units from
+    // point `from` (at or before `wanted.location + slack`) on; an end with no
+    // point in reach of the window stays where `wanted` has it.
     static Platform::TextRange piece(QStringView window, Point from, qsizetype textLength, const QString& language,
                                      Platform::TextRange wanted, qsizetype slack);
 
