@@ -376,8 +376,7 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
     // The start points are scanned for once the first colours are on screen.
-    if (m_startPointsStorage == &storage && !m_startPoints.isComplete() && !m_startPointScanCancelled
-        && SyntaxStartPoints::supports(m_startPointsLanguage))
+    if (m_startPointsStorage == &storage && !m_startPoints.isComplete() && !m_startPointScanCancelled)
         scanStartPoints(m_startPointsLanguage);
     if (!piece) {
         for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
@@ -397,9 +396,7 @@ std::optional<SyntaxStartPoints::Point> EditorHighlightFeature::pieceStartPoint(
         m_startPointsRevision = storage.revision();
         m_startPointsLanguage = language;
     }
-    m_pieceStartGuessed = false;
-    if (!SyntaxStartPoints::supports(language))
-        return std::nullopt;
+    // A table without start points gives the piece as asked, and a scan that finds none.
     const qsizetype limit = range.location;
     const SyntaxStartPoints::Point point = m_startPoints.pointAtOrBefore(limit);
     m_pieceStartGuessed = limit - point.offset > startPointReach;
@@ -436,7 +433,7 @@ void EditorHighlightFeature::startPointsScanned(std::vector<SyntaxStartPoints::P
         return;
     m_startPointScanCancelled.reset();
     m_startPoints.scanned(std::move(found));
-    if (m_pieceStartGuessed)
+    if (m_pieceStartGuessed && !m_startPoints.points().empty())
         scheduleSyntaxPass();
 }
 
