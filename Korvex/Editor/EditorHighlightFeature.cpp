@@ -488,8 +488,8 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
         const std::shared_ptr<Platform::TextStorage>& storage = self->textView()->textStorage();
         // The first parse of a long text takes seconds (a minified line most of
         // all); the visible piece, parsed on its own first, colours the screen
-        // meanwhile. Like the regular-expression layer's piece, it may start
-        // inside a construct.
+        // meanwhile. It may start inside a construct: its colours last only
+        // until the whole parse is back.
         std::optional<Platform::TextRange> firstPiece;
         if (self->m_parsedStorage != storage.get() && storage->length() > wholeTextLimit)
             firstPiece = self->m_editor.editorVisibleCharacterRange(visibleMargin).clampedTo(storage->length());

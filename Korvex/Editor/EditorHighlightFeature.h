@@ -100,7 +100,6 @@ private:
     void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);
     // The recorded point a piece of `range` looks for its start from; none
     // while the scan has not reached it (the piece starts where it is asked).
-    // Starts the scan when one is due.
     std::optional<SyntaxStartPoints::Point> pieceStartPoint(Platform::TextRange range, const QString& language);
     void scanStartPoints(const QString& language);
     void startPointsScanned(std::vector<SyntaxStartPoints::Point> found, qint64 generation);
