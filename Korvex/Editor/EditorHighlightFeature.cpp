@@ -34,6 +34,14 @@ constexpr double treeSitterDelay = 0.18;
 constexpr qsizetype wholeTextLimit = 400'000;
 constexpr qsizetype visibleMargin = 4'000;
 constexpr qsizetype treeSitterTokenLimit = 200'000;
+// A long text's start points are recorded about this far apart; a piece looks
+// for its own edges from the one before it, if it is this near at most, and
+// as far as this after its end. The piece's edges move in by up to half the
+// margin when the nearest point outside is further away.
+constexpr qsizetype startPointInterval = 4'096;
+constexpr qsizetype startPointReach = 65'536;
+constexpr qsizetype pieceEndLookahead = 16'384;
+constexpr qsizetype pieceSlack = visibleMargin / 2;
 
 // `range` in the text after `change`, grown over text inserted at its edges.
 Platform::TextRange mappedThrough(Platform::TextRange range, const Platform::TextChange& change)
@@ -97,6 +105,7 @@ const std::shared_ptr<Document>& EditorHighlightFeature::document() const
 
 void EditorHighlightFeature::cancel()
 {
+    cancelStartPointScan();
     if (m_highlightWorkItem)
         m_highlightWorkItem->cancel();
     m_highlightWorkItem.reset();
@@ -105,6 +114,7 @@ void EditorHighlightFeature::cancel()
 
 void EditorHighlightFeature::stop()
 {
+    cancelStartPointScan();
     for (Platform::Dispatch::WorkItemPtr* item : {&m_highlightWorkItem, &m_treeSitterWorkItem}) {
         if (*item)
             (*item)->cancel();
@@ -155,6 +165,14 @@ void EditorHighlightFeature::textDidChange(const Platform::TextChange& change)
     if (EditorTextView* view = textView(); view && view->textStorage()) {
         const Platform::TextStorage& storage = *view->textStorage();
         Platform::TextSnapshot now = storage.snapshot();
+        if (m_startPointsStorage == &storage) {
+            cancelStartPointScan();
+            if (m_startPointsRevision + 1 == now.revision())
+                m_startPoints.edited(change);
+            else
+                m_startPoints.reset();
+            m_startPointsRevision = now.revision();
+        }
         const bool followsKnownText = m_knownText && m_knownText->storage == &storage
             && m_knownText->snapshot.revision() + 1 == now.revision();
         if (!m_wholePassNeeded && followsKnownText && storage.length() <= wholeTextLimit
@@ -281,9 +299,11 @@ void EditorHighlightFeature::startSyntaxPass()
         return;
     const std::shared_ptr<Platform::TextStorage>& storage = textView()->textStorage();
     std::optional<Platform::TextRange> range;
+    std::optional<SyntaxStartPoints::Point> pieceFrom;
     bool whole = false;
     if (storage->length() > wholeTextLimit) {
         range = m_editor.editorVisibleCharacterRange(visibleMargin);
+        pieceFrom = pieceStartPoint(*range, language);
     } else if (m_wholePassNeeded || m_colouredStorage != storage.get()) {
         whole = true;
     } else if (m_nearbyEdits) {
@@ -295,13 +315,24 @@ void EditorHighlightFeature::startSyntaxPass()
     const TextIdentity identity = shownTextIdentity();
     const ThemeColors colors = EditorViewController::resolvedEditorTheme().colors;
     Platform::Dispatch::globalAsync([self = QPointer<EditorHighlightFeature>(this), snapshot = storage->snapshot(),
-                                     language, range, colors, generation, identity, whole, names = m_declaredNames] {
+                                     language, range, pieceFrom, colors, generation, identity, whole,
+                                     names = m_declaredNames] {
         // Only the piece to colour is copied, off the interface thread: a whole
         // copy of a long text on every pass was most of what colouring it cost.
         const qsizetype length = snapshot.length();
-        const Platform::TextRange piece = range ? range->clampedTo(length) : Platform::TextRange{0, length};
-        auto pass = SyntaxHighlighter::highlightPiece(snapshot.substring(piece), piece.location, length, language, colors,
-                                                      &names);
+        Platform::TextRange piece = range ? range->clampedTo(length) : Platform::TextRange{0, length};
+        QString text;
+        if (range && pieceFrom) {
+            const QString window = snapshot.substring(
+                Platform::TextRange::fromBounds(pieceFrom->offset, std::min(length, piece.end() + pieceEndLookahead)));
+            const Platform::TextRange found =
+                SyntaxStartPoints::piece(window, *pieceFrom, length, language, piece, pieceSlack);
+            text = window.mid(found.location - pieceFrom->offset, found.length);
+            piece = found;
+        } else {
+            text = snapshot.substring(piece);
+        }
+        auto pass = SyntaxHighlighter::highlightPiece(text, piece.location, length, language, colors, &names);
         Platform::Dispatch::mainAsync([self, pass = std::move(pass), generation, identity, whole] {
             if (!self || generation != self->m_syntaxGeneration || self->shownTextIdentity() != identity)
                 return;
@@ -344,10 +375,74 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // pass; a shorter text's cover all of it already.
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
+    // The start points are scanned for once the first colours are on screen.
+    if (m_startPointsStorage == &storage && !m_startPoints.isComplete() && !m_startPointScanCancelled)
+        scanStartPoints(m_startPointsLanguage);
     if (!piece) {
         for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
             view->update();
     }
+}
+
+std::optional<SyntaxStartPoints::Point> EditorHighlightFeature::pieceStartPoint(Platform::TextRange range,
+                                                                               const QString& language)
+{
+    const Platform::TextStorage& storage = *textView()->textStorage();
+    if (m_startPointsStorage != &storage || m_startPointsRevision != storage.revision()
+        || m_startPointsLanguage != language) {
+        cancelStartPointScan();
+        m_startPoints.reset();
+        m_startPointsStorage = &storage;
+        m_startPointsRevision = storage.revision();
+        m_startPointsLanguage = language;
+    }
+    // A table without start points gives the piece as asked, and a scan that finds none.
+    const qsizetype limit = range.location;
+    const SyntaxStartPoints::Point point = m_startPoints.pointAtOrBefore(limit);
+    m_pieceStartGuessed = limit - point.offset > startPointReach;
+    if (m_pieceStartGuessed)
+        return std::nullopt;
+    return point;
+}
+
+void EditorHighlightFeature::scanStartPoints(const QString& language)
+{
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_startPointScanCancelled = cancelled;
+    const qint64 generation = ++m_startPointScanGeneration;
+    Platform::Dispatch::globalAsync([self = QPointer<EditorHighlightFeature>(this),
+                                     snapshot = textView()->textStorage()->snapshot(), language,
+                                     from = m_startPoints.resumePoint(), resume = m_startPoints.pendingPoints(),
+                                     cancelled, generation] {
+        auto found = SyntaxStartPoints::scan(
+            [&snapshot](Platform::TextRange range) { return snapshot.substring(range); }, snapshot.length(), language,
+            from, startPointInterval, resume, cancelled.get());
+        if (!found)
+            return;
+        Platform::Dispatch::mainAsync([self, found = std::move(*found), generation]() mutable {
+            if (self)
+                self->startPointsScanned(std::move(found), generation);
+        });
+    });
+}
+
+void EditorHighlightFeature::startPointsScanned(std::vector<SyntaxStartPoints::Point> found, qint64 generation)
+{
+    // An edit, or another text, since the scan read its text.
+    if (generation != m_startPointScanGeneration)
+        return;
+    m_startPointScanCancelled.reset();
+    m_startPoints.scanned(std::move(found));
+    if (m_pieceStartGuessed && !m_startPoints.points().empty())
+        scheduleSyntaxPass();
+}
+
+void EditorHighlightFeature::cancelStartPointScan()
+{
+    ++m_startPointScanGeneration;
+    if (m_startPointScanCancelled)
+        m_startPointScanCancelled->store(true);
+    m_startPointScanCancelled.reset();
 }
 
 Platform::TextRange EditorHighlightFeature::nearbyLines(Platform::TextRange edited) const
@@ -393,8 +488,8 @@ void EditorHighlightFeature::requestTreeSitterHighlight()
         const std::shared_ptr<Platform::TextStorage>& storage = self->textView()->textStorage();
         // The first parse of a long text takes seconds (a minified line most of
         // all); the visible piece, parsed on its own first, colours the screen
-        // meanwhile. Like the regular-expression layer's piece, it may start
-        // inside a construct.
+        // meanwhile. It may start inside a construct: its colours last only
+        // until the whole parse is back.
         std::optional<Platform::TextRange> firstPiece;
         if (self->m_parsedStorage != storage.get() && storage->length() > wholeTextLimit)
             firstPiece = self->m_editor.editorVisibleCharacterRange(visibleMargin).clampedTo(storage->length());

@@ -41,10 +41,30 @@ public:
                                               const QString& language, const ThemeColors& colors,
                                               const QHash<QString, QString>* declaredNames = nullptr);
 
+    // One form a rule's match may take that can hold ',', '{' or '}': what
+    // the start points of a long text's pieces are found from (SyntaxStartPoints).
+    struct Span {
+        enum Kind {
+            Quoted,    // `open`, then units or backslash escapes, then `open` again
+            QuotedKey, // the same, followed by white space and a colon
+            Delimited, // `open`, then anything, then the first `close`
+            ToLineEnd, // `open`, then up to the end of its line
+        };
+        Kind kind = Quoted;
+        QString open;
+        QString close;
+    };
+
     struct Rule {
         IcuRegex regex;
         QString token;
         int group = 0;
+        // The forms of a match that can hold ',', '{' or '}', in the order the
+        // pattern's alternatives are tried; none when no match holds them.
+        std::vector<Span> spans;
+        // Matches may hold them in a form no span describes: the table's texts
+        // have no start points, and their pieces start where they are asked to.
+        bool unbounded = false;
     };
 
     // The rule table of a language key, built once per key and kept for the

@@ -5,12 +5,20 @@
 
 namespace {
 
+using Span = SyntaxHighlighter::Span;
+
 struct RuleSpec {
     const char16_t* pattern;
     const char* token;
     int group = 0;
     bool lineAnchored = false;
+    std::vector<Span> spans = {};
+    bool unbounded = false;
 };
+
+Span quoted(const char* quote) { return {Span::Quoted, QLatin1String(quote), {}}; }
+Span delimited(const char* open, const char* close) { return {Span::Delimited, QLatin1String(open), QLatin1String(close)}; }
+Span toLineEnd(const QString& open) { return {Span::ToLineEnd, open, {}}; }
 
 std::vector<SyntaxHighlighter::Rule> compileAll(std::initializer_list<RuleSpec> specs)
 {
@@ -19,7 +27,7 @@ std::vector<SyntaxHighlighter::Rule> compileAll(std::initializer_list<RuleSpec> 
         // A pattern that fails to compile is left out; the table goes on.
         if (auto re = IcuRegex::compile(QString::fromUtf16(rule.pattern),
                                         rule.lineAnchored ? IcuRegex::LineAnchors : IcuRegex::NoOptions))
-            rules.push_back({std::move(*re), QLatin1String(rule.token), rule.group});
+            rules.push_back({std::move(*re), QLatin1String(rule.token), rule.group, rule.spans, rule.unbounded});
     }
     return rules;
 }
@@ -76,7 +84,7 @@ std::vector<SyntaxHighlighter::Rule> SyntaxHighlighter::cLike(const QStringList&
     const auto wordRule = [](const QStringList& list, const char* token) {
         std::vector<Rule> out;
         if (auto re = IcuRegex::compile(QStringLiteral("\\b(?:") + list.join(QLatin1Char('|')) + QStringLiteral(")\\b")))
-            out.push_back({std::move(*re), QLatin1String(token), 0});
+            out.push_back({std::move(*re), QLatin1String(token), 0, {}, false});
         return out;
     };
     if (!keywords.isEmpty())
@@ -95,14 +103,14 @@ std::vector<SyntaxHighlighter::Rule> SyntaxHighlighter::cLike(const QStringList&
         {uR"(\b(?:let|var|const|val)\s+([A-Za-z_][A-Za-z0-9_]*))", "variable", 1},
         {uR"(\bcase\s+([A-Za-z_][A-Za-z0-9_]*))", "constant", 1},
         {uR"(\b(?:0x[0-9A-Fa-f]+|0b[01]+|\d+(?:\.\d+)?(?:[eE][+-]?\d+)?)\b)", "number"},
-        {uR"re("(?:\\.|[^"\\])*")re", "string"},
-        {uR"re('(?:\\.|[^'\\])*')re", "string"},
-        {uR"re(`(?:\\.|[^`\\])*`)re", "string"},
+        {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+        {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
+        {uR"re(`(?:\\.|[^`\\])*`)re", "string", 0, false, {quoted("`")}},
     }));
     if (auto re = IcuRegex::compile(IcuRegex::escapedPattern(lineComment) + QStringLiteral(".*"), IcuRegex::LineAnchors))
-        rules.push_back({std::move(*re), QStringLiteral("comment"), 0});
+        rules.push_back({std::move(*re), QStringLiteral("comment"), 0, {toLineEnd(lineComment)}});
     if (blockComment)
-        append(compileAll({{uR"(/\*[\s\S]*?\*/)", "comment"}}));
+        append(compileAll({{uR"(/\*[\s\S]*?\*/)", "comment", 0, false, {delimited("/*", "*/")}}}));
     return rules;
 }
 
@@ -158,43 +166,43 @@ std::vector<SyntaxHighlighter::Rule> SyntaxHighlighter::buildRules(const QString
                      false);
     case Table::Json:
         return compileAll({
-            {uR"re("((?:\\.|[^"\\])*)"(?=\s*:))re", "attribute", 1},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
+            {uR"re("((?:\\.|[^"\\])*)"(?=\s*:))re", "attribute", 1, false, {{Span::QuotedKey, QStringLiteral("\""), {}}}},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
             {uR"(\b-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?\b)", "number"},
             {uR"(\b(?:true|false|null)\b)", "constant"},
         });
     case Table::Markup:
         return compileAll({
-            {uR"(<!--[\s\S]*?-->)", "comment"},
-            {uR"(<![^>]*>)", "comment"},
+            {uR"(<!--[\s\S]*?-->)", "comment", 0, false, {delimited("<!--", "-->")}},
+            {uR"(<![^>]*>)", "comment", 0, false, {delimited("<!", ">")}},
             {uR"(</?([A-Za-z][A-Za-z0-9:-]*))", "tag", 1},
             {uR"(\b([A-Za-z_:][A-Za-z0-9_:.-]*)(?=\s*=))", "attribute", 1},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
-            {uR"re('(?:\\.|[^'\\])*')re", "string"},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+            {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
         });
     case Table::Style:
         return compileAll({
-            {uR"(/\*[\s\S]*?\*/)", "comment"},
+            {uR"(/\*[\s\S]*?\*/)", "comment", 0, false, {delimited("/*", "*/")}},
             {uR"(@[A-Za-z-]+)", "decorator"},
             {uR"(([-A-Za-z]+)(?=\s*:))", "property", 1},
             {uR"(#[0-9A-Fa-f]{3,8}\b)", "number"},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
             {uR"(\b\d+(?:\.\d+)?(?:px|em|rem|%|vh|vw|s|ms)?\b)", "number"},
         });
     case Table::Markdown:
         return compileAll({
-            {uR"(^#{1,6} .*$)", "keyword", 0, true},
-            {u"`[^`\\n]+`", "string"},
-            {u"\\*\\*[^*\\n]+\\*\\*", "function"},
-            {u"(?<!\\*)\\*[^*\\n]+\\*(?!\\*)", "type"},
-            {u"\\[[^\\]\\n]*\\]\\([^\\)\\n]*\\)", "property"},
-            {uR"(^> .*$)", "comment", 0, true},
+            {uR"(^#{1,6} .*$)", "keyword", 0, true, {}, true},
+            {u"`[^`\\n]+`", "string", 0, false, {}, true},
+            {u"\\*\\*[^*\\n]+\\*\\*", "function", 0, false, {}, true},
+            {u"(?<!\\*)\\*[^*\\n]+\\*(?!\\*)", "type", 0, false, {}, true},
+            {u"\\[[^\\]\\n]*\\]\\([^\\)\\n]*\\)", "property", 0, false, {}, true},
+            {uR"(^> .*$)", "comment", 0, true, {}, true},
         });
     case Table::Ruby:
         return compileAll({
-            {u"#.*", "comment", 0, true},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
-            {uR"re('(?:\\.|[^'\\])*')re", "string"},
+            {u"#.*", "comment", 0, true, {toLineEnd(QStringLiteral("#"))}},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+            {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
             {uR"(:[A-Za-z_][A-Za-z0-9_!?]*)", "constant"},
             {uR"(@[A-Za-z_][A-Za-z0-9_]*)", "variable"},
             {uR"(\b(?:class|module|def|end|if|elsif|else|unless|while|until|for|do|begin|rescue|ensure|yield|return|require|include|extend|attr_accessor|attr_reader|attr_writer|self|nil|true|false|and|or|not|then|case|when|super|alias|undef|defined\?|lambda|proc)\b)",
@@ -203,30 +211,31 @@ std::vector<SyntaxHighlighter::Rule> SyntaxHighlighter::buildRules(const QString
         });
     case Table::Php:
         return compileAll({
-            {uR"(//.*|#.*|/\*[\s\S]*?\*/)", "comment", 0, true},
+            {uR"(//.*|#.*|/\*[\s\S]*?\*/)", "comment", 0, true,
+             {toLineEnd(QStringLiteral("//")), toLineEnd(QStringLiteral("#")), delimited("/*", "*/")}},
             {uR"(\$[A-Za-z_][A-Za-z0-9_]*)", "variable"},
             {uR"(\b(?:function|class|interface|trait|public|private|protected|static|const|return|if|else|elseif|foreach|for|while|do|switch|case|break|continue|new|echo|print|namespace|use|extends|implements|abstract|final|try|catch|finally|throw|as|instanceof|true|false|null)\b)",
              "keyword"},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
-            {uR"re('(?:\\.|[^'\\])*')re", "string"},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+            {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
             {uR"(\b\d+(?:\.\d+)?\b)", "number"},
         });
     case Table::Lua:
         return compileAll({
-            {uR"(--\[\[[\s\S]*?\]\])", "comment"},
-            {u"--.*", "comment", 0, true},
-            {uR"(\[\[[\s\S]*?\]\])", "string"},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
-            {uR"re('(?:\\.|[^'\\])*')re", "string"},
+            {uR"(--\[\[[\s\S]*?\]\])", "comment", 0, false, {delimited("--[[", "]]")}},
+            {u"--.*", "comment", 0, true, {toLineEnd(QStringLiteral("--"))}},
+            {uR"(\[\[[\s\S]*?\]\])", "string", 0, false, {delimited("[[", "]]")}},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+            {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
             {uR"(\b(?:and|break|do|else|elseif|end|false|for|function|goto|if|in|local|nil|not|or|repeat|return|then|true|until|while)\b)",
              "keyword"},
             {uR"(\b\d+(?:\.\d+)?\b)", "number"},
         });
     case Table::R:
         return compileAll({
-            {u"#.*", "comment", 0, true},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
-            {uR"re('(?:\\.|[^'\\])*')re", "string"},
+            {u"#.*", "comment", 0, true, {toLineEnd(QStringLiteral("#"))}},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+            {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
             {uR"(\b(?:function|if|else|for|while|repeat|break|next|return|in|library|require|TRUE|FALSE|NULL|NA|NaN|Inf)\b)",
              "keyword"},
             {uR"(<-|->|%>%|%[A-Za-z]+%)", "operator"},
@@ -234,20 +243,20 @@ std::vector<SyntaxHighlighter::Rule> SyntaxHighlighter::buildRules(const QString
         });
     case Table::Yaml:
         return compileAll({
-            {u"#.*", "comment", 0, true},
+            {u"#.*", "comment", 0, true, {toLineEnd(QStringLiteral("#"))}},
             {uR"(^\s*([A-Za-z0-9_.-]+)(?=\s*:))", "attribute", 1, true},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
-            {uR"re('(?:\\.|[^'\\])*')re", "string"},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+            {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
             {uR"(\b(?:true|false|null|yes|no|on|off)\b)", "constant"},
             {uR"(\b\d+(?:\.\d+)?\b)", "number"},
         });
     case Table::Settings:
         return compileAll({
-            {uR"(^\s*[#;].*$)", "comment", 0, true},
-            {uR"(^\s*\[[^\]]+\])", "type", 0, true},
+            {uR"(^\s*[#;].*$)", "comment", 0, true, {}, true},
+            {uR"(^\s*\[[^\]]+\])", "type", 0, true, {}, true},
             {uR"(^\s*([A-Za-z0-9_.-]+)(?=\s*=))", "attribute", 1, true},
-            {uR"re("(?:\\.|[^"\\])*")re", "string"},
-            {uR"re('(?:\\.|[^'\\])*')re", "string"},
+            {uR"re("(?:\\.|[^"\\])*")re", "string", 0, false, {quoted("\"")}},
+            {uR"re('(?:\\.|[^'\\])*')re", "string", 0, false, {quoted("'")}},
             {uR"(\b(?:true|false|yes|no|on|off)\b)", "constant"},
             {uR"(\b\d+(?:\.\d+)?\b)", "number"},
         });

@@ -251,6 +251,42 @@ std::vector<QRgb> unitColours(qsizetype length, const Runs& runs, ColourOf colou
     return units;
 }
 
+// A long line is coloured a piece at a time, around what is shown. Far into a
+// line of long strings, the piece asked for starts inside a string: once the
+// start points are scanned, what is shown has the colours the whole line has
+// there, an edit and a scroll later as well.
+TEST_F(HighlightSchedulingTest, APieceOfALongLineAskedToStartInsideAStringShowsTheWholeLinesColours)
+{
+    QString line = QStringLiteral("[");
+    for (int i = 0; line.size() <= 600'000; ++i)
+        line += QStringLiteral("{\"k%1\":\"%2\",\"n\":%1},").arg(i).arg(QStringLiteral(" a, {b} [c] true 42").repeated(100));
+    line += QStringLiteral("null]");
+    showFileWith("line.json", line);
+    const auto colour = [](const auto& run) -> QRgb {
+        if constexpr (std::is_same_v<std::decay_t<decltype(run)>, ColorRun>)
+            return run.color.rgba();
+        else
+            return run.style.foreground.isValid() ? run.style.foreground.rgba() : 0;
+    };
+    const auto showsTheWholeLinesColours = [&] {
+        const QString text = view().string();
+        const Platform::TextRange shown = editor->editorVisibleCharacterRange(0);
+        const auto whole = SyntaxHighlighter::highlight(text, QStringLiteral("json"),
+                                                        EditorViewController::resolvedEditorTheme().colors);
+        const auto expected = unitColours(text.size(), whole->runs, colour);
+        const auto painted = unitColours(text.size(), layer(EditorOverlayLayer::syntax), colour);
+        return std::equal(expected.begin() + shown.location, expected.begin() + shown.end(),
+                          painted.begin() + shown.location);
+    };
+    for (const qsizetype place : {line.size() / 2, line.size() / 3}) {
+        view().setSelectedRange({place, 0});
+        ASSERT_GT(editor->editorVisibleCharacterRange(0).location, 100'000) << "the view follows the caret";
+        EXPECT_TRUE(spinUntil(showsTheWholeLinesColours)) << place;
+        type(QStringLiteral("xy"));
+        EXPECT_TRUE(spinUntil(showsTheWholeLinesColours)) << place;
+    }
+}
+
 TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEditsRecolourOnlyAPiece)
 {
     struct Case {
