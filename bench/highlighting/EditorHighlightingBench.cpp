@@ -34,13 +34,16 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -81,14 +84,25 @@ const double slowKeyMilliseconds = qEnvironmentVariableIntValue("KORVEX_BENCH_SL
 // Lets the event loop run for `ms` as an idle application does, sleeping
 // until something happens (a spinning loop would count as CPU of the editor).
 // Returns the interface thread's CPU time of each turn of the loop.
+// Busy after the last key is read in ticks of 10 ms, summed into slices of 100 ms;
+// a slice is busy above 2 ms of CPU, 2 % of a core (the editor at rest, with
+// these ticks and without the caret's blink, stays under 1).
+constexpr int busyWatchMs = 2'500;
+constexpr int busyTickMs = 10;
+constexpr int busySliceMs = 100;
+constexpr double busyAboveMs = 2.0;
+
 std::vector<double> idleFor(int ms)
 {
     std::vector<double> turns;
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(ms);
+    // A coarse timer may fire a little early; waiting for more events after it
+    // did waited for the caret's next blink instead, so a 40 ms pause took 200.
+    wake.setTimerType(Qt::PreciseTimer);
     const auto start = Clock::now();
-    while (millisecondsSince(start) < ms) {
+    for (double elapsed = 0; elapsed < ms; elapsed = millisecondsSince(start)) {
+        wake.start(int(std::ceil(ms - elapsed)));
         const double before = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -98,6 +112,29 @@ std::vector<double> idleFor(int ms)
                          monotonicStart / 1e3, cpuMilliseconds(CLOCK_MONOTONIC) / 1e3);
     }
     return turns;
+}
+
+// The process's CPU time in each slice of `ms` from `from`, when it stood at
+// `cpuAtFrom`, the events running meanwhile; `onTick` sees every tick with the
+// milliseconds since `from`, the CPU time then and the turns of the loop in it.
+std::vector<double> cpuSlices(Clock::time_point from, double cpuAtFrom, int ms,
+                              const std::function<void(int, double, const std::vector<double>&)>& onTick = {})
+{
+    std::vector<double> slices;
+    double sliceStart = cpuAtFrom;
+    for (int tickMs = busyTickMs; tickMs <= ms; tickMs += busyTickMs) {
+        std::vector<double> turns;
+        if (const double remaining = tickMs - millisecondsSince(from); remaining > 0)
+            turns = idleFor(int(std::ceil(remaining)));
+        const double now = processCpuMilliseconds();
+        if (onTick)
+            onTick(tickMs, now, turns);
+        if (tickMs % busySliceMs == 0) {
+            slices.push_back(now - sliceStart);
+            sliceStart = now;
+        }
+    }
+    return slices;
 }
 
 // A C file like a scheduler source: comments, macros, structs, functions with
@@ -251,6 +288,10 @@ void run(benchmark::State& state, const Case& c)
             return;
         }
     }
+    // The caret's blink is what the editor does at rest: busy after the last
+    // key leaves it out (it did not count towards the keys either, as every key
+    // restarts it).
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     Row row;
     row.name = c.name;
     row.goal = c.goal;
@@ -320,6 +361,8 @@ void run(benchmark::State& state, const Case& c)
         }
         idleFor(200);
         std::vector<double> samples, turns, cpu, keyCpu;
+        Clock::time_point lastKey;
+        double lastKeyCpu = 0;
         for (int i = 0; i < c.keys; ++i) {
             const double cpuStart = processCpuMilliseconds();
             const double threadCpuStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
@@ -335,22 +378,31 @@ void run(benchmark::State& state, const Case& c)
             if (slowKeyMilliseconds > 0 && samples.back() >= slowKeyMilliseconds)
                 std::fprintf(stderr, "slow key %d: %.1f ms (%.1f ms of CPU), monotonic %.6f to %.6f s\n", i,
                              samples.back(), keyCpu.back(), monotonicStart / 1e3, cpuMilliseconds(CLOCK_MONOTONIC) / 1e3);
+            if (i + 1 == c.keys) {
+                lastKey = start;
+                lastKeyCpu = cpuStart;
+                break;
+            }
             // A typist's pause: whatever the background passes bring back runs now.
             const std::vector<double> pauseTurns = idleFor(c.pauseMs);
             turns.insert(turns.end(), pauseTurns.begin(), pauseTurns.end());
             cpu.push_back(processCpuMilliseconds() - cpuStart);
         }
-        // Busy after the last key: until 100 ms pass with under 2 ms of CPU.
-        const auto lastKey = Clock::now();
+        // Busy after the last key: from the key itself to the end of its last
+        // busy 100 ms, watched for 2.5 s, long enough for the work scheduled
+        // after a pause in typing and the language server's answers. The last
+        // key's own pause is the start of that watch.
+        const std::vector<double> slices = cpuSlices(lastKey, lastKeyCpu, busyWatchMs,
+                                                     [&](int tickMs, double now, const std::vector<double>& tickTurns) {
+            if (tickMs <= c.pauseMs)
+                turns.insert(turns.end(), tickTurns.begin(), tickTurns.end());
+            if (cpu.size() < samples.size() && tickMs >= c.pauseMs)
+                cpu.push_back(now - lastKeyCpu);
+        });
         double lastBusy = 0;
-        for (double windowCpu = processCpuMilliseconds(); millisecondsSince(lastKey) < 5'000;) {
-            idleFor(20);
-            const double now = processCpuMilliseconds();
-            if (now - windowCpu > 0.4)
-                lastBusy = millisecondsSince(lastKey);
-            windowCpu = now;
-            if (millisecondsSince(lastKey) - lastBusy > 100)
-                break;
+        for (std::size_t slice = 0; slice < slices.size(); ++slice) {
+            if (slices[slice] > busyAboveMs)
+                lastBusy = double(slice + 1) * busySliceMs;
         }
         row.median = percentile(samples, 0.5);
         row.p99 = percentile(samples, 0.99);

@@ -188,6 +188,8 @@ void BM_ThirtyReferencesTo16MBImage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_HostileRawHTMLPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostileRawHTMLCmarkGfmCommand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// The command's time is spent in another process: counted by this one's CPU
+// time, a run took a thousand starts of it per case.
+BENCHMARK(BM_HostileRawHTMLCmarkGfmCommand)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileRawHTMLCmarkGfmInProcess)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThirtyReferencesTo16MBImage)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -97,4 +97,5 @@ void BM_CmarkGfmCommand_1MB(benchmark::State& state)
 
 BENCHMARK(BM_MarkdownPage_1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkdownEditablePage_1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CmarkGfmCommand_1MB)->Unit(benchmark::kMillisecond);
+// Timed by the clock, not by this process's CPU time, which the command does not use.
+BENCHMARK(BM_CmarkGfmCommand_1MB)->UseRealTime()->Unit(benchmark::kMillisecond);

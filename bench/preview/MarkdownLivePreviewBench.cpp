@@ -301,9 +301,10 @@ void BM_FirstPageDeliveredWhole(benchmark::State& state)
 {
     firstPageBenchmark(state, true, Engine::startedByTheRequest);
 }
-// The peer's 1 MB page takes half a minute a run on a loaded machine: three
-// runs give its median.
-BENCHMARK(BM_FirstPageDeliveredWhole)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The peer's 1 MB page takes half a minute a run, twenty times the goal: one
+// run places it, where three took a minute and a half of every run.
+BENCHMARK(BM_FirstPageDeliveredWhole)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstPageDeliveredWhole)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One character typed into the paragraph of the middle section.
 void editBenchmark(benchmark::State& state, bool reloadWhole)
