@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QTimer>
+
 int main(int argc, char** argv)
 {
     Platform::limitMemoryArenas();
@@ -15,5 +17,11 @@ int main(int argc, char** argv)
         return 1;
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    // Quit as the editor does, so that the language servers the runs asked to
+    // end are ended (killed when they ignore it) before the program is: a
+    // server still parsing a 100 MB file otherwise ran on for minutes at a
+    // full core, under the benchmarks that came after it.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
     return 0;
 }
