@@ -69,6 +69,11 @@ public:
     // Ids of the requests written and not yet answered, for tests.
     QList<qint64> pendingRequestIDsForTesting() const { return m_pendingRequests.keys(); }
     qsizetype queuedRequestCountForTesting() const { return m_queuedRequests.size(); }
+    // Whether a request, the semantic tokens' included, waits to be sent or answered.
+    bool awaitsAnswersForTesting() const
+    {
+        return !m_pendingRequests.isEmpty() || !m_queuedRequests.empty() || m_semanticRequestID.has_value();
+    }
     qint64 versionForTesting() const { return m_version; }
 
     std::function<void(const QList<LSPSemanticToken>&)> onSemanticTokens;

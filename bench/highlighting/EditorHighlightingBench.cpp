@@ -7,7 +7,9 @@
 // one paint, the interface thread's CPU time in those keystrokes (on a loaded
 // machine the wall time's worst is mostly waiting for a processor), the longest turn of the interface thread (its CPU time) spent on
 // what the background passes bring back between keystrokes, the CPU time of the whole process (every
-// thread) per keystroke, how long the process stays busy after the last key,
+// thread) per keystroke, how long the process stays busy after the last key
+// and until when the editor's own delays after a change and the language
+// server's answers kept work coming,
 // and the time from showing the file to its first colours on screen, to its
 // first tree-sitter colours and to its whole tree-sitter parse. Prints one table,
 // each figure beside its goal.
@@ -22,6 +24,8 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Language/LanguageServerClient.h>
+#include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <bench/text/TextBenchSupport.h>
@@ -34,6 +38,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -85,9 +90,13 @@ const double slowKeyMilliseconds = qEnvironmentVariableIntValue("KORVEX_BENCH_SL
 // until something happens (a spinning loop would count as CPU of the editor).
 // Returns the interface thread's CPU time of each turn of the loop.
 // Busy after the last key is read in ticks of 10 ms, summed into slices of 100 ms;
-// a slice is busy above 2 ms of CPU, 2 % of a core (the editor at rest, with
-// these ticks and without the caret's blink, stays under 1).
+// a slice is busy above 2 ms of CPU, 2 % of a core, and above twice the
+// busiest slice of the same editor at rest, read the same way for a second
+// after the watch (the ticks themselves and a loaded machine's noise cost up
+// to 1.5 ms in a slice; the typing comparison with the peer judges both
+// editors so).
 constexpr int busyWatchMs = 2'500;
+constexpr int busyRestMs = 1'000;
 constexpr int busyTickMs = 10;
 constexpr int busySliceMs = 100;
 constexpr double busyAboveMs = 2.0;
@@ -210,6 +219,13 @@ struct Row {
     std::string name;
     double median = 0, p99 = 0, worst = 0, turn = 0, coloured = -1, treeSitterColoured = -1, parsed = -1;
     double cpuMedian = -1, cpuP99 = -1, cpuWorst = -1, busyAfter = -1;
+    // The end of the 100 ms slice in which the last of the work the editor
+    // schedules after a change ran (its delays: the minimap, the outline,
+    // hints, the text and the colours asked of the server) or the server's
+    // last answer came: the process cannot be idle before it.
+    double scheduledUntil = -1;
+    // The CPU time of the busy slices from 300 ms on: what that work cost.
+    double lateBusyCpu = -1;
     // The interface thread's CPU time in the keystroke itself: the worst wall
     // time above it is time spent waiting for a processor.
     double keyCpuP99 = -1, keyCpuWorst = -1;
@@ -280,6 +296,14 @@ void run(benchmark::State& state, const Case& c)
         state.SkipWithError("no kernel sources: install linux-source or set KORVEX_BENCH_C_FILE");
         return;
     }
+    // A case without a language server starts none: the C and C++ files would
+    // otherwise have clangd attached, its answers landing among the keys.
+    const EditorLanguageFeature::ClientFactory startsServers = EditorLanguageFeature::clientFactory();
+    const auto restoreServers = qScopeGuard([&] { EditorLanguageFeature::clientFactory() = startsServers; });
+    if (!c.languageServer)
+        EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) {
+            return std::shared_ptr<LanguageServerClient>();
+        };
     if (c.languageServer) {
         EditorLanguageFeature::failedLanguages().clear();
         QFile file(folder.filePath(c.fileName));
@@ -338,6 +362,15 @@ void run(benchmark::State& state, const Case& c)
         }
         // Whatever opening left to do is done before the keys are counted.
         idleFor(1'000);
+        // The server's diagnostics come unasked, after each rebuild of the file:
+        // the time of the last one is noted on its way to the editor.
+        Clock::time_point lastDiagnostics{};
+        if (const std::shared_ptr<LanguageServerClient>& client = editor.language().lspClient(); client && client->onDiagnostics) {
+            client->onDiagnostics = [&lastDiagnostics, deliver = client->onDiagnostics](const QList<LSPDiagnostic>& diagnostics) {
+                lastDiagnostics = Clock::now();
+                deliver(diagnostics);
+            };
+        }
 
         EditorTextView* view = editor.editorTextView();
         QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
@@ -392,18 +425,30 @@ void run(benchmark::State& state, const Case& c)
         // busy 100 ms, watched for 2.5 s, long enough for the work scheduled
         // after a pause in typing and the language server's answers. The last
         // key's own pause is the start of that watch.
+        int lastWaitingTick = -1;
         const std::vector<double> slices = cpuSlices(lastKey, lastKeyCpu, busyWatchMs,
                                                      [&](int tickMs, double now, const std::vector<double>& tickTurns) {
+            const std::shared_ptr<LanguageServerClient>& client = editor.language().lspClient();
+            if (Platform::Dispatch::delayedWorkItemCount() > 0
+                || (client && client->awaitsAnswersForTesting()))
+                lastWaitingTick = tickMs;
             if (tickMs <= c.pauseMs)
                 turns.insert(turns.end(), tickTurns.begin(), tickTurns.end());
             if (cpu.size() < samples.size() && tickMs >= c.pauseMs)
                 cpu.push_back(now - lastKeyCpu);
         });
-        double lastBusy = 0;
+        // The edited editor at rest: its own noise is no work after the keys.
+        const std::vector<double> resting = cpuSlices(Clock::now(), processCpuMilliseconds(), busyRestMs);
+        const double busyAbove = std::max(busyAboveMs, 2 * *std::max_element(resting.begin(), resting.end()));
+        double lastBusy = 0, lateBusyCpu = 0;
         for (std::size_t slice = 0; slice < slices.size(); ++slice) {
-            if (slices[slice] > busyAboveMs)
+            if (slices[slice] > busyAbove) {
                 lastBusy = double(slice + 1) * busySliceMs;
+                if (slice * busySliceMs >= 300)
+                    lateBusyCpu += slices[slice];
+            }
         }
+        row.lateBusyCpu = lateBusyCpu;
         row.median = percentile(samples, 0.5);
         row.p99 = percentile(samples, 0.99);
         row.worst = percentile(samples, 1.0);
@@ -414,6 +459,18 @@ void run(benchmark::State& state, const Case& c)
         row.cpuP99 = percentile(cpu, 0.99);
         row.cpuWorst = percentile(cpu, 1.0);
         row.busyAfter = lastBusy;
+        // Still waiting at the tick `lastWaitingTick`: the work ran in the tick after it.
+        const auto sliceEnd = [](double ms) { return std::ceil(ms / busySliceMs) * busySliceMs; };
+        row.scheduledUntil = lastWaitingTick < 0 ? 0 : sliceEnd(lastWaitingTick + busyTickMs);
+        if (const double diagnosticsMs = std::chrono::duration<double, std::milli>(lastDiagnostics - lastKey).count();
+            diagnosticsMs > 0 && diagnosticsMs <= busyWatchMs)
+            row.scheduledUntil = std::max(row.scheduledUntil, sliceEnd(diagnosticsMs));
+        if (qEnvironmentVariableIsSet("KORVEX_BENCH_PRINT_SLICES")) {
+            std::fprintf(stderr, "%s: CPU ms per 100 ms after the last key:", c.name.c_str());
+            for (double slice : slices)
+                std::fprintf(stderr, " %.1f", slice);
+            std::fprintf(stderr, "; busy above %.1f; scheduled work until %.0f ms\n", busyAbove, row.scheduledUntil);
+        }
     }
     state.counters["median_ms"] = row.median;
     state.counters["p99_ms"] = row.p99;
@@ -423,6 +480,8 @@ void run(benchmark::State& state, const Case& c)
     state.counters["cpu_per_key_p99_ms"] = row.cpuP99;
     state.counters["key_cpu_worst_ms"] = row.keyCpuWorst;
     state.counters["busy_after_ms"] = row.busyAfter;
+    state.counters["scheduled_until_ms"] = row.scheduledUntil;
+    state.counters["late_busy_cpu_ms"] = row.lateBusyCpu;
     table().push_back(row);
 }
 
@@ -431,16 +490,17 @@ void printTable(benchmark::State& state)
     for (auto _ : state) {
     }
     const auto cell = [](double value) { return value < 0 ? QByteArray("-") : QByteArray::number(value, 'f', 1); };
-    std::printf("\n%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s  %s\n", "case", "median", "p99", "worst",
-                "key cpu", "key cpu", "longest", "cpu/key", "cpu p99", "cpu max", "busy", "coloured", "t-s first",
-                "t-s parsed", "goal");
-    std::printf("%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %10s\n", "", "ms", "ms", "ms", "p99 ms", "max ms",
-                "turn cpu", "ms", "ms", "ms", "after ms", "ms", "ms", "ms");
+    std::printf("\n%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %9s %9s %10s  %s\n", "case", "median", "p99", "worst",
+                "key cpu", "key cpu", "longest", "cpu/key", "cpu p99", "cpu max", "busy", "scheduled", "late cpu", "coloured",
+                "t-s first", "t-s parsed", "goal");
+    std::printf("%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %9s %9s %10s\n", "", "ms", "ms", "ms", "p99 ms", "max ms",
+                "turn cpu", "ms", "ms", "ms", "after ms", "until ms", "ms", "ms", "ms", "ms");
     for (const Row& row : table())
-        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %9s %10s  %s\n", row.name.c_str(),
+        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %9s %9s %9s %10s  %s\n", row.name.c_str(),
                     row.median, row.p99, row.worst, row.keyCpuP99, row.keyCpuWorst, row.turn,
                     cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(), cell(row.cpuWorst).constData(),
-                    cell(row.busyAfter).constData(), cell(row.coloured).constData(),
+                    cell(row.busyAfter).constData(), cell(row.scheduledUntil).constData(),
+                    cell(row.lateBusyCpu).constData(), cell(row.coloured).constData(),
                     cell(row.treeSitterColoured).constData(), cell(row.parsed).constData(), row.goal.c_str());
 }
 

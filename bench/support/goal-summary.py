@@ -36,6 +36,10 @@ class Goal:
     # the goal stays as it is.
     floor: str = ""
     floor_figure: str = ""
+    # A floor of time that ours can only reach, as the moment the last work we
+    # must wait for began: ours above it misses the goal by its own work.
+    within_floor: bool = False
+    floor_label: str = ""  # what the floor is, where its benchmark's name does not say
 
 
 # The goals as the issues that asked for each benchmark set them. A peer given
@@ -71,7 +75,14 @@ GOALS = [
          "Kate: compare-with-kate"),
     Goal("EditorHighlightingBench", r"C .*, all features, .*250 ms pauses", "cpu_per_key_p99_ms", "< 16",
          "Kate: compare-with-kate"),
-    Goal("EditorHighlightingBench", r"C .*, all features, .*", "busy_after_ms", "< 300", "Kate: compare-with-kate"),
+    # Busy after the last key cannot end before the work the editor schedules
+    # after a pause in typing (the minimap and the outline 0.4 s after the last
+    # change, hints 0.35 s, the text to the server and its colours) and the
+    # server's answers have come: the bench notes the end of the slice in which
+    # the last of them came.
+    Goal("EditorHighlightingBench", r"C .*, all features, .*", "busy_after_ms", "< 300", "Kate: compare-with-kate",
+         floor=r"\g<0>", floor_figure="scheduled_until_ms", within_floor=True,
+         floor_label="scheduled work until"),
     Goal("EditorHighlightingBench", r"C .*, all features, .*", "worst_ms", "< 8"),
     # Tree-sitter against its bare parse (0 C++ 1 MB, 1 JSON 1 MB, 2 Python 400 KB, 3 minified script,
     # 4 C 300 KB whose macros the grammar cannot place: $KORVEX_BENCH_C_FILE, or generated).
@@ -262,6 +273,10 @@ def floor_verdict(goal, found, runs, figure):
     peer_value = figure_of(peer_run, goal.peer_figure or figure) if peer_run else None
     if floor_value is None or verdict(floor_value, goal.goal, peer_value)[0] != "NOT met":
         return None
+    if goal.within_floor:
+        if figure_of(runs.get(found.group(0)), figure) > floor_value:
+            return None
+        return f"floor: {goal.floor_label or goal.floor_figure} {number(floor_value, goal.unit)}"
     return f"floor: {floor_name} {number(floor_value, goal.unit)}"
 
 
