@@ -34,12 +34,9 @@ constexpr double treeSitterDelay = 0.18;
 constexpr qsizetype wholeTextLimit = 400'000;
 constexpr qsizetype visibleMargin = 4'000;
 constexpr qsizetype treeSitterTokenLimit = 200'000;
-// A long text's start points are recorded about this far apart; a piece looks
-// for its own edges from the one before it, if it is this near at most, and
-// as far as this after its end. The piece's edges move in by up to half the
-// margin when the nearest point outside is further away.
-constexpr qsizetype startPointInterval = 4'096;
-constexpr qsizetype startPointReach = 65'536;
+// A long text's piece looks for its end as far as this after it. The piece's
+// edges move in by up to half the margin when the nearest start point outside
+// is further away.
 constexpr qsizetype pieceEndLookahead = 16'384;
 constexpr qsizetype pieceSlack = visibleMargin / 2;
 
@@ -77,6 +74,7 @@ EditorHighlightFeature::EditorHighlightFeature(EditorViewController& editor)
     : QObject(&editor)
     , m_editor(editor)
 {
+    m_startPoints.onPointsFound = [this] { scheduleSyntaxPass(); };
     EditorEvents* events = editor.events();
     connect(events, &EditorEvents::textChanged, this, &EditorHighlightFeature::textDidChange);
     connect(events, &EditorEvents::themeChanged, this, &EditorHighlightFeature::schedule);
@@ -105,7 +103,7 @@ const std::shared_ptr<Document>& EditorHighlightFeature::document() const
 
 void EditorHighlightFeature::cancel()
 {
-    cancelStartPointScan();
+    m_startPoints.cancelScan();
     if (m_highlightWorkItem)
         m_highlightWorkItem->cancel();
     m_highlightWorkItem.reset();
@@ -114,7 +112,7 @@ void EditorHighlightFeature::cancel()
 
 void EditorHighlightFeature::stop()
 {
-    cancelStartPointScan();
+    m_startPoints.cancelScan();
     for (Platform::Dispatch::WorkItemPtr* item : {&m_highlightWorkItem, &m_treeSitterWorkItem}) {
         if (*item)
             (*item)->cancel();
@@ -165,14 +163,7 @@ void EditorHighlightFeature::textDidChange(const Platform::TextChange& change)
     if (EditorTextView* view = textView(); view && view->textStorage()) {
         const Platform::TextStorage& storage = *view->textStorage();
         Platform::TextSnapshot now = storage.snapshot();
-        if (m_startPointsStorage == &storage) {
-            cancelStartPointScan();
-            if (m_startPointsRevision + 1 == now.revision())
-                m_startPoints.edited(change);
-            else
-                m_startPoints.reset();
-            m_startPointsRevision = now.revision();
-        }
+        m_startPoints.textDidChange(storage, change);
         const bool followsKnownText = m_knownText && m_knownText->storage == &storage
             && m_knownText->snapshot.revision() + 1 == now.revision();
         if (!m_wholePassNeeded && followsKnownText && storage.length() <= wholeTextLimit
@@ -303,7 +294,7 @@ void EditorHighlightFeature::startSyntaxPass()
     bool whole = false;
     if (storage->length() > wholeTextLimit) {
         range = m_editor.editorVisibleCharacterRange(visibleMargin);
-        pieceFrom = pieceStartPoint(*range, language);
+        pieceFrom = m_startPoints.pieceStart(*storage, *range, language);
     } else if (m_wholePassNeeded || m_colouredStorage != storage.get()) {
         whole = true;
     } else if (m_nearbyEdits) {
@@ -376,73 +367,11 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     if (storage.length() > wholeTextLimit)
         applyTreeSitterTokens();
     // The start points are scanned for once the first colours are on screen.
-    if (m_startPointsStorage == &storage && !m_startPoints.isComplete() && !m_startPointScanCancelled)
-        scanStartPoints(m_startPointsLanguage);
+    m_startPoints.scanRest(storage);
     if (!piece) {
         for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
             view->update();
     }
-}
-
-std::optional<SyntaxStartPoints::Point> EditorHighlightFeature::pieceStartPoint(Platform::TextRange range,
-                                                                               const QString& language)
-{
-    const Platform::TextStorage& storage = *textView()->textStorage();
-    if (m_startPointsStorage != &storage || m_startPointsRevision != storage.revision()
-        || m_startPointsLanguage != language) {
-        cancelStartPointScan();
-        m_startPoints.reset();
-        m_startPointsStorage = &storage;
-        m_startPointsRevision = storage.revision();
-        m_startPointsLanguage = language;
-    }
-    // A table without start points gives the piece as asked, and a scan that finds none.
-    const qsizetype limit = range.location;
-    const SyntaxStartPoints::Point point = m_startPoints.pointAtOrBefore(limit);
-    m_pieceStartGuessed = limit - point.offset > startPointReach;
-    if (m_pieceStartGuessed)
-        return std::nullopt;
-    return point;
-}
-
-void EditorHighlightFeature::scanStartPoints(const QString& language)
-{
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_startPointScanCancelled = cancelled;
-    const qint64 generation = ++m_startPointScanGeneration;
-    Platform::Dispatch::globalAsync([self = QPointer<EditorHighlightFeature>(this),
-                                     snapshot = textView()->textStorage()->snapshot(), language,
-                                     from = m_startPoints.resumePoint(), resume = m_startPoints.pendingPoints(),
-                                     cancelled, generation] {
-        auto found = SyntaxStartPoints::scan(
-            [&snapshot](Platform::TextRange range) { return snapshot.substring(range); }, snapshot.length(), language,
-            from, startPointInterval, resume, cancelled.get());
-        if (!found)
-            return;
-        Platform::Dispatch::mainAsync([self, found = std::move(*found), generation]() mutable {
-            if (self)
-                self->startPointsScanned(std::move(found), generation);
-        });
-    });
-}
-
-void EditorHighlightFeature::startPointsScanned(std::vector<SyntaxStartPoints::Point> found, qint64 generation)
-{
-    // An edit, or another text, since the scan read its text.
-    if (generation != m_startPointScanGeneration)
-        return;
-    m_startPointScanCancelled.reset();
-    m_startPoints.scanned(std::move(found));
-    if (m_pieceStartGuessed && !m_startPoints.points().empty())
-        scheduleSyntaxPass();
-}
-
-void EditorHighlightFeature::cancelStartPointScan()
-{
-    ++m_startPointScanGeneration;
-    if (m_startPointScanCancelled)
-        m_startPointScanCancelled->store(true);
-    m_startPointScanCancelled.reset();
 }
 
 Platform::TextRange EditorHighlightFeature::nearbyLines(Platform::TextRange edited) const

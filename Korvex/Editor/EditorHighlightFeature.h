@@ -1,7 +1,7 @@
 #pragma once
 
+#include <Korvex/Editor/PieceStartPoints.h>
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
-#include <Korvex/Highlighting/SyntaxStartPoints.h>
 #include <Korvex/Highlighting/TreeSitterTokenList.h>
 
 #include <Platform/Foundation/Dispatch.h>
@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +28,8 @@ class EditorViewController;
 // whole text's parse is back. Passes are scheduled when the
 // editor's events say the text or the theme changed; scrolling a long text and
 // other callers ask through schedule(). A long text's pieces start and end
-// where no string or comment is open (SyntaxStartPoints), found from points a
-// background scan keeps for the shown text. Closed tabs lose their parse session,
+// where no string or comment is open, found from the points PieceStartPoints
+// keeps for the shown text. Closed tabs lose their parse session,
 // and the window's closing stops all work. A child of its editor.
 class EditorHighlightFeature : public QObject {
     Q_OBJECT
@@ -101,12 +100,6 @@ private:
     void scheduleSyntaxPass();
     void startSyntaxPass();
     void paintSyntaxPass(const std::optional<SyntaxHighlighter::Pass>& pass, bool whole);
-    // The recorded point a piece of `range` looks for its start from; none
-    // while the scan has not reached it (the piece starts where it is asked).
-    std::optional<SyntaxStartPoints::Point> pieceStartPoint(Platform::TextRange range, const QString& language);
-    void scanStartPoints(const QString& language);
-    void startPointsScanned(std::vector<SyntaxStartPoints::Point> found, qint64 generation);
-    void cancelStartPointScan();
     void treeSitterResultArrived(TreeSitterTokenList tokens, qint64 generation, Platform::TextRange changed);
     // A result that came back after further edits: what it changed is left for
     // the next result to paint, when the edits since its text are all known.
@@ -148,17 +141,8 @@ private:
     std::optional<Platform::TextRange> m_nearbyEdits;
     // What the last whole-text pass found declared, for passes over a piece.
     QHash<QString, QString> m_declaredNames;
-    // The start points of the shown text's pieces: of which storage, at which
-    // revision, for which rule table.
-    SyntaxStartPoints m_startPoints;
-    const void* m_startPointsStorage = nullptr;
-    quint64 m_startPointsRevision = 0;
-    QString m_startPointsLanguage;
-    qint64 m_startPointScanGeneration = 0;
-    // The running scan's stop flag; none while no scan runs.
-    std::shared_ptr<std::atomic<bool>> m_startPointScanCancelled;
-    // The last piece started where it was asked: the scan's end colours it again.
-    bool m_pieceStartGuessed = false;
+    // Where the shown long text's pieces start.
+    PieceStartPoints m_startPoints;
     // The storages last coloured by each layer: a new one is coloured without the typing delay.
     const void* m_colouredStorage = nullptr;
     const void* m_parsedStorage = nullptr;
