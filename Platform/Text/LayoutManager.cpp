@@ -140,6 +140,16 @@ void LayoutManager::resetLines()
     m_heights->reset(lines);
 }
 
+void LayoutManager::recountRows()
+{
+    // The lines' lengths are those the index already holds: reading them from
+    // the text again took a quarter of a second in a 100 MB text, at the first
+    // paint, when the gutter's width set the wrap width.
+    m_cache.clear();
+    m_widestLaidOut = 0;
+    m_heights->recountRows([this](qsizetype length) { return estimatedRows(length); });
+}
+
 int LayoutManager::estimatedRows(qsizetype lineLength) const
 {
     if (!wraps() || lineLength == 0)
@@ -154,7 +164,7 @@ void LayoutManager::setFont(const QFont& font)
         return;
     m_font = font;
     rebuildMetrics();
-    resetLines();
+    recountRows();
 }
 
 void LayoutManager::setTabWidth(int spaces)
@@ -182,7 +192,7 @@ void LayoutManager::setWrapWidth(qreal width)
     if (std::abs(width - m_wrapWidth) < 0.5)
         return;
     m_wrapWidth = width;
-    resetLines();
+    recountRows();
 }
 
 void LayoutManager::setDisplayTextProvider(DisplayTextProvider provider)

@@ -226,7 +226,10 @@ private:
     qreal xForColumn(qsizetype line, LineLayout& entry, qsizetype column);
     std::vector<PartLayout*> partsCrossing(qsizetype line, LineLayout& entry, const QRectF& rect);
     void rebuildMetrics();
+    // Every line's estimate from the text (a new storage), or from the lengths
+    // already held (a new wrap width or font).
     void resetLines();
+    void recountRows();
     int estimatedRows(qsizetype lineLength) const;
     void trimCache(qsizetype keepFirst, qsizetype keepLast);
 

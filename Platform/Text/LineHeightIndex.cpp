@@ -125,6 +125,27 @@ void LineHeightIndex::reset(const std::vector<Line>& lines)
     replaceLines(0, 0, lines);
 }
 
+namespace {
+
+void recount(Node* node, const std::function<qint32(qsizetype)>& rowsOf, qint64& work)
+{
+    if (!node)
+        return;
+    recount(node->left.get(), rowsOf, work);
+    recount(node->right.get(), rowsOf, work);
+    for (Line& line : node->block)
+        line.rows = rowsOf(line.length);
+    summariseBlock(*node, work);
+    summarise(*node);
+}
+
+} // namespace
+
+void LineHeightIndex::recountRows(const std::function<qint32(qsizetype length)>& rowsOf)
+{
+    recount(m_root.get(), rowsOf, m_work);
+}
+
 qsizetype LineHeightIndex::lineCount() const
 {
     return linesOf(m_root);

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     LineHeightIndex& operator=(const LineHeightIndex&) = delete;
 
     void reset(const std::vector<Line>& lines);
+    // Every line's rows again from its length (the lengths stay), as the wrap
+    // width or the font now give them: O(n) without reading the text.
+    void recountRows(const std::function<qint32(qsizetype length)>& rowsOf);
     qsizetype lineCount() const;
     qint32 rows(qsizetype line) const;
     void setRows(qsizetype line, qint32 rows);

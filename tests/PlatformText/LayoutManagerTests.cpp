@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QImage>
 #include <QPainter>
 
@@ -147,6 +150,41 @@ TEST(LayoutManager, WrappedLinesGetExactHeightsWhenLaidOut)
     layout.setWrapWidth(0);
     layout.ensureLayoutForRect(QRectF(0, 0, 200, 10000));
     EXPECT_DOUBLE_EQ(layout.documentHeight(), 3 * row);
+}
+
+TEST(LayoutManager, NewWrapWidthOrFontEstimatesEveryLineAsAFreshReadOfTheTextDoes)
+{
+    // Lines of many lengths, edited after the layout was made, so that the
+    // lengths the estimates start from are those the edits left.
+    QString text;
+    for (int line = 0; line < 300; ++line)
+        text += QString(line * 7 % 400, QChar(u'a' + line % 26)) + u'\n';
+    auto storage = std::make_shared<TextStorage>(text);
+    LayoutManager layout(storage);
+    QObject::connect(storage.get(), &TextStorage::textChanged,
+                     [&](const Platform::TextChange& change) { layout.textDidChange(change); });
+    ASSERT_TRUE(storage->replace(TextRange{storage->lineStart(10), 0}, QString(900, u'x') + u'\n'));
+    ASSERT_TRUE(storage->replace(TextRange{storage->lineStart(200), storage->lineStart(203) - storage->lineStart(200)},
+                                 QStringLiteral("joined")));
+
+    QFont larger = layout.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    const std::vector<std::function<void(LayoutManager&)>> changes = {
+        [](LayoutManager& l) { l.setWrapWidth(150); },
+        [](LayoutManager& l) { l.setWrapWidth(333); },
+        [&](LayoutManager& l) { l.setFont(larger); },
+        [](LayoutManager& l) { l.setWrapWidth(0); },
+    };
+    LayoutManager fresh(std::make_shared<TextStorage>());
+    for (std::size_t step = 0; step < changes.size(); ++step) {
+        SCOPED_TRACE(step);
+        changes[step](layout);
+        changes[step](fresh);
+        fresh.setTextStorage(storage);  // reads every line's length from the text
+        ASSERT_DOUBLE_EQ(layout.documentHeight(), fresh.documentHeight());
+        for (qsizetype line = 0; line < storage->lineCount(); line += 7)
+            ASSERT_DOUBLE_EQ(layout.yForLine(line), fresh.yForLine(line)) << line;
+    }
 }
 
 TEST(LayoutManager, EditsMoveLaterLinesAndTheirLayouts)
