@@ -42,8 +42,10 @@ void report(benchmark::State& state, std::vector<double>& samples)
 void BM_RenderPicture(benchmark::State& state)
 {
     const bool whole = state.range(0) == 1;
-    const QString text = whole ? twoHundredThousandLines()
-                               : twoHundredThousandLines().left(MinimapRenderer::lineRendererLimit);
+    const Platform::TextSnapshot text(
+        Platform::TextRope(whole ? twoHundredThousandLines()
+                                 : twoHundredThousandLines().left(MinimapRenderer::lineRendererLimit)),
+        0);
     const auto palette = MinimapRenderer::Palette::fromTheme(EditorTheme::defaultDark().colors);
     std::vector<double> samples;
     for (auto _ : state) {
