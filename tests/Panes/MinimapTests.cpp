@@ -53,14 +53,12 @@ QImage scannedPicture(const QString& text, QSizeF size)
         if (row == lastRow)
             continue;
         const QString sample = lines[i].left(100);
-        qsizetype first = 0;
-        while (first < sample.size() && blank(sample[first]))
-            ++first;
-        qsizetype last = sample.size();
-        while (last > first && blank(sample[last - 1]))
-            --last;
-        if (last == first)
+        const auto isWord = [&](QChar c) { return !blank(c); };
+        const auto firstWord = std::find_if(sample.begin(), sample.end(), isWord);
+        if (firstWord == sample.end())
             continue;
+        const qsizetype first = firstWord - sample.begin();
+        const qsizetype last = sample.size() - (std::find_if(sample.rbegin(), sample.rend(), isWord) - sample.rbegin());
         lastRow = row;
         const QRgb color = palette.color(MinimapRenderer::lineKind(QStringView(sample).mid(first, last - first)));
         const auto xOf = [&](qsizetype column) {
