@@ -6,12 +6,21 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 using MinimapRenderer::LineKind;
 
 namespace {
 
 const MinimapRenderer::Palette palette{qRgb(0, 0, 0),     qRgb(1, 1, 1),   qRgb(2, 2, 2), qRgb(3, 3, 3),
                                        qRgb(4, 4, 4), qRgb(5, 5, 5), qRgb(6, 6, 6)};
+
+Platform::TextSnapshot snapshotOf(const QString& text)
+{
+    return Platform::TextSnapshot(Platform::TextRope(text), 0);
+}
 
 // The rows of the picture holding any stroke.
 QList<int> drawnRows(const QImage& image)
@@ -26,6 +35,81 @@ QList<int> drawnRows(const QImage& image)
     return rows;
 }
 
+// The picture as a plain scan of the whole flat text draws it: every line in
+// turn, split at LF, the first non-blank one of each row drawn. The renderer,
+// which reads only the lines it looks at, must draw exactly this.
+QImage scannedPicture(const QString& text, QSizeF size)
+{
+    const int width = std::max(int(size.width()), 1);
+    const int height = std::max(int(size.height()), 1);
+    QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(QColor::fromRgb(palette.background));
+    const QStringList lines = text.split(u'\n');
+    const double step = std::min(double(height) / double(lines.size()), 3.0);
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
+    int lastRow = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int row = int(std::clamp<qint64>(qint64(std::trunc(double(i) * step)), 0, height - 1));
+        if (row == lastRow)
+            continue;
+        const QString sample = lines[i].left(100);
+        const auto isWord = [&](QChar c) { return !blank(c); };
+        const auto firstWord = std::find_if(sample.begin(), sample.end(), isWord);
+        if (firstWord == sample.end())
+            continue;
+        const qsizetype first = firstWord - sample.begin();
+        const qsizetype last = sample.size() - (std::find_if(sample.rbegin(), sample.rend(), isWord) - sample.rbegin());
+        lastRow = row;
+        const QRgb color = palette.color(MinimapRenderer::lineKind(QStringView(sample).mid(first, last - first)));
+        const auto xOf = [&](qsizetype column) {
+            return std::min<qint64>(qint64(first) * width / 120 + qint64(column - first) * width / 90, width);
+        };
+        for (qsizetype column = first; column < last; ++column) {
+            if (blank(sample[column]))
+                continue;
+            const qsizetype wordStart = column;
+            while (column < last && !blank(sample[column]))
+                ++column;
+            const qint64 x0 = std::min<qint64>(xOf(wordStart), width - 1);
+            for (qint64 x = x0; x < std::min<qint64>(std::max(xOf(column), x0 + 1), width); ++x)
+                image.setPixel(int(x), row, color);
+        }
+    }
+    return image;
+}
+
+// Lines of 0 to `longest` units picked at random from `alphabet`, a fifth of
+// them in runs of blank lines.
+QString generatedText(quint32 seed, int lineCount, int longest, QStringView alphabet)
+{
+    std::mt19937 random(seed);
+    const auto below = [&](int bound) { return int(random() % quint32(bound)); };
+    QStringList lines;
+    while (lines.size() < lineCount) {
+        if (below(5) == 0) {
+            for (int run = below(40) + 1; run > 0; --run)
+                lines.append(QString(below(3), below(2) ? u' ' : u'\t'));
+            continue;
+        }
+        QString line(below(longest + 1), u' ');
+        for (QChar& c : line)
+            c = alphabet[below(int(alphabet.size()))];
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
+QString firstDifference(const QImage& image, const QImage& expected)
+{
+    if (image.size() != expected.size())
+        return QStringLiteral("size");
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("pixel %1,%2").arg(x).arg(y);
+    return {};
+}
+
 } // namespace
 
 TEST(MinimapRenderer, ShortDocumentsTakeThreeRowsALine)
@@ -33,11 +117,11 @@ TEST(MinimapRenderer, ShortDocumentsTakeThreeRowsALine)
     QStringList lines;
     for (int i = 0; i < 10; ++i)
         lines.append(QStringLiteral("line"));
-    const auto image = MinimapRenderer::render(lines.join(u'\n'), palette, QSizeF(92, 600));
+    const auto image = MinimapRenderer::render(snapshotOf(lines.join(u'\n')), palette, QSizeF(92, 600));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(92, 600));
     EXPECT_EQ(drawnRows(*image), (QList<int>{0, 3, 6, 9, 12, 15, 18, 21, 24, 27}));
-    EXPECT_FALSE(MinimapRenderer::render(QString(), palette, QSizeF(92, 600)));
+    EXPECT_FALSE(MinimapRenderer::render(snapshotOf(QString()), palette, QSizeF(92, 600)));
 }
 
 TEST(MinimapRenderer, LongDocumentsShareRowsAndBlankLinesDrawNothing)
@@ -45,7 +129,7 @@ TEST(MinimapRenderer, LongDocumentsShareRowsAndBlankLinesDrawNothing)
     QStringList lines;
     for (int i = 0; i < 1200; ++i)
         lines.append(i % 2 == 0 ? QStringLiteral("   ") : QStringLiteral("x"));
-    const auto image = MinimapRenderer::render(lines.join(u'\n'), palette, QSizeF(92, 600));
+    const auto image = MinimapRenderer::render(snapshotOf(lines.join(u'\n')), palette, QSizeF(92, 600));
     ASSERT_TRUE(image);
     // Step 0.5: the odd lines 1, 3, 5 ... land on rows 0, 1, 2 ...; the blank ones draw nothing.
     EXPECT_EQ(drawnRows(*image).size(), 600);
@@ -61,7 +145,7 @@ TEST(MinimapRenderer, ManyLinesToARowDrawOneStrokeNotASolidBlock)
     for (const bool bytes : {false, true}) {
         const QString text = lines.join(u'\n');
         const auto image = bytes ? MinimapRenderer::renderBytes(text.toUtf8(), palette, QSizeF(92, 600))
-                                 : MinimapRenderer::renderLines(text, palette, QSizeF(92, 600));
+                                 : MinimapRenderer::renderLines(snapshotOf(text), palette, QSizeF(92, 600));
         ASSERT_TRUE(image);
         int wideRows = 0;
         for (int y = 0; y < image->height(); ++y)
@@ -88,7 +172,7 @@ TEST(MinimapRenderer, LinesThatAllReachTheEdgeKeepTheGapsBetweenTheirWords)
     ASSERT_GT(lines.first().size(), 90);
     for (const bool bytes : {false, true}) {
         const auto image = bytes ? MinimapRenderer::renderBytes(text.toUtf8(), palette, QSizeF(92, 600))
-                                 : MinimapRenderer::renderLines(text, palette, QSizeF(92, 600));
+                                 : MinimapRenderer::renderLines(snapshotOf(text), palette, QSizeF(92, 600));
         ASSERT_TRUE(image);
         EXPECT_EQ(drawnRows(*image).size(), 600) << bytes;
         for (int y = 0; y < image->height(); ++y) {
@@ -105,13 +189,58 @@ TEST(MinimapRenderer, StrokesFollowIndentAndWidthInBothRenderers)
     const QString line = QString(60, u' ') + QStringLiteral("abc");
     for (const bool bytes : {false, true}) {
         const auto image = bytes ? MinimapRenderer::renderBytes(line.toUtf8(), palette, QSizeF(92, 100))
-                                 : MinimapRenderer::renderLines(line, palette, QSizeF(92, 100));
+                                 : MinimapRenderer::renderLines(snapshotOf(line), palette, QSizeF(92, 100));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->pixel(45, 0), qRgb(0, 0, 0)) << bytes;
         EXPECT_EQ(image->pixel(46, 0), palette.plain) << bytes;  // 60 x 92 / 120
         EXPECT_EQ(image->pixel(48, 0), palette.plain) << bytes;  // 3 x 92 / 90 = 3 pixels
         EXPECT_EQ(image->pixel(49, 0), qRgb(0, 0, 0)) << bytes;
     }
+}
+
+TEST(MinimapRenderer, ReadingOnlyTheDrawnLinesDrawsWhatAScanOfTheWholeTextDraws)
+{
+    const QString code = QStringLiteral("abcXYZ019 _#/*-\"'\t  ({;})=<!");
+    // Carriage returns, U+2028, NEL and form feeds do not end a line here.
+    const QString breaksOfOtherKinds = QStringLiteral("ab \r\u2028\u2029\u0085\f\v\u3000\u00a0x");
+    const QString emoji = QStringLiteral("\U0001F600 a\U0001F600");
+    QStringList indents;
+    for (int i = 0; i < 300; ++i)
+        indents.append(QString(i % 13, i % 2 ? u'\t' : u' ') + QStringLiteral("if (x) return y;"));
+    QStringList longLines;
+    for (const int spaces : {0, 98, 99, 100, 101, 150})
+        longLines.append(QString(spaces, u' ') + QStringLiteral("tail ") + QString(120, u'w'));
+    QStringList blankRuns;
+    for (int i = 0; i < 3000; ++i)
+        blankRuns.append(i % 97 < 90 ? QString(i % 4, u' ') : QStringLiteral("x = %1").arg(i));
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"one character", QStringLiteral("x")},
+        {"only line feeds", QString(5000, u'\n')},
+        {"a final line feed", QStringLiteral("int a;\n  b = 1;\n")},
+        {"two final line feeds", QStringLiteral("int a;\n\n")},
+        {"carriage return line ends", QStringLiteral("int a;\r\n  \r\n\r\"b\"\r\n\r")},
+        {"other line breaks", (breaksOfOtherKinds + u'\n').repeated(2000)},
+        {"surrogate pairs", (emoji.repeated(30) + u'\n').repeated(4000)},
+        {"indents and tabs", indents.join(u'\n')},
+        {"lines over 100 units", longLines.join(u'\n').repeated(500)},
+        {"blank runs", blankRuns.join(u'\n')},
+        {"short random", generatedText(1, 40, 60, code)},
+        {"long random", generatedText(2, 12'000, 160, code)},
+        {"many lines to a row", generatedText(3, 60'000, 8, code)},
+        {"long lines across chunks", generatedText(4, 3'000, 900, code + breaksOfOtherKinds + emoji)},
+    };
+    const QSizeF sizes[] = {{92, 600}, {92, 100}, {92, 2000}, {37.6, 999.9}, {200, 7}, {1, 1}};
+    for (const auto& c : cases)
+        for (const QSizeF size : sizes) {
+            const std::optional<QImage> image = MinimapRenderer::renderLines(snapshotOf(c.text), palette, size);
+            ASSERT_TRUE(image) << c.name;
+            const QString difference = firstDifference(*image, scannedPicture(c.text, size));
+            EXPECT_TRUE(difference.isEmpty())
+                << c.name << " at " << size.width() << "x" << size.height() << ": " << difference.toStdString();
+        }
 }
 
 TEST(MinimapRenderer, LinesAreColouredByAQuickGuess)
@@ -144,8 +273,8 @@ TEST(MinimapRenderer, TheByteRendererTakesOverAboveAMillionUnits)
     // "/* x" is a comment only for the line renderer: the colour tells which one drew.
     const QString exact = QStringLiteral("/* x\n") + QString(MinimapRenderer::lineRendererLimit - 5, u' ');
     ASSERT_EQ(exact.size(), MinimapRenderer::lineRendererLimit);
-    EXPECT_EQ(MinimapRenderer::render(exact, palette, QSizeF(92, 100))->pixel(0, 0), palette.comment);
-    EXPECT_EQ(MinimapRenderer::render(exact + u' ', palette, QSizeF(92, 100))->pixel(0, 0), palette.plain);
+    EXPECT_EQ(MinimapRenderer::render(snapshotOf(exact), palette, QSizeF(92, 100))->pixel(0, 0), palette.comment);
+    EXPECT_EQ(MinimapRenderer::render(snapshotOf(exact + u' '), palette, QSizeF(92, 100))->pixel(0, 0), palette.plain);
 }
 
 TEST(MinimapImageView, ClicksMapTopToStartAndBottomToEnd)

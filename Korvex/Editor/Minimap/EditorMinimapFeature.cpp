@@ -96,8 +96,9 @@ void EditorMinimapFeature::refresh()
     const std::optional<QColor> background =
         colorFromHex(theme.colors.value(QStringLiteral("background"), QStringLiteral("#ffffff")));
     m_view->setBackgroundColor(background.value_or(QPalette().color(QPalette::Base)));
-    // The text is flattened only for drawing, and a long one only on the
-    // worker: the storage's kept copy would double a long text's memory.
+    // The picture is drawn from a snapshot, never from the storage's kept
+    // flat copy, which would double a long text's memory; only the byte
+    // renderer flattens the text, and only on the worker.
     const Platform::TextStorage& storage = *textView->textStorage();
     const qsizetype length = storage.length();
     const bool canDisplay = length > 0;
@@ -126,7 +127,7 @@ void EditorMinimapFeature::refresh()
     constexpr qsizetype drawnAtOnce = 100000;
     if (length <= drawnAtOnce) {
         ++m_generation;
-        if (std::optional<QImage> image = MinimapRenderer::render(storage.snapshot().text(), palette, size))
+        if (std::optional<QImage> image = MinimapRenderer::render(storage.snapshot(), palette, size))
             m_view->setImage(std::move(*image), tab);
         updateScroll();
         return;
@@ -136,7 +137,7 @@ void EditorMinimapFeature::refresh()
     const quint64 request = ++m_generation;
     Platform::Dispatch::globalAsync([self = QPointer<EditorMinimapFeature>(this), snapshot = storage.snapshot(), palette,
                                      size, request, tab] {
-        std::optional<QImage> image = MinimapRenderer::render(snapshot.text(), palette, size);
+        std::optional<QImage> image = MinimapRenderer::render(snapshot, palette, size);
         Platform::Dispatch::mainAsync([self, image = std::move(image), request, tab]() mutable {
             if (!self || !self->m_view || self->m_generation != request || !image)
                 return;

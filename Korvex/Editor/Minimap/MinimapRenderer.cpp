@@ -50,6 +50,23 @@ public:
     // drawing them all over each other turned a long text into a solid block.
     bool takesLine(qsizetype lineIndex) const { return rowOf(lineIndex) != m_lastDrawnRow; }
 
+    // The first line after `lineIndex` that lands on a lower row, or
+    // `lineCount` when there is none: rows never go up as lines go down.
+    qsizetype firstLineBelow(qsizetype lineIndex, qsizetype lineCount) const
+    {
+        const int row = rowOf(lineIndex);
+        qsizetype low = lineIndex + 1;
+        qsizetype high = lineCount;
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (rowOf(middle) > row)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    }
+
     // The line's words, each as long as it is, from its first non-blank column
     // `indent` up to `columns`; `blank(column)` tells the gaps. Drawing the
     // gaps keeps a text's shape where every line is long: a log whose lines
@@ -190,40 +207,57 @@ LineKind byteLineKind(const char* window, qsizetype length)
     return LineKind::plain;
 }
 
-std::optional<QImage> render(const QString& text, const Palette& palette, QSizeF size)
+std::optional<QImage> render(const Platform::TextSnapshot& text, const Palette& palette, QSizeF size)
 {
     if (text.isEmpty())
         return std::nullopt;
-    if (text.size() > lineRendererLimit)
-        return renderBytes(text.toUtf8(), palette, size);
+    if (text.length() > lineRendererLimit)
+        return renderBytes(text.text().toUtf8(), palette, size);
     return renderLines(text, palette, size);
 }
 
-std::optional<QImage> renderLines(QStringView text, const Palette& palette, QSizeF size)
+std::optional<QImage> renderLines(const Platform::TextSnapshot& text, const Palette& palette, QSizeF size)
 {
     if (text.isEmpty())
         return std::nullopt;
-    Canvas canvas(palette, size, text.count(u'\n') + 1);
+    constexpr qsizetype sampleLength = 100;
+    const qsizetype length = text.length();
+    const qsizetype lineCount = text.lineCount();
+    Canvas canvas(palette, size, lineCount);
+    Platform::TextRope::CharacterReader reader(text.rope());
+    std::array<QChar, sampleLength> buffer;
     qsizetype lineIndex = 0;
     qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
-        if (canvas.takesLine(lineIndex)) {
-            const QStringView sample = text.mid(start, std::min<qsizetype>(end - start, 100));
-            qsizetype first = 0;
-            while (first < sample.size() && isHorizontalSpace(sample[first]))
-                ++first;
-            qsizetype last = sample.size();
-            while (last > first && isHorizontalSpace(sample[last - 1]))
-                --last;
-            if (last > first)
-                canvas.drawLine(lineIndex, first, last, [&](qsizetype i) { return isHorizontalSpace(sample[i]); },
-                                palette.color(lineKind(sample.mid(first, last - first))));
+    while (lineIndex < lineCount) {
+        // A row already drawn skips all its other lines unread.
+        if (!canvas.takesLine(lineIndex)) {
+            lineIndex = canvas.firstLineBelow(lineIndex, lineCount);
+            start = text.lineStart(lineIndex);
+            continue;
         }
+        qsizetype sampled = 0;
+        bool lineEnded = false;
+        while (sampled < sampleLength && start + sampled < length) {
+            const QChar c = reader.at(start + sampled);
+            if (c == u'\n') {
+                lineEnded = true;
+                break;
+            }
+            buffer[std::size_t(sampled++)] = c;
+        }
+        const QStringView sample(buffer.data(), sampled);
+        qsizetype first = 0;
+        while (first < sample.size() && isHorizontalSpace(sample[first]))
+            ++first;
+        qsizetype last = sample.size();
+        while (last > first && isHorizontalSpace(sample[last - 1]))
+            --last;
+        if (last > first)
+            canvas.drawLine(lineIndex, first, last, [&](qsizetype i) { return isHorizontalSpace(sample[i]); },
+                            palette.color(lineKind(sample.mid(first, last - first))));
         ++lineIndex;
-        start = end + 1;
+        // A line longer than its sample is jumped over by the line index.
+        start = lineEnded ? start + sampled + 1 : text.lineStart(lineIndex);
     }
     return canvas.take();
 }

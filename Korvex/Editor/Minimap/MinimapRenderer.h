@@ -7,6 +7,8 @@
 #include <QStringView>
 #include <QtGui/qrgb.h>
 
+#include <Platform/Text/Storage/TextSnapshot.h>
+
 #include <optional>
 
 // Draws the minimap's picture of a text: a row of short strokes per non-blank
@@ -30,9 +32,12 @@ constexpr qsizetype lineRendererLimit = 1000000;
 
 // The picture at `size` (one pixel per point); none for an empty text. Picks
 // the byte renderer above lineRendererLimit.
-std::optional<QImage> render(const QString& text, const Palette& palette, QSizeF size);
-// The line renderer on UTF-16 lines and the byte renderer on UTF-8 bytes.
-std::optional<QImage> renderLines(QStringView text, const Palette& palette, QSizeF size);
+std::optional<QImage> render(const Platform::TextSnapshot& text, const Palette& palette, QSizeF size);
+// The line renderer on UTF-16 lines and the byte renderer on UTF-8 bytes. Lines
+// end at LF only, in both. The line renderer reads only the lines it looks at,
+// straight from the snapshot's chunks, and jumps over the rest by its line
+// index: its work follows the rows of the picture, not the length of the text.
+std::optional<QImage> renderLines(const Platform::TextSnapshot& text, const Palette& palette, QSizeF size);
 std::optional<QImage> renderBytes(const QByteArray& utf8, const Palette& palette, QSizeF size);
 
 // The guesses of the two renderers for one line (exposed for their tests).
