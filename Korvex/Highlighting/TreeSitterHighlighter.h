@@ -106,7 +106,11 @@ public:
     std::vector<Platform::TextRange> foldRanges(const QString& text, const QString& extension) const;
     // With `sessionID`: from the tree of that highlight session (edited to
     // `text` on a copy when the session's text differs) instead of a fresh
-    // parse; a session parsed region by region has no whole tree to lend.
+    // parse. A session parsed region by region whose text is `text` lends its
+    // regions' trees instead: their symbols in order, each region queried once
+    // and kept until an edit changes its text. (Where the grammar's error
+    // recovery places a definition differently in the whole text than in its
+    // region, the outline is the region's, as the colours are.)
     std::vector<Symbol> symbols(const QString& text, const QString& extension,
                                 const std::optional<QString>& sessionID = std::nullopt) const;
     int queryTokenCount(const QString& text, const QString& extension) const;
@@ -136,6 +140,9 @@ public:
     int reusedResultCountForTesting() const { return m_reusedResults.load(); }
     // Parses made to bring a copy of a session's tree to another text.
     int sessionTreeParseCountForTesting() const { return m_sessionTreeParses.load(); }
+    // Whole texts parsed for an outline, and regions an outline queried.
+    int outlineParseCountForTesting() const { return m_outlineParses.load(); }
+    int outlineRegionQueryCountForTesting() const { return m_outlineRegionQueries.load(); }
 
 private:
     struct Session;
@@ -143,6 +150,7 @@ private:
     struct Stages;
     struct Reuse;
     struct EarlierText;
+    struct RegionSymbols;
     TreeSitterHighlighter();
     ~TreeSitterHighlighter();
     void touchSessionLocked(const QString& sessionID);
@@ -151,6 +159,10 @@ private:
     // session of that grammar.
     TSTree* sessionTree(const QString& sessionID, const QString& languageID, const TSLanguage* grammar,
                         const QString& text) const;
+    // The outline of `text` from the regions of a session parsed region by
+    // region whose text it is; none otherwise.
+    std::optional<std::vector<Symbol>> regionSymbols(const QString& sessionID, const QString& languageID,
+                                                     const TSLanguage* grammar, const QString& text) const;
     // With `within`, only the tokens of matches meeting that range. The forms
     // with `into` append to it, at most `limit` (`room`) tokens.
     static std::vector<TreeSitterToken> localTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
@@ -201,5 +213,7 @@ private:
     int m_sessionParses = 0;
     std::atomic<int> m_reusedResults = 0;
     mutable std::atomic<int> m_sessionTreeParses = 0;
+    mutable std::atomic<int> m_outlineParses = 0;
+    mutable std::atomic<int> m_outlineRegionQueries = 0;
     static constexpr int maxSessions = 2;
 };
