@@ -134,18 +134,68 @@ std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const 
     std::vector<Symbol> symbols;
     TSTree* shared = nullptr;
     const auto id = languageID(extension);
-    if (sessionID && id && hasQuery(QueryKind::Tags, *id)) {
-        if (auto fromRegions = regionSymbols(*sessionID, *id, language(extension), text))
+    const TSLanguage* grammar = language(extension);
+    if (sessionID && id && grammar && hasQuery(QueryKind::Tags, *id)) {
+        if (auto fromRegions = regionSymbols(*sessionID, *id, grammar, text))
             return std::move(*fromRegions);
-        shared = sessionTree(*sessionID, *id, language(extension), text);
+        shared = sessionTree(*sessionID, *id, grammar, text);
+        if (!shared)
+            shared = outlineTree(*sessionID, grammar, text);
     }
-    if (!shared && id && language(extension) && hasQuery(QueryKind::Tags, *id))
+    if (!shared && id && grammar && hasQuery(QueryKind::Tags, *id))
         ++m_outlineParses;
     const auto tags = parseForQuery(QueryKind::Tags, text, extension, shared);
     if (!tags)
         return symbols;
     appendSymbols(*tags->query, tags->parsed.root(), text, 0, symbols, symbolLimit);
     return symbols;
+}
+
+TSTree* TreeSitterHighlighter::outlineTree(const QString& sessionID, const TSLanguage* grammar, const QString& text) const
+{
+    // Taken out of the map while it is parsed: a call that overlaps this one
+    // parses on its own, and the later of the two is kept.
+    std::shared_ptr<OutlineTree> own;
+    {
+        std::lock_guard lock(m_sessionLock);
+        const bool highlighted = m_sessions.contains(sessionID);
+        own = m_outlineTrees.take(sessionID);
+        m_outlineTreeOrder.removeAll(sessionID);
+        if (highlighted)
+            return nullptr;
+    }
+    if (!own || !own->parser || ts_parser_language(own->parser.get()) != grammar) {
+        own = std::make_shared<OutlineTree>();
+        own->parser = makeParser(grammar);
+        if (!own->parser)
+            return nullptr;
+    }
+    if (own->tree && own->text.constData() != text.constData()) {
+        if (const auto edit = inputEdit(own->text, text)) {
+            ts_tree_edit(own->tree.get(), &*edit);
+            own->tree = parse(own->parser.get(), text, own->tree.get());
+            ++m_outlineTreeParses;
+        }
+    }
+    if (!own->tree) {
+        own->tree = parse(own->parser.get(), text);
+        ++m_outlineParses;
+        if (!own->tree)
+            return nullptr;
+    }
+    own->text = text;
+    TSTree* copy = ts_tree_copy(own->tree.get());
+    {
+        std::lock_guard lock(m_sessionLock);
+        if (!m_sessions.contains(sessionID)) {
+            m_outlineTrees.insert(sessionID, std::move(own));
+            m_outlineTreeOrder.removeAll(sessionID);
+            m_outlineTreeOrder.append(sessionID);
+            while (m_outlineTreeOrder.size() > maxSessions)
+                m_outlineTrees.remove(m_outlineTreeOrder.takeFirst());
+        }
+    }
+    return copy;
 }
 
 std::optional<std::vector<TreeSitterHighlighter::Symbol>> TreeSitterHighlighter::regionSymbols(

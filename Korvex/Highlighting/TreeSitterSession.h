@@ -73,6 +73,14 @@ struct TreeSitterHighlighter::Session {
     std::shared_ptr<const RegionSymbols> regionSymbols;
 };
 
+// The outline's own tree of a text no highlight session holds (colours off),
+// edited and parsed again incrementally from one outline to the next.
+struct TreeSitterHighlighter::OutlineTree {
+    TreeSitterSupport::Parser parser;
+    TreeSitterSupport::Tree tree;
+    QString text;
+};
+
 // A session's text as a call found it, and the edit that makes it the call's text.
 struct TreeSitterHighlighter::EarlierText {
     QString text;

@@ -168,9 +168,10 @@ QString insertedAt(QString text, const QString& anchor, qsizetype past, const QS
     return text.insert(text.indexOf(anchor) + past, typed);
 }
 
-// The outline read from a colouring session is a fresh parse's, text after
-// text as the user edits; a text parsed region by region queries only the
-// regions an edit changed, and never parses the whole text.
+// The outline of a document is a fresh parse's, text after text as the user
+// edits, and the whole text is parsed once at most: with colours, from the
+// colouring's trees (a text parsed region by region queries only the regions
+// an edit changed); without, from a tree of its own parsed again incrementally.
 TEST(OutlineSessions, GiveAFreshParsesSymbolsAfterEachEdit)
 {
     const QString py = QStringLiteral("class A:\n    def run(self):\n        return 1\n\ndef helper(x):\n    return x\n");
@@ -181,7 +182,7 @@ TEST(OutlineSessions, GiveAFreshParsesSymbolsAfterEachEdit)
           {"a function added", [](QString t) { return t + "\ndef later():\n    pass\n"; }, -1}}},
         {"script", "js", js,
          {{"a class removed", [](QString t) { return t.remove(t.indexOf("class K"), 19); }, -1},
-          {"a call typed", [](QString t) { return insertedAt(t, "return 1", 0, "k(); "); }, -1}}},
+          {"a call typed", [](QString t) { return insertedAt(t, "return g(a)", 0, "k(); "); }, -1}}},
         {"short C", "c", "int main(void) { return 0; }\n",
          {{"a struct added", [](QString t) { return "struct S { int x; };\n" + t; }, -1}}},
         {"long C with an ERROR root", "c", regionCText(300, true),
@@ -205,33 +206,64 @@ TEST(OutlineSessions, GiveAFreshParsesSymbolsAfterEachEdit)
          {{"a key typed in a struct", [](QString t) { return insertedAt(t, "struct load_99 {", 16, "\n\tint y;"); }, 1}}},
     };
     auto& h = highlighter();
-    for (const OutlineCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString id = uniqueSession();
-        QString text = c.text;
-        h.highlight(text, c.extension, id, 200'000);
-        EXPECT_EQ(h.symbols(text, c.extension, id), h.symbols(text, c.extension));
-        for (const OutlineEdit& edit : c.edits) {
-            SCOPED_TRACE(edit.name);
-            text = edit.apply(text);
-            h.highlight(text, c.extension, id, 200'000);
-            const int parses = h.outlineParseCountForTesting();
-            const int queries = h.outlineRegionQueryCountForTesting();
-            const auto fromSession = h.symbols(text, c.extension, id);
-            if (edit.regionQueries >= 0) {
+    for (const bool coloured : {true, false}) {
+        for (const OutlineCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (coloured ? ", coloured" : ", colours off"));
+            const QString id = uniqueSession();
+            QString text = c.text;
+            if (coloured)
+                h.highlight(text, c.extension, id, 200'000);
+            EXPECT_EQ(h.symbols(text, c.extension, id), h.symbols(text, c.extension));
+            for (const OutlineEdit& edit : c.edits) {
+                SCOPED_TRACE(edit.name);
+                const QString before = text;
+                text = edit.apply(text);
+                ASSERT_NE(text, before);
+                if (coloured)
+                    h.highlight(text, c.extension, id, 200'000);
+                const int parses = h.outlineParseCountForTesting();
+                const int treeParses = h.outlineTreeParseCountForTesting();
+                const int queries = h.outlineRegionQueryCountForTesting();
+                const auto fromSession = h.symbols(text, c.extension, id);
                 EXPECT_EQ(h.outlineParseCountForTesting(), parses);
-                EXPECT_EQ(h.outlineRegionQueryCountForTesting() - queries, edit.regionQueries);
+                if (!coloured)
+                    EXPECT_EQ(h.outlineTreeParseCountForTesting(), treeParses + 1);
+                else if (edit.regionQueries >= 0)
+                    EXPECT_EQ(h.outlineRegionQueryCountForTesting() - queries, edit.regionQueries);
+                const auto fresh = h.symbols(text, c.extension);
+                EXPECT_FALSE(fresh.empty());
+                EXPECT_EQ(fromSession, fresh);
             }
-            const auto fresh = h.symbols(text, c.extension);
-            EXPECT_FALSE(fresh.empty());
-            EXPECT_EQ(fromSession, fresh);
+            h.clearSession(id);
         }
-        h.clearSession(id);
     }
 }
 
-// A session whose colours are not yet of the outline's text, or of another
-// language, or none at all: the outline parses the text itself.
+// The outline's own trees are as many as the sessions, the least recently
+// used dropped first, and go with their session, or once the colouring holds
+// the text.
+TEST(OutlineSessions, OwnTreesAreBoundedAndDropped)
+{
+    auto& h = highlighter();
+    const QString text = QStringLiteral("def f():\n    pass\n");
+    const QString a = uniqueSession(), b = uniqueSession(), c = uniqueSession();
+    for (const QString& id : {a, b, c})
+        h.symbols(text, "py", id);
+    EXPECT_EQ(h.outlineTreeOrderForTesting(), (QStringList{b, c}));
+    h.clearSession(b);
+    EXPECT_EQ(h.outlineTreeOrderForTesting(), QStringList{c});
+    h.highlight(text, "py", c, 1000);
+    EXPECT_TRUE(h.outlineTreeOrderForTesting().isEmpty());
+    const int parses = h.outlineParseCountForTesting();
+    EXPECT_EQ(h.symbols(text, "py", c), h.symbols(text, "py"));
+    EXPECT_EQ(h.outlineParseCountForTesting(), parses + 1); // the fresh one only
+    EXPECT_TRUE(h.outlineTreeOrderForTesting().isEmpty());
+    for (const QString& id : {a, c})
+        h.clearSession(id);
+}
+
+// A session whose colours are not yet of the outline's text, a first outline
+// without colours, or none asked: the outline parses the text itself.
 TEST(OutlineSessions, ATextTheRegionsDoNotDescribeIsParsed)
 {
     auto& h = highlighter();
@@ -246,8 +278,9 @@ TEST(OutlineSessions, ATextTheRegionsDoNotDescribeIsParsed)
         const int parses = h.outlineParseCountForTesting();
         EXPECT_EQ(h.symbols(typed, "c", session), h.symbols(typed, "c"));
         EXPECT_EQ(h.outlineParseCountForTesting(), parses + 2);
+        if (session)
+            h.clearSession(*session);
     }
-    h.clearSession(id);
 }
 
 // The limit counts over the regions in order: the regions past it are never
