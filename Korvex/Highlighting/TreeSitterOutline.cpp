@@ -90,9 +90,9 @@ std::vector<Platform::TextRange> TreeSitterHighlighter::foldRanges(const QString
 
 namespace {
 
-// The symbols of the tags matches under `root`, offsets in `text` moved by
-// `offset`, appended to `into` until it holds `limit`.
-void appendSymbols(const TreeSitterQuery& tags, TSNode root, QStringView text, qsizetype offset,
+// The symbols of the tags matches under `root` (offsets in `text`), appended
+// to `into` until it holds `limit`.
+void appendSymbols(const TreeSitterQuery& tags, TSNode root, QStringView text,
                    std::vector<TreeSitterHighlighter::Symbol>& into, size_t limit)
 {
     if (into.size() >= limit)
@@ -118,10 +118,8 @@ void appendSymbols(const TreeSitterQuery& tags, TSNode root, QStringView text, q
         }
         if (kind.isEmpty())
             kind = name->parts->isEmpty() ? QStringLiteral("symbol") : name->parts->last();
-        const auto moved = [offset](Platform::TextRange range) { return Platform::TextRange{range.location + offset, range.length}; };
         into.push_back({text.sliced(name->range.location, name->range.length).toString(),
-                        moved(definition ? definition->range : name->range), kind, moved(name->range),
-                        definition != nullptr});
+                        definition ? definition->range : name->range, kind, name->range, definition != nullptr});
         return into.size() < limit;
     });
 }
@@ -147,7 +145,7 @@ std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const 
     const auto tags = parseForQuery(QueryKind::Tags, text, extension, shared);
     if (!tags)
         return symbols;
-    appendSymbols(*tags->query, tags->parsed.root(), text, 0, symbols, symbolLimit);
+    appendSymbols(*tags->query, tags->parsed.root(), text, symbols, symbolLimit);
     return symbols;
 }
 
@@ -273,7 +271,7 @@ std::optional<std::vector<TreeSitterHighlighter::Symbol>> TreeSitterHighlighter:
             const TSNode root = ts_tree_root_node(trees[i].get());
             if (!ts_node_is_null(root)) {
                 const QStringView regionText = QStringView(text).sliced(starts[i], endOf(starts, i, text.size()) - starts[i]);
-                appendSymbols(**tags, root, regionText, 0, *own, symbolLimit);
+                appendSymbols(**tags, root, regionText, *own, symbolLimit);
             }
             ++m_outlineRegionQueries;
         }
