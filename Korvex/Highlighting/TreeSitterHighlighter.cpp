@@ -109,6 +109,9 @@ void TreeSitterHighlighter::touchSessionLocked(const QString& sessionID)
     m_sessionOrder.append(sessionID);
     while (m_sessionOrder.size() > maxSessions)
         m_sessions.remove(m_sessionOrder.takeFirst());
+    // The outline reads the session's trees from now on.
+    if (m_outlineTrees.remove(sessionID))
+        m_outlineTreeOrder.removeAll(sessionID);
 }
 
 void TreeSitterHighlighter::clearSession(const QString& sessionID)
@@ -116,6 +119,14 @@ void TreeSitterHighlighter::clearSession(const QString& sessionID)
     std::lock_guard lock(m_sessionLock);
     m_sessions.remove(sessionID);
     m_sessionOrder.removeAll(sessionID);
+    m_outlineTrees.remove(sessionID);
+    m_outlineTreeOrder.removeAll(sessionID);
+}
+
+QStringList TreeSitterHighlighter::outlineTreeOrderForTesting() const
+{
+    std::lock_guard lock(m_sessionLock);
+    return m_outlineTreeOrder;
 }
 
 QStringList TreeSitterHighlighter::sessionOrderForTesting() const

@@ -57,7 +57,8 @@ public:
     // text cut into regions, only the re-queried regions' tokens are new.
     TreeSitterTokenList tokenList(const QString& text, const QString& extension, const std::optional<QString>& sessionID,
                                   qsizetype limit, Platform::TextRange* changed = nullptr);
-    // Forgets a session; waits for a running parse of any session.
+    // Forgets a session (the outline's tree of it too); waits for a running
+    // parse of any session.
     void clearSession(const QString& sessionID);
 
     // The capture-to-token rule: an ordered substring test on the capture's
@@ -106,7 +107,14 @@ public:
     std::vector<Platform::TextRange> foldRanges(const QString& text, const QString& extension) const;
     // With `sessionID`: from the tree of that highlight session (edited to
     // `text` on a copy when the session's text differs) instead of a fresh
-    // parse; a session parsed region by region has no whole tree to lend.
+    // parse. A session parsed region by region whose text is `text` lends its
+    // regions' trees instead: their symbols in order, each region queried once
+    // and kept until an edit changes its text. (Where the grammar's error
+    // recovery places a definition differently in the whole text than in its
+    // region, the outline is the region's, as the colours are.)
+    // Without a highlight session of that identifier, the outline keeps a tree
+    // of its own under it (as many as there are sessions, the least recently
+    // used dropped first), parsed again incrementally on the next call.
     std::vector<Symbol> symbols(const QString& text, const QString& extension,
                                 const std::optional<QString>& sessionID = std::nullopt) const;
     int queryTokenCount(const QString& text, const QString& extension) const;
@@ -136,6 +144,13 @@ public:
     int reusedResultCountForTesting() const { return m_reusedResults.load(); }
     // Parses made to bring a copy of a session's tree to another text.
     int sessionTreeParseCountForTesting() const { return m_sessionTreeParses.load(); }
+    // Whole texts parsed afresh for an outline, the outline's own trees parsed
+    // again incrementally, and regions an outline queried.
+    int outlineParseCountForTesting() const { return m_outlineParses.load(); }
+    int outlineTreeParseCountForTesting() const { return m_outlineTreeParses.load(); }
+    int outlineRegionQueryCountForTesting() const { return m_outlineRegionQueries.load(); }
+    // Identifiers with an outline tree of their own.
+    QStringList outlineTreeOrderForTesting() const;
 
 private:
     struct Session;
@@ -143,6 +158,8 @@ private:
     struct Stages;
     struct Reuse;
     struct EarlierText;
+    struct RegionSymbols;
+    struct OutlineTree;
     TreeSitterHighlighter();
     ~TreeSitterHighlighter();
     void touchSessionLocked(const QString& sessionID);
@@ -151,6 +168,14 @@ private:
     // session of that grammar.
     TSTree* sessionTree(const QString& sessionID, const QString& languageID, const TSLanguage* grammar,
                         const QString& text) const;
+    // The outline of `text` from the regions of a session parsed region by
+    // region whose text it is; none otherwise.
+    std::optional<std::vector<Symbol>> regionSymbols(const QString& sessionID, const QString& languageID,
+                                                     const TSLanguage* grammar, const QString& text) const;
+    // A tree of `text` (owned by the caller) from the outline's own tree of that
+    // identifier, made or brought to `text` first; null when a highlight
+    // session of that identifier exists (its tree serves) or the parse fails.
+    TSTree* outlineTree(const QString& sessionID, const TSLanguage* grammar, const QString& text) const;
     // With `within`, only the tokens of matches meeting that range. The forms
     // with `into` append to it, at most `limit` (`room`) tokens.
     static std::vector<TreeSitterToken> localTokens(QStringView text, const TSLanguage* language, const TSTree* tree,
@@ -201,5 +226,11 @@ private:
     int m_sessionParses = 0;
     std::atomic<int> m_reusedResults = 0;
     mutable std::atomic<int> m_sessionTreeParses = 0;
+    // The outline's own trees are a cache the const outline call fills.
+    mutable QHash<QString, std::shared_ptr<OutlineTree>> m_outlineTrees;
+    mutable QStringList m_outlineTreeOrder;
+    mutable std::atomic<int> m_outlineParses = 0;
+    mutable std::atomic<int> m_outlineTreeParses = 0;
+    mutable std::atomic<int> m_outlineRegionQueries = 0;
     static constexpr int maxSessions = 2;
 };

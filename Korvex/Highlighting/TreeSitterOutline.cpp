@@ -1,6 +1,7 @@
 // Fold ranges, outline symbols and the parse diagnostics of the tree-sitter layer.
 #include "TreeSitterHighlighter.h"
 
+#include "TreeSitterSession.h"
 #include "TreeSitterSupport.h"
 
 #include <algorithm>
@@ -87,18 +88,16 @@ std::vector<Platform::TextRange> TreeSitterHighlighter::foldRanges(const QString
     return ranges;
 }
 
-std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const QString& text, const QString& extension,
-                                                                           const std::optional<QString>& sessionID) const
+namespace {
+
+// The symbols of the tags matches under `root` (offsets in `text`), appended
+// to `into` until it holds `limit`.
+void appendSymbols(const TreeSitterQuery& tags, TSNode root, QStringView text,
+                   std::vector<TreeSitterHighlighter::Symbol>& into, size_t limit)
 {
-    std::vector<Symbol> symbols;
-    TSTree* shared = nullptr;
-    const auto id = languageID(extension);
-    if (sessionID && id && hasQuery(QueryKind::Tags, *id))
-        shared = sessionTree(*sessionID, *id, language(extension), text);
-    const auto tags = parseForQuery(QueryKind::Tags, text, extension, shared);
-    if (!tags)
-        return symbols;
-    tags->query->forEachMatch(tags->parsed.root(), text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
+    if (into.size() >= limit)
+        return;
+    tags.forEachMatch(root, text, [&](const std::vector<TreeSitterQuery::Capture>& captures) {
         const TreeSitterQuery::Capture* name = nullptr;
         const TreeSitterQuery::Capture* definition = nullptr;
         for (const auto& capture : captures) {
@@ -119,10 +118,176 @@ std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const 
         }
         if (kind.isEmpty())
             kind = name->parts->isEmpty() ? QStringLiteral("symbol") : name->parts->last();
-        symbols.push_back({text.mid(name->range.location, name->range.length),
-                           definition ? definition->range : name->range, kind, name->range, definition != nullptr});
-        return symbols.size() < static_cast<size_t>(symbolLimit);
+        into.push_back({text.sliced(name->range.location, name->range.length).toString(),
+                        definition ? definition->range : name->range, kind, name->range, definition != nullptr});
+        return into.size() < limit;
     });
+}
+
+} // namespace
+
+std::vector<TreeSitterHighlighter::Symbol> TreeSitterHighlighter::symbols(const QString& text, const QString& extension,
+                                                                           const std::optional<QString>& sessionID) const
+{
+    std::vector<Symbol> symbols;
+    TSTree* shared = nullptr;
+    const auto id = languageID(extension);
+    const TSLanguage* grammar = language(extension);
+    if (sessionID && id && grammar && hasQuery(QueryKind::Tags, *id)) {
+        if (auto fromRegions = regionSymbols(*sessionID, *id, grammar, text))
+            return std::move(*fromRegions);
+        shared = sessionTree(*sessionID, *id, grammar, text);
+        if (!shared)
+            shared = outlineTree(*sessionID, grammar, text);
+    }
+    if (!shared && id && grammar && hasQuery(QueryKind::Tags, *id))
+        ++m_outlineParses;
+    const auto tags = parseForQuery(QueryKind::Tags, text, extension, shared);
+    if (!tags)
+        return symbols;
+    appendSymbols(*tags->query, tags->parsed.root(), text, symbols, symbolLimit);
+    return symbols;
+}
+
+TSTree* TreeSitterHighlighter::outlineTree(const QString& sessionID, const TSLanguage* grammar, const QString& text) const
+{
+    // Taken out of the map while it is parsed: a call that overlaps this one
+    // parses on its own, and the later of the two is kept.
+    std::shared_ptr<OutlineTree> own;
+    {
+        std::lock_guard lock(m_sessionLock);
+        const bool highlighted = m_sessions.contains(sessionID);
+        own = m_outlineTrees.take(sessionID);
+        m_outlineTreeOrder.removeAll(sessionID);
+        if (highlighted)
+            return nullptr;
+    }
+    if (!own || !own->parser || ts_parser_language(own->parser.get()) != grammar) {
+        own = std::make_shared<OutlineTree>();
+        own->parser = makeParser(grammar);
+        if (!own->parser)
+            return nullptr;
+    }
+    if (own->tree && own->text.constData() != text.constData()) {
+        if (const auto edit = inputEdit(own->text, text)) {
+            ts_tree_edit(own->tree.get(), &*edit);
+            own->tree = parse(own->parser.get(), text, own->tree.get());
+            ++m_outlineTreeParses;
+        }
+    }
+    if (!own->tree) {
+        own->tree = parse(own->parser.get(), text);
+        ++m_outlineParses;
+        if (!own->tree)
+            return nullptr;
+    }
+    own->text = text;
+    TSTree* copy = ts_tree_copy(own->tree.get());
+    {
+        std::lock_guard lock(m_sessionLock);
+        if (!m_sessions.contains(sessionID)) {
+            m_outlineTrees.insert(sessionID, std::move(own));
+            m_outlineTreeOrder.removeAll(sessionID);
+            m_outlineTreeOrder.append(sessionID);
+            while (m_outlineTreeOrder.size() > maxSessions)
+                m_outlineTrees.remove(m_outlineTreeOrder.takeFirst());
+        }
+    }
+    return copy;
+}
+
+std::optional<std::vector<TreeSitterHighlighter::Symbol>> TreeSitterHighlighter::regionSymbols(
+    const QString& sessionID, const QString& languageID, const TSLanguage* grammar, const QString& text) const
+{
+    // Under the lock: the regions' places, a copy of each tree (the session's
+    // own may be edited meanwhile) and what the last outline kept.
+    std::shared_ptr<Session> session;
+    std::vector<qsizetype> starts;
+    std::vector<Tree> trees;
+    std::shared_ptr<const RegionSymbols> previous;
+    {
+        std::lock_guard lock(m_sessionLock);
+        session = m_sessions.value(sessionID);
+        if (!session || session->regions.empty() || session->languageID != languageID
+            || ts_parser_language(session->parser.get()) != grammar
+            || (session->text.constData() != text.constData() && session->text != text))
+            return std::nullopt;
+        starts.reserve(session->regions.size());
+        trees.reserve(session->regions.size());
+        for (const Region& region : session->regions) {
+            if (!region.tree)
+                return std::nullopt;
+            starts.push_back(region.start);
+            trees.emplace_back(ts_tree_copy(region.tree.get()));
+        }
+        previous = session->regionSymbols;
+    }
+    const auto tags = query(QueryKind::Tags, languageID, grammar);
+    if (!tags)
+        return std::nullopt;
+    const auto endOf = [](const std::vector<qsizetype>& at, size_t i, qsizetype textLength) {
+        return i + 1 < at.size() ? at[i + 1] : textLength;
+    };
+
+    // Where a region of this text stood in the previous outline's text, when
+    // the edit between the two left its text as it was.
+    std::optional<TSInputEdit> edit;
+    if (previous && previous->text.constData() != text.constData())
+        edit = inputEdit(previous->text, text);
+    const auto earlierSymbols = [&](size_t i) -> const std::vector<Symbol>* {
+        if (!previous)
+            return nullptr;
+        const qsizetype start = starts[i];
+        const qsizetype end = endOf(starts, i, text.size());
+        qsizetype oldStart = start;
+        if (edit) {
+            const qsizetype editStart = edit->start_byte / 2;
+            const qsizetype newEnd = edit->new_end_byte / 2;
+            if (start >= newEnd)
+                oldStart = start - (newEnd - qsizetype(edit->old_end_byte / 2));
+            else if (end > editStart)
+                return nullptr;
+        }
+        const auto it = std::lower_bound(previous->starts.begin(), previous->starts.end(), oldStart);
+        if (it == previous->starts.end() || *it != oldStart)
+            return nullptr;
+        const size_t j = size_t(it - previous->starts.begin());
+        if (endOf(previous->starts, j, previous->text.size()) - oldStart != end - start || !previous->symbols[j])
+            return nullptr;
+        return &*previous->symbols[j];
+    };
+
+    auto kept = std::make_shared<RegionSymbols>();
+    kept->text = text;
+    kept->starts = starts;
+    kept->symbols.resize(starts.size());
+    std::vector<Symbol> symbols;
+    for (size_t i = 0; i < starts.size() && symbols.size() < size_t(symbolLimit); ++i) {
+        auto& own = kept->symbols[i];
+        if (const auto* earlier = earlierSymbols(i)) {
+            own = *earlier;
+        } else {
+            own.emplace();
+            const TSNode root = ts_tree_root_node(trees[i].get());
+            if (!ts_node_is_null(root)) {
+                const QStringView regionText = QStringView(text).sliced(starts[i], endOf(starts, i, text.size()) - starts[i]);
+                appendSymbols(**tags, root, regionText, *own, symbolLimit);
+            }
+            ++m_outlineRegionQueries;
+        }
+        const size_t taken = std::min(own->size(), size_t(symbolLimit) - symbols.size());
+        for (size_t k = 0; k < taken; ++k) {
+            Symbol symbol = (*own)[k];
+            symbol.range.location += starts[i];
+            symbol.nameRange.location += starts[i];
+            symbols.push_back(std::move(symbol));
+        }
+    }
+    {
+        std::lock_guard lock(m_sessionLock);
+        if (m_sessions.value(sessionID) == session)
+            session->regionSymbols = std::move(kept);
+    }
     return symbols;
 }
 

@@ -44,6 +44,18 @@ struct TreeSitterHighlighter::Region {
     std::shared_ptr<const Stages> stages;
 };
 
+// The outline of a text parsed region by region, kept so that the next call
+// queries again only the regions an edit changed. A region's symbols depend on
+// its text alone: a region of the next text with the same text as one of
+// these (found through the edit between the two texts) has the same symbols.
+struct TreeSitterHighlighter::RegionSymbols {
+    QString text;
+    std::vector<qsizetype> starts;
+    // Per region: its symbols, offsets from its start, at most symbolLimit;
+    // none for a region no call needed (those past the limit).
+    std::vector<std::optional<std::vector<Symbol>>> symbols;
+};
+
 struct TreeSitterHighlighter::Session {
     TreeSitterSupport::Parser parser;
     QString text;
@@ -57,6 +69,16 @@ struct TreeSitterHighlighter::Session {
     std::vector<Region> regions;
     qsizetype regionLimit = -1;
     bool regionsTruncated = true;
+    // The outline last read from `regions`; of an earlier text once they moved on.
+    std::shared_ptr<const RegionSymbols> regionSymbols;
+};
+
+// The outline's own tree of a text no highlight session holds (colours off),
+// edited and parsed again incrementally from one outline to the next.
+struct TreeSitterHighlighter::OutlineTree {
+    TreeSitterSupport::Parser parser;
+    TreeSitterSupport::Tree tree;
+    QString text;
 };
 
 // A session's text as a call found it, and the edit that makes it the call's text.
