@@ -459,12 +459,14 @@ void run(benchmark::State& state, const Case& c)
         row.cpuP99 = percentile(cpu, 0.99);
         row.cpuWorst = percentile(cpu, 1.0);
         row.busyAfter = lastBusy;
-        // Still waiting at the tick `lastWaitingTick`: the work ran in the tick after it.
+        // Still waiting at the tick `lastWaitingTick`: the work began in the tick
+        // after it, and ran on into the next slice when that tick ends on a
+        // slice's edge (as the delays of 0.4 s do: the work starts at the edge).
         const auto sliceEnd = [](double ms) { return std::ceil(ms / busySliceMs) * busySliceMs; };
-        row.scheduledUntil = lastWaitingTick < 0 ? 0 : sliceEnd(lastWaitingTick + busyTickMs);
+        row.scheduledUntil = lastWaitingTick < 0 ? 0 : sliceEnd(lastWaitingTick + busyTickMs + 1);
         if (const double diagnosticsMs = std::chrono::duration<double, std::milli>(lastDiagnostics - lastKey).count();
             diagnosticsMs > 0 && diagnosticsMs <= busyWatchMs)
-            row.scheduledUntil = std::max(row.scheduledUntil, sliceEnd(diagnosticsMs));
+            row.scheduledUntil = std::max(row.scheduledUntil, sliceEnd(diagnosticsMs + 1));
         if (qEnvironmentVariableIsSet("KORVEX_BENCH_PRINT_SLICES")) {
             std::fprintf(stderr, "%s: CPU ms per 100 ms after the last key:", c.name.c_str());
             for (double slice : slices)
