@@ -80,10 +80,10 @@ QImage scannedPicture(const QString& text, QSizeF size)
 
 // Lines of 0 to `longest` units picked at random from `alphabet`, a fifth of
 // them in runs of blank lines.
-QString generatedText(quint32 seed, int lineCount, int longest, QStringView alphabet)
+QString randomLines(quint32 sequence, int lineCount, int longest, QStringView alphabet)
 {
-    std::mt19937 random(seed);
-    const auto below = [&](int bound) { return int(random() % quint32(bound)); };
+    std::mt19937 engine(sequence);
+    const auto below = [&](int bound) { return int(engine() % quint32(bound)); };
     QStringList lines;
     while (lines.size() < lineCount) {
         if (below(5) == 0) {
@@ -227,10 +227,10 @@ TEST(MinimapRenderer, ReadingOnlyTheDrawnLinesDrawsWhatAScanOfTheWholeTextDraws)
         {"indents and tabs", indents.join(u'\n')},
         {"lines over 100 units", longLines.join(u'\n').repeated(500)},
         {"blank runs", blankRuns.join(u'\n')},
-        {"short random", generatedText(1, 40, 60, code)},
-        {"long random", generatedText(2, 12'000, 160, code)},
-        {"many lines to a row", generatedText(3, 60'000, 8, code)},
-        {"long lines across chunks", generatedText(4, 3'000, 900, code + breaksOfOtherKinds + emoji)},
+        {"short random", randomLines(1, 40, 60, code)},
+        {"long random", randomLines(2, 12'000, 160, code)},
+        {"many lines to a row", randomLines(3, 60'000, 8, code)},
+        {"long lines across chunks", randomLines(4, 3'000, 900, code + breaksOfOtherKinds + emoji)},
     };
     const QSizeF sizes[] = {{92, 600}, {92, 100}, {92, 2000}, {37.6, 999.9}, {200, 7}, {1, 1}};
     for (const auto& c : cases)
