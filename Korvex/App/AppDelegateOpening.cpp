@@ -10,6 +10,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentFileTypes.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Korvex/Documents/UndecodableFileName.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorFileOpener.h>
@@ -331,6 +332,15 @@ bool AppDelegate::passesOpenChecks(const QUrl& url)
             openHexViewer(url);
             return false;
         }
+    }
+    // Such a name is no file to Qt: the user learns why, not "not a text file".
+    if (const auto undecodable = url.isLocalFile() ? UndecodableFileName::errorFor(url.toLocalFile()) : std::nullopt) {
+        Platform::Alert alert;
+        alert.messageText = Localization::format(QStringLiteral("無法開啟「%@」"), {url.fileName()});
+        alert.informativeText = undecodable->description;
+        alert.addButton(Localization::string(QStringLiteral("好")));
+        alert.runModal();
+        return false;
     }
     if (!Document::canOpen(url)) {
         showUnsupportedFileAlert(url);

@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "UndecodableFileName.h"
+
 #include <Korvex/Appearance/Localization.h>
 
 #include <QFile>
@@ -19,7 +21,13 @@ std::unexpected<Platform::Error> RegularFile::errnoFailure(int code, const QStri
 
 Platform::Result<RegularFile> RegularFile::open(const QString& path, Links links)
 {
-    return openAt(AT_FDCWD, QFile::encodeName(path).constData(), path, links);
+    auto file = openAt(AT_FDCWD, QFile::encodeName(path).constData(), path, links);
+    // "No such file" would hide why a file the user sees cannot be opened.
+    if (!file && file.error().code == ENOENT) {
+        if (auto undecodable = UndecodableFileName::errorFor(path))
+            return std::unexpected(std::move(*undecodable));
+    }
+    return file;
 }
 
 Platform::Result<RegularFile> RegularFile::openAt(int folder, const char* name, const QString& path, Links links)
