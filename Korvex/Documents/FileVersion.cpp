@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHashFunctions>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 std::optional<FileVersion> FileVersion::of(const QString& path)
@@ -16,6 +17,33 @@ std::optional<FileVersion> FileVersion::of(const QString& path)
                        .size = qint64(st.st_size),
                        .inode = quint64(st.st_ino),
                        .device = quint64(st.st_dev)};
+}
+
+std::optional<QString> FileVersion::renamedWithin(const QString& folder) const
+{
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    DIR* listing = ::opendir(folderBytes.constData());
+    if (!listing)
+        return std::nullopt;
+    std::optional<QString> found;
+    // The listing carries each entry's inode: only a matching one is examined.
+    while (const dirent* entry = ::readdir(listing)) {
+        if (quint64(entry->d_ino) != inode)
+            continue;
+        const QByteArray name(entry->d_name);
+        const QString path = folder + u'/' + QFile::decodeName(name);
+        if (QFile::encodeName(path) != folderBytes + '/' + name)
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (FileVersion::of(path) == *this) {
+            found = path;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
 }
 
 DiskChange diskChange(const FileVersion& known, const FileVersion& current, bool watcherFired)

@@ -21,6 +21,13 @@ struct FileVersion {
 
     // The file the path names, links followed; none when it cannot be examined.
     static std::optional<FileVersion> of(const QString& path);
+
+    // The path under which this very version now lies in `folder`, when another
+    // program renamed it there: the same inode on the same device, untouched
+    // since (time and size agree, so a number the system gave again to a new
+    // file is not taken for it). None when no entry is, or its name cannot be
+    // spelled back to its bytes.
+    std::optional<QString> renamedWithin(const QString& folder) const;
 };
 
 enum class DiskChange {

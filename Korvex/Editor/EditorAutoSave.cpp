@@ -10,6 +10,7 @@
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Platform/Foundation/UserDefaults.h>
 
+#include <QFileInfo>
 #include <QTimer>
 
 EditorAutoSave::EditorAutoSave(EditorViewController& editor)
@@ -72,9 +73,14 @@ void EditorAutoSave::tick()
             document->hasExternalChange = true;
             m_editor.syncTabForPane(*document);
         }
-        // A file the user deleted stays deleted: the edits go to a recovery copy.
-        if (hasFile && !document->hasExternalChange && !document->fileWasDeleted && !m_editor.fileWatching().isPrompting()
-            && !m_editor.session().isUnloaded(*document)) {
+        // A file deleted, by the user or another program, stays deleted, and a
+        // name another program moved the file away from is never made again:
+        // the edits go to a recovery copy, and the watcher says what became of it.
+        const bool fileGone = hasFile && !QFileInfo::exists(document->fileURL->toLocalFile());
+        if (fileGone && !document->fileWasDeleted)
+            m_editor.fileWatching().scheduleCheck();
+        if (hasFile && !fileGone && !document->hasExternalChange && !document->fileWasDeleted
+            && !m_editor.fileWatching().isPrompting() && !m_editor.session().isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;
             m_editor.fileWatching().suppressChecks(2);

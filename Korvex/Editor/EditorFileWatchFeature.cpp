@@ -6,14 +6,20 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/FileMoveNotifications.h>
+#include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/UI/Alert.h>
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <utility>
 
 namespace {
+
+// How long after finding a file gone the second look comes.
+constexpr double secondLookSeconds = 0.5;
 
 std::optional<FileVersion> versionOnDisk(const Document& document)
 {
@@ -110,7 +116,7 @@ void EditorFileWatchFeature::refresh(bool force)
     }
 }
 
-void EditorFileWatchFeature::scheduleCheck()
+void EditorFileWatchFeature::scheduleCheck(double seconds)
 {
     if (m_checkWorkItem)
         m_checkWorkItem->cancel();
@@ -118,7 +124,7 @@ void EditorFileWatchFeature::scheduleCheck()
         if (self)
             self->checkForExternalChanges();
     });
-    Platform::Dispatch::mainAsyncAfter(0.15, m_checkWorkItem);
+    Platform::Dispatch::mainAsyncAfter(seconds, m_checkWorkItem);
 }
 
 void EditorFileWatchFeature::checkForExternalChanges()
@@ -130,6 +136,8 @@ void EditorFileWatchFeature::checkForExternalChanges()
     const QSet<QUuid> fired = std::exchange(m_firedTabs, {});
     for (const std::shared_ptr<Document>& document : m_editor.windowDocuments()) {
         if (!document->fileURL || !document->fileURL->isLocalFile())
+            continue;
+        if (!document->fileWasDeleted && noticeVanishedFile(document))
             continue;
         if (!document->lastKnownVersion) {
             // A document that never read its file (restored, not yet loaded)
@@ -158,6 +166,32 @@ void EditorFileWatchFeature::checkForExternalChanges()
     }
     if (const std::shared_ptr<Document> shown = m_editor.document(); shown && shown->hasExternalChange)
         resolveIfNeeded(shown);
+}
+
+bool EditorFileWatchFeature::noticeVanishedFile(const std::shared_ptr<Document>& document)
+{
+    const QString path = document->fileURL->toLocalFile();
+    if (QFileInfo::exists(path)) {
+        m_goneTabs.remove(document->tabID);
+        return false;
+    }
+    if (!m_goneTabs.contains(document->tabID)) {
+        m_goneTabs.insert(document->tabID);
+        scheduleCheck(secondLookSeconds);
+        return true;
+    }
+    m_goneTabs.remove(document->tabID);
+    std::optional<QString> renamed;
+    if (document->lastKnownVersion)
+        renamed = document->lastKnownVersion->renamedWithin(QFileInfo(path).absolutePath());
+    // Told as the sidebar tells its own: every window's tabs of the file follow.
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    if (renamed)
+        center.post(FileMoveNotifications::itemDidMove, this,
+                    {{QStringLiteral("from"), path}, {QStringLiteral("to"), *renamed}});
+    else
+        center.post(FileMoveNotifications::itemDidMoveToTrash, this, {{QStringLiteral("path"), path}});
+    return true;
 }
 
 void EditorFileWatchFeature::resolveIfNeeded(const std::shared_ptr<Document>& document)

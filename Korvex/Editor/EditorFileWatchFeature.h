@@ -24,8 +24,12 @@ class QTimer;
 // document whose file changed. An unmodified document is read again silently.
 // Starts when the window first shows, follows the documents shown and saved,
 // stops when the window closes. "Decide later" puts the question off until the
-// file changes on disk again or the user comes back to the document's tab. A
-// child of its editor.
+// file changes on disk again or the user comes back to the document's tab.
+// A file that another program renamed, moved or deleted is told to the window
+// as the program's own rename and delete are (FileMoveNotifications): the tab
+// follows a rename within the file's folder, any other loss marks the document
+// as deleted, so that autosave never writes the old name again. A child of its
+// editor.
 class EditorFileWatchFeature : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +41,8 @@ public:
     void stop();
     // A watcher for each local file of the window (new ones only, unless forced).
     void refresh(bool force);
-    void scheduleCheck();
+    // A check `seconds` from now, replacing one pending.
+    void scheduleCheck(double seconds = 0.15);
     void checkForExternalChanges();
     // Asks about a modified document whose file changed, when its window is the
     // key window of the active application.
@@ -54,10 +59,16 @@ public:
     std::function<bool()> applicationIsActive;
 
 private:
+    // Whether the document's file is gone from its place. Seen gone at two
+    // checks in a row (a program that saves by moving the old file aside leaves
+    // the name empty for a moment), it is announced as renamed or deleted.
+    bool noticeVanishedFile(const std::shared_ptr<Document>& document);
+
     EditorViewController& m_editor;
     QPointer<QTimer> m_fallbackTimer;
     std::map<QUuid, std::unique_ptr<FileSystemWatcher>> m_watchers;
     QSet<QUuid> m_firedTabs;  // tabs whose watcher reported since the last check
+    QSet<QUuid> m_goneTabs;   // tabs whose file the last check found gone
     // Tabs whose question was put off, with the version of their file then.
     std::map<QUuid, std::optional<FileVersion>> m_putOff;
     Platform::Dispatch::WorkItemPtr m_checkWorkItem;

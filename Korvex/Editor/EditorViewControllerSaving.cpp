@@ -64,7 +64,10 @@ void EditorViewController::saveDocument()
     if (!document)
         return;
     // A file that could not be read is never written over: it is saved elsewhere.
-    if (!document->fileURL || !document->fileURL->isLocalFile() || m_session->isUnloaded(*document)) {
+    // Nor is a deleted or moved file's name made again unasked: the panel offers
+    // it, in its old folder, and the user says where.
+    if (!document->fileURL || !document->fileURL->isLocalFile() || m_session->isUnloaded(*document)
+        || document->fileWasDeleted) {
         saveAs();
         return;
     }
@@ -118,7 +121,8 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
 {
     if (!document)
         return false;
-    if (document->fileURL && document->fileURL->isLocalFile() && !m_session->isUnloaded(*document)) {
+    if (document->fileURL && document->fileURL->isLocalFile() && !m_session->isUnloaded(*document)
+        && !document->fileWasDeleted) {
         if (!writeDocument(document, *document->fileURL, true))
             return false;
         fileWatching().suppressChecks(2);

@@ -353,6 +353,49 @@ TEST_F(EditorWindowTest, AWatcherFollowsAFileReplacedByRename)
     EXPECT_NE(document, nullptr);
 }
 
+// Another program renames, then deletes, the file of an open document with
+// unsaved edits, and autosave runs twice after each: the tab follows the rename,
+// the deleted file is marked and left deleted, and no old name is written again.
+TEST_F(EditorWindowTest, AFileMovedOrDeletedByAnotherProgramIsFollowedOrMarkedAndNeverWrittenAgain)
+{
+    auto document = showFile(writeFile(QStringLiteral("first.txt"), "text\n"));
+    editor->fileWatching().start();
+    type(QStringLiteral("edit "));
+    const auto autosaveTwice = [this] {
+        editor->autoSave().tick();
+        editor->autoSave().tick();
+    };
+
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("first.txt")), path(QStringLiteral("second.txt"))));
+    // Before any check looked: autosave does not make the old name again.
+    autosaveTwice();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("first.txt"))));
+    ASSERT_TRUE(waitFor([&] { return document->fileURL == QUrl::fromLocalFile(path(QStringLiteral("second.txt"))); }))
+        << "the document did not follow the rename";
+    EXPECT_FALSE(document->fileWasDeleted);
+    EXPECT_TRUE(editor->view()->windowTitle().startsWith(QStringLiteral("second.txt")));
+    autosaveTwice();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("first.txt"))));
+    EXPECT_EQ(readFile(QStringLiteral("second.txt")), QByteArray("edit text\n"));
+
+    // Deleted: marked as the sidebar's own delete marks it; the edits go to the recovery copy only.
+    type(QStringLiteral("more "));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("second.txt"))));
+    ASSERT_TRUE(waitFor([&] { return document->fileWasDeleted; })) << "the deleted file was not noticed";
+    EXPECT_TRUE(editor->view()->windowTitle().startsWith(QStringLiteral("second.txt（已刪除）")));
+    autosaveTwice();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("second.txt")))) << "autosave wrote the deleted file again";
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("first.txt"))));
+    EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("edit more text\n"));
+    EXPECT_TRUE(document->isModified);
+
+    // An explicit Save asks where, and cancelled writes nothing.
+    editor->saveDocument();
+    ASSERT_TRUE(waitFor([&] { return savePanelsShown == 1; }));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("second.txt"))));
+    EXPECT_TRUE(document->isModified);
+}
+
 } // namespace
 
 // What the sidebar announces after it renamed or trashed an item.
@@ -380,8 +423,15 @@ TEST_F(EditorWindowTest, TabsFollowARenamedFileAndATrashedOneIsNotWrittenAgain)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("moved/old.txt")))) << "autosave wrote the trashed file again";
     EXPECT_EQ(recoveryCopy(file->tabID), QStringLiteral("edit more text\n"));
 
-    // Saving is the user's word: the file is back and the mark goes.
+    // Saving is the user's word, and the user says where: cancelled, nothing is
+    // written; the old place chosen, the file is back and the mark goes.
     editor->saveDocument();
+    ASSERT_TRUE(waitFor([&] { return savePanelsShown == 1; }));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("moved/old.txt"))));
+    EXPECT_TRUE(file->fileWasDeleted);
+    saveAnswers = {QUrl::fromLocalFile(path(QStringLiteral("moved/old.txt")))};
+    editor->saveDocument();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(QStringLiteral("moved/old.txt"))); }));
     EXPECT_EQ(readFile(QStringLiteral("moved/old.txt")), QByteArray("edit more text\n"));
     EXPECT_FALSE(file->fileWasDeleted);
     EXPECT_FALSE(editor->view()->windowTitle().contains(QStringLiteral("已刪除")));
