@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QUrl>
+
 #include <algorithm>
+#include <optional>
 
 class QWidget;
 
@@ -16,6 +19,8 @@ public:
     virtual QWidget* sidebarResizeHandle() = 0;
     // The sidebar was made visible: its rows are rebuilt and its view set up.
     virtual void sidebarDidBecomeVisible() = 0;
+    // The folder the window has open (its tree's root); none before one is opened.
+    virtual std::optional<QUrl> rootFolder() const = 0;
 };
 
 // The sidebar's width, in points, and the rule that keeps it in bounds.

@@ -41,6 +41,9 @@ struct LSPTextEdit {
 struct LSPWorkspaceEdit {
     // Edits per file in the order the server listed them; never an empty list.
     QHash<QUrl, QList<LSPTextEdit>> editsByURL;
+    // The server also asked to create, rename or delete files, which the editor
+    // does not do: the edit cannot be applied as the server meant it.
+    bool hasFileOperations = false;
 };
 
 struct LSPDiagnostic {

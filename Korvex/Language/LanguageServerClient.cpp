@@ -5,6 +5,8 @@
 #include "LSPJson.h"
 #include "LSPMessageReader.h"
 
+#include <Platform/Foundation/ChildProcessLifetime.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -190,6 +192,9 @@ bool LanguageServerClient::start(const QString& executablePath, const QStringLis
     m_process->setWorkingDirectory(projectRoot(m_fileURL, m_serverConfiguration.rootMarkers));
     // The server's own messages on standard error are not ours to show.
     m_process->setStandardErrorFile(QProcess::nullDevice());
+    // A server must not outlive an editor that crashed or was killed: no quit
+    // handler runs then to end it.
+    Platform::endWithThisProcess(*m_process);
     m_process->start(QIODevice::ReadWrite);
     if (!m_process->waitForStarted(5'000)) {
         m_process.reset();
@@ -486,11 +491,8 @@ void LanguageServerClient::handleServerRequest(const QJsonObject& message)
     const QJsonObject params = message.value(u"params").toObject();
     QJsonObject reply{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), message.value(u"id")}};
     if (method == u"workspace/applyEdit") {
-        const auto edit = decodeWorkspaceEdit(params.value(u"edit"), m_currentText.toString());
-        const bool applied = edit && onApplyEdit;
-        if (applied)
-            onApplyEdit(*edit);
-        reply.insert(QStringLiteral("result"), QJsonObject{{QStringLiteral("applied"), applied}});
+        answerApplyEdit(params, reply);
+        return;
     } else if (method == u"workspace/configuration") {
         QJsonArray answers;
         for (qsizetype i = 0; i < params.value(u"items").toArray().size(); ++i)
@@ -504,6 +506,33 @@ void LanguageServerClient::handleServerRequest(const QJsonObject& message)
                                                          {QStringLiteral("message"), QStringLiteral("method not found")}});
     }
     send(reply);
+}
+
+void LanguageServerClient::answerApplyEdit(const QJsonObject& params, const QJsonObject& reply)
+{
+    const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
+    // The protocol's answer: a refusal is never reported as applied.
+    const ApplyEditReply answer = [weakSelf, reply](const std::optional<QString>& failureReason) {
+        const auto self = weakSelf.lock();
+        if (!self || self->m_stopped)
+            return;
+        QJsonObject result{{QStringLiteral("applied"), !failureReason}};
+        if (failureReason)
+            result.insert(QStringLiteral("failureReason"), *failureReason);
+        QJsonObject message = reply;
+        message.insert(QStringLiteral("result"), result);
+        self->send(message);
+    };
+    const auto edit = decodeWorkspaceEdit(params.value(u"edit"), m_currentText.toString());
+    if (!edit) {
+        answer(QStringLiteral("the edit holds no text change the editor can read"));
+        return;
+    }
+    if (!onApplyEdit) {
+        answer(QStringLiteral("no editor takes edits for this document"));
+        return;
+    }
+    onApplyEdit(*edit, answer);
 }
 
 void LanguageServerClient::handleNotification(const QJsonObject& message)

@@ -79,7 +79,13 @@ public:
     std::function<void(const QList<LSPSemanticToken>&)> onSemanticTokens;
     std::function<void(const QList<LSPDiagnostic>&)> onDiagnostics;
     std::function<void(bool running)> onStateChange;
-    std::function<void(const LSPWorkspaceEdit&)> onApplyEdit;
+    // The server asks the editor to apply an edit. The editor calls `reply` once,
+    // maybe later (it may ask the user first): with none when every change was
+    // made, else with why not, which the server is told as applied: false. An
+    // edit that cannot be read, or no handler, is answered applied: false
+    // without a call.
+    using ApplyEditReply = std::function<void(const std::optional<QString>& failureReason)>;
+    std::function<void(const LSPWorkspaceEdit&, ApplyEditReply reply)> onApplyEdit;
 
     // Ends the use of the server: pending and queued requests are dropped without
     // their completions, the reader is detached and the process is asked to
@@ -208,6 +214,8 @@ private:
     void readAvailable(const QByteArray& bytes);
     void handleMessage(const QJsonObject& message);
     void handleServerRequest(const QJsonObject& message);
+    // Hands a server's edit to the editor and answers with what came of it.
+    void answerApplyEdit(const QJsonObject& params, const QJsonObject& reply);
     void handleNotification(const QJsonObject& message);
     void handleSemanticTokens(const QJsonValue& result);
     void fail(const QString& error);

@@ -94,13 +94,17 @@ std::optional<LSPWorkspaceEdit> LanguageServerClient::decodeWorkspaceEdit(const 
     if (LSPJson::isListOfObjects(documentChanges)) {
         for (const QJsonValueConstRef element : documentChanges.toArray()) {
             const QJsonObject change = element.toObject();
+            if (change.value(u"kind").isString()) {
+                edit.hasFileOperations = true;
+                continue;
+            }
             const auto document = LSPJson::object(change, u"textDocument");
             const auto uri = document ? LSPJson::string(*document, u"uri") : std::nullopt;
             if (uri && LSPJson::isListOfObjects(change.value(u"edits")))
                 addGroup(edit, *uri, change.value(u"edits"));
         }
     }
-    if (edit.editsByURL.isEmpty())
+    if (edit.editsByURL.isEmpty() && !edit.hasFileOperations)
         return std::nullopt;
     return edit;
 }

@@ -17,6 +17,7 @@
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/ReadBuffer.h>
+#include <Platform/Foundation/RealPath.h>
 
 #include <QDir>
 #include <QFile>
@@ -611,25 +612,6 @@ std::optional<FileIdentity> identityOf(const QString& path)
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-std::optional<QString> realPath(const QString& path)
-{
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    const QString real = QFile::decodeName(resolved);
-    std::free(resolved);
-    return real;
-}
-
-// Whether the file a path reaches, every link followed, lies under `realRoot`.
-bool liesInside(const QString& path, const QString& realRoot)
-{
-    const auto real = realPath(path);
-    if (!real)
-        return false;
-    return real->startsWith(realRoot.endsWith(u'/') ? realRoot : realRoot + u'/');
-}
-
 QString fileEntry(const QUrl& url, const QString& message)
 {
     return url.fileName() + QStringLiteral(": ") + message;
@@ -743,7 +725,7 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         result.errors.append(Localization::string(QStringLiteral("無法建立備份資料夾")));
         return result;
     }
-    const QString realRoot = realPath(run->rootPath).value_or(run->rootPath);
+    const QString realRoot = Platform::realPath(run->rootPath).value_or(run->rootPath);
     std::set<FileIdentity> handled;
     for (auto it = run->overrides.begin(); it != run->overrides.end(); ++it) {
         if (const auto identity = identityOf(it.key().toLocalFile()))
@@ -777,7 +759,7 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
             continue;
         }
         // A link inside the folder to a file elsewhere: never written through.
-        if (!liesInside(file.path, realRoot)) {
+        if (!Platform::liesUnder(file.path, realRoot)) {
             result.skippedOutsideFiles.append(file.url);
             continue;
         }

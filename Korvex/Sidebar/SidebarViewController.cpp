@@ -98,6 +98,13 @@ void SidebarViewController::sidebarDidBecomeVisible()
     Q_EMIT becameVisible();
 }
 
+std::optional<QUrl> SidebarViewController::rootFolder() const
+{
+    if (rootItems.empty())
+        return std::nullopt;
+    return rootItems.front()->url;
+}
+
 QWidget* SidebarViewController::window() const
 {
     QWidget* top = m_textView ? m_textView->window() : nullptr;

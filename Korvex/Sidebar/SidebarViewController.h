@@ -118,6 +118,7 @@ public:
     QWidget* sidebarView() override;
     QWidget* sidebarResizeHandle() override;
     void sidebarDidBecomeVisible() override;
+    std::optional<QUrl> rootFolder() const override;
     // The handle; the editor window installs it.
     void setResizeHandle(SidebarResizeHandle* handle);
 

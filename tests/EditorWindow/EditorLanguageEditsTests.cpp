@@ -3,6 +3,7 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/RenamePrompt.h>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 
 #include <iostream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,7 +56,10 @@ protected:
     {
         QFile script(QStringLiteral(KORVEX_LANGUAGE_SERVER_SCRIPTS "/") + QString::fromLatin1(scriptName));
         ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-        QByteArray text = script.readAll();
+        useScriptText(script.readAll());
+    }
+    void useScriptText(QByteArray text)
+    {
         text.replace("$ROOT", QUrl::fromLocalFile(QDir::cleanPath(path(QStringLiteral(".")))).toString(QUrl::FullyEncoded).toUtf8());
         writeFile(QStringLiteral("script.json"), text);
         LSPServerConfiguration configuration;
@@ -412,4 +418,138 @@ TEST_F(EditorLanguageEditsTest, ClangdRenamesAcrossTwoFilesAndFormats)
     edits().menuFormatDocument();
     ASSERT_TRUE(waitFor([&] { return !view().textStorage()->text().contains(QStringLiteral("{   return")); }));
     EXPECT_TRUE(editor->document()->isModified);
+}
+
+namespace {
+
+// A window's sidebar reduced to the folder it has open.
+class FolderSidebar final : public EditorSidebar {
+public:
+    explicit FolderSidebar(const QString& folder) : m_folder(QUrl::fromLocalFile(folder)) {}
+    QWidget* sidebarView() override { return nullptr; }
+    QWidget* sidebarResizeHandle() override { return nullptr; }
+    void sidebarDidBecomeVisible() override {}
+    std::optional<QUrl> rootFolder() const override { return m_folder; }
+
+private:
+    QUrl m_folder;
+};
+
+} // namespace
+
+// A server's own request to apply an edit, sent as soon as it hears of the
+// document: what reaches the disk, what the user is asked, and what the server
+// is told. The window has the folder "work" open; "elsewhere" beside it holds a
+// file of the user's that no edit may change unasked, also reached from inside
+// through a link to it and a link to its folder.
+TEST_F(EditorLanguageEditsTest, AServersEditStaysInTheOpenFolderUnlessTheUserAgreesAndTheAnswerSaysWhatHappened)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("work"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/victim.c")), path(QStringLiteral("work/link.c"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), path(QStringLiteral("work/linked"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("work/pipe.c"))).constData(), 0600), 0);
+    FolderSidebar sidebar(path(QStringLiteral("work")));
+    editor->setSidebarController(&sidebar);
+    writeFile(QStringLiteral("elsewhere/victim.c"), "value = 2;\n");
+    const QString victim = QFileInfo(path(QStringLiteral("elsewhere/victim.c"))).canonicalFilePath();
+    const QString question = Localization::string(QStringLiteral("要變更資料夾之外的檔案嗎？"));
+    // The question's two answers: keep the files as they are, or change them.
+    constexpr int keep = Platform::Alert::firstButtonReturn;
+    constexpr int change = Platform::Alert::secondButtonReturn;
+
+    const auto replaceFirstWord = [](const QString& uri, int line = 0) {
+        return QStringLiteral(R"({"textDocument":{"uri":"%1","version":null},"edits":[{"range":{"start":{"line":%2,"character":0},"end":{"line":%2,"character":5}},"newText":"total"}]})")
+            .arg(uri)
+            .arg(line);
+    };
+    const auto uriOf = [this](const QString& name) { return QUrl::fromLocalFile(path(name)).toString(QUrl::FullyEncoded); };
+    const struct {
+        const char* what;
+        QStringList changes;          // documentChanges entries
+        QList<int> answers;           // to the question, when one comes
+        bool asked;                   // the question came, naming the file outside
+        QStringList changedFiles;     // files whose first word became "total"
+        std::optional<QString> refusalMentions;  // none: answered applied: true
+    } cases[] = {
+        {"a file inside", {replaceFirstWord(uriOf(QStringLiteral("work/inside.c")))}, {}, false,
+         {QStringLiteral("work/inside.c")}, std::nullopt},
+        {"a file outside, declined", {replaceFirstWord(uriOf(QStringLiteral("elsewhere/victim.c")))}, {keep}, true, {},
+         QStringLiteral("declined")},
+        {"a file outside, agreed to", {replaceFirstWord(uriOf(QStringLiteral("elsewhere/victim.c")))},
+         {change}, true, {QStringLiteral("elsewhere/victim.c")}, std::nullopt},
+        {"a ../ path out of the folder",
+         {replaceFirstWord(QUrl::fromLocalFile(path(QStringLiteral("work"))).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("/../elsewhere/victim.c"))},
+         {keep}, true, {}, QStringLiteral("declined")},
+        {"a link inside to a file outside", {replaceFirstWord(uriOf(QStringLiteral("work/link.c")))}, {}, false, {},
+         QStringLiteral("link.c")},
+        {"a file under a linked folder inside", {replaceFirstWord(uriOf(QStringLiteral("work/linked/victim.c")))}, {},
+         false, {}, QStringLiteral("victim.c")},
+        {"inside and outside, declined: nothing at all",
+         {replaceFirstWord(uriOf(QStringLiteral("work/inside.c"))), replaceFirstWord(uriOf(QStringLiteral("elsewhere/victim.c")))},
+         {keep}, true, {}, QStringLiteral("declined")},
+        {"inside and missing: partly applied",
+         {replaceFirstWord(uriOf(QStringLiteral("work/inside.c"))), replaceFirstWord(uriOf(QStringLiteral("work/missing.c")))},
+         {}, false, {QStringLiteral("work/inside.c")}, QStringLiteral("missing.c")},
+        {"a pipe", {replaceFirstWord(uriOf(QStringLiteral("work/pipe.c")))}, {}, false, {}, QStringLiteral("pipe.c")},
+        {"past the end of the file", {replaceFirstWord(uriOf(QStringLiteral("work/inside.c")), 9)}, {}, false, {},
+         QStringLiteral("inside.c")},
+        {"a web address", {replaceFirstWord(QStringLiteral("http://example.com/inside.c"))}, {}, false, {},
+         QStringLiteral("inside.c")},
+        {"a file to create first",
+         {QStringLiteral(R"({"kind":"create","uri":"%1"})").arg(uriOf(QStringLiteral("work/new.c"))),
+          replaceFirstWord(uriOf(QStringLiteral("work/inside.c")))},
+         {}, false, {}, QStringLiteral("create")},
+    };
+    int id = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        writeFile(QStringLiteral("work/inside.c"), "value = 1;\n");
+        writeFile(QStringLiteral("elsewhere/victim.c"), "value = 2;\n");
+        const QByteArray request = QJsonDocument(QJsonObject{
+            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id},
+            {QStringLiteral("method"), QStringLiteral("workspace/applyEdit")},
+            {QStringLiteral("params"),
+             QJsonObject{{QStringLiteral("edit"),
+                          QJsonObject{{QStringLiteral("documentChanges"),
+                                       QJsonDocument::fromJson(('[' + c.changes.join(u',') + ']').toUtf8()).array()}}}}}})
+                                       .toJson(QJsonDocument::Compact);
+        useScriptText(R"({"capabilities":{},"afterNotification":{"textDocument/didOpen":)" + request + "}}");
+        alertsShown.clear();
+        alertDetails.clear();
+        alertAnswers = c.answers;
+        showWithServer(writeFile(QStringLiteral("work/main%1.c").arg(id), "int main;\n"));
+
+        QJsonObject answer;
+        ASSERT_TRUE(waitFor([&] {
+            for (const QByteArray& line : serverLog().split('\n')) {
+                const QJsonObject message = QJsonDocument::fromJson(line).object();
+                if (message.value(u"id").toInt() == id && message.contains(u"result") && !message.contains(u"method"))
+                    answer = message.value(u"result").toObject();
+            }
+            return !answer.isEmpty();
+        })) << "no answer to the request";
+
+        EXPECT_EQ(alertsShown.contains(question), c.asked);
+        if (c.asked)
+            EXPECT_TRUE(alertDetails[alertsShown.indexOf(question)].contains(victim)) << alertDetails.join(u'\n').toStdString();
+        EXPECT_EQ(answer.value(u"applied").toBool(), !c.refusalMentions);
+        if (c.refusalMentions) {
+            EXPECT_TRUE(answer.value(u"failureReason").toString().contains(*c.refusalMentions))
+                << answer.value(u"failureReason").toString().toStdString();
+        } else {
+            EXPECT_FALSE(answer.contains(u"failureReason"));
+        }
+        for (const QString& name : {QStringLiteral("work/inside.c"), QStringLiteral("elsewhere/victim.c")}) {
+            const QByteArray expected = c.changedFiles.contains(name)
+                ? "total = " + QByteArray(name.startsWith(u'w') ? "1" : "2") + ";\n"
+                : "value = " + QByteArray(name.startsWith(u'w') ? "1" : "2") + ";\n";
+            EXPECT_EQ(readFile(name), expected) << name.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo(path(QStringLiteral("work/link.c"))).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("work/new.c"))));
+    }
+    editor->setSidebarController(nullptr);
 }

@@ -108,7 +108,7 @@ TEST(LSPDecoding, EditsAndWorkspaceEdits)
     EXPECT_EQ(WorkspaceEditApplier::apply(rename->editsByURL.value(documentURL), greeterText),
               QStringLiteral("struct Person {}\n"));
 
-    // "changes" first, then "documentChanges", for the same file; file operations are skipped.
+    // "changes" first, then "documentChanges", for the same file; file operations are only marked.
     const QString second = QStringLiteral(R"({"range":%1,"newText":"X"})").arg(range(0, 0, 0, 6));
     const auto both = LanguageServerClient::decodeWorkspaceEdit(
         js(QStringLiteral(R"({"changes":{"%1":[%2]},"documentChanges":[{"kind":"create","uri":"file:///new"},{"textDocument":{"uri":"%1","version":2},"edits":[%3]}]})")
@@ -119,8 +119,14 @@ TEST(LSPDecoding, EditsAndWorkspaceEdits)
     EXPECT_EQ(both->editsByURL.value(documentURL)[0].newText, QStringLiteral("Person"));
     EXPECT_EQ(both->editsByURL.value(documentURL)[1].newText, QStringLiteral("X"));
 
-    EXPECT_FALSE(LanguageServerClient::decodeWorkspaceEdit(
-        json(R"({"documentChanges":[{"kind":"create","uri":"file:///new"}]})"), greeterText));
+    EXPECT_FALSE(rename->hasFileOperations);
+    EXPECT_TRUE(both->hasFileOperations);
+    // File operations alone still make an edit, so that it is refused as a whole, not read as nothing.
+    const auto onlyCreate = LanguageServerClient::decodeWorkspaceEdit(
+        json(R"({"documentChanges":[{"kind":"create","uri":"file:///new"}]})"), greeterText);
+    ASSERT_TRUE(onlyCreate);
+    EXPECT_TRUE(onlyCreate->hasFileOperations);
+    EXPECT_TRUE(onlyCreate->editsByURL.isEmpty());
     // A "changes" member with one bad value is ignored whole.
     EXPECT_FALSE(LanguageServerClient::decodeWorkspaceEdit(
         js(QStringLiteral(R"({"changes":{"%1":[%2],"file:///b":5}})").arg(uri, edit)), greeterText));

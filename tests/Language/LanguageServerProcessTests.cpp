@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -174,6 +175,47 @@ TEST(LanguageServerProcess, ClangdAnswersHoverAndDefinition)
     ASSERT_FALSE(definition.isEmpty());
     EXPECT_EQ(definition[0].range.location, text.indexOf(QStringLiteral("answer")));
     client->stop();
+}
+
+// Whether a process has ended: gone, or a zombie nobody reaped yet (a
+// container's first process may never reap the ones it inherits).
+static bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return line.isEmpty() || (nameEnd >= 0 && line.mid(nameEnd + 2, 1) == "Z");
+}
+
+// An editor killed outright runs no code of its own, so nothing of it can ask
+// its servers to end: a server that ignores SIGTERM and the end of its input
+// must still go with it.
+TEST(LanguageServerProcess, AServerEndsWhenTheProgramThatStartedItIsKilled)
+{
+    FakeServer server(R"({"capabilities":{},"stubborn":true})");
+    QProcess editor;
+    editor.start(QStringLiteral(KORVEX_LANGUAGE_SERVER_PARENT),
+                 {QStringLiteral(KORVEX_FAKE_LANGUAGE_SERVER), server.folder.filePath(QStringLiteral("script.json")),
+                  server.folder.filePath(QStringLiteral("log.jsonl")), server.folder.filePath(QStringLiteral("main.c"))});
+    ASSERT_TRUE(editor.waitForStarted(eventWaitLimitMs));
+    QByteArray line;
+    ASSERT_TRUE(waitFor([&] {
+        line += editor.readAllStandardOutput();
+        return line.endsWith('\n') || editor.state() == QProcess::NotRunning;
+    })) << "the program never reported its server";
+    ASSERT_TRUE(line.startsWith("server ")) << line.constData();
+    const qint64 serverID = line.mid(7).trimmed().toLongLong();
+    ASSERT_GT(serverID, 0);
+    ASSERT_FALSE(hasEnded(serverID));
+
+    ::kill(pid_t(editor.processId()), SIGKILL);
+    ASSERT_TRUE(editor.waitForFinished(eventWaitLimitMs));
+    const bool ended = waitFor([&] { return hasEnded(serverID); });
+    if (!ended)
+        ::kill(pid_t(serverID), SIGKILL);  // not left running after a failure
+    EXPECT_TRUE(ended) << "the server outlived the program that started it";
 }
 
 // Windows are not closed at quit, so their clients are still running then: a

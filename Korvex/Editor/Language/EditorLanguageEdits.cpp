@@ -6,6 +6,7 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
 #include "OpenDocumentEdits.h"
+#include "OutsideWriteConsent.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandContext.h>
@@ -81,14 +82,47 @@ std::variant<QString, QString> editedFileText(const QUrl& url, const QList<LSPTe
 
 } // namespace
 
+std::optional<QString> EditorLanguageEdits::Outcome::failureReason() const
+{
+    if (refusedFileOperations)
+        return QStringLiteral("the editor does not create, rename or delete files; nothing was applied");
+    if (!declined.isEmpty())
+        return QStringLiteral("the user declined changes to files outside the workspace (%1); nothing was applied")
+            .arg(declined.join(QStringLiteral(", ")));
+    if (!failures.isEmpty())
+        return QStringLiteral("%1 of %2 files changed; not changed: %3")
+            .arg(applied)
+            .arg(applied + failures.size())
+            .arg(failures.join(QStringLiteral("; ")));
+    if (applied == 0)
+        return QStringLiteral("nothing was applied");
+    return std::nullopt;
+}
+
 EditorLanguageEdits::Outcome EditorLanguageEdits::applyWorkspaceEdit(const LSPWorkspaceEdit& edit)
 {
     // The next symbol list is built afresh, whatever happens below.
     ProjectSymbolIndex::clearCache();
     Outcome outcome;
+    if (edit.hasFileOperations) {
+        // Text edits meant to follow a new or renamed file would land in the wrong place.
+        outcome.refusedFileOperations = true;
+        outcome.failures.append(Localization::string(QStringLiteral("不支援建立、重新命名或刪除檔案，沒有套用任何變更")));
+        reportOutcome(outcome);
+        return outcome;
+    }
     QList<QUrl> files = edit.editsByURL.keys();
     std::sort(files.begin(), files.end(), [](const QUrl& a, const QUrl& b) { return a.path() < b.path(); });
+    const OutsideWriteConsent::Decision consent = OutsideWriteConsent::decide(m_editor, files);
+    outcome.failures = consent.refusals;
+    if (!consent.proceed) {
+        outcome.declined = consent.outside;
+        reportOutcome(outcome);
+        return outcome;
+    }
     for (const QUrl& url : std::as_const(files)) {
+        if (consent.refused.contains(url))
+            continue;
         const QList<LSPTextEdit>& edits = edit.editsByURL[url];
         const auto failed = [&](const QString& reason) {
             outcome.failures.append(QStringLiteral("%1: %2").arg(fileName(url), reason));
@@ -132,7 +166,8 @@ void EditorLanguageEdits::reportOutcome(const Outcome& outcome)
 {
     m_editor.updateStatusBar();
     if (outcome.failures.isEmpty()) {
-        if (outcome.applied == 0)
+        // The user's own "no" to the files outside needs no further word.
+        if (outcome.applied == 0 && outcome.declined.isEmpty())
             LanguageCommandFeedback::beep();
         return;
     }

@@ -28,8 +28,11 @@ class QMenu;
 // tab, another pane or window) changes that document in memory as one undo
 // step of its own history; the file on disk is never written under an open
 // document. Only files that no window has open are written, atomically and as
-// UTF-8. A file that could not be changed is named to the user. Replies of the
-// server hold this object weakly. Main thread only; a child of its editor.
+// UTF-8. Edits and renames stay inside the window's folder: files outside it
+// change only with the user's consent, and never through a link that leads out
+// (OutsideWriteConsent). A file that could not be changed is named to the user.
+// Replies of the server hold this object weakly. Main thread only; a child of
+// its editor.
 class EditorLanguageEdits : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,11 @@ public:
     struct Outcome {
         qsizetype applied = 0;       // files (documents or disk files) changed
         QStringList failures;        // "name: reason" of each file left unchanged
+        QStringList declined;        // files outside the folder the user chose to keep; nothing was applied
+        bool refusedFileOperations = false;  // the edit would create, rename or delete files; nothing was applied
+        // What a server is told of an edit not applied whole: none when every
+        // file changed.
+        std::optional<QString> failureReason() const;
     };
     // Applies every file's edits it can; beeps when nothing changed, names the
     // files that could not be changed, refreshes the status bar.

@@ -386,14 +386,20 @@ void EditorLanguageFeature::startClient(quint64 generation)
             self->semanticTokensArrived(tokens);
     };
     // What a command (a code action's, a lens's) changes comes back as an edit to apply.
-    client->onApplyEdit = [current](const LSPWorkspaceEdit& edit) {
+    // The server hears what came of it: a refusal or a partial change is never "applied".
+    client->onApplyEdit = [current](const LSPWorkspaceEdit& edit, const LanguageServerClient::ApplyEditReply& reply) {
         EditorLanguageFeature* self = current();
-        if (!self)
+        if (!self) {
+            reply(QStringLiteral("the document is no longer shown"));
             return;
+        }
         // Applied after the server's message is handled: applying may ask the user.
-        Platform::Dispatch::mainAsync([weak = QPointer<EditorLanguageFeature>(self), edit] {
-            if (weak)
-                weak->m_editor.languageEdits().applyWorkspaceEdit(edit);
+        Platform::Dispatch::mainAsync([weak = QPointer<EditorLanguageFeature>(self), edit, reply] {
+            if (!weak) {
+                reply(QStringLiteral("the document's window closed"));
+                return;
+            }
+            reply(weak->m_editor.languageEdits().applyWorkspaceEdit(edit).failureReason());
         });
     };
     if (client->isReady())

@@ -4,6 +4,7 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
 #include "OpenDocumentEdits.h"
+#include "OutsideWriteConsent.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -66,8 +67,27 @@ void EditorLanguageEdits::renameAcrossProject(const QString& oldName, const QStr
             if (!weak || cancel->load())
                 return;
             Outcome outcome;
+            // The project may reach past the window's folder (its root marker lies
+            // higher up): files there change only when the user agrees.
+            QList<QUrl> files;
+            for (const ProjectRename::FileChange& change : plan.changes)
+                files.append(change.url);
+            const OutsideWriteConsent::Decision consent = OutsideWriteConsent::decide(weak->m_editor, files);
+            if (!weak)
+                return;
+            outcome.failures = consent.refusals;
+            if (!consent.proceed) {
+                outcome.declined = consent.outside;
+                weak->m_projectRenameCancel.reset();
+                weak->reportOutcome(outcome);
+                if (finished)
+                    finished();
+                return;
+            }
             QList<ProjectRename::FileChange> diskChanges;
             for (const ProjectRename::FileChange& change : plan.changes) {
+                if (consent.refused.contains(change.url))
+                    continue;
                 if (!change.isOpen) {
                     diskChanges.append(change);
                     continue;

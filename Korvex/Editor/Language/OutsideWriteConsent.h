@@ -1,0 +1,38 @@
+#pragma once
+
+#include <Korvex/Language/WriteScope.h>
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+class EditorViewController;
+
+// The rule for writes that the user did not choose file by file (a language
+// server's edit, the rename across a project): they stay inside the folder the
+// window has open, or, without one, the folder of the editor's document.
+// Outside it a file is changed only when the user agrees, asked once with every
+// such file named; a file reached through a link that leads out of the folder is
+// never changed. Main thread only.
+namespace OutsideWriteConsent {
+
+// The scope of `editor`'s writes: its window's open folder (a pane's editor
+// takes its window's), else its document's folder; the document itself is always in.
+WriteScope scopeOf(EditorViewController& editor);
+
+struct Decision {
+    // False: the user declined the files outside; nothing at all is to be written.
+    bool proceed = true;
+    // The files outside the folder that the user was asked about (real paths).
+    QStringList outside;
+    // Files never to be written, and "path: reason" for each, for the report.
+    QSet<QUrl> refused;
+    QStringList refusals;
+};
+
+// Judges `files` (in the order given) and asks about the ones outside, when
+// there are any.
+Decision decide(EditorViewController& editor, const QList<QUrl>& files);
+
+} // namespace OutsideWriteConsent

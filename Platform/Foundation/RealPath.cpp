@@ -1,0 +1,63 @@
+#include "RealPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace Platform {
+
+namespace {
+
+std::optional<QString> resolvedBySystem(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QString real = QFile::decodeName(resolved);
+    std::free(resolved);
+    return real;
+}
+
+} // namespace
+
+std::optional<QString> realPath(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    errno = 0;
+    if (auto real = resolvedBySystem(absolute))
+        return real;
+    // A dangling link is not "missing": what it points to is where a write goes,
+    // and that cannot be told here.
+    if (errno != ENOENT || QFileInfo(absolute).isSymLink())
+        return std::nullopt;
+    const QFileInfo info(absolute);
+    const QString name = info.fileName();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return std::nullopt;
+    const auto folder = resolvedBySystem(info.path());
+    if (!folder)
+        return std::nullopt;
+    return folder->endsWith(u'/') ? *folder + name : *folder + u'/' + name;
+}
+
+bool isAtOrUnder(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+bool liesUnder(const QString& path, const QString& realFolder)
+{
+    const auto real = realPath(path);
+    return real && isAtOrUnder(*real, realFolder);
+}
+
+} // namespace Platform
