@@ -131,8 +131,12 @@ void EditorFileWatchFeature::checkForExternalChanges()
 {
     if (m_isPrompting)
         return;
-    if (m_suppressUntil.isValid() && QDateTime::currentDateTime() < m_suppressUntil)
+    if (m_suppressUntil.isValid() && QDateTime::currentDateTime() < m_suppressUntil) {
+        // What another program did meanwhile (a file deleted right after an
+        // autosave) is looked at once the editor's own write is past.
+        scheduleCheck(double(QDateTime::currentDateTime().msecsTo(m_suppressUntil)) / 1000 + 0.05);
         return;
+    }
     const QSet<QUuid> fired = std::exchange(m_firedTabs, {});
     for (const std::shared_ptr<Document>& document : m_editor.windowDocuments()) {
         if (!document->fileURL || !document->fileURL->isLocalFile())

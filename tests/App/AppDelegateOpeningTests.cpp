@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -233,6 +235,33 @@ TEST_F(OpeningTest, AFileThatCannotBeReadLeavesNoWindow)
     launched.openDocument(QUrl::fromLocalFile(fifo));
     ASSERT_FALSE(alerts.empty());
     EXPECT_TRUE(alerts.back().message.endsWith(QStringLiteral("不是一般檔案"))) << alerts.back().message.toStdString();
+}
+
+// Qt cannot spell a name whose bytes are not UTF-8: such a file, reaching the
+// open path every argument, link and panel ends in, says why it cannot be
+// opened instead of "not a text file"; a
+// missing file whose name merely holds U+FFFD is not taken for one.
+TEST_F(OpeningTest, AFileNameThatIsNotUTF8IsNamedAsTheReasonItCannotBeOpened)
+{
+    AppDelegate& launched = launch();
+    const QByteArray bytes = QFile::encodeName(path("caf")) + "\xe9.txt";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const qsizetype windows = launched.windowControllers.size();
+    const QString undecodable = QString::fromLocal8Bit(bytes);
+    const QString missing = path(QStringLiteral("gone\uFFFD.txt"));
+    for (const QString& target : {undecodable, missing}) {
+        alerts.clear();
+        launched.openDocument(QUrl::fromLocalFile(target));
+        MemoryAuditRunner::pumpUntil([&] { return !alerts.empty(); });
+        ASSERT_FALSE(alerts.empty()) << target.toStdString();
+        EXPECT_EQ(alerts.back().informative.contains(QStringLiteral("UTF-8")), target == undecodable)
+            << alerts.back().message.toStdString() << " / " << alerts.back().informative.toStdString();
+        EXPECT_EQ(launched.windowControllers.size(), windows);
+    }
+    // Qt does not list the file, so the scratch folder's removal would pass it over.
+    EXPECT_EQ(::unlink(bytes.constData()), 0);
 }
 
 // Links name files by full path: a folder becomes a workspace, a relative path is
