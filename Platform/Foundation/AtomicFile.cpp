@@ -60,9 +60,12 @@ QString physicalFolder(const QString& folder)
     char* resolved = ::realpath(QFile::encodeName(folder).constData(), nullptr);
     if (!resolved)
         return folder;
-    const QString path = QFile::decodeName(resolved);
+    const QByteArray bytes(resolved);
     std::free(resolved);
-    return path;
+    const QString path = QFile::decodeName(bytes);
+    // A name that is not UTF-8 has no spelling here: the folder as written
+    // still leads the kernel to it.
+    return QFile::encodeName(path) == bytes ? path : folder;
 }
 
 // Splits "/a/b/c" into "/a/b" and "c" without touching "." or "..".
@@ -98,6 +101,10 @@ Result<QString> resolveSymlinks(const QString& path)
             return errnoFailure(errno, QStringLiteral("Cannot read the link"), current);
         target.truncate(length);
         const QString decoded = QFile::decodeName(target);
+        // Spelled with U+FFFD, the target would be a new file beside the real one.
+        if (QFile::encodeName(decoded) != target)
+            return failure(kDomain, EILSEQ,
+                           QStringLiteral("Cannot write through the link “%1”: it leads to a name that is not UTF-8").arg(current));
         current = QDir::isAbsolutePath(decoded) ? decoded : joined(physical, decoded);
     }
     return errnoFailure(ELOOP, QStringLiteral("Cannot resolve the link"), path);

@@ -16,8 +16,12 @@ std::optional<QString> resolvedBySystem(const QString& path)
     char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!resolved)
         return std::nullopt;
-    const QString real = QFile::decodeName(resolved);
+    const QByteArray bytes(resolved);
     std::free(resolved);
+    const QString real = QFile::decodeName(bytes);
+    // A name that is not UTF-8 cannot be spelled, and so not compared.
+    if (QFile::encodeName(real) != bytes)
+        return std::nullopt;
     return real;
 }
 

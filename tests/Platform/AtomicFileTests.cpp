@@ -131,6 +131,31 @@ TEST_F(AtomicFileTest, WritesThroughSymlinkChainAndKeepsTheLinks)
     EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"target.txt"});
 }
 
+// Qt spells a name that is not UTF-8 with U+FFFD: written through a link to
+// such a file, that spelling would make a new file beside the real one.
+TEST_F(AtomicFileTest, ALinkToANameThatIsNotUTF8IsNotWrittenThrough)
+{
+    const QByteArray target = QFile::encodeName(path("caf")) + "\xe9.txt";
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "old", 3), 3);
+    ::close(fd);
+    ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(path("link.txt")).constData()), 0);
+
+    const auto written = writeFileAtomically(path("link.txt"), "new");
+    EXPECT_FALSE(written);
+    char bytes[8] = {};
+    const int kept = ::open(target.constData(), O_RDONLY);
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(::read(kept, bytes, sizeof bytes), 3);
+    ::close(kept);
+    EXPECT_STREQ(bytes, "old");
+    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("caf\uFFFD.txt"))));
+    // Qt does not list it, so the scratch folder's removal would pass it over.
+    EXPECT_EQ(::unlink(target.constData()), 0);
+}
+
 // A relative link is read from the folder that really holds it: "alias" is a link
 // to "real/sub", so "../target.txt" next to "alias/link" names "real/target.txt",
 // not a "target.txt" beside "alias". The same file must be read and written.
