@@ -223,7 +223,8 @@ void EditorTextView::placeHintLabels()
     m_hintLabels.clear();
     m_shownLenses.clear();
     const Platform::TextStorage* storage = textStorage().get();
-    if (!storage || storage->isEmpty() || !m_inlineNotes) {
+    // The notes stand at offsets of the full text, which a folded display does not show.
+    if (!storage || storage->isEmpty() || !m_inlineNotes || isFoldedDisplay) {
         if (layoutManager().setGaps({}))
             update();
         return;

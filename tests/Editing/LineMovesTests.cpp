@@ -85,10 +85,7 @@ TEST(LineMoves, ABlockOfSeveralLinesMovesAsAWhole)
 
 TEST(LineMoves, TwoMovesUpCarryTheSameLineTwoLinesUp)
 {
-    const auto [text, caret] = withCaret("a
-b
-c|
-d");
+    const auto [text, caret] = withCaret("a\nb\nc|\nd");
     Platform::TextStorage storage(text);
     Platform::TextRange selection{caret, 0};
     for (int move = 0; move < 2; ++move) {
