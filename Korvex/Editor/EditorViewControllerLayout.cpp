@@ -80,9 +80,12 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     // The Markdown toolbar stands beside the sidebar, which keeps its full height.
     layoutSidebar(S, B, std::max(T - B, 0.0) + markdown().reservedHeight());
     // Unwrapped lines wider than the text area: a scroller along its bottom edge.
-    const double widest = view.layoutManager().contentWidth();
-    const bool showsHorizontal = m_horizontalScroller && !m_isWordWrapEnabled && !markdown().hidesText()
-        && widest + horizontalOverscroll > primary.width();
+    const double textAreaWidth = primary.width();
+    const auto needsHorizontal = [&] {
+        return m_horizontalScroller && !m_isWordWrapEnabled && !markdown().hidesText()
+            && view.layoutManager().contentWidth() + horizontalOverscroll > textAreaWidth;
+    };
+    const bool showsHorizontal = needsHorizontal();
     if (showsHorizontal) {
         m_horizontalScroller->setGeometry(
             m_view->frameFromBottomLeft(QRectF(primary.x(), primary.y(), primary.width(), scrollerWidth)));
@@ -155,6 +158,16 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     else
         m_panes->layoutHosts({}, std::nullopt);
     isLayingOut = false;
+    // Lines unwrapped by this very pass are measured only now: the scroller
+    // follows at once rather than at the next layout. Its height does not
+    // change the lines' width, so one more pass settles it.
+    static bool relayingForScroller = false; // layouts run on the interface thread only
+    if (needsHorizontal() != showsHorizontal && !relayingForScroller) {
+        relayingForScroller = true;
+        layoutBareEditor(false);
+        relayingForScroller = false;
+        return;
+    }
     markdown().scheduleScrollSync(O);
     announceScrollIfMoved();
 }

@@ -7,6 +7,7 @@
 #include <Korvex/Editor/StatusBarTextView.h>
 
 #include <QFontMetricsF>
+#include <QPixmap>
 
 namespace {
 

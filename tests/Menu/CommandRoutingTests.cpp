@@ -16,6 +16,7 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorPaneTree.h>
+#include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
 
 #include <QApplication>
