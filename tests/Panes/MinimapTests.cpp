@@ -1,5 +1,6 @@
 #include "PanesFixture.h"
 
+#include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
