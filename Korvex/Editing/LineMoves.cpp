@@ -25,6 +25,13 @@ QString joinedPair(QString first, const QString& second)
     return pair;
 }
 
+// The selection moved along with its lines; their text keeps its offsets
+// inside the block, whichever LF the move adds or drops at its end.
+TextRange shifted(TextRange selection, qsizetype by)
+{
+    return TextRange{selection.location + by, selection.length};
+}
+
 } // namespace
 
 std::optional<LineMoves::Edit> LineMoves::deleteLines(const Platform::TextStorage& storage, TextRange selection)
@@ -38,7 +45,7 @@ std::optional<LineMoves::Edit> LineMoves::deleteLines(const Platform::TextStorag
         && storage.characterAt(range.location - 1) == u'\n')
         range = TextRange::fromBounds(range.location - 1, range.end());
     const qsizetype caret = std::min(range.location, storage.length() - range.length);
-    return Edit{range, QString(), caret};
+    return Edit{range, QString(), TextRange{caret, 0}};
 }
 
 std::optional<LineMoves::Edit> LineMoves::moveLines(const Platform::TextStorage& storage, TextRange selection, bool up)
@@ -56,8 +63,7 @@ std::optional<LineMoves::Edit> LineMoves::moveLines(const Platform::TextStorage&
         if (!endsWithLineFeed(blockText) && endsWithLineFeed(replacement))
             replacement.chop(1);
         const TextRange range = TextRange::fromBounds(previous.location, block.end());
-        const qsizetype textLength = storage.length() - range.length + replacement.size();
-        return Edit{range, replacement, std::min(previous.location + moved.size(), textLength)};
+        return Edit{range, replacement, shifted(selection, previous.location - block.location)};
     }
     if (block.end() >= storage.length())
         return std::nullopt;
@@ -66,6 +72,5 @@ std::optional<LineMoves::Edit> LineMoves::moveLines(const Platform::TextStorage&
     const QString replacement = joinedPair(nextText, blockText);
     const qsizetype passed = endsWithLineFeed(nextText) ? nextText.size() : nextText.size() + 1;
     const TextRange range = TextRange::fromBounds(block.location, next.end());
-    const qsizetype textLength = storage.length() - range.length + replacement.size();
-    return Edit{range, replacement, std::min(block.location + passed, textLength)};
+    return Edit{range, replacement, shifted(selection, passed)};
 }

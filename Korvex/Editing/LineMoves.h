@@ -17,7 +17,7 @@ namespace LineMoves {
 struct Edit {
     Platform::TextRange range;
     QString replacement;
-    qsizetype caret = 0; // in the text after the edit
+    Platform::TextRange selection; // in the text after the edit
 };
 
 // Removes the selection's lines. The last line of a text without a final LF
@@ -29,8 +29,8 @@ std::optional<Edit> deleteLines(const Platform::TextStorage& storage, Platform::
 // Swaps the selection's lines with the line above (`up`) or below. None at the
 // first line going up and at the last line going down. When the last line of a
 // text without a final LF takes part, an LF goes between the two and the text
-// still ends without one. The caret goes to the start of the line that moved
-// down when moving up, and to the start of the moved lines when moving down.
+// still ends without one. The selection travels with the moved lines, so that
+// a second move or a key typed acts on the same text.
 std::optional<Edit> moveLines(const Platform::TextStorage& storage, Platform::TextRange selection, bool up);
 
 } // namespace LineMoves

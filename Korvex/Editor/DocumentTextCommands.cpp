@@ -47,6 +47,37 @@ void setEncoding(const CommandContext& context)
     document->encoding = *encoding;
     document->isModified = true;
     editor->updateWindowTitle();
+    // The status bar names the encoding the next save writes.
+    editor->updateStatusBar();
+}
+
+// The document the list items act on: the focused pane's.
+const Document* shownDocument(const CommandContext& context)
+{
+    const EditorViewController* editor = context.editor->panes().focusedEditor();
+    return editor ? editor->document().get() : nullptr;
+}
+
+std::optional<LineEnding> chosenLineEnding(const CommandContext& context)
+{
+    const QVariant data = itemData(context);
+    return data.typeId() == QMetaType::QString ? lineEndingFromRawValue(data.toString()) : std::nullopt;
+}
+
+// Each list item is checked while it names the shown document's choice, so
+// that the lists show what the next save writes.
+CommandState encodingItemState(const CommandContext& context)
+{
+    const Document* document = shownDocument(context);
+    const std::optional<TextEncoding> encoding = chosenEncoding(context);
+    return CommandState{.enabled = true, .checked = document && encoding && document->encoding == *encoding};
+}
+
+CommandState lineEndingItemState(const CommandContext& context)
+{
+    const Document* document = shownDocument(context);
+    const std::optional<LineEnding> ending = chosenLineEnding(context);
+    return CommandState{.enabled = true, .checked = document && ending && document->lineEnding == *ending};
 }
 
 void reloadWithEncoding(const CommandContext& context)
@@ -58,9 +89,7 @@ void reloadWithEncoding(const CommandContext& context)
 void setLineEnding(const CommandContext& context)
 {
     EditorViewController* editor = context.editor->panes().focusedEditor();
-    const QVariant data = itemData(context);
-    const std::optional<LineEnding> ending =
-        data.typeId() == QMetaType::QString ? lineEndingFromRawValue(data.toString()) : std::nullopt;
+    const std::optional<LineEnding> ending = chosenLineEnding(context);
     const std::shared_ptr<Document>& document = editor->document();
     if (!ending || !document)
         return;
@@ -104,7 +133,7 @@ void DocumentTextCommands::registerCommands(CommandRegistry& registry)
         view.insertText(Localization::localizedDate(QDateTime::currentDateTime()), view.selectedRange());
     });
     registry.add(QString::fromLatin1(EditorCommandIds::insertFilePath), CommandReceiver::editor, &insertFilePath);
-    registry.add(QString::fromLatin1(EditorCommandIds::setEncoding), CommandReceiver::editor, &setEncoding);
+    registry.add(QString::fromLatin1(EditorCommandIds::setEncoding), CommandReceiver::editor, &setEncoding, &encodingItemState);
     registry.add(QString::fromLatin1(EditorCommandIds::reloadWithEncoding), CommandReceiver::editor, &reloadWithEncoding);
-    registry.add(QString::fromLatin1(EditorCommandIds::setLineEnding), CommandReceiver::editor, &setLineEnding);
+    registry.add(QString::fromLatin1(EditorCommandIds::setLineEnding), CommandReceiver::editor, &setLineEnding, &lineEndingItemState);
 }

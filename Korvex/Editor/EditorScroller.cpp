@@ -8,8 +8,8 @@ namespace {
 constexpr int barSteps = 100000;
 }
 
-EditorScroller::EditorScroller(QWidget* parent)
-    : QScrollBar(Qt::Vertical, parent)
+EditorScroller::EditorScroller(QWidget* parent, Qt::Orientation orientation)
+    : QScrollBar(orientation, parent)
 {
     setFocusPolicy(Qt::NoFocus);
     applyToBar();

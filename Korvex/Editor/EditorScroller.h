@@ -4,14 +4,14 @@
 
 #include <functional>
 
-// The editor's own vertical scroller. The text never scrolls inside a scroll
-// area: the controller keeps the offset and sets the knob from it; moving the
-// knob reports the new position through the action. Positions are fractions
-// of the scroll range, 0 ... 1.
+// The editor's own scrollers, vertical and (for unwrapped lines) horizontal.
+// The text never scrolls inside a scroll area: the controller keeps the offset
+// and sets the knob from it; moving the knob reports the new position through
+// the action. Positions are fractions of the scroll range, 0 ... 1.
 class EditorScroller : public QScrollBar {
     Q_OBJECT
 public:
-    explicit EditorScroller(QWidget* parent = nullptr);
+    explicit EditorScroller(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
 
     // The knob's share of the track, 0 ... 1.
     double knobProportion() const { return m_knobProportion; }

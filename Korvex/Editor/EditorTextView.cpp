@@ -49,6 +49,12 @@ bool isNavigationKey(int key)
     }
 }
 
+// Keys that leave the text as it is: caret moves, selecting and copying.
+bool onlyMovesOrCopies(const QKeyEvent& event)
+{
+    return isNavigationKey(event.key()) || event.matches(QKeySequence::Copy) || event.matches(QKeySequence::SelectAll);
+}
+
 
 } // namespace
 
@@ -180,11 +186,16 @@ void EditorTextView::keyPressEvent(QKeyEvent* event)
     }
     if (hasExtraCursors() && isNavigationKey(event->key()))
         clearExtraCursors();
-    if (isFoldedDisplay) {
-        event->accept();
+    // On the folded display the keys that only move or copy act there; any
+    // other brings the full text back first, with the caret where it was
+    // shown, and then acts on it, so that what is typed lands at the caret.
+    if (isFoldedDisplay && !onlyMovesOrCopies(*event)) {
         if (onUnfoldRequest)
             onUnfoldRequest();
-        return;
+        if (isFoldedDisplay) {
+            event->accept();
+            return;
+        }
     }
     // Runs of typing coalesce into one undo step; the base view ends a run.
     Platform::TextView::keyPressEvent(event);
@@ -195,9 +206,11 @@ void EditorTextView::inputMethodEvent(QInputMethodEvent* event)
     // Composed text is typing too: the folded display takes none of it.
     if (isFoldedDisplay) {
         event->accept();
-        if (!event->commitString().isEmpty() && onUnfoldRequest)
-            onUnfoldRequest();
-        return;
+        if (event->commitString().isEmpty() || !onUnfoldRequest)
+            return;
+        onUnfoldRequest();
+        if (isFoldedDisplay)
+            return;
     }
     // Each committed composition is a word the user picked: a step of its own.
     if (!event->commitString().isEmpty())

@@ -122,8 +122,8 @@ public:
     // `rewrite` of its text, as one undo step; each caret ends after its new text.
     void rewriteSelections(const std::function<QString(const QString&)>& rewrite);
     // Replaces `range` with `text` as one undo step after dropping the extra carets,
-    // and puts the caret at `caret` (clamped). For the line moves and deletion.
-    void replaceDroppingExtraCarets(Platform::TextRange range, const QString& text, qsizetype caret);
+    // and selects `selection` (clamped). For the line moves and deletion.
+    void replaceDroppingExtraCarets(Platform::TextRange range, const QString& text, Platform::TextRange selection);
 
     // The view never scrolls by itself; the controller follows the caret.
     void scrollRectToVisible(const QRectF& rect) override;

@@ -117,12 +117,14 @@ void EditorTextView::rewriteSelections(const std::function<QString(const QString
         onExtraCursorsChanged();
 }
 
-void EditorTextView::replaceDroppingExtraCarets(TextRange range, const QString& text, qsizetype caret)
+void EditorTextView::replaceDroppingExtraCarets(TextRange range, const QString& text, TextRange selection)
 {
     clearExtraCursors();
     breakUndoCoalescing();
     if (!replaceCharacters(range, text))
         return;
     breakUndoCoalescing();
-    setSelectedRange(TextRange{std::min(caret, textStorage()->length()), 0});
+    const qsizetype length = textStorage()->length();
+    const qsizetype start = std::min(selection.location, length);
+    setSelectedRange(TextRange{start, std::min(selection.length, length - start)});
 }

@@ -26,6 +26,8 @@ using Platform::TextRange;
 namespace {
 
 constexpr int maximumHintViews = 200;
+// Room left after an inlay hint, before the code that follows it.
+constexpr qreal hintTrailingRoom = 2;
 // Beyond this many units invisibles are worked out around the visible lines only.
 constexpr qsizetype invisiblesWholeTextLimit = 500'000;
 constexpr qsizetype invisibleColourMargin = 4000;
@@ -221,12 +223,39 @@ void EditorTextView::placeHintLabels()
     m_hintLabels.clear();
     m_shownLenses.clear();
     const Platform::TextStorage* storage = textStorage().get();
-    if (!storage || storage->isEmpty() || !m_inlineNotes)
+    // The notes stand at offsets of the full text, which a folded display does not show.
+    if (!storage || storage->isEmpty() || !m_inlineNotes || isFoldedDisplay) {
+        if (layoutManager().setGaps({}))
+            update();
         return;
+    }
     const std::vector<InlineHint> inlayHints = m_inlineNotes->inlineHints();
     m_shownLenses = m_inlineNotes->inlineLenses();
     const std::vector<InlineLens>& codeLenses = m_shownLenses;
-    if (inlayHints.empty() && codeLenses.empty())
+
+    // Each hint takes room of its own in its line's layout, so that it never
+    // covers the code it annotates; the text and its history stay as they are.
+    // A hint at the very start of a line has no room there and is not shown.
+    const QFont inlayFont = hintFont();
+    struct Placed {
+        const InlineHint* hint;
+        QSizeF fitted;
+        qreal gap;
+    };
+    std::vector<Placed> placed;
+    std::vector<Platform::LayoutManager::Gap> gaps;
+    for (const InlineHint& hint : inlayHints) {
+        if (!layoutManager().canHoldGap(hint.offset))
+            continue;
+        const QSizeF fitted = DecorationLabel::fittedSize(hint.label, inlayFont);
+        const qreal gap = (hint.paddingLeft ? 4 : 1) + fitted.width() + 4 + hintTrailingRoom;
+        placed.push_back({&hint, fitted, gap});
+        gaps.push_back({hint.offset, gap});
+    }
+    // New room moves the text after it: the lines are painted again.
+    if (layoutManager().setGaps(std::move(gaps)))
+        update();
+    if (placed.empty() && codeLenses.empty())
         return;
 
     const TextRange visible = visibleLineCharacters();
@@ -234,26 +263,25 @@ void EditorTextView::placeHintLabels()
     const QPointF origin = textContainerOrigin();
     const qsizetype lastAnchor = storage->length() - 1;
 
-    const QFont inlayFont = hintFont();
     QColor hintBackground = SystemColors::secondaryLabel();
     hintBackground.setAlphaF(0.1f);
-    for (const InlineHint& hint : inlayHints) {
+    for (const Placed& each : placed) {
+        const InlineHint& hint = *each.hint;
         if (m_hintLabels.size() >= std::size_t(maximumHintViews))
             break;
         const bool nothingLaidOut = visible.end() == 0;
         if (!nothingLaidOut && (hint.offset < visible.location || hint.offset > lastCharacter))
             continue;
-        const qsizetype anchor = qBound<qsizetype>(0, hint.offset, lastAnchor);
-        const QRectF glyph = layoutManager().caretRect(anchor);
-        const QSizeF fitted = DecorationLabel::fittedSize(hint.label, inlayFont);
+        // The room ends where the character after the hint starts.
+        const QRectF glyph = layoutManager().caretRect(hint.offset);
         HintLabel view;
         view.kind = HintLabel::Kind::InlayHint;
         view.label.text = hint.label;
         view.label.font = inlayFont;
         view.label.textColor = SystemColors::secondaryLabel();
         view.label.backgroundColor = hintBackground;
-        view.label.frame = QRectF(glyph.x() + origin.x() + (hint.paddingLeft ? 4 : 1), glyph.top() + origin.y() + 1,
-                                  fitted.width() + 4, qMax<qreal>(fitted.height(), 13));
+        view.label.frame = QRectF(glyph.x() + origin.x() - each.gap + (hint.paddingLeft ? 4 : 1), glyph.top() + origin.y() + 1,
+                                  each.fitted.width() + 4, qMax<qreal>(each.fitted.height(), 13));
         view.label.hidden = false;
         m_hintLabels.push_back(view);
     }
@@ -310,16 +338,22 @@ void EditorTextView::refreshLabelsIfStale()
 void EditorTextView::drawOverlay(QPainter& painter, const QRectF& rect)
 {
     Platform::TextView::drawOverlay(painter, rect);
+    painter.save();
+    painter.setClipRect(textClipRect(), Qt::IntersectClip);
     drawInvisibleDots(painter, rect);
+    painter.restore();
     refreshLabelsIfStale();
     for (const DecorationLabel& numberLabel : m_gutter.labels()) {
         if (!numberLabel.hidden && numberLabel.frame.intersects(rect))
             numberLabel.draw(painter);
     }
+    painter.save();
+    painter.setClipRect(textClipRect(), Qt::IntersectClip);
     for (const HintLabel& view : m_hintLabels) {
         if (view.label.frame.intersects(rect))
             view.label.draw(painter);
     }
+    painter.restore();
 }
 
 void EditorTextView::resizeEvent(QResizeEvent* event)

@@ -93,6 +93,8 @@ EditorViewController::~EditorViewController()
     }
     if (m_editorScroller)
         m_editorScroller->action = {};
+    if (m_horizontalScroller)
+        m_horizontalScroller->action = {};
     if (m_statusBarTextView)
         m_statusBarTextView->composer = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
@@ -129,6 +131,11 @@ EditorTextView* EditorViewController::editorTextView() const
 EditorScroller* EditorViewController::editorScroller() const
 {
     return m_editorScroller;
+}
+
+EditorScroller* EditorViewController::horizontalScroller() const
+{
+    return m_horizontalScroller;
 }
 
 StatusBarTextView* EditorViewController::statusBarTextView() const
@@ -207,6 +214,15 @@ void EditorViewController::setupTextView()
                 self->scrollerChanged();
         };
         m_editorScroller = scroller;
+    }
+    if (!m_horizontalScroller) {
+        auto* scroller = new EditorScroller(m_view, Qt::Horizontal);
+        scroller->hide();
+        scroller->action = [self = QPointer<EditorViewController>(this)](EditorScroller*) {
+            if (self)
+                self->horizontalScrollerChanged();
+        };
+        m_horizontalScroller = scroller;
     }
     auto* view = new EditorTextView(m_view);
     view->setObjectName(QStringLiteral("EditorTextView"));
@@ -394,6 +410,8 @@ void EditorViewController::bringChromeToFront()
         m_statusBarTextView->raise();
     if (m_editorScroller)
         m_editorScroller->raise();
+    if (m_horizontalScroller)
+        m_horizontalScroller->raise();
     if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
         strip->raise();
     raiseSidebar();

@@ -112,6 +112,9 @@ public:
     }
 
     EditorScroller* editorScroller() const;
+    // The scroller along the text's bottom edge; shown while lines do not wrap
+    // and the widest one is wider than the text area.
+    EditorScroller* horizontalScroller() const;
     bool isWordWrapEnabled() const { return m_isWordWrapEnabled; }
     void setWordWrapEnabled(bool enabled) { m_isWordWrapEnabled = enabled; }
     // The main text view (also textView() of the scroll delegate).
@@ -182,6 +185,7 @@ public:
     void layoutBareEditor(bool recomputeHeight) override;
     double chromeTopInset() const;
     void scrollerChanged();
+    void horizontalScrollerChanged();
     void ensureCaretVisible();
     QRectF caretViewRect(qsizetype offset);
     // The visible characters, widened by `expandedBy` on both sides within the text.
@@ -331,6 +335,7 @@ private:
     std::function<void()> m_paneModeOnStateChange;
     std::function<bool(const Document&)> m_closeConfirmationHandlerForTesting;
     QPointer<EditorScroller> m_editorScroller;
+    QPointer<EditorScroller> m_horizontalScroller;
     bool m_isWordWrapEnabled = true;
     EditorTabStrip* m_tabBarController = nullptr;
     bool m_sidebarIsVisible = false;

@@ -79,6 +79,21 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     }
     // The Markdown toolbar stands beside the sidebar, which keeps its full height.
     layoutSidebar(S, B, std::max(T - B, 0.0) + markdown().reservedHeight());
+    // Unwrapped lines wider than the text area: a scroller along its bottom edge.
+    const double textAreaWidth = primary.width();
+    const auto needsHorizontal = [&] {
+        return m_horizontalScroller && !m_isWordWrapEnabled && !markdown().hidesText()
+            && view.layoutManager().contentWidth() + horizontalOverscroll > textAreaWidth;
+    };
+    const bool showsHorizontal = needsHorizontal();
+    if (showsHorizontal) {
+        m_horizontalScroller->setGeometry(
+            m_view->frameFromBottomLeft(QRectF(primary.x(), primary.y(), primary.width(), scrollerWidth)));
+        primary = QRectF(primary.x(), primary.y() + scrollerWidth, primary.width(),
+                         std::max(primary.height() - scrollerWidth, 1.0));
+    }
+    if (m_horizontalScroller)
+        m_horizontalScroller->setVisible(showsHorizontal);
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);
@@ -112,9 +127,14 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         view.ensureLayoutForRect(QRectF(0, textScrollOffset(), L, std::max(visibleHeight, 1.0)));
     cachedDocumentHeight = std::max(visibleHeight, view.layoutManager().documentHeight() + extraHeightBelowText);
     if (!m_isWordWrapEnabled) {
-        const double widest = view.layoutManager().contentWidth();
-        setHorizontalOffset(std::clamp(horizontalOffset(), 0.0,
-                                        std::max(widest - view.width() + horizontalOverscroll, 0.0)));
+        const double widestNow = view.layoutManager().contentWidth();
+        const double largest = std::max(widestNow - view.width() + horizontalOverscroll, 0.0);
+        setHorizontalOffset(std::clamp(horizontalOffset(), 0.0, largest));
+        if (showsHorizontal) {
+            m_horizontalScroller->setKnobProportion(knobProportion(view.width(), widestNow + horizontalOverscroll));
+            m_horizontalScroller->setDoubleValue(largest > 0 ? horizontalOffset() / largest : 0);
+            m_horizontalScroller->setEnabled(largest > 0);
+        }
     }
     const double Hd = std::max(visibleHeight, cachedDocumentHeight);
     const double O = std::max(Hd - visibleHeight, 0.0);
@@ -138,6 +158,16 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     else
         m_panes->layoutHosts({}, std::nullopt);
     isLayingOut = false;
+    // Lines unwrapped by this very pass are measured only now: the scroller
+    // follows at once rather than at the next layout. Its height does not
+    // change the lines' width, so one more pass settles it.
+    static bool relayingForScroller = false; // layouts run on the interface thread only
+    if (needsHorizontal() != showsHorizontal && !relayingForScroller) {
+        relayingForScroller = true;
+        layoutBareEditor(false);
+        relayingForScroller = false;
+        return;
+    }
     markdown().scheduleScrollSync(O);
     announceScrollIfMoved();
 }
@@ -159,6 +189,16 @@ void EditorViewController::scrollerChanged()
     setTextScrollOffset(m_editorScroller->doubleValue() * largest);
     layoutBareEditor(false);
     scheduleSyntaxHighlight();
+}
+
+void EditorViewController::horizontalScrollerChanged()
+{
+    if (!m_textView || !m_horizontalScroller || m_isWordWrapEnabled)
+        return;
+    const double largest =
+        std::max(m_textView->layoutManager().contentWidth() - m_textView->width() + horizontalOverscroll, 0.0);
+    setHorizontalOffset(m_horizontalScroller->doubleValue() * largest);
+    layoutBareEditor(false);
 }
 
 void EditorViewController::ensureCaretVisible()

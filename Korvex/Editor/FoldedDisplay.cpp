@@ -77,6 +77,7 @@ FoldedDisplay FoldedDisplay::build(const QString& original, QList<TextRange> ran
         for (qsizetype offset = from; offset < to; ++offset)
             display.displayToOriginal.append(offset);
     };
+    std::vector<qsizetype> afterPlaceholders; // per applied fold
     qsizetype cursor = 0;
     for (const TextRange& range : ranges) {
         if (range.length <= 0 || range.location < cursor || range.end() > original.size())
@@ -90,14 +91,24 @@ FoldedDisplay FoldedDisplay::build(const QString& original, QList<TextRange> ran
             && (range.end() == original.size() || original.at(range.end()) == u'\n');
         const QString line = placeholderText(hidden) + (lineEndFollows ? QString() : QStringLiteral("\n"));
         display.text += line;
-        display.displayToOriginal.insert(display.displayToOriginal.size(), line.size(), range.location);
+        // The placeholder's first unit stands for the fold's start, the rest for
+        // the end of its last hidden line: a key typed after moving along the
+        // placeholder lands where the block ends, as the caret showed it.
+        const qsizetype hiddenEnd = hidden.endsWith(u'\n') ? range.end() - 1 : range.end();
+        display.displayToOriginal.append(range.location);
+        display.displayToOriginal.insert(display.displayToOriginal.size(), line.size() - 1, hiddenEnd);
         display.applied.append(range);
+        afterPlaceholders.push_back(display.text.size());
         cursor = range.end();
     }
     appendOriginal(cursor, original.size());
     const qsizetype caret = std::clamp<qsizetype>(caretOriginal, 0, original.size());
     const auto found = std::lower_bound(display.displayToOriginal.cbegin(), display.displayToOriginal.cend(), caret);
     display.caret = found - display.displayToOriginal.cbegin();
+    // A caret inside a hidden range lands right after its placeholder.
+    for (qsizetype fold = 0; fold < display.applied.size(); ++fold)
+        if (display.applied[fold].location < caret && caret < display.applied[fold].end())
+            display.caret = afterPlaceholders[fold];
     display.lineNumbers = fileLineNumbers(original, display);
     return display;
 }
@@ -118,11 +129,12 @@ std::optional<TextRange> FoldBlockChoice::choose() const
         const qsizetype lastUnit = std::clamp<qsizetype>(selection.end() - 1, 0, source.size());
         block = TextRange::fromBounds(start, lineEndIncludingFeed(source, lastUnit));
     } else {
+        std::optional<TextRange> best;
         for (const TextRange& candidate : candidates)
-            if (candidate.location <= caret && caret < candidate.end() && (!block || candidate.length < block->length))
-                block = candidate;
-        if (!block)
-            block = braceBlock();
+            if (candidate.location <= caret && caret < candidate.end() && bodyOf(candidate)
+                && (!best || candidate.length < best->length))
+                best = candidate;
+        block = best ? bodyOf(*best) : braceBlock();
     }
     if (!block || block->length <= 0)
         return std::nullopt;
@@ -130,6 +142,17 @@ std::optional<TextRange> FoldBlockChoice::choose() const
         if (std::max(fold.location, block->location) < std::min(fold.end(), block->end()))
             return std::nullopt;
     return block;
+}
+
+std::optional<TextRange> FoldBlockChoice::bodyOf(TextRange candidate) const
+{
+    const qsizetype feed = source.mid(candidate.location, candidate.length).indexOf(u'\n');
+    if (feed < 0)
+        return std::nullopt;
+    const qsizetype start = candidate.location + feed + 1;
+    if (start >= candidate.end())
+        return std::nullopt;
+    return TextRange::fromBounds(start, candidate.end());
 }
 
 std::optional<TextRange> FoldBlockChoice::braceBlock() const

@@ -15,7 +15,10 @@
 // full text it stands for. A pure value, built without any view.
 struct FoldedDisplay {
     QString text;
-    QList<qsizetype> displayToOriginal;  // one entry per UTF-16 unit of `text`, non-decreasing
+    // One entry per UTF-16 unit of `text`, non-decreasing. A placeholder's first
+    // unit stands for its fold's start, its other units for the end of the
+    // fold's last line.
+    QList<qsizetype> displayToOriginal;
     QList<Platform::TextRange> applied;  // the folds shown, ascending, none overlapping
     qsizetype caret = 0;                 // the display offset for the caret asked for
     // The file's 1-based line number of each display line: a placeholder line
@@ -51,8 +54,13 @@ struct FoldBlockChoice {
     std::vector<Platform::TextRange> candidates; // fold ranges of the language, ascending
     QList<Platform::TextRange> folded;           // folds already applied
 
+    // A block from the language's ranges folds only what follows its first
+    // line: the line that opens it (a function's signature, an `if`) stays in
+    // view, whatever the range covers.
     std::optional<Platform::TextRange> choose() const;
 
 private:
+    // The candidate without its first line; none for a range on one line.
+    std::optional<Platform::TextRange> bodyOf(Platform::TextRange candidate) const;
     std::optional<Platform::TextRange> braceBlock() const;
 };

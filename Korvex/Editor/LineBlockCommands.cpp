@@ -16,7 +16,7 @@ namespace {
 void moveOrDelete(EditorTextView& view, const std::optional<LineMoves::Edit>& edit)
 {
     if (edit)
-        view.replaceDroppingExtraCarets(edit->range, edit->replacement, edit->caret);
+        view.replaceDroppingExtraCarets(edit->range, edit->replacement, edit->selection);
 }
 
 using namespace KeyEquivalents;

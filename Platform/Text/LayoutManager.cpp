@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -213,6 +214,62 @@ void LayoutManager::invalidateLayout(TextRange range)
     m_cache.erase(m_cache.lower_bound(first), m_cache.upper_bound(last));
 }
 
+// ---------------------------------------------------------------- gaps
+
+bool LayoutManager::canHoldGap(qsizetype offset) const
+{
+    return m_storage && offset > 0 && offset <= m_storage->length() && m_storage->characterAt(offset - 1) != u'\n';
+}
+
+bool LayoutManager::setGaps(std::vector<Gap> gaps)
+{
+    std::ranges::stable_sort(gaps, {}, &Gap::offset);
+    std::vector<Gap> merged;
+    for (const Gap& gap : gaps) {
+        if (!merged.empty() && merged.back().offset == gap.offset)
+            merged.back().width = std::max(merged.back().width, gap.width);
+        else
+            merged.push_back(gap);
+    }
+    if (merged == m_gaps)
+        return false;
+    // The lines of the gaps that came, went or changed width.
+    std::vector<Gap> changed;
+    std::ranges::set_symmetric_difference(m_gaps, merged, std::back_inserter(changed),
+                                          [](const Gap& a, const Gap& b) {
+                                              return a.offset != b.offset ? a.offset < b.offset : a.width < b.width;
+                                          });
+    m_gaps = std::move(merged);
+    if (!m_storage)
+        return true;
+    for (const Gap& gap : changed)
+        if (canHoldGap(gap.offset))
+            invalidateLayout(TextRange{gap.offset - 1, 0});
+    return true;
+}
+
+QList<QTextLayout::FormatRange> LayoutManager::gapFormats(qsizetype lineStart, const PartLayout& part) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    // A gap is the letter spacing of the character before it: the layout, its
+    // carets, hit tests and painting all leave the room, and the text stays as it is.
+    const qsizetype first = lineStart + part.start + 1;
+    const qsizetype last = lineStart + part.end();
+    for (auto gap = std::ranges::lower_bound(m_gaps, first, {}, &Gap::offset);
+         gap != m_gaps.end() && gap->offset <= last; ++gap) {
+        qsizetype position = gap->offset - 1 - lineStart - part.start;
+        if (part.preeditColumn >= 0 && position >= part.preeditColumn)
+            position += part.preeditLength;
+        QTextLayout::FormatRange format;
+        format.start = int(position);
+        format.length = 1;
+        format.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.format.setFontLetterSpacing(gap->width);
+        formats.append(format);
+    }
+    return formats;
+}
+
 // ---------------------------------------------------------------- edits
 
 void LayoutManager::textDidChange(const TextChange& change)
@@ -251,6 +308,20 @@ void LayoutManager::textDidChange(const TextChange& change)
         m_heights->setRows(first, qint32(std::min<qint64>(m_cache.at(first)->rows(), 1 << 30)));
 
     m_overlays->textDidChange(change);
+    if (!m_gaps.empty()) {
+        // A gap goes with the character before it.
+        const qsizetype removedEnd = change.location + change.removedLength;
+        std::vector<Gap> kept;
+        kept.reserve(m_gaps.size());
+        for (Gap gap : m_gaps) {
+            if (gap.offset - 1 >= removedEnd)
+                gap.offset += change.delta();
+            else if (gap.offset - 1 >= change.location)
+                continue;
+            kept.push_back(gap);
+        }
+        m_gaps = std::move(kept);
+    }
     if (m_preeditOffset >= 0)
         m_preeditOffset = change.mapOffset(m_preeditOffset);
 }
@@ -536,15 +607,18 @@ void LayoutManager::layOutPart(qsizetype line, LineLayout& entry, PartLayout& pa
     const qsizetype preeditColumn = m_preeditOffset - lineStart;
     const bool holdsPreedit = preeditColumn >= part.start
         && (preeditColumn < part.end() || (preeditColumn == part.end() && part.end() == entry.lineLength));
+    QList<QTextLayout::FormatRange> formats;
     if (m_preeditOffset >= 0 && !m_preeditText.isEmpty() && holdsPreedit) {
         part.preeditColumn = preeditColumn - part.start;
         part.preeditLength = m_preeditText.size();
         layout.setPreeditArea(int(part.preeditColumn), m_preeditText);
-        QList<QTextLayout::FormatRange> formats = m_preeditFormats;
+        formats = m_preeditFormats;
         for (auto& format : formats)
             format.start += int(part.preeditColumn);
-        layout.setFormats(formats);
     }
+    formats += gapFormats(lineStart, part);
+    if (!formats.isEmpty())
+        layout.setFormats(formats);
 
     layout.beginLayout();
     int rows = 0;

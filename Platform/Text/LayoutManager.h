@@ -191,6 +191,25 @@ public:
     std::vector<Overlay> overlays(int layer) const;
     std::vector<Overlay> overlaysInRange(int layer, TextRange range) const;
 
+    // ---- gaps: room kept free in a line's layout right before a character,
+    // for a note the view paints there (an inlay hint). Per view, like the
+    // overlays: never part of the text or undo. A gap belongs to the character
+    // before it and moves with it; one whose character an edit removes goes.
+    // A gap at the start of a line has no character before it and is not laid
+    // out (the line keeps its layout).
+    struct Gap {
+        qsizetype offset = 0; // the gap stands before this character
+        qreal width = 0;
+        friend bool operator==(const Gap&, const Gap&) = default;
+    };
+    // Replaces every gap; lays out again the lines whose gaps changed (true
+    // when any did: the view has to be painted again). Of gaps at one offset
+    // the widest is kept.
+    bool setGaps(std::vector<Gap> gaps);
+    const std::vector<Gap>& gaps() const { return m_gaps; }
+    // Whether a gap at `offset` can be laid out (a character before it on its line).
+    bool canHoldGap(qsizetype offset) const;
+
     // ---- input method preedit, drawn inside its line at `offset`
     void setPreedit(qsizetype offset, const QString& text, const QList<QTextLayout::FormatRange>& formats);
     void clearPreedit();
@@ -249,6 +268,10 @@ private:
     quint64 m_useClock = 0;
 
     qreal m_widestLaidOut = 0;
+
+    std::vector<Gap> m_gaps; // ascending, one per offset
+    // The layout formats of the gaps in `part` of `line`.
+    QList<QTextLayout::FormatRange> gapFormats(qsizetype lineStart, const PartLayout& part) const;
 
     qsizetype m_preeditOffset = -1;
     QString m_preeditText;

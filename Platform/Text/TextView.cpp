@@ -564,6 +564,10 @@ void TextView::paintEvent(QPaintEvent* event)
     painter.restore();
 
     const QPointF origin = textContainerOrigin();
+    // Scrolled sideways, the text passes under the left inset (the editor's
+    // line numbers stand there) rather than over it.
+    painter.save();
+    painter.setClipRect(textClipRect(), Qt::IntersectClip);
     TextPainter::draw(m_layout, painter, origin, rect.translated(-origin), {m_textColor, m_selectionColor, {m_selection}});
 
     if (hasFocus() && m_caretOn && m_selection.isEmpty() && m_editable) {
@@ -578,10 +582,17 @@ void TextView::paintEvent(QPaintEvent* event)
     }
     if (m_dropCaret >= 0)
         drawCaret(painter, m_dropCaret);
+    painter.restore();
 
     painter.save();
     drawOverlay(painter, rect);
     painter.restore();
+}
+
+QRectF TextView::textClipRect() const
+{
+    const qreal left = m_horizontalOffset > 0 ? m_inset.width() : 0;
+    return QRectF(left, 0, std::max<qreal>(width() - left, 0), height());
 }
 
 void TextView::drawBackground(QPainter&, const QRectF&)

@@ -258,6 +258,9 @@ protected:
     virtual void drawBackground(QPainter& painter, const QRectF& rect);
     // After the text and the caret.
     virtual void drawOverlay(QPainter& painter, const QRectF& rect);
+    // Where the text may be drawn: the whole view, or right of the left inset
+    // while the view is scrolled sideways.
+    QRectF textClipRect() const;
     // Same-length replacement of a line's characters for display (invisibles).
     virtual QString displayText(qsizetype line, const QString& text) const;
     // Draws a caret at an offset as the primary caret is drawn (for extra carets).

@@ -21,7 +21,7 @@ QString applied(const char* marked, const std::function<std::optional<LineMoves:
         return QStringLiteral("unchanged");
     EXPECT_TRUE(storage.replace(result->range, result->replacement).has_value());
     QString after = storage.text();
-    after.insert(result->caret, u'|');
+    after.insert(result->selection.location, u'|');
     return after;
 }
 
@@ -55,15 +55,14 @@ TEST(LineMoves, MovesSwapWithTheNeighbourAndNeverMergeTwoLines)
         const char* expected;
     };
     const Case cases[] = {
-        // Up: the caret goes to the line that moved down.
-        {"a\nb|\nc", true, "b\n|a\nc"},
+        // The caret travels with its line, at the same column.
+        {"a\nxb|y\nc", true, "xb|y\na\nc"},
         {"a|\nb\nc", true, "unchanged"},
         // The last line without a final LF: an LF goes between, none at the end.
-        {"a\nb\nc|", true, "a\nc\n|b"},
-        {"a\nb\nc|\n", true, "a\nc\n|b\n"},
-        // Down: the caret goes to the moved line.
-        {"a|\nb\nc", false, "b\n|a\nc"},
-        {"a\nb|\nc", false, "a\nc\n|b"},
+        {"a\nb\ncd|", true, "a\ncd|\nb"},
+        {"a\nb\n|c\n", true, "a\n|c\nb\n"},
+        {"xa|y\nb\nc", false, "b\nxa|y\nc"},
+        {"a\nb|\nc", false, "a\nc\nb|"},
         {"a\nb\nc|", false, "unchanged"},
         {"a\nb\nc\n|", false, "unchanged"},
     };
@@ -79,5 +78,22 @@ TEST(LineMoves, ABlockOfSeveralLinesMovesAsAWhole)
     ASSERT_TRUE(edit);
     ASSERT_TRUE(storage.replace(edit->range, edit->replacement).has_value());
     EXPECT_EQ(storage.text(), QStringLiteral("b\nc\na\nd\n"));
-    EXPECT_EQ(edit->caret, 4);
+    // The selection still covers the moved lines, so a second move takes both.
+    EXPECT_EQ(edit->selection.location, 0);
+    EXPECT_EQ(edit->selection.length, 4);
+}
+
+TEST(LineMoves, TwoMovesUpCarryTheSameLineTwoLinesUp)
+{
+    const auto [text, caret] = withCaret("a\nb\nc|\nd");
+    Platform::TextStorage storage(text);
+    Platform::TextRange selection{caret, 0};
+    for (int move = 0; move < 2; ++move) {
+        const std::optional<LineMoves::Edit> edit = LineMoves::moveLines(storage, selection, true);
+        ASSERT_TRUE(edit);
+        ASSERT_TRUE(storage.replace(edit->range, edit->replacement).has_value());
+        selection = edit->selection;
+    }
+    ASSERT_TRUE(storage.replace(selection, QStringLiteral("T")).has_value());
+    EXPECT_EQ(storage.text(), QStringLiteral("cT\na\nb\nd"));
 }

@@ -296,7 +296,7 @@ TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
     setText(numberedRows(40, false));
     NoteSource notes;
     for (int i = 0; i < 250; ++i)
-        notes.hints.push_back(InlineHint{i % 40, QStringLiteral(": int"), i % 2 == 0});
+        notes.hints.push_back(InlineHint{1 + i % 39, QStringLiteral(": int"), i % 2 == 0});
     notes.lenses.push_back(InlineLens{TextRange{10, 3}, QStringLiteral("2 references")});
     view->setInlineNoteProvider(&notes);
     EXPECT_EQ(view->hintLabels().size(), 200u);
@@ -311,8 +311,10 @@ TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
     ASSERT_EQ(view->hintLabels().size(), 5u);
     const EditorTextView::HintLabel& padded = view->hintLabels()[0];
     const EditorTextView::HintLabel& tight = view->hintLabels()[1];
-    EXPECT_NEAR(padded.label.frame.x(), view->caretRectForOffset(0).x() + 4, 0.5);
-    EXPECT_NEAR(tight.label.frame.x(), view->caretRectForOffset(1).x() + 1, 0.5);
+    // Each starts its padding after the character before it.
+    const qreal advance = QFontMetricsF(view->font()).horizontalAdvance(u'o');
+    EXPECT_NEAR(padded.label.frame.x(), view->caretRectForOffset(0).x() + advance + 4, 0.5);
+    EXPECT_NEAR(tight.label.frame.x(), view->caretRectForOffset(1).x() + advance + 1, 0.5);
     EXPECT_NEAR(tight.label.backgroundColor.alphaF(), 0.1, 0.005);
     EXPECT_EQ(view->hintLabels()[2].label.text, QStringLiteral("⋯"));
     EXPECT_EQ(view->hintLabels()[3].label.text, QStringLiteral("run"));
@@ -332,6 +334,49 @@ TEST_F(EditorTextViewDecorations, InlayHintsAndCodeLenses)
     EXPECT_TRUE(view->hintLabels().empty());
     view->setInlineNoteProvider(nullptr);
     EXPECT_TRUE(view->hintLabels().empty());
+}
+
+TEST_F(EditorTextViewDecorations, AnInlayHintTakesRoomOfItsOwnAndCoversNoCharacter)
+{
+    const QString line = QStringLiteral("printf(\"%d\\n\", value);\nnext line");
+    setText(line);
+    const qreal advance = QFontMetricsF(view->font()).horizontalAdvance(u'o');
+    const qsizetype format = line.indexOf(u'"');
+    const qsizetype value = line.indexOf(QStringLiteral("value"));
+    const qsizetype nextLine = line.indexOf(QStringLiteral("next"));
+    NoteSource notes;
+    notes.hints = {InlineHint{format, QStringLiteral("format:"), false},
+                   InlineHint{value, QStringLiteral("arg:"), true},
+                   InlineHint{nextLine, QStringLiteral("nowhere:"), false}}; // a line's start has no room
+    view->setInlineNoteProvider(&notes);
+    ASSERT_EQ(view->hintLabels().size(), 2u);
+    const qsizetype anchors[] = {format, value};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QRectF frame = view->hintLabels()[i].label.frame;
+        const qsizetype anchor = anchors[i];
+        // Every character of the line keeps clear of the label: the one before
+        // it ends at or before its left edge, the one at its anchor starts at or
+        // after its right edge, and the others lie beyond those two.
+        EXPECT_GE(frame.left(), view->caretRectForOffset(anchor - 1).x() + advance - 0.5) << i;
+        EXPECT_LE(frame.right(), view->caretRectForOffset(anchor).x() + 0.5) << i;
+        EXPECT_GT(view->caretRectForOffset(anchor).x() - view->caretRectForOffset(anchor - 1).x(), frame.width() + advance) << i;
+    }
+    // The line below, whose start got no room, keeps its layout.
+    EXPECT_NEAR(view->caretRectForOffset(line.size()).x() - view->caretRectForOffset(nextLine).x(),
+                advance * qreal(line.size() - nextLine), 0.5);
+    // The text and its history know nothing of it.
+    EXPECT_EQ(text(), line);
+    EXPECT_FALSE(undo().canUndo());
+
+    // Text typed before the hint's character pushes it along; without notes the room goes.
+    view->setSelectedRange(TextRange{2, 0});
+    type("ab");
+    notes.hints = {InlineHint{format + 2, QStringLiteral("format:"), false}};
+    view->updateHintLabels();
+    ASSERT_EQ(view->hintLabels().size(), 1u);
+    EXPECT_LE(view->hintLabels()[0].label.frame.right(), view->caretRectForOffset(format + 2).x() + 0.5);
+    view->setInlineNoteProvider(nullptr);
+    EXPECT_NEAR(view->caretRectForOffset(format + 2).x() - view->caretRectForOffset(format + 1).x(), advance, 0.5);
 }
 
 // Dots in place of spaces must not change where a wrapped line breaks: the

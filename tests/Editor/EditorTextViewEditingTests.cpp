@@ -343,7 +343,7 @@ TEST_F(EditorTextViewEditing, BlockIndentWithExtraCaretsShiftsEachLineOnce)
     }
 }
 
-TEST_F(EditorTextViewEditing, FoldedDisplayWithholdsEveryKey)
+TEST_F(EditorTextViewEditing, FoldedDisplayMovesTheCaretButWithholdsEveryEdit)
 {
     setText(QStringLiteral("folded\ntext"), 2);
     view->addCursor(false);
@@ -351,15 +351,19 @@ TEST_F(EditorTextViewEditing, FoldedDisplayWithholdsEveryKey)
     int unfoldRequests = 0;
     view->onUnfoldRequest = [&] { ++unfoldRequests; };
 
-    key(Qt::Key_Left); // still clears the extra carets first
+    key(Qt::Key_Left); // clears the extra carets first, then moves
     EXPECT_FALSE(view->hasExtraCursors());
-    EXPECT_EQ(caret(), 2);
+    EXPECT_EQ(caret(), 1);
+    key(Qt::Key_End);
+    EXPECT_EQ(caret(), 6);
+    EXPECT_EQ(unfoldRequests, 0);
+    // Each edit asks to unfold; the display stays folded here, so none lands.
     type("xy");
     key(Qt::Key_Return);
     key(Qt::Key_Backspace);
     commit(QStringLiteral("字"));
     EXPECT_EQ(text(), QStringLiteral("folded\ntext"));
-    EXPECT_EQ(unfoldRequests, 6);
+    EXPECT_EQ(unfoldRequests, 5);
     EXPECT_FALSE(undo().canUndo());
 
     view->onUnfoldRequest = nullptr;

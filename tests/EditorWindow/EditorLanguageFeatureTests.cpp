@@ -550,6 +550,11 @@ TEST_F(EditorLanguageFeatureTest, HintAnswersForAnEditedTextAreDropped)
     answer(client()->pendingRequestIDsForTesting().last(), 11);
     ASSERT_EQ(language().inlayHints.size(), 1);
     EXPECT_EQ(language().inlayHints[0].offset, 25);
+    EXPECT_EQ(language().inlineHints().size(), 1u);
+
+    // Another text shown: the hints placed in this one take no room in it.
+    showText(QStringLiteral("a text of another tab, long enough for offset 25\n"));
+    EXPECT_TRUE(language().inlineHints().empty());
 }
 
 TEST_F(EditorLanguageFeatureTest, DotSchedulesCompletionAndHintsClearWithoutAClient)

@@ -7,6 +7,7 @@
 #include <Korvex/Editor/StatusBarTextView.h>
 
 #include <QFontMetricsF>
+#include <QPixmap>
 
 namespace {
 
@@ -60,6 +61,50 @@ TEST_F(EditorWindowTest, TheScrollerMovesTheTextAndLayoutClampsTheOffset)
     editor->layoutBareEditor(false);
     EXPECT_NEAR(editor->textScrollOffset(), largest, 1);
     EXPECT_NEAR(scroller.doubleValue(), 1, 1e-6);
+}
+
+TEST_F(EditorWindowTest, UnwrappedLongLinesGetAHorizontalScrollerAndPassUnderTheLineNumbers)
+{
+    const QString longLine = QString(600, u'W');
+    showText(QStringLiteral("short\n") + longLine + QStringLiteral("\nend\n"));
+    view().showsLineNumbers = true;
+    view().setTextContainerInset(QSizeF(50, 4));
+    EditorScroller& horizontal = *editor->horizontalScroller();
+    editor->layoutBareEditor(false);
+    EXPECT_TRUE(horizontal.isHidden()); // wrapped: nothing to scroll sideways
+
+    editor->setWordWrapEnabled(false);
+    editor->layoutBareEditor(false);
+    ASSERT_FALSE(horizontal.isHidden());
+    EXPECT_TRUE(horizontal.isEnabled());
+    EXPECT_LT(horizontal.knobProportion(), 0.5);
+    // It runs along the text's bottom edge, below the text, not over it.
+    EXPECT_EQ(horizontal.geometry().top(), view().geometry().bottom() + 1);
+    EXPECT_EQ(horizontal.geometry().left(), view().geometry().left());
+
+    const QImage before = view().grab().toImage();
+    horizontal.setDoubleValue(1);
+    horizontal.sendAction();
+    const double largest = view().layoutManager().contentWidth() - view().width() + 10;
+    EXPECT_NEAR(editor->horizontalOffset(), largest, 1);
+    EXPECT_DOUBLE_EQ(view().horizontalOffset(), editor->horizontalOffset());
+    // The line numbers stay where they were and no text is drawn in their column.
+    const QImage after = view().grab().toImage();
+    ASSERT_EQ(after.size(), before.size());
+    const int gutter = int(view().textContainerInset().width() * after.devicePixelRatio());
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < gutter; ++x)
+            ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+
+    // A wheel moves the knob along.
+    editor->setHorizontalOffset(largest / 2);
+    editor->layoutBareEditor(false);
+    EXPECT_NEAR(horizontal.doubleValue(), 0.5, 0.01);
+
+    editor->setWordWrapEnabled(true);
+    editor->layoutBareEditor(false);
+    EXPECT_TRUE(horizontal.isHidden());
+    EXPECT_DOUBLE_EQ(editor->horizontalOffset(), 0);
 }
 
 TEST_F(EditorWindowTest, TheControllerAndTheTextViewAgreeOnOneScrollOffset)

@@ -79,7 +79,7 @@ TEST_F(EditorTextCommandsTest, EachCommandIsOneUndoStepWithOneCaretAndWithThree)
     }
 }
 
-TEST_F(EditorTextCommandsTest, BlockCommandsSelectTheNewLinesAndMovesLeaveACaret)
+TEST_F(EditorTextCommandsTest, BlockCommandsSelectTheNewLinesAndMovesCarryTheSelection)
 {
     showText(QStringLiteral("c\na\nb\nrest"));
     view().setSelectedRange(Platform::TextRange{0, 5});
@@ -89,7 +89,31 @@ TEST_F(EditorTextCommandsTest, BlockCommandsSelectTheNewLinesAndMovesLeaveACaret
 
     run("menuMoveLineDown:");
     EXPECT_EQ(view().string(), QStringLiteral("rest\na\nb\nc"));
-    EXPECT_EQ(view().selectedRange(), (Platform::TextRange{5, 0}));
+    // The moved lines stay selected; the LF they gave up at the end goes with it.
+    EXPECT_EQ(view().selectedRange(), (Platform::TextRange{5, 5}));
+}
+
+TEST_F(EditorTextCommandsTest, MovingALineUpTwiceThenTypingEditsThatLine)
+{
+    struct Case {
+        const char* selector;
+        const char* marked;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"menuMoveLineUp:", "one\ntwo\nthr|ee\nfour", "thrT|ee\none\ntwo\nfour"},
+        {"menuMoveLineUp:", "one\ntwo\nlast|", "lastT|\none\ntwo"},   // the last line, no final LF
+        {"menuMoveLineDown:", "o|ne\ntwo\nthree\n", "two\nthree\noT|ne\n"},
+    };
+    for (const Case& c : cases) {
+        showWithCarets(c.marked);
+        run(c.selector);
+        run(c.selector);
+        type(QStringLiteral("T"));
+        QString shown = view().string();
+        shown.insert(view().selectedRange().location, u'|');
+        EXPECT_EQ(shown, QString::fromUtf8(c.expected)) << c.selector << " " << c.marked;
+    }
 }
 
 TEST_F(EditorTextCommandsTest, CaseCommandsMapEverySelectionAndLeaveCaretsAfterThem)

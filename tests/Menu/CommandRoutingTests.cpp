@@ -8,6 +8,7 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/TextEncoding.h>
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
@@ -15,6 +16,7 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorPaneTree.h>
+#include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
 
 #include <QApplication>
@@ -312,6 +314,50 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
     QAction* lineNumbers = item(QStringLiteral("menuToggleLineNumbers:"));
     EXPECT_EQ(CommandRouter::validate(lineNumbers), isRegistered("menuToggleLineNumbers:"));
     EXPECT_FALSE(lineNumbers->isChecked());
+}
+
+TEST_F(CommandRoutingTest, TheEncodingAndLineEndingListsMarkTheDocumentsChoiceAndTheStatusBarNamesIt)
+{
+    EditorViewController& editor = window->editor();
+    focus(editor.editorTextView());
+    const std::shared_ptr<Document> document = editor.document();
+    ASSERT_NE(document, nullptr);
+    const auto listItems = [](const QString& selector) {
+        QList<QAction*> items;
+        forEachItem(MainMenu::installed()->actions(), [&](QAction* each) {
+            if (each->property("selector") == selector)
+                items.append(each);
+        });
+        return items;
+    };
+    // The checked items of a list, as the menu shows them when it opens.
+    const auto checked = [](const QList<QAction*>& items) {
+        QList<QAction*> marked;
+        for (QAction* each : items) {
+            each->setChecked(true);
+            CommandRouter::validate(each);
+            if (each->isCheckable() && each->isChecked())
+                marked.append(each);
+        }
+        return marked;
+    };
+    const QList<QAction*> encodings = listItems(QStringLiteral("menuSetEncoding:"));
+    const QList<QAction*> endings = listItems(QStringLiteral("menuSetLineEnding:"));
+    ASSERT_EQ(encodings.size(), qsizetype(TextEncoding::all().size()));
+    ASSERT_EQ(endings.size(), 3);
+    const QString statusBefore = editor.statusBarTextView()->string();
+    for (QAction* chosen : {encodings.last(), encodings.first()}) {
+        ASSERT_TRUE(CommandRouter::send(chosen));
+        const TextEncoding& encoding = TextEncoding::all()[size_t(chosen->data().toInt())];
+        EXPECT_EQ(document->encoding, encoding);
+        EXPECT_EQ(checked(encodings), QList<QAction*>{chosen}) << encoding.name.toStdString();
+        EXPECT_TRUE(editor.statusBarTextView()->string().contains(encoding.shownName()))
+            << editor.statusBarTextView()->string().toStdString() << " (before: " << statusBefore.toStdString() << ")";
+    }
+    for (QAction* chosen : {endings[1], endings[2], endings[0]}) {
+        ASSERT_TRUE(CommandRouter::send(chosen));
+        EXPECT_EQ(checked(endings), QList<QAction*>{chosen}) << chosen->text().toStdString();
+    }
 }
 
 TEST_F(CommandRoutingTest, TheTabBarAndSidebarMarksReadWhatTheirCommandsChange)

@@ -37,7 +37,8 @@ TEST(FoldedDisplay, FoldsBecomePlaceholderLinesWithAMapBack)
     EXPECT_EQ(display.text, QStringLiteral("a\n") + placeholder(2) + QStringLiteral("d"));
     ASSERT_EQ(display.displayToOriginal.size(), display.text.size());
     EXPECT_EQ(display.displayToOriginal.first(), 0);
-    EXPECT_EQ(display.displayToOriginal[2], 2);                           // the placeholder stands for the fold start
+    EXPECT_EQ(display.displayToOriginal[2], 2);                           // the placeholder's start: the fold start
+    EXPECT_EQ(display.displayToOriginal[2 + placeholder(2).size() - 1], 5); // its end: the end of "c"
     EXPECT_EQ(display.displayToOriginal.last(), 6);                       // "d"
     EXPECT_EQ(display.caret, 2);                                          // at the placeholder's start
     EXPECT_EQ(FoldedDisplay::build(text, {TextRange(2, 4)}, 4).caret, 2 + placeholder(2).size());  // inside: after it
@@ -93,12 +94,16 @@ TEST(FoldBlockChoice, PicksTheBlockToFold)
         std::optional<TextRange> expected;
     } cases[] = {
         {"selected lines with their line feed", {10, 4}, 10, false, {}, {}, TextRange(9, 8)},
-        {"shortest candidate holding the caret", {}, 12, false, {TextRange(0, 19), TextRange(9, 8)}, {}, TextRange(9, 8)},
-        {"a selection while folded uses the candidates", {10, 4}, 12, true, {TextRange(9, 8)}, {}, TextRange(9, 8)},
+        // The candidates as the language gives them: the function from its
+        // name, the body from its brace; the line that opens either stays shown.
+        {"shortest candidate holding the caret, without its first line", {}, 12, false, {TextRange(0, 18), TextRange(7, 11)}, {}, TextRange(9, 9)},
+        {"the caret on the opening line", {}, 3, false, {TextRange(0, 18)}, {}, TextRange(9, 9)},
+        {"a candidate on one line folds nothing itself", {}, 3, false, {TextRange(0, 6)}, {}, TextRange(9, 8)},
+        {"a selection while folded uses the candidates", {10, 4}, 12, true, {TextRange(7, 11)}, {}, TextRange(9, 9)},
         {"brace fallback: the lines in between", {}, 3, false, {}, {}, TextRange(9, 8)},
         {"no brace on the caret's line", {}, 20, false, {}, {}, std::nullopt},
-        {"overlapping a fold", {}, 12, false, {TextRange(9, 8)}, {TextRange(12, 2)}, std::nullopt},
-        {"touching a fold is fine", {}, 12, false, {TextRange(9, 8)}, {TextRange(17, 2)}, TextRange(9, 8)},
+        {"overlapping a fold", {}, 12, false, {TextRange(7, 11)}, {TextRange(12, 2)}, std::nullopt},
+        {"touching a fold is fine", {}, 12, false, {TextRange(7, 11)}, {TextRange(18, 2)}, TextRange(9, 9)},
     };
     for (const auto& c : cases) {
         FoldBlockChoice choice;
@@ -161,7 +166,8 @@ TEST_F(FoldingTest, ASecondDisjointFoldAddsAPlaceholderAnOverlappingOneBeeps)
     EXPECT_EQ(view().string(), once);
     view().setSelectedRange({view().string().indexOf(u'e'), 0});
     editor->foldCurrentBlock();
-    EXPECT_EQ(editor->foldedRanges(), (QList<TextRange>{TextRange(2, 2), TextRange(8, 4)}));
+    // The language's range from "e" folds what follows its first line.
+    EXPECT_EQ(editor->foldedRanges(), (QList<TextRange>{TextRange(2, 2), TextRange(10, 2)}));
     EXPECT_EQ(view().string().count(QStringLiteral("已折疊")), 2);
 }
 
@@ -201,7 +207,7 @@ TEST_F(FoldingTest, NothingReachesTheFoldedDisplayOrTheDocumentsHistory)
     EXPECT_EQ(docs[0]->content(), QStringLiteral("x {\n  one\n  two\n}\n"));
 }
 
-TEST_F(FoldingTest, AKeyUnfoldsWithoutTypingAndAClickPlacesTheCaretInTheFile)
+TEST_F(FoldingTest, AKeyTypedOnTheFoldedDisplayLandsWhereTheCaretWasShown)
 {
     const QString full = QStringLiteral("one\ntwo\nthree\nfour\nfive\n");
     const auto docs = openTabs({full});
@@ -211,8 +217,11 @@ TEST_F(FoldingTest, AKeyUnfoldsWithoutTypingAndAClickPlacesTheCaretInTheFile)
     ASSERT_TRUE(editor->foldsActive());
     QTest::keyClicks(&view(), QStringLiteral("x"));
     EXPECT_FALSE(editor->foldsActive());
+    EXPECT_EQ(view().string(), QStringLiteral("one\nxtwo\nthree\nfour\nfive\n"));
+    EXPECT_EQ(view().selectedRange(), TextRange(5, 0));
+    view().undo();
     EXPECT_EQ(view().string(), full);
-    EXPECT_FALSE(docs[0]->isModified);
+    EXPECT_EQ(docs[0]->content(), full);
 
     view().setSelectedRange({4, 6});
     editor->foldCurrentBlock();
@@ -225,6 +234,48 @@ TEST_F(FoldingTest, AKeyUnfoldsWithoutTypingAndAClickPlacesTheCaretInTheFile)
     EXPECT_FALSE(editor->foldsActive());
     EXPECT_EQ(view().string(), full);
     EXPECT_EQ(view().selectedRange(), TextRange(full.indexOf(QStringLiteral("four")) + 1, 0));
+}
+
+// A function as the language's fold ranges give it, from its return type to
+// its closing brace.
+TEST_F(FoldingTest, AFoldedFunctionKeepsItsHeaderAndKeysActWhereTheCaretIsShown)
+{
+    const QString full = QStringLiteral("int add_numbers(int a, int b)\n{\n    int s = a + b;\n    return s;\n}\nint x;\n");
+    const qsizetype functionEnd = full.indexOf(QStringLiteral("}")) + 1;
+    editor->setFoldRangeProvider([functionEnd](const QString&, const QString&) {
+        return std::vector<TextRange>{TextRange(0, functionEnd)};
+    });
+    const qsizetype header = full.indexOf(u'\n');
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> moves;
+        qsizetype typedAt; // in the full text
+    };
+    const Case cases[] = {
+        {"at the placeholder's start: the block's start", {}, header + 1},
+        {"at the placeholder's end: after the closing brace", {Qt::Key_End}, functionEnd},
+        {"at the header's end", {Qt::Key_Up, Qt::Key_End}, header},
+        {"on the line below the fold", {Qt::Key_Down, Qt::Key_End}, full.indexOf(QStringLiteral("int x;")) + 6},
+    };
+    openTabs({full});
+    for (const Case& c : cases) {
+        view().setFocus();
+        view().setSelectedRange({4, 0});  // in "add_numbers"
+        editor->foldCurrentBlock();
+        ASSERT_TRUE(editor->foldsActive()) << c.name;
+        EXPECT_TRUE(view().string().startsWith(QStringLiteral("int add_numbers(int a, int b)\n\u2026"))) << c.name;
+        for (Qt::Key move : c.moves)
+            QTest::keyClick(&view(), move);
+        ASSERT_TRUE(editor->foldsActive()) << c.name << ": moving keys move on the display";
+        QTest::keyClicks(&view(), QStringLiteral("T"));
+        EXPECT_FALSE(editor->foldsActive()) << c.name;
+        QString expected = full;
+        expected.insert(c.typedAt, u'T');
+        EXPECT_EQ(view().string(), expected) << c.name;
+        EXPECT_EQ(view().selectedRange(), TextRange(c.typedAt + 1, 0)) << c.name;
+        view().undo();
+        ASSERT_EQ(view().string(), full) << c.name;
+    }
 }
 
 TEST_F(FoldingTest, TheGutterAndTheStatusLineTellTheFilesLines)

@@ -1,5 +1,7 @@
 #include "PanesFixture.h"
 
+#include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
 #include <Korvex/Editor/Minimap/MinimapRenderer.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using MinimapRenderer::LineKind;
@@ -380,4 +383,59 @@ TEST_F(MinimapTest, AnotherDocumentsPictureGoesAtOnce)
     EXPECT_FALSE(minimap.image().isNull());
     minimap.dropImageUnlessOf(docs[0]->tabID);
     EXPECT_TRUE(minimap.image().isNull());
+}
+
+namespace {
+
+// A C text of `functions` functions whose bodies differ in depth and length,
+// so that neighbouring rows of its picture differ.
+QString generatedC(int functions)
+{
+    QString text;
+    for (int f = 0; f < functions; ++f) {
+        text += QStringLiteral("int function_%1(int a, int b)\n{\n").arg(f);
+        for (int depth = 1; depth <= 1 + f % 4; ++depth)
+            text += QString(4 * depth, u' ') + QStringLiteral("if (a > %1) {\n").arg(depth);
+        text += QString(4 * (2 + f % 4), u' ') + QStringLiteral("a = b * %1 + a;\n").arg(f);
+        for (int depth = 1 + f % 4; depth >= 1; --depth)
+            text += QString(4 * depth, u' ') + QStringLiteral("}\n");
+        text += QStringLiteral("    return a;\n}\n\n");
+    }
+    return text;
+}
+
+} // namespace
+
+// As the window shows it: the text is opened before the window has its final
+// size, then the window is laid out again. The picture must be drawn for the
+// size it is shown at, not stretched from the size it first had.
+TEST_F(MinimapTest, ALongTextsPictureFollowsTheSizeTheWindowShowsItAt)
+{
+    const QString text = generatedC(30000);
+    ASSERT_GT(text.size(), MinimapRenderer::lineRendererLimit);
+    openTabs({text});
+    MinimapImageView& minimap = *editor->minimap().view();
+    waitFor([&] { return !minimap.image().isNull(); });
+    ASSERT_FALSE(minimap.image().isNull());
+
+    for (const int height : {300, 900}) {
+        window->resize(1000, height);
+        editor->view()->setGeometry(0, 0, 1000, height);
+        editor->layoutBareEditor(false);
+        waitFor([&] { return minimap.image().size() == minimap.size(); });
+        ASSERT_EQ(minimap.image().size(), minimap.size()) << height;
+        const MinimapRenderer::Palette colours =
+            MinimapRenderer::Palette::fromTheme(EditorViewController::resolvedEditorTheme().colors);
+        const std::optional<QImage> expected =
+            MinimapRenderer::render(view().textStorage()->snapshot(), colours, QSizeF(minimap.size()));
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(firstDifference(minimap.image(), *expected), QString()) << height;
+        // Neighbouring rows differ as the functions they stand for do: a
+        // stretched picture repeats each row in bands.
+        int sameAsAbove = 0;
+        for (int y = 1; y < minimap.image().height(); ++y)
+            sameAsAbove += std::memcmp(minimap.image().constScanLine(y), minimap.image().constScanLine(y - 1),
+                                       size_t(minimap.image().bytesPerLine())) == 0;
+        EXPECT_LT(sameAsAbove, minimap.image().height() / 4) << height;
+    }
 }

@@ -687,10 +687,13 @@ void EditorLanguageFeature::requestLSPHints()
         return shown && shown->textStorage() == storage.lock() && shown->textStorage()->revision() == revision;
     };
     if (ready && m_editor.showInlayHints() && m_client->offersInlayHints()) {
-        m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000), [weak, redraw, current](QList<LSPInlayHint> hints) {
-            if (!current() || hints == weak->inlayHints)
+        m_client->requestInlayHints(m_editor.editorVisibleCharacterRange(4000),
+                                    [weak, redraw, current, text = std::weak_ptr<const Platform::TextStorage>(view->textStorage())](
+                                        QList<LSPInlayHint> hints) {
+            if (!current() || (hints == weak->inlayHints && weak->inlayHintsText.lock() == text.lock()))
                 return;
             weak->inlayHints = std::move(hints);
+            weak->inlayHintsText = text;
             redraw();
         });
     } else {
@@ -714,7 +717,9 @@ std::vector<InlineHint> EditorLanguageFeature::inlineHints() const
 {
     std::vector<InlineHint> hints;
     EditorTextView* view = m_editor.editorTextView();
-    const qsizetype length = view ? view->textStorage()->length() : 0;
+    if (!view || view->textStorage() != inlayHintsText.lock())
+        return hints;
+    const qsizetype length = view->textStorage()->length();
     for (const LSPInlayHint& hint : inlayHints) {
         if (hint.offset >= 0 && hint.offset <= length)
             hints.push_back({hint.offset, hint.label, hint.paddingLeft});

@@ -69,6 +69,9 @@ public:
     QList<LSPSemanticToken> lspTokens;
     QList<LSPDiagnostic> compilerDiagnostics;
     QList<LSPInlayHint> inlayHints;
+    // The text the hints were placed in: another one shown (a tab switched to)
+    // shows none of them, since each takes room in its line.
+    std::weak_ptr<const Platform::TextStorage> inlayHintsText;
     QList<LSPCodeLens> codeLenses;
     // The last outline computed for the shown document.
     QList<LSPDocumentSymbol> outline;

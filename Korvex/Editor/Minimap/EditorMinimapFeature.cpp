@@ -111,11 +111,13 @@ void EditorMinimapFeature::refresh()
         return;
     }
     const QSizeF size = m_view->size();
+    const QSize drawnSize = m_drawnSize;
+    m_drawnSize = m_view->size();
     if (size.width() < 10 || size.height() < 10)
         return;
     const std::optional<QUuid> tab = shownTab();
     if (length > MinimapRenderer::lineRendererLimit && tab == m_cacheTab && length == m_cacheLength
-        && theme.name == m_cacheTheme) {
+        && theme.name == m_cacheTheme && drawnSize == m_drawnSize) {
         updateScroll();
         return;
     }
@@ -170,8 +172,14 @@ void EditorMinimapFeature::layout(const QRect& frame, bool shown)
         return;
     m_view->setGeometry(frame);
     m_view->setVisible(shown);
-    if (shown)
-        updateScroll();
+    if (!shown)
+        return;
+    updateScroll();
+    // The picture is drawn for the size it is shown at: one drawn for another
+    // size (the view's first, before the window was laid out) would be
+    // stretched, its few rows into bands as tall as lines of text.
+    if (m_view->size() != m_drawnSize)
+        scheduleRefresh();
 }
 
 void EditorMinimapFeature::updateScroll()

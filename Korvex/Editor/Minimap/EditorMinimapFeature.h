@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QUuid>
 
@@ -57,6 +58,7 @@ private:
     std::optional<QUuid> m_cacheTab;
     qsizetype m_cacheLength = 0;
     QString m_cacheTheme;
+    QSize m_drawnSize; // the view's size at the last drawing
     // Counts requests: a picture drawn in the background is shown only when no
     // newer request or release came after it.
     quint64 m_generation = 0;
