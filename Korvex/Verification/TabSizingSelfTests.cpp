@@ -50,10 +50,10 @@ void SelfTestRunner::testTabSizing()
     check(four == collection / 4, QStringLiteral("Four tabs share the available width"),
           [&] { return QStringLiteral("width=") + decimal(four); });
     const double ten = TabBarController::tabWidth(collection, 10);
-    check(ten > 0 && ten < TabCollectionViewItem::compactWidth, QStringLiteral("Ten tabs shrink below the text threshold"),
+    check(ten >= TabCollectionViewItem::compactWidth, QStringLiteral("Ten tabs stay above the text threshold"),
           [&] { return QStringLiteral("width=") + decimal(ten); });
     const double many = TabBarController::tabWidth(collection, 1000);
-    check(many == 64, QStringLiteral("Very many tabs stop at the minimum width"),
+    check(many == 140, QStringLiteral("Very many tabs stop at the minimum width"),
           [&] { return QStringLiteral("width=") + decimal(many); });
 
     // Shown off screen: only a shown strip is laid out when its frame changes.
@@ -72,12 +72,12 @@ void SelfTestRunner::testTabSizing()
 
     for (int i = 0; i < 6; ++i)
         strip.addTab(std::make_shared<Document>(), false, true);
+    // Crowded tabs keep a shortened title and the row scrolls instead.
     const double crowded = itemWidth(strip);
-    check(crowded > 0 && crowded < TabCollectionViewItem::compactWidth,
-          QStringLiteral("Crowded tabs fall below the compact threshold"),
+    check(crowded == 140, QStringLiteral("Crowded tabs stop at the minimum width"),
           [&] { return QStringLiteral("width=") + decimal(crowded); });
-    const TabCollectionViewItem* narrow = tabItem(strip, 0);
-    check(narrow && narrow->isCompact() == true, QStringLiteral("Crowded tabs switch to icon-only"));
+    const TabCollectionViewItem* narrow = tabItem(strip, 9);
+    check(narrow && narrow->isCompact() == false, QStringLiteral("Crowded tabs keep their titles"));
 }
 
 void SelfTestRunner::testTabResizeLayout()
