@@ -10,6 +10,7 @@
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
 #include <tests/support/AlertAnswers.h>
+#include <tests/support/WindowCloseKeyCheck.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -241,6 +242,25 @@ TEST_F(FindInFilesControllerTests, EscapeInTheListClosesTheWindowAndStopsItsRun)
     EXPECT_FALSE(window->lastOutcome().has_value());
     window->close();
     EXPECT_EQ(closes, 1) << "onClose runs once";
+}
+
+// Both windows are panels without the main menu: Escape and Ctrl+W close them
+// from any field, as the close button does.
+TEST_F(FindInFilesControllerTests, EscapeAndCtrlWCloseBothWindowsFromAnyField)
+{
+    for (const Mode mode : {Mode::find, Mode::replace}) {
+        for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+            for (const bool inFolderField : {false, true}) {
+                const auto window = make(mode);
+                int closes = 0;
+                window->onClose = [&closes] { ++closes; };
+                QWidget* focus = inFolderField ? static_cast<QWidget*>(window->folderField()) : window->findField();
+                EXPECT_TRUE(pressingClosesWindow(window.get(), focus, keys))
+                    << int(mode) << " " << QKeySequence(keys).toString().toStdString();
+                EXPECT_EQ(closes, 1);
+            }
+        }
+    }
 }
 
 TEST_F(FindInFilesControllerTests, AReplaceConfirmsTheLastSearchsCountsReportsInOrderAndSearchesAgain)
