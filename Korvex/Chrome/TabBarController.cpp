@@ -275,7 +275,7 @@ double TabBarController::tabWidth(double collectionWidth, qsizetype count)
     // Wide enough for a shortened name: more tabs than fit at this width make
     // the row scroll instead of leaving every tab an ellipsis or a bare icon.
     // A strip narrower than that still holds one whole tab.
-    constexpr double narrowest = 140;
+    constexpr double narrowest = 160;
     if (count <= 0 || collectionWidth <= 0)
         return widest;
     return std::max(std::min(collectionWidth / double(count), widest), std::min(narrowest, collectionWidth));

@@ -2,6 +2,7 @@
 
 #include <Korvex/Editor/SystemColors.h>
 
+#include <QEvent>
 #include <QPainter>
 
 TabTitleLabel::TabTitleLabel(QWidget* parent)

@@ -53,7 +53,7 @@ void SelfTestRunner::testTabSizing()
     check(ten >= TabCollectionViewItem::compactWidth, QStringLiteral("Ten tabs stay above the text threshold"),
           [&] { return QStringLiteral("width=") + decimal(ten); });
     const double many = TabBarController::tabWidth(collection, 1000);
-    check(many == 140, QStringLiteral("Very many tabs stop at the minimum width"),
+    check(many == 160, QStringLiteral("Very many tabs stop at the minimum width"),
           [&] { return QStringLiteral("width=") + decimal(many); });
 
     // Shown off screen: only a shown strip is laid out when its frame changes.
@@ -74,7 +74,7 @@ void SelfTestRunner::testTabSizing()
         strip.addTab(std::make_shared<Document>(), false, true);
     // Crowded tabs keep a shortened title and the row scrolls instead.
     const double crowded = itemWidth(strip);
-    check(crowded == 140, QStringLiteral("Crowded tabs stop at the minimum width"),
+    check(crowded == 160, QStringLiteral("Crowded tabs stop at the minimum width"),
           [&] { return QStringLiteral("width=") + decimal(crowded); });
     const TabCollectionViewItem* narrow = tabItem(strip, 9);
     check(narrow && narrow->isCompact() == false, QStringLiteral("Crowded tabs keep their titles"));

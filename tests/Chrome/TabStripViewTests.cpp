@@ -54,13 +54,13 @@ void dropText(NonFocusingCollectionView& view, const QString& text, double x)
 
 } // namespace
 
-TEST(TabStripLayout, TabsShareTheRowBetween140And240PointsWide)
+TEST(TabStripLayout, TabsShareTheRowBetween160And240PointsWide)
 {
     const struct {
         double width;
         qsizetype count;
         double tab;
-    } cases[] = {{1000, 3, 240}, {1000, 5, 200}, {1000, 20, 140}, {794, 8, 140}, {0, 3, 240}, {1000, 0, 240},
+    } cases[] = {{1000, 3, 240}, {1000, 5, 200}, {1000, 20, 160}, {794, 8, 160}, {0, 3, 240}, {1000, 0, 240},
                  {95, 1, 95}, {120, 3, 120}};
     for (const auto& c : cases)
         EXPECT_EQ(TabBarController::tabWidth(c.width, c.count), c.tab) << c.width << " / " << c.count;
@@ -72,7 +72,7 @@ TEST(TabStripLayout, TheStripAppliesTheWidthRuleAtEveryWindowWidth)
         int window;
         int count;
         double tab;
-    } cases[] = {{1106, 5, 200}, {1106, 3, 240}, {706, 10, 140}, {406, 2, 150}};
+    } cases[] = {{1106, 5, 200}, {1106, 3, 240}, {706, 10, 160}, {406, 2, 150}};
     for (const auto& c : cases) {
         const auto strip = stripOf(c.window, c.count);
         NonFocusingCollectionView* row = strip->bar.collectionView();
