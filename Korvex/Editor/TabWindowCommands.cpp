@@ -23,7 +23,7 @@ bool tabStripShown(const EditorViewController& editor)
 }
 
 // The pin's mark: the editor's window floats above the others.
-bool windowPinned(const EditorViewController& editor)
+bool windowPinned(EditorViewController& editor)
 {
     const QWidget* window = editor.view()->window();
     return window && window != editor.view() && WindowPin::isPinned(*window);
