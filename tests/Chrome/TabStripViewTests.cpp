@@ -72,7 +72,7 @@ TEST(TabStripLayout, TheStripAppliesTheWidthRuleAtEveryWindowWidth)
         int window;
         int count;
         double tab;
-    } cases[] = {{1106, 5, 200}, {1106, 3, 240}, {706, 10, 160}, {406, 2, 150}};
+    } cases[] = {{1106, 5, 200}, {1106, 3, 240}, {706, 10, 160}, {406, 2, 160}, {506, 2, 200}};
     for (const auto& c : cases) {
         const auto strip = stripOf(c.window, c.count);
         NonFocusingCollectionView* row = strip->bar.collectionView();

@@ -4,11 +4,13 @@
 #include <Korvex/Sidebar/SidebarFileOperations.h>
 #include <Korvex/Sidebar/SidebarTextView.h>
 #include <Platform/Foundation/NotificationCenter.h>
+#include <tests/support/EventWait.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -241,13 +243,15 @@ TEST(SidebarContextMenu, AfterADeleteARightClickActsOnTheRowShownUnderThePointer
     SidebarViewController sidebar{host};
     sidebar.view()->resize(260, 620);
     sidebar.view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.view(), eventWaitLimitMs));
     sidebar.setRoot(tree.url(), true);
     SidebarTextView& view = *sidebar.sidebarTextView();
     QStringList menusFor;  // the item each shown menu was built for, "-" for none
     const auto buildMenu = view.contextMenuProvider;
     view.contextMenuProvider = [&](QPoint point) -> QMenu* {
         delete buildMenu(point);
-        menusFor.append(sidebar.contextItem() ? sidebar.contextItem()->name : QStringLiteral("-"));
+        menusFor.append(sidebar.contextRowIndex ? sidebar.rows[size_t(*sidebar.contextRowIndex)].item->name
+                                                : QStringLiteral("-"));
         return nullptr;
     };
     const auto rightClick = [&](QPoint point) {
