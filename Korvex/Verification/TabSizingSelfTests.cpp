@@ -112,7 +112,9 @@ void SelfTestRunner::testTabResizeLayout()
         }
     }
     check(visible == 4, QStringLiteral("Resize keeps every tab visible"), [&] { return QStringLiteral("visible=%1").arg(visible); });
-    check(widths.size() == 4 && std::all_of(widths.begin(), widths.end(), [](double width) { return near(width, 148.5); }),
+    // A 700-point window's share (148.5) is below the minimum tab width: the
+    // tabs keep the minimum and the row scrolls.
+    check(widths.size() == 4 && std::all_of(widths.begin(), widths.end(), [](double width) { return near(width, 160); }),
           QStringLiteral("Resize shrinks all tabs to the new shared width"), [&] { return FailureDetails::decimalList(widths); });
     if (const TabCollectionViewItem* last = tabItem(*strip, 3)) {
         const double maxX = last->geometry().x() + last->geometry().width();
