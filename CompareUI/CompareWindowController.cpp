@@ -5,6 +5,8 @@
 #include "CompareTextPane.h"
 #include "CompareViewController.h"
 
+#include <Platform/UI/DialogPresentation.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -77,6 +79,7 @@ void CompareWindowController::present()
         }
         m_didCenter = true;
     }
+    Platform::keepAbovePinnedWindows(m_window);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -24,6 +24,7 @@
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <CompareUI/CompareWindowController.h>
 #include <Korvex/Hex/HexViewerWindowController.h>
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/OpenPanel.h>
@@ -178,7 +179,9 @@ void AppDelegate::applicationDidFinishLaunching()
     scheduleStartupWorkspacePrompt();
 
     Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this)] {
-        if (self)
+        // A comparison asked for on the command line came up just before (it
+        // was posted first) and keeps the front.
+        if (self && !(self->compareWindowController && self->compareWindowController->isOpen()))
             self->activateMainWindow();
     });
 }

@@ -150,6 +150,10 @@ void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& argum
     const QDir workingDirectory = QDir::current();
     const QUrl left = QUrl::fromLocalFile(workingDirectory.absoluteFilePath(arguments.at(at + 1)));
     const QUrl right = QUrl::fromLocalFile(workingDirectory.absoluteFilePath(arguments.at(at + 2)));
+    // A request from outside, as files to open are: no question about the last
+    // folder comes up over the comparison the user asked for.
+    externalOpenReceived = true;
+    startupWorkspacePromptPending = false;
     Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this), left, right] {
         if (self)
             self->openCompare(left, right);

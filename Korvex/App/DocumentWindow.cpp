@@ -60,7 +60,7 @@ bool DocumentWindow::isPinned() const
 
 void DocumentWindow::setPinned(bool pinned)
 {
-    WindowPin::setPinned(*this, pinned);
+    WindowPin::setWindowPinned(*m_editor->view(), pinned);
 }
 
 DocumentWindow::~DocumentWindow()

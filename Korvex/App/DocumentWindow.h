@@ -26,7 +26,7 @@ public:
 
     EditorViewController& editor() const { return *m_editor; }
 
-    // A pinned window floats above the others.
+    // A pinned window floats above the others and shows the pin badge.
     bool isPinned() const;
     void setPinned(bool pinned);
     void centreOnScreen();

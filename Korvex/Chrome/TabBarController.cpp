@@ -272,8 +272,11 @@ qsizetype TabBarController::indexOfDocument(const Document& document) const
 double TabBarController::tabWidth(double collectionWidth, qsizetype count)
 {
     constexpr double widest = 240;
-    constexpr double narrowest = 64;
+    // Wide enough for a shortened name: more tabs than fit at this width make
+    // the row scroll instead of leaving every tab an ellipsis or a bare icon.
+    // A strip narrower than that still holds one whole tab.
+    constexpr double narrowest = 160;
     if (count <= 0 || collectionWidth <= 0)
         return widest;
-    return std::max(std::min(collectionWidth / double(count), widest), narrowest);
+    return std::max(std::min(collectionWidth / double(count), widest), std::min(narrowest, collectionWidth));
 }

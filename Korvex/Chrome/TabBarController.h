@@ -93,7 +93,9 @@ public:
     void pinTab(const TabItem& tab) override;
 
     // ---- strip layout
-    // The width of each tab for a collection `collectionWidth` wide holding `count` tabs.
+    // The width of each tab for a collection `collectionWidth` wide holding `count`
+    // tabs: an equal share, at most 240 and at least 160 (or the whole collection
+    // when it is narrower); a longer row scrolls.
     static double tabWidth(double collectionWidth, qsizetype count);
     double currentTabWidth() const { return m_tabWidth; }
     void updateTabWidth();

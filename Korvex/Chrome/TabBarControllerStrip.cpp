@@ -29,6 +29,17 @@
 
 namespace {
 
+// "New Tab" with the key the menu gives the command, written as this desktop
+// writes keys ("Ctrl+T").
+QString addButtonToolTip()
+{
+    const QString title = Localization::string(QStringLiteral("新增分頁"));
+    const CommandDescription* description =
+        CommandRegistry::shared().description(QString::fromLatin1(EditorCommandIds::newTabAction));
+    const QKeySequence keys = description ? description->key.keySequence() : QKeySequence();
+    return keys.isEmpty() ? title : title + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')';
+}
+
 constexpr int stripHeight = 36;
 constexpr int buttonSide = 28;
 constexpr int buttonIconSize = 17;
@@ -56,7 +67,7 @@ void TabBarController::buildView()
 
     m_addButton = new StripIconButton(QStringLiteral("plus"), buttonSide, buttonIconSize, m_view);
     m_addButton->setAccessibleDescription(Localization::string(QStringLiteral("新增分頁")));
-    m_addButton->setToolTip(Localization::string(QStringLiteral("新增分頁 (⌘T)")));
+    m_addButton->setToolTip(addButtonToolTip());
     connect(m_addButton, &QAbstractButton::clicked, this, &TabBarController::addTabPressed);
     // Holding the add button for half a second offers the templates instead.
     auto* longPress = new QTimer(m_addButton);

@@ -121,7 +121,9 @@ void TabCollectionViewItem::updateCompactAppearance()
 void TabCollectionViewItem::updateToolTip()
 {
     // A tab too narrow for its whole name still tells it, and where the file is.
-    const bool cut = m_isCompact.value_or(false) || m_titleLabel->text() != m_titleLabel->fullText();
+    // Asked of the label's width rather than its shown text: the label elides
+    // only when it gets its resize event, which a hidden tab gets later.
+    const bool cut = m_isCompact.value_or(false) || m_titleLabel->isTruncated();
     QString tip;
     if (cut && m_item) {
         tip = m_item->title;
@@ -144,6 +146,7 @@ void TabCollectionViewItem::updateSelectionAppearance()
     const QColor iconColor = selected ? TabStripColors::activeIconColor(dark) : SystemColors::secondaryLabel();
     m_pinButton->setTint(m_item && m_item->isPinned ? SystemColors::orange() : iconColor);
     m_closeButton->setTint(iconColor);
+    updateToolTip();
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include <Korvex/Editor/SystemColors.h>
 
+#include <QEvent>
 #include <QPainter>
 
 TabTitleLabel::TabTitleLabel(QWidget* parent)
@@ -24,9 +25,22 @@ void TabTitleLabel::resizeEvent(QResizeEvent* event)
     refreshElision();
 }
 
+void TabTitleLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    // The selected tab's title is set in a heavier weight, which is wider.
+    if (event->type() == QEvent::FontChange)
+        refreshElision();
+}
+
+bool TabTitleLabel::isTruncated() const
+{
+    return fontMetrics().horizontalAdvance(m_fullText) > width();
+}
+
 void TabTitleLabel::refreshElision()
 {
-    setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(width(), 0)));
+    setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, std::max(width(), 0)));
 }
 
 DirtyDotView::DirtyDotView(QWidget* parent)

@@ -1,5 +1,5 @@
 // Align, sort by a column and filter the rows of the CSV or TSV lines under the
-// primary selection. A block the codec could not write back as read (a quote
+// primary selection, or of the whole text when nothing is selected. A block the codec could not write back as read (a quote
 // inside a field) is left alone with a beep.
 #include "EditorCommandGroups.h"
 
@@ -32,7 +32,7 @@ std::optional<Block> primaryBlock(const CommandContext& context)
     if (!view || !view->textStorage())
         return std::nullopt;
     const Platform::TextStorage& storage = *view->textStorage();
-    const QString text = storage.substring(storage.lineRangeForRange(view->selectedRange()));
+    const QString text = storage.substring(view->lineBlocks(Scope::primaryOrWholeText).front());
     const std::shared_ptr<Document>& document = editor->document();
     const QString extension =
         document && document->fileURL ? QFileInfo(document->fileURL->path()).suffix() : QString();
@@ -45,7 +45,7 @@ void rewrite(const Block& block, const std::optional<QString>& replacement)
         QApplication::beep();
         return;
     }
-    block.view->rewriteLineBlocks([&](const QString&) { return replacement; }, Scope::primaryOnly);
+    block.view->rewriteLineBlocks([&](const QString&) { return replacement; }, Scope::primaryOrWholeText);
 }
 
 void alignColumns(const CommandContext& context)

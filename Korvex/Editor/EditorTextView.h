@@ -113,11 +113,16 @@ public:
     enum class BlockScope {
         eachCaret,   // the lines under every caret and selection, touching blocks merged
         primaryOnly, // the primary selection's lines; extra carets are dropped
+        // As primaryOnly, but a caret without a selection stands for the whole
+        // text: for the table commands, where one line is no table to work on.
+        primaryOrWholeText,
     };
     // Rewrites the blocks, highest first, in one transaction. Extra carets are
     // cleared and the rewritten lines selected (from the first block's start to
     // the last one's end). False when no block changed: nothing else happens then.
     bool rewriteLineBlocks(const BlockRewrite& rewrite, BlockScope scope = BlockScope::eachCaret);
+    // The blocks rewriteLineBlocks would rewrite, ascending, each as its line range.
+    std::vector<Platform::TextRange> lineBlocks(BlockScope scope) const;
     // Replaces every non-empty selection (the primary one and the extra ones) with
     // `rewrite` of its text, as one undo step; each caret ends after its new text.
     void rewriteSelections(const std::function<QString(const QString&)>& rewrite);
@@ -228,8 +233,6 @@ private:
     void initialise();
     bool insertMarkdownListContinuation();
     void indentSelectedLines(bool outdent, bool useSoftTabs);
-    // The blocks of rewriteLineBlocks, ascending, each as its line range.
-    std::vector<Platform::TextRange> lineBlocks(BlockScope scope) const;
     void insertAtAllRanges(const QString& text);
     void editAtAllRanges(MultiEdit kind, const QString& text);
     void setExtraCursors(std::vector<qsizetype> cursors);

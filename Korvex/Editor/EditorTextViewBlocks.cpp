@@ -10,7 +10,11 @@ std::vector<TextRange> EditorTextView::lineBlocks(BlockScope scope) const
 {
     const Platform::TextStorage& storage = *textStorage();
     std::vector<TextRange> blocks;
-    if (scope == BlockScope::primaryOnly) {
+    if (scope == BlockScope::primaryOrWholeText && selectedRange().isEmpty()) {
+        blocks.push_back(TextRange{0, storage.length()});
+        return blocks;
+    }
+    if (scope != BlockScope::eachCaret) {
         blocks.push_back(storage.lineRangeForRange(selectedRange()));
         return blocks;
     }

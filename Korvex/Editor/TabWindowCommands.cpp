@@ -22,6 +22,13 @@ bool tabStripShown(const EditorViewController& editor)
     return strip && !strip->isHidden();
 }
 
+// The pin's mark: the editor's window floats above the others.
+bool windowPinned(EditorViewController& editor)
+{
+    const QWidget* window = editor.view()->window();
+    return window && window != editor.view() && WindowPin::isPinned(*window);
+}
+
 // What the interface shows of the commands registered here.
 const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::moveTabLeft, .title = "分頁向左移", .key = key(ctrl | shift | cmd, KeyEquivalent::leftArrow).onLinux(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp)), .toolbar = {.symbol = "arrow.left"}, .actsOnWindow = true},
@@ -30,7 +37,7 @@ const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::previousTab, .title = "上一個分頁", .key = key(ctrl | shift, KeyEquivalent::tab).onLinux(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)), .image = "chevron.left", .toolbar = {.symbol = "chevron.left"}, .actsOnWindow = true},
     {.id = EditorCommandIds::toggleTabBar, .title = "顯示分頁列", .image = "rectangle.topthird.inset.filled", .toolbar = {.symbol = "rectangle.topthird.inset.filled"}, .checked = &EditorCommands::editorMark<tabStripShown>, .actsOnWindow = true},
     {.id = EditorCommandIds::toggleFullScreen, .title = "全螢幕", .actsOnWindow = true},
-    {.id = EditorCommandIds::toggleWindowPin, .title = "最上層顯示", .key = key(shift | cmd, "p").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T)), .image = "pin", .toolbar = {.title = "釘住視窗", .icon = "pin"}, .actsOnWindow = true},
+    {.id = EditorCommandIds::toggleWindowPin, .title = "最上層顯示", .key = key(shift | cmd, "p").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T)), .image = "pin", .toolbar = {.title = "釘住視窗", .icon = "pin"}, .checked = &EditorCommands::editorMark<windowPinned>, .actsOnWindow = true},
 };
 
 } // namespace

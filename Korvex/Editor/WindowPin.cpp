@@ -8,7 +8,9 @@
 #include <Platform/Text/FontSize.h>
 
 #include <QEvent>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,15 +20,32 @@ const QString indicatorName = QStringLiteral("pinIndicator");
 // The pin and "more" buttons at the right end of the toolbar row.
 constexpr int rightButtonsWidth = 84;
 
+const QString pinCharacter = QStringLiteral("\U0001F4CC");
+
+// The badge's words without the pin character leading every translation: no
+// font of a plain desktop draws it (it showed as a missing-glyph box), so the
+// badge draws the icon set's pin in its place.
+QString badgeWords()
+{
+    QString text = Localization::string(QStringLiteral("📌 置頂"));
+    if (text.startsWith(pinCharacter))
+        text = text.mid(pinCharacter.size()).trimmed();
+    return text;
+}
+
 // The badge keeps to the right end of the toolbar row, left of the pin button,
 // above the toolbar, as its view is resized.
 class PinBadge : public QLabel {
 public:
     explicit PinBadge(QWidget& rootView)
-        : QLabel(Localization::string(QStringLiteral("📌 置頂")), &rootView)
+        : QLabel(badgeWords(), &rootView)
     {
         rootView.installEventFilter(this);
     }
+
+    // The room for the pin at the leading edge, for the label's font.
+    void makeRoomForIcon() { setContentsMargins(iconSide() + 3, 0, 0, 0); }
+    int iconSide() const { return fontMetrics().height(); }
 
     void place()
     {
@@ -38,6 +57,22 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        const QIcon icon(QStringLiteral(":/korvex/tabler/filled/pin.svg"));
+        if (icon.isNull())
+            return;
+        const int side = iconSide();
+        QPixmap pixmap = icon.pixmap(QSize(side, side), devicePixelRatioF());
+        QPainter tint(&pixmap);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(pixmap.rect(), palette().color(QPalette::WindowText));
+        tint.end();
+        QPainter painter(this);
+        painter.drawPixmap(QPoint(0, (height() - side) / 2), pixmap);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // After the toolbar, which places and raises itself on the same resize.
@@ -71,17 +106,22 @@ void WindowPin::setPinned(QWidget& window, bool pinned)
     window.setWindowFlags(flags);
 }
 
-void WindowPin::toggle(QWidget& rootView)
+void WindowPin::setWindowPinned(QWidget& rootView, bool pinned)
 {
     QWidget* window = rootView.window();
     if (!window || window == &rootView)
         return;
-    const bool wasPinned = isPinned(*window);
-    setPinned(*window, !wasPinned);
-    if (wasPinned)
-        hideIndicator(rootView);
-    else
+    setPinned(*window, pinned);
+    if (pinned)
         showIndicator(rootView);
+    else
+        hideIndicator(rootView);
+}
+
+void WindowPin::toggle(QWidget& rootView)
+{
+    if (QWidget* window = rootView.window(); window && window != &rootView)
+        setWindowPinned(rootView, !isPinned(*window));
 }
 
 void WindowPin::showIndicator(QWidget& rootView)
@@ -93,6 +133,7 @@ void WindowPin::showIndicator(QWidget& rootView)
     Platform::setFontSize(font, 10);
     font.setWeight(QFont::Medium);
     label->setFont(font);
+    label->makeRoomForIcon();
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, SystemColors::orange());
     label->setPalette(palette);

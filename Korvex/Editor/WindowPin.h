@@ -12,8 +12,11 @@ bool isPinned(const QWidget& window);
 // Changes a shown window in place: it stays shown, with the keyboard if it had it.
 void setPinned(QWidget& window, bool pinned);
 
-// Flips the pin of `rootView`'s window, with the badge in `rootView`; nothing
-// when the view is in no window.
+// Pins or unpins `rootView`'s window, with the badge in `rootView` (a window
+// restored pinned says so as one pinned by hand does); nothing when the view
+// is in no window.
+void setWindowPinned(QWidget& rootView, bool pinned);
+// Flips the pin of `rootView`'s window, as setWindowPinned.
 void toggle(QWidget& rootView);
 // The badge: a label named "pinIndicator" in `rootView`.
 void showIndicator(QWidget& rootView);

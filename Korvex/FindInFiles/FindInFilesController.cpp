@@ -13,6 +13,7 @@
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/DialogPresentation.h>
 #include <Platform/UI/OpenPanel.h>
+#include <Platform/UI/WindowCloseKeys.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,6 +103,7 @@ FindInFilesController::FindInFilesController(Mode mode, bool openTabsOnly, FindI
     , m_queue(std::make_unique<Platform::Dispatch::SerialQueue>(QStringLiteral("Korvex.findInFiles")))
 {
     buildUI();
+    Platform::closeOnEscapeAndCtrlW(this);
     loadDefaults();
     if (openTabsOnly) {
         m_openTabsCheckbox->setChecked(true);

@@ -7,6 +7,7 @@
 #include <Platform/Foundation/ByteCountFormatter.h>
 #include <Platform/UI/ElidingLabel.h>
 #include <Platform/UI/Scroller.h>
+#include <Platform/UI/WindowCloseKeys.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -133,6 +134,7 @@ HexViewerWindowController::HexViewerWindowController(QUrl url, std::shared_ptr<H
 
     m_window->setFocusProxy(view);
     view->setFocus(Qt::OtherFocusReason);
+    Platform::closeOnEscapeAndCtrlW(m_window.get());
     refreshChrome();
 }
 

@@ -34,14 +34,17 @@ public:
     // is embedded as a data: address when it lies inside baseFolder (after
     // resolving links), is a regular file and is no larger than the limit; a
     // path holding an encoded NUL is never read. Each file is read once per
-    // call. Once the page's embedded images would pass
-    // maximumEmbeddedImageBytes, further local images show a picture holding
-    // limitNote instead, as does one larger than maximumInlinedImageBytes. An embedded, blocked or noted image keeps its old
-    // address in data-source.
+    // call. A local image larger than maximumInlinedImageBytes shows a picture
+    // holding sizeNote instead; once the page's embedded images would pass
+    // maximumEmbeddedImageBytes, further local images show one holding
+    // limitNote. An embedded, blocked or noted image keeps its old address in
+    // data-source.
     static QString inlineLocalImages(const QString& html, const std::optional<QString>& baseFolder,
-                                     bool allowRemoteImages, const QString& limitNote = imageLimitNote());
-    // The note's source text; callers that show pages pass its translation.
+                                     bool allowRemoteImages, const QString& limitNote = imageLimitNote(),
+                                     const QString& sizeNote = imageSizeNote());
+    // The notes' source texts; callers that show pages pass their translations.
     static QString imageLimitNote() { return QStringLiteral("圖片未嵌入：本頁的圖片已達 64 MB 上限"); }
+    static QString imageSizeNote() { return QStringLiteral("圖片未嵌入：檔案大於 16 MB"); }
 
     // With two or more plain <hN> headings: each gets the id "md-heading-N" and a
     // <nav class="toc"> listing them goes in front of the body.

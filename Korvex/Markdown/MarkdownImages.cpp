@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,12 +54,19 @@ bool isInside(const QString& path, QString folder)
     return path == folder.chopped(1) || path.startsWith(folder);
 }
 
-// A picture in the style of the blocked-image one, holding a short note.
+// A picture in the style of the blocked-image one, holding a note. It widens
+// to hold the whole note (a generous 7.5 pixels for a narrow character and 12
+// for a wide one at the 12-pixel font), so no translation is cut off.
 QString notePictureAddress(const QString& note)
 {
+    double textWidth = 0;
+    for (const QChar character : note)
+        textWidth += character.unicode() >= 0x1100 ? 12 : 7.5;
+    const int width = std::max(320, int(std::ceil(textWidth)) + 32);
     const QByteArray svg =
-        "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='80'><rect width='100%' height='100%' "
-        "fill='#8883'/><text x='50%' y='50%' text-anchor='middle' fill='#888' font-size='12'>"
+        "<svg xmlns='http://www.w3.org/2000/svg' width='" + QByteArray::number(width)
+        + "' height='80'><rect width='100%' height='100%' "
+          "fill='#8883'/><text x='50%' y='50%' text-anchor='middle' fill='#888' font-size='12'>"
         + markdownEscapeHTML(note).toUtf8() + "</text></svg>";
     return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toBase64());
 }
@@ -134,7 +144,10 @@ std::optional<QString> resolvedImagePath(const QString& decodedAddress, const QS
 // counted once per reference since each one carries its own copy.
 class PageImages {
 public:
-    PageImages(const QString& baseFolder, const QString& limitNote) : m_folder(baseFolder), m_limitNote(limitNote) {}
+    PageImages(const QString& baseFolder, const QString& limitNote, const QString& sizeNote)
+        : m_folder(baseFolder), m_limitNote(limitNote), m_sizeNote(sizeNote)
+    {
+    }
 
     std::optional<QString> replacement(const QString& decodedAddress, const QString& pathForType)
     {
@@ -160,9 +173,11 @@ public:
         if (entry.outcome == LocalFile::Outcome::unreadable)
             return std::nullopt;
         // Over the limit of one image or of what the page has left: the page
-        // could not show the file anyway, and says why.
+        // could not show the file anyway, and says which limit it met.
+        if (entry.size > MarkdownHTMLRenderer::maximumInlinedImageBytes)
+            return notePicture(m_sizePicture, m_sizeNote);
         if (entry.outcome == LocalFile::Outcome::tooLarge || entry.size > m_remaining)
-            return limitPicture();
+            return notePicture(m_limitPicture, m_limitNote);
         m_remaining -= entry.size;
         return entry.address;
     }
@@ -174,16 +189,18 @@ private:
         qint64 size = 0;
     };
 
-    const QString& limitPicture()
+    static const QString& notePicture(QString& picture, const QString& note)
     {
-        if (m_limitPicture.isEmpty())
-            m_limitPicture = notePictureAddress(m_limitNote);
-        return m_limitPicture;
+        if (picture.isEmpty())
+            picture = notePictureAddress(note);
+        return picture;
     }
 
     QString m_folder;
     QString m_limitNote;
+    QString m_sizeNote;
     QString m_limitPicture;
+    QString m_sizePicture;
     qint64 m_remaining = MarkdownHTMLRenderer::maximumEmbeddedImageBytes;
     QHash<QString, Entry> m_files;
 };
@@ -207,7 +224,8 @@ bool mayHoldImageTag(QStringView html)
 } // namespace
 
 QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::optional<QString>& baseFolder,
-                                                bool allowRemoteImages, const QString& limitNote)
+                                                bool allowRemoteImages, const QString& limitNote,
+                                                const QString& sizeNote)
 {
     static const QRegularExpression image(QStringLiteral("(<img[^>]*\\bsrc=\")([^\"]+)(\")"),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -217,7 +235,7 @@ QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::
         return html;
     std::optional<PageImages> local;
     if (baseFolder)
-        local.emplace(*baseFolder, limitNote);
+        local.emplace(*baseFolder, limitNote, sizeNote);
     QList<TextReplacement> replacements;
     for (auto it = image.globalMatch(html); it.hasNext();) {
         const auto match = it.next();

@@ -174,7 +174,8 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
         html.replace(QStringLiteral("javascript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
         html.replace(QStringLiteral("vbscript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
     }
-    html = MarkdownHTMLRenderer::inlineLocalImages(html, request.baseFolder, request.allowRemoteImages, request.imageLimitNote);
+    html = MarkdownHTMLRenderer::inlineLocalImages(html, request.baseFolder, request.allowRemoteImages, request.imageLimitNote,
+                                                    request.imageSizeNote);
     html = MarkdownHTMLRenderer::injectTOC(html);
     // Formulas last: the notes appended here may hold them, in their text and
     // in the identifiers they write into attributes.

@@ -22,9 +22,10 @@ struct MarkdownRenderRequest {
     std::optional<MarkdownPageTheme> theme;
     MarkdownCodeHighlighter highlighter; // empty: code blocks stay plain
     QString nonce;                       // the page's script nonce; empty: a fresh random one
-    // Shown in place of local images past the page's limit; the caller passes
-    // Localization::string of the source text.
+    // Shown in place of local images past the page's limit and of one too large
+    // to embed; the caller passes Localization::string of the source texts.
     QString imageLimitNote = MarkdownHTMLRenderer::imageLimitNote();
+    QString imageSizeNote = MarkdownHTMLRenderer::imageSizeNote();
 };
 
 // Markdown text to the complete preview or export page. Stateless and free of

@@ -140,8 +140,9 @@ public:
         });
         for (std::size_t i = 0; i < m_pending.size() && !m_full; ++i) {
             if (m_pending[i].large) {
+                // Counted on its own: `truncated` is kept for the limits, and
+                // the summary names a skipped file as what it is.
                 ++m_collected.skippedLargeFiles;
-                m_collected.truncated = true;
             } else if (opens[i]) {
                 m_collected.files.push_back(std::move(m_pending[i].candidate));
                 if (qsizetype(m_collected.files.size()) >= FindInFilesEngine::maximumFiles) {
@@ -359,7 +360,6 @@ public:
             Item& item = m_items[i];
             if (item.large) {
                 ++outcome.skippedLargeFiles;
-                outcome.truncated = true;
                 continue;
             }
             if (!item.accepted)

@@ -32,8 +32,8 @@ struct FindInFilesGroup {
 struct FindInFilesOutcome {
     std::vector<std::shared_ptr<FindInFilesGroup>> groups;  // candidate order
     qsizetype filesScanned = 0;
-    qsizetype skippedLargeFiles = 0;
-    bool truncated = false;   // a limit left something out
+    qsizetype skippedLargeFiles = 0;  // over maximumFileSize, passed over unread
+    bool truncated = false;   // the file or match limit left something out (a large file does not set it)
     bool cancelled = false;
     std::optional<QString> error;  // the regular expression does not compile
 

@@ -16,7 +16,7 @@ struct FindInFilesReplaceResult {
     QList<QUrl> skippedOutsideFiles;        // links in the folder to files outside it
     QHash<QUrl, QString> updatedBuffers;    // new texts of open documents, by standardized URL
     qsizetype skippedLargeFiles = 0;
-    bool truncated = false;
+    bool truncated = false;                 // a limit, never a large file alone
     bool cancelled = false;
     QStringList errors;                     // "name: message", in order
     std::optional<QString> journalDirectory;  // the backups of this run, when files were written

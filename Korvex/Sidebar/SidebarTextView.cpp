@@ -99,6 +99,7 @@ void SidebarTextView::setContent(SidebarContent content, RowBlock rows)
 {
     m_content = std::move(content);
     m_rows = std::move(rows);
+    ++m_contentGeneration;
     m_laidOutWidth = -1;
     layoutContent();
     update();
@@ -335,8 +336,14 @@ void SidebarTextView::drawButton(QPainter& painter, const SidebarLine& line, con
                      title);
 }
 
+bool SidebarTextView::isShownAsLaidOut() const
+{
+    return m_painted == std::pair(m_contentGeneration, verticalOffset);
+}
+
 void SidebarTextView::paintEvent(QPaintEvent*)
 {
+    m_painted = std::pair(m_contentGeneration, verticalOffset);
     QPainter painter(this);
     painter.fillRect(rect(), m_colors.background);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -415,6 +422,8 @@ void SidebarTextView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
+    if (!isShownAsLaidOut())
+        return;
     const QString link = linkAt(event->position());
     if (!link.isEmpty() && onLinkClicked)
         onLinkClicked(link);
@@ -435,7 +444,7 @@ void SidebarTextView::wheelEvent(QWheelEvent* event)
 
 void SidebarTextView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!contextMenuProvider)
+    if (!contextMenuProvider || !isShownAsLaidOut())
         return;
     QMenu* menu = contextMenuProvider(event->pos());
     if (!menu)

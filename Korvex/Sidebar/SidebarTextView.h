@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -37,6 +39,9 @@ public:
     explicit SidebarTextView(QWidget* parent = nullptr);
 
     // Builds the menu for a right click at a point of the view; null: no menu.
+    // A click or right click on a picture older than the content (the rows
+    // were rebuilt, or scrolled, before the view was drawn again) would land on
+    // another row than the one the user saw under the pointer: it acts on none.
     std::function<QMenu*(QPoint)> contextMenuProvider;
     // The wheel's vertical movement in points, positive towards the top.
     std::function<void(double delta)> onScroll;
@@ -80,6 +85,8 @@ private:
     double lineTop(qsizetype line) const;
     double textEnd() const;
     void drawButton(QPainter& painter, const SidebarLine& line, const QRectF& rect) const;
+    // Whether the picture on screen shows the content and offset as they are.
+    bool isShownAsLaidOut() const;
 
     SidebarContent m_content;
     RowBlock m_rows;
@@ -88,4 +95,6 @@ private:
     std::vector<double> m_tops;  // content y of each line, plus the end
     double m_contentHeight = 0;
     double m_laidOutWidth = -1;
+    quint64 m_contentGeneration = 0;
+    std::optional<std::pair<quint64, double>> m_painted;  // generation and offset last drawn
 };

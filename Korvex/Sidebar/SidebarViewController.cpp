@@ -148,6 +148,8 @@ void SidebarViewController::revealFile(const QUrl& url)
         folder = parent;
     }
     filterText.clear();
+    // The file is shown among the files, whatever the sidebar was showing.
+    contentMode = ContentMode::files;
     revealedURL = target;
     m_revealScrollPending = true;
     rebuildRows();

@@ -142,9 +142,10 @@ void SidebarViewController::contextDelete()
         showFailure(Localization::format(QStringLiteral("無法將「%@」移到垃圾桶"), {item->name}), *failure);
         return;
     }
+    // The row goes first, before the open documents and other windows hear of it.
+    reloadTree();
     Platform::NotificationCenter::defaultCenter().post(FileMoveNotifications::itemDidMoveToTrash, this,
                                                        {{QStringLiteral("path"), item->path()}});
-    reloadTree();
 }
 
 void SidebarViewController::contextOpenExternal()

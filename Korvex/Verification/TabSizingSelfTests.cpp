@@ -50,10 +50,10 @@ void SelfTestRunner::testTabSizing()
     check(four == collection / 4, QStringLiteral("Four tabs share the available width"),
           [&] { return QStringLiteral("width=") + decimal(four); });
     const double ten = TabBarController::tabWidth(collection, 10);
-    check(ten > 0 && ten < TabCollectionViewItem::compactWidth, QStringLiteral("Ten tabs shrink below the text threshold"),
+    check(ten >= TabCollectionViewItem::compactWidth, QStringLiteral("Ten tabs stay above the text threshold"),
           [&] { return QStringLiteral("width=") + decimal(ten); });
     const double many = TabBarController::tabWidth(collection, 1000);
-    check(many == 64, QStringLiteral("Very many tabs stop at the minimum width"),
+    check(many == 160, QStringLiteral("Very many tabs stop at the minimum width"),
           [&] { return QStringLiteral("width=") + decimal(many); });
 
     // Shown off screen: only a shown strip is laid out when its frame changes.
@@ -72,12 +72,12 @@ void SelfTestRunner::testTabSizing()
 
     for (int i = 0; i < 6; ++i)
         strip.addTab(std::make_shared<Document>(), false, true);
+    // Crowded tabs keep a shortened title and the row scrolls instead.
     const double crowded = itemWidth(strip);
-    check(crowded > 0 && crowded < TabCollectionViewItem::compactWidth,
-          QStringLiteral("Crowded tabs fall below the compact threshold"),
+    check(crowded == 160, QStringLiteral("Crowded tabs stop at the minimum width"),
           [&] { return QStringLiteral("width=") + decimal(crowded); });
-    const TabCollectionViewItem* narrow = tabItem(strip, 0);
-    check(narrow && narrow->isCompact() == true, QStringLiteral("Crowded tabs switch to icon-only"));
+    const TabCollectionViewItem* narrow = tabItem(strip, 9);
+    check(narrow && narrow->isCompact() == false, QStringLiteral("Crowded tabs keep their titles"));
 }
 
 void SelfTestRunner::testTabResizeLayout()
@@ -112,7 +112,9 @@ void SelfTestRunner::testTabResizeLayout()
         }
     }
     check(visible == 4, QStringLiteral("Resize keeps every tab visible"), [&] { return QStringLiteral("visible=%1").arg(visible); });
-    check(widths.size() == 4 && std::all_of(widths.begin(), widths.end(), [](double width) { return near(width, 148.5); }),
+    // A 700-point window's share (148.5) is below the minimum tab width: the
+    // tabs keep the minimum and the row scrolls.
+    check(widths.size() == 4 && std::all_of(widths.begin(), widths.end(), [](double width) { return near(width, 160); }),
           QStringLiteral("Resize shrinks all tabs to the new shared width"), [&] { return FailureDetails::decimalList(widths); });
     if (const TabCollectionViewItem* last = tabItem(*strip, 3)) {
         const double maxX = last->geometry().x() + last->geometry().width();

@@ -31,7 +31,28 @@ QWidget* shownPinnedWindow(const QWidget* except)
     return nullptr;
 }
 
+// Puts the stays-on-top hint on `window` while `onTop`, and takes it off again
+// only when it was put there here (never a pin the user chose).
+void keepOnTop(QWidget* window, bool onTop)
+{
+    const bool keptByUs = window->property(keptInFrontProperty).toBool();
+    if (onTop != staysOnTop(window) && (onTop || keptByUs)) {
+        // Changing the flag hides a shown window; a shown modal dialog would
+        // leave its loop, so one that is shown keeps its place.
+        if (!window->isVisible()) {
+            window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            window->setProperty(keptInFrontProperty, onTop);
+        }
+    }
+}
+
 } // namespace
+
+void keepAbovePinnedWindows(QWidget* window)
+{
+    if (window)
+        keepOnTop(window, shownPinnedWindow(window) != nullptr);
+}
 
 void keepInFront(QWidget* window, QWidget* owner)
 {
@@ -49,16 +70,7 @@ void keepInFront(QWidget* window, QWidget* owner)
         owner = nullptr;
     // The window manager keeps a transient above the window it belongs to, but
     // below any window kept on top, so the panel is kept on top too while one is.
-    const bool onTop = isPinned(owner) || shownPinnedWindow(window);
-    const bool keptByUs = window->property(keptInFrontProperty).toBool();
-    if (onTop != staysOnTop(window) && (onTop || keptByUs)) {
-        // Changing the flag hides a shown window; a shown modal dialog would
-        // leave its loop, so one that is shown keeps its place.
-        if (!window->isVisible()) {
-            window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-            window->setProperty(keptInFrontProperty, onTop);
-        }
-    }
+    keepOnTop(window, isPinned(owner) || shownPinnedWindow(window));
     if (owner && !window->parentWidget()) {
         // Owned through the window system only: the panel is still deleted by
         // whoever made it, whatever becomes of the owner meanwhile.

@@ -18,6 +18,11 @@ namespace Platform {
 // when this was what set it and no window is pinned any longer. A document
 // window is never passed here: keeping one on top is what pinning it means.
 void keepInFront(QWidget* window, QWidget* owner = nullptr);
+// For a window of its own that the user opens (not a panel of another): keeps
+// it on top while a pinned window is shown, so that it does not open behind
+// one, and drops that when this was what set it and none is pinned any longer.
+// Call it before showing `window`; a shown window keeps its state.
+void keepAbovePinnedWindows(QWidget* window);
 
 // The two ways every alert and panel is shown. Both take ownership of the dialog
 // and delete it once `finished` returns. Both keep it in front (keepInFront).

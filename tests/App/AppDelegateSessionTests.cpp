@@ -10,6 +10,7 @@
 #include <Platform/UI/WindowFrame.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
@@ -61,6 +62,9 @@ TEST_F(SessionTest, WindowsAndTheirTextsComeBackAfterARestart)
     EXPECT_TRUE(shown(windows[1])->isModified);
     EXPECT_TRUE(windows[1]->isPinned());
     EXPECT_FALSE(windows[0]->isPinned());
+    // The restored pinned window says so, as one pinned by hand does.
+    EXPECT_TRUE(windows[1]->findChild<QLabel*>(QStringLiteral("pinIndicator")));
+    EXPECT_FALSE(windows[0]->findChild<QLabel*>(QStringLiteral("pinIndicator")));
     EXPECT_EQ(shown(windows[2])->content(), large);
     EXPECT_EQ(shown(windows[2])->untitledName, "big.md");
     EXPECT_TRUE(second.reusableLaunchEditor() == nullptr);

@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,14 @@ void dropText(NonFocusingCollectionView& view, const QString& text, double x)
 
 } // namespace
 
-TEST(TabStripLayout, TabsShareTheRowBetween64And240PointsWide)
+TEST(TabStripLayout, TabsShareTheRowBetween160And240PointsWide)
 {
     const struct {
         double width;
         qsizetype count;
         double tab;
-    } cases[] = {{1000, 3, 240}, {1000, 5, 200}, {1000, 20, 64}, {0, 3, 240}, {1000, 0, 240}, {95, 1, 95}};
+    } cases[] = {{1000, 3, 240}, {1000, 5, 200}, {1000, 20, 160}, {794, 8, 160}, {0, 3, 240}, {1000, 0, 240},
+                 {95, 1, 95}, {120, 3, 120}};
     for (const auto& c : cases)
         EXPECT_EQ(TabBarController::tabWidth(c.width, c.count), c.tab) << c.width << " / " << c.count;
 }
@@ -70,7 +72,7 @@ TEST(TabStripLayout, TheStripAppliesTheWidthRuleAtEveryWindowWidth)
         int window;
         int count;
         double tab;
-    } cases[] = {{1106, 5, 200}, {1106, 3, 240}, {706, 10, 64}, {406, 2, 150}};
+    } cases[] = {{1106, 5, 200}, {1106, 3, 240}, {706, 10, 160}, {406, 2, 160}, {506, 2, 200}};
     for (const auto& c : cases) {
         const auto strip = stripOf(c.window, c.count);
         NonFocusingCollectionView* row = strip->bar.collectionView();
@@ -107,6 +109,44 @@ TEST(TabStripLayout, ANarrowTabShowsOnlyItsCentredIcon)
         else
             EXPECT_EQ(item.pinButton()->x(), 16) << c.width;
     }
+}
+
+// Eight long names in a 900-point window: every tab keeps the start and the end
+// of its name, tells the whole name in its tooltip, and the row scrolls to reach
+// the tabs past its edge.
+TEST(TabStripLayout, ACrowdedStripShortensNamesInTheMiddleAndScrolls)
+{
+    QStringList names;
+    for (int i = 0; i < 8; ++i)
+        names << QStringLiteral("configuration-%1-settings.json").arg(i);
+    RecordedStrip strip(names, 7);
+    strip.bar.view()->resize(900, 36);
+    strip.bar.view()->show();
+    settle();
+    NonFocusingCollectionView* row = strip.bar.collectionView();
+    ASSERT_TRUE(row);
+    EXPECT_GT(row->scrollOffset(), 0) << "the selected last tab is scrolled into view";
+    ASSERT_TRUE(row->itemView(7));
+    EXPECT_LE(row->itemView(7)->geometry().right(), row->width());
+
+    const auto checkShown = [&](qsizetype index) {
+        const TabCollectionViewItem* tab = row->itemView(index);
+        ASSERT_TRUE(tab) << index;
+        EXPECT_FALSE(tab->isCompact().value_or(true)) << index;
+        const QString shown = tab->titleLabel()->text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("con")) && shown.endsWith(QStringLiteral("json"))
+                    && shown.contains(QChar(0x2026)))
+            << index << " " << shown.toStdString();
+        EXPECT_LE(tab->titleLabel()->fontMetrics().horizontalAdvance(shown), tab->titleLabel()->width()) << index;
+        EXPECT_TRUE(tab->toolTip().startsWith(names[index])) << index << " " << tab->toolTip().toStdString();
+    };
+    checkShown(7);  // the selected tab's heavier font is measured too
+
+    QWheelEvent wheel(QPointF(10, 18), row->mapToGlobal(QPointF(10, 18)), QPoint(), QPoint(0, 120 * 20), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row, &wheel);
+    EXPECT_EQ(row->scrollOffset(), 0);
+    checkShown(0);
 }
 
 TEST(TabStripLayout, ATabTooNarrowForItsNameTellsItAndItsPathInATooltip)

@@ -107,11 +107,25 @@ TEST_F(TabWindowCommandsTest, TheTabStripSwitchGivesTheTextItsHeight)
 TEST_F(TabWindowCommandsTest, PinningFloatsTheWindowWithABadgeAndUnpinningTakesBoth)
 {
     const auto badge = [&] { return window.findChild<QLabel*>(QStringLiteral("pinIndicator")); };
+    // The menu item's check mark follows the window.
+    const auto mark = [&] {
+        CommandContext context;
+        context.selector = QStringLiteral("toggleWindowPin");
+        context.editor = editor;
+        return registry.state(context).checked;
+    };
+    EXPECT_EQ(mark(), false);
     run("toggleWindowPin");
+    EXPECT_EQ(mark(), true);
     EXPECT_TRUE(WindowPin::isPinned(window));
     ASSERT_TRUE(badge());
+    // Words only: the pin is drawn, since plain desktop fonts have no glyph for
+    // the pin character and showed a missing-glyph box.
     EXPECT_FALSE(badge()->text().isEmpty());
+    EXPECT_FALSE(badge()->text().contains(QStringLiteral("\U0001F4CC")));
+    EXPECT_GT(badge()->contentsMargins().left(), 0);
     run("toggleWindowPin");
+    EXPECT_EQ(mark(), false);
     EXPECT_FALSE(WindowPin::isPinned(window));
     EXPECT_FALSE(badge());
 }

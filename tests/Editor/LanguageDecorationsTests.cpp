@@ -437,4 +437,12 @@ TEST(CompletionPanelTest, ReturnChoosesAndEscapeCancelsOnce)
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(panel.window()->isVisible());
     EXPECT_TRUE(panel.items().isEmpty());
+
+    // Closed from outside (a popup closes on a click elsewhere) it cancels
+    // once, as Escape does.
+    panel.show({plain}, QRectF(10, 10, 1, 16), nullptr, {}, [&] { ++cancelled; });
+    ASSERT_TRUE(panel.window()->isVisible());
+    panel.window()->close();
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_TRUE(panel.items().isEmpty());
 }

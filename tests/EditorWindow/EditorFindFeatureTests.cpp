@@ -56,6 +56,25 @@ TEST_F(EditorFindFeatureTest, BarFindsPaintsAndReplacesThroughTheEditorsHistory)
     EXPECT_TRUE(view().layoutManager().overlays(EditorOverlayLayer::findMatches).empty());
 }
 
+// Replace… with an empty search field lets the user type the query first; with
+// a query already there it goes to the replacement.
+TEST_F(EditorFindFeatureTest, ReplaceGivesTheKeysToTheSearchFieldUntilThereIsAQuery)
+{
+    showText(QStringLiteral("one cat"));
+    const struct {
+        const char* query;
+        bool replace;
+        bool toReplacement;
+    } cases[] = {{"", true, false}, {"cat", true, true}, {"", false, false}, {"cat", false, false}};
+    for (const auto& c : cases) {
+        find().hideFindPanel();
+        bar().searchField()->setText(QString::fromUtf8(c.query));
+        find().showFind(c.replace);
+        QLineEdit* expected = c.toReplacement ? bar().replaceField() : bar().searchField();
+        EXPECT_EQ(bar().window()->focusWidget(), expected) << c.query << " " << c.replace;
+    }
+}
+
 TEST_F(EditorFindFeatureTest, FindWithSelectionSearchesTheSelectedTextLiterally)
 {
     showText(QStringLiteral("a\nb and a\nb"));

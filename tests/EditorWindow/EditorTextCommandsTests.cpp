@@ -149,6 +149,36 @@ TEST_F(EditorTextCommandsTest, DelimitedCommandsAskAndLeaveUnsafeBlocksAlone)
     EXPECT_EQ(view().string(), QStringLiteral("He said \"hi\",x\ny,z"));
 }
 
+// A caret alone sorts the whole table: its own line is no table to sort. A
+// selection keeps the sort to its lines.
+TEST_F(EditorTextCommandsTest, SortingWithoutASelectionSortsTheWholeText)
+{
+    Platform::Alert::answerHookForTesting = [](const Platform::Alert& alert) {
+        qobject_cast<QLineEdit*>(alert.accessoryView.data())->setText(QStringLiteral("2"));
+        return Platform::Alert::firstButtonReturn;
+    };
+    const struct {
+        const char* text;
+        Platform::TextRange selection;
+        const char* expected;
+    } cases[] = {
+        {"c,3\na,1\nb,2\n", {4, 0}, "a,1\nb,2\nc,3\n"},      // caret on line 2
+        {"c,3\na,1\nb,2", {11, 0}, "a,1\nb,2\nc,3"},          // caret at the end, no final line feed
+        {"c,3\nb,2\na,1\n", {4, 5}, "c,3\na,1\nb,2\n"},      // lines 2 and 3 only
+        {"", {0, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        showText(QString::fromUtf8(c.text));
+        view().setSelectedRange(c.selection);
+        run("menuSortDelimitedColumn:");
+        EXPECT_EQ(view().string(), QString::fromUtf8(c.expected)) << c.text;
+        if (view().string() != QString::fromUtf8(c.text)) {
+            view().undo();
+            EXPECT_EQ(view().string(), QString::fromUtf8(c.text)) << "one undo step";
+        }
+    }
+}
+
 TEST_F(EditorTextCommandsTest, EncodingAndLineEndingChoicesComeFromTheItem)
 {
     const std::shared_ptr<Document> document = showText(QStringLiteral("text"));

@@ -10,12 +10,15 @@
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
 #include <tests/support/AlertAnswers.h>
+#include <tests/support/WindowCloseKeyCheck.h>
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,6 +244,37 @@ TEST_F(FindInFilesControllerTests, EscapeInTheListClosesTheWindowAndStopsItsRun)
     EXPECT_FALSE(window->lastOutcome().has_value());
     window->close();
     EXPECT_EQ(closes, 1) << "onClose runs once";
+}
+
+// Both windows are panels without the main menu: Escape and Ctrl+W close them
+// from any field, as the close button does, also when they belong to a window
+// whose menu gives Ctrl+W to Close Tab (a tool window shares its owner's keys).
+TEST_F(FindInFilesControllerTests, EscapeAndCtrlWCloseBothWindowsFromAnyField)
+{
+    QMainWindow owner;
+    QAction closeTab(QStringLiteral("Close Tab"));
+    closeTab.setShortcut(Qt::CTRL | Qt::Key_W);
+    closeTab.setShortcutContext(Qt::WindowShortcut);
+    owner.addAction(&closeTab);
+    int tabsClosed = 0;
+    QObject::connect(&closeTab, &QAction::triggered, [&tabsClosed] { ++tabsClosed; });
+    owner.show();
+    for (const Mode mode : {Mode::find, Mode::replace}) {
+        for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+            for (const bool inFolderField : {false, true}) {
+                for (const bool owned : {false, true}) {
+                    auto window = std::make_unique<FindInFilesController>(mode, false, &host, owned ? &owner : nullptr);
+                    int closes = 0;
+                    window->onClose = [&closes] { ++closes; };
+                    QWidget* focus = inFolderField ? static_cast<QWidget*>(window->folderField()) : window->findField();
+                    EXPECT_TRUE(pressingClosesWindow(window.get(), focus, keys))
+                        << int(mode) << " " << QKeySequence(keys).toString().toStdString() << (owned ? " owned" : "");
+                    EXPECT_EQ(closes, 1);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(tabsClosed, 0);
 }
 
 TEST_F(FindInFilesControllerTests, AReplaceConfirmsTheLastSearchsCountsReportsInOrderAndSearchesAgain)

@@ -91,6 +91,29 @@ TEST_F(FindInFilesRulesTests, TheSummaryCountsFilesAndMatchesThenTheNotes)
     EXPECT_EQ(FindInFilesRules::searchSummary(FindInFilesOutcome{}), QStringLiteral("0 個檔案，0 筆結果"));
 }
 
+// A folder with a few matches and one file over the size limit, searched by the
+// engine as the window does: the summary names the skipped file and says
+// nothing of the result limit, which was not reached.
+TEST_F(FindInFilesRulesTests, ALargeFileIsNamedAsSkippedNotAsTheResultLimit)
+{
+    auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(path(QStringLiteral("root/") + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("a.txt"), "needle needle\n");
+    write(QStringLiteral("sub/b.txt"), "needle\n");
+    QByteArray large(FindInFilesEngine::maximumFileSize + 1, 'x');
+    large.replace(0, 6, "needle");
+    write(QStringLiteral("large.log"), large);
+
+    FindInFilesOptions options;
+    options.query = QStringLiteral("needle");
+    const FindInFilesOutcome outcome = FindInFilesEngine::search(url(QStringLiteral("root")), options, {});
+    EXPECT_EQ(FindInFilesRules::searchSummary(outcome),
+              QStringLiteral("2 個檔案，3 筆結果   \u00B7   略過 1 個大檔"));
+}
+
 TEST_F(FindInFilesRulesTests, TheReplaceReportListsItsLinesInOrder)
 {
     FindInFilesReplaceResult result;

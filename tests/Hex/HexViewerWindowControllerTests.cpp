@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tests/support/WindowCloseKeyCheck.h>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,33 @@ TEST(HexViewerWindowController, ClosingClosesTheSourceAndReportsOnce)
     controller->close();
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(controller->source()->data(0, 1).isEmpty());
+}
+
+// The viewer has no menu of its own: Escape and Ctrl+W close it wherever the
+// focus is, and close its file as the close box does.
+TEST(HexViewerWindowController, EscapeAndCtrlWCloseTheWindow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bytes.dat"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        for (const bool inOffsetField : {false, true}) {
+            auto created = HexViewerWindowController::create(QUrl::fromLocalFile(path));
+            ASSERT_TRUE(created.has_value());
+            const std::unique_ptr<HexViewerWindowController> controller = std::move(*created);
+            int closes = 0;
+            controller->onClose = [&] { ++closes; };
+            QWidget* focus = inOffsetField ? static_cast<QWidget*>(controller->rootView()->offsetField)
+                                           : controller->rootView()->hexView;
+            EXPECT_TRUE(pressingClosesWindow(controller->window(), focus, keys))
+                << QKeySequence(keys).toString().toStdString() << (inOffsetField ? " in the offset field" : "");
+            EXPECT_EQ(closes, 1);
+            EXPECT_TRUE(controller->source()->data(0, 1).isEmpty());
+        }
+    }
 }
 
 TEST(HexViewerWindowController, FolderIsRefusedWithoutAWindow)

@@ -133,11 +133,20 @@ TEST_F(MarkdownImages, PageEmbedsAtMostItsLimitOfImageData)
         const QByteArray picture = QByteArray::fromBase64(addresses.at(i).mid(26).toLatin1());
         EXPECT_TRUE(picture.contains("limit &lt;reached&gt;</text>")) << picture.toStdString();
     }
-    // One image over its own limit shows the note too, whatever the page has left.
-    const QString big = MarkdownHTMLRenderer::inlineLocalImages(img(QStringLiteral("big.png")), folder, false, note);
+    // One image over its own limit names that limit, not the page's, whatever
+    // the page has left; and its picture is wide enough for a long note.
+    const QString sizeNote = QStringLiteral("Image not embedded: the file is larger than the limit of one image");
+    const QString big = MarkdownHTMLRenderer::inlineLocalImages(img(QStringLiteral("big.png")), folder, false, note, sizeNote);
     EXPECT_TRUE(big.startsWith(QStringLiteral("<p><img src=\"data:image/svg+xml;base64,"))) << big.left(80).toStdString();
     EXPECT_TRUE(big.endsWith(QStringLiteral("\" data-source=\"big.png\" alt=\"x\" /></p>"))) << big.right(80).toStdString();
-    EXPECT_TRUE(QByteArray::fromBase64(big.section(u'"', 1, 1).mid(26).toLatin1()).contains("limit &lt;reached&gt;</text>"));
+    const QByteArray bigPicture = QByteArray::fromBase64(big.section(u'"', 1, 1).mid(26).toLatin1());
+    EXPECT_TRUE(bigPicture.contains(sizeNote.toUtf8() + "</text>")) << bigPicture.toStdString();
+    EXPECT_FALSE(bigPicture.contains("limit &lt;reached&gt;"));
+    static const QRegularExpression width(QStringLiteral("<svg [^>]*width='(\\d+)'"));
+    const auto pictureWidth = width.match(QString::fromUtf8(bigPicture));
+    ASSERT_TRUE(pictureWidth.hasMatch());
+    // 12-pixel text: an average Latin letter is well under 7 pixels wide.
+    EXPECT_GE(pictureWidth.captured(1).toInt(), 7 * sizeNote.size()) << bigPicture.toStdString();
     // Every page starts with the whole limit again.
     EXPECT_EQ(inlined(QStringLiteral("pic.png")), img(dataSource(QStringLiteral("image/png"), "PNGDATA", QStringLiteral("pic.png"))));
 }

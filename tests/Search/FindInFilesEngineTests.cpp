@@ -186,7 +186,7 @@ TEST_F(FindInFilesEngineTests, SizeFileAndMatchLimits)
     const FindInFilesOutcome sized = FindInFilesEngine::search(root(), searchFor(QStringLiteral("needle")), {});
     EXPECT_EQ(paths(sized), QStringList{"big-ok.txt"});
     EXPECT_EQ(sized.skippedLargeFiles, 1);
-    EXPECT_TRUE(sized.truncated);
+    EXPECT_FALSE(sized.truncated);  // a large file is its own note, not the result limit
 
     const FindInFilesOutcome many = FindInFilesEngine::search(root(), searchFor(QStringLiteral("q")), {});
     ASSERT_EQ(paths(many), QStringList{"many.txt"});

@@ -2,9 +2,15 @@
 
 #include <Korvex/Documents/FileMoveNotifications.h>
 #include <Korvex/Sidebar/SidebarFileOperations.h>
+#include <Korvex/Sidebar/SidebarTextView.h>
 #include <Platform/Foundation/NotificationCenter.h>
+#include <tests/support/EventWait.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -222,4 +228,55 @@ TEST(SidebarContextMenu, CreatesRenamesAndReportsFailuresOnTheRowTheMenuWasBuilt
     alerts.typed.clear();
     sidebar.contextNewFile();
     EXPECT_EQ(QDir(tree.dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// Deleting to the trash drops the row before anyone hears of the deletion; a
+// right click on the picture drawn before that (the deleted row still shown)
+// opens no menu rather than one for the row that moved up under the pointer,
+// and once drawn again the click acts on the row shown there.
+TEST(SidebarContextMenu, AfterADeleteARightClickActsOnTheRowShownUnderThePointerOrOnNone)
+{
+    ScratchTree tree;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        tree.file(QString::fromLatin1(name));
+    FakeSidebarHost host;
+    SidebarViewController sidebar{host};
+    sidebar.view()->resize(260, 620);
+    sidebar.view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.view(), eventWaitLimitMs));
+    sidebar.setRoot(tree.url(), true);
+    SidebarTextView& view = *sidebar.sidebarTextView();
+    QStringList menusFor;  // the item each shown menu was built for, "-" for none
+    const auto buildMenu = view.contextMenuProvider;
+    view.contextMenuProvider = [&](QPoint point) -> QMenu* {
+        delete buildMenu(point);
+        menusFor.append(sidebar.contextRowIndex ? sidebar.rows[size_t(*sidebar.contextRowIndex)].item->name
+                                                : QStringLiteral("-"));
+        return nullptr;
+    };
+    const auto rightClick = [&](QPoint point) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.mapToGlobal(point));
+        QApplication::sendEvent(&view, &event);
+    };
+    const QPoint whereBWas = rowPoint(sidebar, "b.txt");
+    view.repaint();
+    rightClick(whereBWas);
+    ASSERT_EQ(menusFor, QStringList{"b.txt"});
+
+    AlertAnswers alerts;
+    bool listedWhenHeard = true;
+    QObject observer;
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        FileMoveNotifications::itemDidMoveToTrash, &observer,
+        [&](const Platform::Notification&) { listedWhenHeard = rowIndex(sidebar, "b.txt") >= 0; });
+    sidebar.contextDelete();
+    ASSERT_FALSE(QFileInfo::exists(tree.path("b.txt")));
+    EXPECT_EQ(rowIndex(sidebar, "b.txt"), -1);
+    EXPECT_FALSE(listedWhenHeard);
+
+    rightClick(whereBWas);  // on the picture that still shows b.txt
+    EXPECT_EQ(menusFor, QStringList{"b.txt"}) << "no menu for c.txt, which the user did not click";
+    view.repaint();
+    rightClick(whereBWas);
+    EXPECT_EQ(menusFor, (QStringList{"b.txt", "c.txt"}));
 }

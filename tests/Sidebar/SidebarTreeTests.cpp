@@ -112,6 +112,16 @@ TEST(SidebarTree, RevealExpandsTheFoldersDownToTheFileAndClearsTheFilter)
     }
     ASSERT_EQ(selected.size(), 1);
     EXPECT_TRUE(selected.first().endsWith(QStringLiteral("readme.md"))) << qPrintable(selected.first());
+    // From the outline or the diagnostics the sidebar turns back to the files.
+    for (const auto mode : {SidebarViewController::ContentMode::outline, SidebarViewController::ContentMode::diagnostics}) {
+        s.sidebar.showMode(mode);
+        s.sidebar.revealFile(s.tree.url("docs/guide/readme.md"));
+        EXPECT_EQ(s.sidebar.contentMode, SidebarViewController::ContentMode::files);
+        bool drawn = false;
+        for (qsizetype i = 0; i < text.lineCount(); ++i)
+            drawn = drawn || (text.line(i).selected && text.line(i).text().trimmed().endsWith(QStringLiteral("readme.md")));
+        EXPECT_TRUE(drawn);
+    }
     // Outside the root only the filter is cleared.
     s.sidebar.setFilter(QStringLiteral("main"));
     s.sidebar.revealFile(QUrl::fromLocalFile(QStringLiteral("/elsewhere/file.txt")));

@@ -180,7 +180,10 @@ void EditorFindFeature::showFind(bool replace)
     m_editor.layoutBareEditor(false);
     m_editor.bringChromeToFront();
     m_bar->raise();
-    QLineEdit* field = replace ? m_bar->replaceField() : m_bar->searchField();
+    // With nothing to find yet, what the user types first is what to find:
+    // the replacement field takes the keys only once there is a query.
+    const bool toReplacement = replace && !m_bar->searchField()->text().isEmpty();
+    QLineEdit* field = toReplacement ? m_bar->replaceField() : m_bar->searchField();
     field->setFocus(Qt::ShortcutFocusReason);
     m_bar->searchField()->selectAll();
     // The in-selection rule for a bar that opens, then the recount.

@@ -6,12 +6,17 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Platform/UI/DialogPresentation.h>
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 CompletionPanelController::CompletionPanelController(QWidget* parentWindow)
 {
-    m_window = new QWidget(parentWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A popup, as completion lists are on this desktop: no frame or title; it
+    // takes the keyboard while shown, and a click elsewhere closes it, which
+    // counts as cancelling.
+    m_window = new QWidget(parentWindow, Qt::Popup | Qt::FramelessWindowHint);
     m_window->setWindowTitle(Localization::string(QStringLiteral("補全")));
+    m_window->installEventFilter(this);
     m_window->resize(380, 220);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -89,11 +94,20 @@ void CompletionPanelController::cancel()
         m_onCancel();
 }
 
+bool CompletionPanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Hidden with items still listed: closed from outside (a click elsewhere).
+    if (watched == m_window && event->type() == QEvent::Hide && !m_items.isEmpty())
+        cancel();
+    return QObject::eventFilter(watched, event);
+}
+
 void CompletionPanelController::dismiss()
 {
+    // The items go first: hiding with none left is the panel's own doing.
+    m_items.clear();
     if (m_window)
         m_window->hide();
-    m_items.clear();
     m_tableView->clear();
     if (m_returnFocus) {
         m_returnFocus->activateWindow();

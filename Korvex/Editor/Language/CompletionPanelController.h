@@ -12,10 +12,10 @@
 class CompletionTableView;
 class QWidget;
 
-// The keyboard-driven list of completion items below the caret: arrows move,
-// Return or a double click choose (onSelect after the panel is hidden), Escape
-// cancels (onCancel). The panel takes the keyboard while it is shown and gives
-// it back to `view` when it hides.
+// The keyboard-driven list of completion items below the caret, in a popup
+// window: arrows move, Return or a double click choose (onSelect after the
+// panel is hidden), Escape or a click outside cancel (onCancel). The panel
+// takes the keyboard while it is shown and gives it back to `view` when it hides.
 class CompletionPanelController : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +33,9 @@ public:
     const QList<LSPCompletionItem>& items() const { return m_items; }
     // Label, four spaces and detail; the label alone for no or an empty detail.
     static QString rowText(const LSPCompletionItem& item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void dismiss();

@@ -239,6 +239,10 @@ void EditorLanguageEdits::menuCodeActions()
         }
         const QRectF caretRect = weak->m_editor.caretViewRect(caret);
         menu->popup(shownView->mapToGlobal(QPointF(caretRect.left(), caretRect.bottom()).toPoint()));
+        // The first fix is chosen already, so one Return applies it (a menu
+        // without a chosen item takes the first Return to choose one).
+        if (!menu->actions().isEmpty())
+            menu->setActiveAction(menu->actions().constFirst());
     });
 }
 

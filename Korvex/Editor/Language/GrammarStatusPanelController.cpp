@@ -3,6 +3,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Highlighting/GrammarCatalog.h>
 #include <Platform/UI/DialogPresentation.h>
+#include <Platform/UI/WindowCloseKeys.h>
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ GrammarStatusPanelController::GrammarStatusPanelController(QWidget* parentWindow
     m_window->setWindowTitle(localized(GrammarCatalog::shared().hasBundledPacks() ? "語法套件" : "語法下載"));
     m_window->resize(560, 420);
     m_window->installEventFilter(this);
+    Platform::closeOnEscapeAndCtrlW(m_window);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(12, 12, 12, 14);
     m_tableView = new QListWidget(m_window);

@@ -11,9 +11,12 @@
 
 HoverPanelController::HoverPanelController(QWidget* parentWindow)
 {
-    m_window = new QWidget(parentWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                                             | Qt::WindowDoesNotAcceptFocus);
+    // A tooltip window, as such notes are on this desktop: no frame or title,
+    // never the active window, above the editor it belongs to.
+    m_window = new QWidget(parentWindow, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_window->setAutoFillBackground(true);
+    m_window->setBackgroundRole(QPalette::ToolTipBase);
     m_window->setWindowTitle(Localization::string(QStringLiteral("懸停資訊")));
     m_window->resize(480, 160);
     auto* layout = new QVBoxLayout(m_window);

@@ -118,6 +118,9 @@ void requestCompletions(EditorLanguageFeature& language, bool automatic)
                 LanguageCommandFeedback::beep();
             return;
         }
+        // The list takes the caret's place: a hover note beside it would cover it.
+        if (HoverPanelController* hover = weak->hoverPanel())
+            hover->hide();
         weak->ensureCompletionPanel().show(
             std::move(items), anchor, view,
             [weak](const LSPCompletionItem& item) {
