@@ -738,12 +738,13 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         result.cancelled = true;
         return result;
     }
-    const std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::make();
+    const QString realRoot = realPath(run->rootPath).value_or(run->rootPath);
+    // The undo writes back only inside the folder as it lies now, links resolved.
+    const std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::make({realRoot});
     if (!journal) {
         result.errors.append(Localization::string(QStringLiteral("無法建立備份資料夾")));
         return result;
     }
-    const QString realRoot = realPath(run->rootPath).value_or(run->rootPath);
     std::set<FileIdentity> handled;
     for (auto it = run->overrides.begin(); it != run->overrides.end(); ++it) {
         if (const auto identity = identityOf(it.key().toLocalFile()))
@@ -809,7 +810,9 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         // The mark goes back only where it was, so nothing but the matches changes.
         if (encoding.bom && bytes->startsWith(*encoding.bom))
             encoded->prepend(*encoding.bom);
-        if (!journal->add(file.path, *bytes, *encoded)) {
+        // Recorded under its real path: the undo checks that path against the
+        // searched folder as it lies then.
+        if (!journal->add(realPath(file.path).value_or(file.path), *bytes, *encoded)) {
             result.errors.append(fileEntry(file.url, Localization::string(QStringLiteral("無法建立備份"))));
             continue;
         }
@@ -819,8 +822,10 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         }
         // The rename gave the file a new identity; a link to it, later in the
         // walk, must still find it handled.
-        if (const auto renamed = identityOf(file.path))
+        if (const auto renamed = identityOf(file.path)) {
             handled.insert(*renamed);
+            journal->noteWritten(ReplaceJournalFileIdentity{renamed->first, renamed->second});
+        }
         ++result.changedFiles;
         result.replacements += replaced.count;
         wrote = true;
