@@ -397,9 +397,9 @@ TEST_F(ReplaceInFilesUndoTest, AnOpenTabIsTheFilesContent)
     b->isModified = false;
 }
 
-// A tab edited and undone back to its saved text is no longer modified but its
-// view may refuse a whole-text edit; the run must not count a change it did not
-// make, and the undo of a run that changed open documents only is no failure.
+// A file open in a tab (here edited and undone back to its saved text) changes
+// in its tab only, never on disk, so the run keeps no journal of files; the undo
+// of such a run gives the tab back and must say so, not "nothing to undo".
 TEST_F(ReplaceInFilesUndoTest, AReplaceCountsOnlyTheDocumentsItChanged)
 {
     AppDelegate& launched = launch();
@@ -411,11 +411,18 @@ TEST_F(ReplaceInFilesUndoTest, AReplaceCountsOnlyTheDocumentsItChanged)
     ASSERT_TRUE(document);
     EditorTextView* view = window->editor().editorTextView();
     ASSERT_TRUE(view);
-    // Edited and undone: back at the saved text.
+    // Edited and undone with the keys: back at the saved text.
+    window->activateWindow();
+    view->setFocus();
     view->setSelectedRange(Platform::TextRange{0, 0});
-    view->insertText(QStringLiteral("x"));
-    document->undoManager().undo();
+    QTest::keyClicks(view, QStringLiteral("x"));
+    ASSERT_EQ(document->content(), QStringLiteral("xid,needle\n1,needle\n"));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    MemoryAuditRunner::pump(0.05);
+    if (document->content() != u"id,needle\n1,needle\n")
+        view->undoManager()->undo();
     ASSERT_EQ(document->content(), QStringLiteral("id,needle\n1,needle\n"));
+
 
     launched.presentFindInFiles(FindInFilesController::Mode::replace, false);
     FindInFilesController* panel = launched.findInFilesController;
