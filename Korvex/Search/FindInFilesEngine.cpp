@@ -611,20 +611,10 @@ std::optional<FileIdentity> identityOf(const QString& path)
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-std::optional<QString> realPath(const QString& path)
-{
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    const QString real = QFile::decodeName(resolved);
-    std::free(resolved);
-    return real;
-}
-
 // Whether the file a path reaches, every link followed, lies under `realRoot`.
 bool liesInside(const QString& path, const QString& realRoot)
 {
-    const auto real = realPath(path);
+    const auto real = FindInFilesEngine::realPath(path);
     if (!real)
         return false;
     return real->startsWith(realRoot.endsWith(u'/') ? realRoot : realRoot + u'/');
@@ -636,6 +626,16 @@ QString fileEntry(const QUrl& url, const QString& message)
 }
 
 } // namespace
+
+std::optional<QString> FindInFilesEngine::realPath(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QString real = QFile::decodeName(resolved);
+    std::free(resolved);
+    return real;
+}
 
 QUrl FindInFilesEngine::standardizedFileURL(const QUrl& url)
 {
@@ -738,7 +738,7 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         result.cancelled = true;
         return result;
     }
-    const QString realRoot = realPath(run->rootPath).value_or(run->rootPath);
+    const QString realRoot = FindInFilesEngine::realPath(run->rootPath).value_or(run->rootPath);
     // The undo writes back only inside the folder as it lies now, links resolved.
     const std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::make({realRoot});
     if (!journal) {
@@ -812,7 +812,7 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
             encoded->prepend(*encoding.bom);
         // Recorded under its real path: the undo checks that path against the
         // searched folder as it lies then.
-        if (!journal->add(realPath(file.path).value_or(file.path), *bytes, *encoded)) {
+        if (!journal->add(FindInFilesEngine::realPath(file.path).value_or(file.path), *bytes, *encoded)) {
             result.errors.append(fileEntry(file.url, Localization::string(QStringLiteral("無法建立備份"))));
             continue;
         }

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class SearchCancellation;
 
@@ -61,4 +62,6 @@ public:
 
     // A local file URL with "." and ".." resolved and no trailing "/".
     static QUrl standardizedFileURL(const QUrl& url);
+    // The path with every link on the way resolved; none when it does not exist.
+    static std::optional<QString> realPath(const QString& path);
 };

@@ -1,5 +1,6 @@
 #include "ReplaceJournal.h"
 
+#include "FindInFilesEngine.h"
 #include "SearchCancellation.h"
 
 #include <Korvex/Appearance/Localization.h>
@@ -62,16 +63,6 @@ std::optional<qint64> modificationTime(const QString& path)
     return qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
 
-std::optional<QString> realPath(const QString& path)
-{
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    const QString real = QFile::decodeName(resolved);
-    std::free(resolved);
-    return real;
-}
-
 bool isUnder(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder + u'/');
@@ -93,10 +84,10 @@ Verdict judge(const QString& directory, const Record& record, const Entry& entry
     // resolved: a folder swapped for a link leads elsewhere and is refused.
     const auto root = std::find_if(record.roots.begin(), record.roots.end(),
                                    [&](const QString& folder) { return entry.original.startsWith(folder + u'/'); });
-    if (root == record.roots.end() || realPath(*root) != *root)
+    if (root == record.roots.end() || FindInFilesEngine::realPath(*root) != *root)
         return verdict;
     const QString parent = QFileInfo(entry.original).path();
-    const auto realParent = realPath(parent);
+    const auto realParent = FindInFilesEngine::realPath(parent);
     if (!realParent) {
         verdict.kind = Verdict::changedSince;  // its folder is gone
         return verdict;
@@ -338,7 +329,7 @@ void ReplaceJournal::removeLeftovers(const QString& directory)
         if (!isAcceptableOriginalPath(entry.original))
             continue;
         const QString folder = QFileInfo(entry.original).path();
-        const auto real = realPath(folder);
+        const auto real = FindInFilesEngine::realPath(folder);
         const bool inside = real && *real == folder
                             && std::any_of(record->roots.begin(), record->roots.end(),
                                            [&](const QString& root) { return isUnder(folder, root); });

@@ -92,7 +92,7 @@ const Measured& measure()
         QFile file(tree + QString::asprintf("/f%02d.txt", i));
         if (!file.open(QIODevice::WriteOnly))
             continue;
-        file.write(QByteArray("a line with a needle in it\n").repeated(10'000));
+        file.write(QByteArray("a line of the file\n").repeated(10'000) + "the needle\n");
     }
     FindInFilesOptions options;
     options.query = QStringLiteral("needle");
