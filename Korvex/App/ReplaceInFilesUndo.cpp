@@ -145,12 +145,17 @@ void report(const ReplaceJournal::UndoResult& files, const DocumentOutcome& docu
     if (!unrestorable.isEmpty())
         lines.append(Localization::string(QStringLiteral("這些檔案無法安全還原（備份損毀、不在搜尋的資料夾內、已變成連結或無法寫入）：%@"))
                          .replace(QStringLiteral("%@"), u'\n' + listed(unrestorable)));
+    if (files.error)
+        lines.append(*files.error);
+    if (files.setAsideDirectory)
+        lines.append(withFolder(Localization::string(QStringLiteral("沒有寫入任何檔案；備份原樣保留在「%@」。")),
+                                *files.setAsideDirectory));
     if (files.unaccountedBackups > 0)
         lines.append(Localization::format(QStringLiteral("有 %d 份備份在紀錄中找不到對應的檔案，已保留。"),
                                           {files.unaccountedBackups}));
     if (files.cancelled)
         lines.append(Localization::string(QStringLiteral("其餘檔案尚未還原，可以再次執行「復原上次跨檔取代」。")));
-    if (files.keptDirectory)
+    if (files.keptDirectory && !files.setAsideDirectory)
         lines.append(withFolder(
             Localization::string(QStringLiteral("沒有還原的檔案，原本的內容保留在「%@」，直到下一次跨檔取代。")),
             *files.keptDirectory));

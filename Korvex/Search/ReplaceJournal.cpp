@@ -106,21 +106,21 @@ Verdict judge(const QString& directory, const Record& record, const Entry& entry
         return verdict;
     }
     verdict.identity = ReplaceJournalFileIdentity{info.st_dev, info.st_ino};
-    // The backup must still hold what it held when it was made.
     if (entry.backupDigest.isEmpty() || entry.backupSize < 0)
         return verdict;
+    if (info.st_size == entry.backupSize) {
+        const auto current = RegularFile::read(entry.original, entry.backupSize + 1, RegularFile::Links::refuse);
+        if (current && current->size() == entry.backupSize && ReplaceJournal::digestOf(*current) == entry.backupDigest) {
+            verdict.kind = Verdict::alreadyBack;  // never written (the run stopped first), or given back
+            return verdict;
+        }
+    }
+    // The backup must still hold what it held when it was made.
     const auto backup = RegularFile::read(directory + u'/' + entry.backup, entry.backupSize + 1,
                                           RegularFile::Links::refuse);
     if (!backup || backup->size() != entry.backupSize || ReplaceJournal::digestOf(*backup) != entry.backupDigest)
         return verdict;
     verdict.backup = *backup;
-    if (info.st_size == entry.backupSize) {
-        const auto current = RegularFile::read(entry.original, entry.backupSize + 1, RegularFile::Links::refuse);
-        if (current && *current == verdict.backup) {
-            verdict.kind = Verdict::alreadyBack;  // never written (the run stopped first), or given back
-            return verdict;
-        }
-    }
     const bool sameFile = !entry.written || *entry.written == verdict.identity;
     if (!sameFile || entry.digest.isEmpty() || entry.size < 0 || info.st_size != entry.size) {
         verdict.kind = Verdict::changedSince;
@@ -208,16 +208,13 @@ bool ReplaceJournal::add(const QString& originalPath, const QByteArray& data, co
 {
     const QString name = QString::asprintf("%04d.dat", m_counter);
     ++m_counter;
-    if (!Platform::writeFileAtomically(m_directory + u'/' + name, data))
-        return false;
     Entry entry{originalPath, name, digestOf(replacement), replacement.size(), digestOf(data), data.size(), std::nullopt};
-    // The record reaches the disk before the file is written, so that a run that
-    // is killed halfway still says which files it may have changed.
-    if (!appendToLog(Record::entryLine(entry))) {
-        // The file stays as it is: this copy protects nothing.
-        QFile::remove(m_directory + u'/' + name);
+    // The record reaches the disk before the backup and the file are written, so
+    // that a run killed halfway still says which files it may have changed, and a
+    // backup no line names can only be damage. A line whose file was never
+    // written is recognised by the file still holding the backup's digest.
+    if (!appendToLog(Record::entryLine(entry)) || !Platform::writeFileAtomically(m_directory + u'/' + name, data))
         return false;
-    }
     m_entries.push_back(std::move(entry));
     return true;
 }

@@ -288,8 +288,8 @@ TEST_F(FindInFilesControllerTests, AReplaceConfirmsTheLastSearchsCountsReportsIn
     // Only the document that took its new text can be given its old one back.
     const auto changes = BufferReplaceJournal::shared().takeChanges();
     ASSERT_EQ(changes.keys(), QList<QUrl>{url(QStringLiteral("open.txt"))});
-    EXPECT_EQ(changes.first().before, QStringLiteral("unsaved needle"));
-    EXPECT_EQ(changes.first().after, QStringLiteral("unsaved done"));
+    EXPECT_EQ(changes.begin()->before, QStringLiteral("unsaved needle"));
+    EXPECT_EQ(changes.begin()->after, QStringLiteral("unsaved done"));
     // The search after the replace lists what is left: the document that was closed.
     EXPECT_EQ(listedPaths(*window), QStringList{"gone.txt"});
     EXPECT_TRUE(window->lastOutcome().has_value());
