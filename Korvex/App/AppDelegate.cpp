@@ -22,6 +22,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Search/ReplaceJournal.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <CompareUI/CompareWindowController.h>
@@ -173,7 +174,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     restoreAutosavedDocuments();
     recoverInterruptedSaves();
-    ReplaceInFilesUndo::offerInterruptedRuns();
+    ReplaceInFilesUndo::offerInterruptedRuns(replaceUndoTabs());
+    // The undo command's enabled state, found once off the interface thread and
+    // then kept up to date by the runs and undos themselves.
+    Platform::Dispatch::globalAsync([] { ReplaceJournal::refreshUndoAvailability(); });
     followSessionShape();
     openCompareFromCommandLineIfRequested(QCoreApplication::arguments());
     scheduleStartupWorkspacePrompt();

@@ -35,6 +35,10 @@ class HexViewerWindowController;
 class PreferencesHost;
 class SidebarHost;
 
+namespace ReplaceInFilesUndo {
+struct Tabs;
+}
+
 // Everything application-wide: the document windows, the workspace folder, the
 // compare, hex-viewer and find-in-files windows, the menus it fills, the status
 // item, the key monitor and the per-file diagnostics. Exactly one instance is the
@@ -134,6 +138,8 @@ public:
     // Gives back the files of the newest replace-in-files run and the open
     // documents' texts from before it, then says what was restored.
     void undoLastReplaceInFiles();
+    // The open tabs as an undo of a replace in files sees them and gives files back through them.
+    ReplaceInFilesUndo::Tabs replaceUndoTabs();
     // FindInFilesHost: the documents of every window's tabs in window and tab
     // order; a file open in several documents is the first one's, for reading
     // and for writing alike.

@@ -7,6 +7,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/TextEncoding.h>
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -15,6 +16,9 @@
 #include <Korvex/Search/ReplaceJournal.h>
 #include <Platform/Text/Storage/UndoableEdit.h>
 #include <Platform/UI/Alert.h>
+
+#include <QFileInfo>
+#include <QPointer>
 
 #include <QApplication>
 
@@ -83,7 +87,9 @@ bool AppDelegate::applyBufferText(const QString& text, const QUrl& url)
                 document->isModified = true;
                 editor.syncTabForPane(*document);
             }
-            return true;
+            // A view that refused the edit (not editable) changed nothing: that is
+            // no replace, whatever was asked.
+            return document->content() == text;
         }
     }
     return false;
@@ -100,14 +106,75 @@ QSet<QUrl> AppDelegate::modifiedOpenURLs()
     return urls;
 }
 
+ReplaceInFilesUndo::Tabs AppDelegate::replaceUndoTabs()
+{
+    // Journals name files by their real paths; so does this.
+    const auto realPathOf = [](const QUrl& url) {
+        const QString path = standardized(url).toLocalFile();
+        const QString real = QFileInfo(path).canonicalFilePath();
+        return real.isEmpty() ? path : real;
+    };
+    const QPointer<AppDelegate> self(this);
+    const auto documentsOf = [self, realPathOf](const QString& path) {
+        std::vector<std::shared_ptr<Document>> found;
+        for (DocumentWindow* window : std::as_const(self->windowControllers)) {
+            for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
+                if (document && document->fileURL && realPathOf(*document->fileURL) == path)
+                    found.push_back(document);
+            }
+        }
+        return found;
+    };
+    ReplaceInFilesUndo::Tabs tabs;
+    tabs.snapshot = [self, realPathOf] {
+        ReplaceJournal::OpenTabs open;
+        if (!self)
+            return open;
+        for (DocumentWindow* window : std::as_const(self->windowControllers)) {
+            for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
+                if (!document || !document->fileURL)
+                    continue;
+                bool& modified = open[realPathOf(*document->fileURL)];
+                modified = modified || document->isModified;
+            }
+        }
+        return open;
+    };
+    tabs.restore = [self, documentsOf](const QString& path, const QByteArray& bytes) {
+        if (!self)
+            return false;
+        const auto documents = documentsOf(path);
+        if (documents.empty())
+            return false;
+        for (const std::shared_ptr<Document>& document : documents) {
+            if (document->isModified)
+                return false;
+        }
+        const TextEncoding::Detection detection = TextEncoding::detectAndDecode(bytes);
+        const std::optional<QString> text = documents.front()->encoding.decode(bytes);
+        const std::optional<QString> chosen = text ? text : detection.text;
+        if (!chosen)
+            return false;
+        return self->applyBufferText(Platform::TextStorage::normalizedLineEnds(*chosen), *documents.front()->fileURL);
+    };
+    return tabs;
+}
+
 void AppDelegate::undoLastReplaceInFiles()
 {
-    const ReplaceJournal::UndoResult files = ReplaceJournal::undoLast();
-    const QHash<QUrl, QString> originals = BufferReplaceJournal::shared().takeOriginals();
-    qsizetype tabs = 0;
-    for (auto it = originals.begin(); it != originals.end(); ++it) {
-        if (applyBufferText(it.value(), it.key()))
-            ++tabs;
+    if (ReplaceInFilesUndo::isRunning())
+        return;
+    // The open documents the run changed in memory: each goes back while it still
+    // holds what the run put there; one edited since keeps its edits.
+    ReplaceInFilesUndo::DocumentOutcome documents;
+    const QHash<QUrl, BufferReplaceJournal::Change> changes = BufferReplaceJournal::shared().takeChanges();
+    const QHash<QUrl, QString> current = openDocumentBuffers();
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const auto now = current.constFind(standardized(it.key()));
+        if (now != current.constEnd() && now.value() == it.value().after && applyBufferText(it.value().before, it.key()))
+            ++documents.restored;
+        else
+            documents.changedSince.append(it.key().toLocalFile());
     }
-    ReplaceInFilesUndo::report(files, tabs);
+    ReplaceInFilesUndo::start(std::nullopt, replaceUndoTabs(), documents);
 }

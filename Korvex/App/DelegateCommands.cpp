@@ -1,6 +1,7 @@
 #include "DelegateCommands.h"
 
 #include "AppDelegate.h"
+#include "ReplaceInFilesUndo.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Commands/DelegateCommandIds.h>
@@ -83,8 +84,10 @@ void DelegateCommands::registerCommands(CommandRegistry& registry)
     registry.add(QString::fromLatin1(DelegateCommandIds::undoLastReplaceInFiles), CommandReceiver::delegate,
                  [](const CommandContext& context) { context.delegate->undoLastReplaceInFiles(); },
                  [](const CommandContext&) {
-                     return CommandState{.enabled = ReplaceJournal::canUndoLast()
-                                                    || !BufferReplaceJournal::shared().isEmpty()};
+                     // Asked on every key: known without touching the disk.
+                     return CommandState{.enabled = !ReplaceInFilesUndo::isRunning()
+                                                    && (ReplaceJournal::undoMayBeAvailable()
+                                                        || !BufferReplaceJournal::shared().isEmpty())};
                  });
     const auto findInFiles = [&](const char* selector, FindInFilesController::Mode mode, bool openTabsOnly) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::delegate, [mode, openTabsOnly](const CommandContext& context) {

@@ -88,13 +88,13 @@ void FindInFilesController::finishReplace(FindInFilesReplaceResult result, const
 {
     // A document closed while the run went on cannot take its text: it is not
     // counted as changed, and an undo has nothing to give back to it.
-    QHash<QUrl, QString> originals;
+    QHash<QUrl, BufferReplaceJournal::Change> changes;
     qsizetype unapplied = 0;
     for (auto it = result.updatedBuffers.begin(); it != result.updatedBuffers.end(); ++it) {
         const QUrl url = FindInFilesEngine::standardizedFileURL(it.key());
         const QString original = originalBuffers.value(url, originalBuffers.value(it.key()));
         if (m_host && m_host->applyBufferText(it.value(), url)) {
-            originals.insert(url, original);
+            changes.insert(url, BufferReplaceJournal::Change{original, it.value()});
             continue;
         }
         ++unapplied;
@@ -103,7 +103,7 @@ void FindInFilesController::finishReplace(FindInFilesReplaceResult result, const
                                                         replacementTemplate, preserveCase,
                                                         FindInFilesEngine::matchesPerFile).count;
     }
-    BufferReplaceJournal::shared().setOriginals(std::move(originals));
+    BufferReplaceJournal::shared().setChanges(std::move(changes));
 
     finishRun();
     const QStringList lines = FindInFilesRules::replaceReport(result, unapplied);

@@ -6,20 +6,20 @@ BufferReplaceJournal& BufferReplaceJournal::shared()
     return instance;
 }
 
-void BufferReplaceJournal::setOriginals(QHash<QUrl, QString> originals)
+void BufferReplaceJournal::setChanges(QHash<QUrl, Change> changes)
 {
     const std::lock_guard guard(m_lock);
-    m_originals = std::move(originals);
+    m_changes = std::move(changes);
 }
 
-QHash<QUrl, QString> BufferReplaceJournal::takeOriginals()
+QHash<QUrl, BufferReplaceJournal::Change> BufferReplaceJournal::takeChanges()
 {
     const std::lock_guard guard(m_lock);
-    return std::exchange(m_originals, {});
+    return std::exchange(m_changes, {});
 }
 
 bool BufferReplaceJournal::isEmpty()
 {
     const std::lock_guard guard(m_lock);
-    return m_originals.isEmpty();
+    return m_changes.isEmpty();
 }

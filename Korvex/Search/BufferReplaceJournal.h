@@ -6,22 +6,28 @@
 
 #include <mutex>
 
-// The previous texts of the open documents that the last replace-in-files run
-// changed, keyed by standardized file URL, for the one-step undo. Process-wide;
-// every read and write holds the lock, only for that step.
+// The texts of the open documents that the last replace-in-files run changed,
+// before and after, keyed by standardized file URL, for the one-step undo: a
+// document still holding `after` goes back to `before`; one edited since is left
+// alone. Process-wide; every read and write holds the lock, only for that step.
 class BufferReplaceJournal {
 public:
+    struct Change {
+        QString before;
+        QString after;
+    };
+
     static BufferReplaceJournal& shared();
 
     // After each run: exactly the documents that run changed (empty for none).
-    void setOriginals(QHash<QUrl, QString> originals);
+    void setChanges(QHash<QUrl, Change> changes);
     // For the undo: the table, leaving an empty one behind.
-    QHash<QUrl, QString> takeOriginals();
+    QHash<QUrl, Change> takeChanges();
     bool isEmpty();
 
 private:
     BufferReplaceJournal() = default;
 
     std::mutex m_lock;
-    QHash<QUrl, QString> m_originals;
+    QHash<QUrl, Change> m_changes;
 };

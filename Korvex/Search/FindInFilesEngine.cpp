@@ -140,9 +140,8 @@ public:
         });
         for (std::size_t i = 0; i < m_pending.size() && !m_full; ++i) {
             if (m_pending[i].large) {
-                // Counted on its own: `truncated` is kept for the limits, and
-                // the summary names a skipped file as what it is.
                 ++m_collected.skippedLargeFiles;
+                m_collected.truncated = true;
             } else if (opens[i]) {
                 m_collected.files.push_back(std::move(m_pending[i].candidate));
                 if (qsizetype(m_collected.files.size()) >= FindInFilesEngine::maximumFiles) {
@@ -360,6 +359,7 @@ public:
             Item& item = m_items[i];
             if (item.large) {
                 ++outcome.skippedLargeFiles;
+                outcome.truncated = true;
                 continue;
             }
             if (!item.accepted)
@@ -720,12 +720,13 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         result.cancelled = true;
         return result;
     }
-    const std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::make();
+    const QString realRoot = Platform::realPath(run->rootPath).value_or(run->rootPath);
+    // The undo writes back only inside the folder as it lies now, links resolved.
+    const std::unique_ptr<ReplaceJournal> journal = ReplaceJournal::make({realRoot});
     if (!journal) {
         result.errors.append(Localization::string(QStringLiteral("無法建立備份資料夾")));
         return result;
     }
-    const QString realRoot = Platform::realPath(run->rootPath).value_or(run->rootPath);
     std::set<FileIdentity> handled;
     for (auto it = run->overrides.begin(); it != run->overrides.end(); ++it) {
         if (const auto identity = identityOf(it.key().toLocalFile()))
@@ -791,7 +792,9 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         // The mark goes back only where it was, so nothing but the matches changes.
         if (encoding.bom && bytes->startsWith(*encoding.bom))
             encoded->prepend(*encoding.bom);
-        if (!journal->add(file.path, *bytes, *encoded)) {
+        // Recorded under its real path: the undo checks that path against the
+        // searched folder as it lies then.
+        if (!journal->add(Platform::realPath(file.path).value_or(file.path), *bytes, *encoded)) {
             result.errors.append(fileEntry(file.url, Localization::string(QStringLiteral("無法建立備份"))));
             continue;
         }
@@ -801,8 +804,10 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         }
         // The rename gave the file a new identity; a link to it, later in the
         // walk, must still find it handled.
-        if (const auto renamed = identityOf(file.path))
+        if (const auto renamed = identityOf(file.path)) {
             handled.insert(*renamed);
+            journal->noteWritten(ReplaceJournalFileIdentity{renamed->first, renamed->second});
+        }
         ++result.changedFiles;
         result.replacements += replaced.count;
         wrote = true;

@@ -1,35 +1,34 @@
 #pragma once
 
+#include "ReplaceJournalRecord.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// One line of a journal's manifest: which backup holds the previous bytes of
-// which file, and what the run wrote there.
-struct ReplaceJournalEntry {
-    QString original;  // absolute path of the changed file
-    QString backup;    // file name of the backup inside the journal folder
-    // Hex SHA-256 and size of the bytes the run wrote into the file. An undo puts
-    // the backup back only while the file still holds exactly those bytes; an
-    // entry without a digest cannot be checked and is never written back.
-    QString digest;
-    qint64 size = -1;
-};
+class SearchCancellation;
 
 // The on-disk backups of one replace-in-files run, so that the run can be undone:
 // a folder named by an upper-case UUID under the base folder, one "%04d.dat" file
-// per changed file with its exact previous bytes, and "manifest.json" (a compact
-// JSON array of {"original", "backup", "digest", "size"}) written when the run
-// ends. Before a file is written its entry is appended to "pending.jsonl" in the
-// same folder, so a run killed halfway still names every file it may have
-// changed: a folder with that log and no manifest is an interrupted run. Only the
-// newest finished run's journal is kept. One object per run, used on that run's
-// thread.
+// per changed file with its exact previous bytes, and the record of the run
+// (ReplaceJournalRecord.h: the log while it runs, the manifest once it ended).
+// Before a file is written its entry reaches the log, so a run killed halfway
+// still names every file it may have changed: a folder with that log and no
+// manifest is an interrupted run. One object per run, used on that run's thread.
+//
+// Everything read back from the folder is untrusted: a record that does not read
+// is set aside, never removed with the backups it protects; a backup is written
+// back only inside the folders the run searched, never through a link, onto the
+// very file the run wrote while it still holds what the run wrote, and only when
+// the backup still holds its own recorded bytes. Backups that an undo cannot
+// give back stay until the next run replaces the journal.
 class ReplaceJournal {
 public:
     // Tests point the base folder at a scratch folder; none by default.
@@ -38,8 +37,9 @@ public:
     // Reading it creates nothing.
     static QString baseDirectory();
 
-    // A journal with a new, empty folder; none when the folder cannot be created.
-    static std::unique_ptr<ReplaceJournal> make();
+    // A journal with a new, empty folder for a run over `roots` (real paths of
+    // the searched folders); none when the folder cannot be created.
+    static std::unique_ptr<ReplaceJournal> make(const QStringList& roots);
     ~ReplaceJournal();
 
     // Stores the file's current bytes and records, durably, that the file is about
@@ -47,14 +47,18 @@ public:
     // record cannot be written; the caller must then leave the file alone. Every
     // call uses up one number.
     bool add(const QString& originalPath, const QByteArray& data, const QByteArray& replacement);
+    // Records which file the last add()'s write produced, so that an undo writes
+    // back onto that file only.
+    void noteWritten(const ReplaceJournalFileIdentity& identity);
 
     struct Finish {
         std::optional<QString> directory;  // the kept journal
         std::optional<QString> error;      // the run cannot be undone (the backups stay)
     };
-    // Ends a run that wrote files: writes the manifest and removes older journals.
-    // When the manifest cannot be written the backups are kept where they are, as
-    // they may be the only copy of the previous bytes, and the error says so.
+    // Ends a run that wrote files: writes the manifest and removes older journals
+    // whose records account for every backup they hold (others stay). When the
+    // manifest cannot be written the backups are kept where they are, as they may
+    // be the only copy of the previous bytes, and the error says so.
     Finish finish();
     // Ends a run that wrote nothing: removes this journal's folder.
     void discard();
@@ -68,51 +72,90 @@ public:
     // name order.
     static QStringList interruptedDirectories();
 
-    // The entries of the journal in `directory`: its manifest, else the log of
-    // an interrupted run; none when neither can be read.
-    static std::optional<std::vector<ReplaceJournalEntry>> entriesOf(const QString& directory);
+    // A file open in a tab, by clean absolute path: whether its tab holds edits
+    // that are not on disk. The tab's text is then the file's content.
+    using OpenTabs = QHash<QString, bool>;
+    using Progress = std::function<void(qsizetype done, qsizetype total)>;
+
+    // A file whose backup goes back through its unchanged tab, as one undoable
+    // edit of the document, instead of onto the disk.
+    struct TabRestore {
+        QString path;
+        QByteArray bytes;
+        QString backup;  // the backup's name, for settle()
+    };
 
     struct UndoResult {
         int restored = 0;
-        // No journal, or a manifest that cannot be read; nothing was written.
+        // No journal, or a record that cannot be read; nothing was written.
         std::optional<QString> error;
-        // Files that no longer hold what the run wrote (edited, removed or
-        // replaced since): left as they are.
+        // Files that no longer hold what the run wrote (edited, in a tab too,
+        // removed or replaced since): left as they are.
         QStringList changedSince;
         // "path: message" for each file that still holds what the run wrote but
-        // could not be written back; the journal is kept for them.
+        // could not be written back.
         QStringList failed;
-        // Entries that cannot be used: a missing or unreadable backup, or paths
-        // that are not acceptable.
+        // Entries that cannot be used: a missing or damaged backup, a file outside
+        // the searched folders, a link, a path that is not acceptable.
         QStringList notRestored;
+        // Backups that no readable line names: kept, since nobody knows whose.
+        qsizetype unaccountedBackups = 0;
+        // Files for the caller to give back through their tabs.
+        std::vector<TabRestore> tabs;
+        // Where the backups that were not given back stay; none when the journal
+        // was removed.
+        std::optional<QString> keptDirectory;
+        // The record could not be read and its folder was moved here.
+        std::optional<QString> setAsideDirectory;
+        bool cancelled = false;
+
+        qsizetype couldNotRestore() const
+        {
+            return changedSince.size() + failed.size() + notRestored.size() + unaccountedBackups;
+        }
     };
     // Undoes the newest finished journal (undo(latestDirectory())).
-    static UndoResult undoLast();
+    static UndoResult undoLast(const OpenTabs& openTabs = {}, const SearchCancellation* cancellation = nullptr,
+                               const Progress& progress = {});
     // Writes each backup of the journal in `directory` back over its file, newest
-    // entry first, while the file still holds what the run wrote; a file that
-    // already holds its backup's bytes is left as it is. Goes on past failures.
-    // The journal is removed unless a file failed, since then nothing of it can
-    // be restored any more. The manifest is outside input: a backup must be a
-    // plain "<digits>.dat" name of the journal folder and an original an
-    // absolute, clean path; other entries are skipped.
-    static UndoResult undo(const QString& directory);
-    // Whether the newest finished journal still has a file to restore. Compares
-    // sizes first and reads a file only when its size fits, stopping at the first
-    // file that can be restored.
+    // entry first, under the rules above; a file that already holds its backup's
+    // bytes is left as it is. Goes on past failures; a stop leaves the rest for a
+    // later undo. Afterwards the journal keeps exactly the backups not given back
+    // (and those of `tabs`, until settle()), or is removed when none is left. Also
+    // removes the temporary files an interrupted run left beside its files.
+    // Blocks: call it off the interface thread.
+    static UndoResult undo(const QString& directory, const OpenTabs& openTabs = {},
+                           const SearchCancellation* cancellation = nullptr, const Progress& progress = {});
+    // Drops the named backups, given back through their tabs, from the journal.
+    static void settle(const QString& directory, const QStringList& backups);
+    // Whether the newest finished journal still has a file to restore. Reads the
+    // journalled files: never on the interface thread.
     static bool canUndoLast();
+    // What canUndoLast() answered when last asked, kept up to date by runs,
+    // undos and refreshUndoAvailability(): the undo command's enabled state,
+    // known without touching the disk.
+    static bool undoMayBeAvailable();
+    static void refreshUndoAvailability();
     // Makes an interrupted run an ordinary finished journal (its files stay as
-    // they are, and the undo command can still give them back). False when its
+    // they are, and the undo command can still give them back), and removes the
+    // temporary files it left. False when its record cannot be read or its
     // manifest cannot be written.
     static bool keepInterrupted(const QString& directory);
+    // Removes the temporary files an interrupted run left beside its files,
+    // inside its searched folders only.
+    static void removeLeftovers(const QString& directory);
 
-    static bool isAcceptableBackupName(const QString& name);
     static bool isAcceptableOriginalPath(const QString& path);
     static QString digestOf(const QByteArray& bytes);
 
 private:
-    explicit ReplaceJournal(QString directory) : m_directory(std::move(directory)) {}
+    ReplaceJournal(QString directory, QStringList roots)
+        : m_directory(std::move(directory)), m_roots(std::move(roots)) {}
+
+    bool appendToLog(const QByteArray& line);
 
     QString m_directory;
+    QStringList m_roots;
     std::vector<ReplaceJournalEntry> m_entries;
     int m_counter = 0;
     QFile m_pending;

@@ -9,6 +9,7 @@
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
+#include <Korvex/App/ReplaceInFilesUndo.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/TextEncoding.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -102,6 +103,7 @@ QString replaceAndUndoThroughTheWindow(const QString& filePath, const QString& u
             outcome = QStringLiteral("the replace did not reach the document: ") + document->content();
         else
             shell.undoLastReplaceInFiles();
+        MemoryAuditRunner::pumpUntil([] { return !ReplaceInFilesUndo::isRunning(); });
         if (outcome.isEmpty())
             outcome = document->content();
         if (panel)

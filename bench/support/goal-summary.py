@@ -132,6 +132,10 @@ GOALS = [
     Goal("MinimapBench", r"BM_RefreshWindowMinimap", "worst_ms", "< 16"),
     Goal("MinimapBench", r"BM_RenderPicture/(\d)", "median_ms"),
     # Language services.
+    Goal("ToolbarTypingBench", r"BM_TypingWithTheUndoReplaceButton", "median_ms", "<= 1.1x",
+         "BM_TypingWithoutTheUndoReplaceButton"),
+    Goal("ToolbarTypingBench", r"BM_TypingWithTheUndoReplaceButton", "p99_ms", "<= 1.1x",
+         "BM_TypingWithoutTheUndoReplaceButton"),
     Goal("LanguageBench", r"BM_TypingWithTheCppServer", "median_ms", "<= 1.1x", "BM_TypingWithoutAServer"),
     Goal("LanguageBench", r"BM_TypingWithTheCppServer", "worst_ms", "< 8", "BM_TypingWithoutAServer"),
     Goal("LanguageBench", r"BM_TypingWithTheCppServer", "diagnostics_paint_worst_ms", "< 50"),

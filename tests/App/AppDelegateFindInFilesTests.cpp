@@ -20,7 +20,7 @@ protected:
     {
         AppShellTest::SetUp();
         ReplaceJournal::baseDirectoryOverride = path(QStringLiteral("Backups"));
-        (void)BufferReplaceJournal::shared().takeOriginals();
+        (void)BufferReplaceJournal::shared().takeChanges();
     }
     void TearDown() override
     {
@@ -117,6 +117,7 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
 
     answers = {Platform::Alert::firstButtonReturn};
     launched.undoLastReplaceInFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 3; }, eventWaitLimitMs));
     ASSERT_EQ(alerts.size(), 3u);
     EXPECT_EQ(alerts[2].message, QStringLiteral("已復原跨檔取代"));
     EXPECT_EQ(alerts[2].informative, QStringLiteral("已還原 1 個檔案、2 個分頁。"));
@@ -127,6 +128,7 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     // Nothing left to undo: the journal is gone and the documents stay.
     answers = {Platform::Alert::firstButtonReturn};
     launched.undoLastReplaceInFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 4; }, eventWaitLimitMs));
     ASSERT_EQ(alerts.size(), 4u);
     EXPECT_EQ(alerts[3].message, QStringLiteral("無法復原跨檔取代"));
     EXPECT_EQ(tab->content(), QStringLiteral("unsaved needle"));

@@ -59,7 +59,7 @@ protected:
         Platform::UserDefaults::standard().setString(QStringLiteral("AppLanguage"), QStringLiteral("traditionalChinese"));
         ReplaceJournal::baseDirectoryOverride = m_folder.filePath(QStringLiteral("Backups"));
         QDir().mkpath(rootPath());
-        (void)BufferReplaceJournal::shared().takeOriginals();
+        (void)BufferReplaceJournal::shared().takeChanges();
     }
     void TearDown() override
     {
@@ -320,8 +320,10 @@ TEST_F(FindInFilesControllerTests, AReplaceConfirmsTheLastSearchsCountsReportsIn
               QStringLiteral("已修改 3 個檔案，共 4 處。\n有 1 個分頁在取代期間關閉，未套用取代。\n"
                              "已建立備份，可用「復原上次跨檔取代」還原。"));
     // Only the document that took its new text can be given its old one back.
-    const QHash<QUrl, QString> originals = BufferReplaceJournal::shared().takeOriginals();
-    EXPECT_EQ(originals, (QHash<QUrl, QString>{{url(QStringLiteral("open.txt")), QStringLiteral("unsaved needle")}}));
+    const auto changes = BufferReplaceJournal::shared().takeChanges();
+    ASSERT_EQ(changes.keys(), QList<QUrl>{url(QStringLiteral("open.txt"))});
+    EXPECT_EQ(changes.begin()->before, QStringLiteral("unsaved needle"));
+    EXPECT_EQ(changes.begin()->after, QStringLiteral("unsaved done"));
     // The search after the replace lists what is left: the document that was closed.
     EXPECT_EQ(listedPaths(*window), QStringList{"gone.txt"});
     EXPECT_TRUE(window->lastOutcome().has_value());

@@ -79,8 +79,10 @@ TEST_F(ReplaceInFilesTests, RoundTripKeepsEncodingsMarksAndLineEnds)
     EXPECT_EQ(QFileInfo(*result.journalDirectory).fileName(),
               QFileInfo(*result.journalDirectory).fileName().toUpper());
 
-    const QJsonArray manifest =
-        QJsonDocument::fromJson(readAt(*result.journalDirectory + QStringLiteral("/manifest.json"))).array();
+    const QJsonObject record =
+        QJsonDocument::fromJson(readAt(*result.journalDirectory + QStringLiteral("/manifest.json"))).object();
+    EXPECT_EQ(record.value(QStringLiteral("roots")).toArray(), QJsonArray{rootPath()});
+    const QJsonArray manifest = record.value(QStringLiteral("entries")).toArray();
     ASSERT_EQ(manifest.size(), 3);
     EXPECT_EQ(manifest[0].toObject().value(QStringLiteral("original")).toString(), path(QStringLiteral("a.txt")));
     EXPECT_EQ(manifest[2].toObject().value(QStringLiteral("backup")).toString(), QStringLiteral("0002.dat"));
@@ -228,7 +230,13 @@ TEST_F(ReplaceInFilesTests, EachFileOnceNothingOutsideAndTheUndoSparesLaterWork)
     EXPECT_EQ(read(QStringLiteral("locked.txt")), "foo");
     EXPECT_EQ(read(QStringLiteral("edited.txt")), "mine");
     EXPECT_FALSE(ReplaceJournal::canUndoLast());
-    EXPECT_FALSE(ReplaceJournal::latestDirectory().has_value());
+    // The edited file's earlier bytes stay, and nothing else.
+    ASSERT_EQ(again.keptDirectory, ReplaceJournal::latestDirectory());
+    ASSERT_TRUE(again.keptDirectory.has_value());
+    const QStringList kept = QDir(*again.keptDirectory).entryList({QStringLiteral("*.dat")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readAt(*again.keptDirectory + u'/' + kept[0]), "foo");
+    EXPECT_EQ(ReplaceJournalRecord::read(*again.keptDirectory)->entries.size(), 1u);
 }
 
 // A journal whose every file was edited since offers nothing, and its undo
@@ -247,7 +255,7 @@ TEST_F(ReplaceInFilesTests, ARecordWhoseFilesAllMovedOnIsNotOffered)
 
 TEST_F(ReplaceInFilesTests, BackupFailuresSkipTheFileAndLeaveAGap)
 {
-    auto journal = ReplaceJournal::make();
+    auto journal = ReplaceJournal::make({QStringLiteral("/x")});
     ASSERT_TRUE(journal);
     QDir().mkpath(journal->directory() + QStringLiteral("/0001.dat"));  // cannot become a file
     EXPECT_TRUE(journal->add(QStringLiteral("/x/a"), "a", "new"));
@@ -268,7 +276,7 @@ TEST_F(ReplaceInFilesTests, BackupFailuresSkipTheFileAndLeaveAGap)
 
 TEST_F(ReplaceInFilesTests, AManifestThatCannotBeWrittenKeepsTheBackups)
 {
-    auto journal = ReplaceJournal::make();
+    auto journal = ReplaceJournal::make({rootPath()});
     ASSERT_TRUE(journal);
     ASSERT_TRUE(journal->add(path(QStringLiteral("a.txt")), "previous", "new"));
     QDir().mkpath(journal->directory() + QStringLiteral("/manifest.json"));
@@ -284,7 +292,7 @@ TEST_F(ReplaceInFilesTests, AManifestThatCannotBeWrittenKeepsTheBackups)
     EXPECT_EQ(readAt(journal->directory() + QStringLiteral("/0000.dat")), "previous");
 }
 
-// Writes a journal folder by hand with the given manifest and backups.
+// Writes a journal folder by hand with the given record and backups.
 QString writeJournal(const QString& name, const QByteArray& manifest, const QList<std::pair<QString, QByteArray>>& backups)
 {
     const QString folder = *ReplaceJournal::baseDirectoryOverride + u'/' + name;
@@ -294,27 +302,43 @@ QString writeJournal(const QString& name, const QByteArray& manifest, const QLis
     return folder;
 }
 
-// Entries of original path, backup name and the bytes the run wrote there.
-QByteArray manifestOf(const QList<std::tuple<QString, QString, QByteArray>>& entries)
+// A record over `root` of original path, backup name and the bytes the run wrote
+// there; each backup's own digest is taken from `backups` (a missing one gets none).
+QByteArray manifestOf(const QString& root, const QList<std::tuple<QString, QString, QByteArray>>& entries,
+                      const QList<std::pair<QString, QByteArray>>& backups)
 {
     QJsonArray array;
     for (const auto& [original, backup, written] : entries) {
-        array.append(QJsonObject{{"backup", backup}, {"original", original}, {"extra", 1},
-                                 {"digest", ReplaceJournal::digestOf(written)}});
+        QJsonObject entry{{"backup", backup}, {"original", original}, {"extra", 1},
+                          {"digest", ReplaceJournal::digestOf(written)}, {"size", double(written.size())}};
+        for (const auto& [file, bytes] : backups) {
+            if (file == backup) {
+                entry.insert("backupDigest", ReplaceJournal::digestOf(bytes));
+                entry.insert("backupSize", double(bytes.size()));
+            }
+        }
+        array.append(entry);
     }
-    return QJsonDocument(array).toJson();
+    return QJsonDocument(QJsonObject{{"roots", QJsonArray{root}}, {"entries", array}}).toJson();
+}
+
+QString writeJournal(const QString& name, const QString& root,
+                     const QList<std::tuple<QString, QString, QByteArray>>& entries,
+                     const QList<std::pair<QString, QByteArray>>& backups)
+{
+    return writeJournal(name, manifestOf(root, entries, backups), backups);
 }
 
 TEST_F(ReplaceInFilesTests, UndoSkipsEntriesItCannotUse)
 {
     write(QStringLiteral("a.txt"), "new a");
     write(QStringLiteral("b.txt"), "new b");
-    writeJournal(QStringLiteral("J1"),
-                 manifestOf({{path(QStringLiteral("a.txt")), "0000.dat", "new a"},
-                             {path(QStringLiteral("b.txt")), "0001.dat", "new b"},  // backup missing
-                             {path(QStringLiteral("c.txt")), "../0000.dat", "x"},
-                             {QStringLiteral("relative/c.txt"), "0000.dat", "x"},
-                             {path(QStringLiteral("x/../c.txt")), "0000.dat", "x"}}),
+    writeJournal(QStringLiteral("J1"), rootPath(),
+                 {{path(QStringLiteral("a.txt")), "0000.dat", "new a"},
+                  {path(QStringLiteral("b.txt")), "0001.dat", "new b"},  // backup missing
+                  {path(QStringLiteral("c.txt")), "../0000.dat", "x"},
+                  {QStringLiteral("relative/c.txt"), "0000.dat", "x"},
+                  {path(QStringLiteral("x/../c.txt")), "0000.dat", "x"}},
                  {{"0000.dat", "old a"}});
     const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
     EXPECT_EQ(undo.restored, 1);
@@ -339,28 +363,29 @@ TEST_F(ReplaceInFilesTests, UndoFailuresAndTheChoiceOfJournal)
     write(QStringLiteral("a.txt"), "A");
     write(QStringLiteral("c.txt"), "C");
     makeFolder(QStringLiteral("d.txt"));
-    writeJournal(QStringLiteral("gone"),
-                 manifestOf({{path(QStringLiteral("a.txt")), "0000.dat", "A"},
-                             {outside(QStringLiteral("no/such/b.txt")), "0001.dat", "B"},
-                             {path(QStringLiteral("c.txt")), "0002.dat", "C"},
-                             {path(QStringLiteral("d.txt")), "0003.dat", "D"}}),
+    const QString gone = writeJournal(QStringLiteral("gone"), rootPath(),
+                 {{path(QStringLiteral("a.txt")), "0000.dat", "A"},
+                  {path(QStringLiteral("no/such/b.txt")), "0001.dat", "B"},
+                  {path(QStringLiteral("c.txt")), "0002.dat", "C"},
+                  {path(QStringLiteral("d.txt")), "0003.dat", "D"}},
                  {{"0000.dat", "a"}, {"0001.dat", "b"}, {"0002.dat", "c"}, {"0003.dat", "d"}});
     const ReplaceJournal::UndoResult went = ReplaceJournal::undoLast();
     EXPECT_EQ(went.restored, 2);
-    EXPECT_EQ(went.changedSince, (QStringList{outside(QStringLiteral("no/such/b.txt")), path(QStringLiteral("d.txt"))}));
+    EXPECT_EQ(went.changedSince, (QStringList{path(QStringLiteral("no/such/b.txt")), path(QStringLiteral("d.txt"))}));
     EXPECT_EQ(read(QStringLiteral("a.txt")), "a");
     EXPECT_EQ(read(QStringLiteral("c.txt")), "c");
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("d.txt"))).isDir());
-    EXPECT_FALSE(ReplaceJournal::latestDirectory().has_value());
+    // The two it could not give back keep their backups.
+    EXPECT_EQ(QDir(gone).entryList({QStringLiteral("*.dat")}, QDir::Files), (QStringList{"0001.dat", "0003.dat"}));
+    EXPECT_FALSE(ReplaceJournal::canUndoLast());
+    QDir(gone).removeRecursively();
 
     // The newer of two journals is undone.
     write(QStringLiteral("x.txt"), "now");
-    const QString older = writeJournal(QStringLiteral("older"),
-                                       manifestOf({{path(QStringLiteral("x.txt")), "0000.dat", "now"}}),
-                                       {{"0000.dat", "older"}});
-    const QString newer = writeJournal(QStringLiteral("newer"),
-                                       manifestOf({{path(QStringLiteral("x.txt")), "0000.dat", "now"}}),
-                                       {{"0000.dat", "newer"}});
+    const QString older = writeJournal(QStringLiteral("older"), rootPath(),
+                                       {{path(QStringLiteral("x.txt")), "0000.dat", "now"}}, {{"0000.dat", "older"}});
+    const QString newer = writeJournal(QStringLiteral("newer"), rootPath(),
+                                       {{path(QStringLiteral("x.txt")), "0000.dat", "now"}}, {{"0000.dat", "newer"}});
     const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 60, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(older).constData(), later, 0), 0);
     EXPECT_EQ(ReplaceJournal::latestDirectory(), QDir::cleanPath(older));
@@ -374,15 +399,15 @@ TEST_F(ReplaceInFilesTests, UndoFailuresAndTheChoiceOfJournal)
 TEST_F(ReplaceInFilesTests, KeepingAnInterruptedRunMakesItTheLastReplace)
 {
     write(QStringLiteral("a.txt"), "new");
-    auto journal = ReplaceJournal::make();
+    auto journal = ReplaceJournal::make({rootPath()});
     ASSERT_TRUE(journal);
     ASSERT_TRUE(journal->add(path(QStringLiteral("a.txt")), "old", "new"));
     const QString folder = journal->directory();
     journal.reset();  // killed before finish()
     ASSERT_EQ(ReplaceJournal::interruptedDirectories(), QStringList{folder});
     EXPECT_FALSE(ReplaceJournal::latestDirectory().has_value());
-    ASSERT_TRUE(ReplaceJournal::entriesOf(folder).has_value());
-    EXPECT_EQ(ReplaceJournal::entriesOf(folder)->size(), 1u);
+    ASSERT_TRUE(ReplaceJournalRecord::read(folder).has_value());
+    EXPECT_EQ(ReplaceJournalRecord::read(folder)->entries.size(), 1u);
 
     ASSERT_TRUE(ReplaceJournal::keepInterrupted(folder));
     EXPECT_TRUE(ReplaceJournal::interruptedDirectories().isEmpty());
@@ -394,9 +419,9 @@ TEST_F(ReplaceInFilesTests, KeepingAnInterruptedRunMakesItTheLastReplace)
 
 TEST(BufferReplaceJournalTests, TakeLeavesAnEmptyTable)
 {
-    BufferReplaceJournal::shared().setOriginals({{QUrl::fromLocalFile(QStringLiteral("/a")), QStringLiteral("old")}});
-    EXPECT_EQ(BufferReplaceJournal::shared().takeOriginals().size(), 1);
-    EXPECT_TRUE(BufferReplaceJournal::shared().takeOriginals().isEmpty());
+    BufferReplaceJournal::shared().setChanges({{QUrl::fromLocalFile(QStringLiteral("/a")), {"old", "new"}}});
+    EXPECT_EQ(BufferReplaceJournal::shared().takeChanges().size(), 1);
+    EXPECT_TRUE(BufferReplaceJournal::shared().takeChanges().isEmpty());
 }
 
 } // namespace

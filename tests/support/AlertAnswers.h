@@ -3,6 +3,8 @@
 #include <Platform/UI/Alert.h>
 
 #include <QString>
+#include <QVariant>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -15,13 +17,15 @@ public:
     struct ShownAlert {
         QString message;
         QString informative;
+        QString accessoryText;  // what a text accessory (a list of files, a field) shows
     };
 
     AlertAnswers()
         : m_previous(Platform::Alert::answerHookForTesting)
     {
         Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
-            alerts.push_back({alert.messageText, alert.informativeText});
+            const QString accessory = alert.accessoryView ? alert.accessoryView->property("plainText").toString() : QString();
+            alerts.push_back({alert.messageText, alert.informativeText, accessory});
             if (answers.empty())
                 return Platform::Alert::abortResponse;
             const int answer = answers.front();
