@@ -147,7 +147,7 @@ QString MarkdownPageRenderer::inlineScriptText(const QString& script)
 QString MarkdownPageRenderer::contentSecurityPolicy(const QString& nonce, bool allowRemoteImages)
 {
     return QStringLiteral("default-src 'none'; script-src 'nonce-%1'; style-src 'unsafe-inline'; img-src data:%2; "
-                          "font-src data: file:; base-uri 'none'; form-action 'none'")
+                          "font-src data:; base-uri 'none'; form-action 'none'")
         .arg(nonce, allowRemoteImages ? QStringLiteral(" http: https:") : QString());
 }
 

@@ -65,6 +65,9 @@ public:
     // footnotes and the front-matter box put back where text stands.
     static QString renderBody(const MarkdownRenderRequest& request, MarkdownFormatCache* cache = nullptr);
 
+    // Fonts come only as data addresses: the formulas' fonts travel inside the
+    // page, and a font address of any other scheme (a file on a network share)
+    // would let a hostile document reach out when the page is opened.
     static QString contentSecurityPolicy(const QString& nonce, bool allowRemoteImages);
     static QString baseStyleSheet();
     static QString clickScript();

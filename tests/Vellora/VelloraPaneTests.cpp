@@ -43,7 +43,7 @@ QString page(const QString& body, const QString& script = {}, const QString& tit
 {
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
-                          "'nonce-n0nce'; style-src 'unsafe-inline'; img-src data:; font-src data: file:; base-uri "
+                          "'nonce-n0nce'; style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri "
                           "'none'; form-action 'none'\"></head><body>%2</body>"
                           "<script nonce=\"n0nce\">%3</script></html>")
         .arg(title, body, script);
