@@ -25,6 +25,11 @@ struct MarkdownRenderRequest {
     // Shown in place of local images past the page's limit; the caller passes
     // Localization::string of the source text.
     QString imageLimitNote = MarkdownHTMLRenderer::imageLimitNote();
+    // Shown on the editable page while an edit in it cannot be written back to
+    // the source; the caller passes Localization::string of the source text.
+    QString editRefusedNote = editRefusedNoteSource();
+
+    static QString editRefusedNoteSource() { return QStringLiteral("此修改無法寫回原始碼，未套用：請復原，或在原始碼中編輯"); }
 };
 
 // Markdown text to the complete preview or export page. Stateless and free of

@@ -52,8 +52,9 @@ TEST(MarkdownPage, PiecesInTheirOrder)
                   + QStringLiteral("\n</style>\n</head>\n<body contenteditable=\"true\">")
                   + MarkdownSourceMarkers::marker(u"", 0) + MarkdownSourceMarkers::marker(u"# Hi", 4)
                   + QStringLiteral("<h1>Hi</h1>\n") + scripts
-                  + QStringLiteral("<script nonce=\"N0NCE\">") + MarkdownPageRenderer::editableScript()
-                  + QStringLiteral("</script>\n</html>"));
+                  + QStringLiteral("<script nonce=\"N0NCE\">window.__korvexEditRefusedNote = \"")
+                  + MarkdownRenderRequest::editRefusedNoteSource() + QStringLiteral("\";")
+                  + MarkdownPageRenderer::editableScript() + QStringLiteral("</script>\n</html>"));
 
     // The export: no theme, no editing, no remote images or raw HTML, same click script.
     const QString exported = MarkdownPageRenderer::renderExportPage(QStringLiteral("# Hi\n\n<b>x</b> ![r](https://e.com/r.png) ![p](//host/p.png)"),

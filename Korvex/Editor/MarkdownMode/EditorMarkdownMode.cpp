@@ -369,6 +369,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
         request.baseFolder = QFileInfo(document->fileURL->toLocalFile()).absolutePath();
     request.highlighter = codeHighlighter();
     request.imageLimitNote = Localization::string(MarkdownHTMLRenderer::imageLimitNote());
+    request.editRefusedNote = Localization::string(MarkdownRenderRequest::editRefusedNoteSource());
     if (themed) {
         request.editable = m_state.editable;
         request.allowRawHTML = EditorSettings::plainBool(rawHTMLKey);
