@@ -461,6 +461,7 @@
   var shownByNode = typeof WeakMap === 'function' ? new WeakMap() : null;
   var shownByText = {};
   var taken = []; // marker texts in page order, as last taken in
+  var shownNotes = []; // the footnote items as shown, wherever they stand
   function shownFor(marker) {
     if (shownByNode && shownByNode.has(marker)) return shownByNode.get(marker);
     return Object.prototype.hasOwnProperty.call(shownByText, marker.nodeValue) ? shownByText[marker.nodeValue] : undefined;
@@ -482,12 +483,13 @@
       var marker = group.marker;
       order.push(marker.nodeValue);
       if (shownByNode && shownByNode.has(marker)) return;
-      var shown = marker.nodeValue === 'kx-notes' ? notesSignature(group.nodes) : signature(group.nodes);
+      var shown = signature(group.nodes);
       if (shownByNode) shownByNode.set(marker, shown);
       shownByText[marker.nodeValue] = shown;
       lock(group.nodes);
     });
     taken = order;
+    shownNotes = notesSignature(Array.prototype.slice.call(body.childNodes));
   }
   takeIn();
   // The user's typing may take markers away with their blocks: those runs
@@ -510,21 +512,16 @@
   function Refused() {}
 
   // The footnote items' edits written into their definitions in `text`.
-  function notesEdited(text, run) {
-    var shown = run ? shownFor(run.marker) : undefined;
-    if (!run) {
-      if (taken.indexOf('kx-notes') >= 0) throw new Refused(); // the whole section went
-      return text;
-    }
-    var now = notesSignature(run.nodes);
-    if (!shown || !now || now.length !== shown.length) throw new Refused();
+  function notesEdited(text) {
+    var now = notesSignature(Array.prototype.slice.call(body.childNodes));
+    if (!now || !shownNotes || now.length !== shownNotes.length) throw new Refused();
     for (var i = 0; i < now.length; i++) {
-      if (now[i].text === shown[i].text) continue;
-      var definition = shown[i].definition;
+      if (now[i].text === shownNotes[i].text) continue;
+      var definition = shownNotes[i].definition;
       if (!definition) throw new Refused();
       var opening = /^\[\^[^\]]+\]:[ \t]*/.exec(definition);
       if (!opening) throw new Refused();
-      var edited = placeEdit(definition.slice(opening[0].length), shown[i].text, now[i].text);
+      var edited = placeEdit(definition.slice(opening[0].length), shownNotes[i].text, now[i].text);
       if (edited === null || edited.indexOf('\n') >= 0) throw new Refused();
       // The definition stands on lines of its own, once.
       var at = -1;
@@ -548,7 +545,6 @@
       var present = {};
       runs.forEach(function (group) { if (group.marker) present[group.marker.nodeValue] = true; });
       var out = '';
-      var notes = null;
       var next = 0; // in `taken`: runs before it are written or gone
       // A run taken away with its marker leaves what followed its block.
       function goneUpTo(limit) {
@@ -570,10 +566,7 @@
         var index = taken.indexOf(group.marker.nodeValue, next);
         if (index >= 0) goneUpTo(index);
         if (index >= next) next = index + 1;
-        if (group.marker.nodeValue === 'kx-notes') {
-          notes = group;
-          continue;
-        }
+        if (group.marker.nodeValue === 'kx-notes') continue;
         var parts = markerPattern.exec(group.marker.nodeValue);
         var source = decodeBase64(parts[2]);
         var length = Number(parts[1]);
@@ -593,7 +586,7 @@
         out += edited + source.slice(length);
       }
       goneUpTo(taken.length);
-      return notesEdited(out, notes);
+      return notesEdited(out);
     } catch (error) {
       if (error instanceof Refused || error instanceof Unconvertible) return null;
       throw error;
