@@ -665,17 +665,20 @@ TEST(VelloraPaneTests, TypingOnTheEditablePageChangesOnlyWhatWasTyped)
         EXPECT_EQ(text.count(QString::fromUtf8(from)), 1) << from;
         return text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
     };
-    // The caret goes after the first `count` characters of the text node that holds `text`, below `selector`.
+    // The caret goes after the first `count` characters of the first text
+    // node that holds `text` below an element matching `selector`.
     const auto caretScript = QStringLiteral(
         "(function (selector, text, count) {"
-        "  var root = document.querySelector(selector);"
-        "  var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);"
-        "  for (var node = walker.nextNode(); node; node = walker.nextNode()) {"
-        "    var at = node.nodeValue.indexOf(text);"
-        "    if (at < 0) continue;"
-        "    document.body.focus();"
-        "    var range = document.createRange(); range.setStart(node, at + count); range.collapse(true);"
-        "    getSelection().removeAllRanges(); getSelection().addRange(range); return true;"
+        "  var roots = document.querySelectorAll(selector);"
+        "  for (var r = 0; r < roots.length; r++) {"
+        "    var walker = document.createTreeWalker(roots[r], NodeFilter.SHOW_TEXT);"
+        "    for (var node = walker.nextNode(); node; node = walker.nextNode()) {"
+        "      var at = node.nodeValue.indexOf(text);"
+        "      if (at < 0) continue;"
+        "      document.body.focus();"
+        "      var range = document.createRange(); range.setStart(node, at + count); range.collapse(true);"
+        "      getSelection().removeAllRanges(); getSelection().addRange(range); return true;"
+        "    }"
         "  }"
         "  return false; })(%1)");
     const Case cases[] = {

@@ -583,6 +583,8 @@
         }
         var edited = placeEdit(source.slice(0, length), shown, now);
         if (edited === null) throw new Refused();
+        // Typed in front of the first block: a block of its own.
+        if (length === 0 && edited !== '') edited += '\n\n';
         out += edited + source.slice(length);
       }
       goneUpTo(taken.length);
