@@ -39,9 +39,10 @@ struct MarkdownRenderRequest {
 // The page: a fixed head with a Content-Security-Policy that lets only the
 // page's own nonce-carrying scripts run, the base style sheet and the theme
 // rules, the body, then the click script and, for an editable page, the
-// script that writes the edited page back as Markdown. The page's scripts
-// post "mdClick" (the clicked block's text) and "mdChanged" (the page as
-// Markdown) through window.webkit.messageHandlers. Scripts that the preview
+// script that writes the user's edits into the source (an edit it cannot
+// place shows editRefusedNote and posts nothing). The page's scripts post
+// "mdClick" (the clicked block's text) and "mdChanged" (the edited source)
+// through window.webkit.messageHandlers. Scripts that the preview
 // library adds must carry the same nonce (read it from any page script's
 // nonce property) or be injected by the web view itself.
 class MarkdownFormatCache;

@@ -5,6 +5,35 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+// Takes offsets in the text the stages made back to the document: the maps
+// of the stages from the last to the first, then the front matter, which is
+// cut off the front of the text whole.
+class DocumentOffsets {
+public:
+    DocumentOffsets(const QString& markdown, const FrontMatterProcessor::Extraction& frontMatter,
+                    std::initializer_list<const QList<TextReplacement>*> stages)
+    {
+        for (const QList<TextReplacement>* stage : stages)
+            m_maps.append(SourceOffsetMap(*stage));
+        m_maps.append(SourceOffsetMap(
+            QList<TextReplacement>{{{0, markdown.size() - frontMatter.markdown.size()}, QString()}}));
+    }
+
+    qsizetype operator()(qsizetype offset, SourceOffsetMap::Edge edge) const
+    {
+        for (const SourceOffsetMap& map : m_maps)
+            offset = map.source(offset, edge);
+        return offset;
+    }
+
+private:
+    QList<SourceOffsetMap> m_maps;
+};
+
+} // namespace
+
 QString MarkdownSourceMarkers::marker(QStringView source, qsizetype blockLength)
 {
     // Base64 keeps the comment free of what would end it and of what the later
@@ -19,16 +48,7 @@ QStringList MarkdownSourceMarkers::definitionsAsWritten(const QString& markdown,
                                                         const FootnoteProcessor::Extraction& footnotes)
 {
     // The definitions were taken out of the text the formulas were taken out of.
-    const qsizetype frontLength = markdown.size() - frontMatter.markdown.size();
-    const SourceOffsetMap maps[] = {
-        SourceOffsetMap(math.replacements),
-        SourceOffsetMap(QList<TextReplacement>{{{0, frontLength}, QString()}}),
-    };
-    const auto toSource = [&](qsizetype offset, SourceOffsetMap::Edge edge) {
-        for (const SourceOffsetMap& map : maps)
-            offset = map.source(offset, edge);
-        return offset;
-    };
+    const DocumentOffsets toSource(markdown, frontMatter, {&math.replacements});
     QStringList definitions;
     for (qsizetype i = 0; i < footnotes.notes.size(); ++i) {
         QString written;
@@ -82,19 +102,9 @@ std::optional<MarkdownSourceMarkers::Marked> MarkdownSourceMarkers::format(
     const auto blocks = MarkdownFormatter::blocks(footnotes.markdown, rewriter);
     if (!blocks)
         return std::nullopt;
-    // The front matter is cut off the front of the text whole.
     const qsizetype frontLength = markdown.size() - frontMatter.markdown.size();
-    const SourceOffsetMap maps[] = {
-        SourceOffsetMap(footnotes.references),
-        SourceOffsetMap(footnotes.removals),
-        SourceOffsetMap(math.replacements),
-        SourceOffsetMap(QList<TextReplacement>{{{0, frontLength}, QString()}}),
-    };
-    const auto toSource = [&](qsizetype offset, SourceOffsetMap::Edge edge) {
-        for (const SourceOffsetMap& map : maps)
-            offset = map.source(offset, edge);
-        return offset;
-    };
+    const DocumentOffsets toSource(markdown, frontMatter,
+                                   {&footnotes.references, &footnotes.removals, &math.replacements});
 
     struct Range {
         qsizetype start;
