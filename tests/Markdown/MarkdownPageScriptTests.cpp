@@ -243,9 +243,14 @@ TEST_F(MarkdownPageScripts, FootnotesLinksAndTakenBlocksKeepTheirSource)
             return page.replace(at, qstrlen(from), QString::fromUtf8(to));
         };
     };
-    const auto removingFrom = [](const char* from, const char* upTo) {
+    // Takes away the markup from `from` (from the marker in front of it, for
+    // a block) through the first `upTo` after it.
+    const auto removingFrom = [](const char* from, const char* upTo, bool withMarker) {
         return [=](QString page) {
-            const qsizetype at = page.lastIndexOf(QStringLiteral("<!--kx:"), page.indexOf(QString::fromUtf8(from)));
+            qsizetype at = page.indexOf(QString::fromUtf8(from));
+            EXPECT_GE(at, 0) << from;
+            if (withMarker)
+                at = page.lastIndexOf(QStringLiteral("<!--kx:"), at);
             const qsizetype end = page.indexOf(QString::fromUtf8(upTo), at) + qstrlen(upTo);
             return page.remove(at, end - at);
         };
@@ -255,8 +260,10 @@ TEST_F(MarkdownPageScripts, FootnotesLinksAndTakenBlocksKeepTheirSource)
         {"link text beside a rewritten address", replacing(">js</a>", ">jsX</a>"), "[js]", "[jsX]"},
         {"text after the links", replacing("</sup>.</p>", "</sup>. More.</p>"), "[^a].\n", "[^a]. More.\n"},
         // The definitions after a block taken away stay with the source.
-        {"block taken away", removingFrom("<p>Gone", "</p>"), "Gone paragraph.\n\n", ""},
-        {"footnote taken away", removingFrom("<li id=\"fn-2\"", "</li>") , nullptr, nullptr},
+        {"block taken away", removingFrom("<p>Gone", "</p>", true), "Gone paragraph.\n\n", ""},
+        {"line typed in front of the first block", replacing("<!--kx:0:-->", "<!--kx:0:--><div>Typed first</div>"),
+         "Links <", "Typed first\n\nLinks <"},
+        {"footnote taken away", removingFrom("<li id=\"fn-2\"", "</li>", false), nullptr, nullptr},
         {"footnote edited into two lines", replacing("Second note.", "Second<br>note."), nullptr, nullptr},
     };
     for (const Case& c : cases) {
