@@ -384,6 +384,7 @@ MarkdownPreviewPane::MarkdownPreviewPane(const QString& html, const QUrl& baseUR
     // view is drawn over the window only when the window is exposed again, so
     // a new page stayed blank until then.
     followHostBackground();
+    m_filteredView = m_view.data();
     m_view->installEventFilter(this);
     m_page->setNavigationFilter([this](const QUrl& url, bool isLink) { return routeNavigation(url, isLink); });
 
@@ -438,8 +439,10 @@ void MarkdownPreviewPane::followHostBackground()
 
 bool MarkdownPreviewPane::eventFilter(QObject* watched, QEvent* event)
 {
-    // The view takes its palette from the host that holds it.
-    if (watched == m_view && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+    // The view takes its palette from the host that holds it. Compared as plain
+    // objects: while the view is being destroyed, events still reach the filter
+    // (its children leaving it), and it is no web view any more.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && watched == m_filteredView)
         followHostBackground();
     return QObject::eventFilter(watched, event);
 }

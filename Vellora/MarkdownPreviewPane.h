@@ -162,6 +162,7 @@ private:
     MarkdownPreviewUpdateCallback m_updateCompletion = nullptr;
     void* m_updateCompletionContext = nullptr;
     QPointer<QWebEngineView> m_view;
+    QPointer<QObject> m_filteredView; // m_view as a plain object, for the event filter
     PreviewPage* m_page = nullptr;
     QWebChannel* m_channel = nullptr;
     PageBridge* m_bridge = nullptr;

@@ -46,7 +46,7 @@ FootnoteProcessor::Extraction FootnoteProcessor::extract(const QString& text)
     return result;
 }
 
-QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html)
+QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html, const QStringList& definitions)
 {
     if (notes.isEmpty())
         return html;
@@ -55,16 +55,21 @@ QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html)
         if (site.inTag || number < 1 || number > notes.size())
             return std::nullopt;
         const Note& note = notes.at(number - 1);
-        return QStringLiteral("<sup class=\"footnote-ref\" id=\"fnref-%1\" data-footnote=\"%2\">"
+        return QStringLiteral("<sup class=\"footnote-ref\" id=\"fnref-%1\" data-footnote=\"%2\"%3>"
                               "<a href=\"#fn-%1\">[%1]</a></sup>")
-            .arg(QString::number(note.number), markdownEscapeHTML(note.identifier));
+            .arg(QString::number(note.number), markdownEscapeHTML(note.identifier),
+                 definitions.isEmpty() ? QString() : QStringLiteral(" contenteditable=\"false\""));
     });
 
     result += QStringLiteral("<section class=\"footnotes\"><hr><ol>");
     for (const Note& note : notes) {
-        result += QStringLiteral("<li id=\"fn-%1\" data-footnote=\"%2\">%3 <a href=\"#fnref-%1\">\u21a9</a></li>")
+        const qsizetype index = note.number - 1;
+        const QString written = index < definitions.size() && !definitions.at(index).isEmpty()
+            ? QStringLiteral(" data-kx-source=\"") + QString::fromLatin1(definitions.at(index).toUtf8().toBase64()) + u'"'
+            : QString();
+        result += QStringLiteral("<li id=\"fn-%1\" data-footnote=\"%2\"%4>%3 <a href=\"#fnref-%1\">\u21a9</a></li>")
                       .arg(QString::number(note.number), markdownEscapeHTML(note.identifier),
-                           markdownEscapeHTML(note.text));
+                           markdownEscapeHTML(note.text), written);
     }
     result += QStringLiteral("</ol></section>");
     return result;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Footnotes: "[^id]" references and "[^id]: text" definition lines. The parser
 // does not know them, so definitions are taken out before parsing, references
@@ -34,8 +35,11 @@ public:
     // Tokens become superscript links and a numbered section of every note is
     // appended. Both carry the note's identifier in data-footnote so the
     // editable page can write the references and definitions back.
-    // Only tokens that stand in text become references.
-    static QString inject(const QList<Note>& notes, const QString& html);
+    // Only tokens that stand in text become references. For the editable page,
+    // `definitions` holds each note's definition as written (empty where it
+    // could not be placed), carried as base64 of UTF-8 in the item's
+    // data-kx-source, and the references are not editable in place.
+    static QString inject(const QList<Note>& notes, const QString& html, const QStringList& definitions = {});
     // Each token inside a tag becomes the reference as written ("[^id]"),
     // escaped for its attribute; runs right after formatting.
     static QString restoreInTags(const QList<Note>& notes, const QString& html);

@@ -29,7 +29,8 @@ public:
     // The token name when it is one of the 19 known classes, else "plain".
     static QString tokenClass(const QString& tokenName);
 
-    // Every <img src="…"> address: data: addresses stay; remote ones stay only
+    // Every <img src="…"> address: data: addresses stay; remote ones (http:,
+    // https:, or "//" that takes the page's scheme) stay only
     // when allowed, else they show a "Remote image blocked" picture; a local file
     // is embedded as a data: address when it lies inside baseFolder (after
     // resolving links), is a regular file and is no larger than the limit; a

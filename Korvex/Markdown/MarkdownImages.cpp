@@ -205,6 +205,24 @@ private:
     QHash<QString, Entry> m_files;
 };
 
+// Whether an image address leaves the machine, read as the web view reads it:
+// blanks and control characters in front are dropped, tabs and line breaks
+// anywhere, and a backslash counts as a slash. An address that starts with
+// two slashes takes the page's scheme: opened from disk, a share on another
+// host.
+bool isRemoteAddress(const QString& address)
+{
+    QString cleaned;
+    cleaned.reserve(address.size());
+    for (const QChar c : address) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (cleaned.isEmpty() && c.unicode() <= 0x20))
+            continue;
+        cleaned += c == u'\\' ? QChar(u'/') : c.toLower();
+    }
+    return cleaned.startsWith(QLatin1String("//")) || cleaned.startsWith(QLatin1String("http:"))
+        || cleaned.startsWith(QLatin1String("https:"));
+}
+
 // Whether "<img" may stand in the text, in any case: anything but ASCII after
 // a "<" counts too, in case a letter of another script matches one of these.
 bool mayHoldImageTag(QStringView html)
@@ -246,7 +264,7 @@ QString MarkdownHTMLRenderer::inlineLocalImages(const QString& html, const std::
         std::optional<QString> replacement;
         if (lower.startsWith(QLatin1String("data:")))
             continue;
-        if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
+        if (isRemoteAddress(decoded)) {
             if (allowRemoteImages)
                 continue;
             replacement = blockedPlaceholderAddress();

@@ -10,6 +10,8 @@
 #include "MathProcessor.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -103,8 +105,11 @@ QString assemble(const MarkdownRenderRequest& request, Variant variant, Markdown
     if (variant == Variant::exported)
         tail += embeddedLibraries(body, libraries, nonce);
     if (editable) {
-        tail += QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">") + MarkdownPageRenderer::editableScript()
-            + QStringLiteral("</script>");
+        const QByteArray note = QJsonDocument(QJsonArray{request.editRefusedNote}).toJson(QJsonDocument::Compact);
+        tail += QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">")
+            + MarkdownPageRenderer::inlineScriptText(QStringLiteral("window.__korvexEditRefusedNote = ")
+                                                     + QString::fromUtf8(note.sliced(1, note.size() - 2)) + u';')
+            + MarkdownPageRenderer::editableScript() + QStringLiteral("</script>");
     }
     tail += QStringLiteral("\n</html>");
     // The body may run to megabytes: copied once, into a page of its final size.
@@ -147,7 +152,7 @@ QString MarkdownPageRenderer::inlineScriptText(const QString& script)
 QString MarkdownPageRenderer::contentSecurityPolicy(const QString& nonce, bool allowRemoteImages)
 {
     return QStringLiteral("default-src 'none'; script-src 'nonce-%1'; style-src 'unsafe-inline'; img-src data:%2; "
-                          "font-src data: file:; base-uri 'none'; form-action 'none'")
+                          "font-src data:; base-uri 'none'; form-action 'none'")
         .arg(nonce, allowRemoteImages ? QStringLiteral(" http: https:") : QString());
 }
 
@@ -169,6 +174,8 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
     // Footnotes first: a footnote's identifier may hold a math token.
     html = FootnoteProcessor::restoreInTags(footnotes.notes, html);
     html = MathProcessor::restoreInTags(math.expressions, html);
+    if (request.editable)
+        html = MarkdownSourceMarkers::keepLinkAddresses(html);
 
     if (mayHoldScriptScheme(html)) {
         html.replace(QStringLiteral("javascript:"), QStringLiteral("unsafe:"), Qt::CaseInsensitive);
@@ -181,13 +188,20 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
     // in the identifiers they write into attributes.
     if (marked && !footnotes.notes.isEmpty())
         html += MarkdownSourceMarkers::notesMarker();
-    html = FootnoteProcessor::inject(footnotes.notes, html);
+    const QStringList definitions = request.editable && !footnotes.notes.isEmpty()
+        ? MarkdownSourceMarkers::definitionsAsWritten(request.markdown, frontMatter, math, footnotes)
+        : QStringList();
+    html = FootnoteProcessor::inject(footnotes.notes, html, definitions);
     html = MathProcessor::restoreInTags(math.expressions, html);
-    html = MathProcessor::inject(math.expressions, html);
+    html = MathProcessor::inject(math.expressions, html, request.editable);
     if (!frontMatter.html.isEmpty())
         html.prepend(frontMatter.html);
+    // A page whose blocks could not be placed is one run: the whole document
+    // is its source.
     if (marked)
         html.prepend(marked->openingMarker);
+    else if (request.editable)
+        html.prepend(MarkdownSourceMarkers::marker(request.markdown, request.markdown.size()));
     return html;
 }
 

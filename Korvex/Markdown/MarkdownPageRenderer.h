@@ -26,6 +26,11 @@ struct MarkdownRenderRequest {
     // to embed; the caller passes Localization::string of the source texts.
     QString imageLimitNote = MarkdownHTMLRenderer::imageLimitNote();
     QString imageSizeNote = MarkdownHTMLRenderer::imageSizeNote();
+    // Shown on the editable page while an edit in it cannot be written back to
+    // the source; the caller passes Localization::string of the source text.
+    QString editRefusedNote = editRefusedNoteSource();
+
+    static QString editRefusedNoteSource() { return QStringLiteral("此修改無法寫回原始碼，未套用：請復原，或在原始碼中編輯"); }
 };
 
 // Markdown text to the complete preview or export page. Stateless and free of
@@ -35,9 +40,10 @@ struct MarkdownRenderRequest {
 // The page: a fixed head with a Content-Security-Policy that lets only the
 // page's own nonce-carrying scripts run, the base style sheet and the theme
 // rules, the body, then the click script and, for an editable page, the
-// script that writes the edited page back as Markdown. The page's scripts
-// post "mdClick" (the clicked block's text) and "mdChanged" (the page as
-// Markdown) through window.webkit.messageHandlers. Scripts that the preview
+// script that writes the user's edits into the source (an edit it cannot
+// place shows editRefusedNote and posts nothing). The page's scripts post
+// "mdClick" (the clicked block's text) and "mdChanged" (the edited source)
+// through window.webkit.messageHandlers. Scripts that the preview
 // library adds must carry the same nonce (read it from any page script's
 // nonce property) or be injected by the web view itself.
 class MarkdownFormatCache;
@@ -66,6 +72,9 @@ public:
     // footnotes and the front-matter box put back where text stands.
     static QString renderBody(const MarkdownRenderRequest& request, MarkdownFormatCache* cache = nullptr);
 
+    // Fonts come only as data addresses: the formulas' fonts travel inside the
+    // page, and a font address of any other scheme (a file on a network share)
+    // would let a hostile document reach out when the page is opened.
     static QString contentSecurityPolicy(const QString& nonce, bool allowRemoteImages);
     static QString baseStyleSheet();
     static QString clickScript();

@@ -3,12 +3,89 @@
 #include "MarkdownFormatter.h"
 #include "SourceOffsetMap.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// Takes offsets in the text the stages made back to the document: the maps
+// of the stages from the last to the first, then the front matter, which is
+// cut off the front of the text whole.
+class DocumentOffsets {
+public:
+    DocumentOffsets(const QString& markdown, const FrontMatterProcessor::Extraction& frontMatter,
+                    std::initializer_list<const QList<TextReplacement>*> stages)
+    {
+        for (const QList<TextReplacement>* stage : stages)
+            m_maps.append(SourceOffsetMap(*stage));
+        m_maps.append(SourceOffsetMap(
+            QList<TextReplacement>{{{0, markdown.size() - frontMatter.markdown.size()}, QString()}}));
+    }
+
+    qsizetype operator()(qsizetype offset, SourceOffsetMap::Edge edge) const
+    {
+        for (const SourceOffsetMap& map : m_maps)
+            offset = map.source(offset, edge);
+        return offset;
+    }
+
+private:
+    QList<SourceOffsetMap> m_maps;
+};
+
+} // namespace
+
 QString MarkdownSourceMarkers::marker(QStringView source, qsizetype blockLength)
 {
     // Base64 keeps the comment free of what would end it and of what the later
     // stages rewrite in the HTML (script schemes, placeholder tokens, tags).
     return QStringLiteral("<!--kx:%1:%2-->")
         .arg(QString::number(blockLength), QString::fromLatin1(source.toUtf8().toBase64()));
+}
+
+QStringList MarkdownSourceMarkers::definitionsAsWritten(const QString& markdown,
+                                                        const FrontMatterProcessor::Extraction& frontMatter,
+                                                        const MathProcessor::Extraction& math,
+                                                        const FootnoteProcessor::Extraction& footnotes)
+{
+    // The definitions were taken out of the text the formulas were taken out of.
+    const DocumentOffsets toSource(markdown, frontMatter, {&math.replacements});
+    QStringList definitions;
+    for (qsizetype i = 0; i < footnotes.notes.size(); ++i) {
+        QString written;
+        if (i < footnotes.removals.size()) {
+            const Platform::TextRange range = footnotes.removals.at(i).range;
+            const qsizetype start = toSource(range.location, SourceOffsetMap::Edge::start);
+            const qsizetype end = toSource(range.end(), SourceOffsetMap::Edge::end);
+            const QString opening = QStringLiteral("[^") + footnotes.notes.at(i).identifier + QStringLiteral("]:");
+            if (start >= 0 && end <= markdown.size() && start < end
+                && QStringView(markdown).sliced(start, end - start).startsWith(opening))
+                written = markdown.sliced(start, end - start);
+        }
+        definitions.append(written);
+    }
+    return definitions;
+}
+
+QString MarkdownSourceMarkers::keepLinkAddresses(const QString& html)
+{
+    static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\""));
+    if (!html.contains(QLatin1String("<a href=\"")))
+        return html;
+    QList<TextReplacement> additions;
+    for (auto it = link.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        // The formatter escapes only these in an address.
+        QString address = match.captured(1);
+        address.replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&#x27;"), QLatin1String("'"))
+            .replace(QLatin1String("&#39;"), QLatin1String("'"))
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        additions.append({{match.capturedEnd(), 0},
+                          QStringLiteral(" data-kx-href=\"") + QString::fromLatin1(address.toUtf8().toBase64()) + u'"'});
+    }
+    return applyTextReplacements(html, additions);
 }
 
 QString MarkdownSourceMarkers::notesMarker()
@@ -25,19 +102,9 @@ std::optional<MarkdownSourceMarkers::Marked> MarkdownSourceMarkers::format(
     const auto blocks = MarkdownFormatter::blocks(footnotes.markdown, rewriter);
     if (!blocks)
         return std::nullopt;
-    // The front matter is cut off the front of the text whole.
     const qsizetype frontLength = markdown.size() - frontMatter.markdown.size();
-    const SourceOffsetMap maps[] = {
-        SourceOffsetMap(footnotes.references),
-        SourceOffsetMap(footnotes.removals),
-        SourceOffsetMap(math.replacements),
-        SourceOffsetMap(QList<TextReplacement>{{{0, frontLength}, QString()}}),
-    };
-    const auto toSource = [&](qsizetype offset, SourceOffsetMap::Edge edge) {
-        for (const SourceOffsetMap& map : maps)
-            offset = map.source(offset, edge);
-        return offset;
-    };
+    const DocumentOffsets toSource(markdown, frontMatter,
+                                   {&footnotes.references, &footnotes.removals, &math.replacements});
 
     struct Range {
         qsizetype start;

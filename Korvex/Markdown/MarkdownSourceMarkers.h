@@ -36,6 +36,18 @@ public:
                                         const FootnoteProcessor::Extraction& footnotes,
                                         const MarkdownEscapeRewriter& rewriter);
 
+    // Each note's definition line as the document has it ("[^id]: text", its
+    // formulas as written), in the notes' order; an empty string for one
+    // that cannot be placed in the document.
+    static QStringList definitionsAsWritten(const QString& markdown, const FrontMatterProcessor::Extraction& frontMatter,
+                                            const MathProcessor::Extraction& math,
+                                            const FootnoteProcessor::Extraction& footnotes);
+    // Every link of the formatted HTML also carries its address as the
+    // formatter wrote it, base64 of UTF-8 in data-kx-href: the later stages
+    // rewrite script schemes for display, and the editable page writes back
+    // the address the author wrote. Runs before those stages.
+    static QString keepLinkAddresses(const QString& html);
+
     static QString marker(QStringView source, qsizetype blockLength);
     static QString notesMarker();
 

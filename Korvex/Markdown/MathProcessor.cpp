@@ -59,7 +59,7 @@ MathProcessor::Extraction MathProcessor::extract(const QString& text)
     return result;
 }
 
-QString MathProcessor::inject(const QList<Expression>& expressions, const QString& html)
+QString MathProcessor::inject(const QList<Expression>& expressions, const QString& html, bool withSource)
 {
     if (expressions.isEmpty())
         return html;
@@ -69,8 +69,11 @@ QString MathProcessor::inject(const QList<Expression>& expressions, const QStrin
             return std::nullopt;
         const Expression& e = expressions.at(index);
         const QString tex = markdownEscapeHTML(e.tex);
-        return e.display ? QStringLiteral("<div class=\"math-display\" data-tex=\"%1\">%1</div>").arg(tex)
-                         : QStringLiteral("<span class=\"math-inline\" data-tex=\"%1\">%1</span>").arg(tex);
+        const QString written = withSource ? QStringLiteral(" contenteditable=\"false\" data-kx-source=\"")
+                + QString::fromLatin1(e.source.toUtf8().toBase64()) + u'"'
+                                           : QString();
+        return e.display ? QStringLiteral("<div class=\"math-display\" data-tex=\"%1\"%2>%1</div>").arg(tex, written)
+                         : QStringLiteral("<span class=\"math-inline\" data-tex=\"%1\"%2>%1</span>").arg(tex, written);
     });
 }
 

@@ -30,8 +30,10 @@ public:
 
     // Each token that stands in text becomes <span class="math-inline"
     // data-tex="…">…</span> or <div class="math-display" data-tex="…">…</div>,
-    // the TeX escaped in both.
-    static QString inject(const QList<Expression>& expressions, const QString& html);
+    // the TeX escaped in both. For the editable page (`withSource`) each also
+    // carries its formula as written, base64 of UTF-8 in data-kx-source, and
+    // is not editable in place: the page writes it back as written.
+    static QString inject(const QList<Expression>& expressions, const QString& html, bool withSource = false);
     // Each token inside a tag becomes its formula as written, escaped for its
     // attribute: a dollar amount in a link's address or a formula in an
     // image's alt text stays what the author wrote. Runs right after

@@ -24,7 +24,7 @@ QString pageHead()
 {
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
-                          "'nonce-b3nch'; style-src 'unsafe-inline'; img-src data:; font-src data: file:; base-uri "
+                          "'nonce-b3nch'; style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri "
                           "'none'; form-action 'none'\"><style>body{font-family:sans-serif;margin:24px}"
                           "table{border-collapse:collapse}td,th{border:1px solid #999;padding:4px 8px}"
                           "pre{background:#f4f4f4;padding:8px}</style></head><body>");

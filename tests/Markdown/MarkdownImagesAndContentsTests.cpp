@@ -156,7 +156,14 @@ TEST_F(MarkdownImages, RemoteImagesAreBlockedUnlessAllowed)
     const QString placeholder = QStringLiteral(
         "data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSczMjAnIGhlaWdodD0nODAnPjxyZWN0IHdpZHRoPScxMDAlJyBoZWlnaHQ9JzEwMCUnIGZpbGw9JyM4ODgzJy8+PHRleHQgeD0nNTAlJyB5PSc1MCUnIHRleHQtYW5jaG9yPSdtaWRkbGUnIGZpbGw9JyM4ODgnIGZvbnQtc2l6ZT0nMTInPlJlbW90ZSBpbWFnZSBibG9ja2VkPC90ZXh0Pjwvc3ZnPg==");
     EXPECT_EQ(QByteArray::fromBase64(placeholder.mid(26).toLatin1()).size(), 214);
-    for (const QString src : {QStringLiteral("https://e.com/a.png"), QStringLiteral("HTTP://e.com/a.png?x=1&amp;y=2")}) {
+    // An address without a scheme that starts with two slashes (or
+    // backslashes, which the web view reads as slashes) names another host.
+    const QString remote[] = {
+        QStringLiteral("https://e.com/a.png"), QStringLiteral("HTTP://e.com/a.png?x=1&amp;y=2"),
+        QStringLiteral("//host/x.png"), QStringLiteral("\\\\host\\share\\x.png"), QStringLiteral("/\\host/x.png"),
+        QStringLiteral(" //host/x.png"), QStringLiteral("/\t/host/x.png"), QStringLiteral("http:host/x.png"),
+    };
+    for (const QString& src : remote) {
         EXPECT_EQ(inlined(src), img(placeholder + QStringLiteral("\" data-source=\"") + src));
         EXPECT_EQ(inlined(src, true), img(src));
     }

@@ -135,7 +135,7 @@ TEST_F(MarkdownPageScripts, ConvertsWhatItCanAndRefusesRawHTML)
         {"<details><summary>s</summary>x</details>\n", true, "s|</summary>", nullptr},
         {"Para <b>raw off</b>\n", false, "&lt;/b&gt;|</p>", "Para <b>raw off</b> E\n"},
         {"<div>hi</div>\n", false, "&lt;/div&gt;|\n", "<div>hi</div> E\n"},
-        {"``a`b``\n", false, "</code>|</p>", "`` a`b `` E\n"},
+        {"``a`b``\n", false, "</code>|</p>", "``a`b`` E\n"},
         {"Back\\\\slash\n", false, "slash|</p>", "Back\\\\slash E\n"},
         // Raw HTML elsewhere does not stop an edit from coming back.
         {"<b>raw</b> kept\n\nplain\n", true, "plain|</p>", "<b>raw</b> kept\n\nplain E\n"},
@@ -189,11 +189,11 @@ TEST_F(MarkdownPageScripts, AnEditRewritesOnlyTheBlocksItTouched)
         const char* to;
         QString expected;
     };
+    // Inside the touched block too, only what was typed changes.
     QString table = document;
-    table.replace(QStringLiteral("| Name   |  Value |\n|:-------|-------:|\n| alpha  |      1 |\n| beta   |     22 |"),
-                  QStringLiteral("| Name | Value |\n| :--- | ---: |\n| alpha EDITED | 1 |\n| beta | 22 |"));
+    table.replace(QStringLiteral("| alpha  |"), QStringLiteral("| alpha EDITED  |"));
     QString list = document;
-    list.replace(QStringLiteral("* one\n* two"), QStringLiteral("- one\n- two, too"));
+    list.replace(QStringLiteral("* two"), QStringLiteral("* two, too"));
     QString removed = document;
     removed.remove(QStringLiteral("Inline $a_1$ math[^n].\n\n"));
     QString last = document;
@@ -221,6 +221,62 @@ TEST_F(MarkdownPageScripts, AnEditRewritesOnlyTheBlocksItTouched)
 
     // Unchanged, the page gives the source back byte for byte.
     EXPECT_EQ(run(document).posted.toString(), document);
+}
+
+TEST_F(MarkdownPageScripts, FootnotesLinksAndTakenBlocksKeepTheirSource)
+{
+    const QString document = QStringLiteral(
+        "Links <irc://irc.example.org/c>, [call](tel:+1-555) and [js](javascript:alert(1))[^a].\n\n"
+        "Gone paragraph.\n\n"
+        "[^a]: Note with $a^2+b^2=c^2$ in it.\n"
+        "[^b]: Second note.\n");
+    struct Case {
+        const char* name;
+        std::function<QString(QString)> edit;
+        const char* from; // the expected source: the document with `from` replaced by `to`; nullptr: refused
+        const char* to;
+    };
+    const auto replacing = [](const char* from, const char* to) {
+        return [=](QString page) {
+            const qsizetype at = page.indexOf(QString::fromUtf8(from), page.indexOf(QStringLiteral("<body")));
+            EXPECT_GE(at, 0) << from;
+            return page.replace(at, qstrlen(from), QString::fromUtf8(to));
+        };
+    };
+    // Takes away the markup from `from` (from the marker in front of it, for
+    // a block) through the first `upTo` after it.
+    const auto removingFrom = [](const char* from, const char* upTo, bool withMarker) {
+        return [=](QString page) {
+            qsizetype at = page.indexOf(QString::fromUtf8(from));
+            EXPECT_GE(at, 0) << from;
+            if (withMarker)
+                at = page.lastIndexOf(QStringLiteral("<!--kx:"), at);
+            const qsizetype end = page.indexOf(QString::fromUtf8(upTo), at) + qstrlen(upTo);
+            return page.remove(at, end - at);
+        };
+    };
+    const Case cases[] = {
+        {"footnote text", replacing(" in it.", " in it, too."), "in it.\n", "in it, too.\n"},
+        {"link text beside a rewritten address", replacing(">js</a>", ">jsX</a>"), "[js]", "[jsX]"},
+        {"text after the links", replacing("</sup>.</p>", "</sup>. More.</p>"), "[^a].\n", "[^a]. More.\n"},
+        // The definitions after a block taken away stay with the source.
+        {"block taken away", removingFrom("<p>Gone", "</p>", true), "Gone paragraph.\n\n", ""},
+        {"line typed in front of the first block", replacing("<!--kx:0:-->", "<!--kx:0:--><div>Typed first</div>"),
+         "Links <", "Typed first\n\nLinks <"},
+        {"footnote taken away", removingFrom("<li id=\"fn-2\"", "</li>", false), nullptr, nullptr},
+        {"footnote edited into two lines", replacing("Second note.", "Second<br>note."), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const PageResult result = run(document, false, c.edit);
+        if (!c.from) {
+            EXPECT_EQ(result.count, 0) << c.name;
+            continue;
+        }
+        QString expected = document;
+        ASSERT_EQ(expected.count(QString::fromUtf8(c.from)), 1) << c.name;
+        expected.replace(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        EXPECT_EQ(result.posted.toString(), expected) << c.name;
+    }
 }
 
 TEST_F(MarkdownPageScripts, ClickReportsTheNearestBlock)

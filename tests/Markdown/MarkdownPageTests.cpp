@@ -39,7 +39,7 @@ TEST(MarkdownPage, PiecesInTheirOrder)
         "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'nonce-N0NCE'; "
-        "style-src 'unsafe-inline'; img-src data:; font-src data: file:; base-uri 'none'; form-action 'none'\">\n"
+        "style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri 'none'; form-action 'none'\">\n"
         "<style>\n");
     const QString scripts = QStringLiteral("</body>\n<script nonce=\"N0NCE\">") + MarkdownPageRenderer::clickScript()
         + QStringLiteral("</script>\n");
@@ -52,16 +52,17 @@ TEST(MarkdownPage, PiecesInTheirOrder)
                   + QStringLiteral("\n</style>\n</head>\n<body contenteditable=\"true\">")
                   + MarkdownSourceMarkers::marker(u"", 0) + MarkdownSourceMarkers::marker(u"# Hi", 4)
                   + QStringLiteral("<h1>Hi</h1>\n") + scripts
-                  + QStringLiteral("<script nonce=\"N0NCE\">") + MarkdownPageRenderer::editableScript()
-                  + QStringLiteral("</script>\n</html>"));
+                  + QStringLiteral("<script nonce=\"N0NCE\">window.__korvexEditRefusedNote = \"")
+                  + MarkdownRenderRequest::editRefusedNoteSource() + QStringLiteral("\";")
+                  + MarkdownPageRenderer::editableScript() + QStringLiteral("</script>\n</html>"));
 
     // The export: no theme, no editing, no remote images or raw HTML, same click script.
-    const QString exported = MarkdownPageRenderer::renderExportPage(QStringLiteral("# Hi\n\n<b>x</b> ![r](https://e.com/r.png)"),
+    const QString exported = MarkdownPageRenderer::renderExportPage(QStringLiteral("# Hi\n\n<b>x</b> ![r](https://e.com/r.png) ![p](//host/p.png)"),
                                                                     std::nullopt, {}, QStringLiteral("N0NCE"));
     EXPECT_TRUE(exported.startsWith(head + MarkdownPageRenderer::baseStyleSheet() + QStringLiteral("\n</style>\n</head>\n<body><h1>Hi</h1>")));
     EXPECT_TRUE(exported.endsWith(scripts + QStringLiteral("\n</html>")));
     EXPECT_TRUE(exported.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
-    EXPECT_TRUE(exported.contains(QStringLiteral("<img src=\"data:image/svg+xml;base64,")));
+    EXPECT_EQ(exported.count(QStringLiteral("<img src=\"data:image/svg+xml;base64,")), 2);
     EXPECT_FALSE(exported.contains(QStringLiteral("contenteditable")));
 }
 

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <semaphore>
@@ -47,25 +48,47 @@ TEST(DispatchTest, MainQueueRunsLaterInOrderOnTheMainThreadFromAnyThread)
 
 TEST(DispatchTest, DelayedBlocksRunByDeadlineAndNotBefore)
 {
-    std::vector<QString> order;
+    // Each block's deadline lies between the clock read just before its post
+    // and the one just after, plus its delay. A busy machine may stall any
+    // thread between posts, so the expected order follows from those
+    // windows, not from the delays alone.
+    struct Post {
+        QString name;
+        double delay = 0;
+        qint64 before = 0;
+        qint64 after = 0;
+        qint64 ranAt = -1;
+        bool onMain = false;
+    };
     QElapsedTimer clock;
     clock.start();
-    qint64 ranAt[3] = {};
-    Dispatch::mainAsyncAfter(0.09, [&] { order.push_back("c"); ranAt[2] = clock.elapsed(); });
-    Dispatch::mainAsyncAfter(0.03, [&] { order.push_back("a"); ranAt[0] = clock.elapsed(); });
-    Dispatch::mainAsyncAfter(0.06, [&] { order.push_back("b"); ranAt[1] = clock.elapsed(); });
-    Dispatch::mainAsyncAfter(-1, [&] { order.push_back("now"); });
-    std::thread([&] {
-        Dispatch::mainAsyncAfter(0.045, [&] {
-            EXPECT_TRUE(Dispatch::isMainThread());
-            order.push_back("thread");
+    std::vector<Post> posts{{"c", 0.09}, {"a", 0.03}, {"b", 0.06}, {"now", -1}, {"thread", 0.045}};
+    std::vector<QString> order;
+    const auto post = [&](Post& p) {
+        p.before = clock.elapsed();
+        Dispatch::mainAsyncAfter(p.delay, [&] {
+            p.ranAt = clock.elapsed();
+            p.onMain = Dispatch::isMainThread();
+            order.push_back(p.name);
         });
-    }).join();
-    ASSERT_TRUE(pumpUntil([&] { return order.size() == 5; }));
-    EXPECT_EQ(order, (std::vector<QString>{"now", "a", "thread", "b", "c"}));
-    EXPECT_GE(ranAt[0], 30);
-    EXPECT_GE(ranAt[1], 60);
-    EXPECT_GE(ranAt[2], 90);
+        p.after = clock.elapsed();
+    };
+    for (size_t i = 0; i < 4; ++i)
+        post(posts[i]);
+    std::thread([&] { post(posts[4]); }).join();
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == posts.size(); }));
+
+    const auto earliest = [](const Post& p) { return p.before + qint64(std::max(0.0, p.delay) * 1000); };
+    const auto latest = [](const Post& p) { return p.after + qint64(std::max(0.0, p.delay) * 1000) + 1; };
+    const auto place = [&](const QString& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    for (const Post& p : posts) {
+        EXPECT_TRUE(p.onMain) << p.name.toStdString();
+        EXPECT_GE(p.ranAt, earliest(p)) << p.name.toStdString();
+        for (const Post& q : posts) {
+            if (latest(p) < earliest(q))
+                EXPECT_LT(place(p.name), place(q.name)) << p.name.toStdString() << " before " << q.name.toStdString();
+        }
+    }
 }
 
 TEST(DispatchTest, WorkItemCancelledBeforeItRunsNeverRuns)

@@ -43,7 +43,7 @@ QString page(const QString& body, const QString& script = {}, const QString& tit
 {
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
-                          "'nonce-n0nce'; style-src 'unsafe-inline'; img-src data:; font-src data: file:; base-uri "
+                          "'nonce-n0nce'; style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri "
                           "'none'; form-action 'none'\"></head><body>%2</body>"
                           "<script nonce=\"n0nce\">%3</script></html>")
         .arg(title, body, script);
@@ -635,6 +635,99 @@ TEST(VelloraPaneTests, AnExportedPageTypesetsAndDrawsWithNothingButItself)
     EXPECT_EQ(pane.value(QStringLiteral("document.querySelectorAll('.mermaid svg').length")), QJsonValue(1));
     // The formulas' fonts came with the page.
     EXPECT_TRUE(pane.waitFor(QStringLiteral("[...document.fonts].some(f => f.family.includes('KaTeX') && f.status === 'loaded')")));
+}
+
+// The editable page as the preview shows it, formulas typeset and the diagram
+// drawn, edited with keys: the source comes back changed where the user
+// typed and nowhere else, footnotes included, links as written.
+TEST(VelloraPaneTests, TypingOnTheEditablePageChangesOnlyWhatWasTyped)
+{
+    const QString document = QStringLiteral(
+        "# Sheet\n\n"
+        "| Name   |  Value |\n|:-------|-------:|\n| alpha  |      1 |\n| beta   |     22 |\n\n"
+        "$$\n\\int_0^1 x^2 \\, dx\n$$\n\n"
+        "See <irc://irc.example.org/chan>, [call](tel:+1-555-0100) and [js](javascript:alert(1)) here[^p].\n\n"
+        "* one\n* two\n\n"
+        "```mermaid\ngraph TD\n  A --> B\n```\n\n"
+        "[^p]: Pythagoras: $a^2+b^2=c^2$ holds.\n");
+    MarkdownRenderRequest request;
+    request.markdown = document;
+    request.editable = true;
+
+    struct Case {
+        const char* name;
+        const char* caret; // a script that puts the caret where the user clicked
+        const char* typed;
+        QString expected;
+    };
+    const auto replaced = [&](const char* from, const char* to) {
+        QString text = document;
+        EXPECT_EQ(text.count(QString::fromUtf8(from)), 1) << from;
+        return text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+    };
+    // The caret goes after the first `count` characters of the first text
+    // node that holds `text` below an element matching `selector`.
+    const auto caretScript = QStringLiteral(
+        "(function (selector, text, count) {"
+        "  var roots = document.querySelectorAll(selector);"
+        "  for (var r = 0; r < roots.length; r++) {"
+        "    var walker = document.createTreeWalker(roots[r], NodeFilter.SHOW_TEXT);"
+        "    for (var node = walker.nextNode(); node; node = walker.nextNode()) {"
+        "      var at = node.nodeValue.indexOf(text);"
+        "      if (at < 0) continue;"
+        "      document.body.focus();"
+        "      var range = document.createRange(); range.setStart(node, at + count); range.collapse(true);"
+        "      getSelection().removeAllRanges(); getSelection().addRange(range); return true;"
+        "    }"
+        "  }"
+        "  return false; })(%1)");
+    const Case cases[] = {
+        {"table cell", "'tbody tr:first-child td', 'alpha', 5", " EDITED",
+         replaced("| alpha  |      1 |", "| alpha EDITED  |      1 |")},
+        {"footnote", "'.footnotes li', ' holds.', 7", " Really", replaced(" holds.\n", " holds. Really\n")},
+        {"link text", "'a[href^=\"tel:\"]', 'call', 2", "X", replaced("[call]", "[caXll]")},
+        {"paragraph with links", "'p', ' here', 5", " now", replaced(" here[^p].", " here now[^p].")},
+        {"list item", "'ul li:last-child', 'two', 3", ", too", replaced("* two\n", "* two, too\n")},
+    };
+    Pane pane(page(QString()), {}, true);
+    QWidget* view = static_cast<QWidget*>(kit().view(pane.handle));
+    for (const Case& c : cases) {
+        pane.host.changes.clear();
+        // Each page has a nonce of its own, so it is loaded anew, not patched.
+        ASSERT_TRUE(pane.load(MarkdownPageRenderer::renderPage(request))) << c.name;
+        // As the preview shows it: the footnote's formula typeset, the diagram drawn.
+        ASSERT_TRUE(pane.waitFor(QStringLiteral("!!document.querySelector('.footnotes .katex') && "
+                                                "!!document.querySelector('.math-display .katex-display') && "
+                                                "!!document.querySelector('.mermaid svg')")))
+            << c.name;
+        pane.window.activateWindow();
+        view->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() && view->focusProxy()->hasFocus(); }, eventWaitLimitMs));
+        ASSERT_EQ(pane.value(caretScript.arg(QString::fromUtf8(c.caret))), QJsonValue(true)) << c.name;
+        QTest::keyClicks(view->focusProxy(), QString::fromUtf8(c.typed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs)) << c.name;
+        EXPECT_EQ(pane.host.changes.last().toStdString(), c.expected.toStdString()) << c.name;
+    }
+
+    // Typing into raw HTML cannot be written back: nothing reaches the
+    // source, and the page says why.
+    request.markdown = QStringLiteral("Before.\n\n<div>raw block</div>\n\nAfter.\n");
+    request.allowRawHTML = true;
+    request.editRefusedNote = QStringLiteral("refused here");
+    pane.host.changes.clear();
+    ASSERT_TRUE(pane.load(MarkdownPageRenderer::renderPage(request)));
+    view->setFocus();
+    ASSERT_EQ(pane.value(caretScript.arg(QStringLiteral("'[data-raw]', 'raw', 3"))), QJsonValue(true));
+    QTest::keyClicks(view->focusProxy(), QStringLiteral("X"));
+    ASSERT_TRUE(pane.waitFor(QStringLiteral("(function () { var n = document.querySelector('.korvex-edit-refused');"
+                                            " return !!n && n.textContent === 'refused here' && n.style.display !== 'none'; })()")));
+    EXPECT_TRUE(pane.host.changes.isEmpty());
+    // Undone, the page is what the source says again: the note goes.
+    QTest::keyClick(view->focusProxy(), Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs));
+    EXPECT_EQ(pane.host.changes.last(), request.markdown);
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelector('.korvex-edit-refused').style.display")),
+              QJsonValue(QStringLiteral("none")));
 }
 
 TEST(VelloraPaneTests, ScrollingClampsTheRatio)

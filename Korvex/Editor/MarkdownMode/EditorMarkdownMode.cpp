@@ -370,6 +370,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
     request.highlighter = codeHighlighter();
     request.imageLimitNote = Localization::string(MarkdownHTMLRenderer::imageLimitNote());
     request.imageSizeNote = Localization::string(MarkdownHTMLRenderer::imageSizeNote());
+    request.editRefusedNote = Localization::string(MarkdownRenderRequest::editRefusedNoteSource());
     if (themed) {
         request.editable = m_state.editable;
         request.allowRawHTML = EditorSettings::plainBool(rawHTMLKey);
