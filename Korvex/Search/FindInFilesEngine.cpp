@@ -424,27 +424,16 @@ public:
             outcome.cancelled = true;
             return false;
         }
-        std::vector<std::optional<Slot>> slots;
-        qsizetype accepted = 0;
-        for (Settled& item : m_settled) {
-            if (item.large) {
-                ++outcome.skippedLargeFiles;
-                outcome.truncated = true;
-                continue;
-            }
-            if (++accepted >= FindInFilesEngine::maximumFiles)
-                outcome.truncated = true;
-            slots.push_back(std::move(item.slot));
-        }
+        outcome = std::move(m_merged);
         // While the walk runs the total grows; the last report names the files
         // the search took, as a search of a known list would.
         if (m_progress)
-            m_progress(accepted, accepted);
-        return gather(slots, outcome);
+            m_progress(m_acceptedInOrder, m_acceptedInOrder);
+        return !m_mergeStopped;
     }
 
 private:
-    // What a file came to; the settled ones are kept in walk order.
+    // What a file came to.
     struct Settled {
         bool large = false;  // over the size limit: counted, never read
         bool accepted = false;  // canOpen says yes
@@ -463,28 +452,48 @@ private:
         return GitIgnoreMatcher::readFile(folderPath + QStringLiteral("/.gitignore"), relative.toString());
     }
 
-    // A file in walk order. The limits and the rules of gather() are applied
-    // here already, so that the walk ends where the outcome will, and nothing is
-    // handed out that the outcome will not hold. False ends the walk.
+    // A file in walk order, merged into the outcome as gather() merges a list:
+    // the size skips and the file limit over every file up to the limit, the
+    // groups up to an error, a stop or the match limit. The groups merged are
+    // handed out. False ends the walk, at the file limit.
     bool settle(Settled& item, const QString& path, QSet<QString>& listed)
     {
         if (item.large) {
-            m_settled.push_back(std::move(item));
+            ++m_merged.skippedLargeFiles;
+            m_merged.truncated = true;
             return true;
         }
         if (!item.accepted)
             return true;
         if (!m_run.overrides.isEmpty())
             listed.insert(path);
-        const bool stops = item.slot && (item.slot->error || item.slot->cancelled);
-        if (item.slot && item.slot->group) {
-            m_handOutMatches += qsizetype(item.slot->group->matches.size());
-            if (!stops && m_found)
-                m_handOut.push_back(item.slot->group);
+        const bool full = ++m_acceptedInOrder >= FindInFilesEngine::maximumFiles;
+        if (full)
+            m_merged.truncated = true;
+        if (!item.slot || m_mergeStopped)
+            return !full;
+        const Slot& slot = *item.slot;
+        ++m_merged.filesScanned;
+        if (slot.error) {
+            m_merged.error = slot.error;
+            m_mergeStopped = true;
+        } else if (slot.cancelled) {
+            m_merged.cancelled = true;
+            m_mergeStopped = true;
+        } else {
+            m_merged.truncated = m_merged.truncated || slot.truncated;
+            if (slot.group) {
+                m_mergedMatches += qsizetype(slot.group->matches.size());
+                m_merged.groups.push_back(slot.group);
+                if (m_found)
+                    m_handOut.push_back(slot.group);
+            }
+            if (m_mergedMatches >= FindInFilesEngine::maximumMatches) {
+                m_merged.truncated = true;
+                m_mergeStopped = true;
+            }
         }
-        m_settled.push_back(std::move(item));
-        return !stops && ++m_acceptedInOrder < FindInFilesEngine::maximumFiles
-               && m_handOutMatches < FindInFilesEngine::maximumMatches;
+        return !full;
     }
 
     Settled process(const DirectoryWalker::Entry& entry, Platform::ReadBuffer& buffer,
@@ -578,10 +587,11 @@ private:
     qsizetype m_done = 0;
 
     // In walk order, under the walk's own lock.
-    std::vector<Settled> m_settled;
+    FindInFilesOutcome m_merged;
+    bool m_mergeStopped = false;
     qsizetype m_acceptedInOrder = 0;
-    qsizetype m_handOutMatches = 0;
-    std::vector<std::shared_ptr<FindInFilesGroup>> m_handOut;
+    qsizetype m_mergedMatches = 0;
+    std::vector<std::shared_ptr<FindInFilesGroup>> m_handOut;  // merged, not yet handed out
 };
 
 // The file a path reaches, whatever name it goes by.

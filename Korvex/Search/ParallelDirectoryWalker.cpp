@@ -145,10 +145,13 @@ private:
         for (const Task& task : made)
             m_queue.push(task);
         --m_running;
-        if (m_running == 0 || made.size() > 1)
+        // One waiting thread for each new task: waking them all for a folder's
+        // few tasks only has them queue for the lock.
+        if (m_running == 0 && m_queue.empty())
             m_wake.notify_all();
-        else if (!made.empty())
-            m_wake.notify_one();
+        else
+            for (std::size_t i = 0; i < made.size(); ++i)
+                m_wake.notify_one();
     }
 
     void end(Ending ending)

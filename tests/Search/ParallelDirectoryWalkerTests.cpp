@@ -312,6 +312,28 @@ TEST_F(ParallelDirectoryWalkerTests, AFolderSearchListsWhatASerialWalkWithTheSam
     EXPECT_TRUE(found.contains(QStringLiteral("d8/m1/f0.c")));
 }
 
+// The walk goes on past the match limit, as far as the file
+// limit: the files skipped for their size after it still count.
+TEST_F(ParallelDirectoryWalkerTests, SizeSkipsAfterTheMatchLimitStillCount)
+{
+    for (int i = 0; i < 5; ++i)
+        write(QStringLiteral("a/f%1.txt").arg(i), QByteArray("n ").repeated(4000));
+    for (int i = 0; i < 30; ++i)
+        write(QStringLiteral("b%1/more.txt").arg(i, 2, 10, QChar(u'0')), "n");
+    QFile large(path(QStringLiteral("z/large.txt")));
+    QDir().mkpath(path(QStringLiteral("z")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(FindInFilesEngine::maximumFileSize + 1));
+    large.close();
+    FindInFilesOptions options;
+    options.query = QStringLiteral("n");
+    const FindInFilesOutcome limited = FindInFilesEngine::search(root(), options, {});
+    EXPECT_EQ(limited.groups.size(), 5u);
+    EXPECT_EQ(limited.filesScanned, 5);
+    EXPECT_EQ(limited.skippedLargeFiles, 1);
+    EXPECT_TRUE(limited.truncated);
+}
+
 // A stop while the folders are still being walked ends the search as cancelled.
 TEST_F(ParallelDirectoryWalkerTests, ACancelledFolderSearchEndsCancelled)
 {
