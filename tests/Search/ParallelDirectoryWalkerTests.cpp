@@ -85,6 +85,14 @@ protected:
         return folder.name.startsWith(u's') ? folder.path : parent;
     }
 
+    static bool enterWithScope(const DirectoryWalker::Entry& folder, ParallelDirectoryWalker::Scope& scope)
+    {
+        if (!entered(folder))
+            return false;
+        scope = std::make_shared<const QString>(scopeOf(folder, *std::static_pointer_cast<const QString>(scope)));
+        return true;
+    }
+
     // The reference: DirectoryWalker's serial walk with the same decisions.
     QList<Visit> serialWalk() const
     {
@@ -125,12 +133,7 @@ protected:
         std::mutex lock;
         std::atomic<int> tasks{0};
         ParallelDirectoryWalker::Visitor visitor;
-        visitor.enterFolder = [](const DirectoryWalker::Entry& folder, ParallelDirectoryWalker::Scope& scope) {
-            if (!entered(folder))
-                return false;
-            scope = std::make_shared<const QString>(scopeOf(folder, *std::static_pointer_cast<const QString>(scope)));
-            return true;
-        };
+        visitor.enterFolder = enterWithScope;
         visitor.keepFile = [](const DirectoryWalker::Entry& file, const ParallelDirectoryWalker::Scope& scope) {
             return kept(file) && std::static_pointer_cast<const QString>(scope);
         };
@@ -161,12 +164,7 @@ protected:
         std::mutex lock;
         std::set<Visit> out;
         ParallelDirectoryWalker::Visitor visitor;
-        visitor.enterFolder = [](const DirectoryWalker::Entry& folder, ParallelDirectoryWalker::Scope& scope) {
-            if (!entered(folder))
-                return false;
-            scope = std::make_shared<const QString>(scopeOf(folder, *std::static_pointer_cast<const QString>(scope)));
-            return true;
-        };
+        visitor.enterFolder = enterWithScope;
         visitor.keepFile = [&](const DirectoryWalker::Entry& file, const ParallelDirectoryWalker::Scope& scope) {
             if (!kept(file))
                 return false;
