@@ -35,6 +35,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -447,9 +448,13 @@ private:
 
     std::optional<GitIgnoreFile> readGitIgnore(const QString& folderPath, QStringView relative)
     {
+        const QString path = folderPath + QStringLiteral("/.gitignore");
+        // Most folders have none: only reading one waits for the other threads.
+        if (::access(QFile::encodeName(path).constData(), F_OK) != 0)
+            return std::nullopt;
         // Reading the rules splits lines with one shared expression: one thread at a time.
         const std::lock_guard guard(m_gitIgnoreLock);
-        return GitIgnoreMatcher::readFile(folderPath + QStringLiteral("/.gitignore"), relative.toString());
+        return GitIgnoreMatcher::readFile(path, relative.toString());
     }
 
     // A file in walk order, merged into the outcome as gather() merges a list:
