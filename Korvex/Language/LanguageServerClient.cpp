@@ -232,7 +232,8 @@ void LanguageServerClient::sendInitialize()
                                                             QJsonArray{QStringLiteral("plaintext"), QStringLiteral("markdown")}}}},
                      {QStringLiteral("publishDiagnostics"), QJsonObject{}},
                      {QStringLiteral("semanticTokens"),
-                      QJsonObject{{QStringLiteral("requests"), QJsonObject{{QStringLiteral("full"), true}}},
+                      QJsonObject{{QStringLiteral("requests"),
+                                   QJsonObject{{QStringLiteral("full"), QJsonObject{{QStringLiteral("delta"), true}}}}},
                                   {QStringLiteral("tokenTypes"), QJsonArray{}},
                                   {QStringLiteral("tokenModifiers"), QJsonArray{}},
                                   {QStringLiteral("formats"), QJsonArray{QStringLiteral("relative")}}}}}},
@@ -407,17 +408,18 @@ void LanguageServerClient::handleUnparsedBodies()
             qint64 id = 0;
             Platform::TextRope text;
             QStringList types;
+            std::shared_ptr<const SemanticTokenNumbers> previous;
         };
         std::optional<TokensRequest> tokensRequest;
         if (mayBeTokens)
-            tokensRequest = TokensRequest{*m_semanticRequestID, m_currentText, m_tokenTypes};
+            tokensRequest = TokensRequest{*m_semanticRequestID, m_currentText, m_tokenTypes, m_tokenNumbers};
         Platform::Dispatch::globalAsync([weakSelf = weak_from_this(), body, tokensRequest = std::move(tokensRequest)] {
             std::optional<QJsonObject> message = LSPMessageReader::parseBody(body);
-            std::optional<QList<LSPSemanticToken>> tokens;
+            std::optional<DecodedTokens> tokens;
             if (message && tokensRequest && !message->contains(u"method") && !message->contains(u"error")
                 && LSPJson::integer(*message, u"id") == tokensRequest->id && message->value(u"result").isObject()) {
-                tokens = decodeSemanticTokens(message->value(u"result").toObject(), tokensRequest->text,
-                                              tokensRequest->types);
+                tokens = decodeTokensAnswer(message->value(u"result"), tokensRequest->previous, tokensRequest->text,
+                                            tokensRequest->types);
                 message.reset();  // freed here, not on the interface thread
             }
             Platform::Dispatch::mainAsync([weakSelf, message = std::move(message), tokens = std::move(tokens),
@@ -427,7 +429,7 @@ void LanguageServerClient::handleUnparsedBodies()
                     return;
                 self->m_parsingOffThread = false;
                 if (tokens)
-                    self->handleTokensDecodedOffThread(id, *tokens);
+                    self->handleTokensDecodedOffThread(id, std::move(*tokens));
                 else
                     self->handleBody(message);
                 self->handleUnparsedBodies();
@@ -436,17 +438,14 @@ void LanguageServerClient::handleUnparsedBodies()
     }
 }
 
-void LanguageServerClient::handleTokensDecodedOffThread(qint64 requestID, const QList<LSPSemanticToken>& tokens)
+void LanguageServerClient::handleTokensDecodedOffThread(qint64 requestID, DecodedTokens decoded)
 {
     if (m_stopped)
         return;
     ++m_debugMessageCount;
     if (m_semanticRequestID != requestID)
         return;
-    m_semanticRequestID.reset();
-    // Decoded against the text of the request's version: only that version's.
-    if (m_semanticRequestVersion == m_version && onSemanticTokens)
-        onSemanticTokens(tokens);
+    handleDecodedTokens(std::move(decoded));
 }
 
 void LanguageServerClient::handleBody(const std::optional<QJsonObject>& message)
@@ -548,32 +547,128 @@ void LanguageServerClient::handleNotification(const QJsonObject& message)
 
 void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
 {
+    // The numbers are kept whatever the version: the next delta counts from them.
+    const bool current = m_semanticRequestVersion == m_version && onSemanticTokens;
+    handleDecodedTokens(decodeTokensAnswer(result, m_tokenNumbers, current ? m_currentText : Platform::TextRope(),
+                                           current ? m_tokenTypes : QStringList()));
+}
+
+LanguageServerClient::DecodedTokens LanguageServerClient::decodeTokensAnswer(
+    const QJsonValue& result, const std::shared_ptr<const SemanticTokenNumbers>& previous,
+    const Platform::TextRope& text, const QStringList& types)
+{
+    DecodedTokens decoded;
+    if (!result.isObject())
+        return decoded;
+    const QJsonObject object = result.toObject();
+    auto numbers = semanticTokenNumbers(object, previous.get());
+    if (!numbers)
+        return decoded;
+    decoded.resultID = LSPJson::string(object, u"resultId").value_or(QString());
+    if (!types.isEmpty())
+        decoded.tokens = decodeSemanticTokens(*numbers, text, types);
+    decoded.numbers = std::make_shared<const SemanticTokenNumbers>(std::move(*numbers));
+    return decoded;
+}
+
+void LanguageServerClient::handleDecodedTokens(DecodedTokens decoded)
+{
+    const bool wasDelta = std::exchange(m_semanticRequestIsDelta, false);
     m_semanticRequestID.reset();
-    // Tokens of an older version would colour the wrong text.
-    if (m_semanticRequestVersion != m_version || !onSemanticTokens || !result.isObject())
+    if (!decoded.numbers) {
+        m_tokenNumbers.reset();
+        m_tokensResultID.clear();
+        // A delta that does not fit what the client holds, or one the server
+        // refused: the whole answer is asked for at once.
+        if (wasDelta)
+            requestSemanticTokens();
         return;
-    onSemanticTokens(decodeSemanticTokens(result.toObject(), m_currentText, m_tokenTypes));
+    }
+    m_tokenNumbers = std::move(decoded.numbers);
+    m_tokensResultID = decoded.resultID;
+    // Tokens of an older version would colour the wrong text.
+    if (m_semanticRequestVersion == m_version && onSemanticTokens)
+        onSemanticTokens(decoded.tokens);
+}
+
+std::optional<LanguageServerClient::SemanticTokenNumbers>
+LanguageServerClient::semanticTokenNumbers(const QJsonObject& result, const SemanticTokenNumbers* previous)
+{
+    const auto append = [](const QJsonArray& array, SemanticTokenNumbers& out) {
+        for (const QJsonValueConstRef value : array)
+            out.push_back(value.toInteger());
+    };
+    if (!result.contains(u"edits")) {
+        SemanticTokenNumbers numbers;
+        const QJsonArray data = result.value(u"data").toArray();
+        numbers.reserve(std::size_t(data.size()));
+        append(data, numbers);
+        return numbers;
+    }
+    if (!previous || !result.value(u"edits").isArray())
+        return std::nullopt;
+    struct Edit {
+        qint64 start = 0;
+        qint64 deleteCount = 0;
+        QJsonArray data;
+    };
+    std::vector<Edit> edits;
+    for (const QJsonValueConstRef value : result.value(u"edits").toArray()) {
+        const QJsonObject edit = value.toObject();
+        const auto start = LSPJson::integer(edit, u"start");
+        const auto deleteCount = LSPJson::integer(edit, u"deleteCount");
+        if (!start || !deleteCount || *start < 0 || *deleteCount < 0)
+            return std::nullopt;
+        edits.push_back({*start, *deleteCount, edit.value(u"data").toArray()});
+    }
+    // Every edit counts in the previous numbers; they are applied in order of place.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start < b.start; });
+    SemanticTokenNumbers numbers;
+    numbers.reserve(previous->size());
+    qint64 copied = 0;
+    for (const Edit& edit : edits) {
+        if (edit.start < copied || edit.start > qint64(previous->size()) - edit.deleteCount)
+            return std::nullopt;
+        numbers.insert(numbers.end(), previous->begin() + copied, previous->begin() + edit.start);
+        append(edit.data, numbers);
+        copied = edit.start + edit.deleteCount;
+    }
+    numbers.insert(numbers.end(), previous->begin() + copied, previous->end());
+    return numbers;
+}
+
+bool LanguageServerClient::offersSemanticTokenDeltas() const
+{
+    const auto provider = LSPJson::object(m_serverCapabilities, u"semanticTokensProvider");
+    const auto full = provider ? LSPJson::object(*provider, u"full") : std::nullopt;
+    return full && full->value(u"delta").toBool();
 }
 
 QList<LSPSemanticToken> LanguageServerClient::decodeSemanticTokens(const QJsonObject& result,
                                                                    const Platform::TextRope& text,
                                                                    const QStringList& types)
 {
-    const QJsonArray data = result.value(u"data").toArray();
+    return decodeSemanticTokens(*semanticTokenNumbers(result, nullptr), text, types);
+}
+
+QList<LSPSemanticToken> LanguageServerClient::decodeSemanticTokens(const SemanticTokenNumbers& data,
+                                                                   const Platform::TextRope& text,
+                                                                   const QStringList& types)
+{
     const qint64 lineCount = text.lineBreakCount() + 1;
     const qint64 textLength = text.length();
     QList<LSPSemanticToken> tokens;
-    tokens.reserve(data.size() / 5);
+    tokens.reserve(qsizetype(data.size() / 5));
     qint64 line = 0;
     qint64 character = 0;
     // Tokens come line by line: a line's start is looked up once for all of its tokens.
     qint64 startsLine = -1;
     qint64 lineStart = 0;
-    for (qsizetype i = 0; i + 5 <= data.size(); i += 5) {
-        const qint64 deltaLine = data.at(i).toInteger();
-        const qint64 deltaStart = data.at(i + 1).toInteger();
-        const qint64 length = data.at(i + 2).toInteger();
-        const qint64 type = data.at(i + 3).toInteger();
+    for (std::size_t i = 0; i + 5 <= data.size(); i += 5) {
+        const qint64 deltaLine = data[i];
+        const qint64 deltaStart = data[i + 1];
+        const qint64 length = data[i + 2];
+        const qint64 type = data[i + 3];
         line += deltaLine;
         character = deltaLine == 0 ? character + deltaStart : deltaStart;
         if (line < 0 || line >= lineCount || type < 0 || type >= types.size() || length <= 0)

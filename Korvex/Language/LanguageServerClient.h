@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LSPMessageReader;
 class QProcess;
@@ -122,6 +123,8 @@ public:
     void requestOutgoingCalls(const LSPCallHierarchyItem& item, std::function<void(QList<LSPCallHierarchyItem>)> completion);
     void executeCommand(const LSPCommand& command);
 
+    // How long after the last change the semantic tokens are asked for.
+    static constexpr double semanticTokensDelay = 0.35;
     // Replaces the client's copy of the text; when ready, sends it whole as the
     // next version and asks for semantic tokens 0.35 s after the last change.
     // The same text as the copy, when ready, is not sent again: only the
@@ -137,10 +140,11 @@ public:
     // offsets count in the text the previous ones left); when ready, sends them
     // as the next version: as ranges when the server takes incremental changes
     // (its "textDocumentSync" change kind is 2), else the whole new text. Then
-    // asks for semantic tokens as updateDocument does. A change outside the
-    // copy is a caller's fault: the copy is left as it was and false returned,
-    // and the caller sends the whole text instead.
-    bool changeDocument(const QList<ContentChange>& changes);
+    // asks for semantic tokens `tokensDelay` seconds later (a caller that held
+    // the changes back passes what is left of the delay since the edit). A
+    // change outside the copy is a caller's fault: the copy is left as it was
+    // and false returned, and the caller sends the whole text instead.
+    bool changeDocument(const QList<ContentChange>& changes, double tokensDelay = semanticTokensDelay);
     // Whether the server asked for incremental changes.
     bool acceptsIncrementalChanges() const;
     // The client's copy of the text: what the server was last told, or will be
@@ -184,6 +188,17 @@ public:
     // `types`; tokens outside the text or of an unknown type are left out. Any thread.
     static QList<LSPSemanticToken> decodeSemanticTokens(const QJsonObject& result, const Platform::TextRope& text,
                                                         const QStringList& types);
+    using SemanticTokenNumbers = std::vector<qint64>;
+    static QList<LSPSemanticToken> decodeSemanticTokens(const SemanticTokenNumbers& data, const Platform::TextRope& text,
+                                                        const QStringList& types);
+    // The numbers an answer stands for: a full answer's `data`, or the edits of
+    // a delta answer applied to `previous` (the numbers of the answer it names).
+    // None when the edits do not fit `previous` (ranges outside it or crossing
+    // each other, numbers that are not counts) or there is none. Any thread.
+    static std::optional<SemanticTokenNumbers> semanticTokenNumbers(const QJsonObject& result,
+                                                                    const SemanticTokenNumbers* previous);
+    // Whether the server sends only what changed since an earlier tokens answer.
+    bool offersSemanticTokenDeltas() const;
 
 private:
     LanguageServerClient(QUrl fileURL, Platform::TextRope text);
@@ -197,9 +212,9 @@ private:
     void requestCalls(const QString& method, const QString& key, const LSPCallHierarchyItem& item,
                       std::function<void(QList<LSPCallHierarchyItem>)> completion);
     void requestSemanticTokens();
-    void sendDidChange(const QJsonArray& contentChanges);
-    // Asks for semantic tokens 0.35 s from now, unless asked again before.
-    void scheduleSemanticTokens();
+    void sendDidChange(const QJsonArray& contentChanges, double tokensDelay = semanticTokensDelay);
+    // Asks for semantic tokens `delay` seconds from now, unless asked again before.
+    void scheduleSemanticTokens(double delay = semanticTokensDelay);
 
     QJsonObject documentIdentifier() const;
     QJsonObject position(qint64 offset) const;
@@ -218,12 +233,23 @@ private:
     void answerApplyEdit(const QJsonObject& params, const QJsonObject& reply);
     void handleNotification(const QJsonObject& message);
     void handleSemanticTokens(const QJsonValue& result);
+    // A tokens answer made into numbers and tokens (none when the numbers did
+    // not come out: a delta that does not fit, an error answer).
+    struct DecodedTokens {
+        std::shared_ptr<const SemanticTokenNumbers> numbers;
+        QString resultID;
+        QList<LSPSemanticToken> tokens;
+    };
+    static DecodedTokens decodeTokensAnswer(const QJsonValue& result,
+                                            const std::shared_ptr<const SemanticTokenNumbers>& previous,
+                                            const Platform::TextRope& text, const QStringList& types);
+    void handleDecodedTokens(DecodedTokens decoded);
     void fail(const QString& error);
     // Handles the read bodies in order; a large one is parsed on the pool and
     // the bodies after it wait for it. The answer to the pending tokens request
     // is decoded there too.
     void handleUnparsedBodies();
-    void handleTokensDecodedOffThread(qint64 requestID, const QList<LSPSemanticToken>& tokens);
+    void handleTokensDecodedOffThread(qint64 requestID, DecodedTokens decoded);
     void handleBody(const std::optional<QJsonObject>& message);
 
     QUrl m_fileURL;
@@ -242,6 +268,10 @@ private:
     qint64 m_version = 0;
     std::optional<qint64> m_semanticRequestID;
     qint64 m_semanticRequestVersion = 0;
+    bool m_semanticRequestIsDelta = false;
+    // The numbers of the last tokens answer and the server's id for them.
+    std::shared_ptr<const SemanticTokenNumbers> m_tokenNumbers;
+    QString m_tokensResultID;
     QStringList m_tokenTypes;
     QJsonObject m_serverCapabilities;
     bool m_stopped = false;

@@ -298,7 +298,7 @@ bool LanguageServerClient::acceptsIncrementalChanges() const
     return kind.toInteger(-1) == 2;
 }
 
-bool LanguageServerClient::changeDocument(const QList<ContentChange>& changes)
+bool LanguageServerClient::changeDocument(const QList<ContentChange>& changes, double tokensDelay)
 {
     qsizetype length = m_currentText.length();
     for (const ContentChange& change : changes) {
@@ -320,11 +320,12 @@ bool LanguageServerClient::changeDocument(const QList<ContentChange>& changes)
     }
     if (m_ready)
         sendDidChange(incremental ? contentChanges
-                                  : QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText.toString()}}});
+                                  : QJsonArray{QJsonObject{{QStringLiteral("text"), m_currentText.toString()}}},
+                      tokensDelay);
     return true;
 }
 
-void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges)
+void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges, double tokensDelay)
 {
     ++m_version;
     QJsonObject identifier = documentIdentifier();
@@ -333,10 +334,10 @@ void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges)
           {QStringLiteral("method"), QStringLiteral("textDocument/didChange")},
           {QStringLiteral("params"),
            QJsonObject{{textDocumentKey, identifier}, {QStringLiteral("contentChanges"), contentChanges}}}});
-    scheduleSemanticTokens();
+    scheduleSemanticTokens(tokensDelay);
 }
 
-void LanguageServerClient::scheduleSemanticTokens()
+void LanguageServerClient::scheduleSemanticTokens(double delay)
 {
     if (m_pendingWork)
         m_pendingWork->cancel();
@@ -345,7 +346,7 @@ void LanguageServerClient::scheduleSemanticTokens()
         if (const auto self = weakSelf.lock())
             self->requestSemanticTokens();
     });
-    Platform::Dispatch::mainAsyncAfter(0.35, m_pendingWork);
+    Platform::Dispatch::mainAsyncAfter(delay, m_pendingWork);
 }
 
 void LanguageServerClient::requestSemanticTokens()
@@ -355,8 +356,16 @@ void LanguageServerClient::requestSemanticTokens()
     const qint64 id = ++m_nextID;
     m_semanticRequestID = id;
     m_semanticRequestVersion = m_version;
+    // After a pause in typing most of a large file's tokens are those of the
+    // last answer: asked for what changed since, the server sends a few numbers
+    // instead of the whole file's, which took longer to read than to paint.
+    m_semanticRequestIsDelta = m_tokenNumbers && !m_tokensResultID.isEmpty() && offersSemanticTokenDeltas();
+    QJsonObject params{{textDocumentKey, documentIdentifier()}};
+    if (m_semanticRequestIsDelta)
+        params.insert(QStringLiteral("previousResultId"), m_tokensResultID);
     send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
           {QStringLiteral("id"), id},
-          {QStringLiteral("method"), QStringLiteral("textDocument/semanticTokens/full")},
-          {QStringLiteral("params"), QJsonObject{{textDocumentKey, documentIdentifier()}}}});
+          {QStringLiteral("method"), m_semanticRequestIsDelta ? QStringLiteral("textDocument/semanticTokens/full/delta")
+                                                              : QStringLiteral("textDocument/semanticTokens/full")},
+          {QStringLiteral("params"), params}});
 }

@@ -82,7 +82,6 @@ struct Folder {
     State state = State::unlisted;
     bool ahead = false;          // queued ahead of the walk and counted in the budget
     bool dropWhenListed = false; // skipped while a helper was listing it
-    bool readable = false;
     std::vector<Entry> entries;
     std::vector<std::unique_ptr<Folder>> subfolders;  // beside `entries`, set for folders only
 };
@@ -91,55 +90,18 @@ struct Folder {
 // for each subfolder. Touches nothing but `folder`.
 void listFolder(Folder& folder, DirectoryWalker::Options options, bool isRoot)
 {
-    const int descriptor = open(folder.nativePath.constData(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
-    if (descriptor < 0)
-        return;
-    Listing listing;
-    folder.readable = listFolder(descriptor, listing);
-    folder.entries.reserve(listing.entries.size());
-    std::shared_ptr<const DirectoryWalker::OpenFolder> held;
-    if (g_heldFolders.fetch_add(1, std::memory_order_relaxed) < kMostHeldFolders)
-        held = std::make_shared<const DirectoryWalker::OpenFolder>(descriptor);
-    else
-        g_heldFolders.fetch_sub(1, std::memory_order_relaxed);
-    for (const Listing::Name& raw : listing.entries) {
-        const char* rawName = listing.name(raw);
-        if (options.skipHidden && rawName[0] == '.')
-            continue;
-        Entry entry;
-        entry.name = QFile::decodeName(rawName);
-        entry.path = folder.path + u'/' + entry.name;
-        unsigned char type = raw.type;
-        if (type == DT_UNKNOWN) {
-            struct stat own {};
-            if (fstatat(descriptor, rawName, &own, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISDIR(own.st_mode) ? DT_DIR : S_ISLNK(own.st_mode) ? DT_LNK : S_ISREG(own.st_mode) ? DT_REG : DT_FIFO;
-        }
-        entry.isDirectory = type == DT_DIR;
-        if (!entry.isDirectory && (options.wantSize || type == DT_LNK)) {
-            struct stat target {};
-            if (fstatat(descriptor, rawName, &target, 0) == 0 && S_ISREG(target.st_mode)) {
-                entry.isRegularFile = true;
-                entry.size = qint64(target.st_size);
-            }
-        } else if (!entry.isDirectory) {
-            entry.isRegularFile = type == DT_REG;
-        }
-        if (!entry.isDirectory)
-            entry.folder = held;
+    std::vector<QByteArray> nativePaths;
+    DirectoryWalker::list(folder.path, folder.nativePath, options, isRoot, folder.entries, nativePaths);
+    folder.subfolders.reserve(folder.entries.size());
+    for (std::size_t i = 0; i < folder.entries.size(); ++i) {
         std::unique_ptr<Folder> subfolder;
-        if (entry.isDirectory) {
+        if (folder.entries[i].isDirectory) {
             subfolder = std::make_unique<Folder>();
-            subfolder->path = entry.path;
-            subfolder->nativePath = folder.nativePath + '/' + QByteArray(rawName);
+            subfolder->path = folder.entries[i].path;
+            subfolder->nativePath = std::move(nativePaths[i]);
         }
-        folder.entries.push_back(std::move(entry));
         folder.subfolders.push_back(std::move(subfolder));
     }
-    if (!held)
-        close(descriptor);
 }
 
 // The folders listed ahead of the walk and the helpers that list them. The
@@ -299,6 +261,65 @@ DirectoryWalker::OpenFolder::~OpenFolder()
     g_heldFolders.fetch_sub(1, std::memory_order_relaxed);
 }
 
+void DirectoryWalker::list(const QString& path, const QByteArray& nativePath, Options options, bool isRoot,
+                           std::vector<Entry>& entries, std::vector<QByteArray>& nativeFolderPaths)
+{
+    const int descriptor =
+        open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
+    if (descriptor < 0)
+        return;
+    Listing listing;
+    listFolder(descriptor, listing);
+    entries.reserve(entries.size() + listing.entries.size());
+    nativeFolderPaths.reserve(nativeFolderPaths.size() + listing.entries.size());
+    std::shared_ptr<const OpenFolder> held;
+    if (g_heldFolders.fetch_add(1, std::memory_order_relaxed) < kMostHeldFolders)
+        held = std::make_shared<const OpenFolder>(descriptor);
+    else
+        g_heldFolders.fetch_sub(1, std::memory_order_relaxed);
+    for (const Listing::Name& raw : listing.entries) {
+        const char* rawName = listing.name(raw);
+        if (options.skipHidden && rawName[0] == '.')
+            continue;
+        Entry entry;
+        entry.name = QFile::decodeName(rawName);
+        entry.path = path + u'/' + entry.name;
+        unsigned char type = raw.type;
+        if (type == DT_UNKNOWN) {
+            struct stat own {};
+            if (fstatat(descriptor, rawName, &own, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(own.st_mode) ? DT_DIR : S_ISLNK(own.st_mode) ? DT_LNK : S_ISREG(own.st_mode) ? DT_REG : DT_FIFO;
+        }
+        entry.isDirectory = type == DT_DIR;
+        if (!entry.isDirectory && (options.wantSize || type == DT_LNK)) {
+            struct stat target {};
+            if (fstatat(descriptor, rawName, &target, 0) == 0 && S_ISREG(target.st_mode)) {
+                entry.isRegularFile = true;
+                entry.size = qint64(target.st_size);
+            }
+        } else if (!entry.isDirectory) {
+            entry.isRegularFile = type == DT_REG;
+        }
+        if (!entry.isDirectory)
+            entry.folder = held;
+        nativeFolderPaths.push_back(entry.isDirectory ? nativePath + '/' + QByteArray(rawName) : QByteArray());
+        entries.push_back(std::move(entry));
+    }
+    if (!held)
+        close(descriptor);
+}
+
+QString DirectoryWalker::walkPath(const QString& rootPath)
+{
+    QString base = rootPath;
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    if (base == QStringLiteral("/"))
+        base.clear();
+    return base;
+}
+
 bool DirectoryWalker::walk(const QString& rootPath, Options options, const std::function<Step(const Entry&)>& visit)
 {
     Folder root;
@@ -307,12 +328,7 @@ bool DirectoryWalker::walk(const QString& rootPath, Options options, const std::
     if (probe < 0)
         return false;
     close(probe);
-    QString base = rootPath;
-    while (base.size() > 1 && base.endsWith(u'/'))
-        base.chop(1);
-    if (base == QStringLiteral("/"))
-        base.clear();
-    root.path = base;
+    root.path = walkPath(rootPath);
     Lookahead lookahead(options);
     walkFolder(lookahead, root, true, visit);
     return true;

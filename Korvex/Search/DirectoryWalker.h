@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A depth-first walk of a folder tree, names in byte order within each folder,
 // each folder before what it holds. Symbolic links are reported as what they
@@ -48,4 +49,16 @@ public:
     // visit() answers for a folder whether to enter it; for other entries enter
     // and skip both go on. False when the root cannot be listed.
     static bool walk(const QString& rootPath, Options options, const std::function<Step(const Entry&)>& visit);
+
+    // One folder's entries as walk() reports them, in its order, and for each
+    // real folder among them its path in the system's bytes (empty for the
+    // others), which walks it on whatever its name's encoding. `path` is the
+    // folder's path as entries should begin with it. A folder that cannot be
+    // opened gives no entries; one that fails part way gives those read before.
+    // Any thread.
+    static void list(const QString& path, const QByteArray& nativePath, Options options, bool isRoot,
+                     std::vector<Entry>& entries, std::vector<QByteArray>& nativeFolderPaths);
+    // The path a walk of `rootPath` begins its entries with: no trailing "/",
+    // and empty for the system's root.
+    static QString walkPath(const QString& rootPath);
 };

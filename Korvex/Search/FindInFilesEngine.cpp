@@ -5,6 +5,7 @@
 #include "FileTextSearch.h"
 #include "GitIgnoreStack.h"
 #include "GlobMatcher.h"
+#include "ParallelDirectoryWalker.h"
 #include "ReplaceJournal.h"
 #include "SearchCancellation.h"
 #include "SearchEngine.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -34,6 +36,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -327,17 +330,30 @@ ReadBytes readWhole(RegularFile& file, Platform::ReadBuffer& buffer)
     return ReadBytes{QByteArrayView(buffer.data(), filled), false};
 }
 
-// A folder search: the walk runs on a thread of its own and hands each file on
-// as soon as it is found, so reading and searching overlap the walk. Workers
-// take files in walk order; the outcome is put together in that order at the
-// end, so the limits fall where a one-by-one search would put them.
+// The ".gitignore" files that hold in one folder, the root's first: each
+// folder of a parallel walk hands its own list down, so no thread needs to
+// know where another one is in the tree.
+using IgnoreFiles = std::vector<std::shared_ptr<const GitIgnoreFile>>;
+
+bool ignoredBy(const IgnoreFiles& files, QStringView relativePath)
+{
+    bool ignored = false;
+    for (const std::shared_ptr<const GitIgnoreFile>& file : files)
+        GitIgnoreMatcher::apply(*file, relativePath, ignored);
+    return ignored;
+}
+
+// A folder search: folders are listed, filtered and their files read and
+// searched by a pool of threads at once, the earliest in walk order first;
+// the files then settle in walk order, so that the limits fall where a
+// one-by-one search would put them and the groups can be handed out early.
 class PipelinedSearch {
 public:
     PipelinedSearch(const Run& run, const FindInFilesOptions& options, const FileTextSearch& search,
                     const SearchCancellation* cancellation, const FindInFilesEngine::Progress& progress,
                     const FindInFilesEngine::Found& found)
         : m_run(run), m_options(options), m_search(search), m_cancellation(cancellation), m_progress(progress)
-        , m_found(found)
+        , m_found(found), m_prefix(run.rootPath.endsWith(u'/') ? run.rootPath : run.rootPath + u'/')
     {
     }
 
@@ -345,181 +361,170 @@ public:
     // is final (cancelled, an error, the match limit).
     bool run(FindInFilesOutcome& outcome, QSet<QString>& listed)
     {
-        std::thread walker([this] { walk(); });
-        const auto workers = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-        Platform::Dispatch::concurrentPerform(workers, [this](size_t) { work(); });
-        walker.join();
-        if (m_walkCancelled) {
+        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<Platform::ReadBuffer> buffers(threads);
+        const std::function<bool()> cancelTest = [this] { return isCancelled(m_cancellation); };
+        const bool globbed = !m_run.include.empty() || !m_run.exclude.empty();
+        ParallelDirectoryWalker::Visitor visitor;
+        visitor.enterFolder = [this](const DirectoryWalker::Entry& folder, ParallelDirectoryWalker::Scope& scope) {
+            if (skippedNames().contains(folder.name))
+                return false;
+            if (!m_options.useGitIgnore)
+                return true;
+            const QStringView relative = relativeOf(folder.path);
+            const auto inherited = std::static_pointer_cast<const IgnoreFiles>(scope);
+            // A folder's own rules may hold for the folder itself.
+            if (auto own = readGitIgnore(folder.path, relative)) {
+                auto files = std::make_shared<IgnoreFiles>(*inherited);
+                files->push_back(std::make_shared<const GitIgnoreFile>(std::move(*own)));
+                scope = std::move(files);
+            }
+            return !ignoredBy(*std::static_pointer_cast<const IgnoreFiles>(scope), relative);
+        };
+        visitor.keepFile = [this, globbed](const DirectoryWalker::Entry& file, const ParallelDirectoryWalker::Scope& scope) {
+            // FIFOs, sockets and devices could block a read or never end: not candidates.
+            if (!file.isRegularFile)
+                return false;
+            const QStringView relative = relativeOf(file.path);
+            if (m_options.useGitIgnore && ignoredBy(*std::static_pointer_cast<const IgnoreFiles>(scope), relative))
+                return false;
+            if (globbed && !passesGlobs(relative, m_run.include, m_run.exclude))
+                return false;
+            m_keptFiles.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        };
+        visitor.work = [&](ParallelDirectoryWalker::File& file, std::size_t thread) {
+            file.result = process(file.entry, buffers[thread], cancelTest);
+            // Only the files whose groups show it keep their path; the folder closes now.
+            file.entry.folder.reset();
+            if (m_progress) {
+                const std::lock_guard guard(m_progressLock);
+                ++m_done;
+                if (m_done % 25 == 0)
+                    m_progress(m_done, m_keptFiles.load(std::memory_order_relaxed));
+            }
+        };
+        visitor.inOrder = [&](ParallelDirectoryWalker::File& file) {
+            return settle(std::any_cast<Settled&>(file.result), file.entry.path, listed);
+        };
+        visitor.settledRun = [this] {
+            if (m_found && !m_handOut.empty())
+                m_found(std::exchange(m_handOut, {}));
+        };
+        visitor.isCancelled = [this] { return isCancelled(m_cancellation); };
+
+        std::shared_ptr<const IgnoreFiles> rootRules;
+        if (m_options.useGitIgnore) {
+            auto files = std::make_shared<IgnoreFiles>();
+            if (auto own = readGitIgnore(QDir::cleanPath(m_run.rootPath), QStringView()))
+                files->push_back(std::make_shared<const GitIgnoreFile>(std::move(*own)));
+            rootRules = std::move(files);
+        }
+        const auto ending = ParallelDirectoryWalker::walk(
+            m_run.rootPath, DirectoryWalker::Options{!m_options.hiddenFiles, false}, rootRules, visitor, threads);
+        if (ending == ParallelDirectoryWalker::Ending::cancelled) {
             outcome.cancelled = true;
             return false;
         }
-        std::vector<std::optional<Slot>> slots;
-        qsizetype accepted = 0;
-        for (std::size_t i = 0; i < m_items.size() && accepted < FindInFilesEngine::maximumFiles; ++i) {
-            Item& item = m_items[i];
-            if (item.large) {
-                ++outcome.skippedLargeFiles;
-                outcome.truncated = true;
-                continue;
-            }
-            if (!item.accepted)
-                continue;
-            if (!m_run.overrides.isEmpty())
-                listed.insert(item.candidate.path);
-            if (++accepted >= FindInFilesEngine::maximumFiles)
-                outcome.truncated = true;
-            slots.push_back(std::move(item.slot));
-        }
+        outcome = std::move(m_merged);
         // While the walk runs the total grows; the last report names the files
         // the search took, as a search of a known list would.
         if (m_progress)
-            m_progress(accepted, accepted);
-        return gather(slots, outcome);
+            m_progress(m_acceptedInOrder, m_acceptedInOrder);
+        return !m_mergeStopped;
     }
 
 private:
-    struct Item {
-        Candidate candidate;  // without its relative path until it has matches
-        qsizetype relativeFrom = 0;  // where the relative path starts in candidate.path
-        QString name;
-        std::shared_ptr<const DirectoryWalker::OpenFolder> folder;  // open while the item waits, when the walk could
+    // What a file came to.
+    struct Settled {
         bool large = false;  // over the size limit: counted, never read
         bool accepted = false;  // canOpen says yes
         std::optional<Slot> slot;
-        bool settled = false;  // processed; read under the lock
     };
 
-    // Items reach the workers in batches: waking a sleeping worker costs more
-    // than searching a small file.
-    void publish(Item item)
+    QStringView relativeOf(const QString& path) const
     {
-        m_pending.push_back(std::move(item));
-        if (m_pending.size() >= kBatch)
-            flush();
-    }
-    void flush()
-    {
-        const std::lock_guard guard(m_lock);
-        for (Item& item : m_pending)
-            m_items.push_back(std::move(item));
-        m_pending.clear();
-        m_ready.notify_all();
+        return path.startsWith(m_prefix) ? QStringView(path).mid(m_prefix.size()) : QStringView(path);
     }
 
-    void walk()
+    std::optional<GitIgnoreFile> readGitIgnore(const QString& folderPath, QStringView relative)
     {
-        m_walkCancelled = !walkFiles(m_run, m_options, false, m_cancellation, [this](const DirectoryWalker::Entry& entry,
-                                                                                     QStringView relative) {
-            // The relative path is copied out only for the few files with matches.
-            publish(Item{Candidate{QUrl(), entry.path, QString()}, entry.path.size() - relative.size(), entry.name,
-                         entry.folder, false, false, std::nullopt});
-            // The workers measure and judge the files; the walk stops once they
-            // have accepted as many as a search takes, since those are then all
-            // among the files already handed out.
-            return m_accepted.load(std::memory_order_relaxed) < FindInFilesEngine::maximumFiles;
-        });
-        flush();
-        const std::lock_guard guard(m_lock);
-        m_walkDone = true;
-        m_ready.notify_all();
+        const QString path = folderPath + QStringLiteral("/.gitignore");
+        // Most folders have none: only reading one waits for the other threads.
+        if (::access(QFile::encodeName(path).constData(), F_OK) != 0)
+            return std::nullopt;
+        // Reading the rules splits lines with one shared expression: one thread at a time.
+        const std::lock_guard guard(m_gitIgnoreLock);
+        return GitIgnoreMatcher::readFile(path, relative.toString());
     }
 
-    void work()
+    // A file in walk order, merged into the outcome as gather() merges a list:
+    // the size skips and the file limit over every file up to the limit, the
+    // groups up to an error, a stop or the match limit. The groups merged are
+    // handed out. False ends the walk, at the file limit.
+    bool settle(Settled& item, const QString& path, QSet<QString>& listed)
     {
-        // One buffer for every file this worker reads, given back when the run ends.
-        Platform::ReadBuffer buffer;
-        const std::function<bool()> cancelTest = [this] { return isCancelled(m_cancellation); };
-        while (true) {
-            std::size_t first = 0;
-            std::size_t end = 0;
-            std::array<Item*, 16> taken{};
-            {
-                std::unique_lock guard(m_lock);
-                m_ready.wait(guard, [this] { return m_next < m_items.size() || m_walkDone; });
-                if (m_next >= m_items.size())
-                    return;
-                // Several small steps per visit, fewer when the walk has handed out little.
-                const std::size_t waiting = m_items.size() - m_next;
-                first = m_next;
-                end = first + std::clamp<std::size_t>(waiting / 8, 1, 16);
-                m_next = end;
-                for (std::size_t i = first; i < end; ++i)
-                    taken[i - first] = &m_items[i];
+        if (item.large) {
+            ++m_merged.skippedLargeFiles;
+            m_merged.truncated = true;
+            return true;
+        }
+        if (!item.accepted)
+            return true;
+        if (!m_run.overrides.isEmpty())
+            listed.insert(path);
+        const bool full = ++m_acceptedInOrder >= FindInFilesEngine::maximumFiles;
+        if (full)
+            m_merged.truncated = true;
+        if (!item.slot || m_mergeStopped)
+            return !full;
+        const Slot& slot = *item.slot;
+        ++m_merged.filesScanned;
+        if (slot.error) {
+            m_merged.error = slot.error;
+            m_mergeStopped = true;
+        } else if (slot.cancelled) {
+            m_merged.cancelled = true;
+            m_mergeStopped = true;
+        } else {
+            m_merged.truncated = m_merged.truncated || slot.truncated;
+            if (slot.group) {
+                m_mergedMatches += qsizetype(slot.group->matches.size());
+                m_merged.groups.push_back(slot.group);
+                if (m_found)
+                    m_handOut.push_back(slot.group);
             }
-            for (std::size_t i = 0; i < end - first; ++i) {
-                if (!taken[i]->large)
-                    process(*taken[i], buffer, cancelTest);
-                // A group keeps what it shows of its file; without open documents
-                // to compare against nothing else needs the path, and the walk
-                // reuses the memory for the files still to come.
-                if (m_run.overrides.isEmpty()) {
-                    taken[i]->candidate = Candidate{};
-                    taken[i]->name = QString();
-                }
-                taken[i]->folder.reset();
-            }
-            if (m_found) {
-                const std::lock_guard guard(m_lock);
-                for (std::size_t i = 0; i < end - first; ++i)
-                    taken[i]->settled = true;
-                handOutSettled();
-            }
-            if (m_progress) {
-                const std::lock_guard guard(m_lock);
-                m_done += qsizetype(end - first);
-                if (m_done % 25 < qsizetype(end - first))
-                    m_progress(m_done, qsizetype(m_items.size()));
+            if (m_mergedMatches >= FindInFilesEngine::maximumMatches) {
+                m_merged.truncated = true;
+                m_mergeStopped = true;
             }
         }
+        return !full;
     }
 
-    // Hands out the groups of the settled items at the front, applying the rules
-    // run() and gather() apply to the whole list, so that nothing is handed out
-    // that the outcome will not hold. Called under the lock.
-    void handOutSettled()
+    Settled process(const DirectoryWalker::Entry& entry, Platform::ReadBuffer& buffer,
+                    const std::function<bool()>& cancelTest) const
     {
-        std::vector<std::shared_ptr<FindInFilesGroup>> groups;
-        while (!m_handOutStopped && m_handedOut < m_items.size() && m_items[m_handedOut].settled) {
-            const Item& item = m_items[m_handedOut++];
-            if (item.large || !item.accepted)
-                continue;
-            const bool stops = item.slot && (item.slot->error || item.slot->cancelled);
-            if (stops || m_handOutFiles >= FindInFilesEngine::maximumFiles) {
-                m_handOutStopped = true;
-                break;
-            }
-            ++m_handOutFiles;
-            if (!item.slot || !item.slot->group)
-                continue;
-            m_handOutMatches += qsizetype(item.slot->group->matches.size());
-            groups.push_back(item.slot->group);
-            m_handOutStopped = m_handOutMatches >= FindInFilesEngine::maximumMatches;
-        }
-        if (!groups.empty())
-            m_found(std::move(groups));
-    }
-
-    void process(Item& item, Platform::ReadBuffer& buffer, const std::function<bool()>& cancelTest)
-    {
+        Settled item;
         if (isCancelled(m_cancellation)) {
             item.accepted = true;
             item.slot = Slot{nullptr, false, true, std::nullopt};
-            return;
+            return item;
         }
         const auto test = m_cancellation ? cancelTest : std::function<bool()>();
         // canOpen's tests with its answers, in fewer system calls: a file the
         // extension lists do not refuse is opened and measured in one go, and the
         // MIME table (one lock for every thread) is asked only when the bytes alone
         // cannot decide, since it never refuses a name.
-        const std::optional<bool> listed = DocumentFileTypes::canOpenByExtension(item.name);
+        const std::optional<bool> listed = DocumentFileTypes::canOpenByExtension(entry.name);
         const auto byName = [&] {
-            return listed ? *listed : DocumentFileTypes::canOpenByName(item.name).value_or(false);
+            return listed ? *listed : DocumentFileTypes::canOpenByName(entry.name).value_or(false);
         };
         std::optional<RegularFile> file;
         if (listed != false) {
-            auto opened = item.folder ? RegularFile::openAt(item.folder->descriptor(),
-                                                            QFile::encodeName(item.name).constData(), item.candidate.path)
-                                      : RegularFile::open(item.candidate.path);
+            auto opened = entry.folder ? RegularFile::openAt(entry.folder->descriptor(),
+                                                             QFile::encodeName(entry.name).constData(), entry.path)
+                                       : RegularFile::open(entry.path);
             if (opened)
                 file.emplace(std::move(*opened));
         }
@@ -528,34 +533,29 @@ private:
             size = file->size();
         } else {
             struct stat info {};
-            if (::stat(QFile::encodeName(item.candidate.path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-                return;
+            if (::stat(QFile::encodeName(entry.path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+                return item;
             size = info.st_size;
         }
         // The size limit comes before the name, as in canOpen.
         if (size > FindInFilesEngine::maximumFileSize) {
             item.large = true;
-            return;
+            return item;
         }
         if (listed == false)
-            return;
-        if (!m_run.overrides.isEmpty())
-            item.candidate.url = QUrl::fromLocalFile(item.candidate.path);
-        if (const auto open = m_run.overrides.constFind(item.candidate.url); open != m_run.overrides.constEnd()) {
+            return item;
+        const QUrl url = m_run.overrides.isEmpty() ? QUrl() : QUrl::fromLocalFile(entry.path);
+        if (const auto open = m_run.overrides.constFind(url); open != m_run.overrides.constEnd()) {
             // An open document's text wins over the disk, once the file qualifies.
-            item.accepted = listed.value_or(false) || Document::looksLikeTextFile(item.candidate.url) || byName();
-            if (item.accepted) {
-                m_accepted.fetch_add(1, std::memory_order_relaxed);
-                item.slot = slotOf(item, m_search.searchText(open.value(), test));
-            }
-            return;
+            item.accepted = listed.value_or(false) || Document::looksLikeTextFile(url) || byName();
+            if (item.accepted)
+                item.slot = slotOf(entry, url, m_search.searchText(open.value(), test));
+            return item;
         }
         if (!file) {
             // canOpen takes a file by its name without opening it.
             item.accepted = byName();
-            if (item.accepted)
-                m_accepted.fetch_add(1, std::memory_order_relaxed);
-            return;
+            return item;
         }
         const auto [bytes, failed] = readWhole(*file, buffer);
         file.reset();
@@ -563,20 +563,20 @@ private:
         item.accepted = listed.value_or(false)
                         || Document::looksLikeText(bytes.first(std::min<qsizetype>(bytes.size(), 8192)))
                         || byName();
-        if (!item.accepted)
-            return;
-        m_accepted.fetch_add(1, std::memory_order_relaxed);
-        if (failed)
-            return;
+        if (!item.accepted || failed)
+            return item;
         if (auto found = m_search.searchBytes(bytes, test))
-            item.slot = slotOf(item, std::move(*found));
+            item.slot = slotOf(entry, url, std::move(*found));
+        return item;
     }
 
-    static Slot slotOf(Item& item, FileTextSearch::Result&& found)
+    // The walk leaves URLs and relative paths to be made for the few files with matches.
+    Slot slotOf(const DirectoryWalker::Entry& entry, const QUrl& url, FileTextSearch::Result&& found) const
     {
+        Candidate candidate{url, entry.path, QString()};
         if (!found.matches.empty())
-            item.candidate.relativePath = item.candidate.path.mid(item.relativeFrom);
-        return ::slotFor(item.candidate, std::move(found));
+            candidate.relativePath = relativeOf(entry.path).toString();
+        return ::slotFor(candidate, std::move(found));
     }
 
     const Run& m_run;
@@ -585,21 +585,19 @@ private:
     const SearchCancellation* m_cancellation;
     const FindInFilesEngine::Progress& m_progress;
     const FindInFilesEngine::Found& m_found;
+    const QString m_prefix;
 
-    std::mutex m_lock;
-    std::condition_variable m_ready;
-    std::deque<Item> m_items;  // stable addresses while the walk adds more
-    std::vector<Item> m_pending;  // the walk's, not yet handed out
-    static constexpr std::size_t kBatch = 64;
-    std::size_t m_next = 0;
+    std::mutex m_gitIgnoreLock;
+    std::atomic<qsizetype> m_keptFiles{0};
+    std::mutex m_progressLock;
     qsizetype m_done = 0;
-    bool m_walkDone = false;
-    std::atomic<bool> m_walkCancelled{false};
-    std::atomic<qsizetype> m_accepted{0};
-    std::size_t m_handedOut = 0;  // items looked at by handOutSettled
-    qsizetype m_handOutFiles = 0;
-    qsizetype m_handOutMatches = 0;
-    bool m_handOutStopped = false;
+
+    // In walk order, under the walk's own lock.
+    FindInFilesOutcome m_merged;
+    bool m_mergeStopped = false;
+    qsizetype m_acceptedInOrder = 0;
+    qsizetype m_mergedMatches = 0;
+    std::vector<std::shared_ptr<FindInFilesGroup>> m_handOut;  // merged, not yet handed out
 };
 
 // The file a path reaches, whatever name it goes by.

@@ -384,6 +384,118 @@ TEST_F(LanguageServerClientTest, TokenAnswersOfEverySizeDecodeAlikeForTheirOwnVe
     }
 }
 
+// After an answer the client asks only for what changed since it and applies
+// the server's edits (in any order) to the numbers it holds. Edits that do not
+// fit them, or a refusal, bring the whole answer at once; an answer for a
+// text changed since still counts for the next delta; a server without deltas
+// is always asked for the whole answer.
+TEST_F(LanguageServerClientTest, TokenDeltasApplyToTheLastAnswerOrFallBackToTheWholeOne)
+{
+    const auto capabilities = [](const QJsonValue& full) {
+        return QJsonObject{{QStringLiteral("semanticTokensProvider"),
+                            QJsonObject{{QStringLiteral("full"), full},
+                                        {QStringLiteral("legend"),
+                                         QJsonObject{{QStringLiteral("tokenTypes"),
+                                                      QJsonArray{QStringLiteral("variable"), QStringLiteral("type")}}}}}}};
+    };
+    const QJsonValue deltas = QJsonObject{{QStringLiteral("delta"), true}};
+    // Three lines "int aN;": a type and a variable on each.
+    QString text = QStringLiteral("int a0;\nint a1;\nint a2;\n");
+    const char* fullData = R"({"resultId":"1","data":[0,0,3,1,0, 0,4,2,0,0, 1,0,3,1,0, 0,4,2,0,0, 1,0,3,1,0, 0,4,2,0,0]})";
+    using Spans = QList<std::tuple<qsizetype, qsizetype, QString>>;
+    const Spans whole{{0, 3, "type"}, {4, 2, "variable"}, {8, 3, "type"}, {12, 2, "variable"}, {16, 3, "type"}, {20, 2, "variable"}};
+    const auto spans = [](const QList<LSPSemanticToken>& tokens) {
+        Spans out;
+        for (const LSPSemanticToken& token : tokens)
+            out.append({token.range.location, token.range.length, token.type});
+        return out;
+    };
+
+    Harness h(capabilities(deltas), QString());
+    Spans received;
+    int answers = 0;
+    h.client->onSemanticTokens = [&](const QList<LSPSemanticToken>& tokens) {
+        received = spans(tokens);
+        ++answers;
+    };
+    const auto ask = [&](const QString& newText) {
+        const qsizetype before = h.sent.size();
+        h.client->updateDocument(Platform::TextRope(newText));
+        EXPECT_TRUE(runEventsUntil([&] { return h.sent.size() > before && h.sent.last().contains(u"id"); }));
+        return h.sent.last();
+    };
+    const auto answerRaw = [&](const QJsonObject& message) {
+        QJsonObject framed = message;
+        framed.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
+        framed.insert(QStringLiteral("id"), h.lastID());
+        h.client->receiveForTesting(frameLSPMessage(framed));
+    };
+
+    QJsonObject request = ask(text);
+    EXPECT_EQ(request.value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
+    h.answer(h.lastID(), fullData);
+    EXPECT_EQ(received, whole);
+
+    // "a1" became "bb1" and the last variable a type: two edits, the later one first.
+    text = QStringLiteral("int a0;\nint bb1;\nint a2;\n");
+    request = ask(text);
+    EXPECT_EQ(request.value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full/delta"));
+    EXPECT_EQ(request.value(u"params").toObject().value(u"previousResultId").toString(), QStringLiteral("1"));
+    h.answer(h.lastID(), R"({"resultId":"2","edits":[{"start":28,"deleteCount":1,"data":[1]},{"start":17,"deleteCount":1,"data":[3]}]})");
+    EXPECT_EQ(received, (Spans{{0, 3, "type"}, {4, 2, "variable"}, {8, 3, "type"}, {12, 3, "variable"}, {17, 3, "type"}, {21, 2, "type"}}));
+    // The whole answer's numbers over the text as it is now.
+    const Spans wholeNow{{0, 3, "type"}, {4, 2, "variable"}, {8, 3, "type"}, {12, 2, "variable"}, {17, 3, "type"}, {21, 2, "variable"}};
+
+    // Edits that cannot be applied to what the client holds, and a refusal.
+    const QJsonObject refusal{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32803}, {QStringLiteral("message"), QStringLiteral("stale")}}}};
+    const struct {
+        const char* name;
+        QJsonObject answer;
+    } misfits[] = {
+        {"past the end", json(R"({"result":{"resultId":"x","edits":[{"start":29,"deleteCount":2,"data":[]}]}})").toObject()},
+        {"crossing", json(R"({"result":{"resultId":"x","edits":[{"start":5,"deleteCount":5},{"start":7,"deleteCount":1}]}})").toObject()},
+        {"negative", json(R"({"result":{"resultId":"x","edits":[{"start":-1,"deleteCount":0,"data":[1]}]}})").toObject()},
+        {"not a count", json(R"({"result":{"resultId":"x","edits":[{"start":"3","deleteCount":0}]}})").toObject()},
+        {"refused", refusal},
+    };
+    for (const auto& misfit : misfits) {
+        text += u' ';
+        request = ask(text);
+        ASSERT_EQ(request.value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full/delta")) << misfit.name;
+        const int answersBefore = answers;
+        answerRaw(misfit.answer);
+        EXPECT_EQ(answers, answersBefore) << misfit.name;
+        // The whole answer is asked for at once, without waiting for a change.
+        ASSERT_EQ(h.sent.last().value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full")) << misfit.name;
+        EXPECT_FALSE(h.lastParams().contains(u"previousResultId"));
+        h.answer(h.lastID(), fullData);
+        EXPECT_EQ(received, wholeNow) << misfit.name;
+    }
+
+    // The text changes before the answer comes: no tokens, but the next delta counts from it.
+    text += u' ';
+    ask(text);
+    const qint64 staleID = h.lastID();
+    text += u' ';
+    h.client->updateDocument(Platform::TextRope(text));
+    const int answersBefore = answers;
+    h.answer(staleID, R"({"resultId":"7","edits":[]})");
+    EXPECT_EQ(answers, answersBefore);
+    ASSERT_TRUE(runEventsUntil([&] { return h.sent.last().contains(u"id") && h.lastID() > staleID; }));
+    EXPECT_EQ(h.lastParams().value(u"previousResultId").toString(), QStringLiteral("7"));
+    // A delta request answered with the whole set of tokens takes it.
+    h.answer(h.lastID(), fullData);
+    EXPECT_EQ(received, wholeNow);
+
+    Harness plain(capabilities(true), QString());
+    plain.client->updateDocument(Platform::TextRope(text));
+    ASSERT_TRUE(runEventsUntil([&] { return plain.sent.size() == 2; }));
+    plain.answer(plain.lastID(), fullData);
+    plain.client->updateDocument(Platform::TextRope(text + u' '));
+    ASSERT_TRUE(runEventsUntil([&] { return plain.sent.size() == 4; }));
+    EXPECT_EQ(plain.sent.last().value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
+}
+
 // Changes by ranges: several in one message count each in the text the earlier
 // ones left; a change outside the copy is refused and leaves it whole; a client
 // not past its handshake only keeps its copy up to date.

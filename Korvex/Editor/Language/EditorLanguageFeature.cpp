@@ -256,6 +256,7 @@ void EditorLanguageFeature::storageDidChange(const Platform::TextChange& change)
         return;
     }
     m_unsentChange.add(change);
+    m_sinceEdit.start();
     // The text goes to the server when the typing pauses (every request sends
     // it first): a server such as clangd rebuilds the file for each change it
     // is sent, which cost it 35-45 ms of CPU on every key of a large C file.
@@ -285,7 +286,11 @@ void EditorLanguageFeature::sendUnsent(std::optional<Platform::TextChange> dista
         changes.append({distantEdit->location, distantEdit->removedLength, storage->substring(distantEdit->insertedRange())});
     // The client's copy no longer matching the document would put every later
     // position in the wrong place: the whole text mends it.
-    if (!m_client->changeDocument(changes) || m_client->documentText().length() != storage->length())
+    // The tokens are asked for the usual delay after the edit, not after the
+    // text was held back: the pause in typing has already run that long.
+    const double sinceEdit = m_sinceEdit.isValid() ? double(m_sinceEdit.elapsed()) / 1000.0 : 0.0;
+    const double tokensDelay = std::max(0.0, LanguageServerClient::semanticTokensDelay - sinceEdit);
+    if (!m_client->changeDocument(changes, tokensDelay) || m_client->documentText().length() != storage->length())
         m_client->updateDocument(storage->snapshot().rope());
 }
 

@@ -10,6 +10,7 @@
 #include <Platform/Text/Storage/MovingPosition.h>
 #include <Platform/Text/Storage/TextSnapshot.h>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -202,6 +203,7 @@ private:
     Platform::Dispatch::WorkItemPtr m_reportWorkItem;
     Platform::Dispatch::WorkItemPtr m_syncWorkItem;  // the text the server has not been sent yet
     PendingTextChange m_unsentChange;
+    QElapsedTimer m_sinceEdit;  // since the last edit held back in m_unsentChange
     QMetaObject::Connection m_storageConnection;
     std::unique_ptr<LanguageListPanelController> m_listPanel;
     quint64 m_listTicket = 0;
