@@ -54,6 +54,9 @@ class Goal:
     # A counter of the same run that is 0 where the benchmark could not take
     # the figure (and says so): the row is then "not measured", never a verdict.
     measured_by: str = ""
+    # Many cases in one row (the one furthest from the goal); off where each
+    # case's ratio and floor are read apart.
+    aggregated: bool = True
 
 
 # The goals as the issues that asked for each benchmark set them. A peer given
@@ -108,10 +111,10 @@ GOALS = [
     # parsed whole) and our colouring in turn, so that load falls on all alike.
     Goal("HighlightingBench", r"HighlightFresh/(\d)", "highlight_median_ms", "<= 1.5x", r"\g<0>",
          peer_figure="bare_parse_median_ms", floor=r"\g<0>", floor_figure="parse_and_query_median_ms",
-         floor_label="tree-sitter's parse and query cursors"),
+         floor_label="tree-sitter's parse and query cursors", aggregated=False),
     Goal("HighlightingBench", r"HighlightAfterEdit/(\d)", "highlight_median_ms", "< 10", r"\g<0>",
          peer_figure="incremental_parse_median_ms", floor=r"\g<0>", floor_figure="incremental_parse_median_ms",
-         floor_label="tree-sitter's incremental parse"),
+         floor_label="tree-sitter's incremental parse", aggregated=False),
     Goal("HighlightingBench", r"RegexLayer(RulesOnly)?", "time"),
     # Documents: read rate beside cat, memory after edits.
     Goal("DocumentsBench", r"BM_ReadDocument_UTF8_100MB", "MB/s", ">= 500", "BM_Cat_UTF8_100MB", unit="MB/s"),
@@ -260,7 +263,7 @@ def google_benchmark_rows(results):
         matches = [] if runs is None else list(goal_rows(goal, runs))
         if not matches:
             rows.append((goal.program, goal.benchmark, goal.figure, "not run", goal_text(goal), goal.peer, ""))
-        elif len(matches) <= AGGREGATE_ABOVE:
+        elif len(matches) <= AGGREGATE_ABOVE or not goal.aggregated:
             rows.extend(row for _, row in matches)
         else:
             rows.append(aggregate(goal, matches))
