@@ -46,15 +46,19 @@ QUIET_AFTER_LAST_KEY = Restated(
     "change, so the earliest quiet is the end of that 100 ms slice, 500 ms")
 
 
-def quiet_after_last_key_verdict(busy_ms, server_until_ms):
+def quiet_after_last_key_verdict(busy_ms, peer_ms, peer, margin=1.1):
     """The verdict of busy after the last key beside the restated goal; where
-    the language server's last work ends later, quiet by the end of that slice
-    is at the server's floor."""
+    it is missed, the peer on the same language server is the floor (the
+    server's own busy time is no floor: it answers what the editor asks, and
+    an editor that asks more keeps it busy longer)."""
     limit = float(QUIET_AFTER_LAST_KEY.restated.split()[-1])
     if busy_ms <= limit:
         return "met"
-    if server_until_ms is not None and server_until_ms > limit and busy_ms <= server_until_ms:
-        return f"at floor: language server busy until {server_until_ms:.0f} ms"
+    if peer_ms is not None and peer_ms > limit:
+        ratio = busy_ms / peer_ms
+        if ratio <= margin:
+            return f"at floor: {peer} {peer_ms:.0f} ms ({ratio:.2f}x, margin {margin:.2f}x)"
+        return f"NOT met ({ratio:.2f}x {peer} {peer_ms:.0f} ms)"
     return "NOT met"
 
 
