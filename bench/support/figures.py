@@ -82,13 +82,3 @@ class Figures:
 
 def met(ok):
     return "met" if ok else "NOT met"
-
-
-def ratio_verdict(ours, floor, margin=1.1, floor_misses=True, floor_label="floor"):
-    """The verdict of a missed goal beside a floor outside our control: at the
-    floor within `margin` of it where the floor misses the goal by itself, else
-    not met with the ratio to it."""
-    ratio = ours / floor if floor and floor > 0 else float("nan")
-    if floor_misses and ratio <= margin:
-        return f"at floor: {floor_label} ({ratio:.2f}x)"
-    return f"NOT met ({ratio:.2f}x {floor_label})"
