@@ -226,6 +226,10 @@ struct Row {
     double scheduledUntil = -1;
     // The CPU time of the busy slices from 300 ms on: what that work cost.
     double lateBusyCpu = -1;
+    // The busiest slice of the edited editor at rest, and why busy after the
+    // last key could not be read (empty when it was).
+    double restNoise = -1;
+    std::string unmeasured;
     // The interface thread's CPU time in the keystroke itself: the worst wall
     // time above it is time spent waiting for a processor.
     double keyCpuP99 = -1, keyCpuWorst = -1;
@@ -425,10 +429,12 @@ void run(benchmark::State& state, const Case& c)
         // busy 100 ms, watched for 2.5 s, long enough for the work scheduled
         // after a pause in typing and the language server's answers. The last
         // key's own pause is the start of that watch.
-        int lastWaitingTick = -1;
+        int lastWaitingTick = -1, lastDelayedTick = -1;
         const std::vector<double> slices = cpuSlices(lastKey, lastKeyCpu, busyWatchMs,
                                                      [&](int tickMs, double now, const std::vector<double>& tickTurns) {
             const std::shared_ptr<LanguageServerClient>& client = editor.language().lspClient();
+            if (Platform::Dispatch::delayedWorkItemCount() > 0)
+                lastDelayedTick = tickMs;
             if (Platform::Dispatch::delayedWorkItemCount() > 0
                 || (client && client->awaitsAnswersForTesting()))
                 lastWaitingTick = tickMs;
@@ -439,7 +445,8 @@ void run(benchmark::State& state, const Case& c)
         });
         // The edited editor at rest: its own noise is no work after the keys.
         const std::vector<double> resting = cpuSlices(Clock::now(), processCpuMilliseconds(), busyRestMs);
-        const double busyAbove = std::max(busyAboveMs, 2 * *std::max_element(resting.begin(), resting.end()));
+        row.restNoise = *std::max_element(resting.begin(), resting.end());
+        const double busyAbove = std::max(busyAboveMs, 2 * row.restNoise);
         double lastBusy = 0, lateBusyCpu = 0;
         for (std::size_t slice = 0; slice < slices.size(); ++slice) {
             if (slices[slice] > busyAbove) {
@@ -467,11 +474,26 @@ void run(benchmark::State& state, const Case& c)
         if (const double diagnosticsMs = std::chrono::duration<double, std::milli>(lastDiagnostics - lastKey).count();
             diagnosticsMs > 0 && diagnosticsMs <= busyWatchMs)
             row.scheduledUntil = std::max(row.scheduledUntil, sliceEnd(diagnosticsMs + 1));
+        // A reading that cannot be right is not a figure: the editor's own
+        // delayed work (a minimap picture, an outline of the whole text) costs
+        // more than a busy slice's threshold, so its slice must read busy; a
+        // rest as busy as work hides the work; and work still coming when the
+        // watch ended has no end to read. On a loaded machine all three
+        // happened, and busy after the last key then read 0 ms.
+        const double ownWorkUntil = lastDelayedTick < 0 ? 0 : sliceEnd(lastDelayedTick + busyTickMs + 1);
+        if (row.restNoise > busyAboveMs)
+            row.unmeasured = "not measured: the editor at rest was busy (" + std::to_string(int(row.restNoise)) + " ms a slice)";
+        else if (lastBusy < ownWorkUntil)
+            row.unmeasured = "not measured: the work of the editor's delays, until " + std::to_string(int(ownWorkUntil))
+                + " ms, read as idle";
+        else if (row.scheduledUntil >= busyWatchMs)
+            row.unmeasured = "not measured: work was still coming when the watch ended";
         if (qEnvironmentVariableIsSet("KORVEX_BENCH_PRINT_SLICES")) {
             std::fprintf(stderr, "%s: CPU ms per 100 ms after the last key:", c.name.c_str());
             for (double slice : slices)
                 std::fprintf(stderr, " %.1f", slice);
-            std::fprintf(stderr, "; busy above %.1f; scheduled work until %.0f ms\n", busyAbove, row.scheduledUntil);
+            std::fprintf(stderr, "; busy above %.1f; scheduled work until %.0f ms, the editor's own until %.0f ms\n",
+                         busyAbove, row.scheduledUntil, ownWorkUntil);
         }
     }
     state.counters["median_ms"] = row.median;
@@ -483,6 +505,8 @@ void run(benchmark::State& state, const Case& c)
     state.counters["key_cpu_worst_ms"] = row.keyCpuWorst;
     state.counters["busy_after_ms"] = row.busyAfter;
     state.counters["scheduled_until_ms"] = row.scheduledUntil;
+    state.counters["busy_after_measured"] = row.unmeasured.empty() ? 1 : 0;
+    state.counters["rest_noise_ms"] = row.restNoise;
     state.counters["late_busy_cpu_ms"] = row.lateBusyCpu;
     table().push_back(row);
 }
@@ -501,13 +525,14 @@ void printTable(benchmark::State& state)
         std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %9s %9s %9s %10s  %s\n", row.name.c_str(),
                     row.median, row.p99, row.worst, row.keyCpuP99, row.keyCpuWorst, row.turn,
                     cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(), cell(row.cpuWorst).constData(),
-                    cell(row.busyAfter).constData(), cell(row.scheduledUntil).constData(),
+                    row.unmeasured.empty() ? cell(row.busyAfter).constData() : "-", cell(row.scheduledUntil).constData(),
                     cell(row.lateBusyCpu).constData(), cell(row.coloured).constData(),
-                    cell(row.treeSitterColoured).constData(), cell(row.parsed).constData(), row.goal.c_str());
+                    cell(row.treeSitterColoured).constData(), cell(row.parsed).constData(),
+                    (row.goal + (row.unmeasured.empty() || row.goal.empty() ? "" : "; busy after " + row.unmeasured)).c_str());
 }
 
 const bool registered = [] {
-    const std::string cpuGoal = "CPU/key < 5 ms, p99 < 16 ms, idle < 300 ms";
+    const std::string cpuGoal = "CPU/key < 5 ms, p99 < 16 ms, quiet <= 500 ms after the last key";
     const Case cases[] = {
         {"C++ 200,000 lines, highlighting off", Source::cpp, "big.cpp", false, 150, 40, false, ""},
         {"C++ 200,000 lines, highlighting on", Source::cpp, "big.cpp", true, 150, 40, false, ""},

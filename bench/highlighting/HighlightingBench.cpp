@@ -1,10 +1,15 @@
 // Tree-sitter highlighting against the bare parse of the same input (the
 // limit), fresh and after a one-character edit, and the regular-expression
-// layer over the largest text it colours whole.
+// layer over the largest text it colours whole. A case times its variants in
+// turn, round after round, in one run: the ratio between them then holds on a
+// busy machine, where variants timed one after the other each met a different
+// load (a bare parse once came out slower than the whole colouring).
 #include <Korvex/Highlighting/SyntaxHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterQueries.h>
 #include <Platform/Foundation/Dispatch.h>
+
+#include <bench/support/SampleStatistics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +20,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,38 +141,50 @@ const char* extensionFor(int which)
 void setLabel(benchmark::State& state, int which, const QString& text)
 {
     state.SetLabel(std::string(extensionFor(which)) + ", " + std::to_string(text.size()) + " units");
-    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
 }
 
-void BareParse(benchmark::State& state)
+// Rounds of each case: at least `least`, and more up to `most` while the case
+// has taken under `seconds` (an edit's colouring takes a few milliseconds, or
+// most of a second in the minified line under load). $KORVEX_HIGHLIGHT_ROUNDS
+// sets an exact count.
+struct Rounds {
+    int least = 7, most = 7;
+    double seconds = 0;
+};
+
+using Variant = std::pair<std::string, std::function<void()>>;
+
+// Times the variants in turn, round after round, each round starting one
+// variant further on, so that the machine's load and the warm caches fall on
+// all of them alike; reports each one's median, p99 and worst as
+// NAME_median_ms and so on.
+void interleave(benchmark::State& state, Rounds rounds, const std::vector<Variant>& variants)
 {
-    const int which = int(state.range(0));
-    const QString& text = textFor(which);
-    const TSLanguage* language = TreeSitterHighlighter::language(extensionFor(which));
-    TSParser* parser = ts_parser_new();
-    ts_parser_set_language(parser, language);
+    if (const int asked = qEnvironmentVariableIntValue("KORVEX_HIGHLIGHT_ROUNDS"); asked > 0)
+        rounds = {asked, asked, 0};
+    std::vector<std::vector<double>> samples(variants.size());
+    int round = 0;
     for (auto _ : state) {
-        TSTree* tree = ts_parser_parse_string_encoding(parser, nullptr, reinterpret_cast<const char*>(text.utf16()),
-                                                       uint32_t(text.size() * 2), TSInputEncodingUTF16LE);
-        benchmark::DoNotOptimize(tree);
-        ts_tree_delete(tree);
+        const auto began = std::chrono::steady_clock::now();
+        const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
+        for (; round < rounds.least || (round < rounds.most && elapsed() < rounds.seconds); ++round) {
+            for (size_t k = 0; k < variants.size(); ++k) {
+                const size_t v = (size_t(round) + k) % variants.size();
+                const auto start = std::chrono::steady_clock::now();
+                variants[v].second();
+                samples[v].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
     }
-    ts_parser_delete(parser);
-    setLabel(state, which, text);
+    for (size_t v = 0; v < variants.size(); ++v)
+        reportSampleStatistics(state, std::move(samples[v]), variants[v].first + "_");
+    state.counters["rounds"] = double(round);
 }
 
-void HighlightFresh(benchmark::State& state)
+TSTree* parseWhole(TSParser* parser, const QString& text, TSTree* old = nullptr)
 {
-    const int which = int(state.range(0));
-    const QString& text = textFor(which);
-    // The language's queries are compiled once for the process (BareParseAndQuery
-    // compiles its own outside the timing too): a few units of text do it here.
-    TreeSitterHighlighter::shared().highlight(text.left(16), extensionFor(which), std::nullopt, 200'000);
-    size_t tokens = 0;
-    for (auto _ : state)
-        tokens = TreeSitterHighlighter::shared().highlight(text, extensionFor(which), std::nullopt, 200'000).size();
-    state.counters["tokens"] = double(tokens);
-    setLabel(state, which, text);
+    return ts_parser_parse_string_encoding(parser, old, reinterpret_cast<const char*>(text.utf16()),
+                                           uint32_t(text.size() * 2), TSInputEncodingUTF16LE);
 }
 
 // What tree-sitter itself does for a fresh highlight, without any of our work
@@ -174,9 +195,93 @@ void HighlightFresh(benchmark::State& state)
 // on every core, the locals of every piece before the highlights of any; a
 // piece is skipped once the finished pieces before it hold the locals' limit
 // of 200,000 captures, or the highlights' room those locals leave). The floor
-// of HighlightFresh for the texts parsed whole (the others are cut into
-// regions, each parsed and queried apart).
-void BareParseAndQuery(benchmark::State& state)
+// of the fresh colouring for the texts parsed whole (the others are cut into
+// regions, each parsed and queried apart). Returns the captures counted.
+uint32_t parseAndQuery(TSParser* parser, const QString& text, TSQuery* const queries[2])
+{
+    constexpr uint32_t limit = 200'000;
+    constexpr uint32_t unitsPerPiece = 24 * 1024;
+    TSTree* tree = parseWhole(parser, text);
+    struct Piece { uint32_t ownStart, ownEnd, walkedStart, walkedEnd; }; // bytes
+    std::vector<std::pair<uint32_t, uint32_t>> children;
+    const TSNode root = ts_tree_root_node(tree);
+    for (uint32_t i = 0, n = ts_node_child_count(root); i < n; ++i) {
+        const TSNode child = ts_node_child(root, i);
+        children.emplace_back(ts_node_start_byte(child), ts_node_end_byte(child));
+    }
+    std::vector<size_t> firsts{0};
+    for (size_t i = 1; i < children.size(); ++i) {
+        if (children[i].first - children[firsts.back()].first >= unitsPerPiece * 2
+            && text.size() * 2 - children[i].first >= unitsPerPiece)
+            firsts.push_back(i);
+    }
+    std::vector<Piece> pieces;
+    const uint32_t end = uint32_t(text.size() * 2);
+    for (size_t k = 0; k < firsts.size(); ++k) {
+        const bool last = k + 1 == firsts.size();
+        const size_t next = last ? children.size() : firsts[k + 1];
+        pieces.push_back({k == 0 ? 0 : children[firsts[k]].first, last ? end : children[next].first,
+                          k == 0 ? 0 : children[firsts[k] - 1].first, last ? end : children[next].second});
+    }
+    // Captures of each finished piece (-1 while not), locals then highlights.
+    const size_t n = pieces.size();
+    std::vector<int64_t> counts(n * 2, -1);
+    std::mutex lock;
+    const auto needed = [&](size_t task) {
+        std::lock_guard guard(lock);
+        int64_t before = 0;
+        int64_t locals = 0;
+        for (size_t t = 0; t < n * 2; ++t) {
+            if (counts[t] < 0)
+                continue;
+            if (t < n)
+                locals += counts[t];
+            if (t / n == task / n && t < task)
+                before += counts[t];
+        }
+        return before < (task < n ? int64_t(limit) : int64_t(limit) - locals);
+    };
+    Platform::Dispatch::concurrentPerform(n * 2, [&](size_t task) {
+        const bool highlights = task >= n;
+        const Piece& piece = pieces[task % n];
+        if (!queries[highlights] || !needed(task))
+            return;
+        TSTree* own = ts_tree_copy(tree);
+        TSQueryCursor* cursor = ts_query_cursor_new();
+        ts_query_cursor_set_byte_range(cursor, piece.walkedStart, piece.walkedEnd);
+        ts_query_cursor_exec(cursor, queries[highlights], ts_tree_root_node(own));
+        TSQueryMatch match;
+        uint32_t index = 0;
+        uint32_t count = 0;
+        const auto startsInPiece = [&](const TSQueryCapture& capture) {
+            const uint32_t start = ts_node_start_byte(capture.node);
+            return start >= piece.ownStart && start < piece.ownEnd;
+        };
+        if (highlights) {
+            while (count < limit && ts_query_cursor_next_capture(cursor, &match, &index))
+                count += startsInPiece(match.captures[index]);
+        } else {
+            while (count < limit && ts_query_cursor_next_match(cursor, &match)) {
+                for (uint16_t c = 0; c < match.capture_count; ++c)
+                    count += startsInPiece(match.captures[c]);
+            }
+        }
+        ts_query_cursor_delete(cursor);
+        ts_tree_delete(own);
+        std::lock_guard guard(lock);
+        counts[task] = count;
+    });
+    uint32_t captured[2] = {0, 0};
+    for (size_t task = 0; task < counts.size(); ++task)
+        captured[task / n] += uint32_t(std::max<int64_t>(counts[task], 0));
+    ts_tree_delete(tree);
+    return std::min(captured[0], limit) + std::min(captured[1], limit);
+}
+
+// A fresh colouring beside the bare parse of the same text (the goal's
+// measure) and, for the texts parsed whole, tree-sitter's own parse and query
+// cursors alone (its floor).
+void HighlightFresh(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const QString& text = textFor(which);
@@ -190,98 +295,36 @@ void BareParseAndQuery(benchmark::State& state)
                                 : ts_query_new(language, source.constData(), uint32_t(source.size()), &offset, &error);
     };
     TSQuery* const queries[2] = {compile(TreeSitterQueries::locals(), id), compile(TreeSitterQueries::highlights(), id)};
-    constexpr uint32_t limit = 200'000;
-    constexpr uint32_t unitsPerPiece = 24 * 1024;
     TSParser* parser = ts_parser_new();
     ts_parser_set_language(parser, language);
-    uint32_t captured[2] = {0, 0};
-    for (auto _ : state) {
-        TSTree* tree = ts_parser_parse_string_encoding(parser, nullptr, reinterpret_cast<const char*>(text.utf16()),
-                                                       uint32_t(text.size() * 2), TSInputEncodingUTF16LE);
-        struct Piece { uint32_t ownStart, ownEnd, walkedStart, walkedEnd; }; // bytes
-        std::vector<std::pair<uint32_t, uint32_t>> children;
-        const TSNode root = ts_tree_root_node(tree);
-        for (uint32_t i = 0, n = ts_node_child_count(root); i < n; ++i) {
-            const TSNode child = ts_node_child(root, i);
-            children.emplace_back(ts_node_start_byte(child), ts_node_end_byte(child));
-        }
-        std::vector<size_t> firsts{0};
-        for (size_t i = 1; i < children.size(); ++i) {
-            if (children[i].first - children[firsts.back()].first >= unitsPerPiece * 2
-                && text.size() * 2 - children[i].first >= unitsPerPiece)
-                firsts.push_back(i);
-        }
-        std::vector<Piece> pieces;
-        const uint32_t end = uint32_t(text.size() * 2);
-        for (size_t k = 0; k < firsts.size(); ++k) {
-            const bool last = k + 1 == firsts.size();
-            const size_t next = last ? children.size() : firsts[k + 1];
-            pieces.push_back({k == 0 ? 0 : children[firsts[k]].first, last ? end : children[next].first,
-                              k == 0 ? 0 : children[firsts[k] - 1].first, last ? end : children[next].second});
-        }
-        // Captures of each finished piece (-1 while not), locals then highlights.
-        const size_t n = pieces.size();
-        std::vector<int64_t> counts(n * 2, -1);
-        std::mutex lock;
-        const auto needed = [&](size_t task) {
-            std::lock_guard guard(lock);
-            int64_t before = 0;
-            int64_t locals = 0;
-            for (size_t t = 0; t < n * 2; ++t) {
-                if (counts[t] < 0)
-                    continue;
-                if (t < n)
-                    locals += counts[t];
-                if (t / n == task / n && t < task)
-                    before += counts[t];
-            }
-            return before < (task < n ? int64_t(limit) : int64_t(limit) - locals);
-        };
-        Platform::Dispatch::concurrentPerform(n * 2, [&](size_t task) {
-            const bool highlights = task >= n;
-            const Piece& piece = pieces[task % n];
-            if (!queries[highlights] || !needed(task))
-                return;
-            TSTree* own = ts_tree_copy(tree);
-            TSQueryCursor* cursor = ts_query_cursor_new();
-            ts_query_cursor_set_byte_range(cursor, piece.walkedStart, piece.walkedEnd);
-            ts_query_cursor_exec(cursor, queries[highlights], ts_tree_root_node(own));
-            TSQueryMatch match;
-            uint32_t index = 0;
-            uint32_t count = 0;
-            const auto startsInPiece = [&](const TSQueryCapture& capture) {
-                const uint32_t start = ts_node_start_byte(capture.node);
-                return start >= piece.ownStart && start < piece.ownEnd;
-            };
-            if (highlights) {
-                while (count < limit && ts_query_cursor_next_capture(cursor, &match, &index))
-                    count += startsInPiece(match.captures[index]);
-            } else {
-                while (count < limit && ts_query_cursor_next_match(cursor, &match)) {
-                    for (uint16_t c = 0; c < match.capture_count; ++c)
-                        count += startsInPiece(match.captures[c]);
-                }
-            }
-            ts_query_cursor_delete(cursor);
-            ts_tree_delete(own);
-            std::lock_guard guard(lock);
-            counts[task] = count;
-        });
-        captured[0] = captured[1] = 0;
-        for (size_t task = 0; task < counts.size(); ++task)
-            captured[task / n] += uint32_t(std::max<int64_t>(counts[task], 0));
-        ts_tree_delete(tree);
-    }
+    // The language's queries are compiled once for the process (the floor
+    // compiles its own above, outside the timing too): a few units of text do it here.
+    TreeSitterHighlighter::shared().highlight(text.left(16), extensionFor(which), std::nullopt, 200'000);
+    size_t tokens = 0;
+    uint32_t captures = 0;
+    std::vector<Variant> variants{
+        {"bare_parse", [&] { ts_tree_delete(parseWhole(parser, text)); }},
+        {"highlight", [&] {
+             tokens = TreeSitterHighlighter::shared().highlight(text, extensionFor(which), std::nullopt, 200'000).size();
+         }},
+    };
+    const bool parsedWhole = which == 2 || which == 3;
+    if (parsedWhole)
+        variants.push_back({"parse_and_query", [&] { captures = parseAndQuery(parser, text, queries); }});
+    interleave(state, {7, 7}, variants);
     ts_parser_delete(parser);
     for (TSQuery* query : queries) {
         if (query)
             ts_query_delete(query);
     }
-    state.counters["captures"] = double(std::min(captured[0], limit) + std::min(captured[1], limit));
+    state.counters["tokens"] = double(tokens);
+    if (parsedWhole)
+        state.counters["captures"] = double(captures);
     setLabel(state, which, text);
 }
 
-// The editor's case: one session, one character typed in the middle.
+// The editor's case: one session, one character typed in the middle and taken
+// out again, beside the bare incremental re-parse after the same edit (its floor).
 void HighlightAfterEdit(benchmark::State& state)
 {
     const int which = int(state.range(0));
@@ -291,42 +334,31 @@ void HighlightAfterEdit(benchmark::State& state)
     const QString session = QStringLiteral("bench-%1").arg(which);
     auto& highlighter = TreeSitterHighlighter::shared();
     highlighter.highlight(text, extensionFor(which), session, 200'000);
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
-        benchmark::DoNotOptimize(highlighter.highlight(flip ? edited : text, extensionFor(which), session, 200'000));
-    }
-    highlighter.clearSession(session);
-    setLabel(state, which, text);
-}
+    bool highlightFlip = false;
 
-// The bare incremental re-parse after the same edit: the limit of the above.
-void IncrementalParse(benchmark::State& state)
-{
-    const int which = int(state.range(0));
-    const QString& text = textFor(which);
-    QString edited = text;
-    edited.insert(text.size() / 2, QLatin1Char(' '));
     TSParser* parser = ts_parser_new();
     ts_parser_set_language(parser, TreeSitterHighlighter::language(extensionFor(which)));
-    const auto parse = [&](const QString& t, TSTree* old) {
-        return ts_parser_parse_string_encoding(parser, old, reinterpret_cast<const char*>(t.utf16()),
-                                               uint32_t(t.size() * 2), TSInputEncodingUTF16LE);
-    };
-    TSTree* tree = parse(text, nullptr);
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
-        const QString& before = flip ? text : edited;
-        const QString& after = flip ? edited : text;
-        const auto edit = TreeSitterHighlighter::inputEdit(before, after);
-        ts_tree_edit(tree, &*edit);
-        TSTree* next = parse(after, tree);
-        ts_tree_delete(tree);
-        tree = next;
-    }
+    TSTree* tree = parseWhole(parser, text);
+    bool parseFlip = false;
+    interleave(state, {11, 41, 10}, {
+        {"incremental_parse", [&] {
+             parseFlip = !parseFlip;
+             const QString& before = parseFlip ? text : edited;
+             const QString& after = parseFlip ? edited : text;
+             const auto edit = TreeSitterHighlighter::inputEdit(before, after);
+             ts_tree_edit(tree, &*edit);
+             TSTree* next = parseWhole(parser, after, tree);
+             ts_tree_delete(tree);
+             tree = next;
+         }},
+        {"highlight", [&] {
+             highlightFlip = !highlightFlip;
+             benchmark::DoNotOptimize(highlighter.highlight(highlightFlip ? edited : text, extensionFor(which), session, 200'000));
+         }},
+    });
     ts_tree_delete(tree);
     ts_parser_delete(parser);
+    highlighter.clearSession(session);
     setLabel(state, which, text);
 }
 
@@ -357,12 +389,8 @@ void RegexLayerRulesOnly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BareParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-// A fixed count: a case slower than the minimum time would otherwise be
-// measured once, and five runs of every case take what the default's probing took.
-BENCHMARK(HighlightFresh)->DenseRange(0, 4)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareParseAndQuery)->DenseRange(2, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(IncrementalParse)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(HighlightAfterEdit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+// One run of each case: its rounds are its repetitions.
+BENCHMARK(HighlightFresh)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HighlightAfterEdit)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegexLayerRulesOnly)->Unit(benchmark::kMillisecond);
