@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -287,6 +290,41 @@ TEST(SequenceDiff, PastTheWorkBoundDensePairsStayNearlyMinimal)
             EXPECT_GE(matches(ops), minimal - minimal / 1000) << "work bound " << workBound << ", minimal " << minimal;
         }
     }
+}
+
+// The compare engine's own sources, repeated to 60,000 lines, against a copy with
+// a fifth of its lines removed, replaced or followed by another line of the same
+// sources (braces, blank lines, returns repeat throughout), with the window's
+// limits: the search passes its work bound on such a pair.
+TEST(SequenceDiff, ARealSourcePairPastTheWorkBoundStaysNearlyMinimal)
+{
+    QStringList lines;
+    const QDir sources(QStringLiteral(KORVEX_FIXTURES_DIR "/../../Korvex/Editor"));
+    const QStringList names = sources.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    while (lines.size() < 60'000) {
+        for (const QString& name : names) {
+            QFile file(sources.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+            lines += QString::fromUtf8(file.readAll()).split(u'\n');
+        }
+    }
+    lines.resize(60'000);
+    QHash<QString, qint64> identifiers;
+    std::vector<qint64> left;
+    for (const QString& line : lines) {
+        auto known = identifiers.constFind(line);
+        if (known == identifiers.constEnd())
+            known = identifiers.insert(line, qint64(identifiers.size()));
+        left.push_back(known.value());
+    }
+    QRandomGenerator random(60000);
+    const std::vector<qint64> right = edited(left, 0.2, left, random);
+    const qsizetype minimal = longestCommonLength(left, right);
+    const Ops ops = SequenceDiff::diff(left, right);
+    ASSERT_NO_FATAL_FAILURE(expectValidScript(left, right, ops));
+    EXPECT_LE(matches(ops), minimal);
+    EXPECT_GE(matches(ops), minimal - minimal / 1000) << "minimal " << minimal;
 }
 
 TEST(SequenceDiff, RandomInputsGiveValidScriptsOfTheSameLengthOnBothStrategies)
