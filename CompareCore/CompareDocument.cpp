@@ -47,19 +47,22 @@ void CompareDocument::load(const CompareFile& file)
     resetDisplayToSource();
 }
 
-void CompareDocument::loadForAlignment(const CompareFile& file)
+void CompareDocument::loadForAlignment(CompareFile file)
 {
-    takeFile(file);
+    takeFile(std::move(file));
     showNothing();
 }
 
-void CompareDocument::takeFile(const CompareFile& file)
+void CompareDocument::takeFile(CompareFile file)
 {
-    m_file = file;
-    m_sourceLines = DiffNormalizer::splitLines(file.text);
+    m_file = std::move(file);
+    m_sourceLines = DiffNormalizer::splitLines(m_file->text);
+    // The lines are the text from here on: a second copy of a large file would
+    // double what the comparison holds.
+    m_file->text = QString();
     m_savedLines = m_sourceLines;
-    m_lineEnding = file.lineEnding;
-    m_trailingNewline = file.hasTrailingNewline;
+    m_lineEnding = m_file->lineEnding;
+    m_trailingNewline = m_file->hasTrailingNewline;
     m_diff = DiffResult::empty();
     m_isModified = false;
     resetHistory();
@@ -88,6 +91,7 @@ void CompareDocument::clear()
 void CompareDocument::markSaved(const CompareFile& file)
 {
     m_file = file;
+    m_file->text = QString();
     m_lineEnding = file.lineEnding;
     m_trailingNewline = file.hasTrailingNewline;
     m_isModified = false;

@@ -35,6 +35,7 @@ public:
     CompareDocument(const CompareDocument&) = delete;
     CompareDocument& operator=(const CompareDocument&) = delete;
 
+    // The file last loaded or saved, without its text: the source lines hold it.
     const std::optional<CompareFile>& file() const { return m_file; }
     const QString& lineEnding() const { return m_lineEnding; }
     void setLineEnding(QString separator) { m_lineEnding = std::move(separator); }
@@ -68,7 +69,7 @@ public:
     void load(const CompareFile& file);
     // The same for a file a diff is about to align: the display stays one empty
     // row until applyDiff, so a large file's source order is never laid out.
-    void loadForAlignment(const CompareFile& file);
+    void loadForAlignment(CompareFile file);
     // Empties the document; the line ending and trailing-newline choice stay.
     void clear();
     // Adopts the file value a save returned: its line ending and trailing
@@ -168,7 +169,7 @@ private:
     void pushUndo(Snapshot snapshot);
     bool takeStep(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void restore(const Snapshot& snapshot);
-    void takeFile(const CompareFile& file);
+    void takeFile(CompareFile file);
     void showNothing();
     void resetDisplayToSource();
     void displayLinesFromRowMap();

@@ -218,45 +218,12 @@ void lcs(Slice<T> a, Slice<T> b, EditSink& out)
     emitInserts(b.lo + j, b.hi, out);
 }
 
-// Each left element takes the earliest equal right element after the last
-// match. Linear, valid, not necessarily longest.
-template <typename T>
-void greedy(Slice<T> a, Slice<T> b, EditSink& out)
-{
-    struct Occurrences {
-        std::vector<qsizetype> positions;
-        std::size_t cursor = 0;
-    };
-    std::unordered_map<T, Occurrences> occurrences;
-    occurrences.reserve(std::size_t(b.size()));
-    for (qsizetype j = 0; j < b.size(); ++j)
-        occurrences[b[j]].positions.push_back(j);
-
-    qsizetype next = 0;  // first right index not yet emitted
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const auto found = occurrences.find(a[i]);
-        if (found == occurrences.end()) {
-            out.deletions(a.lo + i, a.lo + i + 1);
-            continue;
-        }
-        Occurrences& list = found->second;
-        while (list.cursor < list.positions.size() && list.positions[list.cursor] < next)
-            ++list.cursor;
-        if (list.cursor == list.positions.size()) {
-            out.deletions(a.lo + i, a.lo + i + 1);
-            continue;
-        }
-        const qsizetype w = list.positions[list.cursor++];
-        emitInserts(b.lo + next, b.lo + w, out);
-        out.equal(a.lo + i, b.lo + w);
-        next = w + 1;
-    }
-    emitInserts(b.lo + next, b.hi, out);
-}
-
 // Myers' O((M + N) D) diff in linear space: the middle snake splits a problem
-// into two halves, recursively, until the halves are trivial. A shared work
-// budget bounds the search; a part that runs out goes to the greedy matcher.
+// into two halves until the halves are trivial. A shared work budget bounds the
+// exact search; once it is spent, each further split stops after
+// `m_tooExpensive` rounds and takes the furthest point either search reached
+// (the cost limit of GNU diff), so the result stays close to minimal instead of
+// drifting, at a bounded cost per split.
 template <typename T>
 class MiddleSnakeDiff {
 public:
@@ -267,34 +234,56 @@ public:
 
     void run(qsizetype aLo, qsizetype aHi, qsizetype bLo, qsizetype bHi)
     {
-        while (aLo < aHi && bLo < bHi && m_a[aLo] == m_b[bLo]) {
-            m_out.equal(aLo, bLo);
-            ++aLo;
-            ++bLo;
+        // Boxes still to align, and runs of matches still to tell, last first:
+        // an explicit stack, as heuristic splits can nest as deep as the input
+        // is long.
+        struct Task {
+            qsizetype aLo, aHi, bLo, bHi;
+            bool matches;  // aHi - aLo matches from (aLo, bLo)
+        };
+        std::vector<Task> tasks{{aLo, aHi, bLo, bHi, false}};
+        qsizetype rounds = 1;
+        for (qsizetype elements = (aHi - aLo) + (bHi - bLo) + 3; elements != 0; elements >>= 2)
+            rounds <<= 1;
+        m_tooExpensive = std::max<qsizetype>(4096, rounds);
+        while (!tasks.empty()) {
+            Task task = tasks.back();
+            tasks.pop_back();
+            if (task.matches) {
+                for (qsizetype k = 0; k < task.aHi - task.aLo; ++k)
+                    m_out.equal(task.aLo + k, task.bLo + k);
+                continue;
+            }
+            while (task.aLo < task.aHi && task.bLo < task.bHi && m_a[task.aLo] == m_b[task.bLo]) {
+                m_out.equal(task.aLo, task.bLo);
+                ++task.aLo;
+                ++task.bLo;
+            }
+            qsizetype suffix = 0;
+            while (task.aHi - suffix > task.aLo && task.bHi - suffix > task.bLo
+                   && m_a[task.aHi - 1 - suffix] == m_b[task.bHi - 1 - suffix])
+                ++suffix;
+            const qsizetype aEnd = task.aHi - suffix;
+            const qsizetype bEnd = task.bHi - suffix;
+            if (suffix > 0)
+                tasks.push_back({aEnd, task.aHi, bEnd, task.bHi, true});
+            qsizetype x = 0, y = 0;
+            if (task.aLo == aEnd || task.bLo == bEnd || !split(task.aLo, aEnd, task.bLo, bEnd, x, y)) {
+                // One side is empty, or the two have nothing in common.
+                emitDeletes(task.aLo, aEnd, m_out);
+                emitInserts(task.bLo, bEnd, m_out);
+                continue;
+            }
+            tasks.push_back({x, aEnd, y, bEnd, false});
+            tasks.push_back({task.aLo, x, task.bLo, y, false});
         }
-        qsizetype suffix = 0;
-        while (aHi - suffix > aLo && bHi - suffix > bLo && m_a[aHi - 1 - suffix] == m_b[bHi - 1 - suffix])
-            ++suffix;
-        const qsizetype aEnd = aHi - suffix;
-        const qsizetype bEnd = bHi - suffix;
-
-        if (aLo == aEnd || bLo == bEnd) {
-            emitDeletes(aLo, aEnd, m_out);
-            emitInserts(bLo, bEnd, m_out);
-        } else if (qsizetype x, y; split(aLo, aEnd, bLo, bEnd, x, y)) {
-            run(aLo, x, bLo, y);
-            run(x, aEnd, y, bEnd);
-        } else {
-            greedy(Slice<T>{m_a, aLo, aEnd}, Slice<T>{m_b, bLo, bEnd}, m_out);
-        }
-        for (qsizetype k = 0; k < suffix; ++k)
-            m_out.equal(aEnd + k, bEnd + k);
     }
 
 private:
     // Finds a point (x, y) on an optimal path through the box, searching from
-    // both corners at once; false when the budget ran out first (or, for
-    // inputs without any common element, when the whole box is the answer).
+    // both corners at once, or, once the budget is spent and this search has
+    // taken m_tooExpensive rounds, the point furthest along that either search
+    // reached; false only when the two have nothing in common.
     bool split(qsizetype aLo, qsizetype aHi, qsizetype bLo, qsizetype bHi, qsizetype& splitX, qsizetype& splitY)
     {
         const qsizetype n1 = aHi - aLo;
@@ -332,9 +321,14 @@ private:
         const T* b = m_b + bLo;
 
         for (qsizetype d = 0; d < maxD; ++d) {
+            if (d >= m_tooExpensive && m_spent > m_budget) {
+                furthestPoint(forward + offset, -(d - 1) + k1start, d - 1 - k1end, backward + offset,
+                              -(d - 1) + k2start, d - 1 - k2end, n1, n2, splitX, splitY);
+                splitX += aLo;
+                splitY += bLo;
+                return true;
+            }
             m_spent += 2 * d + 2;
-            if (m_spent > m_budget)
-                return false;
             if (d + 1 > reached && offset + d + 1 < length) {
                 reached = d + 1;
                 forward[offset - reached] = forward[offset + reached] = -1;
@@ -383,9 +377,50 @@ private:
         return false;
     }
 
+    // The point furthest from its own corner among the frontiers of both
+    // searches (diagonals kLow...kHigh of each, one round short of where they
+    // stopped), clipped to the box, in the box's coordinates. A point at a
+    // corner would leave the box as it was; the middle is taken instead, which
+    // still gives a valid script.
+    static void furthestPoint(const qsizetype* forward, qsizetype forwardLow, qsizetype forwardHigh,
+                              const qsizetype* backward, qsizetype backwardLow, qsizetype backwardHigh, qsizetype n1,
+                              qsizetype n2, qsizetype& splitX, qsizetype& splitY)
+    {
+        const auto clipped = [n1, n2](qsizetype x, qsizetype k) {
+            x = std::min(x, n1);
+            if (x - k > n2)
+                x = n2 + k;
+            return x;
+        };
+        qsizetype bestProgress = -1;
+        for (qsizetype k = forwardLow; k <= forwardHigh; k += 2) {
+            const qsizetype x = clipped(forward[k], k);
+            if (x >= 0 && x + (x - k) > bestProgress) {
+                bestProgress = x + (x - k);
+                splitX = x;
+                splitY = x - k;
+            }
+        }
+        for (qsizetype k = backwardLow; k <= backwardHigh; k += 2) {
+            const qsizetype x = clipped(backward[k], k);
+            if (x >= 0 && x + (x - k) > bestProgress) {
+                bestProgress = x + (x - k);
+                splitX = n1 - x;
+                splitY = n2 - (x - k);
+            }
+        }
+        if (bestProgress <= 0 || (splitX == n1 && splitY == n2)) {
+            splitX = n1 / 2;
+            splitY = n2 / 2;
+        }
+    }
+
     const T* m_a;
     const T* m_b;
     qint64 m_budget;
+    // Rounds a split may take once the budget is spent: about the square root
+    // of the elements, and no fewer than 4096.
+    qsizetype m_tooExpensive = 4096;
     qint64 m_spent = 0;  // diagonals tried plus elements matched, by every call
     EditSink& m_out;
     std::unique_ptr<qsizetype[]> m_forward;

@@ -16,16 +16,18 @@
 // deletions come before all insertions. A larger problem also loses its common
 // suffix; its middle is aligned by a linear-space exact diff (Myers' middle
 // snake, after setting aside the elements that have no equal on the other
-// side), and only a part whose search would exceed `workBound` steps falls back
-// to a linear greedy matcher that pairs each left element with the earliest
-// equal right element after the last match. So the table never holds more than
-// `cellLimit` cells and very long, very different inputs still finish quickly.
+// side). Once that search has taken `workBound` steps, each further split of
+// the rest stops after a fixed number of rounds (about the square root of the
+// elements, at least 4096) at the furthest point its search reached, as GNU
+// diff does: the script stays valid and close to minimal, and each split's
+// cost is bounded. So the table never holds more than `cellLimit` cells and
+// very long, very different inputs still finish in bounded time.
 namespace SequenceDiff {
 
 struct Limits {
     qint64 cellLimit = 4'000'000;
     // Steps of the exact linear-space search (diagonals tried plus elements
-    // matched) before the rest of the problem goes to the greedy matcher.
+    // matched) before its splits become cost-limited.
     qint64 workBound = 16'000'000;
 };
 

@@ -151,10 +151,10 @@ void CompareTextPane::load(const CompareFile& file)
         scrollDidChange();
 }
 
-void CompareTextPane::loadAwaitingAlignment(const CompareFile& file)
+void CompareTextPane::loadAwaitingAlignment(CompareFile file)
 {
     clear();
-    m_document.loadForAlignment(file);
+    m_document.loadForAlignment(std::move(file));
     m_awaitingAlignment = true;
     if (!scrollClipTo(QPointF(0, 0)))
         scrollDidChange();

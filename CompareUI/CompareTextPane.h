@@ -100,7 +100,7 @@ public:
     // empty and refuses edits until the next synchronise shows the aligned
     // text, so a large file is laid out once instead of once in source order
     // and again aligned.
-    void loadAwaitingAlignment(const CompareFile& file);
+    void loadAwaitingAlignment(CompareFile file);
     bool isAwaitingAlignment() const { return m_awaitingAlignment; }
     // Back to one empty row without numbers or colours.
     void clear();

@@ -84,7 +84,9 @@ public:
 
     // Loading (CompareViewControllerLoading.cpp).
     Platform::Result<void> load(const QUrl& left, const QUrl& right);
-    void install(const CompareFile& leftFile, const CompareFile& rightFile);
+    // Takes the files by value: each text is let go as soon as its side holds
+    // it as lines.
+    void install(CompareFile leftFile, CompareFile rightFile);
     Platform::Result<void> loadSingle(const QUrl& url, DiffSide side);
     void installSingle(const CompareFile& file, DiffSide side);
     Platform::Result<void> loadFile(const QUrl& url, DiffSide side);

@@ -17,17 +17,17 @@ Platform::Result<void> CompareViewController::load(const QUrl& left, const QUrl&
     auto rightFile = m_host->files().loadCompareFile(right);
     if (!rightFile)
         return std::unexpected(rightFile.error());
-    install(*leftFile, *rightFile);
+    install(std::move(*leftFile), std::move(*rightFile));
     return {};
 }
 
-void CompareViewController::install(const CompareFile& leftFile, const CompareFile& rightFile)
+void CompareViewController::install(CompareFile leftFile, CompareFile rightFile)
 {
     loadViewIfNeeded();
     cancelDiffWork();
     ++m_diffGeneration;
-    m_leftPane->loadAwaitingAlignment(leftFile);
-    m_rightPane->loadAwaitingAlignment(rightFile);
+    m_leftPane->loadAwaitingAlignment(std::move(leftFile));
+    m_rightPane->loadAwaitingAlignment(std::move(rightFile));
     m_leftPane->setCurrentHunk(std::nullopt);
     m_rightPane->setCurrentHunk(std::nullopt);
     m_gutter->setDiff(DiffResult::empty());

@@ -79,6 +79,9 @@ Platform::Result<CompareFile> EditorCompareFileService::loadCompareFile(const QU
     file.url = url;
     file.displayName = url.fileName();
     file.text = document->content();
+    // The comparison keeps its own copy; the document is kept only to write the
+    // file back in its encoding, and takes the text again when it does.
+    document->setContent(QString());
     const QString suffix = info.suffix().toLower();
     file.language = suffix.isEmpty() ? QStringLiteral("txt") : suffix;
     file.encodingName = document->encoding.name;

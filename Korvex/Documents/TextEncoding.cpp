@@ -251,6 +251,14 @@ TextEncoding encodingForCodec(const Codec& codec)
     return TextEncoding{QStringLiteral("Auto-detected"), codec.cfEncoding, codec.nsEncoding, std::nullopt};
 }
 
+// The encoding of a codec, without the mark an offered one carries.
+TextEncoding markless(const Codec& codec)
+{
+    TextEncoding encoding = encodingForCodec(codec);
+    encoding.bom.reset();
+    return encoding;
+}
+
 enum class GuessScope {
     // Valid UTF-8 is taken as UTF-8 unless the guess names an encoding whose bytes
     // can also be valid UTF-8: the 7-bit ISO-2022 family (escape sequences in plain
@@ -273,7 +281,12 @@ std::optional<TextEncoding::Detection> guess(QByteArrayView data, GuessScope sco
         const Codec* codec = codecForDetectorName(name);
         if (!codec || !guessAllowed(*codec, scope))
             continue;
-        const TextEncoding encoding = encodingForCodec(*codec);
+        // Marks were looked for first, so these bytes have none and must not
+        // gain one on save.
+        const QByteArrayView whole(codec->whole);
+        const TextEncoding encoding = whole.startsWith("UTF-16") || whole.startsWith("UTF-32")
+                                          ? markless(*codec)
+                                          : encodingForCodec(*codec);
         auto text = encoding.decode(data);
         if (!text)
             continue;
@@ -293,6 +306,16 @@ std::optional<TextEncoding::Detection> guess(QByteArrayView data, GuessScope sco
 namespace {
 
 enum Predefined { utf8, utf8WithBOM, utf16, utf16LE, utf32, big5, gb18030, shiftJIS, eucJP, iso2022JP, windows1252, korean };
+
+// The order the bytes of a mark set, for the names that do not say it.
+QString byteOrderOf(const QByteArray& mark)
+{
+    if (mark == QByteArray("\xFE\xFF") || mark == QByteArray("\x00\x00\xFE\xFF", 4))
+        return QStringLiteral("BE");
+    if (mark == QByteArray("\xFF\xFE") || mark == QByteArray("\xFF\xFE\x00\x00", 4))
+        return QStringLiteral("LE");
+    return {};
+}
 
 // In menu order; made once, on first use, under the compiler's thread-safe
 // initialisation of statics.
@@ -322,6 +345,12 @@ const TextEncoding& TextEncoding::utf8WithBOM() { return predefined()[Predefined
 const TextEncoding& TextEncoding::utf16() { return predefined()[Predefined::utf16]; }
 const TextEncoding& TextEncoding::utf16LE() { return predefined()[Predefined::utf16LE]; }
 const TextEncoding& TextEncoding::utf32() { return predefined()[Predefined::utf32]; }
+const TextEncoding& TextEncoding::utf32LE()
+{
+    static const TextEncoding encoding{QStringLiteral("UTF-32LE"), 0x1C000100, 0x9C000100,
+                                       QByteArray("\xFF\xFE\x00\x00", 4)};
+    return encoding;
+}
 const TextEncoding& TextEncoding::big5() { return predefined()[Predefined::big5]; }
 const TextEncoding& TextEncoding::gb18030() { return predefined()[Predefined::gb18030]; }
 const TextEncoding& TextEncoding::shiftJIS() { return predefined()[Predefined::shiftJIS]; }
@@ -337,11 +366,13 @@ const std::vector<TextEncoding>& TextEncoding::all()
 
 QString TextEncoding::menuTitle() const
 {
-    return bom ? name + QStringLiteral(" (with BOM)") : name;
+    return bom ? shownName() + QStringLiteral(" (with BOM)") : name;
 }
 
 QString TextEncoding::shownName() const
 {
+    if (bom && (name == QLatin1String("UTF-16") || name == QLatin1String("UTF-32")))
+        return name + byteOrderOf(*bom);
     if (name != QLatin1String("Auto-detected"))
         return name;
     const Codec* codec = codecForNumber(nsEncoding);
@@ -356,8 +387,10 @@ TextEncoding TextEncoding::detect(QByteArrayView data)
 TextEncoding::Detection TextEncoding::detectAndDecode(QByteArrayView data)
 {
     const auto byMark = [&](const TextEncoding& encoding) { return Detection{encoding, encoding.decode(data)}; };
-    if (startsWith(data, {0x00, 0x00, 0xFE, 0xFF}) || startsWith(data, {0xFF, 0xFE, 0x00, 0x00}))
+    if (startsWith(data, {0x00, 0x00, 0xFE, 0xFF}))
         return byMark(utf32());
+    if (startsWith(data, {0xFF, 0xFE, 0x00, 0x00}))
+        return byMark(utf32LE());
     if (startsWith(data, {0xEF, 0xBB, 0xBF}))
         return byMark(utf8WithBOM());
     if (startsWith(data, {0xFE, 0xFF}))

@@ -27,6 +27,9 @@ struct TextEncoding {
     static const TextEncoding& utf16();
     static const TextEncoding& utf16LE();
     static const TextEncoding& utf32();
+    // A file that begins FF FE 00 00 reads and saves as this one, so that its
+    // bytes keep their order and their mark; not offered in the menus.
+    static const TextEncoding& utf32LE();
     static const TextEncoding& big5();
     static const TextEncoding& gb18030();
     static const TextEncoding& shiftJIS();
@@ -38,16 +41,18 @@ struct TextEncoding {
     // The list the menus offer, in menu order.
     static const std::vector<TextEncoding>& all();
 
-    // name, plus " (with BOM)" when there is a mark; never translated.
+    // shownName(), plus " (with BOM)" when there is a mark; never translated.
     QString menuTitle() const;
-    // What the status bar calls it: the name, except that an "Auto-detected"
-    // encoding is called by the standard name of the encoding it reads with
-    // (UTF-16BE, ISO-8859-2, windows-1251, KOI8-R…).
+    // What the status bar calls it: the name, except that "UTF-16" and "UTF-32"
+    // with a mark are named with the byte order the mark sets (UTF-32BE), and
+    // an "Auto-detected" encoding is called by the standard name of the encoding
+    // it reads with (UTF-16BE, ISO-8859-2, windows-1251, KOI8-R…).
     QString shownName() const;
 
     // The encoding of a file's bytes: marks first (UTF-32 before UTF-16), then the
     // charset guess, then valid UTF-8, then the first legacy encoding that decodes
-    // the bytes. Always gives an encoding.
+    // the bytes. Always gives an encoding, and one that writes the bytes back as
+    // they were: a mark in the order it was found, no mark where there was none.
     static TextEncoding detect(QByteArrayView data);
 
     // The text of the bytes in this encoding (after the mark when the bytes begin

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -84,6 +88,61 @@ Ops referenceWalk(const std::vector<qint64>& a, const std::vector<qint64>& b)
     return ops;
 }
 
+// The length of a longest common subsequence, by the bit-parallel recurrence
+// (one machine word holds 64 cells of a table row): a reference computed in a
+// way of its own, fast enough for tens of thousands of elements a side.
+qsizetype longestCommonLength(const std::vector<qint64>& a, const std::vector<qint64>& b)
+{
+    const std::size_t words = (a.size() + 63) / 64;
+    std::unordered_map<qint64, std::vector<quint64>> positions;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::vector<quint64>& bits = positions[a[i]];
+        bits.resize(words, 0);
+        bits[i / 64] |= quint64(1) << (i % 64);
+    }
+    const std::vector<quint64> none(words, 0);
+    std::vector<quint64> row(words, ~quint64(0));
+    for (const qint64 value : b) {
+        const auto found = positions.find(value);
+        const quint64* match = found == positions.end() ? none.data() : found->second.data();
+        quint64 carry = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            const quint64 kept = row[w] & match[w];
+            const quint64 sum = row[w] + kept;
+            const quint64 total = sum + carry;
+            carry = quint64(sum < row[w]) | quint64(total < sum);
+            row[w] = total | (row[w] - kept);
+        }
+    }
+    qsizetype length = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        length += ((row[i / 64] >> (i % 64)) & 1) == 0;
+    return length;
+}
+
+// `right` made from `left` by deleting, replacing and inserting elements, each
+// `edited` of the time; new elements come from `pool`, so they repeat.
+std::vector<qint64> edited(const std::vector<qint64>& left, double share, const std::vector<qint64>& pool,
+                           QRandomGenerator& random)
+{
+    std::vector<qint64> right;
+    right.reserve(left.size() + left.size() / 2);
+    const auto fromPool = [&] { return pool[std::size_t(random.bounded(qint64(pool.size())))]; };
+    for (const qint64 value : left) {
+        const double roll = random.generateDouble();
+        if (roll < share / 3)
+            continue;
+        if (roll < 2 * share / 3) {
+            right.push_back(fromPool());
+        } else {
+            right.push_back(value);
+            if (roll < share)
+                right.push_back(fromPool());
+        }
+    }
+    return right;
+}
+
 } // namespace
 
 TEST(SequenceDiff, WithinTheCellLimitEveryStepIsTheTableWalks)
@@ -150,10 +209,10 @@ TEST(SequenceDiff, SmallProblemsFollowTheTableWalkAndItsTieBreak)
         EXPECT_EQ(SequenceDiff::diff(c.a, c.b), c.expected);
 }
 
-TEST(SequenceDiff, TheTableRunsUpToTheCellLimitAndTheGreedyMatcherOnlyPastTheWorkBound)
+TEST(SequenceDiff, TheTableRunsUpToTheCellLimitAndTheLinearSearchPastIt)
 {
     // Left starts 1, 2, right starts 2, 1, everything else unique: the table's
-    // tie-break matches left 1 with right 0, the greedy matcher left 0 with right 1.
+    // tie-break matches left 1 with right 0.
     const auto pair = [](qsizetype leftCount, qsizetype rightCount) {
         return std::pair{concat({1, 2}, distinct(1000, leftCount - 2)),
                          concat({2, 1}, distinct(100000, rightCount - 2))};
@@ -167,31 +226,105 @@ TEST(SequenceDiff, TheTableRunsUpToTheCellLimitAndTheGreedyMatcherOnlyPastTheWor
     }
     {
         const auto [a, b] = pair(2001, 2000);
-        SequenceDiff::Limits exhausted;
-        exhausted.workBound = 0;
-        const Ops ops = SequenceDiff::diff(a, b, exhausted);
-        expectValidScript(a, b, ops);
-        EXPECT_EQ(ops[0], ins(0));
-        EXPECT_EQ(ops[1], eq(0, 1)) << "2,001 x 2,000 cells leave the table; no work budget leaves greedy";
-        EXPECT_EQ(matches(ops), 1);
+        for (const qint64 workBound : {qint64(16'000'000), qint64(0)}) {
+            SequenceDiff::Limits limits;
+            limits.workBound = workBound;
+            const Ops ops = SequenceDiff::diff(a, b, limits);
+            expectValidScript(a, b, ops);
+            EXPECT_EQ(matches(ops), 1) << "2,001 x 2,000 cells leave the table; work bound " << workBound;
+        }
     }
 }
 
-TEST(SequenceDiff, PastTheCellLimitTheResultStaysALongestCommonSubsequence)
+TEST(SequenceDiff, PastTheWorkBoundTheResultDoesNotDriftOnAMovedElement)
 {
-    // One element moved from the front to the back: greedy matches it first and
-    // loses everything else; an exact diff keeps the 2,000 others.
+    // One element moved from the front to the back: matching it first would
+    // lose everything else; the 2,000 others are kept with or without a budget.
     const std::vector<qint64> a = concat({-1}, distinct(0, 2000));
     const std::vector<qint64> b = concat(distinct(0, 2000), {-1});
-    const Ops exact = SequenceDiff::diff(a, b);
-    expectValidScript(a, b, exact);
-    EXPECT_EQ(matches(exact), 2000);
+    for (const qint64 workBound : {qint64(16'000'000), qint64(0)}) {
+        SequenceDiff::Limits limits;
+        limits.workBound = workBound;
+        const Ops ops = SequenceDiff::diff(a, b, limits);
+        expectValidScript(a, b, ops);
+        EXPECT_EQ(matches(ops), 2000) << "work bound " << workBound;
+    }
+}
 
-    SequenceDiff::Limits exhausted;
-    exhausted.workBound = 0;
-    const Ops greedy = SequenceDiff::diff(a, b, exhausted);
-    expectValidScript(a, b, greedy);
-    EXPECT_EQ(matches(greedy), 1);
+// Dense pairs, where every value repeats and nothing can be set aside, each
+// with an edit script long enough (over 8,192 steps) that the search past the
+// work bound has to stop its splits early: the matches stay within a thousandth of a longest
+// common subsequence (a drifting matcher keeps a few percent of them).
+TEST(SequenceDiff, PastTheWorkBoundDensePairsStayNearlyMinimal)
+{
+    struct Case {
+        const char* label;
+        qsizetype lines;
+        double share;      // of the left elements edited
+        qint64 alphabet;   // distinct values
+    };
+    const Case cases[] = {
+        {"10% edited, 50 values", 70'000, 0.10, 50},
+        {"30% edited, 20 values", 24'000, 0.30, 20},
+        {"50% edited, 10 values", 16'000, 0.50, 10},
+        {"50% edited, 400 values", 16'000, 0.50, 400},
+        {"20% edited, 4 values", 36'000, 0.20, 4},
+    };
+    QRandomGenerator random(20261217);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<qint64> left(std::size_t(c.lines));
+        for (qint64& value : left)
+            value = random.bounded(c.alphabet);
+        std::vector<qint64> pool(std::size_t(c.alphabet));
+        for (qsizetype i = 0; i < qsizetype(pool.size()); ++i)
+            pool[std::size_t(i)] = i;
+        const std::vector<qint64> right = edited(left, c.share, pool, random);
+        const qsizetype minimal = longestCommonLength(left, right);
+        for (const qint64 workBound : {qint64(0), SequenceDiff::Limits{}.workBound}) {
+            SequenceDiff::Limits limits;
+            limits.workBound = workBound;
+            const Ops ops = SequenceDiff::diff(left, right, limits);
+            ASSERT_NO_FATAL_FAILURE(expectValidScript(left, right, ops));
+            EXPECT_LE(matches(ops), minimal);
+            EXPECT_GE(matches(ops), minimal - minimal / 1000) << "work bound " << workBound << ", minimal " << minimal;
+        }
+    }
+}
+
+// The compare engine's own sources, repeated to 60,000 lines, against a copy with
+// a fifth of its lines removed, replaced or followed by another line of the same
+// sources (braces, blank lines, returns repeat throughout), with the window's
+// limits: the search passes its work bound on such a pair.
+TEST(SequenceDiff, ARealSourcePairPastTheWorkBoundStaysNearlyMinimal)
+{
+    QStringList lines;
+    const QDir sources(QStringLiteral(KORVEX_FIXTURES_DIR "/../../Korvex/Editor"));
+    const QStringList names = sources.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    while (lines.size() < 60'000) {
+        for (const QString& name : names) {
+            QFile file(sources.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+            lines += QString::fromUtf8(file.readAll()).split(u'\n');
+        }
+    }
+    lines.resize(60'000);
+    QHash<QString, qint64> identifiers;
+    std::vector<qint64> left;
+    for (const QString& line : lines) {
+        auto known = identifiers.constFind(line);
+        if (known == identifiers.constEnd())
+            known = identifiers.insert(line, qint64(identifiers.size()));
+        left.push_back(known.value());
+    }
+    QRandomGenerator random(60000);
+    const std::vector<qint64> right = edited(left, 0.2, left, random);
+    const qsizetype minimal = longestCommonLength(left, right);
+    const Ops ops = SequenceDiff::diff(left, right);
+    ASSERT_NO_FATAL_FAILURE(expectValidScript(left, right, ops));
+    EXPECT_LE(matches(ops), minimal);
+    EXPECT_GE(matches(ops), minimal - minimal / 1000) << "minimal " << minimal;
 }
 
 TEST(SequenceDiff, RandomInputsGiveValidScriptsOfTheSameLengthOnBothStrategies)

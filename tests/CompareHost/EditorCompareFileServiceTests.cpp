@@ -143,6 +143,29 @@ TEST_F(EditorCompareFileServiceTests, SavingWritesTheFilesOwnLineEndingAndSaveAs
     EXPECT_TRUE(refused.error().description.contains(u"untitled"));
 }
 
+TEST_F(EditorCompareFileServiceTests, AComparedFileSavedUnchangedKeepsItsBytes)
+{
+    // The service keeps its document only to write in the file's encoding, not
+    // the text a second time: what it writes back must still be the file.
+    const struct {
+        QString name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {u"utf-32le.txt"_qs, QByteArray("\xFF\xFE\0\0a\0\0\0\r\0\0\0\n\0\0\0", 16), u"a\n"_qs},
+        {u"utf-16be.txt"_qs, QByteArray("\xFE\xFF\0\xE9\0\n", 6), u"\u00E9\n"_qs},
+        {u"latin.txt"_qs, QByteArray("caf\xE9 cr\xE8me br\xFBl\xE9" "e\n"), u"caf\u00E9 cr\u00E8me br\u00FBl\u00E9e\n"_qs},
+    };
+    for (const auto& c : cases) {
+        const auto loaded = service.loadCompareFile(put(c.name, c.bytes));
+        ASSERT_TRUE(loaded) << qPrintable(c.name);
+        EXPECT_EQ(loaded->text, c.text) << qPrintable(c.name);
+        EXPECT_TRUE(EditorCompareFileService::documentOf(*loaded)->content().isEmpty()) << qPrintable(c.name);
+        ASSERT_TRUE(service.saveCompareFile(*loaded, loaded->text)) << qPrintable(c.name);
+        EXPECT_EQ(read(c.name).toHex(' '), c.bytes.toHex(' ')) << qPrintable(c.name);
+    }
+}
+
 TEST_F(EditorCompareFileServiceTests, OpenFilesAreListedOnceAndOnlyWhenSavedUnmodified)
 {
     auto document = [&](const QString& name, bool modified) {

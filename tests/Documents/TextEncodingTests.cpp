@@ -106,7 +106,7 @@ TEST_F(TextEncodingTest, MarksDecideBeforeAnyGuess)
     };
     const Case cases[] = {
         {"utf-8 mark", bytes({0xEF, 0xBB, 0xBF}) + "abc", TextEncoding::utf8WithBOM(), QStringLiteral("abc")},
-        {"utf-32 little-endian mark", bytes({0xFF, 0xFE, 0, 0, 'h', 0, 0, 0, 'i', 0, 0, 0}), TextEncoding::utf32(),
+        {"utf-32 little-endian mark", bytes({0xFF, 0xFE, 0, 0, 'h', 0, 0, 0, 'i', 0, 0, 0}), TextEncoding::utf32LE(),
          QStringLiteral("hi")},
         {"utf-32 big-endian mark", bytes({0, 0, 0xFE, 0xFF, 0, 0, 0, 'h'}), TextEncoding::utf32(), QStringLiteral("h")},
         {"utf-16 little-endian mark alone", bytes({0xFF, 0xFE}), TextEncoding::utf16LE(), QString()},
@@ -154,12 +154,15 @@ TEST_F(TextEncodingTest, Utf16WithoutAMarkIsNotTakenForUtf8)
         littleEndian.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
         bigEndian.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
     }
-    EXPECT_EQ(TextEncoding::detect(littleEndian), TextEncoding::utf16LE());
-    EXPECT_EQ(TextEncoding::utf16LE().decode(littleEndian), text);
-    const TextEncoding detected = TextEncoding::detect(bigEndian);
-    EXPECT_EQ(detected.name, QStringLiteral("Auto-detected"));
-    EXPECT_EQ(detected.shownName(), QStringLiteral("UTF-16BE"));
-    EXPECT_EQ(detected.decode(bigEndian), text);
+    // Neither order gains a mark it did not have.
+    for (const auto& [data, order] : {std::pair{littleEndian, "UTF-16LE"}, std::pair{bigEndian, "UTF-16BE"}}) {
+        const TextEncoding detected = TextEncoding::detect(data);
+        EXPECT_EQ(detected.shownName(), QLatin1String(order));
+        EXPECT_EQ(detected.menuTitle(), detected.name);
+        EXPECT_FALSE(detected.bom);
+        EXPECT_EQ(detected.decode(data), text);
+        EXPECT_EQ(detected.encode(text), data);
+    }
     EXPECT_EQ(TextEncoding::utf16LE().shownName(), QStringLiteral("UTF-16LE"));
 }
 
@@ -261,11 +264,15 @@ TEST_F(TextEncodingTest, MenuTitlesAndTheMenuList)
     EXPECT_EQ(TextEncoding::utf16LE().menuTitle(), QStringLiteral("UTF-16LE (with BOM)"));
     EXPECT_EQ(TextEncoding::utf8WithBOM().menuTitle(), QStringLiteral("UTF-8 (with BOM)"));
     EXPECT_EQ(TextEncoding::big5().menuTitle(), QStringLiteral("Big5"));
+    EXPECT_EQ(TextEncoding::utf32().shownName(), QStringLiteral("UTF-32BE"));
+    EXPECT_EQ(TextEncoding::utf32LE().shownName(), QStringLiteral("UTF-32LE"));
+    EXPECT_EQ(TextEncoding::utf16().shownName(), QStringLiteral("UTF-16BE"));
     QStringList titles;
     for (const TextEncoding& encoding : TextEncoding::all())
         titles.append(encoding.menuTitle());
-    EXPECT_EQ(titles, (QStringList{"UTF-8", "UTF-8 (with BOM)", "UTF-16 (with BOM)", "UTF-16LE (with BOM)",
-                                   "UTF-32 (with BOM)", "Big5", "GB18030", "Shift_JIS", "EUC-JP", "ISO-2022-JP",
+    // The Unicode entries say which byte order they write.
+    EXPECT_EQ(titles, (QStringList{"UTF-8", "UTF-8 (with BOM)", "UTF-16BE (with BOM)", "UTF-16LE (with BOM)",
+                                   "UTF-32BE (with BOM)", "Big5", "GB18030", "Shift_JIS", "EUC-JP", "ISO-2022-JP",
                                    "Windows-1252", "EUC-KR"}));
 }
 

@@ -99,6 +99,95 @@ TEST_F(OpenPathTest, VeryLargeFilesAreRefusedAndLargeOnesAskFirst)
     EXPECT_EQ(shownFiles(), QStringList{"-"});
 }
 
+// The bytes of `text` in UTF-16 (2) or UTF-32 (4) of one order, made here
+// rather than by the converter the editor writes with.
+QByteArray unicodeBytes(const QString& text, int width, bool bigEndian)
+{
+    QByteArray bytes;
+    const auto put = [&](char32_t unit) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            bytes.append(char((unit >> shift) & 0xFF));
+        }
+    };
+    if (width == 2) {
+        for (const QChar unit : text)
+            put(unit.unicode());
+    } else {
+        for (const char32_t scalar : text.toUcs4())
+            put(scalar);
+    }
+    return bytes;
+}
+
+TEST_F(OpenPathTest, AFileSavedUnchangedKeepsItsBytesInEveryEncodingTheEditorReads)
+{
+    const QString sample = QStringLiteral("naïve café, 中文 and 😀\nsecond line\n\nlast line\n");
+    QString crlf = sample;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    QString cr = sample;
+    cr.replace(u'\n', u'\r');
+    // Without a mark only the guess can tell UTF-16 from other bytes: a text it knows.
+    const QString plain = QStringLiteral("The quick brown fox jumps over the lazy dog.\nSecond line of plain text.\n");
+    QString plainCrlf = plain;
+    plainCrlf.replace(u'\n', QStringLiteral("\r\n"));
+    const auto marked = [](const char* mark, int size, const QByteArray& body) { return QByteArray(mark, size) + body; };
+    const auto withCrlf = [](QByteArray bytes) { return bytes.replace("\n", "\r\n"); };
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        const char* shown;           // the status bar's name of the encoding, where it is sure
+        QByteArray writtenBack = {};  // when not the bytes themselves
+    };
+    const Case cases[] = {
+        {"utf-8", sample.toUtf8(), "UTF-8"},
+        {"utf-8 crlf", crlf.toUtf8(), "UTF-8"},
+        {"utf-8 cr", cr.toUtf8(), "UTF-8"},
+        {"utf-8 mark crlf", marked("\xEF\xBB\xBF", 3, crlf.toUtf8()), "UTF-8"},
+        {"utf-16 big-endian mark", marked("\xFE\xFF", 2, unicodeBytes(sample, 2, true)), "UTF-16BE"},
+        {"utf-16 little-endian mark crlf", marked("\xFF\xFE", 2, unicodeBytes(crlf, 2, false)), "UTF-16LE"},
+        {"utf-16 little-endian ascii, no mark", fixture(QStringLiteral("detection/utf-16-ascii-le.txt")), "UTF-16LE"},
+        {"utf-16 big-endian, no mark", unicodeBytes(plain, 2, true), "UTF-16BE"},
+        {"utf-16 little-endian crlf, no mark", unicodeBytes(plainCrlf, 2, false), "UTF-16LE"},
+        {"utf-32 big-endian mark", marked("\0\0\xFE\xFF", 4, unicodeBytes(sample, 4, true)), "UTF-32BE"},
+        {"utf-32 little-endian mark", marked("\xFF\xFE\0\0", 4, unicodeBytes(sample, 4, false)), "UTF-32LE"},
+        {"utf-32 little-endian mark cr", marked("\xFF\xFE\0\0", 4, unicodeBytes(cr, 4, false)), "UTF-32LE"},
+        {"big5", fixture(QStringLiteral("encodings/big5.txt")), "Big5"},
+        {"gb18030", fixture(QStringLiteral("encodings/gb18030.txt")), "GB18030"},
+        {"shift_jis", fixture(QStringLiteral("encodings/shift_jis.txt")), "Shift_JIS"},
+        {"shift_jis crlf", withCrlf(fixture(QStringLiteral("encodings/shift_jis.txt"))), "Shift_JIS"},
+        {"euc-jp", fixture(QStringLiteral("encodings/euc-jp.txt")), "EUC-JP"},
+        {"iso-2022-jp", fixture(QStringLiteral("encodings/iso-2022-jp.txt")), "ISO-2022-JP"},
+        {"euc-kr", fixture(QStringLiteral("encodings/euc-kr.txt")), "EUC-KR"},
+        {"windows-1252", fixture(QStringLiteral("encodings/windows-1252.txt")), "Windows-1252"},
+        {"koi8-r, outside the menu", fixture(QStringLiteral("detection/ru-koi8.txt")), "KOI8-R"},
+        {"greek, outside the menu, crlf", withCrlf(fixture(QStringLiteral("detection/el-1253-long.txt"))), nullptr},
+        // One CR LF makes the file CR LF: every line is written so.
+        {"one crlf among lfs", QByteArray("one\ntwo\r\nthree\n"), "UTF-8", QByteArray("one\r\ntwo\r\nthree\r\n")},
+        {"utf-16 little-endian mark, one crlf among lfs", marked("\xFF\xFE", 2, unicodeBytes("a\nb\r\n", 2, false)),
+         "UTF-16LE", marked("\xFF\xFE", 2, unicodeBytes("a\r\nb\r\n", 2, false))},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString name = QStringLiteral("saved%1.txt").arg(index++);
+        const QUrl file = writeFile(name, c.bytes);
+        delegate->openDocument(file);
+        ASSERT_FALSE(delegate->windowControllers.isEmpty());
+        EditorViewController& editor = delegate->windowControllers.first()->editor();
+        ASSERT_TRUE(editor.document() && editor.document()->fileURL == file);
+        if (c.shown) {
+            EXPECT_TRUE(waitFor([&] { return editor.statusBarTextView()->string().contains(QLatin1String(c.shown)); }))
+                << editor.statusBarTextView()->string().toStdString();
+        }
+        editor.saveDocument();
+        const QByteArray expected = c.writtenBack.isNull() ? c.bytes : c.writtenBack;
+        const QByteArray written = readFile(name);
+        EXPECT_EQ(written.toHex(' '), expected.toHex(' '));
+    }
+    EXPECT_TRUE(alertsShown.isEmpty()) << alertsShown.join(u' ').toStdString();
+}
+
 // Files are counted as the reader sees them; a large one is read off the
 // interface thread.
 class OpenReadTest : public OpenPathTest {
