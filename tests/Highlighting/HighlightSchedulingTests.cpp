@@ -12,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -449,6 +451,88 @@ TEST_F(HighlightSchedulingTest, ColoursThatMeetAllReachTheScreen)
             redPixels += c.red() > 150 && c.green() < 90 && c.blue() < 90;
         }
     EXPECT_GT(redPixels, 10);
+}
+
+// The darkest pixel the window shows over `range` of the view: the ink of its
+// letters. `image` is the window's picture as last painted.
+QColor inkOver(EditorTextView& view, const QImage& image, Platform::TextRange range)
+{
+    QColor darkest;
+    const QPointF inWindow = view.mapTo(view.window(), QPoint(0, 0)) + view.textContainerOrigin();
+    const qreal scale = image.devicePixelRatio();
+    for (const QRectF& rect : view.layoutManager().rectsForRange(range)) {
+        const QRectF shown = rect.translated(inWindow);
+        // Less the last columns, where the caret after typed keys stands.
+        const QRect box = QRectF(shown.topLeft() * scale, shown.size() * scale)
+                              .toAlignedRect()
+                              .adjusted(0, 0, -3, 0)
+                              .intersected(image.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (!darkest.isValid() || c.lightness() < darkest.lightness())
+                    darkest = c;
+            }
+    }
+    return darkest;
+}
+
+TEST_F(HighlightSchedulingTest, KeysTypedIntoALicenceCommentAreDrawnInTheCommentsColour)
+{
+    // A header opening with a licence comment whose paragraphs are parted by
+    // empty lines; keys typed where a user types them, through the view's key
+    // handling, and the colour judged on the pixels the view draws.
+    const QString text = QStringLiteral(
+        "/* Widgets on top of plain streams.\n"
+        "   Copyright (C) the widget authors.\n"
+        "   This file is part of the widget library.\n"
+        "\n"
+        "   The widget library is free software; share it\n"
+        "   under the terms of its licence.  */\n"
+        "\n"
+        "#ifndef WIDGET_H\n"
+        "#define WIDGET_H 1\n"
+        "int widget_count(const char *name);\n"
+        "#endif\n");
+    struct Case {
+        const char* name;
+        qsizetype at; // where the caret goes
+    };
+    const Case cases[] = {
+        {"at the start of an empty line", text.indexOf(QLatin1String("\n\n")) + 1},
+        {"at the end of a line", text.indexOf(QLatin1String("library.\n")) + 8},
+        {"at the start of a line with text", text.indexOf(QLatin1String("   under"))},
+    };
+    const ThemeColors colors = EditorViewController::resolvedEditorTheme().colors;
+    const QColor comment = ThemeColor::fromHex(ThemeColor::hexFor(colors, QStringLiteral("comment"))).value_or(QColor());
+    const QColor plain = ThemeColor::fromHex(ThemeColor::hexFor(colors, QStringLiteral("foreground"))).value_or(QColor());
+    ASSERT_TRUE(comment.isValid());
+    ASSERT_NE(comment.rgb(), plain.rgb());
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFileWith(QStringLiteral("widget%1.h").arg(++file), text);
+        editor->view()->resize(900, 500);
+        editor->view()->show();
+        ASSERT_TRUE(settle(QStringLiteral("h"), 0));
+        const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+        view().setSelectedRange({c.at, 0});
+        QTest::keyClicks(&view(), QStringLiteral("Typed"));
+        ASSERT_EQ(view().string().mid(c.at, 5), QStringLiteral("Typed"));
+        ASSERT_TRUE(settle(QStringLiteral("h"), passes));
+
+        // What the window last painted, not a fresh picture: a colour that
+        // changed without the lines being painted again stays wrong on screen.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage image = view().screen()->grabWindow(view().window()->winId()).toImage();
+        const QColor letters = inkOver(view(), image, {c.at, 5});
+        const QColor around = inkOver(view(), image, {text.indexOf(QLatin1String("Copyright")), 9});
+        ASSERT_TRUE(letters.isValid() && around.isValid());
+        EXPECT_EQ(around.rgb(), comment.rgb()) << qPrintable(around.name());
+        EXPECT_EQ(letters.rgb(), comment.rgb()) << qPrintable(letters.name()) << " where the comment shows "
+                                               << qPrintable(comment.name());
+    }
 }
 
 } // namespace
