@@ -56,7 +56,7 @@ void CompareDocument::loadForAlignment(CompareFile file)
 void CompareDocument::takeFile(CompareFile file)
 {
     m_file = std::move(file);
-    m_sourceLines = DiffNormalizer::splitLines(m_file->text);
+    m_sourceLines = SourceLines::split(m_file->text);
     // The lines are the text from here on: a second copy of a large file would
     // double what the comparison holds.
     m_file->text = QString();
@@ -72,8 +72,7 @@ void CompareDocument::takeFile(CompareFile file)
 void CompareDocument::showNothing()
 {
     m_rowMap.assign(1, std::nullopt);
-    m_displayLines = QStringList{QString()};
-    rebuildDisplayCache();
+    displayFromRowMap();
 }
 
 void CompareDocument::clear()
@@ -113,29 +112,38 @@ bool CompareDocument::applyDiff(const DiffResult& diff, DiffSide side)
         rowMap.push_back(std::nullopt);
 
     const bool rowMapChanged = rowMap != m_rowMap;
-    const QStringList oldDisplayLines = m_displayLines;
+    const QString oldDisplayText = m_displayText;
     m_rowMap = std::move(rowMap);
-    displayLinesFromRowMap();
-    const bool changed = rowMapChanged || m_displayLines != oldDisplayLines;
-    rebuildDisplayCache();
-    return changed;
+    displayFromRowMap();
+    // With the same rows, the same text means the same lines.
+    return rowMapChanged || m_displayText != oldDisplayText;
 }
 
 QString CompareDocument::serializedText() const
 {
-    if (m_sourceLines.isEmpty() || (m_sourceLines.size() == 1 && m_sourceLines.front().isEmpty()))
+    const qsizetype count = m_sourceLines.size();
+    if (count == 0 || (count == 1 && m_sourceLines.line(0).isEmpty()))
         return {};
-    return DiffNormalizer::joinLines(m_sourceLines, m_lineEnding, m_trailingNewline);
+    qsizetype length = 0;
+    for (const QStringView line : m_sourceLines.views())
+        length += line.size() + m_lineEnding.size();
+    QString joined;
+    joined.reserve(length);
+    for (qsizetype index = 0; index < count; ++index) {
+        if (index > 0)
+            joined += m_lineEnding;
+        joined += m_sourceLines.line(index);
+    }
+    if (m_trailingNewline)
+        joined += m_lineEnding;
+    return joined;
 }
 
 QStringList CompareDocument::text(IndexRange range) const
 {
     if (range.isEmpty())
         return {};
-    const qsizetype count = m_sourceLines.size();
-    const qsizetype lower = std::clamp<qsizetype>(range.lowerBound, 0, count);
-    const qsizetype upper = std::clamp<qsizetype>(range.upperBound, lower, count);
-    return m_sourceLines.mid(lower, upper - lower);
+    return m_sourceLines.slice(range.lowerBound, range.upperBound);
 }
 
 std::optional<qsizetype> CompareDocument::displayRow(qsizetype forSourceLine) const
@@ -187,31 +195,45 @@ void CompareDocument::resetDisplayToSource()
         m_rowMap.push_back(line);
     if (count == 0)
         m_rowMap.push_back(std::nullopt);
-    m_displayLines = count > 0 ? m_sourceLines : QStringList{QString()};
-    rebuildDisplayCache();
+    displayFromRowMap();
 }
 
-void CompareDocument::displayLinesFromRowMap()
+void CompareDocument::displayFromRowMap()
+{
+    const auto shownLine = [&](const std::optional<qsizetype>& entry) {
+        const bool shown = entry && *entry >= 0 && *entry < m_sourceLines.size();
+        return shown ? m_sourceLines.line(*entry) : QStringView();
+    };
+    qsizetype length = 0;
+    for (const auto& entry : m_rowMap)
+        length += shownLine(entry).size() + 1;
+    QString text;
+    text.reserve(length);
+    m_lineRanges.clear();
+    m_lineRanges.reserve(std::max<std::size_t>(m_rowMap.size(), 1));
+    for (const auto& entry : m_rowMap) {
+        if (!m_lineRanges.empty())
+            text += u'\n';
+        const QStringView line = shownLine(entry);
+        m_lineRanges.push_back(UnitRange{text.size(), line.size()});
+        text += line;
+    }
+    if (m_lineRanges.empty())
+        m_lineRanges.push_back(UnitRange{0, 0});
+    m_displayText = std::move(text);
+}
+
+QStringView CompareDocument::displayLine(qsizetype row) const
+{
+    const UnitRange range = m_lineRanges[std::size_t(row)];
+    return QStringView(m_displayText).sliced(range.location, range.length);
+}
+
+QStringList CompareDocument::displayLines() const
 {
     QStringList lines;
-    lines.reserve(qsizetype(m_rowMap.size()));
-    for (const auto& entry : m_rowMap) {
-        const bool shown = entry && *entry >= 0 && *entry < m_sourceLines.size();
-        lines.append(shown ? m_sourceLines[*entry] : QString());
-    }
-    if (lines.isEmpty())
-        lines.append(QString());
-    m_displayLines = std::move(lines);
-}
-
-void CompareDocument::rebuildDisplayCache()
-{
-    m_displayText = m_displayLines.join(u'\n');
-    m_lineRanges.clear();
-    m_lineRanges.reserve(std::size_t(m_displayLines.size()));
-    qsizetype start = 0;
-    for (const QString& line : m_displayLines) {
-        m_lineRanges.push_back(UnitRange{start, line.size()});
-        start += line.size() + 1;
-    }
+    lines.reserve(displayLineCount());
+    for (qsizetype row = 0; row < displayLineCount(); ++row)
+        lines.append(displayLine(row).toString());
+    return lines;
 }

@@ -3,6 +3,7 @@
 #include "CompareFile.h"
 #include "DiffResult.h"
 #include "Ranges.h"
+#include "SourceLines.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,10 +17,11 @@
 // wherever the other side has a line this side lacks. The row map says which
 // source line each display row shows (none for a filler).
 //
-// Invariants after every public operation: displayLines, rowMap and lineRanges
-// have the same length, at least 1; displayText is displayLines joined with "\n"
-// and lineRanges are its rows without the "\n" after them; the source lines
-// named by rowMap are strictly increasing from top to bottom.
+// Invariants after every public operation: rowMap and lineRanges have the same
+// length, at least 1; lineRanges are displayText's rows without the "\n" after
+// them; the source lines named by rowMap are strictly increasing from top to
+// bottom. The display is held as that one text: a row is a range of it, never
+// a string of its own.
 //
 // Typed edits arrive as changes of the display text and are mapped back onto
 // the source lines, filler rows that stay empty remaining fillers. Undo keeps
@@ -41,8 +43,11 @@ public:
     void setLineEnding(QString separator) { m_lineEnding = std::move(separator); }
     bool trailingNewline() const { return m_trailingNewline; }
     void setTrailingNewline(bool value) { m_trailingNewline = value; }
-    const QStringList& sourceLines() const { return m_sourceLines; }
-    const QStringList& displayLines() const { return m_displayLines; }
+    const SourceLines& sourceLines() const { return m_sourceLines; }
+    // Display row `row` (< displayLineCount()).
+    QStringView displayLine(qsizetype row) const;
+    // Every display row as a string of its own, made on each call.
+    QStringList displayLines() const;
     const RowMap& rowMap() const { return m_rowMap; }
     const QString& displayText() const { return m_displayText; }
     const std::vector<UnitRange>& lineRanges() const { return m_lineRanges; }
@@ -61,7 +66,7 @@ public:
     qint64 byteSize() const;         // 0
     bool isReadOnly() const;         // false
 
-    qsizetype displayLineCount() const { return qsizetype(m_displayLines.size()); }
+    qsizetype displayLineCount() const { return qsizetype(m_lineRanges.size()); }
     bool isEmpty() const { return m_sourceLines.isEmpty(); }
 
     // Shows a newly loaded file in source order; drops the diff, the undo
@@ -146,7 +151,7 @@ public:
 
 private:
     struct Snapshot {
-        QStringList lines;
+        SourceLines lines;
         RowMap rowMap;
         bool modified = false;
         qint64 version = 0;
@@ -172,18 +177,17 @@ private:
     void takeFile(CompareFile file);
     void showNothing();
     void resetDisplayToSource();
-    void displayLinesFromRowMap();
-    void rebuildDisplayCache();
+    // Lays out displayText and lineRanges from the row map and the source lines.
+    void displayFromRowMap();
     void resetHistory();
 
     std::optional<CompareFile> m_file;
     QString m_lineEnding = QStringLiteral("\n");
     bool m_trailingNewline = true;
-    QStringList m_sourceLines;
+    SourceLines m_sourceLines;
     // The lines as the file last loaded or saved holds them: undo and redo leave
     // the side modified exactly when its lines differ from these.
-    QStringList m_savedLines;
-    QStringList m_displayLines{QString()};
+    SourceLines m_savedLines;
     RowMap m_rowMap{std::nullopt};
     QString m_displayText;
     std::vector<UnitRange> m_lineRanges{UnitRange{0, 0}};

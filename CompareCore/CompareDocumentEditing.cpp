@@ -21,23 +21,6 @@ qsizetype lineIndex(qsizetype position, const std::vector<UnitRange>& ranges, qs
     return std::max<qsizetype>(qsizetype(after - ranges.begin()) - 1, 0);
 }
 
-// Replaces list[from ..< to] by `with`, in place where the counts allow, so
-// typing inside one line of a long file neither copies nor shifts the others.
-void replaceRange(QStringList& list, qsizetype from, qsizetype to, const QStringList& with)
-{
-    const qsizetype removed = to - from;
-    const qsizetype common = std::min(removed, with.size());
-    for (qsizetype i = 0; i < common; ++i)
-        list[from + i] = with[i];
-    if (removed > with.size()) {
-        list.remove(from + common, removed - common);
-    } else if (with.size() - common <= 8) {
-        for (qsizetype i = common; i < with.size(); ++i)
-            list.insert(from + i, with[i]);
-    } else {
-        list = list.first(from + common) + with.sliced(common) + list.sliced(to);
-    }
-}
 
 } // namespace
 
@@ -158,10 +141,10 @@ bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedR
     const qsizetype lineCount = m_sourceLines.size();
     if (removed > 0) {
         const qsizetype from = std::min(insertAt, lineCount);
-        replaceRange(m_sourceLines, from, std::min(insertAt + removed, lineCount), replacement);
+        m_sourceLines.replace(from, std::min(insertAt + removed, lineCount), replacement);
     } else if (added > 0) {
         const qsizetype at = std::min(insertAt, lineCount);
-        replaceRange(m_sourceLines, at, at, replacement);
+        m_sourceLines.replace(at, at, replacement);
     }
 
     RowMap segmentMap;
@@ -182,7 +165,6 @@ bool CompareDocument::applyDisplayEdit(const QString& newText, UnitRange editedR
         m_rowMap.erase(m_rowMap.begin() + first, m_rowMap.begin() + last + 1);
         m_rowMap.insert(m_rowMap.begin() + first, segmentMap.begin(), segmentMap.end());
     }
-    replaceRange(m_displayLines, first, last + 1, segmentLines);
 
     std::vector<UnitRange> segmentRanges;
     segmentRanges.reserve(std::size_t(segmentLines.size()));
@@ -228,7 +210,7 @@ void CompareDocument::replaceSourceLinesOnly(IndexRange range, const QStringList
     const qsizetype count = m_sourceLines.size();
     const qsizetype lower = std::clamp<qsizetype>(range.lowerBound, 0, count);
     const qsizetype upper = std::clamp<qsizetype>(range.upperBound, lower, count);
-    m_sourceLines = m_sourceLines.first(lower) + lines + m_sourceLines.sliced(upper);
+    m_sourceLines.replace(lower, upper, lines);
     m_isModified = true;
     ++m_version;
     pushUndo(std::move(before));
@@ -292,8 +274,7 @@ void CompareDocument::restore(const Snapshot& snapshot)
     // The snapshot's flag dates from before any save since: the file decides.
     m_isModified = m_sourceLines != m_savedLines;
     ++m_version;
-    displayLinesFromRowMap();
-    rebuildDisplayCache();
+    displayFromRowMap();
     if (onRestore)
         onRestore();
 }

@@ -44,10 +44,7 @@ QString sideRange(QChar side, const IndexRange& lines)
 
 QString sourceLine(const CompareDocument& document, std::optional<qsizetype> line)
 {
-    const QStringList& lines = document.sourceLines();
-    if (!line || *line < 0 || *line >= lines.size())
-        return {};
-    return lines.at(*line);
+    return line ? document.sourceLines().value(*line) : QString();
 }
 
 } // namespace

@@ -289,14 +289,14 @@ qreal CompareTextPane::measureContentWidth() const
 {
     // The widest of the five longest lines stands for the whole text: measuring
     // every line of a large file on each change costs too much.
-    const QStringList& lines = m_document.displayLines();
+    const std::vector<UnitRange>& lines = m_document.lineRanges();
     std::vector<qsizetype> longest;  // indices, longest first
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qsizetype length = lines[i].size();
-        if (longest.size() == 5 && length <= lines[longest.back()].size())
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        const qsizetype length = lines[std::size_t(i)].length;
+        if (longest.size() == 5 && length <= lines[std::size_t(longest.back())].length)
             continue;
         auto at = std::find_if(longest.begin(), longest.end(),
-                               [&](qsizetype other) { return lines[other].size() < length; });
+                               [&](qsizetype other) { return lines[std::size_t(other)].length < length; });
         longest.insert(at, i);
         if (longest.size() > 5)
             longest.pop_back();
@@ -304,7 +304,7 @@ qreal CompareTextPane::measureContentWidth() const
     const QFontMetricsF metrics(m_codeView->layoutManager().font());
     qreal widest = 0;
     for (qsizetype index : longest)
-        widest = std::max(widest, metrics.horizontalAdvance(lines[index]));
+        widest = std::max(widest, metrics.horizontalAdvance(m_document.displayLine(index).toString()));
     return widest + 2 * horizontalInset + 16;
 }
 

@@ -27,8 +27,9 @@ void CompareViewController::recomputeDiff(bool immediate, bool realign, bool ini
         return;
     }
     const quint64 generation = ++m_diffGeneration;
-    QStringList leftLines = m_leftPane->document().sourceLines();
-    QStringList rightLines = m_rightPane->document().sourceLines();
+    // Copies share the sides' texts; nothing on the worker writes to them.
+    SourceLines leftLines = m_leftPane->document().sourceLines();
+    SourceLines rightLines = m_rightPane->document().sourceLines();
     const DiffOptions options = m_options;
     auto cancellation = std::make_shared<CompareDiffCancellation>();
     m_diffCancellation = cancellation;
@@ -42,7 +43,7 @@ void CompareViewController::recomputeDiff(bool immediate, bool realign, bool ini
          generation, realign, initial] {
             if (cancellation->isCancelled())
                 return;
-            DiffResult result = TextDiffEngine().diff(leftLines, rightLines, options);
+            DiffResult result = TextDiffEngine().diff(leftLines.views(), rightLines.views(), options);
             if (cancellation->isCancelled())
                 return;
             Platform::Dispatch::mainAsync([alive, generation, realign, initial, result = std::move(result)] {
@@ -85,7 +86,8 @@ void CompareViewController::cancelDiffWork()
 void CompareViewController::realignSynchronously(std::optional<qsizetype> preferredHunk)
 {
     applyAlignment(
-        TextDiffEngine().diff(m_leftPane->document().sourceLines(), m_rightPane->document().sourceLines(), m_options),
+        TextDiffEngine().diff(m_leftPane->document().sourceLines().views(),
+                             m_rightPane->document().sourceLines().views(), m_options),
         preferredHunk);
 }
 

@@ -55,7 +55,7 @@ public:
 private:
     QString path(const char* name) const { return m_scratch.filePath(QString::fromUtf8(name)); }
     QUrl url(const char* name) const { return QUrl::fromLocalFile(path(name)); }
-    QStringList lines(DiffSide side) const { return m_view->pane(side)->document().sourceLines(); }
+    QStringList lines(DiffSide side) const { return m_view->pane(side)->document().sourceLines().toStringList(); }
     qsizetype hunkCount() const { return qsizetype(m_view->diffResult().hunks.size()); }
     QString hunksDetail() const { return QStringLiteral("hunks=%1").arg(hunkCount()); }
 
@@ -337,7 +337,7 @@ void CompareEdgeRun::handlesTogglesAndReadOnlyMerge()
     SelfTestRunner::check(!recorder->errors.isEmpty(), QStringLiteral("Copying into a read-only side reports an error"));
     SelfTestRunner::check(readOnlyDocument.sourceLines() == QStringList{u"read only"_qs},
                           QStringLiteral("Copying into a read-only side leaves it unchanged"),
-                          [&] { return joined(readOnlyDocument.sourceLines()); });
+                          [&] { return joined(readOnlyDocument.sourceLines().toStringList()); });
     readOnlyDocument.replaceSourceLines(IndexRange{0, 1}, {QStringLiteral("changed")});
     const bool saved = readOnlyView.saveAll();
     const QString onDisk = readText(path("readonly.txt"));

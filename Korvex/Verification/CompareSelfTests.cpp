@@ -132,12 +132,12 @@ void SelfTestRunner::testCompare()
           QStringLiteral("Editing diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"alpha"_qs, u"beta"_qs, u"typed!"_qs, u"gamma"_qs},
           QStringLiteral("Typing in a filler creates a source line"),
-          [&] { return joined(leftPane->document().sourceLines()); });
+          [&] { return joined(leftPane->document().sourceLines().toStringList()); });
     check(leftPane->codeView()->isUndoEnabled(), QStringLiteral("Undo menu validates after typing"));
     leftPane->commandUndo();
     check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Edit undo diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"alpha"_qs, u"beta"_qs, u"gamma"_qs},
-          QStringLiteral("Undo after typing restores the source"), [&] { return joined(leftPane->document().sourceLines()); });
+          QStringLiteral("Undo after typing restores the source"), [&] { return joined(leftPane->document().sourceLines().toStringList()); });
     check(leftPane->codeView()->isRedoEnabled(), QStringLiteral("Redo menu validates after undo"));
 
     controller->selectHunkForTesting(0);
@@ -145,7 +145,7 @@ void SelfTestRunner::testCompare()
     check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Merge diff completes"));
     check(rightPane->document().sourceLines() == QStringList{u"alpha"_qs, u"beta"_qs, u"gamma"_qs},
           QStringLiteral("Copying left to right replaces the target hunk"),
-          [&] { return joined(rightPane->document().sourceLines()); });
+          [&] { return joined(rightPane->document().sourceLines().toStringList()); });
     check(rightPane->document().isModified(), QStringLiteral("Merged side is marked modified"));
     check(controller->diffResult().hunks.empty(), QStringLiteral("Merged files have no differences"),
           [&] { return QStringLiteral("hunks=%1").arg(controller->diffResult().hunks.size()); });
@@ -216,13 +216,13 @@ void SelfTestRunner::testCompare()
     check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Empty-side merge diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"a"_qs, u"b"_qs},
           QStringLiteral("Copying the empty right side removes the left block"),
-          [&] { return joined(leftPane->document().sourceLines()); });
+          [&] { return joined(leftPane->document().sourceLines().toStringList()); });
     check(rightPane->document().sourceLines() == QStringList{u"a"_qs, u"b"_qs}, QStringLiteral("The right side is unchanged"));
     check(controller->diffResult().hunks.empty(), QStringLiteral("Deleting the block removes the difference"));
     leftPane->commandUndo();
     check(MemoryAuditRunner::pumpUntil(notComparing), QStringLiteral("Empty-side undo diff completes"));
     check(leftPane->document().sourceLines() == QStringList{u"a"_qs, u"x"_qs, u"y"_qs, u"b"_qs},
-          QStringLiteral("Undo restores the deleted block"), [&] { return joined(leftPane->document().sourceLines()); });
+          QStringLiteral("Undo restores the deleted block"), [&] { return joined(leftPane->document().sourceLines().toStringList()); });
 
     writeBytes(scratch.filePath(QStringLiteral("release-left.txt")), "release left\n");
     writeBytes(scratch.filePath(QStringLiteral("release-right.txt")), "release right\n");

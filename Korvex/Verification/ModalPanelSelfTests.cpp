@@ -75,8 +75,7 @@ void writeFixture(const QString& path, const QByteArray& text)
 
 QString firstSourceLine(const CompareTextPane* pane)
 {
-    const QStringList& lines = pane->document().sourceLines();
-    return lines.isEmpty() ? QString() : lines.first();
+    return pane->document().sourceLines().value(0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The compare window's own path from two file names to aligned rows, without
 // its widgets: both files loaded through the application's file service (read,
 // text-or-binary decision, detection, decoding), each side's document loaded for
-// alignment (split into lines), and the engine run on those lines with the
+// alignment (its lines views of the decoded text), and the engine run on those lines with the
 // window's default options. These are the calls CompareViewController::load
 // and its first diff make, in that order.
 //   CompareWindowPathTiming LEFT RIGHT
@@ -63,7 +63,8 @@ int main(int argc, char** argv)
     leftDocument.loadForAlignment(std::move(*left));
     rightDocument.loadForAlignment(std::move(*right));
     const DiffResult result =
-        TextDiffEngine().diff(leftDocument.sourceLines(), rightDocument.sourceLines(), DiffOptions::defaults());
+        TextDiffEngine().diff(leftDocument.sourceLines().views(), rightDocument.sourceLines().views(),
+                             DiffOptions::defaults());
     const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
     const double growth = (statusKilobytes("VmHWM") - residentBefore) / 1024;
     std::printf("removed %lld added %lld ms %.2f peak-growth-mb %.1f\n",

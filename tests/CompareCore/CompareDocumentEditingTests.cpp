@@ -51,7 +51,7 @@ void expectConsistent(const CompareDocument& document)
         start += rows[r].size() + 1;
         if (const auto line = document.rowMap()[std::size_t(r)]) {
             ASSERT_EQ(*line, nextSource++) << "row " << r;
-            ASSERT_EQ(document.sourceLines()[*line], rows[r]) << "row " << r;
+            ASSERT_EQ(document.sourceLines().toStringList()[*line], rows[r]) << "row " << r;
         } else {
             ASSERT_TRUE(rows[r].isEmpty()) << "filler row " << r;
         }
@@ -101,7 +101,7 @@ TEST(CompareDocumentEditing, TypedEditsMapBackOntoSourceLines)
         show(document, c.rows);
         const qint64 version = document.versionForTesting();
         EXPECT_TRUE(type(document, c.at, c.removed, QString::fromUtf8(c.inserted)));
-        EXPECT_EQ(document.sourceLines(), c.source);
+        EXPECT_EQ(document.sourceLines().toStringList(), c.source);
         EXPECT_EQ(document.rowMap(), c.rowMap);
         EXPECT_TRUE(document.isModified());
         EXPECT_EQ(document.versionForTesting(), version + 1);
@@ -120,7 +120,7 @@ TEST(CompareDocumentEditing, UnchangedTextIsRefusedAndUnknownRangesAreInferred)
     EXPECT_FALSE(document.isModified());
 
     EXPECT_TRUE(document.applyDisplayEdit(QStringLiteral("a\nb\nc"), UnitRange{UnitRange::notFound, 0}, 0));
-    EXPECT_EQ(document.sourceLines(), strings({"a", "b", "c"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"a", "b", "c"}));
     expectConsistent(document);
 
     // A pasted CR LF is folded to one unit, so the pane's range no longer fits
@@ -128,7 +128,7 @@ TEST(CompareDocumentEditing, UnchangedTextIsRefusedAndUnknownRangesAreInferred)
     CompareDocument pasted;
     show(pasted, {"ab", "cd"});
     EXPECT_TRUE(pasted.applyDisplayEdit(QStringLiteral("abx\r\ny\ncd"), UnitRange{2, 4}, 4));
-    EXPECT_EQ(pasted.sourceLines(), strings({"abx", "y", "cd"}));
+    EXPECT_EQ(pasted.sourceLines().toStringList(), strings({"abx", "y", "cd"}));
     expectConsistent(pasted);
 
     EXPECT_FALSE(document.applyDisplayEdit(QStringLiteral("zz"), UnitRange{-1, 2}, -3));
@@ -143,7 +143,7 @@ TEST(CompareDocumentEditing, UnchangedTextIsRefusedAndUnknownRangesAreInferred)
         CompareDocument shifted;
         show(shifted, {"ab", "cd", "ef"});
         EXPECT_TRUE(shifted.applyDisplayEdit(QStringLiteral("ab\ncXd\nef"), c.range, 1)) << c.name;
-        EXPECT_EQ(shifted.sourceLines(), strings({"ab", "cXd", "ef"})) << c.name;
+        EXPECT_EQ(shifted.sourceLines().toStringList(), strings({"ab", "cXd", "ef"})) << c.name;
         expectConsistent(shifted);
     }
 }
@@ -181,15 +181,15 @@ TEST(CompareDocumentEditing, ReplacementsAreUndoneOneByOneUpToTheDepth)
     show(document, {"start"});
     for (int i = 1; i <= 101; ++i)
         document.replaceSourceLines({0, 1}, {QStringLiteral("v%1").arg(i)});
-    EXPECT_EQ(document.sourceLines(), strings({"v101"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"v101"}));
     EXPECT_EQ(document.undoDepthForTesting(), 100);
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(document.undo()) << i;
-    EXPECT_EQ(document.sourceLines(), strings({"v1"})) << "the oldest step was dropped";
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"v1"})) << "the oldest step was dropped";
     EXPECT_FALSE(document.undo());
     EXPECT_TRUE(document.canRedo());
     EXPECT_TRUE(document.redo());
-    EXPECT_EQ(document.sourceLines(), strings({"v2"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"v2"}));
 }
 
 TEST(CompareDocumentEditing, ReplacingSourceLinesClampsAndShowsSourceOrder)
@@ -197,7 +197,7 @@ TEST(CompareDocumentEditing, ReplacingSourceLinesClampsAndShowsSourceOrder)
     CompareDocument document;
     show(document, {"a", nullptr, "b"});
     document.replaceSourceLines({1, 9}, {QStringLiteral("x"), QStringLiteral("y")});
-    EXPECT_EQ(document.sourceLines(), strings({"a", "x", "y"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"a", "x", "y"}));
     EXPECT_EQ(document.rowMap(), (CompareDocument::RowMap{0, 1, 2}));
     document.replaceSourceLines({-5, 99}, {});
     EXPECT_TRUE(document.isEmpty());
@@ -205,7 +205,7 @@ TEST(CompareDocumentEditing, ReplacingSourceLinesClampsAndShowsSourceOrder)
     EXPECT_EQ(document.serializedText(), u"");
     expectConsistent(document);
     EXPECT_TRUE(document.undo());
-    EXPECT_EQ(document.sourceLines(), strings({"a", "x", "y"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"a", "x", "y"}));
 }
 
 TEST(CompareDocumentEditing, AnAlignedReplacementLaysTheSideOutOnceAndUndoesInOneStep)
@@ -218,14 +218,14 @@ TEST(CompareDocumentEditing, AnAlignedReplacementLaysTheSideOutOnceAndUndoesInOn
     aligned.rows = {DiffRow{DiffKind::equal, 0, 0, std::nullopt}, DiffRow{DiffKind::equal, 1, 1, std::nullopt},
                     DiffRow{DiffKind::equal, 2, 2, std::nullopt}, DiffRow{DiffKind::equal, 3, 3, std::nullopt}};
     document.replaceSourceLines({1, 1}, {QStringLiteral("x"), QStringLiteral("y")}, aligned, DiffSide::left);
-    EXPECT_EQ(document.sourceLines(), strings({"a", "x", "y", "b"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"a", "x", "y", "b"}));
     EXPECT_EQ(document.displayText(), u"a\nx\ny\nb");
     EXPECT_EQ(document.rowMap(), (CompareDocument::RowMap{0, 1, 2, 3}));
     EXPECT_TRUE(document.isModified());
     ASSERT_NO_FATAL_FAILURE(expectConsistent(document));
     ASSERT_TRUE(document.undo());
     EXPECT_EQ(document.displayText(), before);
-    EXPECT_EQ(document.sourceLines(), strings({"a", "b"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"a", "b"}));
 }
 
 TEST(CompareDocumentEditing, TheDiffShownIsLaidOutAgainOnlyAfterAChange)
@@ -262,17 +262,17 @@ TEST(CompareDocumentEditing, BurstsBecomeSingleUndoSteps)
     document.endEditBurst();
     EXPECT_EQ(document.undoDepthForTesting(), 1);
     EXPECT_TRUE(document.undo());
-    EXPECT_EQ(document.sourceLines(), strings({"ab"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"ab"}));
     EXPECT_EQ(document.displayText(), u"ab");
     EXPECT_TRUE(document.redo());
-    EXPECT_EQ(document.sourceLines(), strings({"abcde"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"abcde"}));
     EXPECT_EQ(restored, 2);
 
     // Undo closes an open burst that changed the text and undoes it at once.
     document.beginEditBurst();
     type(document, 0, 0, QStringLiteral("z"));
     EXPECT_TRUE(document.undo());
-    EXPECT_EQ(document.sourceLines(), strings({"abcde"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"abcde"}));
 
     // A new changing burst after an undo empties the redo stack.
     ASSERT_TRUE(document.canRedo());
@@ -297,14 +297,14 @@ TEST(CompareDocumentEditing, UndoAndRedoPastASaveLeaveTheSideModifiedWhenItDiffe
     EXPECT_FALSE(document.isModified());
 
     EXPECT_TRUE(document.undo());
-    EXPECT_EQ(document.sourceLines(), strings({"ab"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"ab"}));
     EXPECT_TRUE(document.isModified()) << "the copied hunk that was saved is gone again";
     EXPECT_TRUE(document.undo());
-    EXPECT_EQ(document.sourceLines(), strings({"a"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"a"}));
     EXPECT_TRUE(document.isModified()) << "the snapshot from loading differs from what was saved";
     EXPECT_TRUE(document.redo());
     EXPECT_TRUE(document.redo());
-    EXPECT_EQ(document.sourceLines(), strings({"hunk"}));
+    EXPECT_EQ(document.sourceLines().toStringList(), strings({"hunk"}));
     EXPECT_FALSE(document.isModified());
 
     // Loading drops the history and any open burst.

@@ -48,7 +48,7 @@ TEST(CompareDocument, LoadingKeepsTheFilesLineEndingForSaving)
 {
     CompareDocument document;
     document.load(fileWithText(QStringLiteral("a\r\nb\r\n"), QStringLiteral("\r\n"), true));
-    EXPECT_EQ(document.sourceLines(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(document.sourceLines().toStringList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(document.displayText(), u"a\nb");
     EXPECT_EQ(document.lineRanges(), (std::vector<UnitRange>{{0, 1}, {2, 1}}));
     EXPECT_EQ(document.rowMap(), (CompareDocument::RowMap{0, 1}));
@@ -110,7 +110,7 @@ TEST(CompareDocument, AFileLoadedForAlignmentShowsNothingUntilItsDiff)
     CompareDocument document;
     document.load(fileWithText(QStringLiteral("old\n")));
     document.loadForAlignment(fileWithText(QStringLiteral("one\ntwo\n")));
-    EXPECT_EQ(document.sourceLines(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(document.sourceLines().toStringList(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_EQ(document.displayLines(), QStringList{QString()});
     EXPECT_EQ(document.rowMap(), CompareDocument::RowMap{filler});
     EXPECT_EQ(document.displayText(), u"");

@@ -19,7 +19,7 @@ struct ChangeListFixture : ::testing::Test {
     {
         left.load(compareFile(leftText));
         right.load(compareFile(rightText));
-        const DiffResult diff = TextDiffEngine().diff(left.sourceLines(), right.sourceLines(), DiffOptions::defaults());
+        const DiffResult diff = TextDiffEngine().diff(left.sourceLines().views(), right.sourceLines().views(), DiffOptions::defaults());
         list.update(diff, left, right);
         return diff;
     }
@@ -101,7 +101,7 @@ TEST_F(ChangeListFixture, InsertAndBlankPreviews)
     EXPECT_EQ(list.shownPreview(0), QStringLiteral(" "));
 
     // The previews stay those of the last update when the documents change.
-    DiffResult diff = TextDiffEngine().diff(left.sourceLines(), right.sourceLines(), DiffOptions::defaults());
+    DiffResult diff = TextDiffEngine().diff(left.sourceLines().views(), right.sourceLines().views(), DiffOptions::defaults());
     right.load(compareFile(QStringLiteral("a\nchanged\n")));
     EXPECT_EQ(list.shownPreview(0), QStringLiteral(" "));
 }

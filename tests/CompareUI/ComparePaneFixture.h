@@ -94,7 +94,7 @@ protected:
 
     DiffResult realign()
     {
-        const DiffResult diff = TextDiffEngine().diff(left->document().sourceLines(), right->document().sourceLines(),
+        const DiffResult diff = TextDiffEngine().diff(left->document().sourceLines().views(), right->document().sourceLines().views(),
                                                       DiffOptions::defaults());
         left->document().applyDiff(diff, DiffSide::left);
         right->document().applyDiff(diff, DiffSide::right);

@@ -116,7 +116,7 @@ TEST_F(ComparePaneFixture, ResyncKeepsTheCaretOnItsSourceLineAndTheVisibleArea)
     const qreal visibleTop = left->scrollOffset();
 
     // Three lines appear on the right above the caret: the left gets fillers.
-    QStringList lines = right->document().sourceLines();
+    QStringList lines = right->document().sourceLines().toStringList();
     lines.insert(5, QStringLiteral("new a"));
     lines.insert(5, QStringLiteral("new b"));
     lines.insert(5, QStringLiteral("new c"));

@@ -150,7 +150,7 @@ TEST_F(CompareViewControllerTests, ASupersededResultIsNeverApplied)
     // becomes equal to the left and a second request is made.
     controller->recomputeDiff(true, true, false);
     const quint64 first = controller->diffGeneration();
-    controller->rightPane()->document().replaceSourceLines(IndexRange{0, 7}, controller->leftPane()->document().sourceLines());
+    controller->rightPane()->document().replaceSourceLines(IndexRange{0, 7}, controller->leftPane()->document().sourceLines().toStringList());
     controller->recomputeDiff(true, true, false);
     EXPECT_GT(controller->diffGeneration(), first);
     waitForDiff();
@@ -165,7 +165,7 @@ TEST_F(CompareViewControllerTests, StopDropsTheRunningDiffAndKeepsTheOldOne)
 {
     compare(QStringLiteral("left.c"), QStringLiteral("right.c"));
     controller->recomputeDiff(true, true, false);
-    controller->rightPane()->document().replaceSourceLines(IndexRange{0, 7}, controller->leftPane()->document().sourceLines());
+    controller->rightPane()->document().replaceSourceLines(IndexRange{0, 7}, controller->leftPane()->document().sourceLines().toStringList());
     EXPECT_TRUE(controller->busyShownForTesting());
     controller->stopDiff();
     EXPECT_FALSE(controller->busyShownForTesting());
@@ -180,7 +180,7 @@ TEST_F(CompareViewControllerTests, CopyingAHunkRediffsAtOnceAndSelectsTheNextOne
 {
     compare(QStringLiteral("left.c"), QStringLiteral("right.c"));
     controller->mergeCurrentHunk(DiffSide::right, 1);  // removes d on the right
-    EXPECT_EQ(controller->rightPane()->document().sourceLines().join(u'|'), u"a|B|c|d|e|f|X|g");
+    EXPECT_EQ(controller->rightPane()->document().sourceLines().toStringList().join(u'|'), u"a|B|c|d|e|f|X|g");
     ASSERT_EQ(controller->diffResult().hunks.size(), 2u);
     EXPECT_EQ(controller->currentHunk(), 1);
     EXPECT_EQ(controller->activeSide(), DiffSide::right);
@@ -189,7 +189,7 @@ TEST_F(CompareViewControllerTests, CopyingAHunkRediffsAtOnceAndSelectsTheNextOne
     controller->mergeCurrentHunk(DiffSide::right, 0);             // b over B
     EXPECT_TRUE(controller->diffResult().hunks.empty());
     EXPECT_EQ(controller->currentHunk(), std::nullopt);
-    EXPECT_EQ(controller->leftPane()->document().sourceLines().join(u'|'), u"a|b|c|d|e|f|X|g");
+    EXPECT_EQ(controller->leftPane()->document().sourceLines().toStringList().join(u'|'), u"a|b|c|d|e|f|X|g");
 }
 
 TEST_F(CompareViewControllerTests, CopyingIntoAReadOnlySideIsRefusedWithTheSaveError)
