@@ -183,9 +183,7 @@ void AppDelegate::applicationDidFinishLaunching()
     scheduleStartupWorkspacePrompt();
 
     Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this)] {
-        // A comparison asked for on the command line came up just before (it
-        // was posted first) and keeps the front.
-        if (self && !(self->compareWindowController && self->compareWindowController->isOpen()))
+        if (self)
             self->activateMainWindow();
     });
 }
@@ -216,6 +214,10 @@ void AppDelegate::activateMainWindow()
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->raise();
         modal->activateWindow();
+        return;
+    }
+    if (commandLineCompareKeepsFront && compareWindowController && compareWindowController->isOpen()) {
+        compareWindowController->present();
         return;
     }
     QWidget* window = pickWindow(canBecomeKey);
@@ -280,6 +282,8 @@ void AppDelegate::windowDidBecomeKey(QWindow* window)
     QWidget* widget = widgetForWindow(window);
     if (!widget)
         return;
+    if (compareWindowController && widget == compareWindowController->window())
+        commandLineCompareKeepsFront = false;
     localizeWindow(widget);
     widget->setLayoutDirection(Qt::LeftToRight);
 }

@@ -71,6 +71,11 @@ public:
     std::optional<QUrl> currentWorkspaceURL;
     bool startupWorkspacePromptPending = false;
     bool externalOpenReceived = false;
+    // A comparison the launch's command line asked for keeps the front until it
+    // has had the keyboard once: the window manager may hand the keyboard to a
+    // restored window after the comparison came up, and the activation that
+    // follows must not raise that window over it.
+    bool commandLineCompareKeepsFront = false;
     std::function<std::optional<QUrl>(const QUrl&)> startupWorkspacePromptHandlerForTesting;
     QPointer<QMenu> savedMacroMenu;
     QPointer<QMenu> editorThemeMenu;

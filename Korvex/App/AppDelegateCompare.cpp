@@ -154,6 +154,7 @@ void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& argum
     // folder comes up over the comparison the user asked for.
     externalOpenReceived = true;
     startupWorkspacePromptPending = false;
+    commandLineCompareKeepsFront = true;
     Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this), left, right] {
         if (self)
             self->openCompare(left, right);

@@ -1,5 +1,6 @@
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
+#include <CompareUI/CompareWindowController.h>
 
 #include <Korvex/Verification/MemoryAuditRunner.h>
 
@@ -10,6 +11,7 @@
 #include <Platform/UI/Alert.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,45 @@ TEST_F(AppDelegateLaunchTest, BecomingActiveWithOnlyMinimisedWindowsCreatesNothi
     MemoryAuditRunner::pump(0.05);
     delegate.applicationDidBecomeActive();
     EXPECT_EQ(delegate.windowControllers.size(), 1);
+}
+
+// The window manager may hand the keyboard to a restored window (a pinned one
+// above all) after the comparison the command line asked for came up; the
+// activation that follows keeps the comparison in front. Once the comparison has
+// had the keyboard, the window the user picks is the one that comes forward.
+TEST_F(AppDelegateLaunchTest, BecomingActiveKeepsTheCommandLineComparisonInFrontUntilItHadTheKeyboard)
+{
+    AppDelegate& delegate = launchedDelegate();
+    DocumentWindow* document = delegate.windowControllers.first();
+    document->setPinned(true);
+    const auto activeIs = [](const QWidget* window) {
+        return MemoryAuditRunner::pumpUntil([window] { return QApplication::activeWindow() == window; });
+    };
+    document->activateWindow();
+    if (!activeIs(document))
+        GTEST_SKIP() << "this platform does not make windows active";
+    QList<QUrl> files;
+    for (const char* name : {"left.txt", "right.txt"}) {
+        QFile file(m_folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+        files.append(QUrl::fromLocalFile(file.fileName()));
+    }
+
+    // As the launch's "--compare" leaves it, before its comparison comes up.
+    delegate.commandLineCompareKeepsFront = true;
+    delegate.openCompare(files[0], files[1]);
+    ASSERT_TRUE(delegate.compareWindowController && delegate.compareWindowController->isOpen());
+    QWidget* compare = delegate.compareWindowController->window();
+    document->activateWindow();
+    delegate.applicationDidBecomeActive();
+    EXPECT_TRUE(activeIs(compare)) << "the restored window was brought over the comparison";
+
+    document->activateWindow();
+    ASSERT_TRUE(activeIs(document));
+    delegate.applicationDidBecomeActive();
+    MemoryAuditRunner::pump(0.05);
+    EXPECT_EQ(QApplication::activeWindow(), document);
 }
 
 TEST_F(AppDelegateLaunchTest, ForwardedFilesAndLinksReachTheOpenPath)

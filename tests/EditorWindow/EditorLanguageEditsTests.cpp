@@ -553,3 +553,70 @@ TEST_F(EditorLanguageEditsTest, AServersEditStaysInTheOpenFolderUnlessTheUserAgr
     }
     editor->setSidebarController(nullptr);
 }
+
+// The rename without a server walks the whole project, whose root marker may lie
+// above the folder the window has open: "proj" is the project, "proj/work" the
+// open folder, "proj/lib/util.c" a project file outside it. Beside the project,
+// "elsewhere" holds files of the user's that a link inside the open folder (to a
+// file, and to their folder) leads to.
+TEST_F(EditorLanguageEditsTest, TheRenameAcrossTheProjectAsksBeforeChangingFilesOutsideTheOpenFolder)
+{
+    useScript("rename-fallback.json");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("proj/.git"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("proj/work"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/victim.c")), path(QStringLiteral("proj/work/link.c"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), path(QStringLiteral("proj/work/linked"))));
+    FolderSidebar sidebar(path(QStringLiteral("proj/work")));
+    editor->setSidebarController(&sidebar);
+    RenamePrompt::answerForTesting = [](const QString&) { return std::pair{QStringLiteral("total"), true}; };
+    const QString question = Localization::string(QStringLiteral("要變更資料夾之外的檔案嗎？"));
+    constexpr int keep = Platform::Alert::firstButtonReturn;
+    constexpr int change = Platform::Alert::secondButtonReturn;
+
+    const QByteArray mainText = "int count;\n";
+    const QByteArray insideText = "count = 1;\n";
+    const QByteArray outsideText = "return count + counter;\n";
+    const QByteArray victimText = "count = 2;\n";
+    const QUrl main = writeNested(QStringLiteral("proj/work/main.c"), mainText);
+    writeNested(QStringLiteral("proj/work/inside.c"), insideText);
+    writeNested(QStringLiteral("proj/lib/util.c"), outsideText);
+    writeFile(QStringLiteral("elsewhere/victim.c"), victimText);
+    const QString outside = QFileInfo(path(QStringLiteral("proj/lib/util.c"))).canonicalFilePath();
+    showWithServer(main);
+
+    // Declined: not even the files inside the open folder change.
+    alertsShown.clear();
+    alertAnswers = {keep};
+    edits().renameSymbol(5);
+    ASSERT_TRUE(waitFor([&] { return alertsShown.contains(question); })) << alertsShown.join(u'\n').toStdString();
+    const QString details = alertDetails[alertsShown.indexOf(question)];
+    EXPECT_TRUE(details.contains(outside)) << details.toStdString();
+    for (const char* unnamed : {"inside.c", "main.c", "victim.c", "link.c"})
+        EXPECT_FALSE(details.contains(QLatin1String(unnamed))) << unnamed << ": " << details.toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("proj/work/inside.c")), insideText);
+    EXPECT_EQ(readFile(QStringLiteral("proj/lib/util.c")), outsideText);
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere/victim.c")), victimText);
+    EXPECT_EQ(view().textStorage()->text(), QString::fromUtf8(mainText));
+    EXPECT_EQ(alertsShown.size(), 1) << "a declined question needs no further word: " << alertsShown.join(u'\n').toStdString();
+
+    // Agreed to: the file outside changes with the rest, but nothing is written
+    // through the links, which stay links.
+    alertsShown.clear();
+    alertAnswers = {change};
+    edits().renameSymbol(5);
+    ASSERT_TRUE(waitFor([&] {
+        return readFile(QStringLiteral("proj/lib/util.c")) != outsideText
+            && readFile(QStringLiteral("proj/work/inside.c")) != insideText;
+    })) << alertsShown.join(u'\n').toStdString();
+    EXPECT_TRUE(alertsShown.contains(question));
+    EXPECT_EQ(readFile(QStringLiteral("proj/lib/util.c")), "return total + counter;\n");
+    EXPECT_EQ(readFile(QStringLiteral("proj/work/inside.c")), "total = 1;\n");
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+    EXPECT_EQ(readFile(QStringLiteral("proj/work/main.c")), mainText);
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere/victim.c")), victimText);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("proj/work/link.c"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("proj/work/linked"))).isSymLink());
+    EXPECT_EQ(QDir(path(QStringLiteral("elsewhere"))).entryList(QDir::Files), QStringList{QStringLiteral("victim.c")});
+    editor->setSidebarController(nullptr);
+}
