@@ -143,8 +143,9 @@ public:
         });
         for (std::size_t i = 0; i < m_pending.size() && !m_full; ++i) {
             if (m_pending[i].large) {
+                // Counted on its own: `truncated` is kept for the limits, and
+                // the summary names a skipped file as what it is.
                 ++m_collected.skippedLargeFiles;
-                m_collected.truncated = true;
             } else if (opens[i]) {
                 m_collected.files.push_back(std::move(m_pending[i].candidate));
                 if (qsizetype(m_collected.files.size()) >= FindInFilesEngine::maximumFiles) {
@@ -465,8 +466,7 @@ private:
     bool settle(Settled& item, const QString& path, QSet<QString>& listed)
     {
         if (item.large) {
-            ++m_merged.skippedLargeFiles;
-            m_merged.truncated = true;
+            ++m_merged.skippedLargeFiles;  // named as skipped, not as a limit
             return true;
         }
         if (!item.accepted)

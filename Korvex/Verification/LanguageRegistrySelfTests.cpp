@@ -200,6 +200,7 @@ void SelfTestRunner::testLanguageServerRegistry()
     if (view) {
         view->resize(420, 120);
         editor.language().inlayHints = hints;
+        editor.language().inlayHintsText = view->textStorage();
         view->updateHintLabels();
         editor.language().codeLenses = lenses;
         view->updateHintLabels();
