@@ -29,31 +29,6 @@ using Entry = ReplaceJournalEntry;
 
 std::atomic<bool> undoAvailable{false};
 
-// Taken when the program is loaded: a temporary file older than this was left by
-// an earlier run, never by a save still going on in this one.
-const timespec processStart = [] {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}();
-
-// Removes the temporary files (".korvex-save-…": regular, this user's, older
-// than this process) that a write killed halfway left in `folder`.
-void removeTemporaryFiles(const QString& folder)
-{
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral(".korvex-save-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QByteArray native = QFile::encodeName(dir.filePath(name));
-        struct stat info {};
-        if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-            continue;
-        const bool older = info.st_mtim.tv_sec < processStart.tv_sec
-                           || (info.st_mtim.tv_sec == processStart.tv_sec && info.st_mtim.tv_nsec < processStart.tv_nsec);
-        if (older)
-            ::unlink(native.constData());
-    }
-}
-
 // Content modification time in nanoseconds; none when it cannot be read.
 std::optional<qint64> modificationTime(const QString& path)
 {
@@ -334,7 +309,7 @@ void ReplaceJournal::removeLeftovers(const QString& directory)
             folders.insert(folder);
     }
     for (const QString& folder : std::as_const(folders))
-        removeTemporaryFiles(folder);
+        Platform::removeStaleTemporaryFiles(folder);
 }
 
 bool ReplaceJournal::keepInterrupted(const QString& directory)

@@ -218,16 +218,9 @@ bool isOlderThanThisRun(const struct stat& st)
 }
 
 // Removes what a save killed halfway left in the folder: our own temporary files
-// (by name), regular files of this user, older than this run. Once per folder and
-// run, so a folder of many files is listed once.
-void sweepStaleTemporaries(const QString& directory)
+// (by name), regular files of this user, older than this run.
+void removeStaleTemporaries(const QString& directory)
 {
-    {
-        QMutexLocker lock(&stateMutex);
-        if (sweptFolders.contains(directory))
-            return;
-        sweptFolders.insert(directory);
-    }
     const QByteArray native = QFile::encodeName(directory);
     DIR* folder = ::opendir(native.constData());
     if (!folder)
@@ -244,6 +237,19 @@ void sweepStaleTemporaries(const QString& directory)
             ::unlinkat(folderFd, entry->d_name, 0);
     }
     ::closedir(folder);
+}
+
+// As above, once per folder and run: a folder of many files is listed at its
+// first write only.
+void sweepStaleTemporaries(const QString& directory)
+{
+    {
+        QMutexLocker lock(&stateMutex);
+        if (sweptFolders.contains(directory))
+            return;
+        sweptFolders.insert(directory);
+    }
+    removeStaleTemporaries(directory);
 }
 
 // Gives the fresh file every extended attribute of the old one (user data, ACLs).
@@ -472,7 +478,7 @@ void setInPlaceBackupDirectory(const QString& folder)
 
 void removeStaleTemporaryFiles(const QString& folder)
 {
-    sweepStaleTemporaries(physicalFolder(folder));
+    removeStaleTemporaries(physicalFolder(folder));
 }
 
 namespace {

@@ -31,7 +31,8 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes);
 void setInPlaceBackupDirectory(const QString& folder);
 
 // Removes our own stale temporary files (".korvex-save-…", regular, this user's,
-// older than this run) from a folder, as the first write into it would.
+// older than this run) from a folder, as the first write into it would; also
+// when this run has written there already.
 void removeStaleTemporaryFiles(const QString& folder);
 
 // A write in place that did not finish: the file may hold part of the new bytes.
