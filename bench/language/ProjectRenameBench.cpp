@@ -7,6 +7,7 @@
 // floor for the file work; both runs are checked to have changed every file.
 
 #include <tests/support/FakeEditorHost.h>
+#include <tests/support/FolderSidebar.h>
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
@@ -106,6 +107,10 @@ void BM_ProjectRenameInTheEditor(benchmark::State& state)
     EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
     FakeEditorHost host;
     EditorViewController editor(host);
+    // The project is the window's open folder, as when a user renames across it:
+    // every file lies inside, so nothing asks before writing.
+    FolderSidebar sidebar(p.folder.path());
+    editor.setSidebarController(&sidebar);
     EditorFeatures::install(editor);
     editor.view();
     auto document = std::make_shared<Document>();

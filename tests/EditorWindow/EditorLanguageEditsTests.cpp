@@ -2,8 +2,9 @@
 // language server (answers from the JSON files beside this test) and clangd.
 #include "EditorWindowFixture.h"
 
+#include <tests/support/FolderSidebar.h>
+
 #include <Korvex/Appearance/Localization.h>
-#include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/RenamePrompt.h>
@@ -419,23 +420,6 @@ TEST_F(EditorLanguageEditsTest, ClangdRenamesAcrossTwoFilesAndFormats)
     ASSERT_TRUE(waitFor([&] { return !view().textStorage()->text().contains(QStringLiteral("{   return")); }));
     EXPECT_TRUE(editor->document()->isModified);
 }
-
-namespace {
-
-// A window's sidebar reduced to the folder it has open.
-class FolderSidebar final : public EditorSidebar {
-public:
-    explicit FolderSidebar(const QString& folder) : m_folder(QUrl::fromLocalFile(folder)) {}
-    QWidget* sidebarView() override { return nullptr; }
-    QWidget* sidebarResizeHandle() override { return nullptr; }
-    void sidebarDidBecomeVisible() override {}
-    std::optional<QUrl> rootFolder() const override { return m_folder; }
-
-private:
-    QUrl m_folder;
-};
-
-} // namespace
 
 // A server's own request to apply an edit, sent as soon as it hears of the
 // document: what reaches the disk, what the user is asked, and what the server
