@@ -3,6 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef KORVEX_GUI_TEST_MAIN
+#include <Platform/UI/Alert.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -12,6 +19,16 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("Korvex"));
     TestApplication::setApplicationName(QStringLiteral("KorvexBenchmarks"));
+#ifdef KORVEX_GUI_TEST_MAIN
+    // Nobody answers a question in a benchmark run: one that asks has stopped
+    // measuring what it names, and waiting for an answer would hold up every
+    // program after it, so it ends at once and says what it was asked.
+    Platform::Alert::answerHookForTesting = [](const Platform::Alert& alert) {
+        std::fprintf(stderr, "benchmark stopped: it was asked \"%s\"\n", qPrintable(alert.messageText));
+        std::_Exit(3);
+        return Platform::Alert::abortResponse;
+    };
+#endif
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
