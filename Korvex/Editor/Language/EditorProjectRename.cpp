@@ -59,20 +59,22 @@ void EditorLanguageEdits::renameAcrossProject(const QString& oldName, const QStr
     const QPointer<EditorLanguageEdits> weak(this);
     const QString rootFolder = FindInFilesEngine::standardizedFileURL(QUrl::fromLocalFile(root)).toLocalFile();
     const QSet<QString> extensions = TreeSitterHighlighter::supportedExtensions();
-    // The walk, the reads and the writes stay off the interface thread; open
-    // documents are changed on it, each in one step.
+    // The project may reach past the window's folder (its root marker lies
+    // higher up): files there change only when the user agrees.
+    const WriteScope scope = OutsideWriteConsent::scopeOf(m_editor);
+    // The walk, the reads, where each file really lies and the writes stay off
+    // the interface thread; open documents are changed on it, each in one step.
     Platform::Dispatch::globalAsync([=, pattern = *pattern] {
         ProjectRename::Plan plan = ProjectRename::plan(rootFolder, pattern, newName, extensions, openTexts, cancel.get());
-        Platform::Dispatch::mainAsync([=, plan = std::move(plan)] {
+        QList<QUrl> files;
+        for (const ProjectRename::FileChange& change : plan.changes)
+            files.append(change.url);
+        OutsideWriteConsent::Decision judged = OutsideWriteConsent::judge(scope, files);
+        Platform::Dispatch::mainAsync([=, plan = std::move(plan), consent = std::move(judged)]() mutable {
             if (!weak || cancel->load())
                 return;
             Outcome outcome;
-            // The project may reach past the window's folder (its root marker lies
-            // higher up): files there change only when the user agrees.
-            QList<QUrl> files;
-            for (const ProjectRename::FileChange& change : plan.changes)
-                files.append(change.url);
-            const OutsideWriteConsent::Decision consent = OutsideWriteConsent::decide(weak->m_editor, files);
+            OutsideWriteConsent::askAboutOutside(weak->m_editor, scope, consent);
             if (!weak)
                 return;
             outcome.failures = consent.refusals;

@@ -41,9 +41,8 @@ WriteScope scopeOf(EditorViewController& editor)
     return WriteScope(folder, ownFile);
 }
 
-Decision decide(EditorViewController& editor, const QList<QUrl>& files)
+Decision judge(const WriteScope& scope, const QList<QUrl>& files)
 {
-    const WriteScope scope = scopeOf(editor);
     Decision decision;
     for (const QUrl& url : files) {
         const WriteScope::Judgement judged = scope.judge(url);
@@ -55,9 +54,13 @@ Decision decide(EditorViewController& editor, const QList<QUrl>& files)
                 url.toLocalFile(), Localization::string(QStringLiteral("連結指向資料夾之外，不會經由連結寫入"))));
         }
     }
-    if (decision.outside.isEmpty())
-        return decision;
+    return decision;
+}
 
+void askAboutOutside(EditorViewController& editor, const WriteScope& scope, Decision& decision)
+{
+    if (decision.outside.isEmpty())
+        return;
     Platform::Alert alert;
     alert.messageText = Localization::string(QStringLiteral("要變更資料夾之外的檔案嗎？"));
     const QString where = scope.folder().isEmpty()
@@ -68,6 +71,13 @@ Decision decide(EditorViewController& editor, const QList<QUrl>& files)
     alert.addButton(Localization::string(QStringLiteral("不要變更")), true);
     alert.addButton(Localization::string(QStringLiteral("變更這些檔案")));
     decision.proceed = editor.ask(alert) == Platform::Alert::secondButtonReturn;
+}
+
+Decision decide(EditorViewController& editor, const QList<QUrl>& files)
+{
+    const WriteScope scope = scopeOf(editor);
+    Decision decision = judge(scope, files);
+    askAboutOutside(editor, scope, decision);
     return decision;
 }
 

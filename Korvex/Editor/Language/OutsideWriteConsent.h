@@ -35,4 +35,10 @@ struct Decision {
 // there are any.
 Decision decide(EditorViewController& editor, const QList<QUrl>& files);
 
+// The two halves of decide() for many files: judging reads the file system for
+// each one, so it may run on a worker (any thread) with the scope taken on the
+// main thread; asking is on the main thread, and only when some are outside.
+Decision judge(const WriteScope& scope, const QList<QUrl>& files);
+void askAboutOutside(EditorViewController& editor, const WriteScope& scope, Decision& decision);
+
 } // namespace OutsideWriteConsent
