@@ -2,12 +2,9 @@
 // closing tabs and the tear-down of a closing window.
 #include "EditorViewController.h"
 
-#include "EditorFeatures.h"
-
 #include "EditorChangeAnnouncer.h"
 #include "EditorPaneTree.h"
 
-#include "EditorClosedTabsFeature.h"
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorHost.h"
@@ -184,7 +181,6 @@ void EditorViewController::prepareForWindowClose()
         m_tabBarController->clearTabs();
     if (m_textView)
         m_textView->fallbackUndoManager().removeAllActions();
-    EditorFeatures::of<EditorClosedTabsFeature>(*this).clear();
     m_document.reset();
     m_changes->follow(nullptr);
     isApplyingText = true;
