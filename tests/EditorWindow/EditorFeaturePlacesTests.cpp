@@ -1,4 +1,4 @@
-// The find bar and the minimap on an editor whose view was built but never put
+// The find bar, the Markdown toolbar and the minimap on an editor whose view was built but never put
 // in a window: installed, they fill their places in the editor's chrome and the
 // text gives them room; removed, they leave them and the text takes it back.
 #include "EditorWindowFixture.h"
@@ -8,6 +8,8 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/Find/FindBarView.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
+#include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
 
@@ -84,4 +86,32 @@ TEST_F(EditorFeaturePlacesTest, TheMinimapStandsRightOfTheTextOnlyWhileOnAndGoes
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
     editor->layoutBareEditor(false);
     EXPECT_EQ(view().width(), fullWidth);
+}
+
+TEST_F(EditorFeaturePlacesTest, TheMarkdownToolbarStandsOverTheTextOnlyWhileAMarkdownDocumentIsShown)
+{
+    showText(QStringLiteral("plain"));
+    editor->layoutBareEditor(false);
+    EditorChrome& chrome = editor->chrome();
+    const int plainTop = view().geometry().top();
+    EXPECT_EQ(chrome.topBarsHeight(), 0);
+
+    auto markdown = std::make_shared<Document>();
+    markdown->fileURL = url(QStringLiteral("notes.md"));
+    markdown->setContent(QStringLiteral("# Title\n"));
+    editor->setDocument(markdown);
+    const MarkdownToolbarView* toolbar = EditorFeatures::of<EditorMarkdownMode>(*editor).toolbar();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(chrome.topBarsHeight(), EditorMarkdownMode::toolbarHeight);
+    EXPECT_EQ(chrome.areaBarsHeight(), EditorMarkdownMode::toolbarHeight);
+    // Over the text column alone, the text directly under it.
+    EXPECT_EQ(toolbar->geometry().top(), plainTop);
+    EXPECT_EQ(toolbar->geometry().left(), view().geometry().left());
+    EXPECT_EQ(toolbar->width(), view().width());
+    EXPECT_EQ(view().geometry().top(), plainTop + int(EditorMarkdownMode::toolbarHeight));
+
+    showText(QStringLiteral("plain again"));
+    EXPECT_TRUE(toolbar->isHidden());
+    EXPECT_EQ(chrome.topBarsHeight(), 0);
+    EXPECT_EQ(view().geometry().top(), plainTop);
 }
