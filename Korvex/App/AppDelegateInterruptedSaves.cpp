@@ -7,6 +7,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorFileOpener.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/AtomicFile.h>
@@ -28,7 +29,7 @@ void AppDelegate::recoverInterruptedSaves()
                 note(*document->fileURL);
         }
         // A large file given at launch may still be read in the background.
-        for (const QUrl& url : window->editor().opener().readingURLs())
+        for (const QUrl& url : EditorFeatures::of<EditorFileOpener>(window->editor()).readingURLs())
             note(url);
     }
     for (const QString& folder : std::as_const(folders))

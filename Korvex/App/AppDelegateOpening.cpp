@@ -11,6 +11,7 @@
 #include <Korvex/Documents/DocumentFileTypes.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
 #include <Korvex/Documents/UndecodableFileName.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorFileOpener.h>
@@ -301,7 +302,7 @@ DocumentWindow* AppDelegate::windowReading(const QUrl& url)
     EditorViewController& editor = window->editor();
     editor.openDocument(url, EditorViewController::OpenCheck::done);
     // A file that could not be read (the editor said why) leaves no blank window.
-    if (!editor.opener().isReading() && editor.showsOnlyBlankDocument()) {
+    if (!EditorFeatures::of<EditorFileOpener>(editor).isReading() && editor.showsOnlyBlankDocument()) {
         window->deleteLater();
         return nullptr;
     }

@@ -3,6 +3,7 @@
 
 #include "DocumentWindow.h"
 
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorFileOpener.h>
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/Find/FindBarView.h>
@@ -33,7 +34,7 @@ bool AppDelegate::retryWhileReadingForTesting(const std::function<void(AppDelega
 {
     // A large file named at launch is still being read: the keys go into it, not beside it.
     for (DocumentWindow* window : std::as_const(windowControllers)) {
-        if (window->editor().opener().isReading()) {
+        if (EditorFeatures::of<EditorFileOpener>(window->editor()).isReading()) {
             Platform::Dispatch::mainAsyncAfter(0.1, [self = QPointer<AppDelegate>(this), again] {
                 if (self)
                     again(*self);
@@ -59,7 +60,7 @@ void AppDelegate::findInWindowsForTesting(const QString& query)
     if (retryWhileReadingForTesting([query](AppDelegate& self) { self.findInWindowsForTesting(query); }))
         return;
     for (DocumentWindow* window : std::as_const(windowControllers)) {
-        EditorFindFeature& find = window->editor().find();
+        EditorFindFeature& find = EditorFeatures::of<EditorFindFeature>(window->editor());
         find.showFind(false);
         FindBarView* bar = find.findBarView();
         if (!bar)

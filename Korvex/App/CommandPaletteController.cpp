@@ -10,6 +10,7 @@
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/App/CommandPaletteRows.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
@@ -157,7 +158,7 @@ std::vector<CommandPaletteController::Entry> CommandPaletteController::buildSymb
         return entries;
     const QPointer<EditorViewController> weakEditor(editor);
     for (const CommandPaletteSymbols::FileRow& row :
-         CommandPaletteSymbols::fileRows(editor->editorTextView()->string(), editor->highlighting().treeSitterLanguageKey())) {
+         CommandPaletteSymbols::fileRows(editor->editorTextView()->string(), EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterLanguageKey())) {
         entries.push_back({row.title, row.detail, [weakEditor, line = row.line] {
                                if (weakEditor)
                                    weakEditor->goToLine(line);

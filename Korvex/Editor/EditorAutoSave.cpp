@@ -1,6 +1,7 @@
 #include "EditorAutoSave.h"
 
 #include "EditorEvents.h"
+#include "EditorFeatures.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorHost.h"
 #include "EditorViewController.h"
@@ -78,12 +79,12 @@ void EditorAutoSave::tick()
         // the edits go to a recovery copy, and the watcher says what became of it.
         const bool fileGone = hasFile && !QFileInfo::exists(document->fileURL->toLocalFile());
         if (fileGone && !document->fileWasDeleted)
-            m_editor.fileWatching().scheduleCheck();
+            EditorFeatures::of<EditorFileWatchFeature>(m_editor).scheduleCheck();
         if (hasFile && !fileGone && !document->hasExternalChange && !document->fileWasDeleted
-            && !m_editor.fileWatching().isPrompting() && !m_editor.session().isUnloaded(*document)) {
+            && !EditorFeatures::of<EditorFileWatchFeature>(m_editor).isPrompting() && !m_editor.session().isUnloaded(*document)) {
             if (!document->write(*document->fileURL))
                 continue;
-            m_editor.fileWatching().suppressChecks(2);
+            EditorFeatures::of<EditorFileWatchFeature>(m_editor).suppressChecks(2);
             RecoveryStore::remove(document->tabID);
             savedFile = true;
             continue;

@@ -16,6 +16,8 @@ EditorClosedTabsFeature::EditorClosedTabsFeature(EditorViewController& editor)
 {
     connect(editor.events(), &EditorEvents::documentClosed, this,
             [this](const std::shared_ptr<Document>& document) { remember(*document); });
+    // A closing window keeps nothing to reopen.
+    connect(editor.events(), &EditorEvents::closing, this, &EditorClosedTabsFeature::clear);
 }
 
 void EditorClosedTabsFeature::reopen()

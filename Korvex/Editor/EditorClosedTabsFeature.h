@@ -12,7 +12,8 @@ class EditorViewController;
 
 // The tabs a window closed, newest last, so that "reopen closed tab" brings them
 // back: a snapshot of each closed tab worth keeping (a file, or a text) is taken
-// when the editor's events say a document left the window. A child of its editor.
+// when the editor's events say a document left the window, and all of them go
+// when it says the window is closing. A child of its editor.
 class EditorClosedTabsFeature : public QObject {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "EditorCommandGroups.h"
 #include "EditorClosedTabsFeature.h"
+#include "EditorFeatures.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
 #include "EditorPaneTree.h"
@@ -67,7 +68,7 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     add(EditorCommandIds::zoomOutAction, &EditorViewController::zoomOutAction);
     add(EditorCommandIds::closeCurrentTabAction, &EditorViewController::closeCurrentTabAction);
     registry.add(QString::fromLatin1(EditorCommandIds::reopenClosedTabAction), CommandReceiver::editor,
-                 [](const CommandContext& context) { context.editor->closedTabs().reopen(); });
+                 [](const CommandContext& context) { EditorFeatures::of<EditorClosedTabsFeature>(*context.editor).reopen(); });
     add(EditorCommandIds::goToLine, static_cast<void (EditorViewController::*)()>(&EditorViewController::goToLine));
     // Split editor and pane layouts.
     add(EditorCommandIds::toggleSplitEditor, &EditorViewController::menuToggleSplitEditor);

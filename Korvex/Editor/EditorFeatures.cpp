@@ -14,6 +14,7 @@
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
+#include <Korvex/Editor/Minimap/MinimapImageView.h>
 
 namespace {
 
@@ -41,12 +42,6 @@ constexpr Factory features[] = {
     &make<EditorFileOpener>,
 };
 
-template <typename Feature>
-Feature& featureOf(const EditorViewController& editor)
-{
-    return *static_cast<Feature*>(editor.feature(Feature::staticMetaObject));
-}
-
 } // namespace
 
 void EditorFeatures::install(EditorViewController& editor)
@@ -64,53 +59,15 @@ std::unique_ptr<EditorViewController> EditorFeatures::makeEditor(EditorHost& hos
     return editor;
 }
 
-// The editor's named features, found by type.
-EditorAutoSave& EditorViewController::autoSave() const
+QObject* EditorFeatures::lookup(const EditorViewController& editor, const QMetaObject& type)
 {
-    return featureOf<EditorAutoSave>(*this);
+    return editor.feature(type);
 }
 
-EditorFindFeature& EditorViewController::find() const
+bool EditorFeatures::transientCachesEmptyForTesting(const EditorViewController& editor)
 {
-    return featureOf<EditorFindFeature>(*this);
-}
-
-EditorLanguageFeature& EditorViewController::language() const
-{
-    return featureOf<EditorLanguageFeature>(*this);
-}
-
-EditorLanguageEdits& EditorViewController::languageEdits() const
-{
-    return featureOf<EditorLanguageEdits>(*this);
-}
-
-EditorMarkdownMode& EditorViewController::markdown() const
-{
-    return featureOf<EditorMarkdownMode>(*this);
-}
-
-EditorMinimapFeature& EditorViewController::minimap() const
-{
-    return featureOf<EditorMinimapFeature>(*this);
-}
-
-EditorHighlightFeature& EditorViewController::highlighting() const
-{
-    return featureOf<EditorHighlightFeature>(*this);
-}
-
-EditorFileWatchFeature& EditorViewController::fileWatching() const
-{
-    return featureOf<EditorFileWatchFeature>(*this);
-}
-
-EditorClosedTabsFeature& EditorViewController::closedTabs() const
-{
-    return featureOf<EditorClosedTabsFeature>(*this);
-}
-
-EditorFileOpener& EditorViewController::opener() const
-{
-    return featureOf<EditorFileOpener>(*this);
+    const MinimapImageView* minimapView = of<EditorMinimapFeature>(editor).view();
+    return of<EditorHighlightFeature>(editor).treeSitterTokens().empty()
+        && of<EditorFindFeature>(editor).findController().highlightRanges().empty()
+        && (!minimapView || minimapView->image().isNull());
 }

@@ -20,4 +20,18 @@ void install(EditorViewController& editor);
 // A new editor of `host` with its features installed.
 std::unique_ptr<EditorViewController> makeEditor(EditorHost& host, QObject* parent = nullptr);
 
+// The installed feature of `editor` with the given type (none: not installed).
+QObject* lookup(const EditorViewController& editor, const QMetaObject& type);
+
+// The feature of type `Feature` installed on `editor`: how features that need
+// each other, commands and tests find one. It must be installed.
+template <typename Feature>
+Feature& of(const EditorViewController& editor)
+{
+    return *static_cast<Feature*>(lookup(editor, Feature::staticMetaObject));
+}
+
+// No tree-sitter colours, no find highlights and no minimap picture are kept.
+bool transientCachesEmptyForTesting(const EditorViewController& editor);
+
 } // namespace EditorFeatures

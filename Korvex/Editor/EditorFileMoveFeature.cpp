@@ -1,5 +1,6 @@
 #include "EditorFileMoveFeature.h"
 
+#include "EditorFeatures.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorViewController.h"
 
@@ -57,5 +58,5 @@ void EditorFileMoveFeature::refresh()
     for (const std::shared_ptr<Document>& document : m_editor.windowDocuments())
         m_editor.syncTabForPane(*document);
     m_editor.updateWindowTitle();
-    m_editor.fileWatching().refresh(false);
+    EditorFeatures::of<EditorFileWatchFeature>(m_editor).refresh(false);
 }

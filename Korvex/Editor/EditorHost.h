@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Korvex/Editor/Language/LanguageDecorations.h>
+#include "WorkspaceDiagnostic.h"
 
 #include <QList>
 #include <QString>

@@ -4,8 +4,8 @@
 
 #include "EditorViewController.h"
 
+#include "EditorChrome.h"
 #include "EditorLayoutMetrics.h"
-#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorTabStrip.h"
@@ -52,7 +52,7 @@ void EditorPaneTree::setLayout(EditorPaneLayout layout)
     if (layout == EditorPaneLayout::single) {
         m_layout = EditorPaneLayout::single;
         discardPaneEditors();
-        m_owner.markdown().updateMarkdownUI();
+        Q_EMIT m_owner.chrome().paneLayoutReset();
         m_owner.layoutBareEditor(false);
         m_owner.bringChromeToFront();
         m_owner.updateWindowTitle();
@@ -93,7 +93,7 @@ void EditorPaneTree::setLayout(EditorPaneLayout layout)
 
 std::optional<PaneLayouts::GridFrames> EditorPaneTree::gridFrames() const
 {
-    if (m_layout == EditorPaneLayout::single || m_splitVisible || m_owner.markdown().hidesText()
+    if (m_layout == EditorPaneLayout::single || m_splitVisible || m_owner.chrome().splitColumnFillsArea()
         || !m_owner.isViewLoaded())
         return std::nullopt;
     const QWidget& root = *m_owner.view();

@@ -5,10 +5,8 @@
 
 #include "EditorViewController.h"
 
-#include <Korvex/Editor/Language/EditorLanguageFeature.h>
+#include "EditorChrome.h"
 #include "EditorLayoutMetrics.h"
-#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
-#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorRootView.h"
 #include "EditorSettings.h"
 #include "EditorTextView.h"
@@ -51,7 +49,7 @@ void EditorPaneTree::toggleSplitEditor()
 void EditorPaneTree::createSplitEditor()
 {
     // A Markdown document shows its preview in the slot instead.
-    if (m_owner.isMarkdownDocument() && !m_owner.markdown().previewView() && m_owner.markdown().createMarkdownPreview())
+    if (m_owner.isMarkdownDocument() && !m_owner.chrome().splitColumnWidget() && m_owner.chrome().openSplitColumn())
         return;
     if (m_splitTextView || !m_owner.editorTextView() || !m_owner.isViewLoaded())
         return;
@@ -87,7 +85,7 @@ void EditorPaneTree::createSplitEditor()
             self->unfoldAllFolds();
     };
     // Its edits are the document's: announced once, as the window's view's are.
-    m_owner.language().attachGestures(*view);
+    Q_EMIT m_owner.chrome().textViewAdded(view);
     view->rebuildLineStarts();
     view->updateLineNumberLabels();
     view->show();
@@ -116,9 +114,9 @@ void EditorPaneTree::ensureSplitDivider()
 
 void EditorPaneTree::removeSplitEditor()
 {
-    if (!m_splitVisible && !m_splitTextView && !m_owner.markdown().previewView())
+    if (!m_splitVisible && !m_splitTextView && !m_owner.chrome().splitColumnWidget())
         return;
-    m_owner.markdown().closePreview();
+    m_owner.chrome().closeSplitColumn();
     if (m_owner.editorTextView()) {
         m_owner.editorTextView()->show();
         m_owner.editorTextView()->setEditable(true);
@@ -157,10 +155,9 @@ double EditorPaneTree::editorAreaWidth() const
 {
     if (!m_owner.isViewLoaded())
         return 0;
-    const bool minimapShown = m_owner.isMinimapVisible() && m_owner.minimap().canDisplay() && !gridFrames();
+    const double sideColumn = gridFrames() ? 0 : m_owner.chrome().sideColumnWidth();
     const double sidebar = m_owner.sidebarIsVisible() ? m_owner.sidebarPreferredWidth() : 0;
-    return m_owner.view()->width() - EditorLayoutMetrics::scrollerWidth - sidebar
-        - (minimapShown ? EditorMinimapFeature::width : 0);
+    return m_owner.view()->width() - EditorLayoutMetrics::scrollerWidth - sidebar - sideColumn;
 }
 
 void EditorPaneTree::dragSplitDivider(double delta)
@@ -187,9 +184,9 @@ void EditorPaneTree::layoutSplit(double S, double B, double E, double V, bool gr
             m_splitDivider->setVisible(m_splitVisible && !grid && m_owner.editorTextView()->isVisible());
             m_splitDivider->raise();
         }
-    } else if (QWidget* preview = m_owner.markdown().previewView()) {
+    } else if (QWidget* preview = m_owner.chrome().splitColumnWidget()) {
         const SplitGeometry::Columns columns = SplitGeometry::columns(V, m_splitRatio);
-        const bool alone = m_owner.markdown().hidesText();
+        const bool alone = m_owner.chrome().splitColumnFillsArea();
         const QRectF frame = alone ? QRectF(S, B, V, E) : QRectF(S + columns.rightX, B, columns.rightWidth, E);
         preview->setGeometry(root.frameFromBottomLeft(frame));
         preview->setVisible(!grid);

@@ -1,12 +1,11 @@
 #include "EditorViewController.h"
 
 #include "EditorChangeAnnouncer.h"
+#include "EditorChrome.h"
+#include "EditorFeatures.h"
 #include "EditorFileWatchFeature.h"
-#include <Korvex/Editor/Find/EditorFindFeature.h>
-#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "EditorHighlightFeature.h"
 #include "EditorPaneTree.h"
-#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorRootView.h"
 #include "EditorScroller.h"
 #include "EditorSettings.h"
@@ -59,6 +58,7 @@ EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
     m_panes = std::make_unique<EditorPaneTree>(*this);
     m_session = std::make_unique<EditorWindowSession>(*this);
     m_events = new EditorEvents(this);
+    m_chrome = new EditorChrome(this);
     // The controller follows an edit before any feature does: the document's
     // modified flag, the title and the caret are up to date when they hear of it.
     connect(m_events, &EditorEvents::textChanged, this, &EditorViewController::followEdit);
@@ -70,7 +70,10 @@ EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
 void EditorViewController::addFeature(QObject* feature)
 {
     feature->setParent(this);
-    m_features.insert(feature->metaObject(), feature);
+    const QMetaObject* type = feature->metaObject();
+    m_features.insert(type, feature);
+    // A feature removed leaves the lookup as it leaves its places in the chrome.
+    connect(feature, &QObject::destroyed, this, [this, type] { m_features.remove(type); });
 }
 
 QObject* EditorViewController::feature(const QMetaObject& type) const
@@ -178,7 +181,7 @@ void EditorViewController::buildUI()
                 self->composeStatusBar();
         };
         updateStatusBar();
-        minimap().createView(m_view);
+        Q_EMIT m_chrome->viewBuilt(m_view);
     }
     setupBindings();
     applyTheme(resolvedEditorTheme());
@@ -197,9 +200,7 @@ void EditorViewController::buildUI()
         setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
         layoutBareEditor(false);
     }
-    markdown().setupMarkdownToolbar();
-    markdown().updateMarkdownPreview();
-    markdown().updateMarkdownUI();
+    Q_EMIT m_chrome->viewReady();
     updateWindowTitle();
     ensureInitialTab();
     layoutBareEditor(false);
@@ -328,7 +329,7 @@ void EditorViewController::setupBindings()
         if (!self->m_isPaneMode)
             self->focusEditorIfNeeded();
         if (self->m_document)
-            self->fileWatching().resolveIfNeeded(self->m_document);
+            EditorFeatures::of<EditorFileWatchFeature>(*self).resolveIfNeeded(self->m_document);
     });
 }
 
@@ -428,7 +429,7 @@ void EditorViewController::viewDidAppear()
 {
     if (m_isPaneMode) {
         // A pane announces no appearance: autosave runs in its window's editor.
-        fileWatching().start();
+        EditorFeatures::of<EditorFileWatchFeature>(*this).start();
         layoutBareEditor(false);
         return;
     }
@@ -447,5 +448,5 @@ void EditorViewController::viewDidAppear()
 
 void EditorViewController::scheduleSyntaxHighlight()
 {
-    highlighting().schedule();
+    EditorFeatures::of<EditorHighlightFeature>(*this).schedule();
 }

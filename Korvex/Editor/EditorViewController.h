@@ -30,18 +30,9 @@
 
 class Document;
 struct EditorTheme;
-class EditorAutoSave;
 class EditorChangeAnnouncer;
-class EditorClosedTabsFeature;
-class EditorFileOpener;
-class EditorFileWatchFeature;
-class EditorFindFeature;
+class EditorChrome;
 class EditorHost;
-class EditorLanguageFeature;
-class EditorLanguageEdits;
-class EditorMarkdownMode;
-class EditorHighlightFeature;
-class EditorMinimapFeature;
 class EditorPaneHost;
 class EditorPaneTree;
 class EditorWindowSession;
@@ -73,7 +64,9 @@ class UndoManager;
 // What happens to its documents is announced through events() (EditorEvents);
 // features such as autosave are objects of their own, built by whoever makes
 // the controller (EditorFeatures), that subscribe there instead of being called
-// from here. Its panes and split editor are its pane tree's (panes()), its part
+// from here; what they show in the window stands in the places of its chrome
+// (chrome(): bars, side column, split column, status items), which its layout
+// pass asks for their room, so it knows no feature by name. Its panes and split editor are its pane tree's (panes()), its part
 // of the saved session its session's (session()). Main thread only; deferred
 // work holds the controller weakly.
 class EditorViewController : public QObject, public EditorScrollDelegate {
@@ -183,6 +176,7 @@ public:
 
     // ---- layout and offset scrolling
     void layoutBareEditor(bool recomputeHeight) override;
+    // The height above the text: the window's toolbar and tab strip and the features' bars.
     double chromeTopInset() const;
     void scrollerChanged();
     void horizontalScrollerChanged();
@@ -223,19 +217,11 @@ public:
     // What happens to this editor's documents, for the features that follow it.
     EditorEvents* events() const { return m_events; }
     // The features are built by EditorFeatures::install from its list; each is
-    // found by its type (none: not installed).
+    // found by its type (none: not installed), through EditorFeatures::of.
     void addFeature(QObject* feature);
     QObject* feature(const QMetaObject& type) const;
-    EditorAutoSave& autoSave() const;
-    EditorFindFeature& find() const;
-    EditorLanguageFeature& language() const;
-    EditorLanguageEdits& languageEdits() const;
-    EditorMarkdownMode& markdown() const;
-    EditorMinimapFeature& minimap() const;
-    EditorHighlightFeature& highlighting() const;
-    EditorFileWatchFeature& fileWatching() const;
-    EditorClosedTabsFeature& closedTabs() const;
-    EditorFileOpener& opener() const;
+    // The places of the window that the features fill (bars, columns, status items).
+    EditorChrome& chrome() const { return *m_chrome; }
 
     // ---- changes on disk
     void reloadSilently(const std::shared_ptr<Document>& document, const QDateTime& date);
@@ -268,8 +254,6 @@ public:
     void tabDidClose(const std::shared_ptr<Document>& document);
     void releaseTransientDocumentCaches();
     void compactEditorStorageAfterClosingAll();
-    // No tree-sitter colours, no find highlights and no minimap picture are kept.
-    bool transientCachesEmptyForTesting() const;
 
     // ---- theme
     // Pushes a theme's colours into the views of the window.
@@ -392,7 +376,8 @@ private:
     QWidget* window() const;
     void syncTab(const Document& document);
 
-    void layoutSplitAndMinimap(double S, double B, double E, double V, bool grid);
+    // The window's toolbar and tab strip (none in a pane).
+    double windowChromeHeight() const;
     void setFoldedDisplayFlag(bool folded);
     void layoutSidebar(double width, double bottom, double height);
     // The status line from the focused pane's state and what the features offer.
@@ -419,4 +404,5 @@ private:
     EditorEvents* m_events = nullptr;
     QHash<const QMetaObject*, QObject*> m_features;
     EditorChangeAnnouncer* m_changes = nullptr;
+    EditorChrome* m_chrome = nullptr;
 };

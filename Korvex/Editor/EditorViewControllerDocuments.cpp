@@ -3,6 +3,7 @@
 
 #include "EditorChangeAnnouncer.h"
 
+#include "EditorFeatures.h"
 #include "EditorFileOpener.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorHighlightFeature.h"
@@ -86,11 +87,11 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
                 tab->undoManager().removeAllActions();
         }
     }
-    fileWatching().refresh(false);
+    EditorFeatures::of<EditorFileWatchFeature>(*this).refresh(false);
     if (document && document->hasExternalChange) {
         Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
             if (self)
-                self->fileWatching().resolveIfNeeded(document);
+                EditorFeatures::of<EditorFileWatchFeature>(*self).resolveIfNeeded(document);
         });
     }
     if (!m_session->isRestoring())
@@ -105,7 +106,7 @@ void EditorViewController::documentDidChange()
         applyEditorStorage(std::make_shared<Platform::TextStorage>());
         return;
     }
-    highlighting().clearTreeSitterTokens();
+    EditorFeatures::of<EditorHighlightFeature>(*this).clearTreeSitterTokens();
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
@@ -165,7 +166,7 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
     }
     // A large file still being read gets its tab when the read ends; asking
     // again meanwhile (a double click) must not open it twice.
-    if (opener().readingURLs().contains(url))
+    if (EditorFeatures::of<EditorFileOpener>(*this).readingURLs().contains(url))
         return;
     if (showsOnlyBlankDocument()) {
         openDocument(url, OpenCheck::done);
@@ -176,7 +177,8 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
 
 void EditorViewController::addTabReadFrom(const QUrl& url)
 {
-    opener().read(url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
+    EditorFeatures::of<EditorFileOpener>(*this).read(
+        url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
 }
 
 void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile> file)
@@ -207,7 +209,7 @@ void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
             m_host.openInNewWindow(url);
         return;
     }
-    opener().read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
+    EditorFeatures::of<EditorFileOpener>(*this).read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
         // The window moved on while a large file was read (another document shown,
         // or typing into this one): the file goes beside it instead.
         if (document != m_document || (document->isModified && document->fileURL != url)) {

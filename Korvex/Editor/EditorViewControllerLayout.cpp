@@ -1,10 +1,8 @@
 // The editor area's frames and its offset scrolling.
 #include "EditorViewController.h"
 
-#include <Korvex/Editor/Find/EditorFindFeature.h>
-#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
+#include "EditorChrome.h"
 #include "EditorLayoutMetrics.h"
-#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorPaneTree.h"
 #include "SplitGeometry.h"
 #include "EditorRootView.h"
@@ -25,13 +23,16 @@ using namespace EditorLayoutMetrics;
 
 double EditorViewController::chromeTopInset() const
 {
-    const double findBar = find().reservedHeight();
+    const double bars = m_chrome->topBarsHeight();
     if (m_isPaneMode)
-        return findBar;
-    double inset = findBar + markdown().reservedHeight();
-    inset += !m_tabBarController || m_tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
-                                                                  : flatToolbarHeight;
-    return inset;
+        return bars;
+    return bars + windowChromeHeight();
+}
+
+double EditorViewController::windowChromeHeight() const
+{
+    return !m_tabBarController || m_tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
+                                                                    : flatToolbarHeight;
 }
 
 void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
@@ -46,13 +47,13 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     // Frames below have their origin at the bottom left of the root view.
     const double S = m_sidebarIsVisible ? m_sidebarPreferredWidth : 0;
     const std::optional<PaneLayouts::GridFrames> grid = m_panes->gridFrames();
-    const double M = m_isMinimapVisible && minimap().canDisplay() && !grid ? EditorMinimapFeature::width : 0;
+    const double M = grid ? 0 : m_chrome->sideColumnWidth();
     const double T = viewHeight - chromeTopInset();
     const double B = m_isStatusBarVisible ? statusBarHeight : 0;
     const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
-    // The split slot's second column holds a second text view or the Markdown
-    // preview; a preview alone on screen leaves the text no width.
-    const bool slotShown = m_panes->isSplitVisible() && (m_panes->splitTextView() || markdown().previewView());
+    // The split slot's second column holds a second text view or what a feature
+    // put there (the Markdown preview); that alone on screen leaves the text no width.
+    const bool slotShown = m_panes->isSplitVisible() && (m_panes->splitTextView() || m_chrome->splitColumnWidget());
     const double P = slotShown ? SplitGeometry::columns(V, m_panes->splitRatio()).leftWidth : V;
     const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
 
@@ -65,11 +66,8 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     }
     if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
-    // The find bar hangs directly under the chrome.
-    find().layoutFindBar(chromeTopInset() - find().reservedHeight() - markdown().reservedHeight());
-    // Above the editor area only, beside the sidebar rather than over its top.
-    markdown().layoutToolbar(m_view->frameFromBottomLeft(
-        QRectF(S, viewHeight - chromeTopInset(), V, markdown().reservedHeight())));
+    // The features' bars hang directly under the toolbar and the tab strip.
+    m_chrome->placeTopBars(*m_view, chromeTopInset() - m_chrome->topBarsHeight(), S, V);
     if (m_statusBarTextView) {
         const int barWidth = m_statusBarTextView->width();
         m_statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
@@ -77,12 +75,12 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         if (m_statusBarTextView->width() != barWidth)
             updateStatusBar();
     }
-    // The Markdown toolbar stands beside the sidebar, which keeps its full height.
-    layoutSidebar(S, B, std::max(T - B, 0.0) + markdown().reservedHeight());
+    // Bars over the editor area only stand beside the sidebar, which keeps its full height.
+    layoutSidebar(S, B, std::max(T - B, 0.0) + m_chrome->areaBarsHeight());
     // Unwrapped lines wider than the text area: a scroller along its bottom edge.
     const double textAreaWidth = primary.width();
     const auto needsHorizontal = [&] {
-        return m_horizontalScroller && !m_isWordWrapEnabled && !markdown().hidesText()
+        return m_horizontalScroller && !m_isWordWrapEnabled && !m_chrome->splitColumnFillsArea()
             && view.layoutManager().contentWidth() + horizontalOverscroll > textAreaWidth;
     };
     const bool showsHorizontal = needsHorizontal();
@@ -97,7 +95,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     const QRect textFrame = m_view->frameFromBottomLeft(primary);
     if (view.geometry() != textFrame)
         view.setGeometry(textFrame);
-    view.setVisible(!markdown().hidesText());
+    view.setVisible(!m_chrome->splitColumnFillsArea());
     if (m_editorScroller) {
         const QRectF scrollerFrame = grid ? QRectF(primary.right(), primary.y(), scrollerWidth, primary.height())
                                           : QRectF(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
@@ -150,9 +148,10 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         m_editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
         m_editorScroller->setDoubleValue(O > 0 ? textScrollOffset() / O : 0);
         m_editorScroller->setEnabled(O > 0);
-        m_editorScroller->setVisible(!markdown().hidesText());
+        m_editorScroller->setVisible(!m_chrome->splitColumnFillsArea());
     }
-    layoutSplitAndMinimap(S, B, E, V, grid.has_value());
+    m_panes->layoutSplit(S, B, E, V, grid.has_value());
+    m_chrome->placeSideColumn(*m_view, S + V, B, E, !grid);
     if (grid)
         m_panes->layoutHosts(grid->panes, grid->primary);
     else
@@ -168,7 +167,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         relayingForScroller = false;
         return;
     }
-    markdown().scheduleScrollSync(O);
+    m_chrome->followLayout(O);
     announceScrollIfMoved();
 }
 
@@ -321,13 +320,6 @@ void EditorViewController::setDocumentScrollPosition(QPointF position)
 {
     if (m_document)
         m_document->scrollPosition = QPointF(0, position.y());
-}
-
-void EditorViewController::layoutSplitAndMinimap(double S, double B, double E, double V, bool grid)
-{
-    m_panes->layoutSplit(S, B, E, V, grid);
-    minimap().layout(m_view->frameFromBottomLeft(QRectF(S + V, B, EditorMinimapFeature::width, E)),
-                      m_isMinimapVisible && minimap().canDisplay() && !grid);
 }
 
 // The main text view holds the offsets; without one there is nothing to scroll.

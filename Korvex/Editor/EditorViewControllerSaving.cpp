@@ -5,18 +5,12 @@
 #include "EditorChangeAnnouncer.h"
 #include "EditorPaneTree.h"
 
-#include "EditorClosedTabsFeature.h"
-#include "EditorFileWatchFeature.h"
-#include <Korvex/Editor/Find/EditorFindFeature.h>
-#include "EditorHighlightFeature.h"
-#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorPaneHost.h"
 #include "EditorRootView.h"
 #include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include "EditorWindowSession.h"
-#include <Korvex/Editor/Minimap/MinimapImageView.h>
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
@@ -125,7 +119,6 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
         && !document->fileWasDeleted) {
         if (!writeDocument(document, *document->fileURL, true))
             return false;
-        fileWatching().suppressChecks(2);
     } else {
         Platform::SavePanel panel = makeSavePanel(*document);
         if (panel.runModal() != Platform::ModalResponse::ok || panel.url().isEmpty())
@@ -188,7 +181,6 @@ void EditorViewController::prepareForWindowClose()
         m_tabBarController->clearTabs();
     if (m_textView)
         m_textView->fallbackUndoManager().removeAllActions();
-    closedTabs().clear();
     m_document.reset();
     m_changes->follow(nullptr);
     isApplyingText = true;
@@ -256,13 +248,6 @@ void EditorViewController::releaseTransientDocumentCaches()
     if (m_textView)
         m_textView->setInlineNoteProvider(nullptr);
     Q_EMIT m_events->cachesReleased();
-}
-
-bool EditorViewController::transientCachesEmptyForTesting() const
-{
-    const MinimapImageView* minimapView = minimap().view();
-    return highlighting().treeSitterTokens().empty() && find().findController().highlightRanges().empty()
-        && (!minimapView || minimapView->image().isNull());
 }
 
 void EditorViewController::compactEditorStorageAfterClosingAll()

@@ -3,10 +3,10 @@
 #include "EditorViewController.h"
 
 #include "EditorChangeAnnouncer.h"
+#include "EditorChrome.h"
+#include "EditorFeatures.h"
 #include "EditorPaneTree.h"
 
-#include <Korvex/Editor/Language/EditorLanguageFeature.h>
-#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include "BookmarkHighlights.h"
 #include "EditorFileOpener.h"
 #include "EditorRootView.h"
@@ -49,7 +49,7 @@ void EditorViewController::composeStatusBar()
     m_statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
                                                               QStringLiteral("#000000"), palette.color(QPalette::WindowText));
     const bool opening = feature(EditorFileOpener::staticMetaObject) != nullptr;
-    if (const QString reading = opening ? opener().statusText() : QString(); !reading.isEmpty()) {
+    if (const QString reading = opening ? EditorFeatures::of<EditorFileOpener>(*this).statusText() : QString(); !reading.isEmpty()) {
         m_statusBarTextView->setContent(reading, QString(), 0);
         return;
     }
@@ -74,7 +74,7 @@ void EditorViewController::composeStatusBar()
     inputs.foldsActive = source.m_foldsActive;
     inputs.isSplit = m_panes->isSplitVisible();
     inputs.isModified = document->isModified;
-    source.language().statusInputs(inputs);
+    source.m_chrome->fillStatus(inputs);
     const QString extension = source.documentExtension();
     const QString right = StatusLine::rightText(document->encoding.shownName(), document->lineEnding,
                                                 languageDisplayName(extension));
@@ -153,7 +153,7 @@ bool EditorViewController::takesTypedText(const QWidget* focused) const
         return false;
     return focused == m_textView || qobject_cast<const Platform::TextView*>(focused)
         || qobject_cast<const QLineEdit*>(focused)
-        || (feature(EditorMarkdownMode::staticMetaObject) && markdown().editablePageHolds(focused));
+        || m_chrome->takesTypedText(focused);
 }
 
 void EditorViewController::focusEditorIfNeeded()

@@ -1,5 +1,6 @@
 #include "EditorWindowSession.h"
 
+#include "EditorFeatures.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorPaneHost.h"
 #include "EditorPaneTree.h"
@@ -242,7 +243,7 @@ void EditorWindowSession::apply(const SessionState::WindowState& state)
         m_editor.setSidebarVisible(state.sidebarVisible);
     else
         m_editor.markSidebarVisible(state.sidebarVisible);
-    m_editor.fileWatching().refresh(true);
+    EditorFeatures::of<EditorFileWatchFeature>(m_editor).refresh(true);
     panes.setSplitRatio(std::clamp(splitRatio, 0.2, 0.8));
     QWidget* root = m_editor.isViewLoaded() ? m_editor.view() : nullptr;
     if (root && root->window() != root)

@@ -1,8 +1,9 @@
 #include "ViewSwitches.h"
 
+#include "EditorChrome.h"
+#include "EditorFeatures.h"
 #include "EditorTextView.h"
 #include "EditorHighlightFeature.h"
-#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include "EditorViewController.h"
 #include "EditorPaneTree.h"
 #include "StatusBarTextView.h"
@@ -60,12 +61,9 @@ void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
     // The layout shows or hides the minimap view.
     editor.setMinimapVisible(shown);
     editor.layoutBareEditor(false);
-    if (!shown) {
-        editor.minimap().release();
-        return;
-    }
-    editor.minimap().refresh();
-    editor.bringChromeToFront();
+    editor.chrome().switchSideColumn(shown);
+    if (shown)
+        editor.bringChromeToFront();
 }
 
 void ViewSwitches::setStatusBar(EditorViewController& editor, bool shown)
@@ -85,10 +83,10 @@ void ViewSwitches::setHighlighting(EditorViewController& editor, bool enabled)
         editor.scheduleSyntaxHighlight();
     } else {
         // Off takes the colours away at once; on waits for the highlighter.
-        editor.highlighting().applySyntaxHighlight();
-        editor.highlighting().requestTreeSitterHighlight();
+        EditorFeatures::of<EditorHighlightFeature>(editor).applySyntaxHighlight();
+        EditorFeatures::of<EditorHighlightFeature>(editor).requestTreeSitterHighlight();
     }
-    editor.minimap().scheduleRefresh();
+    editor.chrome().redrawSideColumn();
 }
 
 void ViewSwitches::setWordWrap(EditorViewController& editor, bool enabled)

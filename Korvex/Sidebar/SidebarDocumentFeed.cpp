@@ -3,7 +3,9 @@
 #include "SidebarViewController.h"
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
+#include <Korvex/Editor/Language/LanguageDecorations.h>
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -28,11 +30,11 @@ SidebarDocumentFeed::SidebarDocumentFeed(EditorViewController& editor, SidebarVi
     // The language feature owns the outline (server symbols, Markdown headings,
     // tree-sitter) and knows when the server's diagnostics change.
     QPointer<SidebarViewController> target(&sidebar);
-    editor.language().onOutline = [target](const QList<LSPDocumentSymbol>& symbols) {
+    EditorFeatures::of<EditorLanguageFeature>(editor).onOutline = [target](const QList<LSPDocumentSymbol>& symbols) {
         if (target)
             target->setOutline(symbols);
     };
-    editor.language().onDiagnosticsChanged = [this] {
+    EditorFeatures::of<EditorLanguageFeature>(editor).onDiagnosticsChanged = [this] {
         // While typing, a server publishes after every change: those wait for the pause.
         if (!m_diagnosticsDebounce.isActive())
             m_diagnosticsDebounce.start(0);
@@ -44,7 +46,7 @@ void SidebarDocumentFeed::refresh()
     // A hidden sidebar is fed when it is shown: parsing for nobody costs typing time.
     if (!m_editor || !m_sidebar || !m_editor->sidebarIsVisible())
         return;
-    m_editor->language().requestOutlineUpdate();
+    EditorFeatures::of<EditorLanguageFeature>(*m_editor).requestOutlineUpdate();
     refreshDiagnostics();
 }
 
@@ -58,7 +60,7 @@ void SidebarDocumentFeed::refreshDiagnostics()
     if (!diagnostics) {
         diagnostics.emplace();
         if (const auto& document = m_editor->document(); document && document->fileURL && m_editor->editorTextView())
-            diagnostics = LanguageDecorations::located(*document->fileURL, m_editor->language().allDiagnostics(),
+            diagnostics = LanguageDecorations::located(*document->fileURL, EditorFeatures::of<EditorLanguageFeature>(*m_editor).allDiagnostics(),
                                                        *m_editor->editorTextView()->textStorage());
     }
     m_sidebar->setDiagnostics({diagnostics->begin(), diagnostics->end()});

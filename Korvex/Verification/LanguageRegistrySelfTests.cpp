@@ -199,10 +199,10 @@ void SelfTestRunner::testLanguageServerRegistry()
     bool hasLens = false;
     if (view) {
         view->resize(420, 120);
-        editor.language().inlayHints = hints;
-        editor.language().inlayHintsText = view->textStorage();
+        EditorFeatures::of<EditorLanguageFeature>(editor).inlayHints = hints;
+        EditorFeatures::of<EditorLanguageFeature>(editor).inlayHintsText = view->textStorage();
         view->updateHintLabels();
-        editor.language().codeLenses = lenses;
+        EditorFeatures::of<EditorLanguageFeature>(editor).codeLenses = lenses;
         view->updateHintLabels();
         view->updateHintLabels();
         for (const EditorTextView::HintLabel& label : view->hintLabels()) {

@@ -158,17 +158,17 @@ void SelfTestRunner::testMarkdownPreview()
     auto e1 = makeEditor();
     e1->setDocument(makeDocument(QStringLiteral("/tmp/Preview.md"), QStringLiteral("# Preview")));
     const auto toolbarShown = [](const EditorViewController& editor) {
-        return editor.markdown().toolbar() && !editor.markdown().toolbar()->isHidden();
+        return EditorFeatures::of<EditorMarkdownMode>(editor).toolbar() && !EditorFeatures::of<EditorMarkdownMode>(editor).toolbar()->isHidden();
     };
     check(toolbarShown(*e1), QStringLiteral("Markdown toolbar is visible for .md documents"));
-    e1->markdown().togglePreviewOnly();
+    EditorFeatures::of<EditorMarkdownMode>(*e1).togglePreviewOnly();
     check(toolbarShown(*e1), QStringLiteral("Markdown toolbar remains visible in full preview"));
-    e1->markdown().togglePreviewOnly();
+    EditorFeatures::of<EditorMarkdownMode>(*e1).togglePreviewOnly();
     e1->switchToDocument(makeDocument(QStringLiteral("/tmp/Preview.txt"), QStringLiteral("plain text")));
     const auto splitDetail = [](const EditorViewController& editor) {
-        return QStringLiteral("split=%1 preview=%2").arg(flag(editor.panes().isSplitVisible()), flag(editor.markdown().preview()));
+        return QStringLiteral("split=%1 preview=%2").arg(flag(editor.panes().isSplitVisible()), flag(EditorFeatures::of<EditorMarkdownMode>(editor).preview()));
     };
-    check(!e1->panes().isSplitVisible() && !e1->markdown().preview(),
+    check(!e1->panes().isSplitVisible() && !EditorFeatures::of<EditorMarkdownMode>(*e1).preview(),
           QStringLiteral("Changing from a Markdown preview to a text document closes the split"),
           [&] { return splitDetail(*e1); });
 
@@ -176,8 +176,8 @@ void SelfTestRunner::testMarkdownPreview()
     auto e2 = makeEditor();
     auto d3 = makeDocument(QStringLiteral("/tmp/SaveAs.md"), QStringLiteral("# Save As"));
     e2->setDocument(d3);
-    e2->markdown().togglePreviewOnly();
-    e2->markdown().togglePreviewOnly();
+    EditorFeatures::of<EditorMarkdownMode>(*e2).togglePreviewOnly();
+    EditorFeatures::of<EditorMarkdownMode>(*e2).togglePreviewOnly();
     const QString t = QDir::tempPath() + QStringLiteral("/Korvex-SaveAs-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QStringLiteral(".txt");
     (void)Platform::writeFileAtomically(t, QByteArrayLiteral("plain"));
@@ -186,17 +186,17 @@ void SelfTestRunner::testMarkdownPreview()
         Platform::SavePanel::answerHookForTesting = [&t](const Platform::SavePanel&) { return QUrl::fromLocalFile(t); };
         e2->saveDocumentAs();
         MemoryAuditRunner::pumpUntil([&] {
-            return e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
+            return EditorFeatures::of<EditorMarkdownMode>(*e2).toolbar() && EditorFeatures::of<EditorMarkdownMode>(*e2).toolbar()->isHidden() && !EditorFeatures::of<EditorMarkdownMode>(*e2).preview()
                 && !e2->panes().isSplitVisible();
         });
         Platform::SavePanel::answerHookForTesting = previousHook;
     }
-    check(e2->markdown().toolbar() && e2->markdown().toolbar()->isHidden() && !e2->markdown().preview()
+    check(EditorFeatures::of<EditorMarkdownMode>(*e2).toolbar() && EditorFeatures::of<EditorMarkdownMode>(*e2).toolbar()->isHidden() && !EditorFeatures::of<EditorMarkdownMode>(*e2).preview()
               && !e2->panes().isSplitVisible(),
           QStringLiteral("Saving a Markdown document as text hides the Markdown UI"), [&] {
-              const MarkdownToolbarView* toolbar = e2->markdown().toolbar();
+              const MarkdownToolbarView* toolbar = EditorFeatures::of<EditorMarkdownMode>(*e2).toolbar();
               return QStringLiteral("hidden=%1 preview=%2")
-                  .arg(flag(!toolbar || toolbar->isHidden()), flag(e2->markdown().preview()));
+                  .arg(flag(!toolbar || toolbar->isHidden()), flag(EditorFeatures::of<EditorMarkdownMode>(*e2).preview()));
           });
     QFile::remove(t);
 
@@ -216,15 +216,15 @@ void SelfTestRunner::testMarkdownPreview()
         ++failures;
     } else {
         e3.tabBarController()->addTab(replacement, false, false);
-        e3.markdown().togglePreviewOnly();
-        e3.markdown().togglePreviewOnly();
+        EditorFeatures::of<EditorMarkdownMode>(e3).togglePreviewOnly();
+        EditorFeatures::of<EditorMarkdownMode>(e3).togglePreviewOnly();
         e3.tabBarController()->selectTab(*d4);
-        MemoryAuditRunner::pumpUntil([&] { return e3.markdown().preview() != nullptr; });
-        check(e3.markdown().preview() != nullptr, QStringLiteral("The Markdown preview is open before closing its tab"));
+        MemoryAuditRunner::pumpUntil([&] { return EditorFeatures::of<EditorMarkdownMode>(e3).preview() != nullptr; });
+        check(EditorFeatures::of<EditorMarkdownMode>(e3).preview() != nullptr, QStringLiteral("The Markdown preview is open before closing its tab"));
         e3.tabBarController()->closeTab(*d4);
-        MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.panes().isSplitVisible() && !e3.markdown().preview(); });
+        MemoryAuditRunner::pumpUntil([&] { return e3.document() == replacement && !e3.panes().isSplitVisible() && !EditorFeatures::of<EditorMarkdownMode>(e3).preview(); });
         check(e3.document() == replacement, QStringLiteral("Closing the Markdown tab shows the replacement document"));
-        check(!e3.panes().isSplitVisible() && !e3.markdown().preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),
+        check(!e3.panes().isSplitVisible() && !EditorFeatures::of<EditorMarkdownMode>(e3).preview(), QStringLiteral("Closing a Markdown tab closes its preview split"),
               [&] { return splitDetail(e3); });
     }
 
@@ -411,7 +411,7 @@ void SelfTestRunner::testReleaseFeatureExtras()
         view->setString(QStringLiteral("word\n"));
         document->isModified = true;
         view->setSelectedRange({0, 4});
-        editor->markdown().applyMarkdownAction(QString::fromLatin1(row.action));
+        EditorFeatures::of<EditorMarkdownMode>(*editor).applyMarkdownAction(QString::fromLatin1(row.action));
         check(view->string().contains(QString::fromLatin1(row.needle)),
               QStringLiteral("Markdown action: ") + QString::fromLatin1(row.label), [view] { return view->string(); });
     }

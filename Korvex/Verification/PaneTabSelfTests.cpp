@@ -14,6 +14,7 @@
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecentItemsManager.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorPaneHost.h>
 #include <Korvex/Editor/EditorTabStrip.h>
@@ -110,7 +111,7 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     pane->setDocument(markdown);
     sendFromPane("menuToggleMarkdownWYSIWYG:");
     sendFromPane("menuToggleMarkdownPreviewOnly:");
-    check(!paneEditor->markdown().preview(), QStringLiteral("Markdown preview stays out of secondary panes"));
+    check(!EditorFeatures::of<EditorMarkdownMode>(*paneEditor).preview(), QStringLiteral("Markdown preview stays out of secondary panes"));
 }
 
 void SelfTestRunner::testBackgroundUndoPruning()

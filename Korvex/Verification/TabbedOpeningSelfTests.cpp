@@ -17,6 +17,7 @@
 #include <Korvex/Chrome/TabItemSubviews.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecentItemsManager.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
@@ -101,7 +102,7 @@ void SelfTestRunner::testTabbedOpening()
     check(untitledName() == QStringLiteral("Untitled.markdown"),
           QStringLiteral("Template tabs carry their extension in the untitled name"),
           [&] { return untitledName().value_or(QStringLiteral("nil")); });
-    const MarkdownToolbarView* markdownBar = editor.markdown().toolbar();
+    const MarkdownToolbarView* markdownBar = EditorFeatures::of<EditorMarkdownMode>(editor).toolbar();
     check(markdownBar && markdownBar->isVisibleTo(window.get()),
           QStringLiteral("Markdown template enables the Markdown toolbar before saving"));
 

@@ -406,7 +406,7 @@ void SelfTestRunner::testToolbarActionSweep()
                  QStringLiteral("Line Numbers toolbar action toggles"));
     invoke(ID::lineNumbers);
 
-    const auto minimapHidden = [&] { return !editor.minimap().view() || editor.minimap().view()->isHidden(); };
+    const auto minimapHidden = [&] { return !EditorFeatures::of<EditorMinimapFeature>(editor).view() || EditorFeatures::of<EditorMinimapFeature>(editor).view()->isHidden(); };
     const bool minimap = minimapHidden();
     invoke(ID::minimap);
     checkCommand("menuToggleMinimap:", minimapHidden() != minimap, QStringLiteral("Minimap toolbar action toggles"));
@@ -420,7 +420,7 @@ void SelfTestRunner::testToolbarActionSweep()
     invoke(ID::invisibles);
 
     const auto findBarShown = [&] {
-        const FindBarView* bar = editor.find().findBarView();
+        const FindBarView* bar = EditorFeatures::of<EditorFindFeature>(editor).findBarView();
         return bar && !bar->isHidden();
     };
     invoke(ID::find);

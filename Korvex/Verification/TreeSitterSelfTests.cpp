@@ -173,7 +173,7 @@ void SelfTestRunner::testTreeSitter()
         editor->view();
         editor->setDocument(documentAt(QStringLiteral("/tmp/token-switch.swift"), swift));
         editor->ensureInitialTab();
-        const auto treeSitterTokens = [&] { return qsizetype(editor->highlighting().treeSitterTokens().size()); };
+        const auto treeSitterTokens = [&] { return qsizetype(EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().size()); };
         MemoryAuditRunner::pumpUntil([&] { return treeSitterTokens() > 0; });
         const auto treeSitterRanges = [&] {
             EditorTextView* view = editor->editorTextView();

@@ -20,6 +20,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -81,7 +82,7 @@ qsizetype textLength(const EditorTextView* view)
 
 QWidget* previewView(const EditorViewController& editor)
 {
-    return editor.markdown().preview();
+    return EditorFeatures::of<EditorMarkdownMode>(editor).preview();
 }
 
 // The stored editor theme again, or following the system when there was none
@@ -202,63 +203,63 @@ void UIAuditTour::markdownModes(EditorViewController& main)
     MemoryAuditRunner::pump(0.9);
     UIAuditRunner::log(QStringLiteral("pumped markdown"));
 
-    const QWidget* toolbar = main.markdown().toolbar();
+    const QWidget* toolbar = EditorFeatures::of<EditorMarkdownMode>(main).toolbar();
     m_report << QStringLiteral("markdown toolbar hidden=%1 frame=%2")
                     .arg(flag(!toolbar || toolbar->isHidden()), frameText(toolbar));
     m_report << QStringLiteral("tabBar frame=") + frameText(main.tabBarController() ? main.tabBarController()->view() : nullptr);
     m_report << QStringLiteral("textView frame=") + frameText(main.editorTextView());
-    const QWidget* minimap = main.minimap().view();
+    const QWidget* minimap = EditorFeatures::of<EditorMinimapFeature>(main).view();
     m_report << QStringLiteral("minimap frame=%1 hidden=%2").arg(frameText(minimap), flag(!minimap || minimap->isHidden()));
     m_report << QStringLiteral("status frame=") + frameText(main.statusBarTextView());
 
     UIAuditRunner::log(QStringLiteral("capture markdown"));
     m_report << QStringLiteral("markdown text length=%1").arg(textLength(main.editorTextView()));
-    m_report << QStringLiteral("split=%1 preview=%2").arg(flag(main.panes().isSplitVisible()), flag(main.markdown().preview()));
+    m_report << QStringLiteral("split=%1 preview=%2").arg(flag(main.panes().isSplitVisible()), flag(EditorFeatures::of<EditorMarkdownMode>(main).preview()));
     capture(main.view(), QStringLiteral("02-editor-markdown.png"));
     capture(main.editorTextView(), QStringLiteral("02b-editor-textview.png"));
     UIAuditRunner::log(QStringLiteral("captured markdown"));
 
     UIAuditRunner::log(QStringLiteral("split preview"));
-    main.markdown().showMarkdownPreview(MarkdownPreviewMode::split);
+    EditorFeatures::of<EditorMarkdownMode>(main).showMarkdownPreview(MarkdownPreviewMode::split);
     UIAuditRunner::log(QStringLiteral("split shown"));
     MemoryAuditRunner::pump(2.5);
-    waitForPage(main.markdown().preview());
+    waitForPage(EditorFeatures::of<EditorMarkdownMode>(main).preview());
     UIAuditRunner::log(QStringLiteral("split pumped"));
     UIAuditRunner::log(QStringLiteral("capture split"));
     m_report << QStringLiteral("split after preview=%1 preview=%2 text length=%3")
-                    .arg(flag(main.panes().isSplitVisible()), flag(main.markdown().preview()))
+                    .arg(flag(main.panes().isSplitVisible()), flag(EditorFeatures::of<EditorMarkdownMode>(main).preview()))
                     .arg(textLength(main.editorTextView()));
     capture(main.view(), QStringLiteral("03-markdown-split.png"));
     capture(main.editorTextView(), QStringLiteral("03c-split-source.png"));
     capture(previewView(main), QStringLiteral("03d-split-preview-view.png"));
-    UIAuditRunner::inspectPreview(main.markdown().preview(), QStringLiteral("split"));
-    UIAuditRunner::capturePreview(main.markdown().preview(), QStringLiteral("03b-markdown-preview.png"), m_out);
+    UIAuditRunner::inspectPreview(EditorFeatures::of<EditorMarkdownMode>(main).preview(), QStringLiteral("split"));
+    UIAuditRunner::capturePreview(EditorFeatures::of<EditorMarkdownMode>(main).preview(), QStringLiteral("03b-markdown-preview.png"), m_out);
     UIAuditRunner::log(QStringLiteral("captured split"));
-    UIAuditRunner::capturePreview(main.markdown().preview(), QStringLiteral("03b-markdown-preview.png"), m_out);
+    UIAuditRunner::capturePreview(EditorFeatures::of<EditorMarkdownMode>(main).preview(), QStringLiteral("03b-markdown-preview.png"), m_out);
     expectPreviewShown(QStringLiteral("03-markdown-split.png"), main.view(), previewView(main));
     expectPreviewShown(QStringLiteral("03d-split-preview-view.png"), previewView(main), previewView(main));
     expectPreviewShown(QStringLiteral("03b-markdown-preview.png"), previewView(main), previewView(main));
 
     UIAuditRunner::log(QStringLiteral("full preview"));
-    main.markdown().showMarkdownPreview(MarkdownPreviewMode::full);
+    EditorFeatures::of<EditorMarkdownMode>(main).showMarkdownPreview(MarkdownPreviewMode::full);
     MemoryAuditRunner::pump(1.5);
-    waitForPage(main.markdown().preview());
-    m_report << QStringLiteral("full preview=") + flag(main.markdown().preview());
+    waitForPage(EditorFeatures::of<EditorMarkdownMode>(main).preview());
+    m_report << QStringLiteral("full preview=") + flag(EditorFeatures::of<EditorMarkdownMode>(main).preview());
     capture(main.view(), QStringLiteral("04-markdown-full.png"));
     capture(previewView(main), QStringLiteral("04d-full-preview-view.png"));
-    UIAuditRunner::inspectPreview(main.markdown().preview(), QStringLiteral("full"));
-    UIAuditRunner::capturePreview(main.markdown().preview(), QStringLiteral("04b-markdown-full-web.png"), m_out);
+    UIAuditRunner::inspectPreview(EditorFeatures::of<EditorMarkdownMode>(main).preview(), QStringLiteral("full"));
+    UIAuditRunner::capturePreview(EditorFeatures::of<EditorMarkdownMode>(main).preview(), QStringLiteral("04b-markdown-full-web.png"), m_out);
     expectPreviewShown(QStringLiteral("04-markdown-full.png"), main.view(), previewView(main));
     expectPreviewShown(QStringLiteral("04d-full-preview-view.png"), previewView(main), previewView(main));
     expectPreviewShown(QStringLiteral("04b-markdown-full-web.png"), previewView(main), previewView(main));
 
     UIAuditRunner::log(QStringLiteral("wysiwyg"));
-    main.markdown().toggleEditablePreview();
+    EditorFeatures::of<EditorMarkdownMode>(main).toggleEditablePreview();
     MemoryAuditRunner::pump(1.5);
-    waitForPage(main.markdown().preview());
+    waitForPage(EditorFeatures::of<EditorMarkdownMode>(main).preview());
     capture(main.view(), QStringLiteral("05-markdown-wysiwyg.png"));
     capture(previewView(main), QStringLiteral("05d-wysiwyg-preview-view.png"));
-    UIAuditRunner::inspectPreview(main.markdown().preview(), QStringLiteral("wysiwyg"));
+    UIAuditRunner::inspectPreview(EditorFeatures::of<EditorMarkdownMode>(main).preview(), QStringLiteral("wysiwyg"));
     expectPreviewShown(QStringLiteral("05-markdown-wysiwyg.png"), main.view(), previewView(main));
     expectPreviewShown(QStringLiteral("05d-wysiwyg-preview-view.png"), previewView(main), previewView(main));
 }
@@ -298,9 +299,9 @@ bool UIAuditTour::tabsAndSidebar()
     if (sidebar)
         sidebar->showMode(SidebarViewController::ContentMode::outline);
     MemoryAuditRunner::pump(0.9);
-    waitForPage(editor.markdown().preview());
+    waitForPage(EditorFeatures::of<EditorMarkdownMode>(editor).preview());
     capture(editor.view(), QStringLiteral("07-sidebar-outline.png"));
-    if (editor.markdown().preview())
+    if (EditorFeatures::of<EditorMarkdownMode>(editor).preview())
         expectPreviewShown(QStringLiteral("07-sidebar-outline.png"), editor.view(), previewView(editor));
 
     toolbarCustomization(editor);
@@ -376,15 +377,15 @@ bool UIAuditTour::darkWindow()
     editor.openDocumentInTab(QUrl::fromLocalFile(workspaceFile(markdownName)));
     ThemeManager::shared().setAppMode(ThemeMode::dark);
     MemoryAuditRunner::pump(0.6);
-    editor.markdown().showMarkdownPreview(MarkdownPreviewMode::split);
+    EditorFeatures::of<EditorMarkdownMode>(editor).showMarkdownPreview(MarkdownPreviewMode::split);
     MemoryAuditRunner::pump(2.5);
-    waitForPage(editor.markdown().preview());
+    waitForPage(EditorFeatures::of<EditorMarkdownMode>(editor).preview());
 
     capture(editor.view(), QStringLiteral("10-dark-markdown-split.png"));
     capture(editor.editorTextView(), QStringLiteral("10c-dark-textview.png"));
     capture(previewView(editor), QStringLiteral("10d-dark-preview-view.png"));
-    UIAuditRunner::inspectPreview(editor.markdown().preview(), QStringLiteral("dark"));
-    UIAuditRunner::capturePreview(editor.markdown().preview(), QStringLiteral("10b-dark-markdown-preview.png"), m_out);
+    UIAuditRunner::inspectPreview(EditorFeatures::of<EditorMarkdownMode>(editor).preview(), QStringLiteral("dark"));
+    UIAuditRunner::capturePreview(EditorFeatures::of<EditorMarkdownMode>(editor).preview(), QStringLiteral("10b-dark-markdown-preview.png"), m_out);
     expectPreviewShown(QStringLiteral("10-dark-markdown-split.png"), editor.view(), previewView(editor));
     expectPreviewShown(QStringLiteral("10d-dark-preview-view.png"), previewView(editor), previewView(editor));
     expectPreviewShown(QStringLiteral("10b-dark-markdown-preview.png"), previewView(editor), previewView(editor));

@@ -17,6 +17,7 @@
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SessionFileStore.h>
 #include <Korvex/Documents/SessionState.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -37,7 +38,7 @@ bool hasRecoveryCopy(const QUuid& tabID)
 
 bool holdsMinimapImage(const EditorViewController& editor)
 {
-    const MinimapImageView* view = editor.minimap().view();
+    const MinimapImageView* view = EditorFeatures::of<EditorMinimapFeature>(editor).view();
     return view && !view->image().isNull();
 }
 
@@ -77,7 +78,7 @@ void SelfTestRunner::testWindowCloseCleanup()
             sidecars << *sidecar;
         everythingWritten = everythingWritten && undo.canUndo() && hasRecoveryCopy(tab->tabID) && sidecar;
     }
-    MinimapImageView* minimap = editor.minimap().view();
+    MinimapImageView* minimap = EditorFeatures::of<EditorMinimapFeature>(editor).view();
     if (minimap) {
         QImage placeholder(16, 16, QImage::Format_ARGB32_Premultiplied);
         placeholder.fill(Qt::gray);
@@ -151,7 +152,7 @@ void SelfTestRunner::testMinimapRelease()
     ViewSwitches::setMinimap(editor, true);
     MemoryAuditRunner::pumpUntil([&editor] { return holdsMinimapImage(editor); });
     check(holdsMinimapImage(editor), QStringLiteral("Minimap bitmap is installed"), [&] {
-        const MinimapImageView* view = editor.minimap().view();
+        const MinimapImageView* view = EditorFeatures::of<EditorMinimapFeature>(editor).view();
         return view ? QStringLiteral("view %1x%2, no image").arg(view->width()).arg(view->height()) : QStringLiteral("no view");
     });
     ViewSwitches::setMinimap(editor, false);

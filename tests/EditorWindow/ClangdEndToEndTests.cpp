@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -55,9 +56,9 @@ TEST_F(ClangdEndToEndTest, OpensAProjectAndShowsDiagnosticsOutlineColoursAndHove
     writeFile(QStringLiteral("project/compile_commands.json"), QJsonDocument(commands).toJson());
 
     QList<LSPDocumentSymbol> outline;
-    editor->language().onOutline = [&](const QList<LSPDocumentSymbol>& symbols) { outline = symbols; };
+    EditorFeatures::of<EditorLanguageFeature>(*editor).onOutline = [&](const QList<LSPDocumentSymbol>& symbols) { outline = symbols; };
     showFile(file);
-    EditorLanguageFeature& language = editor->language();
+    EditorLanguageFeature& language = EditorFeatures::of<EditorLanguageFeature>(*editor);
     ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
 
     ASSERT_TRUE(waitFor([&] { return !language.lspDiagnostics().isEmpty(); })) << "no diagnostic arrived";
@@ -121,7 +122,7 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
     writeFile(QStringLiteral("defs/compile_commands.json"), QJsonDocument(commands).toJson());
 
     showFile(file);
-    EditorLanguageFeature& language = editor->language();
+    EditorLanguageFeature& language = EditorFeatures::of<EditorLanguageFeature>(*editor);
     ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
 
     // In the shown file: the struct's name at its declaration is selected, and the caret was not moved by the click.
@@ -179,7 +180,7 @@ TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
     editor->setShowInlayHints(true);
     editor->setShowCodeLens(true);
     showFile(file);
-    EditorLanguageFeature& language = editor->language();
+    EditorLanguageFeature& language = EditorFeatures::of<EditorLanguageFeature>(*editor);
     ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
     ASSERT_TRUE(waitFor([&] { return language.diagnosticCount() > 0; })) << "no diagnostic for the missing ';'";
 

@@ -1,6 +1,7 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Documents/FileMoveNotifications.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
@@ -54,7 +55,7 @@ TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledText
 {
     auto file = showFile(writeFile(QStringLiteral("auto.txt"), "text\n"));
     type(QStringLiteral("saved "));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(readFile(QStringLiteral("auto.txt")), QByteArray("saved text\n"));
     EXPECT_FALSE(file->isModified);
     EXPECT_FALSE(hasRecoveryCopy(file->tabID));
@@ -63,19 +64,19 @@ TEST_F(EditorWindowTest, AutosaveWritesModifiedFilesInPlaceAndCopiesUntitledText
     EXPECT_EQ(host.recentMenuRefreshes, 1);
 
     auto untitled = showText(QString());
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_FALSE(hasRecoveryCopy(untitled->tabID)) << "an unmodified untitled document leaves no copy";
     type(QStringLiteral("draft"));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft"));
     type(QStringLiteral(" two"));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("draft two"));
     EXPECT_EQ(host.autosaveRuns, 4);
     EXPECT_EQ(host.recentMenuRefreshes, 1);
 
     // No change-on-disk question follows the autosave's own write.
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_TRUE(alertsShown.isEmpty());
 }
 
@@ -94,13 +95,13 @@ TEST_F(EditorWindowTest, AutosaveIntervalZeroStopsWritesInPlaceButNotRecoveryCop
     defaults.setInteger(QStringLiteral("AutoSaveInterval"), 0);
     auto file = showFile(writeFile(QStringLiteral("off.txt"), "text\n"));
     type(QStringLiteral("kept "));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(readFile(QStringLiteral("off.txt")), QByteArray("text\n"));
     EXPECT_TRUE(file->isModified);
 
     auto untitled = showText(QString());
     type(QStringLiteral("copy"));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(recoveryCopy(untitled->tabID), QStringLiteral("copy"));
 }
 
@@ -111,19 +112,19 @@ TEST_F(EditorWindowTest, AutosaveNeverOverwritesAFileChangedOnDisk)
     rewriteFromOutside(path(QStringLiteral("race.txt")), "theirs\n");
 
     // Before any check noticed it, and again while the question waits.
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
     EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
     document->hasExternalChange = true;
     document->lastKnownModificationDate = QFileInfo(path(QStringLiteral("race.txt"))).lastModified();
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("theirs\n"));
     EXPECT_TRUE(document->isModified);
 
     // Once the user kept their version, autosave writes in place again.
     document->acceptFileOnDisk();
     document->hasExternalChange = false;
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(readFile(QStringLiteral("race.txt")), QByteArray("mine text\n"));
     EXPECT_FALSE(hasRecoveryCopy(document->tabID));
 }
@@ -131,10 +132,10 @@ TEST_F(EditorWindowTest, AutosaveNeverOverwritesAFileChangedOnDisk)
 TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
 {
     auto document = showFile(writeFile(QStringLiteral("clean.txt"), "first line\nsecond line\n"));
-    editor->fileWatching().checkForExternalChanges();  // learns the date when it had none
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();  // learns the date when it had none
     view().setSelectedRange({15, 0});
     rewriteFromOutside(path(QStringLiteral("clean.txt")), "short\n");
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_EQ(view().string(), QStringLiteral("short\n"));
     EXPECT_EQ(view().selectedRange(), (Platform::TextRange{6, 0})) << "the caret is kept, within the new text";
     EXPECT_FALSE(document->isModified);
@@ -147,7 +148,7 @@ TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
     touched.write("newer by half a second\n");
     touched.setFileTime(document->lastKnownModificationDate->addMSecs(500), QFileDevice::FileModificationTime);
     touched.close();
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_EQ(document->content(), QStringLiteral("newer by half a second\n"));
 
     writeFile(QStringLiteral("older.tmp"), "an older copy\n");
@@ -157,7 +158,7 @@ TEST_F(EditorWindowTest, AnOutsideChangeReloadsACleanDocumentSilently)
     older.close();
     ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("older.tmp"))).constData(),
                        QFile::encodeName(path(QStringLiteral("clean.txt"))).constData()), 0);
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_EQ(document->content(), QStringLiteral("an older copy\n"));
     EXPECT_TRUE(alertsShown.isEmpty());
 }
@@ -168,7 +169,7 @@ TEST_F(EditorWindowTest, ChecksRightAfterASaveNeverReload)
     type(QStringLiteral("a"));
     editor->saveDocument();
     rewriteFromOutside(path(QStringLiteral("saved.txt")), "outside\n");
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_EQ(document->content(), QStringLiteral("atext\n"));
 }
 
@@ -191,8 +192,8 @@ TEST_F(EditorInWindowTest, AnOutsideChangeToAModifiedDocumentAsksWithThreeAnswer
         alertsShown.clear();
         // "Decide later" asks once more at the end of the same check, then waits.
         alertAnswers = {c.answer, c.answer};
-        editor->fileWatching().clearSuppression();
-        editor->fileWatching().checkForExternalChanges();
+        EditorFeatures::of<EditorFileWatchFeature>(*editor).clearSuppression();
+        EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
         ASSERT_FALSE(alertsShown.isEmpty());
         EXPECT_EQ(alertsShown.first(), QStringLiteral("「%1」已在磁碟上被修改").arg(name));
         EXPECT_EQ(document->content(), c.text);
@@ -210,20 +211,20 @@ TEST_F(EditorInWindowTest, DecideLaterWaitsForANewerFileOrTheTab)
     type(QStringLiteral("mine "));
     rewriteFromOutside(path(QStringLiteral("later.txt")), "outside\n");
     alertAnswers = {later, later, later, later};
-    editor->fileWatching().clearSuppression();
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).clearSuppression();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_EQ(alertsShown.size(), 1);
 
-    editor->fileWatching().resolveIfNeeded(document);  // the window became key again
-    editor->fileWatching().clearSuppression();
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).resolveIfNeeded(document);  // the window became key again
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).clearSuppression();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_EQ(alertsShown.size(), 1);
     EXPECT_TRUE(document->hasExternalChange);
     EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
 
     rewriteFromOutside(path(QStringLiteral("later.txt")), "outside again\n", 9);
-    editor->fileWatching().clearSuppression();
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).clearSuppression();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_EQ(alertsShown.size(), 2);
 
     auto other = std::make_shared<Document>();
@@ -256,18 +257,18 @@ TEST_F(EditorInWindowTest, AutosaveInsideTheOpenQuestionNeverOverwritesTheOutsid
         Platform::Alert::answerHookForTesting = [&](const Platform::Alert&) {
             if (asked++ > 0)
                 return int(Platform::Alert::thirdButtonReturn);
-            editor->autoSave().tick();
-            editor->autoSave().tick();
+            EditorFeatures::of<EditorAutoSave>(*editor).tick();
+            EditorFeatures::of<EditorAutoSave>(*editor).tick();
             onDiskDuringQuestion = readFile(name);
             flaggedDuringQuestion = document->hasExternalChange;
             return c.answer;
         };
-        editor->fileWatching().clearSuppression();
-        editor->fileWatching().checkForExternalChanges();
+        EditorFeatures::of<EditorFileWatchFeature>(*editor).clearSuppression();
+        EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
         EXPECT_EQ(onDiskDuringQuestion, "outside\n");
         EXPECT_TRUE(flaggedDuringQuestion) << "the document counts as changed outside until the answer";
         EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
-        editor->autoSave().tick();
+        EditorFeatures::of<EditorAutoSave>(*editor).tick();
         EXPECT_EQ(readFile(name), c.onDiskAfterNextPass);
     }
 }
@@ -298,10 +299,10 @@ TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
     markdown->fileURL = url(QStringLiteral("page.md"));
     markdown->setContent(QStringLiteral("# Title\n"));
     editor->setDocument(markdown);
-    editor->markdown().toggleEditablePreview();
-    ASSERT_TRUE(editor->markdown().state().editable);
-    ASSERT_NE(editor->markdown().preview(), nullptr);
-    QPointer<QWidget> inPage = new QWidget(editor->markdown().preview());
+    EditorFeatures::of<EditorMarkdownMode>(*editor).toggleEditablePreview();
+    ASSERT_TRUE(EditorFeatures::of<EditorMarkdownMode>(*editor).state().editable);
+    ASSERT_NE(EditorFeatures::of<EditorMarkdownMode>(*editor).preview(), nullptr);
+    QPointer<QWidget> inPage = new QWidget(EditorFeatures::of<EditorMarkdownMode>(*editor).preview());
     inPage->setFocusPolicy(Qt::StrongFocus);
     inPage->show();
     inPage->setFocus();
@@ -311,8 +312,8 @@ TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
     EXPECT_TRUE(inPage->hasFocus()) << "the editable page keeps the focus it has";
     EXPECT_EQ(view().string(), QStringLiteral("# Title\n"));
     // The read-only page types nothing: its keys go to the text.
-    editor->markdown().toggleEditablePreview();
-    ASSERT_FALSE(editor->markdown().state().editable);
+    EditorFeatures::of<EditorMarkdownMode>(*editor).toggleEditablePreview();
+    ASSERT_FALSE(EditorFeatures::of<EditorMarkdownMode>(*editor).state().editable);
     ASSERT_TRUE(inPage);
     inPage->setFocus();
     EXPECT_TRUE(editor->handleUnfocusedKeyDown(&letter));
@@ -324,12 +325,12 @@ TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
     auto document = showFile(writeFile(QStringLiteral("later.txt"), "text\n"));
     type(QStringLiteral("mine "));
     rewriteFromOutside(path(QStringLiteral("later.txt")), "outside\n");
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     EXPECT_TRUE(alertsShown.isEmpty());
     EXPECT_TRUE(document->hasExternalChange);
     EXPECT_EQ(document->content(), QStringLiteral("mine text\n"));
     // Meanwhile autosave keeps the edits in a recovery copy, not over the file.
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(readFile(QStringLiteral("later.txt")), QByteArray("outside\n"));
     EXPECT_EQ(recoveryCopy(document->tabID), QStringLiteral("mine text\n"));
 }
@@ -337,9 +338,9 @@ TEST_F(EditorWindowTest, TheQuestionWaitsForAnActiveKeyWindow)
 TEST_F(EditorWindowTest, AWatcherFollowsAFileReplacedByRename)
 {
     auto document = showFile(writeFile(QStringLiteral("watched.txt"), "one\n"));
-    editor->fileWatching().start();
-    ASSERT_EQ(editor->fileWatching().watchers().size(), 1u);
-    FileSystemWatcher& watcher = *editor->fileWatching().watchers().begin()->second;
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).start();
+    ASSERT_EQ(EditorFeatures::of<EditorFileWatchFeature>(*editor).watchers().size(), 1u);
+    FileSystemWatcher& watcher = *EditorFeatures::of<EditorFileWatchFeature>(*editor).watchers().begin()->second;
     ASSERT_TRUE(watcher.isWatching());
 
     writeFile(QStringLiteral("replacement.tmp"), "two\n");
@@ -359,11 +360,11 @@ TEST_F(EditorWindowTest, AWatcherFollowsAFileReplacedByRename)
 TEST_F(EditorWindowTest, AFileMovedOrDeletedByAnotherProgramIsFollowedOrMarkedAndNeverWrittenAgain)
 {
     auto document = showFile(writeFile(QStringLiteral("first.txt"), "text\n"));
-    editor->fileWatching().start();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).start();
     type(QStringLiteral("edit "));
     const auto autosaveTwice = [this] {
-        editor->autoSave().tick();
-        editor->autoSave().tick();
+        EditorFeatures::of<EditorAutoSave>(*editor).tick();
+        EditorFeatures::of<EditorAutoSave>(*editor).tick();
     };
 
     ASSERT_TRUE(QFile::rename(path(QStringLiteral("first.txt")), path(QStringLiteral("second.txt"))));
@@ -409,7 +410,7 @@ TEST_F(EditorWindowTest, TabsFollowARenamedFileAndATrashedOneIsNotWrittenAgain)
         FileMoveNotifications::itemDidMove, nullptr,
         {{QStringLiteral("from"), path(QStringLiteral("dir"))}, {QStringLiteral("to"), path(QStringLiteral("moved"))}});
     EXPECT_EQ(file->fileURL, QUrl::fromLocalFile(path(QStringLiteral("moved/old.txt"))));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_EQ(readFile(QStringLiteral("moved/old.txt")), QByteArray("edit text\n"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dir"))));
 
@@ -419,7 +420,7 @@ TEST_F(EditorWindowTest, TabsFollowARenamedFileAndATrashedOneIsNotWrittenAgain)
                                                        {{QStringLiteral("path"), path(QStringLiteral("moved"))}});
     EXPECT_TRUE(file->fileWasDeleted);
     EXPECT_TRUE(editor->view()->windowTitle().startsWith(QStringLiteral("old.txt（已刪除）")));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("moved/old.txt")))) << "autosave wrote the trashed file again";
     EXPECT_EQ(recoveryCopy(file->tabID), QStringLiteral("edit more text\n"));
 

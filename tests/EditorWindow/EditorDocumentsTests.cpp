@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
@@ -208,16 +209,16 @@ TEST_F(EditorWindowTest, OpeningInTabsReusesTheBlankTabAndSelectsAnOpenFile)
 TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
 {
     // A blank untitled tab leaves nothing to bring back.
-    editor->closedTabs().remember(Document());
-    EXPECT_TRUE(editor->closedTabs().stack().isEmpty());
+    EditorFeatures::of<EditorClosedTabsFeature>(*editor).remember(Document());
+    EXPECT_TRUE(EditorFeatures::of<EditorClosedTabsFeature>(*editor).stack().isEmpty());
 
     for (int i = 0; i < 12; ++i) {
         Document document;
         ASSERT_TRUE(document.read(writeFile(QStringLiteral("f%1.txt").arg(i), "text\n")).has_value());
-        editor->closedTabs().remember(document);
+        EditorFeatures::of<EditorClosedTabsFeature>(*editor).remember(document);
     }
-    ASSERT_EQ(editor->closedTabs().stack().size(), 10);
-    EXPECT_EQ(editor->closedTabs().stack().first().fileURL, url(QStringLiteral("f2.txt")));
+    ASSERT_EQ(EditorFeatures::of<EditorClosedTabsFeature>(*editor).stack().size(), 10);
+    EXPECT_EQ(EditorFeatures::of<EditorClosedTabsFeature>(*editor).stack().first().fileURL, url(QStringLiteral("f2.txt")));
 
     // A modified file comes back with its unsaved text; a clean one reads the disk again.
     Document modified;
@@ -225,10 +226,10 @@ TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
     modified.setContent(QStringLiteral("unsaved\n"));
     modified.isModified = true;
     modified.selectedRange = {100, 50};
-    editor->closedTabs().remember(modified);
+    EditorFeatures::of<EditorClosedTabsFeature>(*editor).remember(modified);
     Document clean;
     ASSERT_TRUE(clean.read(writeFile(QStringLiteral("c.txt"), "old\n")).has_value());
-    editor->closedTabs().remember(clean);
+    EditorFeatures::of<EditorClosedTabsFeature>(*editor).remember(clean);
     writeFile(QStringLiteral("c.txt"), "new\n");
     Document untitled;
     untitled.untitledName = QStringLiteral("Draft");
@@ -236,9 +237,9 @@ TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
     untitled.lineEnding = LineEnding::crlf;
     untitled.encoding = TextEncoding::utf16LE();
     untitled.isPinned = true;
-    editor->closedTabs().remember(untitled);
+    EditorFeatures::of<EditorClosedTabsFeature>(*editor).remember(untitled);
 
-    auto draft = editor->closedTabs().pop()->makeDocument();
+    auto draft = EditorFeatures::of<EditorClosedTabsFeature>(*editor).pop()->makeDocument();
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ((*draft)->content(), QStringLiteral("draft"));
     EXPECT_EQ((*draft)->untitledName, QStringLiteral("Draft"));
@@ -246,12 +247,12 @@ TEST_F(EditorWindowTest, ClosedTabsComeBackAsTheyWereAndAtMostTenAreKept)
     EXPECT_EQ((*draft)->encoding.name, TextEncoding::utf16LE().name);
     EXPECT_TRUE((*draft)->isPinned);
 
-    auto reread = editor->closedTabs().pop()->makeDocument();
+    auto reread = EditorFeatures::of<EditorClosedTabsFeature>(*editor).pop()->makeDocument();
     ASSERT_TRUE(reread.has_value());
     EXPECT_EQ((*reread)->content(), QStringLiteral("new\n"));
     EXPECT_FALSE((*reread)->isModified);
 
-    auto unsaved = editor->closedTabs().pop()->makeDocument();
+    auto unsaved = EditorFeatures::of<EditorClosedTabsFeature>(*editor).pop()->makeDocument();
     ASSERT_TRUE(unsaved.has_value());
     EXPECT_EQ((*unsaved)->content(), QStringLiteral("unsaved\n"));
     EXPECT_TRUE((*unsaved)->isModified);

@@ -2,6 +2,7 @@
 
 #include <Korvex/Editor/EditorAutoSave.h>
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -219,7 +220,7 @@ TEST_F(EditorWindowTest, AFeatureFollowsItsEditorAndLeavesWithIt)
 {
     // Autosave subscribes: it starts when the window first shows, restarts on new
     // settings and stops when the window closes.
-    EditorAutoSave& autoSave = editor->autoSave();
+    EditorAutoSave& autoSave = EditorFeatures::of<EditorAutoSave>(*editor);
     EXPECT_EQ(autoSave.timer(), nullptr);
     editor->viewDidAppear();
     ASSERT_NE(autoSave.timer(), nullptr);

@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/Find/FindAllResultsController.h>
@@ -18,7 +19,7 @@ namespace {
 
 class EditorFindFeatureTest : public EditorWindowTest {
 protected:
-    EditorFindFeature& find() { return editor->find(); }
+    EditorFindFeature& find() { return EditorFeatures::of<EditorFindFeature>(*editor); }
     FindBarView& bar() { return *find().findBarView(); }
 };
 

@@ -5,6 +5,7 @@
 #include <tests/support/FolderSidebar.h>
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/RenamePrompt.h>
@@ -76,7 +77,7 @@ protected:
     std::shared_ptr<Document> showWithServer(const QUrl& file)
     {
         auto document = showFile(file);
-        EXPECT_TRUE(waitFor([&] { return editor->language().isClientReady(); })) << "the fake server did not start";
+        EXPECT_TRUE(waitFor([&] { return EditorFeatures::of<EditorLanguageFeature>(*editor).isClientReady(); })) << "the fake server did not start";
         return document;
     }
     // A file in a folder of the scratch folder, made as needed.
@@ -91,7 +92,7 @@ protected:
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    EditorLanguageEdits& edits() { return editor->languageEdits(); }
+    EditorLanguageEdits& edits() { return EditorFeatures::of<EditorLanguageEdits>(*editor); }
 
     QStringList alertDetails;
     QStringList previews;
@@ -265,7 +266,7 @@ TEST_F(EditorLanguageEditsTest, AFixForADiagnosticOfNoWidthIsOfferedAndAppliedAs
 {
     useScript("code-action-fix.json");
     showWithServer(writeFile(QStringLiteral("fix.c"), "int zz = 1\n"));
-    ASSERT_TRUE(waitFor([&] { return !editor->language().lspDiagnostics().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !EditorFeatures::of<EditorLanguageFeature>(*editor).lspDiagnostics().isEmpty(); }));
     QList<QAction*> items;
     EditorLanguageEdits::codeActionMenuShownForTesting = [&](QMenu& menu) { items = menu.actions(); };
 
@@ -305,7 +306,7 @@ TEST_F(EditorLanguageEditsTest, ClangdInsertsTheMissingSemicolonItOffers)
         return LanguageServerClient::create(url, text);
     };
     showFile(writeNested(QStringLiteral("plain/zz.c"), "int zz = 1\n"));
-    ASSERT_TRUE(waitFor([&] { return !editor->language().lspDiagnostics().isEmpty(); })) << "no diagnostic from clangd";
+    ASSERT_TRUE(waitFor([&] { return !EditorFeatures::of<EditorLanguageFeature>(*editor).lspDiagnostics().isEmpty(); })) << "no diagnostic from clangd";
     QList<QAction*> items;
     EditorLanguageEdits::codeActionMenuShownForTesting = [&](QMenu& menu) { items = menu.actions(); };
     view().setSelectedRange({0, 0});
@@ -397,7 +398,7 @@ TEST_F(EditorLanguageEditsTest, ClangdRenamesAcrossTwoFilesAndFormats)
                                     {QStringLiteral("command"), QStringLiteral("c++ -std=c++17 -c ") + QString::fromLatin1(name)}});
     writeNested(QStringLiteral("project/compile_commands.json"), QJsonDocument(commands).toJson());
     showFile(main);
-    ASSERT_TRUE(waitFor([&] { return editor->language().isClientReady(); })) << "clangd did not start";
+    ASSERT_TRUE(waitFor([&] { return EditorFeatures::of<EditorLanguageFeature>(*editor).isClientReady(); })) << "clangd did not start";
     // Let the server index the project, so that references reach the other files.
     // Its background index writes a shard for each file (the two sources and the
     // header they include) once that file is done; a fixed pause was too short on

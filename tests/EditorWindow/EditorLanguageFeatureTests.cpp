@@ -2,6 +2,7 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/CompletionTableView.h>
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Editor/EditorEvents.h>
@@ -64,7 +65,7 @@ protected:
         EditorLanguageFeature::failedLanguages().clear();
     }
 
-    EditorLanguageFeature& language() { return editor->language(); }
+    EditorLanguageFeature& language() { return EditorFeatures::of<EditorLanguageFeature>(*editor); }
     std::shared_ptr<LanguageServerClient> client() { return language().lspClient(); }
 
     void publish(const QJsonArray& diagnostics)
@@ -198,7 +199,7 @@ TEST_F(EditorLanguageFeatureTest, TextTypedInABlockCommentTakesItsColourWhatever
     // arrives. Painted on the text as it is now, it would colour the typed
     // letters where "value" was.
     const QString typed = QStringLiteral("Copyright");
-    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
     view().setSelectedRange({emptyLine, 0});
     for (const QChar unit : typed)
         type(QString(unit));
@@ -206,8 +207,8 @@ TEST_F(EditorLanguageFeatureTest, TextTypedInABlockCommentTakesItsColourWhatever
     language().semanticTokensArrived(tokensOf(before));
     // Both grammar layers coloured the edited text again.
     ASSERT_TRUE(waitFor([&] {
-        return editor->highlighting().syntaxPassesPaintedForTesting() > passes && !editor->highlighting().isTreeSitterParsing()
-               && !editor->highlighting().treeSitterTokens().empty();
+        return EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting() > passes && !EditorFeatures::of<EditorHighlightFeature>(*editor).isTreeSitterParsing()
+               && !EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().empty();
     }));
     EXPECT_TRUE(typedTakesTheCommentsColour(typed));
 
@@ -271,7 +272,7 @@ TEST_F(EditorLanguageFeatureTest, AnOpenedCommentTakesTheGrammarsColoursOverTheS
     ASSERT_TRUE(regions && regions->size() > 100);
     showFile(writeFile(QStringLiteral("widgets.c"), text.toUtf8()));
     ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
-    EditorHighlightFeature& highlighting = editor->highlighting();
+    EditorHighlightFeature& highlighting = EditorFeatures::of<EditorHighlightFeature>(*editor);
     ASSERT_TRUE(waitFor([&] {
         return highlighting.wholeSyntaxPassesPaintedForTesting() > 0 && !highlighting.isTreeSitterParsing()
                && !highlighting.treeSitterTokens().empty();

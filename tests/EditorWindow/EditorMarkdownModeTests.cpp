@@ -7,6 +7,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandContext.h>
 #include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -25,7 +26,7 @@ namespace {
 
 class EditorMarkdownModeTest : public EditorWindowTest {
 protected:
-    EditorMarkdownMode& mode() { return editor->markdown(); }
+    EditorMarkdownMode& mode() { return EditorFeatures::of<EditorMarkdownMode>(*editor); }
 
     std::shared_ptr<Document> showMarkdown(const QString& name, const QString& text)
     {

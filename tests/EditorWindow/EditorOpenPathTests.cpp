@@ -4,6 +4,7 @@
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Documents/TextFileReader.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorFileOpener.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -221,7 +222,7 @@ protected:
         timer.start(1);
         QElapsedTimer clock;
         clock.start();
-        while (editor().opener().isReading() && clock.elapsed() < eventWaitLimitMs)
+        while (EditorFeatures::of<EditorFileOpener>(editor()).isReading() && clock.elapsed() < eventWaitLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         pump(0.02);
         return turns;
@@ -248,7 +249,7 @@ TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHow
     const QUrl large = largeFile(QStringLiteral("large.txt"));
     delegate->openDocument(large);
     // The call came back before the file was read.
-    ASSERT_TRUE(editor().opener().isReading());
+    ASSERT_TRUE(EditorFeatures::of<EditorFileOpener>(editor()).isReading());
     EXPECT_EQ(editor().windowDocuments().size(), 1);
     // Asked for again while it is read (a double click): still one read, one tab.
     delegate->openDocument(large);
@@ -275,7 +276,7 @@ TEST_F(OpenReadTest, ADiagnosticOfAFileReadInTheBackgroundPlacesTheCaretInThatFi
     sidebar->setDiagnostics({{large, LSPDiagnostic{{0, 1}, 1, QStringLiteral("problem")}, 3, 1}});
 
     ASSERT_TRUE(sidebar->routeLink(SidebarLinks::diagnostic(0)));
-    ASSERT_TRUE(editor().opener().isReading());
+    ASSERT_TRUE(EditorFeatures::of<EditorFileOpener>(editor()).isReading());
     EXPECT_EQ(editor().document(), firstDocument);
     EXPECT_EQ(editor().editorTextView()->selectedRange().location, 1);
 
@@ -289,7 +290,7 @@ TEST_F(OpenReadTest, TextTypedWhileALargeFileIsReadIsNotReadOver)
     // The blank launch window takes the file in place, unless it was typed into meanwhile.
     const QUrl large = largeFile(QStringLiteral("large.txt"));
     delegate->openDocument(large);
-    ASSERT_TRUE(editor().opener().isReading());
+    ASSERT_TRUE(EditorFeatures::of<EditorFileOpener>(editor()).isReading());
     const std::shared_ptr<Document> blank = editor().document();
     editor().editorTextView()->insertText(QStringLiteral("mine"));
     turnsUntilRead();

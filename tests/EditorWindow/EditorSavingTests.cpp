@@ -3,6 +3,7 @@
 #include <tests/support/FakeSidebarHost.h>
 
 #include <Korvex/App/DocumentWindow.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 
 namespace {
@@ -78,8 +79,8 @@ TEST_F(EditorWindowTest, SaveAsWritesToAnotherFolderAndFollowsTheNewFile)
     EXPECT_EQ(document->fileURL, target);
     EXPECT_FALSE(document->isModified);
     EXPECT_EQ(editor->view()->window()->windowTitle(), QStringLiteral("there.txt"));
-    ASSERT_EQ(editor->fileWatching().watchers().size(), 1u);
-    EXPECT_EQ(editor->fileWatching().watchers().begin()->second->url, target);
+    ASSERT_EQ(EditorFeatures::of<EditorFileWatchFeature>(*editor).watchers().size(), 1u);
+    EXPECT_EQ(EditorFeatures::of<EditorFileWatchFeature>(*editor).watchers().begin()->second->url, target);
     // The application refills its recent menus, and drops the file's diagnostics
     // once the editor is gone.
     EXPECT_EQ(host.recentMenuRefreshes, 1);
@@ -91,7 +92,7 @@ TEST_F(EditorWindowTest, SavingAnUntitledDocumentAsksWhereAndACancelKeepsEveryth
 {
     auto document = showText(QString());
     type(QStringLiteral("draft"));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     ASSERT_TRUE(hasRecoveryCopy(document->tabID));
 
     editor->saveDocument();
@@ -163,19 +164,19 @@ TEST_F(EditorWindowTest, ClosingTheWindowLeavesNoRecoveryCopyNoSidecarAndNoText)
 {
     auto document = showText(QString());
     type(QStringLiteral("unsaved"));
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     SessionFileStore::writeSidecar(QStringLiteral("big"), document->tabID);
     ASSERT_TRUE(hasRecoveryCopy(document->tabID));
-    editor->closedTabs().remember(*document);
+    EditorFeatures::of<EditorClosedTabsFeature>(*editor).remember(*document);
 
     editor->prepareForWindowClose();
     EXPECT_FALSE(hasRecoveryCopy(document->tabID));
     EXPECT_TRUE(QDir(path(QStringLiteral("Session"))).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(editor->document(), nullptr);
     EXPECT_TRUE(view().string().isEmpty());
-    EXPECT_TRUE(editor->closedTabs().stack().isEmpty());
-    EXPECT_FALSE(editor->autoSave().timer());
-    EXPECT_TRUE(editor->fileWatching().watchers().empty());
+    EXPECT_TRUE(EditorFeatures::of<EditorClosedTabsFeature>(*editor).stack().isEmpty());
+    EXPECT_FALSE(EditorFeatures::of<EditorAutoSave>(*editor).timer());
+    EXPECT_TRUE(EditorFeatures::of<EditorFileWatchFeature>(*editor).watchers().empty());
 }
 
 } // namespace

@@ -155,7 +155,7 @@ TEST_F(EditorWindowTest, AnAutosaveInPlaceClearsTheModifiedMarkOfStatusAndTitleA
     ASSERT_TRUE(status().contains(QStringLiteral("未儲存")));
     ASSERT_TRUE(titleMarked());
 
-    editor->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*editor).tick();
     ASSERT_FALSE(file->isModified);
     EXPECT_FALSE(titleMarked());
     EXPECT_FALSE(status().contains(QStringLiteral("未儲存"))) << qPrintable(status());

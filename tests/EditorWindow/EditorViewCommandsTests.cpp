@@ -5,6 +5,7 @@
 #include <Korvex/Commands/CommandContext.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorCommands.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 
@@ -110,7 +111,7 @@ TEST_F(EditorViewCommandsTest, HighlightingOffTakesTheColoursAwayAtOnce)
 {
     settings().setBool(QStringLiteral("HighlightingEnabled"), true);
     showFile(writeFile(QStringLiteral("a.c"), QByteArray("int x = 1; // note\n")));
-    editor->highlighting().applySyntaxHighlight();
+    EditorFeatures::of<EditorHighlightFeature>(*editor).applySyntaxHighlight();
     waitFor([&] { return !view().layoutManager().overlays(EditorOverlayLayer::syntax).empty(); });
     ASSERT_FALSE(view().layoutManager().overlays(EditorOverlayLayer::syntax).empty());
     run("menuToggleHighlighting:");

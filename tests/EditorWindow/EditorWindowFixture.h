@@ -103,7 +103,7 @@ protected:
         EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
         editor = EditorFeatures::makeEditor(host);
         editor->view();
-        editor->fileWatching().applicationIsActive = [] { return true; };
+        EditorFeatures::of<EditorFileWatchFeature>(*editor).applicationIsActive = [] { return true; };
     }
 
     void TearDown() override

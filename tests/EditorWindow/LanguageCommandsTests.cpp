@@ -4,9 +4,11 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/CompletionPanelController.h>
 #include <Korvex/Editor/Language/CompletionTableView.h>
 #include <Korvex/Editor/Language/HoverPanelController.h>
+#include <Korvex/Editor/Language/LanguageDecorations.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/LanguageHoverCommands.h>
 #include <Korvex/Editor/Language/LanguageListPanelController.h>
@@ -73,7 +75,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return language().isClientReady(); })) << "the fake server did not start";
     }
 
-    EditorLanguageFeature& language() { return editor->language(); }
+    EditorLanguageFeature& language() { return EditorFeatures::of<EditorLanguageFeature>(*editor); }
 
     // Runs `command` and waits until it beeps or `shown` holds.
     bool runUntil(const std::function<void()>& command, const std::function<bool()>& shown)

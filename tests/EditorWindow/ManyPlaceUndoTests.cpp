@@ -5,6 +5,7 @@
 #include <tests/support/EventWait.h>
 
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/EditorRootView.h>
@@ -33,7 +34,7 @@ TEST_F(EditorWindowTest, EveryManyPlaceEditUndoneAfterASaveIsUnsavedAgainAndClos
     const Case cases[] = {
         {"replace all",
          [this](FakeTabStrip&, const QUrl&, const QUrl&) {
-             EditorFindFeature& find = editor->find();
+             EditorFindFeature& find = EditorFeatures::of<EditorFindFeature>(*editor);
              find.showFind(true);
              find.findBarView()->searchField()->setText(QStringLiteral("cat"));
              find.findBarView()->replaceField()->setText(QStringLiteral("x"));
@@ -48,7 +49,7 @@ TEST_F(EditorWindowTest, EveryManyPlaceEditUndoneAfterASaveIsUnsavedAgainAndClos
          [this](FakeTabStrip&, const QUrl& shown, const QUrl&) {
              LSPWorkspaceEdit edit;
              edit.editsByURL[shown] = {renameAt(0, 4, 3, QStringLiteral("x")), renameAt(1, 4, 3, QStringLiteral("x"))};
-             EXPECT_EQ(editor->languageEdits().applyWorkspaceEdit(edit).applied, 1);
+             EXPECT_EQ(EditorFeatures::of<EditorLanguageEdits>(*editor).applyWorkspaceEdit(edit).applied, 1);
              return editor->document();
          }},
         {"rename reaching a file in another tab",
@@ -56,7 +57,7 @@ TEST_F(EditorWindowTest, EveryManyPlaceEditUndoneAfterASaveIsUnsavedAgainAndClos
              LSPWorkspaceEdit edit;
              edit.editsByURL[shown] = {renameAt(0, 4, 3, QStringLiteral("x"))};
              edit.editsByURL[other] = {renameAt(0, 0, 3, QStringLiteral("x")), renameAt(0, 8, 3, QStringLiteral("x"))};
-             EXPECT_EQ(editor->languageEdits().applyWorkspaceEdit(edit).applied, 2);
+             EXPECT_EQ(EditorFeatures::of<EditorLanguageEdits>(*editor).applyWorkspaceEdit(edit).applied, 2);
              // The undo happens where the user goes: in that tab.
              editor->switchToDocument(tabs.documents().first());
              return editor->document();

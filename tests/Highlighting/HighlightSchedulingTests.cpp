@@ -2,6 +2,7 @@
 #include <tests/EditorWindow/EditorWindowFixture.h>
 
 #include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorPaneTree.h>
@@ -56,8 +57,8 @@ protected:
     bool settle(const QString& extension, int passes)
     {
         return spinUntil([&] {
-            return !editor->highlighting().isTreeSitterParsing() && editor->highlighting().syntaxPassesPaintedForTesting() > passes
-                   && editor->highlighting().treeSitterTokens() == freshTokens(extension);
+            return !EditorFeatures::of<EditorHighlightFeature>(*editor).isTreeSitterParsing() && EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting() > passes
+                   && EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens() == freshTokens(extension);
         });
     }
     std::shared_ptr<Document> showFileWith(const QString& name, const QString& text)
@@ -75,7 +76,7 @@ TEST_F(HighlightSchedulingTest, ShownFileIsColouredByBothLayersWithoutBeingModif
 {
     showFileWith("count.cpp", cppText);
     ASSERT_TRUE(settle("cpp", 0));
-    EXPECT_FALSE(editor->highlighting().treeSitterTokens().empty());
+    EXPECT_FALSE(EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().empty());
     EXPECT_FALSE(layer(EditorOverlayLayer::syntax).empty());
     EXPECT_FALSE(layer(EditorOverlayLayer::treeSitter).empty());
     EXPECT_FALSE(editor->document()->isModified);
@@ -87,14 +88,14 @@ TEST_F(HighlightSchedulingTest, TheSplitViewCarriesTheSameColourRuns)
     showFileWith("count.cpp", cppText);
     editor->panes().createSplitEditor();
     ASSERT_TRUE(editor->panes().splitTextView());
-    ASSERT_TRUE(settle("cpp", editor->highlighting().syntaxPassesPaintedForTesting()));
+    ASSERT_TRUE(settle("cpp", EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting()));
     Platform::LayoutManager& split = editor->panes().splitTextView()->layoutManager();
     for (const int colours : {EditorOverlayLayer::syntax, EditorOverlayLayer::treeSitter}) {
         EXPECT_FALSE(split.overlays(colours).empty()) << colours;
         EXPECT_EQ(split.overlays(colours).size(), layer(colours).size()) << colours;
     }
     // An edit in the split view colours both views again.
-    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
     editor->panes().splitTextView()->setSelectedRange({0, 0});
     editor->panes().splitTextView()->insertText(QStringLiteral("int first = 1;\n"));
     ASSERT_TRUE(settle("cpp", passes));
@@ -106,7 +107,7 @@ TEST_F(HighlightSchedulingTest, TypedEditIsReparsedIncrementallyAndEqualsAFreshP
     showFileWith("count.cpp", cppText);
     ASSERT_TRUE(settle("cpp", 0));
     const int reusedBefore = TreeSitterHighlighter::shared().reusedResultCountForTesting();
-    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
     view().setSelectedRange({cppText.indexOf("42"), 0});
     type(QStringLiteral("7 + "));
     ASSERT_TRUE(settle("cpp", passes));
@@ -114,7 +115,7 @@ TEST_F(HighlightSchedulingTest, TypedEditIsReparsedIncrementallyAndEqualsAFreshP
     EXPECT_GT(TreeSitterHighlighter::shared().reusedResultCountForTesting(), reusedBefore);
     // The number typed is coloured as one.
     const qsizetype seven = view().string().indexOf("7 + 42");
-    EXPECT_TRUE(std::ranges::any_of(editor->highlighting().treeSitterTokens(), [&](const TreeSitterToken& token) {
+    EXPECT_TRUE(std::ranges::any_of(EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens(), [&](const TreeSitterToken& token) {
         return token.range == Platform::TextRange{seven, 1} && token.token == "number";
     }));
 }
@@ -127,17 +128,17 @@ TEST_F(HighlightSchedulingTest, StaleResultsAreDroppedWhenTheTextOrTheDocumentCh
     ASSERT_TRUE(settle("cpp", 0));
 
     // Another document shown while the first one is still being parsed.
-    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
     showFileWith("count.cpp", cppText + QStringLiteral("// more\n"));
     showFileWith("script.py", pyText);
     ASSERT_TRUE(settle("py", passes));
     for (const Platform::Overlay& overlay : layer(EditorOverlayLayer::treeSitter))
         EXPECT_LE(overlay.range.end(), pyText.size());
-    EXPECT_EQ(editor->highlighting().treeSitterTokens(), freshTokens("py"));
+    EXPECT_EQ(EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens(), freshTokens("py"));
 
     // A file without a tree-sitter language keeps no tokens.
     showFileWith("notes.unknownext", QStringLiteral("just words\n"));
-    ASSERT_TRUE(spinUntil([&] { return editor->highlighting().treeSitterTokens().empty() && !editor->highlighting().isTreeSitterParsing(); }));
+    ASSERT_TRUE(spinUntil([&] { return EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().empty() && !EditorFeatures::of<EditorHighlightFeature>(*editor).isTreeSitterParsing(); }));
     EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
 }
 
@@ -161,7 +162,7 @@ TEST_F(HighlightSchedulingTest, OnlyAStoredFalseSwitchesHighlightingOff)
     pump(0.5);
     EXPECT_TRUE(layer(EditorOverlayLayer::syntax).empty());
     EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
-    EXPECT_TRUE(editor->highlighting().treeSitterTokens().empty());
+    EXPECT_TRUE(EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().empty());
 }
 
 TEST_F(HighlightSchedulingTest, LargeTextIsColouredAroundWhatIsVisible)
@@ -201,10 +202,10 @@ TEST_F(HighlightSchedulingTest, ALongLinesFirstParseColoursTheVisiblePieceUntilT
     showFileWith("min.js", line);
     const Platform::TextRange window = editor->editorVisibleCharacterRange(4'000);
     ASSERT_LT(window.end(), 100'000);
-    const auto tokens = [&] { return editor->highlighting().treeSitterTokens(); };
+    const auto tokens = [&] { return EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens(); };
     ASSERT_TRUE(spinUntil([&] { return !layer(EditorOverlayLayer::treeSitter).empty(); }));
     // The whole line takes far longer to parse than the piece on screen.
-    EXPECT_TRUE(editor->highlighting().isTreeSitterParsing());
+    EXPECT_TRUE(EditorFeatures::of<EditorHighlightFeature>(*editor).isTreeSitterParsing());
     ASSERT_FALSE(tokens().empty());
     for (const TreeSitterToken& token : tokens())
         EXPECT_LE(token.range.end(), window.end());
@@ -313,17 +314,17 @@ TEST_F(HighlightSchedulingTest, AfterEditsBothLayersEqualAFreshPassAndNearbyEdit
     int file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int wholeBeforeShowing = editor->highlighting().wholeSyntaxPassesPaintedForTesting();
+        const int wholeBeforeShowing = EditorFeatures::of<EditorHighlightFeature>(*editor).wholeSyntaxPassesPaintedForTesting();
         showFileWith(QStringLiteral("long%1.c").arg(++file), text);
-        ASSERT_TRUE(spinUntil([&] { return editor->highlighting().wholeSyntaxPassesPaintedForTesting() > wholeBeforeShowing; }));
+        ASSERT_TRUE(spinUntil([&] { return EditorFeatures::of<EditorHighlightFeature>(*editor).wholeSyntaxPassesPaintedForTesting() > wholeBeforeShowing; }));
         ASSERT_TRUE(settle("c", 0));
-        const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
-        const int wholePasses = editor->highlighting().wholeSyntaxPassesPaintedForTesting();
+        const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
+        const int wholePasses = EditorFeatures::of<EditorHighlightFeature>(*editor).wholeSyntaxPassesPaintedForTesting();
         view().setSelectedRange({text.indexOf(QLatin1String(c.after)) + qsizetype(qstrlen(c.after)), 0});
         for (const QChar unit : c.typed)
             type(QString(unit));
         ASSERT_TRUE(settle("c", passes));
-        EXPECT_EQ(editor->highlighting().wholeSyntaxPassesPaintedForTesting() > wholePasses, c.whole);
+        EXPECT_EQ(EditorFeatures::of<EditorHighlightFeature>(*editor).wholeSyntaxPassesPaintedForTesting() > wholePasses, c.whole);
 
         const QString now = view().string();
         const auto fresh = SyntaxHighlighter::highlight(now, QStringLiteral("c"),
@@ -379,7 +380,7 @@ TEST_F(HighlightSchedulingTest, ANearbyEditRepaintsTheEditedLinesNotTheView)
     view().setSelectedRange({text.indexOf(QLatin1String("w->size += 70;")) + 7, 0});
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
     PaintRecorder recorder;
     view().installEventFilter(&recorder);
     type(QStringLiteral("x"));
@@ -402,9 +403,9 @@ TEST_F(HighlightSchedulingTest, AResultThatComesBackAfterTheNextKeyIsPaintedWith
     const QString text = longCText();
     showFileWith(QStringLiteral("stale.c"), text);
     ASSERT_TRUE(settle("c", 0));
-    const int wholePaints = editor->highlighting().wholeTreeSitterPaintsForTesting();
+    const int wholePaints = EditorFeatures::of<EditorHighlightFeature>(*editor).wholeTreeSitterPaintsForTesting();
     int editsAfterReads = 0;
-    editor->highlighting().treeSitterTextReadForTesting = [&] {
+    EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTextReadForTesting = [&] {
         if (editsAfterReads == 2)
             return;
         ++editsAfterReads;
@@ -413,14 +414,14 @@ TEST_F(HighlightSchedulingTest, AResultThatComesBackAfterTheNextKeyIsPaintedWith
         view().insertText(QStringLiteral("z"));
     };
     // A keyword turned into a name: its colour changes in the stale result only.
-    const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+    const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
     view().setSelectedRange({text.indexOf(QLatin1String("return w->size + 3;")) + 6, 0});
     type(QStringLiteral("x"));
     ASSERT_TRUE(spinUntil([&] { return editsAfterReads == 2; }));
     ASSERT_TRUE(settle("c", passes));
-    editor->highlighting().treeSitterTextReadForTesting = nullptr;
+    EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTextReadForTesting = nullptr;
 
-    EXPECT_EQ(editor->highlighting().wholeTreeSitterPaintsForTesting(), wholePaints);
+    EXPECT_EQ(EditorFeatures::of<EditorHighlightFeature>(*editor).wholeTreeSitterPaintsForTesting(), wholePaints);
     const QString now = view().string();
     ASSERT_TRUE(now.contains(QLatin1String("returnx w->size + 3;")));
     const auto freshRuns = TreeSitterHighlighter::colorRuns(freshTokens("c"), now.size(), {0, now.size()},
@@ -515,7 +516,7 @@ TEST_F(HighlightSchedulingTest, KeysTypedIntoALicenceCommentAreDrawnInTheComment
         editor->view()->resize(900, 500);
         editor->view()->show();
         ASSERT_TRUE(settle(QStringLiteral("h"), 0));
-        const int passes = editor->highlighting().syntaxPassesPaintedForTesting();
+        const int passes = EditorFeatures::of<EditorHighlightFeature>(*editor).syntaxPassesPaintedForTesting();
         view().setSelectedRange({c.at, 0});
         QTest::keyClicks(&view(), QStringLiteral("Typed"));
         ASSERT_EQ(view().string().mid(c.at, 5), QStringLiteral("Typed"));

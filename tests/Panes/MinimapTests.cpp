@@ -1,6 +1,7 @@
 #include "PanesFixture.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -305,8 +306,8 @@ TEST_F(MinimapTest, AClickScrollsTheEditorThereAndTheIndicatorFollows)
     for (int i = 0; i < 2000; ++i)
         lines.append(QStringLiteral("line %1").arg(i));
     openTabs({lines.join(u'\n')});
-    editor->minimap().refresh();
-    MinimapImageView& minimap = *editor->minimap().view();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
+    MinimapImageView& minimap = *EditorFeatures::of<EditorMinimapFeature>(*editor).view();
     ASSERT_TRUE(minimap.isVisible());
     EXPECT_EQ(minimap.width(), 92);
     EXPECT_FALSE(minimap.image().isNull());
@@ -331,16 +332,16 @@ TEST_F(MinimapTest, AClickScrollsTheEditorThereAndTheIndicatorFollows)
 TEST_F(MinimapTest, AnEmptyDocumentHidesTheMinimapAndGivesItsWidthBack)
 {
     openTabs({QString()});
-    editor->minimap().refresh();
-    EXPECT_FALSE(editor->minimap().canDisplay());
-    EXPECT_FALSE(editor->minimap().view()->isVisible());
+    EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
+    EXPECT_FALSE(EditorFeatures::of<EditorMinimapFeature>(*editor).canDisplay());
+    EXPECT_FALSE(EditorFeatures::of<EditorMinimapFeature>(*editor).view()->isVisible());
     const int wide = view().width();
     type(QStringLiteral("x"));
-    editor->minimap().refresh();
-    EXPECT_TRUE(editor->minimap().view()->isVisible());
+    EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
+    EXPECT_TRUE(EditorFeatures::of<EditorMinimapFeature>(*editor).view()->isVisible());
     EXPECT_EQ(view().width(), wide - 92);
     // The whole document fits: no indicator.
-    EXPECT_FALSE(editor->minimap().view()->viewportIndicator()->isVisible());
+    EXPECT_FALSE(EditorFeatures::of<EditorMinimapFeature>(*editor).view()->viewportIndicator()->isVisible());
 }
 
 TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
@@ -349,18 +350,18 @@ TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
     for (int i = 0; i < 20000; ++i)
         lines.append(QStringLiteral("    int value%1 = %1;").arg(i));
     openTabs({lines.join(u'\n')});
-    editor->minimap().release();
-    editor->minimap().refresh();
-    MinimapImageView& minimap = *editor->minimap().view();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).release();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
+    MinimapImageView& minimap = *EditorFeatures::of<EditorMinimapFeature>(*editor).view();
     waitFor([&] { return !minimap.image().isNull(); });
     ASSERT_FALSE(minimap.image().isNull());
     EXPECT_EQ(minimap.image().size(), minimap.size());
     // Drawing it left no second copy of the text behind.
     EXPECT_FALSE(view().textStorage()->holdsFlatCopyForTesting());
     // A newer refresh wins over a picture still being drawn for an older one.
-    editor->minimap().release();
-    editor->minimap().refresh();
-    editor->minimap().release();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).release();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).release();
     pump(0.5);
     EXPECT_TRUE(minimap.image().isNull());
 }
@@ -368,15 +369,15 @@ TEST_F(MinimapTest, ALongTextIsDrawnOffTheInterfaceThreadAndThenShown)
 TEST_F(MinimapTest, AnotherDocumentsPictureGoesAtOnce)
 {
     const auto docs = openTabs({QStringLiteral("first\ndocument\n"), QStringLiteral("second\n")});
-    editor->minimap().refresh();
-    MinimapImageView& minimap = *editor->minimap().view();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
+    MinimapImageView& minimap = *EditorFeatures::of<EditorMinimapFeature>(*editor).view();
     ASSERT_FALSE(minimap.image().isNull());
     EXPECT_EQ(minimap.imageDocument(), docs[0]->tabID);
 
     // Switching shows no picture until the second document's own is drawn.
     editor->switchToDocument(docs[1]);
     EXPECT_TRUE(minimap.image().isNull());
-    editor->minimap().refresh();
+    EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
     EXPECT_EQ(minimap.imageDocument(), docs[1]->tabID);
 
     minimap.dropImageUnlessOf(docs[1]->tabID);
@@ -414,7 +415,7 @@ TEST_F(MinimapTest, ALongTextsPictureFollowsTheSizeTheWindowShowsItAt)
     const QString text = generatedC(30000);
     ASSERT_GT(text.size(), MinimapRenderer::lineRendererLimit);
     openTabs({text});
-    MinimapImageView& minimap = *editor->minimap().view();
+    MinimapImageView& minimap = *EditorFeatures::of<EditorMinimapFeature>(*editor).view();
     waitFor([&] { return !minimap.image().isNull(); });
     ASSERT_FALSE(minimap.image().isNull());
 

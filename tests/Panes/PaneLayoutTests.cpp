@@ -1,6 +1,7 @@
 #include <tests/support/EventWait.h>
 #include "PanesFixture.h"
 
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
@@ -104,7 +105,7 @@ TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
     EXPECT_FALSE(editor->panes().primaryHeader()->showsCloseButton());
     EXPECT_TRUE(primaryCell.contains(view().geometry()));
     EXPECT_GE(view().geometry().top(), primaryCell.top() + 26);
-    EXPECT_FALSE(editor->minimap().view()->isVisible());
+    EXPECT_FALSE(EditorFeatures::of<EditorMinimapFeature>(*editor).view()->isVisible());
 }
 
 TEST_F(PanesTest, FocusCyclesThroughThePanesInOrder)
@@ -272,7 +273,7 @@ TEST_F(PanesTest, AFileReloadedAfterAnOutsideChangeIsColouredAgainInEveryPane)
     editor->switchToDocument(documents[0]);
     editor->panes().setLayout(EditorPaneLayout::two);
     ASSERT_EQ(paneDocument(0), documents[1]);
-    editor->fileWatching().checkForExternalChanges();  // learns the versions on disk
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();  // learns the versions on disk
 
     EditorTextView* views[] = {editor->editorTextView(), editor->panes().hosts()[0]->editor()->editorTextView()};
     const auto runAt = [](EditorTextView* shown, int layer, Platform::TextRange range) {
@@ -295,7 +296,7 @@ TEST_F(PanesTest, AFileReloadedAfterAnOutsideChangeIsColouredAgainInEveryPane)
         file.write(after.toUtf8());
         file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     }
-    editor->fileWatching().checkForExternalChanges();
+    EditorFeatures::of<EditorFileWatchFeature>(*editor).checkForExternalChanges();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "primary view" : "pane");
         EXPECT_EQ(views[i]->string(), after);

@@ -209,7 +209,7 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     QDir().rmdir(file.toLocalFile());
     writeFile(QStringLiteral("gone.txt"), "precious");
     other->editorTextView()->insertText(QStringLiteral("oops"));
-    other->autoSave().tick();
+    EditorFeatures::of<EditorAutoSave>(*other).tick();
     other->saveDocument();  // offers a save panel, which is cancelled
     EXPECT_EQ(savePanelsShown, 1);
     QFile check(file.toLocalFile());

@@ -68,7 +68,7 @@ TEST_F(OpenEditorFollowsTest, EveryEditorSettingReachesAnOpenEditor)
         {"minimap", [](auto& p) { p.minimapCheckbox->click(); },
          [](auto& t) { return t.editor->isMinimapVisible(); }},
         {"autosave interval", [](auto& p) { p.autoSaveStepper->stepBy(6); },
-         [](auto& t) { return t.editor->autoSave().timer() && t.editor->autoSave().timer()->interval() == 60'000; }},
+         [](auto& t) { return EditorFeatures::of<EditorAutoSave>(*t.editor).timer() && EditorFeatures::of<EditorAutoSave>(*t.editor).timer()->interval() == 60'000; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "EditorFindFeature.h"
 
+#include <Korvex/Editor/EditorChrome.h>
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -48,6 +50,15 @@ EditorFindFeature::EditorFindFeature(EditorViewController& editor)
     connect(events, &EditorEvents::documentReloaded, this, [this] { documentDidChange(); });
     connect(events, &EditorEvents::cachesReleased, this, &EditorFindFeature::cachesReleased);
     connect(events, &EditorEvents::closing, this, [this] { m_controller->cancelFindSearch(); });
+    editor.chrome().addTopBar(this, {
+        .widget = [this]() -> QWidget* { return m_bar; },
+        .height = barHeight,
+        .spansWindow = true,
+        .place = [this](const QRect& frame) {
+            m_bar->setGeometry(frame);
+            m_bar->raise();
+        },
+    });
 }
 
 FindBarView* EditorFindFeature::findBarView()
@@ -77,6 +88,8 @@ EditorFindFeature::~EditorFindFeature()
     if (m_findAll)
         m_findAll->onCloseCallback = nullptr;
     delete m_findAll.data();
+    // Removed from its editor, it takes its bar out of the window.
+    delete m_bar.data();
 }
 
 namespace {
@@ -100,7 +113,7 @@ void EditorFindFeature::registerCommands(CommandRegistry& registry)
     registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (*run)(EditorFindFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [run](const CommandContext& context) { run(context.editor->find()); });
+                     [run](const CommandContext& context) { run(EditorFeatures::of<EditorFindFeature>(*context.editor)); });
     };
     add(FindCommandIds::showFind, [](EditorFindFeature& find) { find.showFind(false); });
     add(FindCommandIds::showReplace, [](EditorFindFeature& find) { find.showFind(true); });
@@ -159,15 +172,6 @@ EditorTextView* EditorFindFeature::textView() const
 bool EditorFindFeature::isFindBarVisible() const
 {
     return m_bar && !m_bar->isHidden();
-}
-
-void EditorFindFeature::layoutFindBar(double top)
-{
-    if (!isFindBarVisible())
-        return;
-    const int width = m_editor.view()->width();
-    m_bar->setGeometry(0, int(std::max(top, 0.0)), width, barHeight);
-    m_bar->raise();
 }
 
 void EditorFindFeature::showFind(bool replace)

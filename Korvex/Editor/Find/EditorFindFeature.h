@@ -20,7 +20,8 @@ class TextView;
 
 // Find and replace in the document an editor shows: owns the editor's find bar,
 // its find controller (searches, cache, in-selection scope) and its find-all
-// panel, and paints the matches into the text view's overlay layers. It learns
+// panel, and paints the matches into the text view's overlay layers. Its bar is
+// the first of the editor's top bars (EditorChrome), over the window's width. It learns
 // of edits, document switches and cache releases through the calls below, which
 // it follows through the editor's events; it never reaches into the editor's
 // fields. A child of its editor.
@@ -38,7 +39,7 @@ public:
     FindAllResultsController* findAllController() const;
     FindPanelController& findPanel();
     bool isFindBarVisible() const;
-    // The height the editor area leaves above the text for the bar.
+    // The height its bar takes above the text.
     double reservedHeight() const { return isFindBarVisible() ? barHeight : 0; }
 
     // ---- commands
@@ -55,10 +56,6 @@ public:
     // ends where the selection began, or at the end when the text got shorter.
     // Uses none of the find state.
     static void applyReplacement(const QString& text, Platform::TextView& view);
-
-    // The bar hangs under the chrome at the top of the editor's view: `top` is
-    // the height of the chrome above it.
-    void layoutFindBar(double top);
 
     // Registers the find commands (receiver: the focused editor).
     static void registerCommands(CommandRegistry& registry);

@@ -2,6 +2,7 @@
 #include "EditorLanguageEdits.h"
 
 #include "EditorLanguageFeature.h"
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include "LanguageCommandFeedback.h"
@@ -44,7 +45,7 @@ EditorLanguageEdits::~EditorLanguageEdits()
 
 std::shared_ptr<LanguageServerClient> EditorLanguageEdits::readyClient() const
 {
-    EditorLanguageFeature& language = m_editor.language();
+    EditorLanguageFeature& language = EditorFeatures::of<EditorLanguageFeature>(m_editor);
     if (!language.isClientReady())
         return nullptr;
     // The server must see the text the request's positions refer to.
@@ -192,7 +193,7 @@ void EditorLanguageEdits::menuCodeActions()
     const TextRange selection = view->selectedRange();
     const TextRange lines = view->textStorage()->lineRangeForRange(selection);
     QList<LSPDiagnostic> diagnostics;
-    for (const LSPDiagnostic& diagnostic : m_editor.language().allDiagnostics()) {
+    for (const LSPDiagnostic& diagnostic : EditorFeatures::of<EditorLanguageFeature>(m_editor).allDiagnostics()) {
         // A diagnostic of no width (a missing ';' at the end of a line) counts
         // where it stands, the end of the lines included: a server offers its
         // fixes only for the diagnostics the request gives back.
@@ -252,7 +253,7 @@ void EditorLanguageEdits::applyCodeAction(const QVariant& index)
     const qsizetype position = index.toLongLong(&isNumber);
     if (!index.isValid() || !isNumber || position < 0 || position >= pendingCodeActions.size())
         return;
-    if (const auto& client = m_editor.language().lspClient())
+    if (const auto& client = EditorFeatures::of<EditorLanguageFeature>(m_editor).lspClient())
         apply(pendingCodeActions[position], client);
 }
 
@@ -325,7 +326,7 @@ void EditorLanguageEdits::registerCommands(CommandRegistry& registry)
     registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (EditorLanguageEdits::*run)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [run](const CommandContext& context) { (context.editor->languageEdits().*run)(); });
+                     [run](const CommandContext& context) { (EditorFeatures::of<EditorLanguageEdits>(*context.editor).*run)(); });
     };
     add(LanguageCommandIds::renameSymbol, &EditorLanguageEdits::menuRenameSymbol);
     add(LanguageCommandIds::codeActions, &EditorLanguageEdits::menuCodeActions);

@@ -1,7 +1,9 @@
 #include "EditorLanguageFeature.h"
 
 #include "CompletionPanelController.h"
+#include <Korvex/Editor/EditorChrome.h>
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include "EditorLanguageEdits.h"
 #include <Korvex/Editor/EditorOverlayLayer.h>
@@ -72,6 +74,10 @@ EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
     , m_editor(editor)
 {
     EditorEvents* events = editor.events();
+    // Its counts and server state are items of the status line; the split
+    // editor's text view answers Ctrl+click and hover like the window's.
+    editor.chrome().addStatusItem(this, [this](StatusLine::Inputs& inputs) { statusInputs(inputs); });
+    connect(&editor.chrome(), &EditorChrome::textViewAdded, this, [this](EditorTextView* view) { attachGestures(*view); });
     connect(events, &EditorEvents::textChanged, this, [this] { textDidChange(); });
     connect(events, &EditorEvents::documentShown, this, [this] { documentDidChange(); });
     connect(events, &EditorEvents::documentReloaded, this, [this] { documentDidChange(); });
@@ -404,7 +410,7 @@ void EditorLanguageFeature::startClient(quint64 generation)
                 reply(QStringLiteral("the document's window closed"));
                 return;
             }
-            reply(weak->m_editor.languageEdits().applyWorkspaceEdit(edit).failureReason());
+            reply(EditorFeatures::of<EditorLanguageEdits>(weak->m_editor).applyWorkspaceEdit(edit).failureReason());
         });
     };
     if (client->isReady())
@@ -537,7 +543,7 @@ void EditorLanguageFeature::grammarDidRecolour(TextRange span)
     // stays on its letters after a "/*" or a quote typed before it has made
     // them a comment or a string, until the server's answer: seconds on a long
     // file. The grammar's colour shows there instead.
-    for (const TextRange prose : m_editor.highlighting().commentsAndStrings(span)) {
+    for (const TextRange prose : EditorFeatures::of<EditorHighlightFeature>(m_editor).commentsAndStrings(span)) {
         for (EditorTextView* each : textViews()) {
             if (each->textStorage() != view->textStorage()
                 || each->layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, prose).empty())
@@ -938,7 +944,7 @@ void EditorLanguageFeature::registerCommands(CommandRegistry& registry)
     registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (EditorLanguageFeature::*run)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [run](const CommandContext& context) { (context.editor->language().*run)(); });
+                     [run](const CommandContext& context) { (EditorFeatures::of<EditorLanguageFeature>(*context.editor).*run)(); });
     };
     add(LanguageCommandIds::showGrammarDownloads, &EditorLanguageFeature::menuShowGrammarDownloads);
     add(LanguageCommandIds::searchFolderNames, &EditorLanguageFeature::menuSearchFolderNames);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/Editor/WorkspaceDiagnostic.h>
 #include <Korvex/Language/LSPTypes.h>
 
 #include <Platform/Text/OverlayStyle.h>
@@ -63,17 +64,7 @@ QList<LSPDocumentSymbol> outlineFromTreeSitter(const std::vector<TreeSitterHighl
 // The Markdown extensions whose outline comes from headings and whose text is linted.
 bool isMarkdownExtension(const QString& extension);
 
-} // namespace LanguageDecorations
 
-// One reported diagnostic of a file, as the application-wide list keeps it.
-struct WorkspaceDiagnostic {
-    QUrl url;
-    LSPDiagnostic diagnostic;
-    qsizetype line = 1;   // 1-based
-    qsizetype column = 1; // 1-based, UTF-16
-};
-
-namespace LanguageDecorations {
 // A file's diagnostics with their lines and columns in the storage's text
 // (read from its line index: no scan of the text).
 QList<WorkspaceDiagnostic> located(const QUrl& url, const QList<LSPDiagnostic>& diagnostics,

@@ -2,6 +2,7 @@
 
 #include "CompletionPanelController.h"
 #include "EditorLanguageFeature.h"
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include "HoverPanelController.h"
@@ -185,7 +186,7 @@ void registerCommands(CommandRegistry& registry)
     registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (*run)(EditorLanguageFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [run](const CommandContext& context) { run(context.editor->language()); });
+                     [run](const CommandContext& context) { run(EditorFeatures::of<EditorLanguageFeature>(*context.editor)); });
     };
     add(LanguageCommandIds::showHover, &menuShowHover);
     add(LanguageCommandIds::showCompletions, &menuShowCompletions);

@@ -1,6 +1,7 @@
 #include "LanguageLocationCommands.h"
 
 #include "EditorLanguageFeature.h"
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -100,7 +101,7 @@ void registerCommands(CommandRegistry& registry)
 {
     registry.describe(commandDescriptions);
     registry.add(QString::fromLatin1(LanguageCommandIds::goToDefinition), CommandReceiver::editor,
-                 [](const CommandContext& context) { menuGoToDefinition(context.editor->language()); });
+                 [](const CommandContext& context) { menuGoToDefinition(EditorFeatures::of<EditorLanguageFeature>(*context.editor)); });
 }
 
 } // namespace LanguageLocationCommands

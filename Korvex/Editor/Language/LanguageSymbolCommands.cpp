@@ -1,6 +1,7 @@
 #include "LanguageSymbolCommands.h"
 
 #include "EditorLanguageFeature.h"
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -219,7 +220,7 @@ void registerCommands(CommandRegistry& registry)
     registry.describe(commandDescriptions);
     auto add = [&registry](const char* selector, void (*run)(EditorLanguageFeature&)) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [run](const CommandContext& context) { run(context.editor->language()); });
+                     [run](const CommandContext& context) { run(EditorFeatures::of<EditorLanguageFeature>(*context.editor)); });
     };
     add(LanguageCommandIds::workspaceSymbols, &menuWorkspaceSymbols);
     add(LanguageCommandIds::callHierarchy, &menuCallHierarchy);

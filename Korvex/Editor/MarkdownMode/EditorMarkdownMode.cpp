@@ -1,5 +1,7 @@
 #include "EditorMarkdownMode.h"
 
+#include <Korvex/Editor/EditorChrome.h>
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/EditorSettings.h>
@@ -106,6 +108,32 @@ EditorMarkdownMode::EditorMarkdownMode(EditorViewController& editor)
         if (m_scrollWorkItem)
             m_scrollWorkItem->cancel();
     });
+    fillChrome();
+}
+
+void EditorMarkdownMode::fillChrome()
+{
+    EditorChrome& chrome = m_editor.chrome();
+    chrome.addTopBar(this, {
+        .widget = [this]() -> QWidget* { return m_toolbar; },
+        .height = toolbarHeight,
+        .spansWindow = false,
+        .place = [this](const QRect& frame) { layoutToolbar(frame); },
+    });
+    chrome.setSplitColumn(this, {
+        .widget = [this] { return previewView(); },
+        .open = [this] { return createMarkdownPreview(); },
+        .close = [this] { closePreview(); },
+        .fillsArea = [this] { return hidesText(); },
+        .followLayout = [this](double maxOffset) { scheduleScrollSync(maxOffset); },
+        .takesTypedText = [this](const QWidget* focused) { return editablePageHolds(focused); },
+    });
+    connect(&chrome, &EditorChrome::viewReady, this, [this] {
+        setupMarkdownToolbar();
+        updateMarkdownPreview();
+        updateMarkdownUI();
+    });
+    connect(&chrome, &EditorChrome::paneLayoutReset, this, &EditorMarkdownMode::updateMarkdownUI);
 }
 
 EditorMarkdownMode::~EditorMarkdownMode()
@@ -129,11 +157,6 @@ EditorTextView* EditorMarkdownMode::textView() const
 }
 
 // ---- layout
-
-double EditorMarkdownMode::reservedHeight() const
-{
-    return m_toolbar && !m_toolbar->isHidden() ? toolbarHeight : 0;
-}
 
 void EditorMarkdownMode::layoutToolbar(const QRect& frame)
 {
@@ -667,10 +690,10 @@ using namespace KeyEquivalents;
 using EditorCommands::editorMark;
 
 constexpr CommandCheckMark previewOnlyMark = &editorMark<[](const EditorViewController& editor) {
-    return editor.markdown().preview() && editor.markdown().state().previewOnly;
+    return EditorFeatures::of<EditorMarkdownMode>(editor).preview() && EditorFeatures::of<EditorMarkdownMode>(editor).state().previewOnly;
 }>;
 constexpr CommandCheckMark editablePreviewMark = &editorMark<[](const EditorViewController& editor) {
-    return editor.markdown().preview() && editor.markdown().state().editable;
+    return EditorFeatures::of<EditorMarkdownMode>(editor).preview() && EditorFeatures::of<EditorMarkdownMode>(editor).state().editable;
 }>;
 constexpr CommandCheckMark rawHTMLMark = &editorMark<[](const EditorViewController&) { return EditorSettings::plainBool(rawHTMLKey); }>;
 constexpr CommandCheckMark remoteImagesMark
@@ -705,7 +728,7 @@ void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
     registry.describe(commandDescriptions);
     const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)()) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); });
+                     [method](const CommandContext& context) { (EditorFeatures::of<EditorMarkdownMode>(*context.editor).*method)(); });
     };
     // The preview beside the editor, also from preview-only mode; a beep for other documents.
     add(MarkdownCommandIds::toolbarMarkdownPreview, &EditorMarkdownMode::toolbarPreview);
@@ -716,13 +739,13 @@ void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
     // Exporting and printing render the document as Markdown: nothing to do
     // for a tab of plain text or code.
     const auto markdownOnly = [](const CommandContext& context) {
-        return CommandState{.enabled = context.editor->markdown().isMarkdown()};
+        return CommandState{.enabled = EditorFeatures::of<EditorMarkdownMode>(*context.editor).isMarkdown()};
     };
     for (const auto& [selector, method] : {std::pair{MarkdownCommandIds::exportMarkdownHTML, &EditorMarkdownMode::exportHTML},
                                            std::pair{MarkdownCommandIds::exportMarkdownPDF, &EditorMarkdownMode::exportPDF},
                                            std::pair{MarkdownCommandIds::printMarkdown, &EditorMarkdownMode::print}}) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [method](const CommandContext& context) { (context.editor->markdown().*method)(); }, markdownOnly);
+                     [method](const CommandContext& context) { (EditorFeatures::of<EditorMarkdownMode>(*context.editor).*method)(); }, markdownOnly);
     }
 
     const std::pair<const char*, const char*> formatting[] = {
@@ -735,7 +758,7 @@ void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
     for (const auto& [selector, action] : formatting) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [name = QString::fromLatin1(action)](const CommandContext& context) {
-                         context.editor->markdown().applyMarkdownAction(name);
+                         EditorFeatures::of<EditorMarkdownMode>(*context.editor).applyMarkdownAction(name);
                      });
     }
 }

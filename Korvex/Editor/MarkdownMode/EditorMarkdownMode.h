@@ -24,9 +24,10 @@ class MarkdownToolbarView;
 // document, the live preview in the split slot (beside the text, instead of it,
 // or as an editable page whose edits come back as one undoable edit), clicks in
 // the page selecting their source, the formatting commands, HTML and PDF export
-// and printing. Follows the editor through its events; the controller asks it
-// only where its layout and split slot meet the preview. A child of its editor;
-// does nothing in a secondary pane's editor.
+// and printing. Follows the editor through its events; its toolbar is one of the
+// editor's top bars (over the editor area) and its preview fills the split
+// column (EditorChrome), so the editor never asks it anything. A child of its
+// editor; does nothing in a secondary pane's editor.
 class EditorMarkdownMode : public QObject {
     Q_OBJECT
 public:
@@ -47,23 +48,8 @@ public:
     MarkdownToolbarView* toolbar() const;
     // True only while an edit that came from the page is applied.
     bool isApplyingPreviewEdit() const { return m_applyingPreviewEdit; }
-    // Whether `focused` sits in the editable page: what the user types there is
-    // the page's own, not the text view's.
-    bool editablePageHolds(const QWidget* focused) const;
-
-    // ---- what the editor's layout asks
-    // The strip the toolbar takes above the text (0 when it is hidden).
-    double reservedHeight() const;
-    void layoutToolbar(const QRect& frame);
-    // The view in the split slot's second column, or none.
-    QWidget* previewView() const;
-    // The page fills the editor area: the text column gets no width.
-    bool hidesText() const;
-    // Every layout pass: the page follows the text's scroll position shortly after.
-    void scheduleScrollSync(double maxOffset);
 
     // ---- the mode's operations
-    void setupMarkdownToolbar();
     void showMarkdownPreview(MarkdownPreviewMode mode);
     // Creates the preview in the split slot (a refresh when it exists); false
     // when there is none afterwards.
@@ -109,6 +95,21 @@ public:
     QString suggestedExportName(const QString& suffix) const;
 
 private:
+    // ---- its places in the editor's chrome
+    // Whether `focused` sits in the editable page: what the user types there is
+    // the page's own, not the text view's.
+    bool editablePageHolds(const QWidget* focused) const;
+    void layoutToolbar(const QRect& frame);
+    // The view in the split slot's second column, or none.
+    QWidget* previewView() const;
+    // The page fills the editor area: the text column gets no width.
+    bool hidesText() const;
+    // Every layout pass: the page follows the text's scroll position shortly after.
+    void scheduleScrollSync(double maxOffset);
+    // Made with the window editor's view tree.
+    void setupMarkdownToolbar();
+    void fillChrome();
+
     // Follows an edit of the text.
     void textDidChange();
     bool isMarkdown() const;

@@ -1,5 +1,6 @@
 #include "EditorMinimapFeature.h"
 
+#include <Korvex/Editor/EditorChrome.h>
 #include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -35,6 +36,21 @@ EditorMinimapFeature::EditorMinimapFeature(EditorViewController& editor)
     connect(events, &EditorEvents::scrolled, this, schedule);
     connect(events, &EditorEvents::cachesReleased, this, &EditorMinimapFeature::release);
     connect(events, &EditorEvents::closing, this, &EditorMinimapFeature::release);
+    EditorChrome& chrome = editor.chrome();
+    chrome.setSideColumn(this, {
+        .width = width,
+        .wanted = [this] { return m_editor.isMinimapVisible() && m_canDisplay; },
+        .place = [this](const QRect& frame, bool shown) { layout(frame, shown); },
+        .switched = [this](bool shown) {
+            if (shown)
+                refresh();
+            else
+                release();
+        },
+        .redraw = [this] { scheduleRefresh(); },
+    });
+    // A window's editor has one; a pane's has none.
+    connect(&chrome, &EditorChrome::viewBuilt, this, &EditorMinimapFeature::createView);
 }
 
 void EditorMinimapFeature::createView(QWidget* parent)
@@ -48,6 +64,14 @@ void EditorMinimapFeature::createView(QWidget* parent)
             self->jump(ratio);
     };
     m_view = minimap;
+}
+
+EditorMinimapFeature::~EditorMinimapFeature()
+{
+    if (m_workItem)
+        m_workItem->cancel();
+    // Removed from its editor, it takes its picture out of the window.
+    delete m_view.data();
 }
 
 MinimapImageView* EditorMinimapFeature::view() const

@@ -20,11 +20,13 @@ class QWidget;
 // click that scrolls there. It redraws (after a short delay that gathers
 // keystrokes) when its editor's events say the text, the document, the theme or
 // the scroll offset changed, and lets go of its picture when the window closes
-// or the per-document caches go. The editor lays it out; a child of its editor.
+// or the per-document caches go. It is the side column of its editor's chrome
+// (EditorChrome), which places it; a child of its editor.
 class EditorMinimapFeature : public QObject {
     Q_OBJECT
 public:
     explicit EditorMinimapFeature(EditorViewController& editor);
+    ~EditorMinimapFeature() override;
 
     static constexpr double width = 92;
 

@@ -1,0 +1,161 @@
+#include "EditorChrome.h"
+
+#include "EditorRootView.h"
+#include "EditorTextView.h"
+#include "StatusLine.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+bool takesRoom(const EditorChrome::TopBar& bar)
+{
+    const QWidget* widget = bar.widget ? bar.widget() : nullptr;
+    return widget && !widget->isHidden();
+}
+
+} // namespace
+
+void EditorChrome::watch(QObject* owner)
+{
+    // Leaving twice is harmless: an owner with several places is watched once per place.
+    connect(owner, &QObject::destroyed, this, [this, owner] { leave(owner); });
+}
+
+void EditorChrome::addTopBar(QObject* owner, TopBar bar)
+{
+    m_topBars.push_back({owner, std::move(bar)});
+    watch(owner);
+}
+
+void EditorChrome::setSideColumn(QObject* owner, SideColumn column)
+{
+    m_sideColumn = Owned<SideColumn>{owner, std::move(column)};
+    watch(owner);
+}
+
+void EditorChrome::setSplitColumn(QObject* owner, SplitColumn column)
+{
+    m_splitColumn = Owned<SplitColumn>{owner, std::move(column)};
+    watch(owner);
+}
+
+void EditorChrome::addStatusItem(QObject* owner, StatusItem item)
+{
+    m_statusItems.push_back({owner, std::move(item)});
+    watch(owner);
+}
+
+void EditorChrome::leave(const QObject* owner)
+{
+    std::erase_if(m_topBars, [owner](const auto& bar) { return bar.owner == owner; });
+    std::erase_if(m_statusItems, [owner](const auto& item) { return item.owner == owner; });
+    if (m_sideColumn && m_sideColumn->owner == owner)
+        m_sideColumn.reset();
+    if (m_splitColumn && m_splitColumn->owner == owner)
+        m_splitColumn.reset();
+}
+
+double EditorChrome::topBarsHeight() const
+{
+    double height = 0;
+    for (const auto& bar : m_topBars)
+        height += takesRoom(bar.entry) ? bar.entry.height : 0;
+    return height;
+}
+
+double EditorChrome::areaBarsHeight() const
+{
+    double height = 0;
+    for (const auto& bar : m_topBars)
+        height += !bar.entry.spansWindow && takesRoom(bar.entry) ? bar.entry.height : 0;
+    return height;
+}
+
+void EditorChrome::placeTopBars(EditorRootView& root, double top, double areaX, double areaWidth)
+{
+    const double rootHeight = root.height();
+    double above = top;
+    for (const auto& [owner, bar] : m_topBars) {
+        if (!takesRoom(bar))
+            continue;
+        // A bar over the whole width is placed in whole points from the top; one
+        // over the editor area is converted like the editor's own frames.
+        const QRect frame = bar.spansWindow
+            ? QRect(0, int(std::max(above, 0.0)), root.width(), int(bar.height))
+            : root.frameFromBottomLeft(QRectF(areaX, rootHeight - (above + bar.height), areaWidth, bar.height));
+        above += bar.height;
+        if (bar.place)
+            bar.place(frame);
+    }
+}
+
+double EditorChrome::sideColumnWidth() const
+{
+    return m_sideColumn && m_sideColumn->entry.wanted && m_sideColumn->entry.wanted() ? m_sideColumn->entry.width : 0;
+}
+
+void EditorChrome::placeSideColumn(EditorRootView& root, double x, double y, double height, bool allowed)
+{
+    if (!m_sideColumn || !m_sideColumn->entry.place)
+        return;
+    const SideColumn& column = m_sideColumn->entry;
+    column.place(root.frameFromBottomLeft(QRectF(x, y, column.width, height)), allowed && sideColumnWidth() > 0);
+}
+
+QWidget* EditorChrome::splitColumnWidget() const
+{
+    return m_splitColumn && m_splitColumn->entry.widget ? m_splitColumn->entry.widget() : nullptr;
+}
+
+bool EditorChrome::splitColumnFillsArea() const
+{
+    return m_splitColumn && m_splitColumn->entry.fillsArea && m_splitColumn->entry.fillsArea();
+}
+
+void EditorChrome::followLayout(double maxOffset)
+{
+    if (m_splitColumn && m_splitColumn->entry.followLayout)
+        m_splitColumn->entry.followLayout(maxOffset);
+}
+
+void EditorChrome::switchSideColumn(bool shown)
+{
+    if (m_sideColumn && m_sideColumn->entry.switched)
+        m_sideColumn->entry.switched(shown);
+}
+
+void EditorChrome::redrawSideColumn()
+{
+    if (m_sideColumn && m_sideColumn->entry.redraw)
+        m_sideColumn->entry.redraw();
+}
+
+bool EditorChrome::openSplitColumn()
+{
+    return m_splitColumn && m_splitColumn->entry.open && m_splitColumn->entry.open();
+}
+
+void EditorChrome::closeSplitColumn()
+{
+    if (m_splitColumn && m_splitColumn->entry.close)
+        m_splitColumn->entry.close();
+}
+
+bool EditorChrome::takesTypedText(const QWidget* focused) const
+{
+    return m_splitColumn && m_splitColumn->entry.takesTypedText && m_splitColumn->entry.takesTypedText(focused);
+}
+
+void EditorChrome::fillStatus(StatusLine::Inputs& inputs) const
+{
+    for (const auto& item : m_statusItems) {
+        if (item.entry)
+            item.entry(inputs);
+    }
+}
+
+// The signals' argument types are complete here.
+#include "moc_EditorChrome.cpp"
