@@ -339,7 +339,7 @@ void run(benchmark::State& state, const Case& c)
         editor.setDocument(document);
         if (c.highlighting) {
             // First colours on screen: the regular-expression layer over the visible range.
-            while (millisecondsSince(opened) < 20'000 && editor.highlighting().syntaxPassesPaintedForTesting() == 0)
+            while (millisecondsSince(opened) < 20'000 && EditorFeatures::of<EditorHighlightFeature>(editor).syntaxPassesPaintedForTesting() == 0)
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
             row.coloured = millisecondsSince(opened);
             if (text.size() <= 1'500'000) {
@@ -347,21 +347,21 @@ void run(benchmark::State& state, const Case& c)
                        && editor.editorTextView()->layoutManager().overlays(EditorOverlayLayer::treeSitter).empty())
                     QApplication::processEvents(QEventLoop::AllEvents, 1);
                 row.treeSitterColoured = millisecondsSince(opened);
-                while (millisecondsSince(opened) < 20'000 && (editor.highlighting().isTreeSitterParsing() || editor.highlighting().treeSitterTokens().empty()))
+                while (millisecondsSince(opened) < 20'000 && (EditorFeatures::of<EditorHighlightFeature>(editor).isTreeSitterParsing() || EditorFeatures::of<EditorHighlightFeature>(editor).treeSitterTokens().empty()))
                     QApplication::processEvents(QEventLoop::AllEvents, 1);
                 row.parsed = millisecondsSince(opened);
             }
         }
         if (c.languageServer) {
             const auto asked = Clock::now();
-            while (millisecondsSince(asked) < 60'000 && !editor.language().isClientReady())
+            while (millisecondsSince(asked) < 60'000 && !EditorFeatures::of<EditorLanguageFeature>(editor).isClientReady())
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (!editor.language().isClientReady()) {
+            if (!EditorFeatures::of<EditorLanguageFeature>(editor).isClientReady()) {
                 state.SkipWithError("the language server did not start");
                 return;
             }
             // Its first answers (diagnostics, colours) are painted before the keys.
-            while (millisecondsSince(asked) < 60'000 && editor.language().lspTokens.isEmpty())
+            while (millisecondsSince(asked) < 60'000 && EditorFeatures::of<EditorLanguageFeature>(editor).lspTokens.isEmpty())
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         // Whatever opening left to do is done before the keys are counted.
@@ -369,7 +369,7 @@ void run(benchmark::State& state, const Case& c)
         // The server's diagnostics come unasked, after each rebuild of the file:
         // the time of the last one is noted on its way to the editor.
         Clock::time_point lastDiagnostics{};
-        if (const std::shared_ptr<LanguageServerClient>& client = editor.language().lspClient(); client && client->onDiagnostics) {
+        if (const std::shared_ptr<LanguageServerClient>& client = EditorFeatures::of<EditorLanguageFeature>(editor).lspClient(); client && client->onDiagnostics) {
             client->onDiagnostics = [&lastDiagnostics, deliver = client->onDiagnostics](const QList<LSPDiagnostic>& diagnostics) {
                 lastDiagnostics = Clock::now();
                 deliver(diagnostics);
@@ -379,7 +379,7 @@ void run(benchmark::State& state, const Case& c)
         EditorTextView* view = editor.editorTextView();
         QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
         const auto* storage = view->textStorage().get();
-        const int passesBeforeMove = editor.highlighting().syntaxPassesPaintedForTesting();
+        const int passesBeforeMove = EditorFeatures::of<EditorHighlightFeature>(editor).syntaxPassesPaintedForTesting();
         view->setSelectedRange({storage->lineCount() > 1 ? storage->lineStart(storage->lineCount() / 2) + 4 : storage->length() / 2, 0});
         view->setFocus();
         // The caret's new place is on screen before the first key, as it is for
@@ -389,9 +389,9 @@ void run(benchmark::State& state, const Case& c)
         // the colours of the new place, as they do for a user who looked first.
         if (c.highlighting && text.size() > 400'000) {
             const auto moved = Clock::now();
-            while (millisecondsSince(moved) < 20'000 && editor.highlighting().syntaxPassesPaintedForTesting() == passesBeforeMove)
+            while (millisecondsSince(moved) < 20'000 && EditorFeatures::of<EditorHighlightFeature>(editor).syntaxPassesPaintedForTesting() == passesBeforeMove)
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (editor.highlighting().syntaxPassesPaintedForTesting() == passesBeforeMove) {
+            if (EditorFeatures::of<EditorHighlightFeature>(editor).syntaxPassesPaintedForTesting() == passesBeforeMove) {
                 state.SkipWithError("the new place was never coloured");
                 return;
             }
@@ -432,7 +432,7 @@ void run(benchmark::State& state, const Case& c)
         int lastWaitingTick = -1, lastDelayedTick = -1;
         const std::vector<double> slices = cpuSlices(lastKey, lastKeyCpu, busyWatchMs,
                                                      [&](int tickMs, double now, const std::vector<double>& tickTurns) {
-            const std::shared_ptr<LanguageServerClient>& client = editor.language().lspClient();
+            const std::shared_ptr<LanguageServerClient>& client = EditorFeatures::of<EditorLanguageFeature>(editor).lspClient();
             if (Platform::Dispatch::delayedWorkItemCount() > 0)
                 lastDelayedTick = tickMs;
             if (Platform::Dispatch::delayedWorkItemCount() > 0

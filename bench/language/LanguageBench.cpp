@@ -151,7 +151,7 @@ Session typeIntoTheFile()
     const QUrl withoutURL = QUrl::fromLocalFile(withoutFolder.filePath(QStringLiteral("main.cpp")));
     for (auto [typist, url] : {std::pair{&with, withURL}, std::pair{&without, withoutURL}}) {
         EditorFeatures::install(typist->editor);
-        typist->editor.fileWatching().applicationIsActive = [] { return true; };
+        EditorFeatures::of<EditorFileWatchFeature>(typist->editor).applicationIsActive = [] { return true; };
         EditorRootView* root = typist->editor.view();
         root->resize(1200, 800);
         root->show();
@@ -163,7 +163,7 @@ Session typeIntoTheFile()
         typist->editor.setDocument(document);
         typist->view = typist->editor.editorTextView();
     }
-    EditorLanguageFeature& language = with.editor.language();
+    EditorLanguageFeature& language = EditorFeatures::of<EditorLanguageFeature>(with.editor);
     if (!waitFor([&] { return language.isClientReady(); }, 30)
         || !waitFor([&] { return !language.lspDiagnostics().isEmpty() && !language.lspTokens.isEmpty(); }, 60)) {
         session.error = QStringLiteral("clangd gave no diagnostics or colours");

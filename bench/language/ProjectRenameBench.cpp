@@ -128,7 +128,7 @@ void BM_ProjectRenameInTheEditor(benchmark::State& state)
         bool finished = false;
         double longestStall = 0;
         const auto start = Clock::now();
-        editor.languageEdits().renameAcrossProject(from, to, [&] { finished = true; });
+        EditorFeatures::of<EditorLanguageEdits>(editor).renameAcrossProject(from, to, [&] { finished = true; });
         longestStall = millisecondsSince(start);
         while (!finished) {
             const auto slice = Clock::now();

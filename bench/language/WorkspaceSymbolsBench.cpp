@@ -198,7 +198,7 @@ void listSymbols(benchmark::State& state, bool withServer)
         return;
     }
     editor.setDocument(document);
-    EditorLanguageFeature& language = editor.language();
+    EditorLanguageFeature& language = EditorFeatures::of<EditorLanguageFeature>(editor);
     QElapsedTimer ready;
     ready.start();
     while (withServer && !language.isClientReady() && ready.elapsed() < 10'000)

@@ -77,11 +77,11 @@ void BM_RefreshWindowMinimap(benchmark::State& state)
     std::vector<double> busy;
     std::vector<double> shown;
     for (auto _ : state) {
-        editor.minimap().release();
+        EditorFeatures::of<EditorMinimapFeature>(editor).release();
         const auto start = TextBench::Clock::now();
-        editor.minimap().refresh();
+        EditorFeatures::of<EditorMinimapFeature>(editor).refresh();
         busy.push_back(TextBench::millisecondsSince(start));
-        while (editor.minimap().view()->image().isNull())
+        while (EditorFeatures::of<EditorMinimapFeature>(editor).view()->image().isNull())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         shown.push_back(TextBench::millisecondsSince(start));
     }
