@@ -58,7 +58,7 @@ std::vector<QStringView> lineViews(QStringView text)
     // Counted first, so that a long text's views are never moved while they grow.
     std::size_t lineFeeds = 0;
     forEachLineFeed(text, [&lineFeeds](qsizetype) { ++lineFeeds; });
-    LargeBuffers::reserveLarge(lines, lineFeeds + 1);
+    LargeBuffers::reserveFilled(lines, lineFeeds + 1);
     qsizetype start = 0;
     forEachLineFeed(text, [&](qsizetype end) {
         lines.push_back(text.sliced(start, end - start));

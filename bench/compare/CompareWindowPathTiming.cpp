@@ -1,9 +1,9 @@
 // The compare window's own path from two file names to aligned rows, without
 // its widgets: both files loaded through the application's file service (read,
-// text-or-binary decision, detection, decoding), each side's document loaded for
-// alignment (its lines views of the decoded text), and the engine run on copies
-// of those lines with the window's default options. These are the calls CompareViewController::load
-// and its first diff make, in that order.
+// text-or-binary decision, detection, decoding), each side's document loaded
+// for alignment (its lines views of the decoded text), and the engine run on
+// copies of those lines with the window's default options. These are the calls
+// CompareViewController::load and its first diff make, in that order.
 //   CompareWindowPathTiming LEFT RIGHT
 // prints one line: "removed R added A ms T peak-growth-mb G", where T is the
 // wall-clock time of the path and G how far the resident high-water mark rose
