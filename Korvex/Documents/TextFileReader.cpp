@@ -9,7 +9,6 @@
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/MemoryAdvice.h>
-#include <Platform/Foundation/ReadBuffer.h>
 
 #include <cerrno>
 #include <cstring>
@@ -123,12 +122,10 @@ Platform::Result<std::optional<TextFileFor<Target>>> readPlainUtf8(RegularFile& 
         return std::nullopt;
 
     const qsizetype pieceSize = qsizetype(std::min<qint64>(expected, largestPiece));
-    // Huge pages where the system has them: a fresh page for every 4 KiB read was
-    // a good part of the time a large file took.
-    Platform::ReadBuffer buffer;
-    if (!buffer.reserve(pieceSize + 4))
-        throw std::bad_alloc();
-    Target text(expected, pieceSize + 4);
+    QByteArray buffer(pieceSize + 4, Qt::Uninitialized);
+    // A fresh page for every 4 KiB read was a good part of the time a large file took.
+    Platform::MemoryAdvice::populateHuge(buffer.data(), std::size_t(buffer.size()));
+    Target text(expected, buffer.size());
     ByteStatistics statistics;
     ContentHasher hasher;
     qsizetype carried = 0;  // the start of a sequence cut by the end of the last piece
@@ -154,7 +151,7 @@ Platform::Result<std::optional<TextFileFor<Target>>> readPlainUtf8(RegularFile& 
             break;
         if (statistics.byteCount + carried + *got > expected)
             return std::nullopt;  // the file grew while it was read
-        const QByteArrayView available(buffer.data(), carried + *got);
+        const QByteArrayView available(buffer.constData(), carried + *got);
         char16_t* const room = text.room(available.size());
         const qsizetype complete = EncodingConverter::completeUtf8PrefixLength(available);
         hasher.add(available.first(complete));
@@ -213,7 +210,7 @@ Platform::Result<std::optional<TextFileFor<Target>>> readPlainUtf8(RegularFile& 
         if (progress)
             progress(double(statistics.byteCount) / double(expected));
         carried = available.size() - complete;
-        std::memmove(buffer.data(), buffer.data() + complete, size_t(carried));
+        std::memmove(buffer.data(), buffer.constData() + complete, size_t(carried));
     }
     // A sequence cut off at the end: the general path decides.
     if (carried > 0)
