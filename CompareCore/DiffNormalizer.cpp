@@ -4,6 +4,9 @@
 #include "UnicodeText.h"
 
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -20,19 +23,49 @@ QString withLineFeeds(const QString& text)
     return normalized;
 }
 
+namespace {
+
+// Calls `found(position)` for each line feed of the text, in order. Eight
+// units a step: a search call per line cost more than the lines' own units.
+template <typename Found>
+void forEachLineFeed(QStringView text, Found found)
+{
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        // Two mask bits per unit.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, lineFeed))); mask != 0; mask &= mask - 1) {
+            found(i + std::countr_zero(mask) / 2);
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (units[i] == u'\n')
+            found(i);
+    }
+}
+
+} // namespace
+
 std::vector<QStringView> lineViews(QStringView text)
 {
     std::vector<QStringView> lines;
     // Counted first, so that a long text's views are never moved while they grow.
-    LargeBuffers::reserveLarge(lines, std::size_t(text.count(u'\n') + 1));
+    std::size_t lineFeeds = 0;
+    forEachLineFeed(text, [&lineFeeds](qsizetype) { ++lineFeeds; });
+    LargeBuffers::reserveFilled(lines, lineFeeds + 1);
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
+    forEachLineFeed(text, [&](qsizetype end) {
         lines.push_back(text.sliced(start, end - start));
         start = end + 1;
-    }
+    });
+    if (start < text.size())
+        lines.push_back(text.sliced(start));
     return lines;
 }
 

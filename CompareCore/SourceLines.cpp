@@ -6,18 +6,27 @@
 
 SourceLines::SourceLines(const QStringList& lines)
 {
-    m_lines.reserve(std::size_t(lines.size()));
-    append(lines.join(u'\n'));
     if (lines.isEmpty())
-        m_lines.clear();
+        return;
+    ownLines().reserve(std::size_t(lines.size()));
+    append(lines.join(u'\n'));
 }
 
 SourceLines SourceLines::split(const QString& text)
 {
     SourceLines lines;
     lines.m_texts.push_back(DiffNormalizer::withLineFeeds(text));
-    lines.m_lines = DiffNormalizer::lineViews(lines.m_texts.back());
+    lines.m_lines = std::make_shared<std::vector<QStringView>>(DiffNormalizer::lineViews(lines.m_texts.back()));
     return lines;
+}
+
+std::vector<QStringView>& SourceLines::ownLines()
+{
+    if (!m_lines)
+        m_lines = std::make_shared<std::vector<QStringView>>();
+    else if (m_lines.use_count() > 1)
+        m_lines = std::make_shared<std::vector<QStringView>>(*m_lines);
+    return *m_lines;
 }
 
 void SourceLines::append(QString text)
@@ -25,10 +34,11 @@ void SourceLines::append(QString text)
     // Every line of a joined text, the empty ones at its ends included.
     const QString& kept = m_texts.emplace_back(std::move(text));
     const QStringView view = kept;
+    std::vector<QStringView>& lines = ownLines();
     qsizetype start = 0;
     while (true) {
         const qsizetype end = view.indexOf(u'\n', start);
-        m_lines.push_back(view.sliced(start, (end < 0 ? view.size() : end) - start));
+        lines.push_back(view.sliced(start, (end < 0 ? view.size() : end) - start));
         if (end < 0)
             break;
         start = end + 1;
@@ -59,16 +69,18 @@ QStringList SourceLines::slice(qsizetype from, qsizetype to) const
 void SourceLines::replace(qsizetype from, qsizetype to, const QStringList& lines)
 {
     SourceLines added(lines);
+    const std::span<const QStringView> addedLines = added.views();
+    std::vector<QStringView>& own = ownLines();
     // In place where the counts allow, so that typing inside one line of a
     // long file does not shift the others.
     const auto removed = std::size_t(to - from);
-    const std::size_t common = std::min(removed, added.m_lines.size());
-    const auto at = m_lines.begin() + from;
-    std::copy_n(added.m_lines.begin(), common, at);
+    const std::size_t common = std::min(removed, addedLines.size());
+    const auto at = own.begin() + from;
+    std::copy_n(addedLines.begin(), common, at);
     if (removed > common)
-        m_lines.erase(at + std::ptrdiff_t(common), at + std::ptrdiff_t(removed));
+        own.erase(at + std::ptrdiff_t(common), at + std::ptrdiff_t(removed));
     else
-        m_lines.insert(at + std::ptrdiff_t(common), added.m_lines.begin() + std::ptrdiff_t(common), added.m_lines.end());
+        own.insert(at + std::ptrdiff_t(common), addedLines.begin() + std::ptrdiff_t(common), addedLines.end());
     if (!lines.isEmpty())
         m_texts.push_back(std::move(added.m_texts.front()));
     compactIfFragmented();
@@ -77,7 +89,7 @@ void SourceLines::replace(qsizetype from, qsizetype to, const QStringList& lines
 void SourceLines::clear()
 {
     m_texts.clear();
-    m_lines.clear();
+    m_lines.reset();
 }
 
 void SourceLines::compactIfFragmented()
@@ -85,28 +97,27 @@ void SourceLines::compactIfFragmented()
     if (m_texts.size() <= maxTexts)
         return;
     qsizetype length = 0;
-    for (const QStringView line : m_lines)
+    for (const QStringView line : views())
         length += line.size() + 1;
     QString joined;
     joined.reserve(length);
-    for (std::size_t index = 0; index < m_lines.size(); ++index) {
+    for (qsizetype index = 0; index < size(); ++index) {
         if (index > 0)
             joined += u'\n';
-        joined += m_lines[index];
+        joined += line(index);
     }
-    const bool empty = m_lines.empty();
+    const bool empty = isEmpty();
     clear();
-    append(std::move(joined));
-    if (empty)
-        m_lines.clear();
+    if (!empty)
+        append(std::move(joined));
 }
 
 bool operator==(const SourceLines& left, const SourceLines& right)
 {
-    return std::ranges::equal(left.m_lines, right.m_lines);
+    return std::ranges::equal(left.views(), right.views());
 }
 
 bool operator==(const SourceLines& left, const QStringList& right)
 {
-    return std::ranges::equal(left.m_lines, right, [](QStringView line, const QString& other) { return line == other; });
+    return std::ranges::equal(left.views(), right, [](QStringView line, const QString& other) { return line == other; });
 }

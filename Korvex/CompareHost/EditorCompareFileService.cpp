@@ -9,6 +9,7 @@
 #include <Korvex/Documents/LineEnding.h>
 #include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Korvex/Documents/TextFileReader.h>
 #include <Platform/UI/DialogPresentation.h>
 #include <Platform/UI/FirstFilterProxyModel.h>
 
@@ -71,17 +72,19 @@ Platform::Result<CompareFile> EditorCompareFileService::loadCompareFile(const QU
         return std::unexpected(fileError(EditorCompareFileError::Code::tooLarge, url));
     if (!Document::canOpen(url))
         return std::unexpected(fileError(EditorCompareFileError::Code::notText, url));
-    auto opened = Document::contentsOf(url);
-    if (!opened)
+    // The comparison keeps the text, decoded straight into its one string; the
+    // document only knows the file's encoding, line ending and version, to
+    // write it back the way it was read, and takes the text again when it does.
+    auto read = TextFileReader::readString(url.toLocalFile());
+    if (!read)
         return std::unexpected(fileError(EditorCompareFileError::Code::unreadable, url));
-    const std::shared_ptr<Document> document = *opened;
+    const auto document = std::make_shared<Document>();
+    if (!document->read(url, TextFile{std::move(read->encoding), {}, read->lineEnding, read->contentHash}))
+        return std::unexpected(fileError(EditorCompareFileError::Code::unreadable, url));
     CompareFile file;
     file.url = url;
     file.displayName = url.fileName();
-    file.text = document->content();
-    // The comparison keeps its own copy; the document is kept only to write the
-    // file back in its encoding, and takes the text again when it does.
-    document->setContent(QString());
+    file.text = std::move(read->text);
     const QString suffix = info.suffix().toLower();
     file.language = suffix.isEmpty() ? QStringLiteral("txt") : suffix;
     file.encodingName = document->encoding.name;

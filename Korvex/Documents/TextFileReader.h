@@ -21,6 +21,16 @@ struct TextFile {
     size_t contentHash = 0;  // ContentHasher over the file's bytes as read
 };
 
+// The same with the text in one string, for a reader that keeps the whole text
+// in one piece and refers to its parts by range (the compare window): decoded
+// straight into that string, never held a second time.
+struct TextFileString {
+    TextEncoding encoding;
+    QString text;
+    LineEnding lineEnding = LineEnding::lf;
+    size_t contentHash = 0;
+};
+
 // Reading for Document::read() and reload(): only regular files; the
 // text-or-binary decision over all bytes; detection (or the given encoding);
 // strict decoding; line ends normalised. Errors are the document's own (not text,
@@ -33,8 +43,10 @@ using Progress = std::function<void(double)>;
 
 Platform::Result<TextFile> read(const QString& path, const Progress& progress = {});
 Platform::Result<TextFile> read(const QString& path, const TextEncoding& encoding);
+// read(path) into one string: the same checks, detection, errors and text.
+Platform::Result<TextFileString> readString(const QString& path);
 
-// Told of every read of a file (either overload), on the reading thread; tests count them.
+// Told of every read of a file (any of the three), on the reading thread; tests count them.
 inline std::function<void(const QString& path)> readHookForTesting;
 
 } // namespace TextFileReader

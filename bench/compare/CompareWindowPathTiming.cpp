@@ -1,9 +1,9 @@
 // The compare window's own path from two file names to aligned rows, without
 // its widgets: both files loaded through the application's file service (read,
-// text-or-binary decision, detection, decoding), each side's document loaded for
-// alignment (its lines views of the decoded text), and the engine run on those lines with the
-// window's default options. These are the calls CompareViewController::load
-// and its first diff make, in that order.
+// text-or-binary decision, detection, decoding), each side's document loaded
+// for alignment (its lines views of the decoded text), and the engine run on
+// copies of those lines with the window's default options. These are the calls
+// CompareViewController::load and its first diff make, in that order.
 //   CompareWindowPathTiming LEFT RIGHT
 // prints one line: "removed R added A ms T peak-growth-mb G", where T is the
 // wall-clock time of the path and G how far the resident high-water mark rose
@@ -62,9 +62,10 @@ int main(int argc, char** argv)
     CompareDocument rightDocument;
     leftDocument.loadForAlignment(std::move(*left));
     rightDocument.loadForAlignment(std::move(*right));
-    const DiffResult result =
-        TextDiffEngine().diff(leftDocument.sourceLines().views(), rightDocument.sourceLines().views(),
-                             DiffOptions::defaults());
+    // The window hands copies of both sides' lines to its diff queue.
+    const SourceLines leftLines = leftDocument.sourceLines();
+    const SourceLines rightLines = rightDocument.sourceLines();
+    const DiffResult result = TextDiffEngine().diff(leftLines.views(), rightLines.views(), DiffOptions::defaults());
     const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
     const double growth = (statusKilobytes("VmHWM") - residentBefore) / 1024;
     std::printf("removed %lld added %lld ms %.2f peak-growth-mb %.1f\n",

@@ -56,6 +56,19 @@ TEST(SourceLines, ReplacementsMatchAPlainListAndCopiesKeepTheirLines)
     }
 }
 
+// A large file's lines cost 16 bytes each: the saved lines, undo steps and a
+// diff's copy on another thread share them until one of them is edited.
+TEST(SourceLines, CopiesShareTheirLinesUntilOneIsEdited)
+{
+    const SourceLines original = SourceLines::split(QStringLiteral("a\nb\nc\n"));
+    SourceLines copy = original;
+    EXPECT_EQ(copy.views().data(), original.views().data());
+    copy.replace(1, 2, {u"x"_qs});
+    EXPECT_NE(copy.views().data(), original.views().data());
+    EXPECT_EQ(copy.toStringList(), (QStringList{u"a"_qs, u"x"_qs, u"c"_qs}));
+    EXPECT_EQ(original.toStringList(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+}
+
 TEST(SourceLines, ValuesAndSlicesAreClampedToTheLines)
 {
     const SourceLines lines(QStringList{u"a"_qs, u"b"_qs, u"c"_qs});

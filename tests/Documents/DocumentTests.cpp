@@ -4,6 +4,7 @@
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Documents/DocumentError.h>
 #include <Korvex/Documents/RecentItemsManager.h>
+#include <Korvex/Documents/TextFileReader.h>
 
 #include <QFileInfo>
 
@@ -287,7 +288,20 @@ QString largeText(qsizetype minimumSize)
     return text;
 }
 
-class LargeDocumentTest : public DocumentsTest {};
+class LargeDocumentTest : public DocumentsTest {
+protected:
+    // The file read into one string (as the compare window reads it) is what
+    // the document read: the same text, encoding, line ending and version.
+    void expectTheSameAsOneString(const QString& name, const Document& document)
+    {
+        const auto read = TextFileReader::readString(path(name));
+        ASSERT_TRUE(read) << qPrintable(read.error().description);
+        EXPECT_EQ(read->encoding, document.encoding);
+        EXPECT_EQ(read->lineEnding, document.lineEnding);
+        EXPECT_TRUE(read->text == document.content());
+        EXPECT_EQ(read->contentHash, document.lastKnownContentHash);
+    }
+};
 
 TEST_F(LargeDocumentTest, ReadsLargeFilesWhicheverPathTheyTake)
 {
@@ -321,6 +335,7 @@ TEST_F(LargeDocumentTest, ReadsLargeFilesWhicheverPathTheyTake)
             decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             return decoded;
         }));
+        expectTheSameAsOneString(QStringLiteral("large.txt"), **document);
     }
 }
 
@@ -375,6 +390,7 @@ TEST_F(LargeDocumentTest, WhatLiesAcrossAReadingEdgeReadsAsTheWholeFile)
         EXPECT_EQ((*document)->encoding, whole.encoding);
         EXPECT_EQ((*document)->lineEnding, ending);
         EXPECT_TRUE((*document)->content() == expected);
+        expectTheSameAsOneString(QStringLiteral("edge.txt"), **document);
         if (c.encoding) {
             EXPECT_EQ(whole.encoding, *c.encoding);
             EXPECT_EQ(ending, c.ending);
