@@ -19,16 +19,17 @@ void EditorPaneContainerView::resizeEvent(QResizeEvent* event)
         onLayout();
 }
 
-std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner,
+std::shared_ptr<EditorPaneHost> EditorPaneHost::make(EditorViewController* owner, PaneTree::PaneId id,
                                                      std::unique_ptr<EditorViewController> editor)
 {
-    std::shared_ptr<EditorPaneHost> host(new EditorPaneHost(owner, std::move(editor)));
+    std::shared_ptr<EditorPaneHost> host(new EditorPaneHost(owner, id, std::move(editor)));
     host->connectCallbacks();
     return host;
 }
 
-EditorPaneHost::EditorPaneHost(EditorViewController* owner, std::unique_ptr<EditorViewController> editor)
-    : owner(owner), m_editor(std::move(editor))
+EditorPaneHost::EditorPaneHost(EditorViewController* owner, PaneTree::PaneId id,
+                               std::unique_ptr<EditorViewController> editor)
+    : owner(owner), m_id(id), m_editor(std::move(editor))
 {
     m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
     m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));
@@ -56,9 +57,10 @@ void EditorPaneHost::connectCallbacks()
         const auto host = weak.lock();
         if (!host)
             return;
-        host->m_header->setDocument(host->m_document);
-        if (host->owner && host->m_document)
-            host->owner->syncTabForPane(*host->m_document);
+        const std::shared_ptr<Document> shown = host->document();
+        host->m_header->setDocument(shown);
+        if (host->owner && shown)
+            host->owner->syncTabForPane(*shown);
     });
     m_header->onFile = [weak] {
         if (const auto host = weak.lock(); host && host->owner)
@@ -69,11 +71,16 @@ void EditorPaneHost::connectCallbacks()
         if (!host || !host->owner)
             return;
         EditorViewController* owner = host->owner;
-        if (owner->panes().layout() == EditorPaneLayout::two) {
+        switch (owner->panes().model().closeEffect(host->m_id)) {
+        case PaneTree::CloseEffect::backToSingle:
             owner->panes().setLayout(EditorPaneLayout::single);
-        } else if (owner->panes().layout() == EditorPaneLayout::four) {
+            break;
+        case PaneTree::CloseEffect::emptyPane:
             host->setDocument(nullptr);
             owner->layoutBareEditor(false);
+            break;
+        case PaneTree::CloseEffect::nothing:
+            break;
         }
     };
     m_container->onLayout = [weak] {
@@ -97,13 +104,20 @@ void EditorPaneHost::connectCallbacks()
         QObject::connect(owner->events(), &EditorEvents::focusChanged, events, refreshStatus);
 }
 
+std::shared_ptr<Document> EditorPaneHost::document() const
+{
+    return owner ? owner->panes().model().document(m_id) : nullptr;
+}
+
 void EditorPaneHost::setDocument(std::shared_ptr<Document> document)
 {
     // Text typed into a pane without a document would belong to nothing.
     if (EditorTextView* view = m_editor->editorTextView())
         view->setEditable(document != nullptr);
-    if (document != m_document) {
-        m_document = document;
+    const std::shared_ptr<Document> shown = this->document();
+    if (document != shown) {
+        if (owner)
+            owner->panes().m_model.setDocument(m_id, document);
         m_editor->setDocument(document);
         if (document) {
             m_editor->setTextScrollOffset(std::max<double>(0, document->scrollPosition.y()));
@@ -114,7 +128,7 @@ void EditorPaneHost::setDocument(std::shared_ptr<Document> document)
         layoutContent();
         return;
     }
-    m_header->setDocument(m_document);
+    m_header->setDocument(shown);
 }
 
 void EditorPaneHost::layoutContent()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaneHeaderView.h"
+#include "PaneTree.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,13 +24,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// An extra pane of a two- or four-pane window: a child editor in pane mode that
-// shows one of the window's documents (or none), its header and its container.
-// Owned by the window's controller; the child editor goes with the host.
+// The views of an extra pane of a two- or four-pane window: a child editor in
+// pane mode that shows the pane's document (or none), its header and its
+// container. Which document that is, the window's pane tree keeps; the host
+// reads it from there. Owned by that tree; the child editor goes with the host.
 class EditorPaneHost : public std::enable_shared_from_this<EditorPaneHost> {
 public:
-    // `editor` becomes the pane's editor, put in pane mode.
-    static std::shared_ptr<EditorPaneHost> make(EditorViewController* owner, std::unique_ptr<EditorViewController> editor);
+    // `editor` becomes the editor of the owner's extra pane `id`, put in pane mode.
+    static std::shared_ptr<EditorPaneHost> make(EditorViewController* owner, PaneTree::PaneId id,
+                                                std::unique_ptr<EditorViewController> editor);
     ~EditorPaneHost();
     EditorPaneHost(const EditorPaneHost&) = delete;
     EditorPaneHost& operator=(const EditorPaneHost&) = delete;
@@ -38,7 +41,9 @@ public:
     EditorViewController* editor() const { return m_editor.get(); }
     PaneHeaderView* header() const { return m_header; }
     EditorPaneContainerView* container() const { return m_container; }
-    const std::shared_ptr<Document>& document() const { return m_document; }
+    PaneTree::PaneId id() const { return m_id; }
+    // None once the pane has left the owner's tree.
+    std::shared_ptr<Document> document() const;
 
     // Shows `document` (or nothing) in the pane with its stored caret and scroll
     // position; the same document only refreshes the header.
@@ -47,12 +52,12 @@ public:
     void layoutContent();
 
 private:
-    EditorPaneHost(EditorViewController* owner, std::unique_ptr<EditorViewController> editor);
+    EditorPaneHost(EditorViewController* owner, PaneTree::PaneId id, std::unique_ptr<EditorViewController> editor);
     void connectCallbacks();
 
+    PaneTree::PaneId m_id;
     std::unique_ptr<EditorViewController> m_editor;
     QPointer<EditorPaneContainerView> m_container;
     QPointer<QWidget> m_clipView;
     QPointer<PaneHeaderView> m_header;
-    std::shared_ptr<Document> m_document;
 };

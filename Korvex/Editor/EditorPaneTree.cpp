@@ -23,7 +23,11 @@ EditorPaneTree::EditorPaneTree(EditorViewController& owner)
 {
 }
 
-EditorPaneTree::~EditorPaneTree() = default;
+EditorPaneTree::~EditorPaneTree()
+{
+    // The hosts read their documents from the model: they go first.
+    m_hosts.clear();
+}
 
 PaneHeaderView* EditorPaneTree::primaryHeader() const
 {
@@ -50,7 +54,6 @@ void EditorPaneTree::setLayout(EditorPaneLayout layout)
             restoreFocusAfterPaneRemoval(previous);
     };
     if (layout == EditorPaneLayout::single) {
-        m_layout = EditorPaneLayout::single;
         discardPaneEditors();
         Q_EMIT m_owner.chrome().paneLayoutReset();
         m_owner.layoutBareEditor(false);
@@ -62,26 +65,12 @@ void EditorPaneTree::setLayout(EditorPaneLayout layout)
     }
     if (m_splitVisible)
         removeSplitEditor();
-    m_layout = layout;
-    const int wanted = PaneLayouts::extraPaneCount(layout);
-    while (m_hosts.size() > wanted) {
-        const std::shared_ptr<EditorPaneHost> host = m_hosts.takeLast();
-        host->editor()->releasePaneEditorResources();
-    }
-    while (m_hosts.size() < wanted) {
-        std::shared_ptr<EditorPaneHost> host = EditorPaneHost::make(&m_owner, m_editorFactory());
-        host->container()->hide();
-        m_hosts.append(std::move(host));
-    }
-    for (qsizetype i = 0; i < m_hosts.size(); ++i)
-        m_hosts[i]->container()->setVisible(i < wanted);
-    for (qsizetype i = 0; i < wanted; ++i) {
-        const std::shared_ptr<EditorPaneHost>& host = m_hosts[i];
-        if (host->document())
-            continue;
-        const QList<std::shared_ptr<Document>> available = availableDocuments(host.get());
-        host->setDocument(available.isEmpty() ? nullptr : available.first());
-    }
+    syncHosts(m_model.setLayout(layout));
+    for (const std::shared_ptr<EditorPaneHost>& host : m_hosts)
+        host->container()->show();
+    for (const auto& [pane, document] :
+         m_model.choicesForEmptyPanes(m_owner.windowDocuments(), m_owner.document().get()))
+        m_hosts[m_model.indexOf(pane)]->setDocument(document);
     m_owner.layoutBareEditor(false);
     m_owner.bringChromeToFront();
     if (m_primaryHeader)
@@ -91,21 +80,38 @@ void EditorPaneTree::setLayout(EditorPaneLayout layout)
     refocus();
 }
 
+void EditorPaneTree::syncHosts(const PaneTree::LayoutChange& change)
+{
+    for (const PaneTree::PaneId gone : change.removed) {
+        for (qsizetype i = m_hosts.size() - 1; i >= 0; --i) {
+            if (m_hosts[i]->id() != gone)
+                continue;
+            const std::shared_ptr<EditorPaneHost> host = m_hosts.takeAt(i);
+            host->editor()->releasePaneEditorResources();
+        }
+    }
+    for (const PaneTree::PaneId pane : change.added) {
+        std::shared_ptr<EditorPaneHost> host = EditorPaneHost::make(&m_owner, pane, m_editorFactory());
+        host->container()->hide();
+        m_hosts.append(std::move(host));
+    }
+}
+
 std::optional<PaneLayouts::GridFrames> EditorPaneTree::gridFrames() const
 {
-    if (m_layout == EditorPaneLayout::single || m_splitVisible || m_owner.chrome().splitColumnFillsArea()
-        || !m_owner.isViewLoaded())
+    if (m_splitVisible || m_owner.chrome().splitColumnFillsArea() || !m_owner.isViewLoaded())
         return std::nullopt;
     const QWidget& root = *m_owner.view();
-    return PaneLayouts::gridFrames(m_layout, m_owner.sidebarIsVisible() ? m_owner.sidebarPreferredWidth() : 0,
-                                   m_owner.chromeTopInset(),
-                                   m_owner.isStatusBarVisible() ? EditorLayoutMetrics::statusBarHeight : 0, root.width(),
-                                   root.height());
+    return m_model.frames({.sidebarWidth = m_owner.sidebarIsVisible() ? m_owner.sidebarPreferredWidth() : 0,
+                           .topInset = m_owner.chromeTopInset(),
+                           .bottomInset = m_owner.isStatusBarVisible() ? EditorLayoutMetrics::statusBarHeight : 0,
+                           .width = double(root.width()),
+                           .height = double(root.height())});
 }
 
 void EditorPaneTree::layoutHosts(const QList<QRectF>& frames, std::optional<QRectF> primaryFrame)
 {
-    const int shown = PaneLayouts::extraPaneCount(m_layout);
+    const qsizetype shown = m_model.extraPaneCount();
     for (qsizetype i = 0; i < m_hosts.size(); ++i) {
         EditorPaneHost& host = *m_hosts[i];
         if (i < shown && i < frames.size()) {
@@ -116,13 +122,10 @@ void EditorPaneTree::layoutHosts(const QList<QRectF>& frames, std::optional<QRec
             host.container()->hide();
         }
     }
-    if (primaryFrame && m_layout != EditorPaneLayout::single && !m_splitVisible) {
+    if (primaryFrame && m_model.layout() != EditorPaneLayout::single && !m_splitVisible) {
         PaneHeaderView* header = ensurePrimaryHeader();
         header->show();
-        header->setGeometry(m_owner.view()->frameFromBottomLeft(QRectF(primaryFrame->left(),
-                                                               primaryFrame->top() + primaryFrame->height()
-                                                                   - PaneLayouts::headerHeight,
-                                                               primaryFrame->width(), PaneLayouts::headerHeight)));
+        header->setGeometry(m_owner.view()->frameFromBottomLeft(PaneTree::headerFrame(*primaryFrame)));
         header->setDocument(m_owner.document());
         header->raise();
     } else if (m_primaryHeader) {
@@ -132,25 +135,13 @@ void EditorPaneTree::layoutHosts(const QList<QRectF>& frames, std::optional<QRec
 
 QList<std::shared_ptr<Document>> EditorPaneTree::availableDocuments(const EditorPaneHost* host) const
 {
-    QSet<QUuid> excluded;
-    for (const std::shared_ptr<EditorPaneHost>& other : m_hosts)
-        if (other.get() != host && other->document())
-            excluded.insert(other->document()->tabID);
-    if (host && m_owner.document())
-        excluded.insert(m_owner.document()->tabID);
-    QList<std::shared_ptr<Document>> result;
-    for (const std::shared_ptr<Document>& document : m_owner.windowDocuments())
-        if (!excluded.contains(document->tabID))
-            result.append(document);
-    return result;
+    return m_model.availableDocuments(host ? host->id() : PaneTree::primary, m_owner.windowDocuments(),
+                                      m_owner.document().get());
 }
 
 void EditorPaneTree::discardPaneEditors()
 {
-    const QList<std::shared_ptr<EditorPaneHost>> hosts = std::exchange(m_hosts, {});
-    for (const std::shared_ptr<EditorPaneHost>& host : hosts)
-        host->editor()->releasePaneEditorResources();
-    m_layout = EditorPaneLayout::single;
+    syncHosts(m_model.setLayout(EditorPaneLayout::single));
     if (m_primaryHeader)
         delete m_primaryHeader.data();
     m_owner.layoutBareEditor(false);
@@ -168,9 +159,8 @@ void EditorPaneTree::restoreFocusAfterPaneRemoval(QWidget* previous)
 QList<EditorViewController*> EditorPaneTree::shownPaneEditors() const
 {
     QList<EditorViewController*> editors;
-    const qsizetype shown = std::min<qsizetype>(m_hosts.size(), PaneLayouts::extraPaneCount(m_layout));
-    for (qsizetype i = 0; i < shown; ++i)
-        editors.append(m_hosts[i]->editor());
+    for (const std::shared_ptr<EditorPaneHost>& host : m_hosts)
+        editors.append(host->editor());
     return editors;
 }
 
@@ -186,7 +176,7 @@ EditorViewController* EditorPaneTree::focusedEditor() const
 
 void EditorPaneTree::focusNextPane()
 {
-    if (m_layout == EditorPaneLayout::single || m_owner.isPaneMode())
+    if (m_owner.isPaneMode())
         return;
     QList<EditorViewController*> editors{&m_owner};
     editors += shownPaneEditors();
@@ -200,9 +190,11 @@ void EditorPaneTree::focusNextPane()
             break;
         }
     }
-    const qsizetype next = (current + 1) % editors.size();
-    if (EditorTextView* view = editors[next]->editorTextView())
+    const std::optional<qsizetype> next = m_model.nextInFocusOrder(current);
+    if (!next)
+        return;
+    if (EditorTextView* view = editors[*next]->editorTextView())
         view->setFocus(Qt::OtherFocusReason);
-    if (next > 0)
-        m_hosts[next - 1]->setDocument(m_hosts[next - 1]->document());
+    if (*next > 0)
+        m_hosts[*next - 1]->setDocument(m_hosts[*next - 1]->document());
 }

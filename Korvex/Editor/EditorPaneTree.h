@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorPaneLayout.h"
+#include "PaneTree.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,8 +21,9 @@ class QWidget;
 class SplitDividerView;
 
 // The panes and the split editor of one editor window. The window's own editor
-// is the primary pane; each extra pane is a host with a child editor in pane
-// mode, and a document is shown by at most one pane. The split editor puts the
+// is the primary pane; which document each extra pane shows, and the layout,
+// are kept as data in a `PaneTree`, and each of its extra panes has a host with
+// a child editor in pane mode; a document is shown by at most one pane. The split editor puts the
 // editor area in two columns: a Markdown document shows its preview on the
 // right, any other a second text view on the same storage. The window's
 // controller asks the tree where its text goes; the text views know nothing of
@@ -38,8 +40,10 @@ public:
     void setEditorFactory(EditorFactory factory) { m_editorFactory = std::move(factory); }
 
     // ---- pane layouts
-    EditorPaneLayout layout() const { return m_layout; }
-    // Every host made so far; only the first extraPaneCount(layout()) are shown.
+    EditorPaneLayout layout() const { return m_model.layout(); }
+    // The layout and the extra panes' documents.
+    const PaneTree& model() const { return m_model; }
+    // The views of the model's extra panes, in pane order.
     const QList<std::shared_ptr<EditorPaneHost>>& hosts() const { return m_hosts; }
     // The header above the primary pane while a grid is shown (none before).
     PaneHeaderView* primaryHeader() const;
@@ -92,7 +96,12 @@ public:
     void layoutSplit(double S, double B, double E, double V, bool grid);
 
 private:
+    // Records the document it shows.
+    friend class EditorPaneHost;
+
     QWidget* window() const;
+    // Makes and drops hosts until there is one for each extra pane of the model.
+    void syncHosts(const PaneTree::LayoutChange& change);
     void restoreFocusAfterPaneRemoval(QWidget* previous);
     PaneHeaderView* ensurePrimaryHeader();
     // The divider between the split slot's two columns, made on first use.
@@ -100,7 +109,7 @@ private:
 
     EditorViewController& m_owner;
     EditorFactory m_editorFactory;
-    EditorPaneLayout m_layout = EditorPaneLayout::single;
+    PaneTree m_model;
     QList<std::shared_ptr<EditorPaneHost>> m_hosts;
     QPointer<PaneHeaderView> m_primaryHeader;
     bool m_splitVisible = false;

@@ -35,7 +35,7 @@ void EditorPaneTree::toggleSplitEditor()
     if (m_owner.isPaneMode())
         return;
     if (!m_owner.isMarkdownDocument()) {
-        setLayout(m_layout == EditorPaneLayout::single ? EditorPaneLayout::two : EditorPaneLayout::single);
+        setLayout(layout() == EditorPaneLayout::single ? EditorPaneLayout::two : EditorPaneLayout::single);
         return;
     }
     if (m_splitVisible) {

@@ -85,6 +85,35 @@ TEST_F(PanesTest, ExtraPanesShowTheNextDocumentsNoPaneSharesOne)
     EXPECT_EQ(editor->document(), docs[0]);
 }
 
+TEST_F(PanesTest, EachHostIsTheViewOfOneOfTheModelsPanes)
+{
+    const auto docs = openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    const auto expectHostsFollowTheModel = [this] {
+        const PaneTree& model = editor->panes().model();
+        ASSERT_EQ(editor->panes().hosts().size(), model.extraPaneCount());
+        for (qsizetype i = 0; i < model.extraPaneCount(); ++i) {
+            const EditorPaneHost& host = *editor->panes().hosts()[i];
+            EXPECT_EQ(host.id(), model.extraPanes()[i]) << i;
+            EXPECT_EQ(host.document(), model.document(host.id())) << i;
+            const std::shared_ptr<Document> shown = host.document();
+            EXPECT_EQ(host.editor()->editorTextView()->string(), shown ? shown->content() : QString()) << i;
+        }
+    };
+    editor->panes().setLayout(EditorPaneLayout::four);
+    expectHostsFollowTheModel();
+    const std::shared_ptr<EditorPaneHost> dropped = editor->panes().hosts().last();
+    editor->panes().hosts()[1]->setDocument(nullptr);
+    editor->panes().hosts()[0]->setDocument(docs[2]);
+    editor->panes().setLayout(EditorPaneLayout::two);
+    expectHostsFollowTheModel();
+    EXPECT_EQ(paneDocument(0), docs[2]);
+    // A host kept past its pane shows nothing of the window's any more.
+    EXPECT_FALSE(editor->panes().model().contains(dropped->id()));
+    EXPECT_EQ(dropped->document(), nullptr);
+    editor->panes().setLayout(EditorPaneLayout::single);
+    expectHostsFollowTheModel();
+}
+
 TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
 {
     Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
