@@ -153,12 +153,6 @@ void EditorTextView::editRefusedByGate()
         onUnfoldRequest();
 }
 
-void EditorTextView::didChangeText()
-{
-    if (onTextDidChange)
-        onTextDidChange();
-}
-
 void EditorTextView::shownTextDidChange()
 {
     // Whoever changed the text: typing past a power of ten here, an edit in the
@@ -496,7 +490,6 @@ void EditorTextView::editAtAllRanges(MultiEdit kind, const QString& text)
     m_extraSelectionMarks.clear();
     setExtraCursors(std::move(cursors));
     setSelectedRange(TextRange{caret, 0});
-    didChangeText();
     if (onExtraCursorsChanged)
         onExtraCursorsChanged();
 }

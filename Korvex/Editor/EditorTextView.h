@@ -72,9 +72,8 @@ public:
     std::function<void()> onExtraCursorsChanged;
     // Each dropped file or folder, in order.
     std::function<void(const QUrl& url)> onOpenDocument;
-    // The text delegate: after every edit made through this view, and after
-    // every change of its selection.
-    std::function<void()> onTextDidChange;
+    // After every change of the selection. Edits are heard from the document's
+    // storage (EditorChangeAnnouncer), whoever made them.
     std::function<void()> onSelectionDidChange;
 
     // Wheel scrolling goes to the controller, held weakly; it must also derive
@@ -203,7 +202,6 @@ protected:
     // The folded display closes the edit gate; a refused edit asks to unfold.
     bool isEditGateOpen() const override;
     void editRefusedByGate() override;
-    void didChangeText() override;
     void shownTextDidChange() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
