@@ -80,6 +80,10 @@ void EditorTextView::initialise()
 {
     bracketColor = SystemColors::blue();
     invisibleColor = SystemColors::tertiaryLabel();
+    // The controller brings the caret into view after each selection change and
+    // edit, with its margins (EditorViewController::ensureCaretVisible); a split
+    // view follows the window's offsets.
+    setOwnerFollowsCaret(true);
     // Option-hover needs moves without a button held.
     setMouseTracking(true);
 }
@@ -164,10 +168,6 @@ void EditorTextView::didChangeSelection()
 {
     if (onSelectionDidChange)
         onSelectionDidChange();
-}
-
-void EditorTextView::scrollRectToVisible(const QRectF&)
-{
 }
 
 // ---- keys

@@ -32,7 +32,7 @@ class EditorScrollDelegate;
 // draws (line numbers through LineNumberGutter, inline notes from an
 // InlineNoteProvider, invisibles through InvisiblesPainter, the bracket pair,
 // extra-selection backgrounds). It never scrolls by itself: its controller owns
-// the offsets.
+// the offsets and keeps the caret in view (the view's owner follows the caret).
 class EditorTextView : public Platform::TextView {
     Q_OBJECT
 
@@ -128,9 +128,6 @@ public:
     // Replaces `range` with `text` as one undo step after dropping the extra carets,
     // and selects `selection` (clamped). For the line moves and deletion.
     void replaceDroppingExtraCarets(Platform::TextRange range, const QString& text, Platform::TextRange selection);
-
-    // The view never scrolls by itself; the controller follows the caret.
-    void scrollRectToVisible(const QRectF& rect) override;
 
     // ---- line numbers
     bool& showsLineNumbers = m_settings.showsLineNumbers;
