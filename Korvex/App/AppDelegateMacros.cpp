@@ -7,6 +7,7 @@
 #include "MacroManager.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/DelegateCommandIds.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
@@ -144,7 +145,7 @@ void AppDelegate::populateSavedMacroMenu(QMenu* menu)
     for (const QUrl& url : macros) {
         auto* item = menu->addAction(QFileInfo(url.toLocalFile()).completeBaseName());
         item->setData(url);
-        CommandRouter::setCommand(item, QStringLiteral("playSavedMacro:"), this);
+        CommandRouter::setCommand(item, QString::fromLatin1(DelegateCommandIds::playSavedMacro), this);
         QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
     }
 }
