@@ -50,8 +50,8 @@ void AppDelegate::toggleMacroRecording()
         macros.startRecording();
     if (auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow()))
         window->setSubtitle(macros.isRecording() ? Localization::string(QStringLiteral("● 錄製巨集中")) : QString());
-    if (!macros.isRecording() && savedMacroMenu)
-        populateSavedMacroMenu(savedMacroMenu);
+    if (!macros.isRecording() && m_savedMacroMenu)
+        populateSavedMacroMenu(m_savedMacroMenu);
 }
 
 void AppDelegate::playMacro()
@@ -94,8 +94,8 @@ void AppDelegate::playSavedMacro(QAction* sender)
         alert.informativeText = Localization::format(QStringLiteral("檔案已改名為「%@」保留，不再列出。"), {QFileInfo(*loaded.setAsidePath).fileName()});
         alert.addButton(Localization::string(QStringLiteral("好")));
         alert.runModal();
-        if (savedMacroMenu)
-            populateSavedMacroMenu(savedMacroMenu);
+        if (m_savedMacroMenu)
+            populateSavedMacroMenu(m_savedMacroMenu);
         return;
     }
     if (loaded.steps.empty())
@@ -128,8 +128,8 @@ void AppDelegate::saveMacro()
         Platform::Alert::forError(saved.error()).runModal();
         return;
     }
-    if (savedMacroMenu)
-        populateSavedMacroMenu(savedMacroMenu);
+    if (m_savedMacroMenu)
+        populateSavedMacroMenu(m_savedMacroMenu);
 }
 
 void AppDelegate::populateSavedMacroMenu(QMenu* menu)

@@ -61,6 +61,31 @@ QAction* itemTagged(QMenu* menu, int tag)
 
 } // namespace
 
+QMenu* AppDelegate::mainRecentMenu() const
+{
+    return m_mainRecentMenu;
+}
+
+void AppDelegate::setMainRecentMenu(QMenu* menu)
+{
+    m_mainRecentMenu = menu;
+}
+
+QMenu* AppDelegate::savedMacroMenu() const
+{
+    return m_savedMacroMenu;
+}
+
+void AppDelegate::setSavedMacroMenu(QMenu* menu)
+{
+    m_savedMacroMenu = menu;
+}
+
+QMenu* AppDelegate::editorThemeMenu() const
+{
+    return m_editorThemeMenu;
+}
+
 void AppDelegate::populateRecentMenu(QMenu* menu)
 {
     if (!menu)
@@ -91,11 +116,7 @@ void AppDelegate::openRecentDocument(QAction* sender)
 void AppDelegate::clearRecentDocuments()
 {
     Platform::UserDefaults::standard().removeObject(RecentItemsManager::documentsKey);
-    if (QAction* recent = itemTagged(dockMenu(), dockRecentTag))
-        populateRecentMenu(recent->menu());
-    if (mainRecentMenu)
-        populateRecentMenu(mainRecentMenu);
-    updateDockMenu();
+    refreshRecentMenus();
 }
 
 QMenu* AppDelegate::dockMenu()
@@ -118,6 +139,13 @@ void AppDelegate::updateDockMenu()
 {
     if (QAction* recent = itemTagged(dockMenu(), dockRecentTag); recent && recent->menu())
         populateRecentMenu(recent->menu());
+}
+
+void AppDelegate::refreshRecentMenus()
+{
+    updateDockMenu();
+    if (m_mainRecentMenu)
+        populateRecentMenu(m_mainRecentMenu);
 }
 
 void AppDelegate::dockNewTab()
@@ -144,12 +172,12 @@ void AppDelegate::setupMenuBarExtra()
     QObject::connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { rebuildStatusMenu(m_statusMenu.get()); });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    statusItem = new QSystemTrayIcon(this);
+    m_statusItem = new QSystemTrayIcon(this);
     const QPixmap image = TablerIcon::image(QStringLiteral("file-plus"), 18, qApp->palette().windowText().color(), qApp->devicePixelRatio());
-    statusItem->setIcon(image.isNull() ? QIcon::fromTheme(QStringLiteral("document-new")) : QIcon(image));
-    statusItem->setToolTip(QStringLiteral("Korvex"));
-    statusItem->setContextMenu(m_statusMenu.get());
-    statusItem->show();
+    m_statusItem->setIcon(image.isNull() ? QIcon::fromTheme(QStringLiteral("document-new")) : QIcon(image));
+    m_statusItem->setToolTip(QStringLiteral("Korvex"));
+    m_statusItem->setContextMenu(m_statusMenu.get());
+    m_statusItem->show();
 }
 
 void AppDelegate::rebuildStatusMenu(QMenu* menu)
@@ -157,7 +185,7 @@ void AppDelegate::rebuildStatusMenu(QMenu* menu)
     if (!menu)
         return;
     menu->clear();
-    addCommandItem(menu, windowControllers.isEmpty() ? DelegateCommandIds::newDocument : DelegateCommandIds::newDocumentOrTabFromMenuBar,
+    addCommandItem(menu, m_windowControllers.isEmpty() ? DelegateCommandIds::newDocument : DelegateCommandIds::newDocumentOrTabFromMenuBar,
                    this);
     addCommandItem(menu, DelegateCommandIds::openDocumentFromMenu, this);
     addCommandItem(menu, DelegateCommandIds::openFolderFromMenu, this);

@@ -32,7 +32,7 @@ void typeInto(QWidget* view, const QString& text)
 bool AppDelegate::retryWhileReadingForTesting(const std::function<void(AppDelegate&)>& again)
 {
     // A large file named at launch is still being read: the keys go into it, not beside it.
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         if (window->editor().opener().isReading()) {
             Platform::Dispatch::mainAsyncAfter(0.1, [self = QPointer<AppDelegate>(this), again] {
                 if (self)
@@ -48,7 +48,7 @@ void AppDelegate::typeIntoWindowsForTesting(const QString& text)
 {
     if (retryWhileReadingForTesting([text](AppDelegate& self) { self.typeIntoWindowsForTesting(text); }))
         return;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         if (EditorTextView* view = window->editor().editorTextView())
             typeInto(view, text);
     }
@@ -58,7 +58,7 @@ void AppDelegate::findInWindowsForTesting(const QString& query)
 {
     if (retryWhileReadingForTesting([query](AppDelegate& self) { self.findInWindowsForTesting(query); }))
         return;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         EditorFindFeature& find = window->editor().find();
         find.showFind(false);
         FindBarView* bar = find.findBarView();

@@ -97,7 +97,7 @@ TEST_F(CommandRecordTest, EveryMenuItemButtonAndPaletteRowNamesADescribedCommand
     // Dock menu and the recent-documents menu: each item of a command shows the
     // command's own title; a list item (a file, an encoding) shows what it holds.
     RecentItemsManager::shared().setRecentDocumentURLs({QUrl::fromLocalFile(QStringLiteral("/projects/notes.txt"))});
-    delegate->populateRecentMenu(delegate->mainRecentMenu);
+    delegate->populateRecentMenu(delegate->mainRecentMenu());
     const std::unique_ptr<QMenu> more(ToolbarMoreMenu::make(editor(), CommandRouter::toolbarHost()));
     QMenu trayWithWindow;
     delegate->rebuildStatusMenu(&trayWithWindow);
@@ -105,7 +105,7 @@ TEST_F(CommandRecordTest, EveryMenuItemButtonAndPaletteRowNamesADescribedCommand
     QMenu trayWithoutWindow;
     windowless.rebuildStatusMenu(&trayWithoutWindow);
     const QList<const QMenu*> menus{more.get(), &trayWithWindow, &trayWithoutWindow, delegate->dockMenu(),
-                                    delegate->mainRecentMenu};
+                                    delegate->mainRecentMenu()};
     QSet<QString> seen;
     for (const QMenu* menu : menus) {
         forEachItem(menu->actions(), [&](QAction* item) {
