@@ -4,7 +4,7 @@
 #include "CompareHost.h"
 #include "CompareMenuCommands.h"
 #include "CompareTextPane.h"
-#include "ZodederIdoError.h"
+#include "CompareError.h"
 
 #include <Platform/UI/DialogPresentation.h>
 #include <Platform/UI/SavePanel.h>
@@ -27,7 +27,7 @@ bool CompareViewController::savePane(DiffSide side)
     if (!file || !file->url)
         return false;
     if (file->isReadOnly) {
-        presentError(ZodederIdoError::saveFailed(file->displayName).error());
+        presentError(CompareError::saveFailed(file->displayName).error());
         return false;
     }
     document.endEditBurst();

@@ -5,7 +5,7 @@
 #include "CompareGutterView.h"
 #include "CompareHost.h"
 #include "CompareTextPane.h"
-#include "ZodederIdoError.h"
+#include "CompareError.h"
 
 #include <CompareCore/HunkCopy.h>
 
@@ -66,7 +66,7 @@ void CompareViewController::mergeCurrentHunk(DiffSide destination, std::optional
     const IndexRange targetRange = destination == DiffSide::left ? hunk.leftLines : hunk.rightLines;
     CompareTextPane* target = pane(destination);
     if (const auto& file = target->document().file(); file && file->isReadOnly) {
-        presentError(ZodederIdoError::saveFailed(file->displayName).error());
+        presentError(CompareError::saveFailed(file->displayName).error());
         return;
     }
     const QStringList lines = pane(source)->document().text(sourceRange);

@@ -77,7 +77,7 @@ int runEventLoop(QApplication& application, AppDelegate& delegate)
 
     // The quit path ends the loop itself, without closing the windows: they stay
     // in the session just written.
-    delegate.endEventLoop = [] { QCoreApplication::exit(EXIT_SUCCESS); };
+    delegate.setEndEventLoop([] { QCoreApplication::exit(EXIT_SUCCESS); });
     delegate.installQuitSources();
     answerAlertsFromEnvironmentForTesting();
     delegate.applicationWillFinishLaunching();

@@ -97,12 +97,12 @@ AppDelegate::AppDelegate(QObject* parent)
 AppDelegate::~AppDelegate()
 {
     // The panel borrows this delegate as its host.
-    delete std::exchange(findInFilesController, nullptr);
+    delete std::exchange(m_findInFilesController, nullptr);
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
     // Windows are top-level widgets without a parent; the delegate that tracks them
     // takes them along.
-    const QList<DocumentWindow*> windows = std::exchange(windowControllers, {});
+    const QList<DocumentWindow*> windows = std::exchange(m_windowControllers, {});
     qDeleteAll(windows);
     // So do the closed ones still waiting for their deletion: their editors
     // reach this delegate's hosts until they go.
@@ -162,7 +162,7 @@ void AppDelegate::applicationWillFinishLaunching()
 void AppDelegate::applicationDidFinishLaunching()
 {
     restoreSession();
-    if (windowControllers.isEmpty())
+    if (m_windowControllers.isEmpty())
         createNewDocumentWindow();
     installKeyMonitor();
     setupMenuBarExtra();
@@ -190,7 +190,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::applicationDidBecomeActive()
 {
-    if (windowControllers.isEmpty())
+    if (m_windowControllers.isEmpty())
         createNewDocumentWindow();
     QWidget* window = pickWindow([](const QWindow*) { return true; });
     if (!window)
@@ -202,7 +202,7 @@ void AppDelegate::applicationDidBecomeActive()
 
 bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/)
 {
-    if (windowControllers.isEmpty())
+    if (m_windowControllers.isEmpty())
         createNewDocumentWindow();
     activateMainWindow();
     return true;
@@ -216,8 +216,8 @@ void AppDelegate::activateMainWindow()
         modal->activateWindow();
         return;
     }
-    if (commandLineCompareKeepsFront && compareWindowController && compareWindowController->isOpen()) {
-        compareWindowController->present();
+    if (m_commandLineCompareKeepsFront && m_compareWindowController && m_compareWindowController->isOpen()) {
+        m_compareWindowController->present();
         return;
     }
     QWidget* window = pickWindow(canBecomeKey);
@@ -247,8 +247,8 @@ void AppDelegate::handleForwardedArguments(const QStringList& arguments)
             createNewDocumentWindow();
     }
     // A later launch always leaves a window, also when what it named could not open.
-    if (!opened || windowControllers.isEmpty())
-        applicationShouldHandleReopen(!windowControllers.isEmpty());
+    if (!opened || m_windowControllers.isEmpty())
+        applicationShouldHandleReopen(!m_windowControllers.isEmpty());
     else
         activateMainWindow();
 }
@@ -282,15 +282,14 @@ void AppDelegate::windowDidBecomeKey(QWindow* window)
     QWidget* widget = widgetForWindow(window);
     if (!widget)
         return;
-    if (compareWindowController && widget == compareWindowController->window())
-        commandLineCompareKeepsFront = false;
+    if (m_compareWindowController && widget == m_compareWindowController->window())
+        m_commandLineCompareKeepsFront = false;
     localizeWindow(widget);
     widget->setLayoutDirection(Qt::LeftToRight);
 }
 
 void AppDelegate::themeDidChange()
 {
-    if (editorThemeMenu)
-        populateEditorThemeMenu(editorThemeMenu);
+    refillEditorThemeMenu();
     reloadPreferencesThemes();
 }

@@ -61,25 +61,39 @@ public:
     SidebarHost& sidebarHost();
     PreferencesHost& preferencesHost();
 
-    // Fields, in the order other parts of the program know them.
-    QList<DocumentWindow*> windowControllers;  // document windows in creation order
-    QPointer<QMenu> mainRecentMenu;
-    FindInFilesController* findInFilesController = nullptr;
-    QList<HexViewerWindowController*> hexViewerControllers;
-    CompareWindowController* compareWindowController = nullptr;
-    std::shared_ptr<CompareHost> compareHost;
-    std::optional<QUrl> currentWorkspaceURL;
-    bool startupWorkspacePromptPending = false;
-    bool externalOpenReceived = false;
-    // A comparison the launch's command line asked for keeps the front until it
-    // has had the keyboard once: the window manager may hand the keyboard to a
-    // restored window after the comparison came up, and the activation that
-    // follows must not raise that window over it.
-    bool commandLineCompareKeepsFront = false;
-    std::function<std::optional<QUrl>(const QUrl&)> startupWorkspacePromptHandlerForTesting;
-    QPointer<QMenu> savedMacroMenu;
-    QPointer<QMenu> editorThemeMenu;
-    QSystemTrayIcon* statusItem = nullptr;  // none on a desktop without a tray
+    // What the application keeps, for the menus, the runners and the tests.
+    // The document windows in creation order.
+    const QList<DocumentWindow*>& windowControllers() const { return m_windowControllers; }
+    // Counts windows made elsewhere as this delegate's, for its quit decision.
+    void setWindowControllersForTesting(QList<DocumentWindow*> windows) { m_windowControllers = std::move(windows); }
+    // The find-in-files window while one is open.
+    FindInFilesController* findInFilesController() const { return m_findInFilesController; }
+    // The open hex viewers, one per file.
+    const QList<HexViewerWindowController*>& hexViewerControllers() const { return m_hexViewerControllers; }
+    // The compare window, made on the first request and kept for the run.
+    CompareWindowController* compareWindowController() const { return m_compareWindowController; }
+    // The workspace folder every new window shows.
+    std::optional<QUrl> currentWorkspaceURL() const { return m_currentWorkspaceURL; }
+    // The launch will offer the last workspace once it settles.
+    bool startupWorkspacePromptPending() const { return m_startupWorkspacePromptPending; }
+    // Something outside (the system, a later launch, the command line) asked to open files.
+    bool externalOpenReceived() const { return m_externalOpenReceived; }
+    // The status item in the tray; none on a desktop without a tray.
+    QSystemTrayIcon* statusItem() const { return m_statusItem; }
+    // The main menu's recent-documents, saved-macros and theme submenus, which
+    // the delegate fills; the menu's builder hands the first two over.
+    QMenu* mainRecentMenu() const;
+    void setMainRecentMenu(QMenu* menu);
+    QMenu* savedMacroMenu() const;
+    void setSavedMacroMenu(QMenu* menu);
+    QMenu* editorThemeMenu() const;
+    // Answers the start-up workspace question instead of the user; none: ask.
+    void setStartupWorkspacePromptHandlerForTesting(std::function<std::optional<QUrl>(const QUrl&)> handler)
+    {
+        m_startupWorkspacePromptHandlerForTesting = std::move(handler);
+    }
+    // As the launch's "--compare" leaves it before its comparison comes up.
+    void setCommandLineCompareKeepsFrontForTesting(bool keeps) { m_commandLineCompareKeepsFront = keeps; }
     QMenu* statusMenu() const { return m_statusMenu.get(); }
     QMenu* dockMenu();  // created on first use
 
@@ -200,7 +214,10 @@ public:
     void saveAllDocuments();
     // The key window's document beside it in a second window.
     void openCurrentInSplitWindow();
+    // Fills `menu` with the editor themes and keeps it as the theme menu.
     void populateEditorThemeMenu(QMenu* menu);
+    // Fills the kept theme menu again, if there is one.
+    void refillEditorThemeMenu();
 
     // Recent documents, the Dock and status menus (AppDelegateMenus.cpp).
     // Refills a recent-documents menu: the files newest first, then "清除選單";
@@ -212,6 +229,8 @@ public:
     void clearRecentDocuments();
     // Refills the Dock menu's recent submenu.
     void updateDockMenu();
+    // Refills the Dock menu's and the main menu's recent submenus.
+    void refreshRecentMenus();
     void dockNewTab();
     void dockNewWindow();
     // The status item in the tray, made once; nothing when the desktop has no tray.
@@ -267,8 +286,8 @@ public:
     // Connects the quit sources above and what ends the event loop.
     void installQuitSources();
     bool isTerminating() const { return m_isTerminating; }
-    // Ends the event loop once the quit went through; the program entry sets it.
-    std::function<void()> endEventLoop;
+    // What ends the event loop once the quit went through; the program entry sets it.
+    void setEndEventLoop(std::function<void()> end) { m_endEventLoop = std::move(end); }
 
     // The workspace folder and the start-up prompt.
     void applyWorkspace(const QUrl& url, EditorViewController& editor, bool showSidebar);
@@ -285,6 +304,7 @@ private:
     // The key document window's editor when it has a text view.
     EditorViewController* keyWindowEditor() const;
     void openCompareFromCommandLineIfRequested(const QStringList& arguments);
+    CompareWindowController& ensureCompareWindow();
     void reloadPreferencesThemes();
     void localizeWindow(QWidget* window);
     void rememberWorkspace(const QUrl& url);
@@ -307,6 +327,25 @@ private:
     void windowDidBecomeKey(QWindow* window);
     void themeDidChange();
 
+    QList<DocumentWindow*> m_windowControllers;
+    QPointer<QMenu> m_mainRecentMenu;
+    FindInFilesController* m_findInFilesController = nullptr;
+    QList<HexViewerWindowController*> m_hexViewerControllers;
+    CompareWindowController* m_compareWindowController = nullptr;
+    std::shared_ptr<CompareHost> m_compareHost;
+    std::optional<QUrl> m_currentWorkspaceURL;
+    bool m_startupWorkspacePromptPending = false;
+    bool m_externalOpenReceived = false;
+    // A comparison the launch's command line asked for keeps the front until it
+    // has had the keyboard once: the window manager may hand the keyboard to a
+    // restored window after the comparison came up, and the activation that
+    // follows must not raise that window over it.
+    bool m_commandLineCompareKeepsFront = false;
+    std::function<std::optional<QUrl>(const QUrl&)> m_startupWorkspacePromptHandlerForTesting;
+    QPointer<QMenu> m_savedMacroMenu;
+    QPointer<QMenu> m_editorThemeMenu;
+    QSystemTrayIcon* m_statusItem = nullptr;
+    std::function<void()> m_endEventLoop;
     std::unique_ptr<AppEditorHost> m_editorHost;
     std::unique_ptr<AppSidebarHost> m_sidebarHost;
     std::unique_ptr<AppPreferencesHost> m_preferencesHost;

@@ -28,33 +28,31 @@
 
 CompareHost& AppDelegate::ensureCompareHost()
 {
-    if (!compareHost) {
+    if (!m_compareHost) {
         QPointer<AppDelegate> self = this;
         auto openDocuments = [self] {
             QList<std::shared_ptr<Document>> documents;
             if (self) {
-                for (DocumentWindow* window : self->windowControllers)
+                for (DocumentWindow* window : self->m_windowControllers)
                     documents += window->editor().windowDocuments();
             }
             return documents;
         };
-        compareHost = std::make_shared<CompareHost>(
+        m_compareHost = std::make_shared<CompareHost>(
             std::make_shared<EditorCompareThemeProvider>(), std::make_shared<EditorCompareLocalization>(),
             std::make_shared<EditorCompareSyntaxProvider>(),
             std::make_shared<EditorCompareFileService>(std::move(openDocuments)),
             std::make_shared<EditorCompareErrorPresenter>(), CompareCommands::makeCommandSender());
     }
-    return *compareHost;
+    return *m_compareHost;
 }
 
-namespace {
-
-CompareWindowController* ensureCompareWindow(AppDelegate* delegate)
+CompareWindowController& AppDelegate::ensureCompareWindow()
 {
-    if (!delegate->compareWindowController) {
-        delegate->ensureCompareHost();
-        auto* controller = new CompareWindowController(delegate->compareHost, delegate);
-        QPointer<AppDelegate> self = delegate;
+    if (!m_compareWindowController) {
+        ensureCompareHost();
+        auto* controller = new CompareWindowController(m_compareHost, this);
+        QPointer<AppDelegate> self = this;
         controller->onRequestNewComparison = [self] {
             if (self)
                 self->presentComparePicker(std::nullopt);
@@ -63,21 +61,19 @@ CompareWindowController* ensureCompareWindow(AppDelegate* delegate)
         // items act on the comparison while that window is the key window.
         if (auto* window = qobject_cast<QMainWindow*>(controller->window()))
             MainMenu::attach(window);
-        delegate->compareWindowController = controller;
+        m_compareWindowController = controller;
     }
-    return delegate->compareWindowController;
+    return *m_compareWindowController;
 }
-
-} // namespace
 
 void AppDelegate::openCompare(const QUrl& left, const QUrl& right)
 {
-    ensureCompareWindow(this)->compare(left, right);
+    ensureCompareWindow().compare(left, right);
 }
 
 void AppDelegate::openCompareSingle(const QUrl& url)
 {
-    ensureCompareWindow(this)->compareSingle(url, DiffSide::left);
+    ensureCompareWindow().compareSingle(url, DiffSide::left);
 }
 
 void AppDelegate::presentComparePicker(const std::optional<QUrl>& first)
@@ -98,8 +94,8 @@ void AppDelegate::presentComparePicker(const std::optional<QUrl>& first)
         }
         if (CompareFileService::isUserCancelled(chosen.error()))
             return;
-        if (self->compareHost)
-            self->compareHost->errors().presentCompareError(chosen.error(), keyWindow);
+        if (self->m_compareHost)
+            self->m_compareHost->errors().presentCompareError(chosen.error(), keyWindow);
     });
 }
 
@@ -152,9 +148,9 @@ void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& argum
     const QUrl right = QUrl::fromLocalFile(workingDirectory.absoluteFilePath(arguments.at(at + 2)));
     // A request from outside, as files to open are: no question about the last
     // folder comes up over the comparison the user asked for.
-    externalOpenReceived = true;
-    startupWorkspacePromptPending = false;
-    commandLineCompareKeepsFront = true;
+    m_externalOpenReceived = true;
+    m_startupWorkspacePromptPending = false;
+    m_commandLineCompareKeepsFront = true;
     Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this), left, right] {
         if (self)
             self->openCompare(left, right);
@@ -163,11 +159,11 @@ void AppDelegate::openCompareFromCommandLineIfRequested(const QStringList& argum
 
 bool AppDelegate::confirmCompareBeforeQuit()
 {
-    if (!compareWindowController)
+    if (!m_compareWindowController)
         return true;
-    CompareViewController* view = compareWindowController->compareViewController();
+    CompareViewController* view = m_compareWindowController->compareViewController();
     if (!view->hasUnsavedChanges())
         return true;
-    compareWindowController->present();
+    m_compareWindowController->present();
     return view->confirmDiscardChanges();
 }

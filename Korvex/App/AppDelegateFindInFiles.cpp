@@ -33,26 +33,26 @@ QUrl standardized(const QUrl& url)
 
 void AppDelegate::presentFindInFiles(FindInFilesController::Mode mode, bool openTabsOnly)
 {
-    if (findInFilesController)
-        findInFilesController->close();
+    if (m_findInFilesController)
+        m_findInFilesController->close();
     auto* panel = new FindInFilesController(mode, openTabsOnly, this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<AppDelegate> self(this);
     panel->onClose = [self, panel] {
-        if (self && self->findInFilesController == panel)
-            self->findInFilesController = nullptr;
+        if (self && self->m_findInFilesController == panel)
+            self->m_findInFilesController = nullptr;
     };
-    findInFilesController = panel;
+    m_findInFilesController = panel;
     QWidget* over = QApplication::activeWindow();
-    if (!over && !windowControllers.isEmpty())
-        over = windowControllers.first();
+    if (!over && !m_windowControllers.isEmpty())
+        over = m_windowControllers.first();
     panel->show(over);
 }
 
 QHash<QUrl, QString> AppDelegate::openDocumentBuffers()
 {
     QHash<QUrl, QString> buffers;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
             if (!document || !document->fileURL)
                 continue;
@@ -69,7 +69,7 @@ QHash<QUrl, QString> AppDelegate::openDocumentBuffers()
 bool AppDelegate::applyBufferText(const QString& text, const QUrl& url)
 {
     const QUrl target = standardized(url);
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         EditorViewController& editor = window->editor();
         for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
             if (!document || !document->fileURL || standardized(*document->fileURL) != target)
@@ -98,7 +98,7 @@ bool AppDelegate::applyBufferText(const QString& text, const QUrl& url)
 QSet<QUrl> AppDelegate::modifiedOpenURLs()
 {
     QSet<QUrl> urls;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         const std::shared_ptr<Document>& document = window->editor().document();
         if (document && document->isModified && document->fileURL)
             urls.insert(standardized(*document->fileURL));
@@ -117,7 +117,7 @@ ReplaceInFilesUndo::Tabs AppDelegate::replaceUndoTabs()
     const QPointer<AppDelegate> self(this);
     const auto documentsOf = [self, realPathOf](const QString& path) {
         std::vector<std::shared_ptr<Document>> found;
-        for (DocumentWindow* window : std::as_const(self->windowControllers)) {
+        for (DocumentWindow* window : std::as_const(self->m_windowControllers)) {
             for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
                 if (document && document->fileURL && realPathOf(*document->fileURL) == path)
                     found.push_back(document);
@@ -130,7 +130,7 @@ ReplaceInFilesUndo::Tabs AppDelegate::replaceUndoTabs()
         ReplaceJournal::OpenTabs open;
         if (!self)
             return open;
-        for (DocumentWindow* window : std::as_const(self->windowControllers)) {
+        for (DocumentWindow* window : std::as_const(self->m_windowControllers)) {
             for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
                 if (!document || !document->fileURL)
                     continue;

@@ -25,7 +25,7 @@ void AppDelegate::openHexViewer(const QUrl& url)
         window->activateWindow();
         controller->rootView()->hexView->setFocus(Qt::OtherFocusReason);
     };
-    for (HexViewerWindowController* controller : std::as_const(hexViewerControllers)) {
+    for (HexViewerWindowController* controller : std::as_const(m_hexViewerControllers)) {
         if (controller->fileURL() == url) {
             bringForward(controller);
             return;
@@ -47,10 +47,10 @@ void AppDelegate::openHexViewer(const QUrl& url)
     controller->onClose = [self = QPointer<AppDelegate>(this), weakController = QPointer(controller)] {
         if (!self || !weakController)
             return;
-        self->hexViewerControllers.removeAll(weakController.data());
+        self->m_hexViewerControllers.removeAll(weakController.data());
         weakController->deleteLater();
     };
-    hexViewerControllers.append(controller);
+    m_hexViewerControllers.append(controller);
     bringForward(controller);
 }
 

@@ -23,7 +23,7 @@ void AppDelegate::recoverInterruptedSaves()
         if (url.isLocalFile())
             folders.insert(QFileInfo(url.toLocalFile()).absolutePath());
     };
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
             if (document->fileURL)
                 note(*document->fileURL);

@@ -7,6 +7,7 @@
 #include "MacroManager.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/DelegateCommandIds.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 
@@ -49,8 +50,8 @@ void AppDelegate::toggleMacroRecording()
         macros.startRecording();
     if (auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow()))
         window->setSubtitle(macros.isRecording() ? Localization::string(QStringLiteral("● 錄製巨集中")) : QString());
-    if (!macros.isRecording() && savedMacroMenu)
-        populateSavedMacroMenu(savedMacroMenu);
+    if (!macros.isRecording() && m_savedMacroMenu)
+        populateSavedMacroMenu(m_savedMacroMenu);
 }
 
 void AppDelegate::playMacro()
@@ -93,8 +94,8 @@ void AppDelegate::playSavedMacro(QAction* sender)
         alert.informativeText = Localization::format(QStringLiteral("檔案已改名為「%@」保留，不再列出。"), {QFileInfo(*loaded.setAsidePath).fileName()});
         alert.addButton(Localization::string(QStringLiteral("好")));
         alert.runModal();
-        if (savedMacroMenu)
-            populateSavedMacroMenu(savedMacroMenu);
+        if (m_savedMacroMenu)
+            populateSavedMacroMenu(m_savedMacroMenu);
         return;
     }
     if (loaded.steps.empty())
@@ -127,8 +128,8 @@ void AppDelegate::saveMacro()
         Platform::Alert::forError(saved.error()).runModal();
         return;
     }
-    if (savedMacroMenu)
-        populateSavedMacroMenu(savedMacroMenu);
+    if (m_savedMacroMenu)
+        populateSavedMacroMenu(m_savedMacroMenu);
 }
 
 void AppDelegate::populateSavedMacroMenu(QMenu* menu)
@@ -144,7 +145,7 @@ void AppDelegate::populateSavedMacroMenu(QMenu* menu)
     for (const QUrl& url : macros) {
         auto* item = menu->addAction(QFileInfo(url.toLocalFile()).completeBaseName());
         item->setData(url);
-        CommandRouter::setCommand(item, QStringLiteral("playSavedMacro:"), this);
+        CommandRouter::setCommand(item, QString::fromLatin1(DelegateCommandIds::playSavedMacro), this);
         QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
     }
 }

@@ -8,6 +8,9 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Chrome/TablerIcon.h>
+#include <Korvex/Commands/CommandRegistry.h>
+#include <Korvex/Commands/DelegateCommandIds.h>
+#include <Korvex/Commands/StandardCommandIds.h>
 #include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -27,12 +30,24 @@ namespace {
 constexpr int dockRecentTag = 100;
 const char* const tagProperty = "tag";
 
-QAction* addCommandItem(QMenu* menu, const QString& title, const QString& selector, AppDelegate* delegate)
+QAction* addCommandItem(QMenu* menu, const QString& title, const char* id, AppDelegate* delegate)
 {
     QAction* item = menu->addAction(title);
-    CommandRouter::setCommand(item, selector, delegate);
+    CommandRouter::setCommand(item, QString::fromLatin1(id), delegate);
     QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
     return item;
+}
+
+// The command's own title (CommandDescription), untranslated.
+QString sourceTitle(const char* id)
+{
+    return CommandRegistry::shared().title(QString::fromLatin1(id));
+}
+
+// An item under the command's own title, translated.
+QAction* addCommandItem(QMenu* menu, const char* id, AppDelegate* delegate)
+{
+    return addCommandItem(menu, Localization::string(sourceTitle(id)), id, delegate);
 }
 
 QAction* itemTagged(QMenu* menu, int tag)
@@ -46,6 +61,31 @@ QAction* itemTagged(QMenu* menu, int tag)
 
 } // namespace
 
+QMenu* AppDelegate::mainRecentMenu() const
+{
+    return m_mainRecentMenu;
+}
+
+void AppDelegate::setMainRecentMenu(QMenu* menu)
+{
+    m_mainRecentMenu = menu;
+}
+
+QMenu* AppDelegate::savedMacroMenu() const
+{
+    return m_savedMacroMenu;
+}
+
+void AppDelegate::setSavedMacroMenu(QMenu* menu)
+{
+    m_savedMacroMenu = menu;
+}
+
+QMenu* AppDelegate::editorThemeMenu() const
+{
+    return m_editorThemeMenu;
+}
+
 void AppDelegate::populateRecentMenu(QMenu* menu)
 {
     if (!menu)
@@ -53,7 +93,7 @@ void AppDelegate::populateRecentMenu(QMenu* menu)
     menu->clear();
     const QList<QUrl> urls = RecentItemsManager::shared().recentDocumentURLs();
     for (const QUrl& url : urls) {
-        QAction* item = addCommandItem(menu, url.fileName(), QStringLiteral("openRecentDocument:"), this);
+        QAction* item = addCommandItem(menu, url.fileName(), DelegateCommandIds::openRecentDocument, this);
         item->setData(url);
         item->setToolTip(url.toLocalFile());
     }
@@ -63,7 +103,7 @@ void AppDelegate::populateRecentMenu(QMenu* menu)
     }
     menu->setToolTipsVisible(true);
     menu->addSeparator();
-    addCommandItem(menu, Localization::string(QStringLiteral("清除選單")), QStringLiteral("clearRecentDocuments:"), this);
+    addCommandItem(menu, DelegateCommandIds::clearRecentDocuments, this);
 }
 
 void AppDelegate::openRecentDocument(QAction* sender)
@@ -76,11 +116,7 @@ void AppDelegate::openRecentDocument(QAction* sender)
 void AppDelegate::clearRecentDocuments()
 {
     Platform::UserDefaults::standard().removeObject(RecentItemsManager::documentsKey);
-    if (QAction* recent = itemTagged(dockMenu(), dockRecentTag))
-        populateRecentMenu(recent->menu());
-    if (mainRecentMenu)
-        populateRecentMenu(mainRecentMenu);
-    updateDockMenu();
+    refreshRecentMenus();
 }
 
 QMenu* AppDelegate::dockMenu()
@@ -90,8 +126,8 @@ QMenu* AppDelegate::dockMenu()
     m_dockMenu = std::make_unique<QMenu>();
     QMenu* menu = m_dockMenu.get();
     // Source titles, translated in place with the rest of the menu.
-    addCommandItem(menu, QStringLiteral("新增分頁"), QStringLiteral("dockNewTab"), this);
-    addCommandItem(menu, QStringLiteral("新視窗"), QStringLiteral("dockNewWindow"), this);
+    addCommandItem(menu, sourceTitle(DelegateCommandIds::dockNewTab), DelegateCommandIds::dockNewTab, this);
+    addCommandItem(menu, sourceTitle(DelegateCommandIds::dockNewWindow), DelegateCommandIds::dockNewWindow, this);
     menu->addSeparator();
     auto* recent = new QMenu(QStringLiteral("最近開啟"), menu);
     menu->addMenu(recent)->setProperty(tagProperty, dockRecentTag);
@@ -103,6 +139,13 @@ void AppDelegate::updateDockMenu()
 {
     if (QAction* recent = itemTagged(dockMenu(), dockRecentTag); recent && recent->menu())
         populateRecentMenu(recent->menu());
+}
+
+void AppDelegate::refreshRecentMenus()
+{
+    updateDockMenu();
+    if (m_mainRecentMenu)
+        populateRecentMenu(m_mainRecentMenu);
 }
 
 void AppDelegate::dockNewTab()
@@ -129,12 +172,12 @@ void AppDelegate::setupMenuBarExtra()
     QObject::connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { rebuildStatusMenu(m_statusMenu.get()); });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    statusItem = new QSystemTrayIcon(this);
+    m_statusItem = new QSystemTrayIcon(this);
     const QPixmap image = TablerIcon::image(QStringLiteral("file-plus"), 18, qApp->palette().windowText().color(), qApp->devicePixelRatio());
-    statusItem->setIcon(image.isNull() ? QIcon::fromTheme(QStringLiteral("document-new")) : QIcon(image));
-    statusItem->setToolTip(QStringLiteral("Korvex"));
-    statusItem->setContextMenu(m_statusMenu.get());
-    statusItem->show();
+    m_statusItem->setIcon(image.isNull() ? QIcon::fromTheme(QStringLiteral("document-new")) : QIcon(image));
+    m_statusItem->setToolTip(QStringLiteral("Korvex"));
+    m_statusItem->setContextMenu(m_statusMenu.get());
+    m_statusItem->show();
 }
 
 void AppDelegate::rebuildStatusMenu(QMenu* menu)
@@ -142,19 +185,17 @@ void AppDelegate::rebuildStatusMenu(QMenu* menu)
     if (!menu)
         return;
     menu->clear();
-    if (windowControllers.isEmpty())
-        addCommandItem(menu, Localization::string(QStringLiteral("新增視窗")), QStringLiteral("newDocument:"), this);
-    else
-        addCommandItem(menu, Localization::string(QStringLiteral("新增分頁")), QStringLiteral("newDocumentOrTabFromMenuBar:"), this);
-    addCommandItem(menu, Localization::string(QStringLiteral("開啟…")), QStringLiteral("openDocumentFromMenu:"), this);
-    addCommandItem(menu, Localization::string(QStringLiteral("開啟資料夾…")), QStringLiteral("openFolderFromMenu:"), this);
+    addCommandItem(menu, m_windowControllers.isEmpty() ? DelegateCommandIds::newDocument : DelegateCommandIds::newDocumentOrTabFromMenuBar,
+                   this);
+    addCommandItem(menu, DelegateCommandIds::openDocumentFromMenu, this);
+    addCommandItem(menu, DelegateCommandIds::openFolderFromMenu, this);
     auto* recent = new QMenu(Localization::string(QStringLiteral("最近開啟")), menu);
     populateRecentMenu(recent);
     menu->addMenu(recent);
     menu->addSeparator();
-    addCommandItem(menu, Localization::string(QStringLiteral("偏好設定…")), QStringLiteral("openPreferences:"), this);
+    addCommandItem(menu, DelegateCommandIds::openPreferences, this);
     menu->addSeparator();
-    addCommandItem(menu, Localization::string(QStringLiteral("結束 Korvex")), QStringLiteral("terminate:"), this);
+    addCommandItem(menu, StandardCommandIds::terminate, this);
 }
 
 void AppDelegate::newDocumentOrTabFromMenuBar()

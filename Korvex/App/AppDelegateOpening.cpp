@@ -115,8 +115,8 @@ void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool newWindow)
 {
     if (urls.isEmpty())
         return;
-    externalOpenReceived = true;
-    startupWorkspacePromptPending = false;
+    m_externalOpenReceived = true;
+    m_startupWorkspacePromptPending = false;
 
     QList<QUrl> folders;
     QList<QUrl> files;
@@ -130,7 +130,7 @@ void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool newWindow)
     else if (files.first().isLocalFile())
         workspace = QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath());
     if (workspace) {
-        currentWorkspaceURL = *workspace;
+        m_currentWorkspaceURL = *workspace;
         rememberWorkspace(*workspace);
     }
     const auto showWorkspaceIn = [this, &workspace](EditorViewController& editor) {
@@ -146,7 +146,7 @@ void AppDelegate::openExternalURLs(const QList<QUrl>& urls, bool newWindow)
             openFolder(folders.first());
         for (qsizetype i = 1; i < folders.size(); ++i) {
             const QUrl& folder = folders.at(i);
-            currentWorkspaceURL = folder;
+            m_currentWorkspaceURL = folder;
             SecurityScopedBookmarks::shared().activate(folder);
             rememberWorkspace(folder);
             applyWorkspace(folder, createNewDocumentWindow()->editor(), true);
@@ -229,7 +229,7 @@ EditorViewController* AppDelegate::tabTargetForOpening() const
 
 void AppDelegate::openFolder(const QUrl& url)
 {
-    currentWorkspaceURL = url;
+    m_currentWorkspaceURL = url;
     SecurityScopedBookmarks::shared().activate(url);
     rememberWorkspace(url);
     DocumentWindow* window = createNewDocumentWindow();
@@ -312,7 +312,7 @@ DocumentWindow* AppDelegate::windowReading(const QUrl& url)
 
 EditorViewController* AppDelegate::showOpenDocument(const QUrl& url)
 {
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         EditorViewController& editor = window->editor();
         for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
             if (!sameFile(document->fileURL, url))
@@ -328,7 +328,7 @@ EditorViewController* AppDelegate::showOpenDocument(const QUrl& url)
 
 bool AppDelegate::passesOpenChecks(const QUrl& url)
 {
-    for (HexViewerWindowController* viewer : std::as_const(hexViewerControllers)) {
+    for (HexViewerWindowController* viewer : std::as_const(m_hexViewerControllers)) {
         if (normalizedFileURL(viewer->fileURL()) == url) {
             openHexViewer(url);
             return false;

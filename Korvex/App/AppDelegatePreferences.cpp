@@ -36,7 +36,7 @@ void AppDelegate::reloadPreferencesThemes()
 void AppDelegate::languageDidChange()
 {
     MainMenu::rebuild(this);
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         window->editor().updateStatusBar();
         if (FlatToolbarView* toolbar = FlatToolbarView::of(window->editor()))
             toolbar->updateLocalization();
@@ -51,13 +51,13 @@ void AppDelegate::languageDidChange()
 
 void AppDelegate::applyUndoLimitToOpenDocuments(int limit)
 {
-    for (DocumentWindow* window : std::as_const(windowControllers))
+    for (DocumentWindow* window : std::as_const(m_windowControllers))
         window->editor().applyUndoLimit(limit);
 }
 
 void AppDelegate::populateEditorThemeMenu(QMenu* menu)
 {
-    editorThemeMenu = menu;
+    m_editorThemeMenu = menu;
     if (!menu)
         return;
     // The items send registered commands, so macros record them like any menu item.
@@ -65,6 +65,12 @@ void AppDelegate::populateEditorThemeMenu(QMenu* menu)
         CommandRouter::setCommand(item, QString::fromLatin1(id), this);
         QObject::connect(item, &QAction::triggered, item, [item] { CommandRouter::send(item); });
     });
+}
+
+void AppDelegate::refillEditorThemeMenu()
+{
+    if (m_editorThemeMenu)
+        populateEditorThemeMenu(m_editorThemeMenu);
 }
 
 void AppDelegate::selectEditorTheme(QAction* sender)
@@ -84,8 +90,7 @@ void AppDelegate::importEditorTheme()
 {
     if (!ThemeFileCommands::importTheme())
         return;
-    if (editorThemeMenu)
-        populateEditorThemeMenu(editorThemeMenu);
+    refillEditorThemeMenu();
     reloadPreferencesThemes();
 }
 

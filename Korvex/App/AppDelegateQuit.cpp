@@ -35,7 +35,7 @@ extern "C" void noteTerminationSignal(int)
 
 bool AppDelegate::applicationShouldTerminate()
 {
-    const QList<DocumentWindow*> windows = windowControllers;
+    const QList<DocumentWindow*> windows = m_windowControllers;
     for (DocumentWindow* window : windows) {
         EditorViewController& editor = window->editor();
         const QList<std::shared_ptr<Document>> documents = editor.windowDocuments();
@@ -78,8 +78,8 @@ void AppDelegate::terminate()
         return;
     m_isTerminating = true;
     applicationWillTerminate();
-    if (endEventLoop)
-        endEventLoop();
+    if (m_endEventLoop)
+        m_endEventLoop();
 }
 
 void AppDelegate::installQuitSources()
@@ -89,7 +89,7 @@ void AppDelegate::installQuitSources()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
         Platform::Dispatch::mainAsync([self = QPointer<AppDelegate>(this)] {
-            if (!self || !self->windowControllers.isEmpty())
+            if (!self || !self->m_windowControllers.isEmpty())
                 return;
             for (const QWidget* widget : QApplication::topLevelWidgets()) {
                 if (widget->isVisible())

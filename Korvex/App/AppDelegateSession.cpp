@@ -88,7 +88,7 @@ QByteArray AppDelegate::sessionShape() const
     // Which documents sit in which windows in which order; not their text (the
     // autosave pass saves the session for that) nor the frames.
     QByteArray shape;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         shape += "w:" + QByteArray::number(quintptr(window), 16) + '\n';
         for (const std::shared_ptr<Document>& document : window->editor().windowDocuments()) {
             shape += document->tabID.toByteArray(QUuid::WithoutBraces) + ' ';
@@ -117,7 +117,7 @@ bool AppDelegate::saveSession()
     m_savedSessionShape = sessionShape();
     SessionState session;
     QSet<QUuid> kept;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         SessionState::WindowState state = window->editor().session().capture();
         state.frame = Platform::WindowFrame::saved(*window);
         state.isPinned = window->isPinned();
@@ -156,7 +156,7 @@ void AppDelegate::scheduleSessionSave()
 
 void AppDelegate::restoreAutosavedDocuments()
 {
-    if (windowControllers.isEmpty())
+    if (m_windowControllers.isEmpty())
         return;
     // A copy that cannot be read is not text this run can show; it is renamed out
     // of the way once (so it is reported once) and kept for the user.
@@ -171,12 +171,12 @@ void AppDelegate::restoreAutosavedDocuments()
     const QList<RecoveryStore::Entry> entries = RecoveryStore::entries();
     if (entries.isEmpty())
         return;
-    DocumentWindow* first = windowControllers.first();
+    DocumentWindow* first = m_windowControllers.first();
 
     // A restored untitled tab autosaves under its own identity; its copy is the
     // same text the session brought back, not a second document.
     QHash<QUuid, std::shared_ptr<Document>> restored;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         for (const std::shared_ptr<Document>& document : window->editor().windowDocuments())
             restored.insert(document->tabID, document);
     }

@@ -33,7 +33,7 @@ void typeInto(QWidget* view, const QString& text)
 bool AppDelegate::retryWhileReadingForTesting(const std::function<void(AppDelegate&)>& again)
 {
     // A large file named at launch is still being read: the keys go into it, not beside it.
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         if (EditorFeatures::of<EditorFileOpener>(window->editor()).isReading()) {
             Platform::Dispatch::mainAsyncAfter(0.1, [self = QPointer<AppDelegate>(this), again] {
                 if (self)
@@ -49,7 +49,7 @@ void AppDelegate::typeIntoWindowsForTesting(const QString& text)
 {
     if (retryWhileReadingForTesting([text](AppDelegate& self) { self.typeIntoWindowsForTesting(text); }))
         return;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         if (EditorTextView* view = window->editor().editorTextView())
             typeInto(view, text);
     }
@@ -59,7 +59,7 @@ void AppDelegate::findInWindowsForTesting(const QString& query)
 {
     if (retryWhileReadingForTesting([query](AppDelegate& self) { self.findInWindowsForTesting(query); }))
         return;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         EditorFindFeature& find = EditorFeatures::of<EditorFindFeature>(window->editor());
         find.showFind(false);
         FindBarView* bar = find.findBarView();

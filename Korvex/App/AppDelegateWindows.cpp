@@ -41,8 +41,8 @@ DocumentWindow* AppDelegate::createDocumentWindowController()
 
 void AppDelegate::showDocumentWindow(DocumentWindow* window)
 {
-    if (!windowControllers.contains(window))
-        windowControllers.append(window);
+    if (!m_windowControllers.contains(window))
+        m_windowControllers.append(window);
     window->show();
 }
 
@@ -50,8 +50,8 @@ DocumentWindow* AppDelegate::createNewDocumentWindow()
 {
     DocumentWindow* window = createDocumentWindowController();
     showDocumentWindow(window);
-    if (currentWorkspaceURL)
-        applyWorkspace(*currentWorkspaceURL, window->editor(), false);
+    if (m_currentWorkspaceURL)
+        applyWorkspace(*m_currentWorkspaceURL, window->editor(), false);
     updateDockMenu();
     return window;
 }
@@ -61,7 +61,7 @@ EditorViewController* AppDelegate::editorForNewTab() const
     // The key window is also the main one here.
     if (DocumentWindow* key = documentWindowOf(QApplication::activeWindow()); key && key->editor().tabBarController())
         return &key->editor();
-    for (auto it = windowControllers.crbegin(); it != windowControllers.crend(); ++it) {
+    for (auto it = m_windowControllers.crbegin(); it != m_windowControllers.crend(); ++it) {
         if ((*it)->editor().tabBarController())
             return &(*it)->editor();
     }
@@ -72,18 +72,18 @@ EditorViewController* AppDelegate::activeEditorViewController() const
 {
     if (DocumentWindow* key = documentWindowOf(QApplication::activeWindow()))
         return &key->editor();
-    for (DocumentWindow* window : windowControllers) {
+    for (DocumentWindow* window : m_windowControllers) {
         if (window->isVisible() && !window->isMinimized())
             return &window->editor();
     }
-    return windowControllers.isEmpty() ? nullptr : &windowControllers.first()->editor();
+    return m_windowControllers.isEmpty() ? nullptr : &m_windowControllers.first()->editor();
 }
 
 EditorViewController* AppDelegate::reusableLaunchEditor() const
 {
-    if (windowControllers.size() != 1)
+    if (m_windowControllers.size() != 1)
         return nullptr;
-    EditorViewController& editor = windowControllers.first()->editor();
+    EditorViewController& editor = m_windowControllers.first()->editor();
     const std::shared_ptr<Document>& shown = editor.document();
     if (!shown || shown->fileURL || shown->isModified || !shown->content().isEmpty())
         return nullptr;
@@ -107,7 +107,7 @@ void AppDelegate::closeWindowController(DocumentWindow* window)
     if (m_isTerminating)
         return;
     window->editor().prepareForWindowClose();
-    windowControllers.removeAll(window);
+    m_windowControllers.removeAll(window);
     window->deleteLater();
     saveSession();
     updateDockMenu();
@@ -120,7 +120,7 @@ void AppDelegate::newDocument()
 
 void AppDelegate::closeAllWindows()
 {
-    const QList<DocumentWindow*> windows = windowControllers;
+    const QList<DocumentWindow*> windows = m_windowControllers;
     for (DocumentWindow* window : windows)
         window->close();
 }
@@ -128,7 +128,7 @@ void AppDelegate::closeAllWindows()
 void AppDelegate::saveAllDocuments()
 {
     QStringList failed;
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         EditorViewController& editor = window->editor();
         for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
             if (!document->isModified || !document->fileURL || !document->fileURL->isLocalFile())

@@ -39,9 +39,9 @@ void AppDelegate::applyWorkspace(const QUrl& url, EditorViewController& editor, 
 
 void AppDelegate::applyWorkspaceToAllWindows(const QUrl& url)
 {
-    currentWorkspaceURL = url;
+    m_currentWorkspaceURL = url;
     rememberWorkspace(url);
-    for (DocumentWindow* window : std::as_const(windowControllers)) {
+    for (DocumentWindow* window : std::as_const(m_windowControllers)) {
         EditorViewController& editor = window->editor();
         SecurityScopedBookmarks::shared().activate(url);
         rememberWorkspace(url);
@@ -53,26 +53,26 @@ void AppDelegate::applyWorkspaceToAllWindows(const QUrl& url)
 
 void AppDelegate::scheduleStartupWorkspacePrompt()
 {
-    if (externalOpenReceived)
+    if (m_externalOpenReceived)
         return;
     const std::optional<QUrl> remembered = Platform::UserDefaults::standard().url(recentWorkspaceKey);
     if (!remembered) {
-        currentWorkspaceURL.reset();
+        m_currentWorkspaceURL.reset();
         return;
     }
-    startupWorkspacePromptPending = true;
+    m_startupWorkspacePromptPending = true;
     Platform::Dispatch::mainAsyncAfter(startupPromptDelay, [self = QPointer<AppDelegate>(this), folder = *remembered] {
-        if (!self || !self->startupWorkspacePromptPending)
+        if (!self || !self->m_startupWorkspacePromptPending)
             return;
-        self->startupWorkspacePromptPending = false;
+        self->m_startupWorkspacePromptPending = false;
         self->promptForStartupWorkspace(folder);
     });
 }
 
 void AppDelegate::promptForStartupWorkspace(const QUrl& url)
 {
-    if (startupWorkspacePromptHandlerForTesting) {
-        if (const std::optional<QUrl> chosen = startupWorkspacePromptHandlerForTesting(url))
+    if (m_startupWorkspacePromptHandlerForTesting) {
+        if (const std::optional<QUrl> chosen = m_startupWorkspacePromptHandlerForTesting(url))
             applyWorkspaceToAllWindows(*chosen);
         return;
     }
@@ -99,5 +99,5 @@ void AppDelegate::promptForStartupWorkspace(const QUrl& url)
             applyWorkspaceToAllWindows(panel.url());
         return;
     }
-    currentWorkspaceURL.reset();
+    m_currentWorkspaceURL.reset();
 }

@@ -28,9 +28,7 @@ void AppEditorHost::showUnsupportedFileAlert(const QUrl& url)
 
 void AppEditorHost::refreshRecentMenus()
 {
-    m_delegate.updateDockMenu();
-    if (m_delegate.mainRecentMenu)
-        m_delegate.populateRecentMenu(m_delegate.mainRecentMenu);
+    m_delegate.refreshRecentMenus();
 }
 
 void AppEditorHost::updateWorkspaceDiagnostics(const QUrl& url, const QList<WorkspaceDiagnostic>& diagnostics)
@@ -66,7 +64,7 @@ void AppEditorHost::autosaveDidRun()
 QList<EditorViewController*> AppEditorHost::openEditors()
 {
     QList<EditorViewController*> editors;
-    for (DocumentWindow* window : std::as_const(m_delegate.windowControllers))
+    for (DocumentWindow* window : m_delegate.windowControllers())
         editors.append(&window->editor());
     return editors;
 }

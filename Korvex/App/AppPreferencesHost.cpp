@@ -31,6 +31,5 @@ void AppPreferencesHost::exportEditorTheme()
 
 void AppPreferencesHost::refillEditorThemeMenu()
 {
-    if (m_delegate.editorThemeMenu)
-        m_delegate.populateEditorThemeMenu(m_delegate.editorThemeMenu);
+    m_delegate.refillEditorThemeMenu();
 }

@@ -40,6 +40,11 @@ const CommandDescription commandDescriptions[] = {
     {.id = DelegateCommandIds::openThemeEditor, .title = "編輯自訂主題…"},
     {.id = DelegateCommandIds::importEditorTheme, .title = "匯入主題…"},
     {.id = DelegateCommandIds::exportEditorTheme, .title = "輸出目前主題…"},
+    // Items of the recent-documents, Dock and tray menus.
+    {.id = DelegateCommandIds::clearRecentDocuments, .title = "清除選單"},
+    {.id = DelegateCommandIds::dockNewTab, .title = "新增分頁"},
+    {.id = DelegateCommandIds::dockNewWindow, .title = "新視窗"},
+    {.id = DelegateCommandIds::newDocumentOrTabFromMenuBar, .title = "新增分頁"},
 };
 
 } // namespace

@@ -167,7 +167,7 @@ public:
         switch (entry.role) {
         case MenuEntry::Role::recentDocuments:
             if (m_delegate) {
-                m_delegate->mainRecentMenu = menu;
+                m_delegate->setMainRecentMenu(menu);
                 fillNowAndOnOpening(menu, &AppDelegate::populateRecentMenu);
             }
             break;
@@ -177,7 +177,7 @@ public:
             break;
         case MenuEntry::Role::savedMacros:
             if (m_delegate) {
-                m_delegate->savedMacroMenu = menu;
+                m_delegate->setSavedMacroMenu(menu);
                 fillNowAndOnOpening(menu, &AppDelegate::populateSavedMacroMenu);
             }
             break;

@@ -2,7 +2,7 @@
 
 #include "EditorCompareFileError.h"
 
-#include <CompareUI/ZodederIdoError.h>
+#include <CompareUI/CompareError.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentFileTypes.h>
@@ -116,7 +116,7 @@ Platform::Result<CompareFile> EditorCompareFileService::saveCompareFile(const Co
     normalized.replace(u'\r', u'\n');
     document->setContent(normalized);
     if (!document->write(*file.url))
-        return std::unexpected(ZodederIdoError::saveFailed(file.displayName).error());
+        return std::unexpected(CompareError::saveFailed(file.displayName).error());
     SecurityScopedBookmarks::shared().activate(*file.url);
     const QFileInfo info(file.url->toLocalFile());
     CompareFile saved = file.updating(normalized, info.exists() ? info.size() : normalized.toUtf8().size());

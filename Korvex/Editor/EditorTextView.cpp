@@ -80,6 +80,10 @@ void EditorTextView::initialise()
 {
     bracketColor = SystemColors::blue();
     invisibleColor = SystemColors::tertiaryLabel();
+    // The controller brings the caret into view after each selection change and
+    // edit, with its margins (EditorViewController::ensureCaretVisible); a split
+    // view follows the window's offsets.
+    setOwnerFollowsCaret(true);
     // Option-hover needs moves without a button held.
     setMouseTracking(true);
 }
@@ -153,12 +157,6 @@ void EditorTextView::editRefusedByGate()
         onUnfoldRequest();
 }
 
-void EditorTextView::didChangeText()
-{
-    if (onTextDidChange)
-        onTextDidChange();
-}
-
 void EditorTextView::shownTextDidChange()
 {
     // Whoever changed the text: typing past a power of ten here, an edit in the
@@ -170,10 +168,6 @@ void EditorTextView::didChangeSelection()
 {
     if (onSelectionDidChange)
         onSelectionDidChange();
-}
-
-void EditorTextView::scrollRectToVisible(const QRectF&)
-{
 }
 
 // ---- keys
@@ -496,7 +490,6 @@ void EditorTextView::editAtAllRanges(MultiEdit kind, const QString& text)
     m_extraSelectionMarks.clear();
     setExtraCursors(std::move(cursors));
     setSelectedRange(TextRange{caret, 0});
-    didChangeText();
     if (onExtraCursorsChanged)
         onExtraCursorsChanged();
 }

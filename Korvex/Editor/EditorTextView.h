@@ -32,7 +32,7 @@ class EditorScrollDelegate;
 // draws (line numbers through LineNumberGutter, inline notes from an
 // InlineNoteProvider, invisibles through InvisiblesPainter, the bracket pair,
 // extra-selection backgrounds). It never scrolls by itself: its controller owns
-// the offsets.
+// the offsets and keeps the caret in view (the view's owner follows the caret).
 class EditorTextView : public Platform::TextView {
     Q_OBJECT
 
@@ -72,9 +72,8 @@ public:
     std::function<void()> onExtraCursorsChanged;
     // Each dropped file or folder, in order.
     std::function<void(const QUrl& url)> onOpenDocument;
-    // The text delegate: after every edit made through this view, and after
-    // every change of its selection.
-    std::function<void()> onTextDidChange;
+    // After every change of the selection. Edits are heard from the document's
+    // storage (EditorChangeAnnouncer), whoever made them.
     std::function<void()> onSelectionDidChange;
 
     // Wheel scrolling goes to the controller, held weakly; it must also derive
@@ -129,9 +128,6 @@ public:
     // Replaces `range` with `text` as one undo step after dropping the extra carets,
     // and selects `selection` (clamped). For the line moves and deletion.
     void replaceDroppingExtraCarets(Platform::TextRange range, const QString& text, Platform::TextRange selection);
-
-    // The view never scrolls by itself; the controller follows the caret.
-    void scrollRectToVisible(const QRectF& rect) override;
 
     // ---- line numbers
     bool& showsLineNumbers = m_settings.showsLineNumbers;
@@ -203,7 +199,6 @@ protected:
     // The folded display closes the edit gate; a refused edit asks to unfold.
     bool isEditGateOpen() const override;
     void editRefusedByGate() override;
-    void didChangeText() override;
     void shownTextDidChange() override;
     void didChangeSelection() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;

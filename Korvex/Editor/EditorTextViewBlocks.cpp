@@ -61,7 +61,6 @@ bool EditorTextView::rewriteLineBlocks(const BlockRewrite& rewrite, BlockScope s
     });
     breakUndoCoalescing();
     setSelectedRange(TextRange::fromBounds(selectionStart, storage->length() - tailAfter));
-    didChangeText();
     return true;
 }
 
@@ -116,7 +115,6 @@ void EditorTextView::rewriteSelections(const std::function<QString(const QString
     std::erase(carets, caret);
     setExtraCursors(std::move(carets));
     setSelectedRange(TextRange{caret, 0});
-    didChangeText();
     if (onExtraCursorsChanged)
         onExtraCursorsChanged();
 }

@@ -33,8 +33,8 @@ void SelfTestRunner::testCompare()
     // delegate: the standalone window is still tested, the application's is not.
     AppDelegate* delegate = AppDelegate::shared();
     if (delegate) {
-        check(!delegate->compareWindowController, QStringLiteral("No compare window exists before Compare is requested"),
-              [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController ? 1 : 0); });
+        check(!delegate->compareWindowController(), QStringLiteral("No compare window exists before Compare is requested"),
+              [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController() ? 1 : 0); });
     }
     check(DefaultCompareLocalization::shared()->compareString(QStringLiteral("新增比對…")) == u"New Comparison…",
           QStringLiteral("ZodederIdo has an English fallback for standalone use"));
@@ -258,34 +258,34 @@ void SelfTestRunner::testCompare()
     writeBytes(rightPath, "alpha\nBETA\nnew\ngamma\n");
     delegate->openCompare(leftURL, rightURL);
     auto appController = [&]() -> CompareViewController* {
-        return delegate->compareWindowController ? delegate->compareWindowController->compareViewController() : nullptr;
+        return delegate->compareWindowController() ? delegate->compareWindowController()->compareViewController() : nullptr;
     };
     check(MemoryAuditRunner::pumpUntil([&] { return appController() && !appController()->isComparingForTesting(); }),
           QStringLiteral("App delegate opens the compare window"));
     check(appController() && appController()->leftPane()->document().sourceLines().size() == 3,
           QStringLiteral("App compare window loaded the left file"));
-    const QString title = delegate->compareWindowController ? delegate->compareWindowController->window()->windowTitle()
+    const QString title = delegate->compareWindowController() ? delegate->compareWindowController()->window()->windowTitle()
                                                             : QString();
     check(title.contains(u"left.txt") && title.contains(u"right.txt"), QStringLiteral("Compare window title lists both files"),
           [&] { return title; });
     if (appController())
         appController()->confirmDiscardHandlerForTesting = [] { return true; };
     delegate->openCompare(rightURL, leftURL);
-    check(delegate->compareWindowController != nullptr, QStringLiteral("Compare reuses a single window"));
+    check(delegate->compareWindowController() != nullptr, QStringLiteral("Compare reuses a single window"));
     check(appController() && appController()->leftPane()->document().sourceLines().size() == 4,
           QStringLiteral("Reused compare window loads the other side"));
-    if (delegate->compareWindowController)
-        delegate->compareWindowController->window()->close();
+    if (delegate->compareWindowController())
+        delegate->compareWindowController()->window()->close();
     check(MemoryAuditRunner::pumpUntil([&] { return appController() && !appController()->hasDocuments(); }),
           QStringLiteral("Closing the app compare window releases documents"));
-    check(delegate->compareWindowController && !delegate->compareWindowController->window()->isVisible(),
+    check(delegate->compareWindowController() && !delegate->compareWindowController()->window()->isVisible(),
           QStringLiteral("Closing the compare window removes it from screen"));
     check(appController() && !appController()->hasPendingDiffForTesting(),
           QStringLiteral("Closing the compare window clears its diff work item"));
 
     auto closeAppWindow = [&] {
-        if (delegate->compareWindowController)
-            delegate->compareWindowController->window()->close();
+        if (delegate->compareWindowController())
+            delegate->compareWindowController()->window()->close();
     };
     auto released = [&] { return MemoryAuditRunner::pumpUntil([&] { return appController() && !appController()->hasDocuments(); }); };
     const CompareViewController* remembered = appController();
@@ -298,7 +298,7 @@ void SelfTestRunner::testCompare()
     }
     check(remembered && appController() == remembered,
           QStringLiteral("Repeated compare open/close reuses one window controller"),
-          [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController ? 1 : 0); });
+          [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController() ? 1 : 0); });
 
     delegate->openCompareSingle(leftURL);
     check(MemoryAuditRunner::pumpUntil([&] {

@@ -91,7 +91,7 @@ QString replaceAndUndoThroughTheWindow(const QString& filePath, const QString& u
         document->setContent(unsavedText);
         document->isModified = true;
         shell.presentFindInFiles(FindInFilesController::Mode::replace, true);
-        QPointer<FindInFilesController> panel = shell.findInFilesController;
+        QPointer<FindInFilesController> panel = shell.findInFilesController();
         panel->folderField()->clear();
         panel->findField()->setText(QStringLiteral("needle"));
         panel->replaceField()->setText(QStringLiteral("done"));

@@ -98,9 +98,9 @@ void SelfTestRunner::testHexViewer()
           [&] { return dump; });
 
     if (const AppDelegate* delegate = AppDelegate::shared()) {
-        check(delegate->hexViewerControllers.isEmpty(),
+        check(delegate->hexViewerControllers().isEmpty(),
               QStringLiteral("No hex window or file cache exists before Hex is requested"),
-              [&] { return QStringLiteral("count=%1").arg(delegate->hexViewerControllers.size()); });
+              [&] { return QStringLiteral("count=%1").arg(delegate->hexViewerControllers().size()); });
     }
 
     auto created = HexViewerWindowController::create(url);

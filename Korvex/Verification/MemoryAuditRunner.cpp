@@ -124,7 +124,7 @@ struct Series {
 // Whether the compare window shows both fixtures in full, diffed.
 std::optional<QString> compareProblem(const AppDelegate& delegate, const Fixtures& fixtures)
 {
-    const CompareWindowController* controller = delegate.compareWindowController;
+    const CompareWindowController* controller = delegate.compareWindowController();
     if (!controller)
         return QStringLiteral("no compare window");
     const CompareViewController& view = *controller->compareViewController();
@@ -143,17 +143,17 @@ std::optional<QString> runCompareCycle(AppDelegate& delegate, const Fixtures& fi
 {
     delegate.openCompare(fixtures.left, fixtures.right);
     MemoryAuditRunner::pumpUntil([&delegate] {
-        const CompareWindowController* controller = delegate.compareWindowController;
+        const CompareWindowController* controller = delegate.compareWindowController();
         return controller && controller->compareViewController()->hasDocuments()
             && !controller->compareViewController()->isComparingForTesting();
     });
     const std::optional<QString> problem = compareProblem(delegate, fixtures);
     MemoryAuditRunner::pump(0.15);
     // The window's own close, which releases both documents.
-    if (CompareWindowController* controller = delegate.compareWindowController; controller && controller->window())
+    if (CompareWindowController* controller = delegate.compareWindowController(); controller && controller->window())
         controller->window()->close();
     MemoryAuditRunner::pumpUntil([&delegate] {
-        const CompareWindowController* controller = delegate.compareWindowController;
+        const CompareWindowController* controller = delegate.compareWindowController();
         return controller && !controller->compareViewController()->hasDocuments();
     });
     MemoryAuditRunner::pump(0.1);

@@ -98,7 +98,7 @@ void SelfTestRunner::testMenuBarExtra()
     delegate->setupMenuBarExtra();
     // A desktop without a tray (as in CI) gets no status item; its menu is still built.
     if (QSystemTrayIcon::isSystemTrayAvailable())
-        check(delegate->statusItem != nullptr, QStringLiteral("Menu bar extra is installed"));
+        check(delegate->statusItem() != nullptr, QStringLiteral("Menu bar extra is installed"));
     else
         RunnerOutput::line(QStringLiteral("SKIP Menu bar extra is installed (the desktop has no system tray)"));
     QMenu* menu = delegate->statusMenu();
@@ -111,7 +111,7 @@ void SelfTestRunner::testMenuBarExtra()
     const QList<QAction*> items = menu->actions();
     check(items.size() >= 6, QStringLiteral("Menu bar menu has the quick actions"), [&] { return QStringLiteral("items=%1").arg(items.size()); });
     const QString first = items.isEmpty() ? QString() : CommandRouter::selectorOf(items.front());
-    if (!delegate->windowControllers.isEmpty())
+    if (!delegate->windowControllers().isEmpty())
         check(first == QStringLiteral("newDocumentOrTabFromMenuBar:"), QStringLiteral("Menu bar first item opens a tab when a window exists"));
     else
         check(first == QStringLiteral("newDocument:"), QStringLiteral("Menu bar first item creates a window when none is open"));
@@ -123,7 +123,7 @@ void SelfTestRunner::testMenuBarExtra()
                       [](const QAction* item) { return CommandRouter::selectorOf(item) == QStringLiteral("terminate:"); }),
           QStringLiteral("Menu bar exposes Quit"));
 
-    if (!delegate->windowControllers.isEmpty())
+    if (!delegate->windowControllers().isEmpty())
         return;
     DocumentWindow* window = delegate->createNewDocumentWindow();
     MemoryAuditRunner::pump(0.2);

@@ -246,16 +246,16 @@ void SelfTestRunner::testStartupWorkspaceFlow()
         EditorViewController& e1 = w1->editor();
         check(sidebarText(e1).contains(emptyTitle), QStringLiteral("A new window does not auto-load the remembered workspace"));
 
-        first.startupWorkspacePromptHandlerForTesting = [](const QUrl&) { return std::optional<QUrl>(); };
+        first.setStartupWorkspacePromptHandlerForTesting([](const QUrl&) { return std::optional<QUrl>(); });
         first.promptForStartupWorkspace(a);
         check(sidebarText(e1).contains(emptyTitle), QStringLiteral("Choosing not to use the last folder leaves the empty state"));
 
-        first.startupWorkspacePromptHandlerForTesting = [](const QUrl& offered) { return std::optional<QUrl>(offered); };
+        first.setStartupWorkspacePromptHandlerForTesting([](const QUrl& offered) { return std::optional<QUrl>(offered); });
         first.promptForStartupWorkspace(a);
         check(sidebarText(e1).contains(QStringLiteral("Workspace-A")), QStringLiteral("Choosing the last folder applies it"),
               [&] { return sidebarText(e1); });
 
-        first.startupWorkspacePromptHandlerForTesting = [b](const QUrl&) { return std::optional<QUrl>(b); };
+        first.setStartupWorkspacePromptHandlerForTesting([b](const QUrl&) { return std::optional<QUrl>(b); });
         first.promptForStartupWorkspace(a);
         check(sidebarText(e1).contains(QStringLiteral("Workspace-B")), QStringLiteral("Choosing another folder applies it immediately"),
               [&] { return sidebarText(e1); });
@@ -273,7 +273,7 @@ void SelfTestRunner::testStartupWorkspaceFlow()
             if (window)
                 window->close();
         }
-        first.startupWorkspacePromptHandlerForTesting = {};
+        first.setStartupWorkspacePromptHandlerForTesting({});
     }
 
     AppDelegate second;
@@ -287,8 +287,8 @@ void SelfTestRunner::testStartupWorkspaceFlow()
     defaults.setUrl(recentWorkspaceKey, a);
     second.openExternalURLs({b}, false);
     MemoryAuditRunner::pumpUntil([&] { return sidebarText(e3).contains(QStringLiteral("Workspace-B")); });
-    check(second.windowControllers.size() == 1, QStringLiteral("An external folder open reuses the initial blank window"),
-          [&] { return QStringLiteral("count=%1").arg(second.windowControllers.size()); });
+    check(second.windowControllers().size() == 1, QStringLiteral("An external folder open reuses the initial blank window"),
+          [&] { return QStringLiteral("count=%1").arg(second.windowControllers().size()); });
     check(sidebarText(e3).contains(QStringLiteral("Workspace-B")),
           QStringLiteral("An external folder open uses that folder, not the remembered one"), [&] { return sidebarText(e3); });
     check(sameFile(defaults.url(recentWorkspaceKey), b), QStringLiteral("An external folder open updates the remembered workspace"), [&] {

@@ -154,9 +154,9 @@ void SelfTestRunner::testTabbedOpening()
             return false;
         });
         AppDelegate delegate;
-        delegate.windowControllers.append(window.get());
+        delegate.setWindowControllersForTesting({window.get()});
         const bool quits = delegate.applicationShouldTerminate();
-        delegate.windowControllers.clear();
+        delegate.setWindowControllersForTesting({});
         editor.setCloseConfirmationHandlerForTesting({});
         check(!quits && asked == QStringList{QStringLiteral("Dirty")},
               QStringLiteral("The quit prompt sees modified background tabs"),

@@ -114,15 +114,15 @@ void SelfTestRunner::testWindowCloseSession()
         ++failures;
         return;
     }
-    const qsizetype before = delegate->windowControllers.size();
+    const qsizetype before = delegate->windowControllers().size();
     DocumentWindow* window = delegate->createNewDocumentWindow();
-    check(delegate->windowControllers.size() == before + 1, QStringLiteral("New window is tracked in the session"));
+    check(delegate->windowControllers().size() == before + 1, QStringLiteral("New window is tracked in the session"));
 
     if (window)
         window->close();
-    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers.size() == before; });
-    check(delegate->windowControllers.size() == before, QStringLiteral("Closing a window removes it from the session"), [&] {
-        return QStringLiteral("count=%1 expected=%2").arg(delegate->windowControllers.size()).arg(before);
+    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers().size() == before; });
+    check(delegate->windowControllers().size() == before, QStringLiteral("Closing a window removes it from the session"), [&] {
+        return QStringLiteral("count=%1 expected=%2").arg(delegate->windowControllers().size()).arg(before);
     });
 
     qsizetype saved = -1;

@@ -464,6 +464,8 @@ void TextView::notifyDocumentSize()
 
 void TextView::scrollRangeToVisible(TextRange range)
 {
+    if (m_ownerFollowsCaret)
+        return;
     range = range.clampedTo(m_storage->length());
     QRectF rect = range.isEmpty() ? m_layout.caretRect(range.location) : m_layout.boundingRect(range);
     rect.adjust(-1, 0, 1, 0);

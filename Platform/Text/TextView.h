@@ -37,7 +37,9 @@ class UndoManager;
 // outside scroller or controller sets the two offsets; the view reports its
 // documentHeight()/contentWidth() through onDocumentSizeChanged. Where the view
 // itself wants something visible (caret moves, autoscroll) it asks
-// scrollRectToVisible(), which a subclass overrides to let its controller decide.
+// scrollRectToVisible(), which a subclass overrides to let its controller decide;
+// an owner that keeps the caret in view itself turns the asking off
+// (setOwnerFollowsCaret), so that the scroll is computed once, by the owner.
 //
 // Two views may share one TextStorage; each has its own layout, selection and
 // overlays. The selection's ends are positions the storage moves with every
@@ -169,10 +171,18 @@ public:
     qreal contentWidth() const;
     std::function<void()> onDocumentSizeChanged;
     std::function<void()> onScrollOffsetsChanged;
+    // Asks scrollRectToVisible() for the caret rectangle of an empty range, else
+    // the range's bounding rectangle; nothing while the owner follows the caret.
     void scrollRangeToVisible(TextRange range);
     // `rect` in container coordinates. The base view moves its own offsets
     // (within the document size) and calls onScrollOffsetsChanged.
     virtual void scrollRectToVisible(const QRectF& rect);
+    // Whether the view's owner keeps the caret in view itself after every
+    // selection change and edit: then the view asks for no scroll of its own
+    // (caret moves, typing, undo, the drag's autoscroll, the drop caret). Off by
+    // default.
+    void setOwnerFollowsCaret(bool follows) { m_ownerFollowsCaret = follows; }
+    bool ownerFollowsCaret() const { return m_ownerFollowsCaret; }
 
     // ---- geometry (view coordinates)
     qsizetype characterIndexForPoint(QPointF point);
@@ -360,6 +370,7 @@ private:
     QSizeF m_inset{5, 4};
     qreal m_contentOffset = 0;
     qreal m_horizontalOffset = 0;
+    bool m_ownerFollowsCaret = false;
     qreal m_lastDocumentHeight = -1;
     qreal m_lastContentWidth = -1;
 

@@ -107,7 +107,7 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state, const QString&
         // A file this large is read in the background and shown when it is
         // in: the first paint counted is the one that shows its text.
         const auto windowShowing = [&delegate, &url]() -> DocumentWindow* {
-            for (DocumentWindow* window : delegate.windowControllers) {
+            for (DocumentWindow* window : delegate.windowControllers()) {
                 for (const auto& document : window->editor().windowDocuments()) {
                     if (document->fileURL == url)
                         return window;
@@ -206,7 +206,7 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state, const QString&
 
         // Nothing to save: the typed text is thrown away.
         launch->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
-        for (DocumentWindow* window : delegate.windowControllers)
+        for (DocumentWindow* window : delegate.windowControllers())
             window->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
     }
     Platform::Alert::answerHookForTesting = {};

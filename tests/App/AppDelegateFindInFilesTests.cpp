@@ -48,12 +48,12 @@ TEST_F(FindInFilesBridgeTest, AFileInTwoDocumentsIsReadAndWrittenThroughTheFirst
     launched.openInNewWindow(file);
     MemoryAuditRunner::pumpUntil([&] {
         qsizetype windowsShowingIt = 0;
-        for (DocumentWindow* window : std::as_const(launched.windowControllers))
+        for (DocumentWindow* window : std::as_const(launched.windowControllers()))
             windowsShowingIt += documentOf(window, file) ? 1 : 0;
         return windowsShowingIt >= 2;
     });
     QList<std::shared_ptr<Document>> documents;
-    for (DocumentWindow* window : std::as_const(launched.windowControllers)) {
+    for (DocumentWindow* window : std::as_const(launched.windowControllers())) {
         if (const auto document = documentOf(window, file))
             documents.append(document);
     }
@@ -78,8 +78,8 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     const QUrl shownFile = writeFile(QStringLiteral("work/shown.txt"), "needle saved");
     const QUrl tabFile = writeFile(QStringLiteral("work/tab.txt"), "needle saved");
     launched.openInNewWindow(tabFile);
-    MemoryAuditRunner::pumpUntil([&] { return documentOf(launched.windowControllers.last(), tabFile) != nullptr; });
-    DocumentWindow* window = launched.windowControllers.last();
+    MemoryAuditRunner::pumpUntil([&] { return documentOf(launched.windowControllers().last(), tabFile) != nullptr; });
+    DocumentWindow* window = launched.windowControllers().last();
     window->editor().openDocumentInTab(shownFile);
     MemoryAuditRunner::pumpUntil([&] {
         const auto document = window->editor().document();
@@ -94,7 +94,7 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     tab->isModified = true;
 
     launched.presentFindInFiles(FindInFilesController::Mode::replace, false);
-    FindInFilesController* panel = launched.findInFilesController;
+    FindInFilesController* panel = launched.findInFilesController();
     ASSERT_TRUE(panel);
     panel->folderField()->setText(path(QStringLiteral("work")));
     panel->findField()->setText(QStringLiteral("needle"));
@@ -136,12 +136,12 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     // A new request replaces the window.
     const QPointer<FindInFilesController> old(panel);
     launched.presentFindInFiles(FindInFilesController::Mode::find, true);
-    MemoryAuditRunner::pumpUntil([&] { return !old && launched.findInFilesController; });
+    MemoryAuditRunner::pumpUntil([&] { return !old && launched.findInFilesController(); });
     EXPECT_FALSE(old);
-    ASSERT_TRUE(launched.findInFilesController);
-    launched.findInFilesController->close();
-    MemoryAuditRunner::pumpUntil([&] { return launched.findInFilesController == nullptr; });
-    EXPECT_EQ(launched.findInFilesController, nullptr);
+    ASSERT_TRUE(launched.findInFilesController());
+    launched.findInFilesController()->close();
+    MemoryAuditRunner::pumpUntil([&] { return launched.findInFilesController() == nullptr; });
+    EXPECT_EQ(launched.findInFilesController(), nullptr);
 }
 
 } // namespace

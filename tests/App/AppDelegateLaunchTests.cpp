@@ -62,17 +62,17 @@ private:
 
 TEST_F(AppDelegateLaunchTest, PlainDelegateOwnsNoWindow)
 {
-    EXPECT_TRUE(m_delegate->windowControllers.isEmpty());
+    EXPECT_TRUE(m_delegate->windowControllers().isEmpty());
     EXPECT_EQ(AppDelegate::shared(), nullptr);
-    EXPECT_FALSE(m_delegate->externalOpenReceived);
-    EXPECT_FALSE(m_delegate->currentWorkspaceURL.has_value());
+    EXPECT_FALSE(m_delegate->externalOpenReceived());
+    EXPECT_FALSE(m_delegate->currentWorkspaceURL().has_value());
 }
 
 TEST_F(AppDelegateLaunchTest, LaunchWithoutSessionShowsExactlyOneBlankWindow)
 {
     AppDelegate& delegate = launchedDelegate();
-    ASSERT_EQ(delegate.windowControllers.size(), 1);
-    EXPECT_TRUE(delegate.windowControllers.first()->isVisible());
+    ASSERT_EQ(delegate.windowControllers().size(), 1);
+    EXPECT_TRUE(delegate.windowControllers().first()->isVisible());
 
     // The registered table is in place for everything that reads settings later.
     EXPECT_EQ(UserDefaults::standard().integer("AutoSaveInterval"), 30);
@@ -80,33 +80,33 @@ TEST_F(AppDelegateLaunchTest, LaunchWithoutSessionShowsExactlyOneBlankWindow)
 
     // Activation after the launch brings the window forward without creating another.
     MemoryAuditRunner::pump(0.1);
-    EXPECT_EQ(delegate.windowControllers.size(), 1);
+    EXPECT_EQ(delegate.windowControllers().size(), 1);
 }
 
 TEST_F(AppDelegateLaunchTest, ClosingAWindowForgetsAndReleasesIt)
 {
     AppDelegate& delegate = launchedDelegate();
-    QPointer<DocumentWindow> window = delegate.windowControllers.first();
+    QPointer<DocumentWindow> window = delegate.windowControllers().first();
     window->close();
-    EXPECT_TRUE(delegate.windowControllers.isEmpty());
+    EXPECT_TRUE(delegate.windowControllers().isEmpty());
     EXPECT_TRUE(MemoryAuditRunner::pumpUntil([&] { return window.isNull(); }));
 }
 
 TEST_F(AppDelegateLaunchTest, ReopenCreatesAWindowOnlyWhenNoneIsOpen)
 {
     EXPECT_TRUE(m_delegate->applicationShouldHandleReopen(false));
-    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+    EXPECT_EQ(m_delegate->windowControllers().size(), 1);
     EXPECT_TRUE(m_delegate->applicationShouldHandleReopen(true));
-    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+    EXPECT_EQ(m_delegate->windowControllers().size(), 1);
 }
 
 TEST_F(AppDelegateLaunchTest, BecomingActiveWithOnlyMinimisedWindowsCreatesNothing)
 {
     AppDelegate& delegate = launchedDelegate();
-    delegate.windowControllers.first()->showMinimized();
+    delegate.windowControllers().first()->showMinimized();
     MemoryAuditRunner::pump(0.05);
     delegate.applicationDidBecomeActive();
-    EXPECT_EQ(delegate.windowControllers.size(), 1);
+    EXPECT_EQ(delegate.windowControllers().size(), 1);
 }
 
 // The window manager may hand the keyboard to a restored window (a pinned one
@@ -116,7 +116,7 @@ TEST_F(AppDelegateLaunchTest, BecomingActiveWithOnlyMinimisedWindowsCreatesNothi
 TEST_F(AppDelegateLaunchTest, BecomingActiveKeepsTheCommandLineComparisonInFrontUntilItHadTheKeyboard)
 {
     AppDelegate& delegate = launchedDelegate();
-    DocumentWindow* document = delegate.windowControllers.first();
+    DocumentWindow* document = delegate.windowControllers().first();
     document->setPinned(true);
     const auto activeIs = [](const QWidget* window) {
         return MemoryAuditRunner::pumpUntil([window] { return QApplication::activeWindow() == window; });
@@ -133,10 +133,10 @@ TEST_F(AppDelegateLaunchTest, BecomingActiveKeepsTheCommandLineComparisonInFront
     }
 
     // As the launch's "--compare" leaves it, before its comparison comes up.
-    delegate.commandLineCompareKeepsFront = true;
+    delegate.setCommandLineCompareKeepsFrontForTesting(true);
     delegate.openCompare(files[0], files[1]);
-    ASSERT_TRUE(delegate.compareWindowController && delegate.compareWindowController->isOpen());
-    QWidget* compare = delegate.compareWindowController->window();
+    ASSERT_TRUE(delegate.compareWindowController() && delegate.compareWindowController()->isOpen());
+    QWidget* compare = delegate.compareWindowController()->window();
     document->activateWindow();
     delegate.applicationDidBecomeActive();
     EXPECT_TRUE(activeIs(compare)) << "the restored window was brought over the comparison";
@@ -158,8 +158,8 @@ TEST_F(AppDelegateLaunchTest, ForwardedFilesAndLinksReachTheOpenPath)
                                   QUrl("korvex://open?path=/home/u/a.c&line=4")};
     MemoryAuditRunner::pumpUntil([&] { return delegate.openRequestsForTesting().size() >= expected.size(); });
     EXPECT_EQ(delegate.openRequestsForTesting(), expected);
-    EXPECT_TRUE(delegate.externalOpenReceived);
-    EXPECT_GE(delegate.windowControllers.size(), 1);
+    EXPECT_TRUE(delegate.externalOpenReceived());
+    EXPECT_GE(delegate.windowControllers().size(), 1);
 }
 
 // Whatever another local process sends, only the files and links it names reach
@@ -187,18 +187,18 @@ TEST_F(AppDelegateLaunchTest, OddForwardedListsOpenOnlyWhatTheyName)
         // and nothing more follows.
         MemoryAuditRunner::pump(0.02);
         EXPECT_EQ(delegate.openRequestsForTesting(), c.opened) << qPrintable(c.arguments.join(' '));
-        EXPECT_GE(delegate.windowControllers.size(), 1) << "a forwarded launch always shows a window";
+        EXPECT_GE(delegate.windowControllers().size(), 1) << "a forwarded launch always shows a window";
     }
 }
 
 TEST_F(AppDelegateLaunchTest, BareForwardedLaunchCountsAsReopen)
 {
     m_delegate->handleForwardedArguments({"/usr/bin/korvex"});
-    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+    EXPECT_EQ(m_delegate->windowControllers().size(), 1);
     m_delegate->handleForwardedArguments({"/usr/bin/korvex", "--unknown"});
-    EXPECT_EQ(m_delegate->windowControllers.size(), 1);
+    EXPECT_EQ(m_delegate->windowControllers().size(), 1);
     EXPECT_TRUE(m_delegate->openRequestsForTesting().isEmpty());
-    EXPECT_FALSE(m_delegate->externalOpenReceived);
+    EXPECT_FALSE(m_delegate->externalOpenReceived());
 }
 
 } // namespace

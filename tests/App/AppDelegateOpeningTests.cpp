@@ -40,7 +40,7 @@ protected:
     qsizetype openCount(const QUrl& url) const
     {
         qsizetype count = 0;
-        for (DocumentWindow* window : delegate->windowControllers) {
+        for (DocumentWindow* window : delegate->windowControllers()) {
             for (const auto& document : window->editor().windowDocuments())
                 count += document->fileURL == url;
         }
@@ -98,10 +98,10 @@ TEST_F(OpeningTest, AFileAlreadyOpenComesForwardUnderAnySpelling)
     const QUrl url = writeFile("a.txt", "text");
     launched.openDocument(url);
     launched.createNewDocumentWindow();
-    const qsizetype windows = launched.windowControllers.size();
+    const qsizetype windows = launched.windowControllers().size();
     launched.openDocument(QUrl::fromLocalFile(path(".") + "/./a.txt"));
     launched.openFile(path("x/../a.txt"), 1);
-    EXPECT_EQ(launched.windowControllers.size(), windows);
+    EXPECT_EQ(launched.windowControllers().size(), windows);
     EXPECT_EQ(openCount(url), 1);
 }
 
@@ -129,7 +129,7 @@ TEST_F(OpeningTest, RelaunchingWithFilesOfTheSessionBringsThemForwardInTheRestor
         AppDelegate& first = launch();
         for (const QUrl& url : {header, script, notes})
             first.openDocument(url);
-        ASSERT_EQ(first.windowControllers.size(), 1);
+        ASSERT_EQ(first.windowControllers().size(), 1);
         ASSERT_TRUE(first.saveSession());
         endAbruptly();
 
@@ -141,20 +141,20 @@ TEST_F(OpeningTest, RelaunchingWithFilesOfTheSessionBringsThemForwardInTheRestor
         delegate->applicationWillFinishLaunching();
         delegate->finishLaunching(arguments);
         MemoryAuditRunner::pumpUntil([&] {
-            if (delegate->windowControllers.size() != c.windows)
+            if (delegate->windowControllers().size() != c.windows)
                 return false;
-            for (DocumentWindow* window : delegate->windowControllers) {
+            for (DocumentWindow* window : delegate->windowControllers()) {
                 if (window->editor().windowDocuments().size() == 3)
                     return window->editor().document()->fileURL == c.front;
             }
             return false;
         });
-        EXPECT_EQ(delegate->windowControllers.size(), c.windows) << label;
+        EXPECT_EQ(delegate->windowControllers().size(), c.windows) << label;
         for (const QUrl& url : {header, script, notes})
             EXPECT_EQ(openCount(url), 1) << label << " " << url.toLocalFile().toStdString();
         EXPECT_EQ(openCount(other), c.named.contains(other) ? 1 : 0) << label;
         DocumentWindow* restored = nullptr;
-        for (DocumentWindow* window : delegate->windowControllers) {
+        for (DocumentWindow* window : delegate->windowControllers()) {
             if (window->editor().windowDocuments().size() == 3)
                 restored = window;
         }
@@ -170,17 +170,17 @@ TEST_F(OpeningTest, ALinkToAFileShowsItsLineAndOffersTheHexViewerForBinaries)
     const QUrl text = writeFile("lines.txt", "one\ntwo\nthree\n");
     launched.openFile(text.toLocalFile(), 3);
     MemoryAuditRunner::pumpUntil([&] {
-        EditorViewController& editor = launched.windowControllers.last()->editor();
+        EditorViewController& editor = launched.windowControllers().last()->editor();
         return editor.document() && editor.document()->fileURL == text && editor.textView()->selectedRange().location == 8;
     });
-    DocumentWindow* window = launched.windowControllers.last();
+    DocumentWindow* window = launched.windowControllers().last();
     EXPECT_EQ(window->editor().document()->fileURL, text);
     EXPECT_EQ(window->editor().textView()->selectedRange().location, 8);
 
     const QUrl binary = writeFile("image.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11));
-    const qsizetype windows = launched.windowControllers.size();
+    const qsizetype windows = launched.windowControllers().size();
     launched.openFile(binary.toLocalFile(), 1);
-    EXPECT_EQ(launched.windowControllers.size(), windows) << "no window for a file that is not text";
+    EXPECT_EQ(launched.windowControllers().size(), windows) << "no window for a file that is not text";
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts.front().message, "無法開啟「image.png」");
 }
@@ -193,21 +193,21 @@ TEST_F(OpeningTest, ALocationInAnotherFileOpensAsATabOfTheWindowAtHand)
     const QUrl first = writeFile("first.c", "int a;\n");
     const QUrl second = writeFile("second.h", "one\ntwo\nthree\n");
     launched.openDocument(first);
-    ASSERT_EQ(launched.windowControllers.size(), 1);
-    EditorViewController& editor = launched.windowControllers.first()->editor();
+    ASSERT_EQ(launched.windowControllers().size(), 1);
+    EditorViewController& editor = launched.windowControllers().first()->editor();
     launched.openFile(second.toLocalFile(), 3);
     QElapsedTimer waited;
     waited.start();
     while (editor.textView()->selectedRange().location != 8 && waited.elapsed() < eventWaitLimitMs)
         MemoryAuditRunner::pump(0.02);
-    EXPECT_EQ(launched.windowControllers.size(), 1);
+    EXPECT_EQ(launched.windowControllers().size(), 1);
     EXPECT_EQ(editor.windowDocuments().size(), 2);
     EXPECT_EQ(editor.document()->fileURL, second);
     EXPECT_EQ(editor.textView()->selectedRange().location, 8);
 
     Platform::UserDefaults::standard().setBool(QStringLiteral("OpenFilesInTabs"), false);
     launched.openFile(writeFile("third.txt", "x\n").toLocalFile(), 1);
-    EXPECT_EQ(launched.windowControllers.size(), 2);
+    EXPECT_EQ(launched.windowControllers().size(), 2);
 }
 
 // A link or argument to something that cannot be read says why and leaves no
@@ -220,7 +220,7 @@ TEST_F(OpeningTest, AFileThatCannotBeReadLeavesNoWindow)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString zero = path("zero.txt");
     ASSERT_TRUE(QFile::link("/dev/zero", zero));
-    const qsizetype windows = launched.windowControllers.size();
+    const qsizetype windows = launched.windowControllers().size();
     for (const QString& target : {fifo, zero, QStringLiteral("/proc/self/mem")}) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             alerts.clear();
@@ -228,7 +228,7 @@ TEST_F(OpeningTest, AFileThatCannotBeReadLeavesNoWindow)
             MemoryAuditRunner::pump(0.05);
             launched.openDocument(QUrl::fromLocalFile(target));
             MemoryAuditRunner::pumpUntil([&] { return alerts.size() >= 2; });
-            EXPECT_EQ(launched.windowControllers.size(), windows) << target.toStdString();
+            EXPECT_EQ(launched.windowControllers().size(), windows) << target.toStdString();
             EXPECT_EQ(alerts.size(), 2u) << target.toStdString();
         }
     }
@@ -248,7 +248,7 @@ TEST_F(OpeningTest, AFileNameThatIsNotUTF8IsNamedAsTheReasonItCannotBeOpened)
     const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const qsizetype windows = launched.windowControllers.size();
+    const qsizetype windows = launched.windowControllers().size();
     const QString undecodable = QString::fromLocal8Bit(bytes);
     const QString missing = path(QStringLiteral("gone\uFFFD.txt"));
     for (const QString& target : {undecodable, missing}) {
@@ -258,7 +258,7 @@ TEST_F(OpeningTest, AFileNameThatIsNotUTF8IsNamedAsTheReasonItCannotBeOpened)
         ASSERT_FALSE(alerts.empty()) << target.toStdString();
         EXPECT_EQ(alerts.back().informative.contains(QStringLiteral("UTF-8")), target == undecodable)
             << alerts.back().message.toStdString() << " / " << alerts.back().informative.toStdString();
-        EXPECT_EQ(launched.windowControllers.size(), windows);
+        EXPECT_EQ(launched.windowControllers().size(), windows);
     }
     // Qt does not list the file, so the scratch folder's removal would pass it over.
     EXPECT_EQ(::unlink(bytes.constData()), 0);
@@ -271,20 +271,20 @@ TEST_F(OpeningTest, ALinkToAFolderOpensItAsAWorkspaceAndARelativePathIsRefused)
     AppDelegate& launched = launch();
     QDir().mkpath(path("linked/src"));
     launched.handleGetURLEvent("korvex://open?path=" + path("linked"));
-    MemoryAuditRunner::pumpUntil([&] { return launched.currentWorkspaceURL == QUrl::fromLocalFile(path("linked")); });
-    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("linked")));
+    MemoryAuditRunner::pumpUntil([&] { return launched.currentWorkspaceURL() == QUrl::fromLocalFile(path("linked")); });
+    EXPECT_EQ(launched.currentWorkspaceURL(), QUrl::fromLocalFile(path("linked")));
     EXPECT_TRUE(alerts.empty()) << "no question about opening a folder as a file";
-    for (const std::shared_ptr<Document>& document : launched.windowControllers.last()->editor().windowDocuments())
+    for (const std::shared_ptr<Document>& document : launched.windowControllers().last()->editor().windowDocuments())
         EXPECT_FALSE(document->fileURL);
 
-    const qsizetype windows = launched.windowControllers.size();
+    const qsizetype windows = launched.windowControllers().size();
     writeFile("relative.txt", "here");
     const QString workingFolder = QDir::currentPath();
     QDir::setCurrent(path("."));
     launched.handleGetURLEvent("korvex://open?path=relative.txt");
     MemoryAuditRunner::pumpUntil([&] { return !alerts.empty(); });
     QDir::setCurrent(workingFolder);
-    EXPECT_EQ(launched.windowControllers.size(), windows);
+    EXPECT_EQ(launched.windowControllers().size(), windows);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(alerts.front().informative.contains("relative.txt"));
 }
@@ -295,25 +295,25 @@ TEST_F(OpeningTest, FilesOpenInNewWindowsWhenTabsAreOff)
     Platform::UserDefaults::standard().setBool("OpenFilesInTabs", false);
     launched.openDocument(writeFile("a.txt", "a"));
     launched.openDocument(writeFile("b.txt", "b"));
-    EXPECT_EQ(launched.windowControllers.size(), 3) << "the blank window is not reused either";
+    EXPECT_EQ(launched.windowControllers().size(), 3) << "the blank window is not reused either";
 }
 
 TEST_F(OpeningTest, AFileFromOutsideGoesIntoTheLaunchWindowWithItsFolderAsWorkspace)
 {
     Platform::UserDefaults::standard().setUrl("RecentWorkspace", QUrl::fromLocalFile(path("old")));
     AppDelegate& launched = launch();
-    EXPECT_TRUE(launched.startupWorkspacePromptPending);
+    EXPECT_TRUE(launched.startupWorkspacePromptPending());
     const QUrl url = writeFile("project/main.c", "int main;");
     launched.applicationOpenURLs({url});
-    ASSERT_EQ(launched.windowControllers.size(), 1);
-    EXPECT_EQ(launched.windowControllers.first()->editor().document()->fileURL, url);
-    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("project")));
+    ASSERT_EQ(launched.windowControllers().size(), 1);
+    EXPECT_EQ(launched.windowControllers().first()->editor().document()->fileURL, url);
+    EXPECT_EQ(launched.currentWorkspaceURL(), QUrl::fromLocalFile(path("project")));
     EXPECT_EQ(Platform::UserDefaults::standard().url("RecentWorkspace"), QUrl::fromLocalFile(path("project")));
     bool prompted = false;
-    launched.startupWorkspacePromptHandlerForTesting = [&prompted](const QUrl&) {
+    launched.setStartupWorkspacePromptHandlerForTesting([&prompted](const QUrl&) {
         prompted = true;
         return std::nullopt;
-    };
+    });
     MemoryAuditRunner::pump(0.5);
     EXPECT_FALSE(prompted) << "an outside request cancels the start-up question";
 }
@@ -323,8 +323,8 @@ TEST_F(OpeningTest, AFolderOpensAsTheWorkspaceOfANewWindow)
     AppDelegate& launched = launch();
     QDir().mkpath(path("tree/src"));
     launched.openDocument(QUrl::fromLocalFile(path("tree")));
-    EXPECT_EQ(launched.windowControllers.size(), 2);
-    EXPECT_EQ(launched.currentWorkspaceURL, QUrl::fromLocalFile(path("tree")));
+    EXPECT_EQ(launched.windowControllers().size(), 2);
+    EXPECT_EQ(launched.currentWorkspaceURL(), QUrl::fromLocalFile(path("tree")));
     EXPECT_EQ(Platform::UserDefaults::standard().url("RecentWorkspace"), QUrl::fromLocalFile(path("tree")));
 
     // Two folders from outside: the first into the blank launch window, the second
@@ -333,8 +333,8 @@ TEST_F(OpeningTest, AFolderOpensAsTheWorkspaceOfANewWindow)
     AppDelegate& again = launch();
     QDir().mkpath(path("other"));
     again.applicationOpenURLs({QUrl::fromLocalFile(path("tree")), QUrl::fromLocalFile(path("other"))});
-    EXPECT_EQ(again.windowControllers.size(), 2);
-    EXPECT_EQ(again.currentWorkspaceURL, QUrl::fromLocalFile(path("other")));
+    EXPECT_EQ(again.windowControllers().size(), 2);
+    EXPECT_EQ(again.currentWorkspaceURL(), QUrl::fromLocalFile(path("other")));
 }
 
 TEST_F(OpeningTest, TheStartupQuestionsThreeAnswers)
@@ -354,16 +354,16 @@ TEST_F(OpeningTest, TheStartupQuestionsThreeAnswers)
         Platform::UserDefaults::standard().setUrl("RecentWorkspace", remembered);
         delegate = std::make_unique<AppDelegate>();
         std::optional<QUrl> asked;
-        delegate->startupWorkspacePromptHandlerForTesting = [&asked, &c](const QUrl& url) {
+        delegate->setStartupWorkspacePromptHandlerForTesting([&asked, &c](const QUrl& url) {
             asked = url;
             return c.answer;
-        };
+        });
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
-        MemoryAuditRunner::pumpUntil([&] { return asked.has_value() && !delegate->startupWorkspacePromptPending; });
+        MemoryAuditRunner::pumpUntil([&] { return asked.has_value() && !delegate->startupWorkspacePromptPending(); });
         EXPECT_EQ(asked, remembered);
-        EXPECT_FALSE(delegate->startupWorkspacePromptPending);
-        EXPECT_EQ(delegate->currentWorkspaceURL, c.current);
+        EXPECT_FALSE(delegate->startupWorkspacePromptPending());
+        EXPECT_EQ(delegate->currentWorkspaceURL(), c.current);
         EXPECT_EQ(Platform::UserDefaults::standard().url("RecentWorkspace"), c.stored);
         delegate.reset();
     }
@@ -377,7 +377,7 @@ TEST_F(OpeningTest, SaveAllNamesTheFilesItCouldNotWriteInOneAlert)
     launched.openDocument(good);
     launched.openDocument(lost);
     launched.createNewDocumentWindow();
-    for (DocumentWindow* window : launched.windowControllers) {
+    for (DocumentWindow* window : launched.windowControllers()) {
         for (const auto& document : window->editor().windowDocuments()) {
             document->setContent("new");
             document->isModified = true;
@@ -390,7 +390,7 @@ TEST_F(OpeningTest, SaveAllNamesTheFilesItCouldNotWriteInOneAlert)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(alerts.front().informative.contains("lost.txt"));
     EXPECT_FALSE(alerts.front().informative.contains("good.txt"));
-    for (DocumentWindow* window : launched.windowControllers) {
+    for (DocumentWindow* window : launched.windowControllers()) {
         for (const auto& document : window->editor().windowDocuments())
             EXPECT_EQ(document->isModified, !document->fileURL || document->fileURL == lost) << qPrintable(document->displayName());
     }
@@ -399,14 +399,14 @@ TEST_F(OpeningTest, SaveAllNamesTheFilesItCouldNotWriteInOneAlert)
 TEST_F(OpeningTest, NewWindowsHaveTheirSizeAndTheUndoLimitReachesEveryDocument)
 {
     AppDelegate& launched = launch();
-    DocumentWindow* window = launched.windowControllers.first();
+    DocumentWindow* window = launched.windowControllers().first();
     EXPECT_EQ(window->size(), QSize(900, 640));
     window->resize(100, 100);
     EXPECT_EQ(window->size(), QSize(600, 400));
     launched.createNewDocumentWindow();
     for (const auto& [limit, levels] : {std::pair{-5, 0}, {0, 0}, {1, 1}, {40, 40}}) {
         launched.applyUndoLimitToOpenDocuments(limit);
-        for (DocumentWindow* each : launched.windowControllers)
+        for (DocumentWindow* each : launched.windowControllers())
             EXPECT_EQ(each->editor().document()->undoManager().levelsOfUndo(), levels) << limit;
     }
 }

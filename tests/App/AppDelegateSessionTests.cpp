@@ -46,15 +46,15 @@ TEST_F(SessionTest, WindowsAndTheirTextsComeBackAfterARestart)
         DocumentWindow* big = first.createNewDocumentWindow();
         type(big, large);
         shown(big)->untitledName = "big.md";
-        ASSERT_EQ(first.windowControllers.size(), 3);
+        ASSERT_EQ(first.windowControllers().size(), 3);
         ASSERT_TRUE(first.saveSession());
         endAbruptly();
     }
     ASSERT_EQ(QDir(path("Session")).entryList({"*.txt"}).size(), 1) << "the large text went to a sidecar";
 
     AppDelegate& second = launch();
-    ASSERT_EQ(second.windowControllers.size(), 3);
-    const QList<DocumentWindow*>& windows = second.windowControllers;
+    ASSERT_EQ(second.windowControllers().size(), 3);
+    const QList<DocumentWindow*>& windows = second.windowControllers();
     EXPECT_EQ(shown(windows[0])->fileURL, file);
     EXPECT_EQ(shown(windows[0])->content(), "on disk\n");
     EXPECT_FALSE(shown(windows[0])->isModified);
@@ -74,7 +74,7 @@ TEST_F(SessionTest, TheSettingsCopyStandsInForADamagedSessionFile)
 {
     {
         AppDelegate& first = launch();
-        type(first.windowControllers.first(), "kept in both places");
+        type(first.windowControllers().first(), "kept in both places");
         first.createNewDocumentWindow();
         ASSERT_TRUE(first.saveSession());
         endAbruptly();
@@ -83,8 +83,8 @@ TEST_F(SessionTest, TheSettingsCopyStandsInForADamagedSessionFile)
     writeFile("Session/session.json", damaged);
 
     AppDelegate& second = launch();
-    ASSERT_EQ(second.windowControllers.size(), 2);
-    EXPECT_EQ(shown(second.windowControllers.first())->content(), "kept in both places");
+    ASSERT_EQ(second.windowControllers().size(), 2);
+    EXPECT_EQ(shown(second.windowControllers().first())->content(), "kept in both places");
     // The damaged file is kept aside, not overwritten, when the session is next written.
     ASSERT_TRUE(second.saveSession());
     const QStringList keptAside = QDir(path("Session")).entryList({"session.json.*.bad"});
@@ -103,18 +103,18 @@ TEST_F(SessionTest, AWindowSavedOnAScreenThatIsGoneComesBackOnScreen)
     session.windows = {away, here};
     ASSERT_TRUE(SessionStore::save(session));
     AppDelegate& launched = launch();
-    ASSERT_EQ(launched.windowControllers.size(), 2);
+    ASSERT_EQ(launched.windowControllers().size(), 2);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(screen.intersects(launched.windowControllers.first()->geometry()));
-    EXPECT_EQ(Platform::WindowFrame::saved(*launched.windowControllers.last()), QRect(10, 20, 700, 500));
+    EXPECT_TRUE(screen.intersects(launched.windowControllers().first()->geometry()));
+    EXPECT_EQ(Platform::WindowFrame::saved(*launched.windowControllers().last()), QRect(10, 20, 700, 500));
 }
 
 TEST_F(SessionTest, AWindowComesBackWhereItWasLaunchAfterLaunch)
 {
     {
         AppDelegate& first = launch();
-        ASSERT_EQ(first.windowControllers.size(), 1);
-        DocumentWindow* window = first.windowControllers.first();
+        ASSERT_EQ(first.windowControllers().size(), 1);
+        DocumentWindow* window = first.windowControllers().first();
         window->resize(640, 480);
         window->move(352, 220);
         ASSERT_TRUE(first.saveSession());
@@ -122,8 +122,8 @@ TEST_F(SessionTest, AWindowComesBackWhereItWasLaunchAfterLaunch)
     }
     for (int relaunch = 0; relaunch < 3; ++relaunch) {
         AppDelegate& again = launch();
-        ASSERT_EQ(again.windowControllers.size(), 1);
-        DocumentWindow* window = again.windowControllers.first();
+        ASSERT_EQ(again.windowControllers().size(), 1);
+        DocumentWindow* window = again.windowControllers().first();
         EXPECT_EQ(window->pos(), QPoint(352, 220)) << relaunch;
         EXPECT_EQ(window->size(), QSize(640, 480)) << relaunch;
         ASSERT_TRUE(again.saveSession());
@@ -136,7 +136,7 @@ TEST_F(SessionTest, NothingUsableStartsWithOneBlankWindow)
     writeFile("Session/session.json", "not json");
     Platform::UserDefaults::standard().setData("SessionState", "also not json");
     AppDelegate& launched = launch();
-    ASSERT_EQ(launched.windowControllers.size(), 1);
+    ASSERT_EQ(launched.windowControllers().size(), 1);
     EXPECT_TRUE(launched.reusableLaunchEditor() != nullptr);
 }
 
@@ -172,8 +172,8 @@ TEST_F(SessionTest, ASidecarIsReadOnlyFromTheSessionFolder)
         session.windows = {window};
         ASSERT_TRUE(SessionStore::save(session));
         AppDelegate& launched = launch();
-        ASSERT_EQ(launched.windowControllers.size(), 1);
-        EXPECT_EQ(shown(launched.windowControllers.first())->content(), c.expected) << qPrintable(c.contentFile);
+        ASSERT_EQ(launched.windowControllers().size(), 1);
+        EXPECT_EQ(shown(launched.windowControllers().first())->content(), c.expected) << qPrintable(c.contentFile);
         endAbruptly();
     }
 }
@@ -189,7 +189,7 @@ TEST_F(SessionTest, RecoveryCopiesBecomeNewModifiedDocumentsAndAreReplacedBefore
     AppDelegate& launched = launch();
     QStringList texts;
     QSet<QUuid> ids;
-    for (DocumentWindow* window : launched.windowControllers) {
+    for (DocumentWindow* window : launched.windowControllers()) {
         for (const auto& document : window->editor().windowDocuments()) {
             // With a tab strip the launch window's blank tab stays beside the recovered ones.
             if (document->content().isEmpty() && !document->isModified)
@@ -221,7 +221,7 @@ TEST_F(SessionTest, RecoveryCopiesBecomeNewModifiedDocumentsAndAreReplacedBefore
     alerts.clear();
     AppDelegate& again = launch();
     QStringList restored;
-    for (DocumentWindow* window : again.windowControllers) {
+    for (DocumentWindow* window : again.windowControllers()) {
         for (const auto& document : window->editor().windowDocuments()) {
             if (!document->content().isEmpty())
                 restored.append(document->content());
@@ -240,7 +240,7 @@ TEST_F(SessionTest, ALinkInTheRecoveryFolderIsNotRecovered)
     QDir().mkpath(path("Autosave"));
     ASSERT_TRUE(QFile::link(path("private.txt"), path("Autosave/" + tabFileName(QUuid::createUuid()))));
     AppDelegate& launched = launch();
-    ASSERT_EQ(launched.windowControllers.size(), 1);
+    ASSERT_EQ(launched.windowControllers().size(), 1);
     EXPECT_TRUE(launched.reusableLaunchEditor() != nullptr);
     EXPECT_TRUE(alerts.empty());
 }
@@ -248,7 +248,7 @@ TEST_F(SessionTest, ALinkInTheRecoveryFolderIsNotRecovered)
 TEST_F(SessionTest, QuittingAsksInWindowOrderAndCancelStopsEverything)
 {
     AppDelegate& launched = launch();
-    DocumentWindow* first = launched.windowControllers.first();
+    DocumentWindow* first = launched.windowControllers().first();
     DocumentWindow* second = launched.createNewDocumentWindow();
     type(first, "one");
     type(second, "two");
@@ -262,7 +262,7 @@ TEST_F(SessionTest, QuittingAsksInWindowOrderAndCancelStopsEverything)
     }
     EXPECT_FALSE(launched.applicationShouldTerminate());
     EXPECT_EQ(asked, QStringList({"one", "two"}));
-    EXPECT_EQ(launched.windowControllers.size(), 2);
+    EXPECT_EQ(launched.windowControllers().size(), 2);
     EXPECT_TRUE(shown(first)->isModified && shown(second)->isModified);
     EXPECT_EQ(RecoveryStore::entries().size(), 1) << "a cancelled quit keeps the recovery copies";
 
@@ -277,9 +277,9 @@ TEST_F(SessionTest, QuittingAsksInWindowOrderAndCancelStopsEverything)
 TEST_F(SessionTest, AFailedSessionWriteKeepsTheRecoveryCopies)
 {
     AppDelegate& launched = launch();
-    type(launched.windowControllers.first(), "only here");
-    launched.windowControllers.first()->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
-    RecoveryStore::write("only here", shown(launched.windowControllers.first())->tabID);
+    type(launched.windowControllers().first(), "only here");
+    launched.windowControllers().first()->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
+    RecoveryStore::write("only here", shown(launched.windowControllers().first())->tabID);
     writeFile("blocker", "a file where a folder should be");
     SessionStore::overrideFileURL = QUrl::fromLocalFile(path("blocker/session.json"));
 
@@ -309,7 +309,7 @@ TEST_F(SessionTest, ASessionThatCannotBeWrittenIsToldOnceInTheWindow)
 TEST_F(SessionTest, ClosingTheLastWindowSavesAnEmptySession)
 {
     AppDelegate& launched = launch();
-    launched.windowControllers.first()->close();
+    launched.windowControllers().first()->close();
     const Platform::Result<SessionState> saved = SessionStore::load();
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(saved->windows.isEmpty());

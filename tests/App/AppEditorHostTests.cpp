@@ -57,14 +57,14 @@ TEST_F(AppEditorHostTest, AWindowsEditorReachesTheDelegateThatMadeIt)
     shell.createNewDocumentWindow();
     shell.createNewDocumentWindow();
     QList<EditorViewController*> editors;
-    for (DocumentWindow* window : std::as_const(shell.windowControllers)) {
+    for (DocumentWindow* window : std::as_const(shell.windowControllers())) {
         EXPECT_EQ(&window->editor().host(), &shell.editorHost());
         editors.append(&window->editor());
     }
     ASSERT_EQ(editors.size(), 2);
     EXPECT_EQ(editors[0]->host().openEditors(), editors);
     editors[0]->host().newDocumentWindow();
-    EXPECT_EQ(shell.windowControllers.size(), 3);
+    EXPECT_EQ(shell.windowControllers().size(), 3);
 }
 
 TEST_F(AppEditorHostTest, AClosedWindowAwaitingItsDeletionGoesWithTheDelegate)

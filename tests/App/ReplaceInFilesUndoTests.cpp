@@ -266,7 +266,7 @@ TEST_P(DamagedRecordTest, NothingIsLostAndNothingIsWrittenOutside)
             answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
             launch();
         } else {
-            if (!delegate || delegate->windowControllers.isEmpty())
+            if (!delegate || delegate->windowControllers().isEmpty())
                 launch();
             answers = {Platform::Alert::firstButtonReturn};
             delegate->undoLastReplaceInFiles();
@@ -358,8 +358,8 @@ TEST_F(ReplaceInFilesUndoTest, AnOpenTabIsTheFilesContent)
     const QUrl edited = QUrl::fromLocalFile(work() + QStringLiteral("/a.txt"));
     const QUrl untouched = QUrl::fromLocalFile(work() + QStringLiteral("/b.txt"));
     launched.openInNewWindow(edited);
-    MemoryAuditRunner::pumpUntil([&] { return launched.windowControllers.last()->editor().document() != nullptr; });
-    DocumentWindow* window = launched.windowControllers.last();
+    MemoryAuditRunner::pumpUntil([&] { return launched.windowControllers().last()->editor().document() != nullptr; });
+    DocumentWindow* window = launched.windowControllers().last();
     window->editor().openDocumentInTab(untouched);
     std::shared_ptr<Document> a, b;
     MemoryAuditRunner::pumpUntil([&] {
@@ -405,8 +405,8 @@ TEST_F(ReplaceInFilesUndoTest, AReplaceCountsOnlyTheDocumentsItChanged)
     AppDelegate& launched = launch();
     const QUrl file = writeFile("work/data.csv", "id,needle\n1,needle\n");
     launched.openInNewWindow(file);
-    MemoryAuditRunner::pumpUntil([&] { return launched.windowControllers.last()->editor().document() != nullptr; });
-    DocumentWindow* window = launched.windowControllers.last();
+    MemoryAuditRunner::pumpUntil([&] { return launched.windowControllers().last()->editor().document() != nullptr; });
+    DocumentWindow* window = launched.windowControllers().last();
     const auto document = window->editor().document();
     ASSERT_TRUE(document);
     EditorTextView* view = window->editor().editorTextView();
@@ -425,7 +425,7 @@ TEST_F(ReplaceInFilesUndoTest, AReplaceCountsOnlyTheDocumentsItChanged)
 
 
     launched.presentFindInFiles(FindInFilesController::Mode::replace, false);
-    FindInFilesController* panel = launched.findInFilesController;
+    FindInFilesController* panel = launched.findInFilesController();
     ASSERT_TRUE(panel);
     panel->folderField()->setText(work());
     panel->findField()->setText(QStringLiteral("needle"));

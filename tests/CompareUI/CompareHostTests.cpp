@@ -1,6 +1,6 @@
 #include <CompareUI/CompareHost.h>
 #include <CompareUI/DefaultCompareLocalization.h>
-#include <CompareUI/ZodederIdoError.h>
+#include <CompareUI/CompareError.h>
 
 #include <QSet>
 
@@ -22,7 +22,7 @@ public:
     }
     Platform::Result<CompareFile> loadCompareFile(const QUrl& url) override
     {
-        return std::unexpected(ZodederIdoError::readFailed(url.fileName()).error());
+        return std::unexpected(CompareError::readFailed(url.fileName()).error());
     }
     Platform::Result<CompareFile> saveCompareFile(const CompareFile& file, const QString&) override { return file; }
     bool canCompare(const QUrl& url) override { return url.fileName().endsWith(QStringLiteral(".txt")); }
@@ -174,20 +174,20 @@ TEST(DefaultCompareLocalization, LookupIsExact)
     EXPECT_EQ(table.compareString(QString()), u"");
 }
 
-TEST(ZodederIdoError, DescriptionsAreEnglish)
+TEST(CompareError, DescriptionsAreEnglish)
 {
-    const std::pair<ZodederIdoError, const char*> cases[] = {
-        {ZodederIdoError::fileTooLarge(QStringLiteral("big.log")), "big.log is larger than the 20 MB compare limit."},
-        {ZodederIdoError::notText(QStringLiteral("a.png")), "a.png is not a plain-text file."},
-        {ZodederIdoError::readFailed(QStringLiteral("a.txt")), "Could not read a.txt."},
-        {ZodederIdoError::saveFailed(QStringLiteral("a.txt")), "Could not save a.txt."},
-        {ZodederIdoError::staleAlignment(), "The comparison changed. Try again."},
+    const std::pair<CompareError, const char*> cases[] = {
+        {CompareError::fileTooLarge(QStringLiteral("big.log")), "big.log is larger than the 20 MB compare limit."},
+        {CompareError::notText(QStringLiteral("a.png")), "a.png is not a plain-text file."},
+        {CompareError::readFailed(QStringLiteral("a.txt")), "Could not read a.txt."},
+        {CompareError::saveFailed(QStringLiteral("a.txt")), "Could not save a.txt."},
+        {CompareError::staleAlignment(), "The comparison changed. Try again."},
     };
     int code = 0;
     for (const auto& [error, description] : cases) {
         EXPECT_EQ(error.errorDescription(), QString::fromUtf8(description));
         const Platform::Error value = error.error();
-        EXPECT_EQ(value.domain, u"ZodederIdoError");
+        EXPECT_EQ(value.domain, u"CompareError");
         EXPECT_EQ(value.code, code++);
         EXPECT_EQ(value.description, QString::fromUtf8(description));
         EXPECT_FALSE(CompareFileService::isUserCancelled(value));

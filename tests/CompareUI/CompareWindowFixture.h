@@ -4,7 +4,7 @@
 #include <CompareUI/CompareHost.h>
 #include <CompareUI/CompareTextPane.h>
 #include <CompareUI/CompareViewController.h>
-#include <CompareUI/ZodederIdoError.h>
+#include <CompareUI/CompareError.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +39,7 @@ public:
         const QString path = url.toLocalFile();
         reads << path;
         if (!disk.contains(path))
-            return std::unexpected(ZodederIdoError::readFailed(url.fileName()).error());
+            return std::unexpected(CompareError::readFailed(url.fileName()).error());
         CompareFile file;
         file.url = url;
         file.displayName = url.fileName();

@@ -141,14 +141,11 @@ TEST_F(EditorTextViewEditing, AnEditAtManyCaretsIsAnnouncedOnce)
         extras.push_back(view->textStorage()->lineStart(line));
     view->setExtraCursorsForTesting(extras);
     int announced = 0;
-    int textHooks = 0;
     int selectionHooks = 0;
     QObject::connect(view->textStorage().get(), &Platform::TextStorage::textChanged, [&] { ++announced; });
-    view->onTextDidChange = [&] { ++textHooks; };
     view->onSelectionDidChange = [&] { ++selectionHooks; };
     type("#");
     EXPECT_EQ(announced, 1);
-    EXPECT_EQ(textHooks, 1);
     EXPECT_EQ(selectionHooks, 1);
     EXPECT_EQ(caret(), 1);
     EXPECT_EQ(view->extraCursors().size(), 39u);

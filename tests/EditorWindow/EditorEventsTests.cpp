@@ -178,13 +178,20 @@ TEST_F(EditorWindowTest, EveryEditIsAnnouncedOnceThenTheSelectionItMoved)
                                                          {2, 1}, QStringLiteral("bb")));
          },
          {"text 2 -1 +2 caret 6", "selection 6"}},
+        // A key typed at several carets is one edit: one announcement covering
+        // every caret, then the selection once.
+        {"a key at two carets", [&] {
+             view().setExtraCursorsForTesting({0});
+             QTest::keyClick(&view(), '#');
+         },
+         {"text 0 -6 +8 caret 8", "selection 8"}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.edit();
         EXPECT_EQ(sequence.take(), step.heard);
     }
-    EXPECT_EQ(document->content(), QStringLiteral("Sabbcx\n"));
+    EXPECT_EQ(document->content(), QStringLiteral("#Sabbcx#\n"));
     EXPECT_TRUE(document->isModified);
     // New text put in by the program is no edit.
     document->setContent(QStringLiteral("read again"));

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPixmap>
+#include <QTest>
 
 namespace {
 
@@ -195,6 +196,26 @@ TEST_F(EditorWindowTest, ACaretBelowTheViewScrollsItsLineTwelvePointsAboveTheBot
     view().setSelectedRange({line200, 0});
     const QRectF caret = view().layoutManager().caretRect(line200);
     EXPECT_NEAR(editor->textScrollOffset() + view().height() - caret.bottom(), 12, 0.5);
+
+    // The same for keys: moving down past the bottom, then typing at the end of
+    // the text, each key scrolls the view once, by the controller alone.
+    const auto roomBelowCaret = [this] {
+        const QRectF head = view().layoutManager().caretRect(view().selectionHead());
+        return editor->textScrollOffset() + view().height() - head.bottom();
+    };
+    const int rowsShown = int(view().height() / view().layoutManager().rowHeight());
+    for (int i = 0; i < rowsShown + 3; ++i)
+        QTest::keyClick(&view(), Qt::Key_Down);
+    EXPECT_NEAR(roomBelowCaret(), 12, 0.5);
+    EXPECT_DOUBLE_EQ(view().contentOffset(), editor->textScrollOffset());
+    QTest::keyClick(&view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_NEAR(roomBelowCaret(), 12, 0.5);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(&view(), Qt::Key_Return);
+        QTest::keyClicks(&view(), QStringLiteral("typed"));
+        EXPECT_NEAR(roomBelowCaret(), 12, 0.5) << i;
+    }
+    EXPECT_DOUBLE_EQ(view().contentOffset(), editor->textScrollOffset());
 }
 
 TEST_F(EditorWindowTest, UnwrappedLinesScrollSidewaysTenPointsPastTheWidestLine)

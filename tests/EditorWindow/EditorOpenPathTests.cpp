@@ -39,7 +39,7 @@ protected:
     QStringList shownFiles() const
     {
         QStringList names;
-        for (DocumentWindow* window : delegate->windowControllers) {
+        for (DocumentWindow* window : delegate->windowControllers()) {
             const auto& document = window->editor().document();
             names.append(document && document->fileURL ? document->fileURL->fileName() : QStringLiteral("-"));
         }
@@ -71,7 +71,7 @@ TEST_F(OpenPathTest, WithoutTabsEachFileGetsAWindowAndAShownFileIsNotOpenedTwice
     EXPECT_EQ(shownFiles(), (QStringList{"-", "one.txt", "two.txt"}));
 
     delegate->openFile(path(QStringLiteral("one.txt")), 3);
-    EXPECT_EQ(delegate->windowControllers.at(1)->editor().editorTextView()->selectedRange(), (Platform::TextRange{4, 0}));
+    EXPECT_EQ(delegate->windowControllers().at(1)->editor().editorTextView()->selectedRange(), (Platform::TextRange{4, 0}));
     EXPECT_TRUE(alertsShown.isEmpty());
 }
 
@@ -83,8 +83,8 @@ TEST_F(OpenPathTest, WithTabsTheNextFileBecomesATabAndAnOpenFileIsNotOpenedTwice
     delegate->openDocument(two);
     EXPECT_EQ(shownFiles(), QStringList{"two.txt"});
     delegate->openDocument(one);
-    ASSERT_EQ(delegate->windowControllers.size(), 1);
-    EXPECT_EQ(delegate->windowControllers.first()->editor().windowDocuments().size(), 2);
+    ASSERT_EQ(delegate->windowControllers().size(), 1);
+    EXPECT_EQ(delegate->windowControllers().first()->editor().windowDocuments().size(), 2);
 }
 
 TEST_F(OpenPathTest, VeryLargeFilesAreRefusedAndLargeOnesAskFirst)
@@ -174,8 +174,8 @@ TEST_F(OpenPathTest, AFileSavedUnchangedKeepsItsBytesInEveryEncodingTheEditorRea
         const QString name = QStringLiteral("saved%1.txt").arg(index++);
         const QUrl file = writeFile(name, c.bytes);
         delegate->openDocument(file);
-        ASSERT_FALSE(delegate->windowControllers.isEmpty());
-        EditorViewController& editor = delegate->windowControllers.first()->editor();
+        ASSERT_FALSE(delegate->windowControllers().isEmpty());
+        EditorViewController& editor = delegate->windowControllers().first()->editor();
         ASSERT_TRUE(editor.document() && editor.document()->fileURL == file);
         if (c.shown) {
             EXPECT_TRUE(waitFor([&] { return editor.statusBarTextView()->string().contains(QLatin1String(c.shown)); }))
@@ -212,7 +212,7 @@ protected:
         largeSize = bytes.size();
         return writeFile(name, bytes);
     }
-    EditorViewController& editor() { return delegate->windowControllers.first()->editor(); }
+    EditorViewController& editor() { return delegate->windowControllers().first()->editor(); }
     // Runs the event loop until the window's reads are done; counts the loop's turns meanwhile.
     int turnsUntilRead()
     {

@@ -125,8 +125,8 @@ TEST_F(CommandPaletteTest, ARowWhoseEditorHasGoneDoesNothing)
     DocumentWindow* second = delegate->createNewDocumentWindow();
     std::vector<CommandPaletteController::Entry> entries = palette().buildCommandEntries(&second->editor());
     second->close();
-    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers.size() == 1; });
-    ASSERT_EQ(delegate->windowControllers.size(), 1);
+    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers().size() == 1; });
+    ASSERT_EQ(delegate->windowControllers().size(), 1);
     const qsizetype tabs = editor().tabBarController()->documents().size();
     entries[0].action();  // 新增分頁, for the closed window's editor
     EXPECT_EQ(editor().tabBarController()->documents().size(), tabs);

@@ -1,5 +1,6 @@
-// One description per command: the main menu, the toolbar and the palette list
-// command ids only, and take each command's title, key and enabling from it.
+// One description per command: the main menu, the toolbar, the palette and the
+// smaller menus list command ids only, and take each command's title, key and
+// enabling from it.
 #include "MenuTestSupport.h"
 
 #include <Korvex/App/CommandPaletteRows.h>
@@ -9,6 +10,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/RecentItemsManager.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Toolbar/FlatToolbarCatalog.h>
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -90,12 +93,36 @@ TEST_F(CommandRecordTest, EveryMenuItemButtonAndPaletteRowNamesADescribedCommand
         EXPECT_TRUE(CommandRegistry::shared().contains(row.selector)) << row.selector.toStdString();
     }
 
+    // The toolbar's More menu, the tray menu (with and without a window), the
+    // Dock menu and the recent-documents menu: each item of a command shows the
+    // command's own title; a list item (a file, an encoding) shows what it holds.
+    RecentItemsManager::shared().setRecentDocumentURLs({QUrl::fromLocalFile(QStringLiteral("/projects/notes.txt"))});
+    delegate->populateRecentMenu(delegate->mainRecentMenu());
     const std::unique_ptr<QMenu> more(ToolbarMoreMenu::make(editor(), CommandRouter::toolbarHost()));
-    forEachItem(more->actions(), [&](QAction* item) {
-        const QString id = CommandRouter::selectorOf(item);
-        if (!id.isEmpty())
+    QMenu trayWithWindow;
+    delegate->rebuildStatusMenu(&trayWithWindow);
+    AppDelegate windowless;
+    QMenu trayWithoutWindow;
+    windowless.rebuildStatusMenu(&trayWithoutWindow);
+    const QList<const QMenu*> menus{more.get(), &trayWithWindow, &trayWithoutWindow, delegate->dockMenu(),
+                                    delegate->mainRecentMenu()};
+    QSet<QString> seen;
+    for (const QMenu* menu : menus) {
+        forEachItem(menu->actions(), [&](QAction* item) {
+            const QString id = CommandRouter::selectorOf(item);
+            if (id.isEmpty())
+                return;
+            seen.insert(id);
             EXPECT_TRUE(CommandRegistry::shared().contains(id)) << id.toStdString();
-    });
+            if (item->data().isValid())
+                return;
+            ASSERT_NE(description(id), nullptr) << id.toStdString();
+            EXPECT_EQ(item->text(), Localization::string(QString::fromUtf8(description(id)->title))) << id.toStdString();
+        });
+    }
+    for (const char* id : {"findInFiles:", "newDocument:", "newDocumentOrTabFromMenuBar:", "dockNewWindow",
+                           "clearRecentDocuments:", "openRecentDocument:", "terminate:"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(id))) << id;
 }
 
 // The palette shows the key the main menu binds for the same command.

@@ -144,15 +144,15 @@ TEST_F(CommandRoutingTest, KeysOfTheMenuRunTheirCommandsInTheKeyWindow)
 
     // A delegate command: a new window.
     QTest::keyClick(window->focusWidget(), Qt::Key_N, Qt::ControlModifier);
-    ASSERT_EQ(delegate->windowControllers.size(), 2);
-    DocumentWindow* second = delegate->windowControllers.last();
+    ASSERT_EQ(delegate->windowControllers().size(), 2);
+    DocumentWindow* second = delegate->windowControllers().last();
     activate(second);
     focus(second->editor().editorTextView());
 
     // Closing the tab of a window with one document closes that window.
     QTest::keyClick(second->editor().editorTextView(), Qt::Key_W, Qt::ControlModifier);
-    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers == QList<DocumentWindow*>{window}; });
-    EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
+    MemoryAuditRunner::pumpUntil([&] { return delegate->windowControllers() == QList<DocumentWindow*>{window}; });
+    EXPECT_EQ(delegate->windowControllers(), QList<DocumentWindow*>{window});
 }
 
 TEST_F(CommandRoutingTest, FileAndFindCommandsActOnTheCompareWindowWhileItIsKey)
@@ -168,10 +168,10 @@ TEST_F(CommandRoutingTest, FileAndFindCommandsActOnTheCompareWindowWhileItIsKey)
     write(QStringLiteral("right.txt"), "right\nsame\n");
     delegate->openCompare(QUrl::fromLocalFile(folder.filePath(QStringLiteral("left.txt"))),
                           QUrl::fromLocalFile(folder.filePath(QStringLiteral("right.txt"))));
-    ASSERT_NE(delegate->compareWindowController, nullptr);
-    auto* compareWindow = qobject_cast<QMainWindow*>(delegate->compareWindowController->window());
+    ASSERT_NE(delegate->compareWindowController(), nullptr);
+    auto* compareWindow = qobject_cast<QMainWindow*>(delegate->compareWindowController()->window());
     ASSERT_NE(compareWindow, nullptr);
-    CompareViewController* view = delegate->compareWindowController->compareViewController();
+    CompareViewController* view = delegate->compareWindowController()->compareViewController();
     MemoryAuditRunner::pumpUntil([view] { return !view->isComparingForTesting(); });
     activate(compareWindow);
 
@@ -206,14 +206,14 @@ TEST_F(CommandRoutingTest, FileAndFindCommandsActOnTheCompareWindowWhileItIsKey)
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("saveAllDocuments:"))));
     EXPECT_FALSE(view->hasUnsavedChanges());
     EXPECT_EQ(rightOnDisk(), QByteArray("edited\nsame\n"));
-    EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
+    EXPECT_EQ(delegate->windowControllers(), QList<DocumentWindow*>{window});
 
     // Close Tab closes the compare window and leaves the document window alone.
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("closeCurrentTabAction:"))));
     MemoryAuditRunner::pumpUntil([&] { return !compareWindow->isVisible() && !view->hasDocuments(); });
     EXPECT_FALSE(compareWindow->isVisible());
     EXPECT_FALSE(view->hasDocuments());
-    EXPECT_EQ(delegate->windowControllers, QList<DocumentWindow*>{window});
+    EXPECT_EQ(delegate->windowControllers(), QList<DocumentWindow*>{window});
 }
 
 TEST_F(CommandRoutingTest, StandardEditingCommandsReachQtEditorsToo)
@@ -543,7 +543,7 @@ TEST_F(CommandRoutingTest, CompareItemsOpenThePickerOrTheCurrentTabsFile)
     ASSERT_TRUE(CommandRouter::validate(item(QStringLiteral("compareWithCurrentTab:"))));
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("compareWithCurrentTab:"))));
     EXPECT_EQ(alerts, QStringList{u"無法比對檔案|目前分頁尚未儲存，無法比對。"_qs});
-    EXPECT_EQ(delegate->compareWindowController, nullptr);
+    EXPECT_EQ(delegate->compareWindowController(), nullptr);
 
     // Compare Files asks for the first file on the key window; cancelling opens nothing.
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("openCompareFromMenu:"))));
@@ -552,7 +552,7 @@ TEST_F(CommandRoutingTest, CompareItemsOpenThePickerOrTheCurrentTabsFile)
     EXPECT_TRUE(panel->isVisible());
     panel->reject();
     MemoryAuditRunner::pump(0.05);
-    EXPECT_EQ(delegate->compareWindowController, nullptr);
+    EXPECT_EQ(delegate->compareWindowController(), nullptr);
     EXPECT_EQ(alerts.size(), 1) << "a cancelled panel is not an error";
 
     // A tab with a file, modified or not, goes to the left side and waits for the other.
@@ -571,8 +571,8 @@ TEST_F(CommandRoutingTest, CompareItemsOpenThePickerOrTheCurrentTabsFile)
     ASSERT_TRUE(window->editor().document() && window->editor().document()->fileURL == url);
     window->editor().document()->isModified = true;
     ASSERT_TRUE(CommandRouter::send(item(QStringLiteral("compareWithCurrentTab:"))));
-    ASSERT_NE(delegate->compareWindowController, nullptr);
-    CompareViewController* view = delegate->compareWindowController->compareViewController();
+    ASSERT_NE(delegate->compareWindowController(), nullptr);
+    CompareViewController* view = delegate->compareWindowController()->compareViewController();
     EXPECT_EQ(view->leftURL(), url);
     EXPECT_FALSE(view->rightURL());
     EXPECT_EQ(alerts.size(), 1);
@@ -583,7 +583,7 @@ TEST_F(CommandRoutingTest, CompareItemsOpenThePickerOrTheCurrentTabsFile)
     EXPECT_EQ(view->leftURL(), url);
     EXPECT_EQ(view->rightURL(), QUrl::fromLocalFile(otherPath));
     MemoryAuditRunner::pumpUntil([view] { return !view->isComparingForTesting(); });
-    delegate->compareWindowController->window()->close();
+    delegate->compareWindowController()->window()->close();
     MemoryAuditRunner::pump(0.05);
 }
 

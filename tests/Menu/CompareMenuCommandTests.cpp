@@ -37,9 +37,9 @@ protected:
         write(u"other.txt"_qs, "other\n");
         delegate->openDocument(url(u"other.txt"_qs));
         delegate->openCompare(url(u"left.txt"_qs), url(u"right.txt"_qs));
-        ASSERT_NE(delegate->compareWindowController, nullptr);
-        window = delegate->compareWindowController->window();
-        view = delegate->compareWindowController->compareViewController();
+        ASSERT_NE(delegate->compareWindowController(), nullptr);
+        window = delegate->compareWindowController()->window();
+        view = delegate->compareWindowController()->compareViewController();
         waitForDiff();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));

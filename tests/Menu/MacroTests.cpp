@@ -107,9 +107,9 @@ TEST_F(MacroTest, RecordsTypingASelectionAndAMenuCommandAndPlaysThemIntoAnotherW
 // chosen theme and plays it back.
 TEST_F(MacroTest, AThemeChosenFromTheMenuIsRecordedAndPlayedBack)
 {
-    ASSERT_TRUE(delegate->editorThemeMenu);
+    ASSERT_TRUE(delegate->editorThemeMenu());
     const auto themeItem = [&](const QString& title) -> QAction* {
-        for (QAction* item : delegate->editorThemeMenu->actions()) {
+        for (QAction* item : delegate->editorThemeMenu()->actions()) {
             if (item->text() == title)
                 return item;
         }
@@ -203,8 +203,8 @@ TEST_F(MacroTest, SavedMacrosAreNamedListedAndPlayedFromTheMenu)
         return Platform::Alert::firstButtonReturn;
     };
     delegate->saveMacro();
-    ASSERT_TRUE(delegate->savedMacroMenu);
-    const QList<QAction*> items = delegate->savedMacroMenu->actions();
+    ASSERT_TRUE(delegate->savedMacroMenu());
+    const QList<QAction*> items = delegate->savedMacroMenu()->actions();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.front()->text(), QStringLiteral("tidy-list"));
 
@@ -221,8 +221,8 @@ TEST_F(MacroTest, AnUnreadableSavedMacroIsSetAsideWithOneAlert)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write(R"([{"kind":"key"}])");
     broken.close();
-    delegate->populateSavedMacroMenu(delegate->savedMacroMenu);
-    QAction* item = delegate->savedMacroMenu->actions().value(0);
+    delegate->populateSavedMacroMenu(delegate->savedMacroMenu());
+    QAction* item = delegate->savedMacroMenu()->actions().value(0);
     ASSERT_TRUE(item && item->text() == QStringLiteral("broken"));
 
     int alerts = 0;
@@ -234,8 +234,8 @@ TEST_F(MacroTest, AnUnreadableSavedMacroIsSetAsideWithOneAlert)
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(text()->string().isEmpty());
     EXPECT_FALSE(QFile::exists(broken.fileName()));
-    ASSERT_EQ(delegate->savedMacroMenu->actions().size(), 1);
-    EXPECT_FALSE(delegate->savedMacroMenu->actions().front()->isEnabled());
+    ASSERT_EQ(delegate->savedMacroMenu()->actions().size(), 1);
+    EXPECT_FALSE(delegate->savedMacroMenu()->actions().front()->isEnabled());
 }
 
 // What a window's editor holds after typing: its text, carets, the highlighted

@@ -21,7 +21,7 @@ namespace {
 QStringList titlesOf(QMenuBar* bar, const AppDelegate& delegate)
 {
     QStringList titles;
-    const QList<const QMenu*> filledElsewhere{delegate.mainRecentMenu, delegate.savedMacroMenu, delegate.editorThemeMenu};
+    const QList<const QMenu*> filledElsewhere{delegate.mainRecentMenu(), delegate.savedMacroMenu(), delegate.editorThemeMenu()};
     const std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& items) {
         for (QAction* item : items) {
             if (item->isSeparator())
@@ -263,11 +263,11 @@ TEST_F(MainMenuTest, RebuildingLeavesTheDelegateWithTheNewestSubmenusAndWindowsS
         forEachItem(second->actions(), [&](QAction* item) { found = found || (menu && item->menu() == menu); });
         return found;
     };
-    EXPECT_TRUE(inTree(delegate->mainRecentMenu));
-    EXPECT_TRUE(inTree(delegate->savedMacroMenu));
-    EXPECT_TRUE(inTree(delegate->editorThemeMenu));
-    EXPECT_EQ(delegate->editorThemeMenu->title(), Localization::string(QStringLiteral("主題")));
-    EXPECT_FALSE(delegate->editorThemeMenu->actions().isEmpty());
+    EXPECT_TRUE(inTree(delegate->mainRecentMenu()));
+    EXPECT_TRUE(inTree(delegate->savedMacroMenu()));
+    EXPECT_TRUE(inTree(delegate->editorThemeMenu()));
+    EXPECT_EQ(delegate->editorThemeMenu()->title(), Localization::string(QStringLiteral("主題")));
+    EXPECT_FALSE(delegate->editorThemeMenu()->actions().isEmpty());
 }
 
 TEST_F(MainMenuTest, PlaceholdersStayDisabledAndTheApplicationMenuIsAlwaysEnabled)

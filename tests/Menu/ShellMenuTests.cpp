@@ -41,12 +41,12 @@ TEST_F(ShellMenuTest, RecentMenusListFileNamesWithPathsAndClearTogether)
     EXPECT_EQ(menu.actions()[1]->data().toUrl(), first);
 
     // The File menu's recent submenu is read again as it opens.
-    ASSERT_TRUE(delegate->mainRecentMenu);
-    Q_EMIT delegate->mainRecentMenu->aboutToShow();
-    EXPECT_EQ(delegate->mainRecentMenu->actions().size(), 4);
+    ASSERT_TRUE(delegate->mainRecentMenu());
+    Q_EMIT delegate->mainRecentMenu()->aboutToShow();
+    EXPECT_EQ(delegate->mainRecentMenu()->actions().size(), 4);
 
     delegate->clearRecentDocuments();
-    EXPECT_EQ(titles(delegate->mainRecentMenu), QStringList{QStringLiteral("無最近開啟檔案")});
+    EXPECT_EQ(titles(delegate->mainRecentMenu()), QStringList{QStringLiteral("無最近開啟檔案")});
     QMenu* dockRecent = delegate->dockMenu()->actions().last()->menu();
     ASSERT_TRUE(dockRecent);
     EXPECT_EQ(titles(dockRecent), QStringList{QStringLiteral("無最近開啟檔案")});
@@ -100,7 +100,7 @@ TEST_F(ShellMenuTest, StatusMenuOffersANewWindowUntilOneIsOpenThenANewTab)
     const qsizetype tabs = window->editor().tabBarController()->documents().size();
     delegate->newDocumentOrTabFromMenuBar();
     EXPECT_EQ(window->editor().tabBarController()->documents().size(), tabs + 1);
-    EXPECT_EQ(delegate->windowControllers.size(), 1);
+    EXPECT_EQ(delegate->windowControllers().size(), 1);
 }
 
 TEST_F(ShellMenuTest, TypingWhileTheFocusIsOffTheTextGoesIntoTheTextUnlessACommandKeyIsHeld)

@@ -462,6 +462,19 @@ TEST_F(TextViewTest, ScrollingToARangeMovesTheOffsetsThroughTheHook)
     EXPECT_EQ(resized, 1);
     EXPECT_DOUBLE_EQ(view.documentHeight(),
                      1002 * view.layoutManager().rowHeight() + 2 * view.textContainerInset().height());
+
+    // An owner that follows the caret itself: the view asks for no scroll of its
+    // own, whether a key, a request, typing or undo wants something shown.
+    view.setOwnerFollowsCaret(true);
+    const int scrolledBefore = scrolled;
+    const qreal offset = view.contentOffset();
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    view.scrollRangeToVisible(TextRange{target, 0});
+    type(QStringLiteral("x"));
+    view.undo();
+    EXPECT_EQ(scrolled, scrolledBefore);
+    EXPECT_EQ(view.contentOffset(), offset);
+    EXPECT_GT(offset, 0);
 }
 
 TEST_F(TextViewTest, PaintsOnlyTheVisibleLines)

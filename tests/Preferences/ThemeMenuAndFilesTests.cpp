@@ -96,7 +96,7 @@ TEST_F(ThemeMenuTest, ItemsAndCheckMarks)
     expected << QStringLiteral("-") << QStringLiteral("編輯自訂主題…") << QStringLiteral("匯入主題…")
              << QStringLiteral("輸出目前主題…");
     EXPECT_EQ(titles, expected);
-    EXPECT_EQ(delegate->editorThemeMenu, menu.get());
+    EXPECT_EQ(delegate->editorThemeMenu(), menu.get());
     EXPECT_EQ(checkedTitles(*menu), QStringList{QStringLiteral("跟隨系統（VS Code）")});
 
     pick(QStringLiteral("Dracula"));

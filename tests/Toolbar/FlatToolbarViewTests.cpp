@@ -146,6 +146,7 @@ QMenu* submenu(const QMenu* menu, int index)
 
 TEST_F(FlatToolbarViewTest, MoreMenuHasItsFixedItems)
 {
+    // Each command under its own title, as the main menu shows it.
     std::unique_ptr<QMenu> menu(ToolbarMoreMenu::make(*editor, host));
     EXPECT_EQ(menu->title(), Localization::string(QStringLiteral("更多")));
     expectRows(menu.get(), {{"新增分頁", "newTabAction:"}, {"另存新檔…", "saveDocumentAs:"}, {"全部儲存", "saveAllDocuments:"},
@@ -153,7 +154,7 @@ TEST_F(FlatToolbarViewTest, MoreMenuHasItsFixedItems)
                             {"復原", "undo:"}, {"重做", "redo:"}, {"剪下", "cut:"},
                             {"複製", "copy:"}, {"貼上", "paste:"}, {nullptr, nullptr},
                             {"尋找…", "menuShowFind:"}, {"取代…", "menuShowReplace:"},
-                            {"在檔案中尋找", "findInFiles:"}, {"前往行…", "menuGoToLine:"}, {nullptr, nullptr},
+                            {"在檔案中尋找…", "findInFiles:"}, {"前往行…", "menuGoToLine:"}, {nullptr, nullptr},
                             {"排序", nullptr}, {"大小寫", nullptr}, {"編碼", nullptr}, {"行尾字元", nullptr},
                             {"CSV / TSV", nullptr}, {"書籤", nullptr}, {nullptr, nullptr}, {"顯示", nullptr},
                             {nullptr, nullptr}, {"小型工具列", "menuToggleSmallToolbar:"},
@@ -165,13 +166,13 @@ TEST_F(FlatToolbarViewTest, MoreMenuHasItsFixedItems)
                 {nullptr, nullptr}, {"增加縮排", "menuIndentLines:"}, {"減少縮排", "menuOutdentLines:"}});
     expectRows(submenu(menu.get(), 18), {{"大寫", "menuUppercase:"}, {"小寫", "menuLowercase:"}});
     expectRows(submenu(menu.get(), 21), {{"對齊欄位", "menuAlignDelimitedColumns:"},
-                                          {"排序欄位", "menuSortDelimitedColumn:"}, {"篩選", "menuFilterDelimited:"}});
+                                          {"依欄位排序…", "menuSortDelimitedColumn:"}, {"篩選資料列…", "menuFilterDelimited:"}});
     expectRows(submenu(menu.get(), 22), {{"切換書籤", "menuToggleBookmark:"}, {"下一個書籤", "menuNextBookmark:"},
                                           {"上一個書籤", "menuPreviousBookmark:"}});
     expectRows(submenu(menu.get(), 24),
                {{"顯示側邊欄", "toggleSidebarAction:"}, {"自動換行", "menuToggleWordWrap:"},
                 {"顯示行號", "menuToggleLineNumbers:"}, {"顯示 Minimap", "menuToggleMinimap:"},
-                {"顯示空白與 Tab 字元", "menuToggleInvisibles:"}, {"顯示狀態列", "menuToggleStatusBar:"},
+                {"顯示空白字元", "menuToggleInvisibles:"}, {"顯示狀態列", "menuToggleStatusBar:"},
                 {"顯示分頁列", "menuToggleTabBar:"}, {"分割編輯器", "menuToggleSplitEditor:"},
                 {"全螢幕", "menuToggleFullScreen:"}, {"切換主題", "menuToggleTheme:"}});
 

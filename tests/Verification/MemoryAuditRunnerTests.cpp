@@ -169,9 +169,9 @@ TEST(MemoryAuditTest, RunsEveryCompareAndEditorCycleAndCleansUp)
     EXPECT_EQ(count(run.lines, "FAIL"), 0);
     EXPECT_EQ(run.lines.mid(run.lines.size() - 2),
               (QStringList{"MEM PASS compare growth <= 32 MB", "MEM PASS editor growth <= 32 MB"}));
-    EXPECT_TRUE(delegate.windowControllers.isEmpty());
-    ASSERT_NE(delegate.compareWindowController, nullptr);
-    EXPECT_FALSE(delegate.compareWindowController->compareViewController()->hasDocuments());
+    EXPECT_TRUE(delegate.windowControllers().isEmpty());
+    ASSERT_NE(delegate.compareWindowController(), nullptr);
+    EXPECT_FALSE(delegate.compareWindowController()->compareViewController()->hasDocuments());
     EXPECT_FALSE(run.leftFixtures);
 }
 

@@ -388,8 +388,7 @@ void EditorFindFeature::replaceTexts(const std::vector<Platform::UndoableEdit::E
         return;
     }
     view->breakUndoCoalescing();
-    if (Platform::UndoableEdit::replaceMany(view->textStorage(), view->undoManager(), edits) > 0)
-        view->didChangeText();
+    Platform::UndoableEdit::replaceMany(view->textStorage(), view->undoManager(), edits);
 }
 
 void EditorFindFeature::paintFindHighlights()

@@ -52,7 +52,7 @@ bool apply(const OpenDocument& open, const std::vector<Platform::UndoableEdit::E
         // A folded view shows a copy of the text and takes no edits.
         if (shownBy->foldsActive())
             shownBy->unfoldAllFolds();
-        // Through the base view, whose edit gate and change report are public.
+        // Through the base view, whose edit gate is public.
         Platform::TextView* view = shownBy->editorTextView();
         if (!view->isEditGateOpen())
             return false;
@@ -60,7 +60,6 @@ bool apply(const OpenDocument& open, const std::vector<Platform::UndoableEdit::E
         if (Platform::UndoableEdit::replaceMany(view->textStorage(), view->undoManager(), edits) == 0)
             return false;
         view->breakUndoCoalescing();
-        view->didChangeText();
         return true;
     }
     const std::shared_ptr<Document>& document = open.document;

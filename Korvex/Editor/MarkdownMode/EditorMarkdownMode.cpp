@@ -464,7 +464,6 @@ void EditorMarkdownMode::applyMarkdownAction(const QString& name)
         view->breakUndoCoalescing();
         view->setSelectedRange(edit->selection);
     }
-    view->scrollRangeToVisible(view->selectedRange());
     m_editor.ensureCaretVisible();
     updateMarkdownPreview();
 }
@@ -558,7 +557,6 @@ void EditorMarkdownMode::revealMarkdownSource(const QString& clicked)
     if (!range)
         return;
     view->setSelectedRange(*range);
-    view->scrollRangeToVisible(*range);
     m_editor.ensureCaretVisible();
     m_editor.focusEditorIfNeeded();
 }

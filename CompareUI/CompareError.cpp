@@ -1,6 +1,6 @@
-#include "ZodederIdoError.h"
+#include "CompareError.h"
 
-QString ZodederIdoError::errorDescription() const
+QString CompareError::errorDescription() const
 {
     switch (code) {
     case Code::fileTooLarge:
@@ -17,7 +17,7 @@ QString ZodederIdoError::errorDescription() const
     return {};
 }
 
-Platform::Error ZodederIdoError::error() const
+Platform::Error CompareError::error() const
 {
     return Platform::Error::make(QString::fromLatin1(domain), int(code), errorDescription());
 }
