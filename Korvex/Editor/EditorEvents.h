@@ -39,8 +39,15 @@ Q_SIGNALS:
     void textReplaced();
     // The selection of the text view changed (also when an edit moved it).
     void selectionChanged();
+    // `document` is about to be shown (or its text read again): what belongs to
+    // the text in the view now is let go before the new text is put in.
+    void documentWillShow(const std::shared_ptr<Document>& document);
     // Another document (or none) is shown; its text is in the view.
     void documentShown(const std::shared_ptr<Document>& document);
+    // The user switched tabs (or panes swapped documents) and the switch is
+    // complete: `document` (possibly none) is shown with its undo history, after
+    // documentShown and before the text view takes the focus.
+    void documentSwitched(const std::shared_ptr<Document>& document);
     // A document of the window was written to its file by Save or Save As.
     void documentSaved(const std::shared_ptr<Document>& document);
     // A document's text was read again from its file.
@@ -49,6 +56,14 @@ Q_SIGNALS:
     void documentClosed(const std::shared_ptr<Document>& document);
     // The root view was shown in its window for the first time.
     void appeared();
+    // A pane's view was shown (a pane announces no `appeared`: the window-wide
+    // work of features runs in its window's editor).
+    void paneAppeared();
+    // The editor's window became the focused window of the application.
+    void windowActivated();
+    // The colours of the text are asked for again (a setting or the part shown
+    // changed in a way the edit and theme events do not tell).
+    void colouringRequested();
     // The editor theme in force was pushed into the views.
     void themeChanged();
     // The stored settings were applied again (the preferences changed).

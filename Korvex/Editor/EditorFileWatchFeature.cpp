@@ -37,6 +37,7 @@ EditorFileWatchFeature::EditorFileWatchFeature(EditorViewController& editor)
     applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     EditorEvents* events = editor.events();
     connect(events, &EditorEvents::appeared, this, &EditorFileWatchFeature::start);
+    connect(events, &EditorEvents::paneAppeared, this, &EditorFileWatchFeature::start);
     connect(events, &EditorEvents::documentShown, this, [this](const std::shared_ptr<Document>& document) {
         // Coming back to a tab is the "later" of a question put off.
         if (document)
@@ -47,6 +48,22 @@ EditorFileWatchFeature::EditorFileWatchFeature(EditorViewController& editor)
     connect(events, &EditorEvents::documentSaved, this, [this] {
         suppressChecks(2);
         refresh(true);
+    });
+    // The switch is complete (the undo histories of the tabs left trimmed): the
+    // shown tab's file is watched, and a change seen while it was in the
+    // background is asked about once the switch has settled.
+    connect(events, &EditorEvents::documentSwitched, this, [this](const std::shared_ptr<Document>& document) {
+        refresh(false);
+        if (document && document->hasExternalChange) {
+            Platform::Dispatch::mainAsync([self = QPointer<EditorFileWatchFeature>(this), document] {
+                if (self)
+                    self->resolveIfNeeded(document);
+            });
+        }
+    });
+    connect(events, &EditorEvents::windowActivated, this, [this] {
+        if (const std::shared_ptr<Document>& document = m_editor.document())
+            resolveIfNeeded(document);
     });
     connect(events, &EditorEvents::closing, this, &EditorFileWatchFeature::stop);
 }

@@ -78,6 +78,9 @@ EditorHighlightFeature::EditorHighlightFeature(EditorViewController& editor)
     EditorEvents* events = editor.events();
     connect(events, &EditorEvents::textChanged, this, &EditorHighlightFeature::textDidChange);
     connect(events, &EditorEvents::themeChanged, this, &EditorHighlightFeature::schedule);
+    connect(events, &EditorEvents::colouringRequested, this, &EditorHighlightFeature::schedule);
+    // The old text's tree-sitter colours must not be painted over the new one.
+    connect(events, &EditorEvents::documentWillShow, this, &EditorHighlightFeature::clearTreeSitterTokens);
     // A long text is coloured only around what is shown: wherever the view
     // goes (a wheel, the scroller, a caret or a search taking it along), the
     // pass follows.

@@ -91,9 +91,10 @@ public:
     // The editor area's width: the view less scroller, sidebar and minimap.
     double editorAreaWidth() const;
     // Places the split slot's second column (text view or preview) and its
-    // divider; S, B, E and V are the layout's sidebar width, status bar height,
-    // editor height and editor area width.
-    void layoutSplit(double S, double B, double E, double V, bool grid);
+    // divider inside the editor area, whose bottom-left corner is (areaX, areaY)
+    // in the root view's bottom-left coordinates (right of the sidebar, above
+    // the status bar).
+    void layoutSplit(double areaX, double areaY, double areaHeight, double areaWidth, bool grid);
 
 private:
     // Records the document it shows.

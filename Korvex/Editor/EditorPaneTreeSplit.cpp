@@ -166,12 +166,12 @@ void EditorPaneTree::dragSplitDivider(double delta)
     m_owner.layoutBareEditor(false);
 }
 
-void EditorPaneTree::layoutSplit(double S, double B, double E, double V, bool grid)
+void EditorPaneTree::layoutSplit(double areaX, double areaY, double areaHeight, double areaWidth, bool grid)
 {
     EditorRootView& root = *m_owner.view();
     if (m_splitTextView) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(V, m_splitRatio);
-        m_splitTextView->setGeometry(root.frameFromBottomLeft(QRectF(S + columns.rightX, B, columns.rightWidth, E)));
+        const SplitGeometry::Columns columns = SplitGeometry::columns(areaWidth, m_splitRatio);
+        m_splitTextView->setGeometry(root.frameFromBottomLeft(QRectF(areaX + columns.rightX, areaY, columns.rightWidth, areaHeight)));
         m_splitTextView->setVisible(!grid);
         m_splitTextView->setWordWrap(m_owner.isWordWrapEnabled());
         m_splitTextView->setContentOffset(m_owner.textScrollOffset());
@@ -180,19 +180,19 @@ void EditorPaneTree::layoutSplit(double S, double B, double E, double V, bool gr
         m_splitTextView->update();
         if (m_splitDivider) {
             m_splitDivider->setGeometry(
-                root.frameFromBottomLeft(QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
+                root.frameFromBottomLeft(QRectF(areaX + columns.dividerX, areaY, SplitGeometry::dividerWidth, areaHeight)));
             m_splitDivider->setVisible(m_splitVisible && !grid && m_owner.editorTextView()->isVisible());
             m_splitDivider->raise();
         }
     } else if (QWidget* preview = m_owner.chrome().splitColumnWidget()) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(V, m_splitRatio);
+        const SplitGeometry::Columns columns = SplitGeometry::columns(areaWidth, m_splitRatio);
         const bool alone = m_owner.chrome().splitColumnFillsArea();
-        const QRectF frame = alone ? QRectF(S, B, V, E) : QRectF(S + columns.rightX, B, columns.rightWidth, E);
+        const QRectF frame = alone ? QRectF(areaX, areaY, areaWidth, areaHeight) : QRectF(areaX + columns.rightX, areaY, columns.rightWidth, areaHeight);
         preview->setGeometry(root.frameFromBottomLeft(frame));
         preview->setVisible(!grid);
         ensureSplitDivider();
         m_splitDivider->setGeometry(
-            root.frameFromBottomLeft(QRectF(S + columns.dividerX, B, SplitGeometry::dividerWidth, E)));
+            root.frameFromBottomLeft(QRectF(areaX + columns.dividerX, areaY, SplitGeometry::dividerWidth, areaHeight)));
         m_splitDivider->setVisible(!grid && !alone);
         m_splitDivider->raise();
     } else if (m_splitDivider) {

@@ -3,8 +3,6 @@
 #include "EditorChangeAnnouncer.h"
 #include "EditorChrome.h"
 #include "EditorFeatures.h"
-#include "EditorFileWatchFeature.h"
-#include "EditorHighlightFeature.h"
 #include "EditorPaneTree.h"
 #include "EditorRootView.h"
 #include "EditorScroller.h"
@@ -328,8 +326,7 @@ void EditorViewController::setupBindings()
             return;
         if (!self->m_isPaneMode)
             self->focusEditorIfNeeded();
-        if (self->m_document)
-            EditorFeatures::of<EditorFileWatchFeature>(*self).resolveIfNeeded(self->m_document);
+        Q_EMIT self->m_events->windowActivated();
     });
 }
 
@@ -429,7 +426,7 @@ void EditorViewController::viewDidAppear()
 {
     if (m_isPaneMode) {
         // A pane announces no appearance: autosave runs in its window's editor.
-        EditorFeatures::of<EditorFileWatchFeature>(*this).start();
+        Q_EMIT m_events->paneAppeared();
         layoutBareEditor(false);
         return;
     }
@@ -448,5 +445,5 @@ void EditorViewController::viewDidAppear()
 
 void EditorViewController::scheduleSyntaxHighlight()
 {
-    EditorFeatures::of<EditorHighlightFeature>(*this).schedule();
+    Q_EMIT m_events->colouringRequested();
 }

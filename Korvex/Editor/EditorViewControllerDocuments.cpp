@@ -5,8 +5,6 @@
 
 #include "EditorFeatures.h"
 #include "EditorFileOpener.h"
-#include "EditorFileWatchFeature.h"
-#include "EditorHighlightFeature.h"
 #include "EditorPaneHost.h"
 #include "EditorPaneTree.h"
 #include "EditorRootView.h"
@@ -20,7 +18,6 @@
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Documents/DocumentError.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
-#include <Platform/Foundation/Dispatch.h>
 #include <Platform/UI/Alert.h>
 
 #include <QEventLoop>
@@ -87,13 +84,7 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
                 tab->undoManager().removeAllActions();
         }
     }
-    EditorFeatures::of<EditorFileWatchFeature>(*this).refresh(false);
-    if (document && document->hasExternalChange) {
-        Platform::Dispatch::mainAsync([self = QPointer<EditorViewController>(this), document] {
-            if (self)
-                EditorFeatures::of<EditorFileWatchFeature>(*self).resolveIfNeeded(document);
-        });
-    }
+    Q_EMIT m_events->documentSwitched(document);
     if (!m_session->isRestoring())
         focusEditorIfNeeded();
 }
@@ -106,7 +97,7 @@ void EditorViewController::documentDidChange()
         applyEditorStorage(std::make_shared<Platform::TextStorage>());
         return;
     }
-    EditorFeatures::of<EditorHighlightFeature>(*this).clearTreeSitterTokens();
+    Q_EMIT m_events->documentWillShow(m_document);
     if (isProgrammaticUpdate) {
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);

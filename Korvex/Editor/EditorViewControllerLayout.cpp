@@ -45,19 +45,19 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     const double viewHeight = m_view->height();
 
     // Frames below have their origin at the bottom left of the root view.
-    const double S = m_sidebarIsVisible ? m_sidebarPreferredWidth : 0;
+    const double sidebarWidth = m_sidebarIsVisible ? m_sidebarPreferredWidth : 0;
     const std::optional<PaneLayouts::GridFrames> grid = m_panes->gridFrames();
-    const double M = grid ? 0 : m_chrome->sideColumnWidth();
-    const double T = viewHeight - chromeTopInset();
-    const double B = m_isStatusBarVisible ? statusBarHeight : 0;
-    const double V = std::max(viewWidth - scrollerWidth - S - M, smallestAreaWidth);
+    const double sideColumnWidth = grid ? 0 : m_chrome->sideColumnWidth();
+    const double heightBelowChrome = viewHeight - chromeTopInset();
+    const double bottomBarHeight = m_isStatusBarVisible ? statusBarHeight : 0;
+    const double areaWidth = std::max(viewWidth - scrollerWidth - sidebarWidth - sideColumnWidth, smallestAreaWidth);
     // The split slot's second column holds a second text view or what a feature
     // put there (the Markdown preview); that alone on screen leaves the text no width.
     const bool slotShown = m_panes->isSplitVisible() && (m_panes->splitTextView() || m_chrome->splitColumnWidget());
-    const double P = slotShown ? SplitGeometry::columns(V, m_panes->splitRatio()).leftWidth : V;
-    const double E = std::max(std::max(T, smallestHeightBelowChrome) - B, smallestEditorHeight);
+    const double primaryWidth = slotShown ? SplitGeometry::columns(areaWidth, m_panes->splitRatio()).leftWidth : areaWidth;
+    const double areaHeight = std::max(std::max(heightBelowChrome, smallestHeightBelowChrome) - bottomBarHeight, smallestEditorHeight);
 
-    QRectF primary(S, B, P, E);
+    QRectF primary(sidebarWidth, bottomBarHeight, primaryWidth, areaHeight);
     if (grid) {
         // The window's editor fills its cell below the pane header.
         primary = QRectF(grid->primary.x(), grid->primary.y(),
@@ -67,16 +67,16 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     // The features' bars hang directly under the toolbar and the tab strip.
-    m_chrome->placeTopBars(*m_view, chromeTopInset() - m_chrome->topBarsHeight(), S, V);
+    m_chrome->placeTopBars(*m_view, chromeTopInset() - m_chrome->topBarsHeight(), sidebarWidth, areaWidth);
     if (m_statusBarTextView) {
         const int barWidth = m_statusBarTextView->width();
-        m_statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, B)));
+        m_statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, bottomBarHeight)));
         // The right text's tab stop is measured from the bar's width.
         if (m_statusBarTextView->width() != barWidth)
             updateStatusBar();
     }
     // Bars over the editor area only stand beside the sidebar, which keeps its full height.
-    layoutSidebar(S, B, std::max(T - B, 0.0) + m_chrome->areaBarsHeight());
+    layoutSidebar(sidebarWidth, bottomBarHeight, std::max(heightBelowChrome - bottomBarHeight, 0.0) + m_chrome->areaBarsHeight());
     // Unwrapped lines wider than the text area: a scroller along its bottom edge.
     const double textAreaWidth = primary.width();
     const auto needsHorizontal = [&] {
@@ -98,17 +98,17 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     view.setVisible(!m_chrome->splitColumnFillsArea());
     if (m_editorScroller) {
         const QRectF scrollerFrame = grid ? QRectF(primary.right(), primary.y(), scrollerWidth, primary.height())
-                                          : QRectF(std::max(viewWidth - scrollerWidth, 0.0), B, scrollerWidth, E);
+                                          : QRectF(std::max(viewWidth - scrollerWidth, 0.0), bottomBarHeight, scrollerWidth, areaHeight);
         m_editorScroller->setGeometry(m_view->frameFromBottomLeft(scrollerFrame));
     }
 
     // The text container.
-    const double L = std::max(view.width() - containerWidthLoss, smallestLayoutWidth);
-    const double C = m_isWordWrapEnabled ? L : unwrappedContainerWidth;
-    const bool widthChanged = std::abs(configuredContainerWidth - C) > 1;
+    const double layoutWidth = std::max(view.width() - containerWidthLoss, smallestLayoutWidth);
+    const double containerWidth = m_isWordWrapEnabled ? layoutWidth : unwrappedContainerWidth;
+    const bool widthChanged = std::abs(configuredContainerWidth - containerWidth) > 1;
     if (widthChanged) {
         view.setWordWrap(m_isWordWrapEnabled);
-        configuredContainerWidth = C;
+        configuredContainerWidth = containerWidth;
     }
     if (m_isWordWrapEnabled)
         setHorizontalOffset(0);
@@ -122,7 +122,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     // caret at the end, the scroller's end and the minimap's box in three
     // different places.
     if (storage.length() > largeTextThreshold)
-        view.ensureLayoutForRect(QRectF(0, textScrollOffset(), L, std::max(visibleHeight, 1.0)));
+        view.ensureLayoutForRect(QRectF(0, textScrollOffset(), layoutWidth, std::max(visibleHeight, 1.0)));
     cachedDocumentHeight = std::max(visibleHeight, view.layoutManager().documentHeight() + extraHeightBelowText);
     if (!m_isWordWrapEnabled) {
         const double widestNow = view.layoutManager().contentWidth();
@@ -134,9 +134,9 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
             m_horizontalScroller->setEnabled(largest > 0);
         }
     }
-    const double Hd = std::max(visibleHeight, cachedDocumentHeight);
-    const double O = std::max(Hd - visibleHeight, 0.0);
-    setTextScrollOffset(std::clamp(textScrollOffset(), 0.0, O));
+    const double scrollHeight = std::max(visibleHeight, cachedDocumentHeight);
+    const double largestOffset = std::max(scrollHeight - visibleHeight, 0.0);
+    setTextScrollOffset(std::clamp(textScrollOffset(), 0.0, largestOffset));
 
     view.wordWrapEnabled = m_isWordWrapEnabled;
     view.updateLineNumberLabels();
@@ -145,13 +145,13 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         view.update();
 
     if (m_editorScroller) {
-        m_editorScroller->setKnobProportion(knobProportion(visibleHeight, Hd));
-        m_editorScroller->setDoubleValue(O > 0 ? textScrollOffset() / O : 0);
-        m_editorScroller->setEnabled(O > 0);
+        m_editorScroller->setKnobProportion(knobProportion(visibleHeight, scrollHeight));
+        m_editorScroller->setDoubleValue(largestOffset > 0 ? textScrollOffset() / largestOffset : 0);
+        m_editorScroller->setEnabled(largestOffset > 0);
         m_editorScroller->setVisible(!m_chrome->splitColumnFillsArea());
     }
-    m_panes->layoutSplit(S, B, E, V, grid.has_value());
-    m_chrome->placeSideColumn(*m_view, S + V, B, E, !grid);
+    m_panes->layoutSplit(sidebarWidth, bottomBarHeight, areaHeight, areaWidth, grid.has_value());
+    m_chrome->placeSideColumn(*m_view, sidebarWidth + areaWidth, bottomBarHeight, areaHeight, !grid);
     if (grid)
         m_panes->layoutHosts(grid->panes, grid->primary);
     else
@@ -167,7 +167,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         relayingForScroller = false;
         return;
     }
-    m_chrome->followLayout(O);
+    m_chrome->followLayout(largestOffset);
     announceScrollIfMoved();
 }
 

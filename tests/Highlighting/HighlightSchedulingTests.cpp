@@ -2,6 +2,7 @@
 #include <tests/EditorWindow/EditorWindowFixture.h>
 
 #include <Korvex/Appearance/EditorTheme.h>
+#include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
@@ -140,6 +141,41 @@ TEST_F(HighlightSchedulingTest, StaleResultsAreDroppedWhenTheTextOrTheDocumentCh
     showFileWith("notes.unknownext", QStringLiteral("just words\n"));
     ASSERT_TRUE(spinUntil([&] { return EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().empty() && !EditorFeatures::of<EditorHighlightFeature>(*editor).isTreeSitterParsing(); }));
     EXPECT_TRUE(layer(EditorOverlayLayer::treeSitter).empty());
+}
+
+// The old text's tree-sitter colours are let go when the next document is
+// about to show, while the old text is still in the view, so that none of them
+// is ever painted over the new text.
+TEST_F(HighlightSchedulingTest, TheOldTextsColoursAreGoneBeforeTheNextTextShows)
+{
+    const std::function<void(const std::shared_ptr<Document>&)> ways[] = {
+        [&](const std::shared_ptr<Document>& next) { editor->switchToDocument(next); },  // a tab switch
+        [&](const std::shared_ptr<Document>& next) { editor->setDocument(next); },
+    };
+    int index = 0;
+    for (const auto& show : ways) {
+        SCOPED_TRACE(index);
+        const QString name = QStringLiteral("shown%1.cpp").arg(index++);
+        showFileWith(name, cppText);
+        ASSERT_TRUE(settle("cpp", 0));
+        auto next = std::make_shared<Document>();
+        next->setContent(pyText);
+
+        ASSERT_FALSE(EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().empty());
+
+        // The highlight feature hears of the coming document before the test does.
+        QStringList seen;
+        const auto note = [&](const QString& moment) {
+            const bool coloured = !EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterTokens().empty();
+            seen << moment + (view().string() == cppText ? QStringLiteral(" old text") : QStringLiteral(" new text"))
+                        + (coloured ? QStringLiteral(" coloured") : QStringLiteral(" plain"));
+        };
+        QObject context;
+        QObject::connect(editor->events(), &EditorEvents::documentWillShow, &context, [&] { note(QStringLiteral("will show:")); });
+        QObject::connect(editor->events(), &EditorEvents::textReplaced, &context, [&] { note(QStringLiteral("replaced:")); });
+        show(next);
+        EXPECT_EQ(seen, QStringList({QStringLiteral("will show: old text plain"), QStringLiteral("replaced: new text plain")}));
+    }
 }
 
 TEST_F(HighlightSchedulingTest, ClosingATabForgetsItsParseSession)
