@@ -3,6 +3,7 @@
 #include "EditorWindowFixture.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
@@ -12,12 +13,14 @@
 #include <Platform/Foundation/UndoManager.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <iostream>
 
@@ -256,6 +259,25 @@ TEST_F(EditorLanguageEditsTest, CodeActionsListTheUsableActionsAndApplyTheChosen
     edits().applyCodeAction(QVariant(-1));
     edits().applyCodeAction(QVariant(QStringLiteral("x")));
     EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+}
+
+// The list pops up with its first fix chosen: the one Return a user presses
+// applies it (a list with nothing chosen took that Return to choose).
+TEST_F(EditorLanguageEditsTest, OneReturnAppliesTheFirstCodeAction)
+{
+    useScript("code-actions.json");
+    showWithServer(writeFile(QStringLiteral("main.c"), "int count;\n"));
+    QWidget* shown = editor->view();
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, eventWaitLimitMs));
+
+    edits().menuCodeActions();
+    ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu->activeAction(), menu->actions().value(0));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // A server that offers its fix only for a diagnostic it is given back (as
