@@ -6,6 +6,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/RenamePrompt.h>
@@ -14,12 +15,14 @@
 #include <Platform/Foundation/UndoManager.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <iostream>
 
@@ -258,6 +261,25 @@ TEST_F(EditorLanguageEditsTest, CodeActionsListTheUsableActionsAndApplyTheChosen
     edits().applyCodeAction(QVariant(-1));
     edits().applyCodeAction(QVariant(QStringLiteral("x")));
     EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+}
+
+// The list pops up with its first fix chosen: the one Return a user presses
+// applies it (a list with nothing chosen took that Return to choose).
+TEST_F(EditorLanguageEditsTest, OneReturnAppliesTheFirstCodeAction)
+{
+    useScript("code-actions.json");
+    showWithServer(writeFile(QStringLiteral("main.c"), "int count;\n"));
+    QWidget* shown = editor->view();
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, eventWaitLimitMs));
+
+    edits().menuCodeActions();
+    ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu->activeAction(), menu->actions().value(0));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(view().textStorage()->text(), QStringLiteral("int total;\n"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // A server that offers its fix only for a diagnostic it is given back (as
