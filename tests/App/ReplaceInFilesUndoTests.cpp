@@ -183,7 +183,8 @@ const QList<DamagedRecord>& damagedRecords()
          [](const Scene& s) {
              QFile file(s.record);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-             file.write(QByteArray("\x00\x01\xfegarbage\n{\"roots\": 7\n", 27));
+             static constexpr char garbage[] = "\x00\x01\xfegarbage\n{\"roots\": 7\n";
+             file.write(garbage, sizeof garbage - 1);
          },
          {}, std::nullopt},
         {"a record larger than any the program writes",
