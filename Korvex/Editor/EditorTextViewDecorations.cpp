@@ -274,6 +274,11 @@ void EditorTextView::placeHintLabels()
             continue;
         // The room ends where the character after the hint starts.
         const QRectF glyph = layoutManager().caretRect(hint.offset);
+        // Wrapping put that character at the start of a row, and the room at
+        // the end of the row before: the hint has no room beside its code
+        // there, and would otherwise be drawn left of the text.
+        if (glyph.x() - each.gap < 0)
+            continue;
         HintLabel view;
         view.kind = HintLabel::Kind::InlayHint;
         view.label.text = hint.label;

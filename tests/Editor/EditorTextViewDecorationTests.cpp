@@ -379,6 +379,28 @@ TEST_F(EditorTextViewDecorations, AnInlayHintTakesRoomOfItsOwnAndCoversNoCharact
     EXPECT_NEAR(view->caretRectForOffset(format + 2).x() - view->caretRectForOffset(format + 1).x(), advance, 0.5);
 }
 
+// With wrapping, a hinted word may start a row while its room stays at the end
+// of the row before: no label is then drawn left of the text, over the margin.
+TEST_F(EditorTextViewDecorations, AHintWhoseWordWrapsToARowStartIsNotDrawnLeftOfTheText)
+{
+    QString line;
+    NoteSource notes;
+    for (int i = 0; i < 60; ++i) {
+        notes.hints.push_back(InlineHint{line.size(), QStringLiteral("p:"), false});
+        line += QStringLiteral("word%1 ").arg(i);
+    }
+    setText(line);
+    view->setInlineNoteProvider(&notes);
+    ASSERT_GT(view->layoutManager().layoutForLine(0)->lineCount(), 2);
+    const qreal textLeft = view->caretRectForOffset(0).x();
+    ASSERT_FALSE(view->hintLabels().empty());
+    for (const EditorTextView::HintLabel& hint : view->hintLabels())
+        EXPECT_GE(hint.label.frame.left(), textLeft - 0.5) << hint.label.text.toStdString();
+    // The rows after the first begin with a hinted word: those hints are not shown.
+    EXPECT_LT(view->hintLabels().size(), notes.hints.size() - 1);
+    view->setInlineNoteProvider(nullptr);
+}
+
 // Dots in place of spaces must not change where a wrapped line breaks: the
 // spaces are still the places to break at.
 TEST_F(EditorTextViewDecorations, InvisiblesKeepTheWordWrap)
