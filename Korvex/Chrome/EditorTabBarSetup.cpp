@@ -55,8 +55,6 @@ private:
 
 TabBarController* setupTabBar(EditorViewController& editor)
 {
-    if (editor.isPaneMode())
-        return nullptr;
     auto* controller = new TabBarController(&editor);
     controller->delegate = new EditorTabBarDelegate(editor, controller);
     QWidget* strip = controller->view();

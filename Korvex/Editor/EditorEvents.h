@@ -59,6 +59,10 @@ Q_SIGNALS:
     // A pane's view was shown (a pane announces no `appeared`: the window-wide
     // work of features runs in its window's editor).
     void paneAppeared();
+    // What a title tells of the shown document (its name, its modified mark)
+    // may have changed. Told by a pane's editor, which has no window title: its
+    // pane header and its window's tab follow instead.
+    void titleChanged();
     // The editor's window became the focused window of the application.
     void windowActivated();
     // The colours of the text are asked for again (a setting or the part shown

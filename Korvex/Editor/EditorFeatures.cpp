@@ -26,35 +26,55 @@ QObject* make(EditorViewController& editor)
     return new Feature(editor);
 }
 
+struct Entry {
+    Factory make;
+    // A pane's editor carries it too: it works on the pane's view, or a
+    // command sent while the pane has the focus reaches it there.
+    bool inPanes;
+};
+
 // In this order: a feature may use the ones before it while it is built, and
-// features subscribed earlier hear an event first.
-constexpr Factory features[] = {
-    &make<EditorAutoSave>,
-    &make<EditorFindFeature>,
-    &make<EditorLanguageFeature>,
-    &make<EditorLanguageEdits>,
-    &make<EditorMarkdownMode>,
-    &make<EditorMinimapFeature>,
-    &make<EditorHighlightFeature>,
-    &make<EditorFileWatchFeature>,
-    &make<EditorClosedTabsFeature>,
-    &make<EditorFileMoveFeature>,
-    &make<EditorFileOpener>,
+// features subscribed earlier hear an event first. What a pane leaves out is
+// the window's work: autosave writes every document of the window from its
+// window's editor, the minimap stands beside the window's text, the closed
+// tabs and the files being read belong to the window's tab strip.
+constexpr Entry features[] = {
+    {&make<EditorAutoSave>, false},
+    {&make<EditorFindFeature>, true},
+    {&make<EditorLanguageFeature>, true},
+    {&make<EditorLanguageEdits>, true},
+    {&make<EditorMarkdownMode>, true},
+    {&make<EditorMinimapFeature>, false},
+    {&make<EditorHighlightFeature>, true},
+    {&make<EditorFileWatchFeature>, true},
+    {&make<EditorClosedTabsFeature>, false},
+    {&make<EditorFileMoveFeature>, true},
+    {&make<EditorFileOpener>, false},
 };
 
 } // namespace
 
 void EditorFeatures::install(EditorViewController& editor)
 {
-    for (const Factory factory : features)
-        editor.addFeature(factory(editor));
+    const bool pane = editor.isPaneMode();
+    for (const Entry& entry : features)
+        if (entry.inPanes || !pane)
+            editor.addFeature(entry.make(editor));
     // A pane's editor reaches the application through its window's host.
-    editor.panes().setEditorFactory([&host = editor.host()] { return makeEditor(host); });
+    if (!pane)
+        editor.panes().setEditorFactory([&host = editor.host()] { return makePaneEditor(host); });
 }
 
 std::unique_ptr<EditorViewController> EditorFeatures::makeEditor(EditorHost& host, QObject* parent)
 {
-    auto editor = std::make_unique<EditorViewController>(host, parent);
+    auto editor = std::make_unique<EditorViewController>(host, EditorViewController::Role::window, parent);
+    install(*editor);
+    return editor;
+}
+
+std::unique_ptr<EditorViewController> EditorFeatures::makePaneEditor(EditorHost& host)
+{
+    auto editor = std::make_unique<EditorViewController>(host, EditorViewController::Role::pane);
     install(*editor);
     return editor;
 }

@@ -7,24 +7,32 @@
 class EditorHost;
 class EditorViewController;
 
-// The features every editor carries (autosave, find, language state, Markdown
+// The features an editor carries (autosave, find, language state, Markdown
 // mode, minimap, highlighting, file watching, closed tabs, file moves, the file
-// opener), built from one list by whoever makes an editor. They follow the
-// editor through its events and find each other through its feature lookup.
+// opener; a pane's editor fewer), built from one list by whoever makes an
+// editor. They follow the editor through its events and find each other
+// through its feature lookup.
 namespace EditorFeatures {
 
-// Builds the list's features on `editor`, in the list's order, and has its pane
-// editors made the same way. Once per editor, before its view is loaded.
+// Builds the list's features on `editor`, in the list's order: all of them on
+// a window's editor, which then makes its panes' editors with makePaneEditor;
+// on a pane's editor only those a pane uses. Once per editor, before its view
+// is loaded.
 void install(EditorViewController& editor);
 
-// A new editor of `host` with its features installed.
+// A new window editor of `host` with its features installed.
 std::unique_ptr<EditorViewController> makeEditor(EditorHost& host, QObject* parent = nullptr);
+
+// A new pane editor of `host` with a pane's features installed: the editor of an
+// extra pane of one of `host`'s windows.
+std::unique_ptr<EditorViewController> makePaneEditor(EditorHost& host);
 
 // The installed feature of `editor` with the given type (none: not installed).
 QObject* lookup(const EditorViewController& editor, const QMetaObject& type);
 
 // The feature of type `Feature` installed on `editor`: how features that need
-// each other, commands and tests find one. It must be installed.
+// each other, commands and tests find one. It must be installed (a command that
+// may reach a pane's editor asks only for a feature panes carry).
 template <typename Feature>
 Feature& of(const EditorViewController& editor)
 {

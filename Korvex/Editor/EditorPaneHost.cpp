@@ -34,7 +34,7 @@ EditorPaneHost::EditorPaneHost(EditorViewController* owner, PaneTree::PaneId id,
     m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
     m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));
     m_clipView = new QWidget(m_container);
-    m_editor->setPaneMode(true);
+    Q_ASSERT(m_editor->isPaneMode());
     EditorRootView* childView = m_editor->view();
     childView->setParent(m_clipView);
     childView->show();
@@ -53,7 +53,8 @@ EditorPaneHost::~EditorPaneHost()
 void EditorPaneHost::connectCallbacks()
 {
     const std::weak_ptr<EditorPaneHost> weak = weak_from_this();
-    m_editor->setPaneModeOnStateChange([weak] {
+    EditorEvents* events = m_editor->events();
+    QObject::connect(events, &EditorEvents::titleChanged, events, [weak] {
         const auto host = weak.lock();
         if (!host)
             return;
@@ -96,7 +97,6 @@ void EditorPaneHost::connectCallbacks()
                 window->updateStatusBar();
         });
     };
-    EditorEvents* events = m_editor->events();
     QObject::connect(events, &EditorEvents::selectionChanged, events, refreshStatus);
     QObject::connect(events, &EditorEvents::documentShown, events, refreshStatus);
     QObject::connect(events, &EditorEvents::focusChanged, events, refreshStatus);

@@ -24,13 +24,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// The views of an extra pane of a two- or four-pane window: a child editor in
-// pane mode that shows the pane's document (or none), its header and its
-// container. Which document that is, the window's pane tree keeps; the host
+// The views of an extra pane of a two- or four-pane window: a pane editor
+// (EditorViewController::Role::pane) that shows the pane's document (or none),
+// its header and its container. Which document that is, the window's pane tree keeps; the host
 // reads it from there. Owned by that tree; the child editor goes with the host.
 class EditorPaneHost : public std::enable_shared_from_this<EditorPaneHost> {
 public:
-    // `editor` becomes the editor of the owner's extra pane `id`, put in pane mode.
+    // `editor`, made as a pane editor, becomes the editor of the owner's extra pane `id`.
     static std::shared_ptr<EditorPaneHost> make(EditorViewController* owner, PaneTree::PaneId id,
                                                 std::unique_ptr<EditorViewController> editor);
     ~EditorPaneHost();

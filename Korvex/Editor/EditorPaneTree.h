@@ -23,7 +23,7 @@ class SplitDividerView;
 // The panes and the split editor of one editor window. The window's own editor
 // is the primary pane; which document each extra pane shows, and the layout,
 // are kept as data in a `PaneTree`, and each of its extra panes has a host with
-// a child editor in pane mode; a document is shown by at most one pane. The split editor puts the
+// a pane editor; a document is shown by at most one pane. The split editor puts the
 // editor area in two columns: a Markdown document shows its preview on the
 // right, any other a second text view on the same storage. The window's
 // controller asks the tree where its text goes; the text views know nothing of
@@ -35,7 +35,7 @@ public:
     EditorPaneTree(const EditorPaneTree&) = delete;
     EditorPaneTree& operator=(const EditorPaneTree&) = delete;
 
-    // How the extra panes' editors are made: the way the window's own was.
+    // How the extra panes' editors are made: pane editors of the window's host.
     using EditorFactory = std::function<std::unique_ptr<EditorViewController>()>;
     void setEditorFactory(EditorFactory factory) { m_editorFactory = std::move(factory); }
 
@@ -65,7 +65,7 @@ public:
     EditorViewController* focusedEditor() const;
 
     // ---- pane headers and document menus
-    // The document menu of a pane (none: the primary pane); none in pane mode.
+    // The document menu of a pane (none: the primary pane); none from a pane's editor.
     QMenu* makeDocumentMenu(EditorPaneHost* host);
     void popUpDocumentMenu(EditorPaneHost* host);
     // A choice of a pane menu: a document, or none for "開啟檔案…".

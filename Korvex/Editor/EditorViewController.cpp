@@ -44,8 +44,9 @@ QFont editorFont(double size)
 
 } // namespace
 
-EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
+EditorViewController::EditorViewController(EditorHost& host, Role role, QObject* parent)
     : QObject(parent)
+    , m_isPaneMode(role == Role::pane)
     , m_host(host)
 {
     m_sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));

@@ -72,9 +72,13 @@ class UndoManager;
 class EditorViewController : public QObject, public EditorScrollDelegate {
     Q_OBJECT
 public:
+    // What the controller runs: a window's editor, or the editor of an extra
+    // pane of a window, which has no chrome of its own and is run by its
+    // window's controller. Fixed when it is made.
+    enum class Role { window, pane };
     // `host` outlives this controller; its features reach the application
     // through it.
-    explicit EditorViewController(EditorHost& host, QObject* parent = nullptr);
+    explicit EditorViewController(EditorHost& host, Role role = Role::window, QObject* parent = nullptr);
     ~EditorViewController() override;
 
     EditorHost& host() const { return m_host; }
@@ -93,11 +97,8 @@ public:
     void viewDidAppear();
 
     // ---- state: the switches are the flags alone; whoever sets one applies it.
-    // A pane's editor: no chrome of its own; its window's controller runs it.
+    // A pane's editor (Role::pane).
     bool isPaneMode() const { return m_isPaneMode; }
-    void setPaneMode(bool paneMode) { m_isPaneMode = paneMode; }
-    // Told when a pane's editor changed its document's state (name, modified, caret).
-    void setPaneModeOnStateChange(std::function<void()> onChange) { m_paneModeOnStateChange = std::move(onChange); }
     // Answers the close question instead of the user (true: go on closing).
     void setCloseConfirmationHandlerForTesting(std::function<bool(const Document&)> handler)
     {
@@ -315,8 +316,7 @@ public:
     EditorWindowSession& session() const { return *m_session; }
 
 private:
-    bool m_isPaneMode = false;
-    std::function<void()> m_paneModeOnStateChange;
+    const bool m_isPaneMode;
     std::function<bool(const Document&)> m_closeConfirmationHandlerForTesting;
     QPointer<EditorScroller> m_editorScroller;
     QPointer<EditorScroller> m_horizontalScroller;

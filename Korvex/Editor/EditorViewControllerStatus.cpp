@@ -131,8 +131,7 @@ void EditorViewController::syncTab(const Document& document)
 void EditorViewController::updateWindowTitle()
 {
     if (m_isPaneMode) {
-        if (m_paneModeOnStateChange)
-            m_paneModeOnStateChange();
+        Q_EMIT m_events->titleChanged();
         return;
     }
     QWidget* top = window();
@@ -206,7 +205,7 @@ void EditorViewController::followEdit()
     if (m_document)
         m_document->noteEdit();
     refreshBookmarkHighlights();
-    // In pane mode this tells the pane's owner (paneModeOnStateChange).
+    // A pane's editor tells its header and its window's tab (titleChanged).
     updateWindowTitle();
     updateStatusBar();
     // The selection change held for this edit follows at once and brings the

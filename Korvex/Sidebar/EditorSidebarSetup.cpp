@@ -98,8 +98,6 @@ SidebarColors themeColors()
 
 SidebarViewController* setupSidebar(EditorViewController& editor, SidebarHost& host)
 {
-    if (editor.isPaneMode())
-        return nullptr;
     auto* sidebar = new SidebarViewController(host, &editor);
     sidebar->delegate = new EditorSidebarDelegate(editor, sidebar);
     QWidget* view = sidebar->view();

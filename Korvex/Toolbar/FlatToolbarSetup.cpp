@@ -77,8 +77,6 @@ private:
 
 FlatToolbarView* FlatToolbarSetup::setupFlatToolbar(EditorViewController& editor, ToolbarCommandHost& host)
 {
-    if (editor.isPaneMode())
-        return nullptr;
     if (FlatToolbarView* existing = FlatToolbarView::of(editor))
         return existing;
     auto* toolbar = new FlatToolbarView(&editor, FlatToolbarCatalog::currentItems(Platform::UserDefaults::standard()),

@@ -291,14 +291,12 @@ TEST_F(EditorWindowTest, PreferencesAndZoomKeepTheirLimits)
 TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
 {
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
-    EditorViewController pane(host);
-    EditorFeatures::install(pane);
-    pane.setPaneMode(true);
-    pane.view();
-    EXPECT_EQ(pane.statusBarTextView(), nullptr);
-    EXPECT_FALSE(pane.isStatusBarVisible());
-    EXPECT_FALSE(pane.isMinimapVisible());
-    EXPECT_FALSE(pane.sidebarIsVisible());
+    const std::unique_ptr<EditorViewController> pane = EditorFeatures::makePaneEditor(host);
+    pane->view();
+    EXPECT_EQ(pane->statusBarTextView(), nullptr);
+    EXPECT_FALSE(pane->isStatusBarVisible());
+    EXPECT_FALSE(pane->isMinimapVisible());
+    EXPECT_FALSE(pane->sidebarIsVisible());
 
     EditorTextView* built = editor->editorTextView();
     editor->buildUI();

@@ -4,6 +4,8 @@
 #include <tests/support/FakeSidebarHost.h>
 #include <Korvex/Editor/EditorFeatures.h>
 
+#include <Korvex/Editor/EditorPaneHost.h>
+#include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorSidebar.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -56,10 +58,17 @@ TEST(SidebarWidth, PaneEditorsGetNoSidebar)
 {
     FakeEditorHost host;
     FakeSidebarHost sidebarHost;
-    EditorViewController pane(host);
-    EditorFeatures::install(pane);
-    pane.setPaneMode(true);
-    EXPECT_EQ(setupSidebar(pane, sidebarHost), nullptr);
+    const std::unique_ptr<EditorViewController> editor = EditorFeatures::makeEditor(host);
+    editor->view()->resize(1000, 700);
+    ASSERT_TRUE(setupSidebar(*editor, sidebarHost));
+    editor->setSidebarVisible(true);
+    editor->panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(editor->panes().hosts().size(), 1);
+    const EditorViewController& pane = *editor->panes().hosts().first()->editor();
+    EXPECT_EQ(pane.sidebarController(), nullptr);
+    EXPECT_FALSE(pane.sidebarIsVisible());
+    EXPECT_TRUE(editor->sidebarIsVisible()) << "the window keeps its sidebar beside the panes";
+    editor->panes().setLayout(EditorPaneLayout::single);
 }
 
 TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)

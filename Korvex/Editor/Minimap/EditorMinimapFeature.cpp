@@ -49,7 +49,7 @@ EditorMinimapFeature::EditorMinimapFeature(EditorViewController& editor)
         },
         .redraw = [this] { scheduleRefresh(); },
     });
-    // A window's editor has one; a pane's has none.
+    // The picture's view comes with the window's views.
     connect(&chrome, &EditorChrome::viewBuilt, this, &EditorMinimapFeature::createView);
 }
 
@@ -97,7 +97,7 @@ void EditorMinimapFeature::jump(double ratio)
 
 void EditorMinimapFeature::scheduleRefresh()
 {
-    if (!m_editor.isMinimapVisible() || m_editor.isPaneMode())
+    if (!m_editor.isMinimapVisible())
         return;
     // Another document's picture goes at once, not when the new one is drawn.
     if (m_view)

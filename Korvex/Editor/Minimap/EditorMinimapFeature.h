@@ -21,7 +21,8 @@ class QWidget;
 // keystrokes) when its editor's events say the text, the document, the theme or
 // the scroll offset changed, and lets go of its picture when the window closes
 // or the per-document caches go. It is the side column of its editor's chrome
-// (EditorChrome), which places it; a child of its editor.
+// (EditorChrome), which places it; a child of its editor. A window's editor
+// carries it, a pane's none.
 class EditorMinimapFeature : public QObject {
     Q_OBJECT
 public:
@@ -30,10 +31,9 @@ public:
 
     static constexpr double width = 92;
 
-    // Makes the picture's view inside the editor's root view (window editors
-    // only: a pane has none).
+    // Makes the picture's view inside the editor's root view.
     void createView(QWidget* parent);
-    // None before createView() and in a pane.
+    // None before createView().
     MinimapImageView* view() const;
     // False while the shown text is empty: the minimap then gives its width back.
     bool canDisplay() const { return m_canDisplay; }
