@@ -4,6 +4,8 @@
 #include <CompareUI/CompareViewController.h>
 #include <CompareUI/CompareWindowController.h>
 
+#include <tests/support/AlertAnswers.h>
+
 #include <Korvex/App/CommandRouter.h>
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Commands/CommandRegistry.h>
@@ -15,7 +17,13 @@
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorCommandIds.h>
+#include <Korvex/Editor/EditorPaneHost.h>
 #include <Korvex/Editor/EditorPaneTree.h>
+#include <Korvex/Editor/Find/EditorFindFeature.h>
+#include <Korvex/Editor/Find/FindCommandIds.h>
+#include <Korvex/Editor/Language/LanguageCommandIds.h>
+#include <Korvex/Editor/MarkdownMode/MarkdownCommandIds.h>
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
 
@@ -124,6 +132,43 @@ TEST_F(CommandRoutingTest, CommandsReachTheFocusedPaneAndWindowCommandsItsWindow
     focus(field);
     EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &window->editor());
     pane.view()->setParent(nullptr);
+}
+
+TEST_F(CommandRoutingTest, MenuCommandsSentFromAnExtraPaneFindWhatTheyNeedInItsEditor)
+{
+    // A pane's editor carries fewer features than its window's: whatever a
+    // command looks up there must be one it carries.
+    EditorViewController& windowEditor = window->editor();
+    windowEditor.newTabAction();
+    windowEditor.panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(windowEditor.panes().hosts().size(), 1);
+    EditorViewController& pane = *windowEditor.panes().hosts().first()->editor();
+    ASSERT_TRUE(pane.document());
+    focus(pane.editorTextView());
+    ASSERT_EQ(CommandRouter::targetEditor(QString::fromLatin1(FindCommandIds::showFind)), &pane);
+
+    // Every item's state (enabled, check mark) is read from the pane's editor.
+    forEachItem(MainMenu::installed()->actions(), [](QAction* each) { CommandRouter::validate(each); });
+
+    // The commands that a feature handles run in the pane; the window's own go to the window.
+    AlertAnswers alerts;
+    const char* const sent[] = {FindCommandIds::showFind,
+                                FindCommandIds::findNext,
+                                LanguageCommandIds::showHover,
+                                LanguageCommandIds::goToDefinition,
+                                LanguageCommandIds::formatDocument,
+                                LanguageCommandIds::toggleInlayHints,
+                                LanguageCommandIds::toggleInlayHints,
+                                MarkdownCommandIds::markdownBold,
+                                MarkdownCommandIds::toggleMarkdownPreviewOnly,
+                                EditorCommandIds::reopenClosedTabAction};
+    for (const char* selector : sent) {
+        focus(pane.editorTextView());
+        CommandRouter::send(QString::fromLatin1(selector), nullptr);
+    }
+    EXPECT_TRUE(EditorFeatures::of<EditorFindFeature>(pane).isFindBarVisible());
+    EXPECT_FALSE(EditorFeatures::of<EditorFindFeature>(windowEditor).isFindBarVisible());
+    windowEditor.panes().setLayout(EditorPaneLayout::single);
 }
 
 TEST_F(CommandRoutingTest, KeysOfTheMenuRunTheirCommandsInTheKeyWindow)
