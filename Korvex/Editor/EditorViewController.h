@@ -72,9 +72,9 @@ class UndoManager;
 class EditorViewController : public QObject, public EditorScrollDelegate {
     Q_OBJECT
 public:
-    // What the controller runs: a window's editor, or the editor of an extra
-    // pane of a window, which has no chrome of its own and is run by its
-    // window's controller. Fixed when it is made.
+    // Whose editor the controller is: a window's, or an extra pane's of a
+    // window (no chrome of its own; its window's controller runs it). Fixed
+    // when it is made.
     enum class Role { window, pane };
     // `host` outlives this controller; its features reach the application
     // through it.
@@ -82,6 +82,8 @@ public:
     ~EditorViewController() override;
 
     EditorHost& host() const { return m_host; }
+    // Made as a pane's editor (Role::pane).
+    bool isPaneMode() const { return m_isPaneMode; }
 
     // ---- view tree
     // The root view, built on first use (loadView + buildUI).
@@ -97,8 +99,6 @@ public:
     void viewDidAppear();
 
     // ---- state: the switches are the flags alone; whoever sets one applies it.
-    // A pane's editor (Role::pane).
-    bool isPaneMode() const { return m_isPaneMode; }
     // Answers the close question instead of the user (true: go on closing).
     void setCloseConfirmationHandlerForTesting(std::function<bool(const Document&)> handler)
     {
