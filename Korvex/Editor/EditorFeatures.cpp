@@ -48,6 +48,8 @@ void EditorFeatures::install(EditorViewController& editor)
 {
     for (const Factory factory : features)
         editor.addFeature(factory(editor));
+    // The controller reads its files through the opener.
+    editor.setDocumentReader(&of<EditorFileOpener>(editor));
     // A pane's editor reaches the application through its window's host.
     editor.panes().setEditorFactory([&host = editor.host()] { return makeEditor(host); });
 }
