@@ -13,8 +13,9 @@ class EditorViewController;
 // editor through its events and find each other through its feature lookup.
 namespace EditorFeatures {
 
-// Builds the list's features on `editor`, in the list's order, and has its pane
-// editors made the same way. Once per editor, before its view is loaded.
+// Builds the list's features on `editor`, in the list's order, hands it the
+// file opener as its document reader and has its pane editors made the same
+// way. Once per editor, before its view is loaded.
 void install(EditorViewController& editor);
 
 // A new editor of `host` with its features installed.
