@@ -10,7 +10,8 @@
 
 namespace {
 
-bool takesRoom(const EditorChrome::TopBar& bar)
+template <typename Bar>
+bool takesRoom(const Bar& bar)
 {
     const QWidget* widget = bar.widget ? bar.widget() : nullptr;
     return widget && !widget->isHidden();
@@ -27,6 +28,12 @@ void EditorChrome::watch(QObject* owner)
 void EditorChrome::addTopBar(QObject* owner, TopBar bar)
 {
     m_topBars.push_back({owner, std::move(bar)});
+    watch(owner);
+}
+
+void EditorChrome::setBottomBar(QObject* owner, BottomBar bar)
+{
+    m_bottomBar = Owned<BottomBar>{owner, std::move(bar)};
     watch(owner);
 }
 
@@ -48,10 +55,19 @@ void EditorChrome::addStatusItem(QObject* owner, StatusItem item)
     watch(owner);
 }
 
+void EditorChrome::addStatusOverride(QObject* owner, StatusOverride item)
+{
+    m_statusOverrides.push_back({owner, std::move(item)});
+    watch(owner);
+}
+
 void EditorChrome::leave(const QObject* owner)
 {
     std::erase_if(m_topBars, [owner](const auto& bar) { return bar.owner == owner; });
     std::erase_if(m_statusItems, [owner](const auto& item) { return item.owner == owner; });
+    std::erase_if(m_statusOverrides, [owner](const auto& item) { return item.owner == owner; });
+    if (m_bottomBar && m_bottomBar->owner == owner)
+        m_bottomBar.reset();
     if (m_sideColumn && m_sideColumn->owner == owner)
         m_sideColumn.reset();
     if (m_splitColumn && m_splitColumn->owner == owner)
@@ -90,6 +106,18 @@ void EditorChrome::placeTopBars(EditorRootView& root, double top, double areaX, 
         if (bar.place)
             bar.place(frame);
     }
+}
+
+double EditorChrome::bottomBarHeight() const
+{
+    return m_bottomBar && takesRoom(m_bottomBar->entry) ? m_bottomBar->entry.height : 0;
+}
+
+void EditorChrome::placeBottomBar(EditorRootView& root)
+{
+    if (!m_bottomBar || !m_bottomBar->entry.widget || !m_bottomBar->entry.widget() || !m_bottomBar->entry.place)
+        return;
+    m_bottomBar->entry.place(root.frameFromBottomLeft(QRectF(0, 0, root.width(), bottomBarHeight())));
 }
 
 double EditorChrome::sideColumnWidth() const
@@ -155,6 +183,15 @@ void EditorChrome::fillStatus(StatusLine::Inputs& inputs) const
         if (item.entry)
             item.entry(inputs);
     }
+}
+
+QString EditorChrome::statusOverride() const
+{
+    for (const auto& item : m_statusOverrides) {
+        if (QString text = item.entry ? item.entry() : QString(); !text.isEmpty())
+            return text;
+    }
+    return {};
 }
 
 // The signals' argument types are complete here.

@@ -15,8 +15,9 @@ struct Inputs;
 }
 
 // The named places of one editor's window that its features fill: bars stacked
-// under the window's toolbar and tab strip, a column at the right of the text,
-// the second column of the split slot and items of the status line. A feature
+// under the window's toolbar and tab strip, a bar along its bottom edge, a
+// column at the right of the text, the second column of the split slot and
+// items of the status line. A feature
 // fills its places when EditorFeatures installs it and leaves them when it is
 // destroyed or calls leave(); the places are kept by the feature object. The
 // editor asks its chrome how much room the places take and has it place them in
@@ -39,6 +40,16 @@ public:
         // The whole window's width, or only the editor area beside the sidebar.
         bool spansWindow = false;
         // Puts the shown bar at `frame` (root-view coordinates) and raises it.
+        std::function<void(const QRect& frame)> place;
+    };
+    // The bar along the window's bottom edge, its whole width, below the text and
+    // the sidebar; one per editor. It takes `height` while its widget exists and
+    // is not hidden.
+    struct BottomBar {
+        std::function<QWidget*()> widget;
+        double height = 0;
+        // Puts the bar at `frame` (root-view coordinates), no height while it
+        // takes no room.
         std::function<void(const QRect& frame)> place;
     };
     // The column at the right of the text area, left of the scroller; one per editor.
@@ -72,12 +83,17 @@ public:
     };
     // Adds what the feature knows to the status line's inputs.
     using StatusItem = std::function<void(StatusLine::Inputs& inputs)>;
+    // A text that stands in place of the whole status line while it is not empty
+    // (how far a file has been read); it tells about the window, not a pane.
+    using StatusOverride = std::function<QString()>;
 
     // ---- filling and leaving (by the features)
     void addTopBar(QObject* owner, TopBar bar);
+    void setBottomBar(QObject* owner, BottomBar bar);
     void setSideColumn(QObject* owner, SideColumn column);
     void setSplitColumn(QObject* owner, SplitColumn column);
     void addStatusItem(QObject* owner, StatusItem item);
+    void addStatusOverride(QObject* owner, StatusOverride item);
     // Whatever `owner` put into the places goes; also done when it is destroyed.
     void leave(const QObject* owner);
 
@@ -89,6 +105,10 @@ public:
     // Places the shown top bars: the first starts `top` below the root view's
     // top edge; the editor area starts `areaX` from the left and is `areaWidth` wide.
     void placeTopBars(EditorRootView& root, double top, double areaX, double areaWidth);
+    // The height the bottom bar takes now (0: none).
+    double bottomBarHeight() const;
+    // Places the bottom bar along the root view's bottom edge, shown or not.
+    void placeBottomBar(EditorRootView& root);
     // The side column's width now (0: it takes none).
     double sideColumnWidth() const;
     // Places the side column with its bottom-left corner at (`x`, `y`) (origin
@@ -109,6 +129,8 @@ public:
     bool takesTypedText(const QWidget* focused) const;
     // Every status item adds to `inputs`, in the order they were added.
     void fillStatus(StatusLine::Inputs& inputs) const;
+    // The first status override with something to say (empty: none has).
+    QString statusOverride() const;
 
 Q_SIGNALS:
     // The window editor's root view and text view exist: features make the
@@ -133,6 +155,8 @@ private:
 
     std::vector<Owned<TopBar>> m_topBars;
     std::vector<Owned<StatusItem>> m_statusItems;
+    std::vector<Owned<StatusOverride>> m_statusOverrides;
+    std::optional<Owned<BottomBar>> m_bottomBar;
     std::optional<Owned<SideColumn>> m_sideColumn;
     std::optional<Owned<SplitColumn>> m_splitColumn;
 };

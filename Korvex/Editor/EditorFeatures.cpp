@@ -60,9 +60,12 @@ void EditorFeatures::install(EditorViewController& editor)
     for (const Entry& entry : features)
         if (entry.inPanes || !pane)
             editor.addFeature(entry.make(editor));
-    // A pane's editor reaches the application through its window's host.
-    if (!pane)
-        editor.panes().setEditorFactory([&host = editor.host()] { return makePaneEditor(host); });
+    if (pane)
+        return;
+    // A window's editor reads its files through the opener (a pane opens none),
+    // and its panes' editors reach the application through its host.
+    editor.setDocumentReader(&of<EditorFileOpener>(editor));
+    editor.panes().setEditorFactory([&host = editor.host()] { return makePaneEditor(host); });
 }
 
 std::unique_ptr<EditorViewController> EditorFeatures::makeEditor(EditorHost& host, QObject* parent)

@@ -15,9 +15,9 @@ class EditorViewController;
 namespace EditorFeatures {
 
 // Builds the list's features on `editor`, in the list's order: all of them on
-// a window's editor, which then makes its panes' editors with makePaneEditor;
-// on a pane's editor only those a pane uses. Once per editor, before its view
-// is loaded.
+// a window's editor, which is handed the file opener as its document reader and
+// then makes its panes' editors with makePaneEditor; on a pane's editor only
+// those a pane uses. Once per editor, before its view is loaded.
 void install(EditorViewController& editor);
 
 // A new window editor of `host` with its features installed.

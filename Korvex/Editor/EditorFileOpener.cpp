@@ -1,5 +1,6 @@
 #include "EditorFileOpener.h"
 
+#include "EditorChrome.h"
 #include "EditorEvents.h"
 #include "EditorViewController.h"
 
@@ -14,9 +15,10 @@
 #include <memory>
 
 EditorFileOpener::EditorFileOpener(EditorViewController& editor)
-    : QObject(&editor)
+    : EditorDocumentReader(&editor)
     , m_editor(editor)
 {
+    editor.chrome().addStatusOverride(this, [this] { return statusText(); });
     // A file still being read when the window closes is never shown.
     connect(editor.events(), &EditorEvents::closing, this, [this] {
         m_reads.clear();

@@ -104,7 +104,7 @@ std::optional<PaneLayouts::GridFrames> EditorPaneTree::gridFrames() const
     const QWidget& root = *m_owner.view();
     return m_model.frames({.sidebarWidth = m_owner.sidebarIsVisible() ? m_owner.sidebarPreferredWidth() : 0,
                            .topInset = m_owner.chromeTopInset(),
-                           .bottomInset = m_owner.isStatusBarVisible() ? EditorLayoutMetrics::statusBarHeight : 0,
+                           .bottomInset = m_owner.chrome().bottomBarHeight(),
                            .width = double(root.width()),
                            .height = double(root.height())});
 }

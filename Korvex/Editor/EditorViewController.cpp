@@ -171,15 +171,7 @@ void EditorViewController::buildUI()
 
     if (!m_isPaneMode) {
         // Sidebar, toolbar, minimap and tab strip come with the window chrome.
-        auto* statusBar = new StatusBarTextView(m_view);
-        statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
-        statusBar->setVisible(m_isStatusBarVisible);
-        m_statusBarTextView = statusBar;
-        statusBar->composer = [self = QPointer<EditorViewController>(this)] {
-            if (self)
-                self->composeStatusBar();
-        };
-        updateStatusBar();
+        setupStatusBar();
         Q_EMIT m_chrome->viewBuilt(m_view);
     }
     setupBindings();

@@ -32,6 +32,7 @@ class Document;
 struct EditorTheme;
 class EditorChangeAnnouncer;
 class EditorChrome;
+class EditorDocumentReader;
 class EditorHost;
 class EditorPaneHost;
 class EditorPaneTree;
@@ -65,7 +66,7 @@ class UndoManager;
 // features such as autosave are objects of their own, built by whoever makes
 // the controller (EditorFeatures), that subscribe there instead of being called
 // from here; what they show in the window stands in the places of its chrome
-// (chrome(): bars, side column, split column, status items), which its layout
+// (chrome(): bars, bottom bar, side column, split column, status items), which its layout
 // pass asks for their room, so it knows no feature by name. Its panes and split editor are its pane tree's (panes()), its part
 // of the saved session its session's (session()). Main thread only; deferred
 // work holds the controller weakly.
@@ -133,7 +134,6 @@ public:
     StatusBarTextView* statusBarTextView() const;
     bool isStatusBarVisible() const { return m_isStatusBarVisible; }
     void setStatusBarVisible(bool visible) { m_isStatusBarVisible = visible; }
-    static constexpr double statusBarHeight = 22;
     bool isMinimapVisible() const { return m_isMinimapVisible; }
     void setMinimapVisible(bool visible) { m_isMinimapVisible = visible; }
     // The text view shows the folded display.
@@ -221,6 +221,9 @@ public:
     // found by its type (none: not installed), through EditorFeatures::of.
     void addFeature(QObject* feature);
     QObject* feature(const QMetaObject& type) const;
+    // Reads the files this editor opens; handed in with its features. Without
+    // one no file is opened.
+    void setDocumentReader(EditorDocumentReader* reader);
     // The places of the window that the features fill (bars, columns, status items).
     EditorChrome& chrome() const { return *m_chrome; }
 
@@ -380,6 +383,8 @@ private:
     double windowChromeHeight() const;
     void setFoldedDisplayFlag(bool folded);
     void layoutSidebar(double width, double bottom, double height);
+    // The status bar, standing in the chrome's bottom bar.
+    void setupStatusBar();
     // The status line from the focused pane's state and what the features offer.
     void composeStatusBar();
     // The controller's own follow-up of an edit, as a subscriber of textChanged.
@@ -403,6 +408,7 @@ private:
     bool m_didAppear = false;
     EditorEvents* m_events = nullptr;
     QHash<const QMetaObject*, QObject*> m_features;
+    QPointer<EditorDocumentReader> m_reader;
     EditorChangeAnnouncer* m_changes = nullptr;
     EditorChrome* m_chrome = nullptr;
 };

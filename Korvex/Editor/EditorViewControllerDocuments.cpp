@@ -3,8 +3,7 @@
 
 #include "EditorChangeAnnouncer.h"
 
-#include "EditorFeatures.h"
-#include "EditorFileOpener.h"
+#include "EditorDocumentReader.h"
 #include "EditorPaneHost.h"
 #include "EditorPaneTree.h"
 #include "EditorRootView.h"
@@ -25,6 +24,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+
+void EditorViewController::setDocumentReader(EditorDocumentReader* reader)
+{
+    m_reader = reader;
+}
 
 void EditorViewController::setDocument(std::shared_ptr<Document> document)
 {
@@ -157,7 +161,7 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
     }
     // A large file still being read gets its tab when the read ends; asking
     // again meanwhile (a double click) must not open it twice.
-    if (EditorFeatures::of<EditorFileOpener>(*this).readingURLs().contains(url))
+    if (m_reader && m_reader->readingURLs().contains(url))
         return;
     if (showsOnlyBlankDocument()) {
         openDocument(url, OpenCheck::done);
@@ -168,8 +172,8 @@ void EditorViewController::openDocumentInTab(const QUrl& url, OpenCheck check)
 
 void EditorViewController::addTabReadFrom(const QUrl& url)
 {
-    EditorFeatures::of<EditorFileOpener>(*this).read(
-        url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
+    if (m_reader)
+        m_reader->read(url, [this](const QUrl& url, Platform::Result<TextFile> file) { addTabWith(url, std::move(file)); });
 }
 
 void EditorViewController::addTabWith(const QUrl& url, Platform::Result<TextFile> file)
@@ -200,7 +204,9 @@ void EditorViewController::openDocument(const QUrl& url, OpenCheck check)
             m_host.openInNewWindow(url);
         return;
     }
-    EditorFeatures::of<EditorFileOpener>(*this).read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
+    if (!m_reader)
+        return;
+    m_reader->read(url, [this, document = m_document](const QUrl& url, Platform::Result<TextFile> file) {
         // The window moved on while a large file was read (another document shown,
         // or typing into this one): the file goes beside it instead.
         if (document != m_document || (document->isModified && document->fileURL != url)) {

@@ -9,7 +9,6 @@
 #include "EditorScroller.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
-#include "StatusBarTextView.h"
 
 #include <Korvex/Documents/Document.h>
 
@@ -49,7 +48,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     const std::optional<PaneLayouts::GridFrames> grid = m_panes->gridFrames();
     const double sideColumnWidth = grid ? 0 : m_chrome->sideColumnWidth();
     const double heightBelowChrome = viewHeight - chromeTopInset();
-    const double bottomBarHeight = m_isStatusBarVisible ? statusBarHeight : 0;
+    const double bottomBarHeight = m_chrome->bottomBarHeight();
     const double areaWidth = std::max(viewWidth - scrollerWidth - sidebarWidth - sideColumnWidth, smallestAreaWidth);
     // The split slot's second column holds a second text view or what a feature
     // put there (the Markdown preview); that alone on screen leaves the text no width.
@@ -68,13 +67,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
     // The features' bars hang directly under the toolbar and the tab strip.
     m_chrome->placeTopBars(*m_view, chromeTopInset() - m_chrome->topBarsHeight(), sidebarWidth, areaWidth);
-    if (m_statusBarTextView) {
-        const int barWidth = m_statusBarTextView->width();
-        m_statusBarTextView->setGeometry(m_view->frameFromBottomLeft(QRectF(0, 0, viewWidth, bottomBarHeight)));
-        // The right text's tab stop is measured from the bar's width.
-        if (m_statusBarTextView->width() != barWidth)
-            updateStatusBar();
-    }
+    m_chrome->placeBottomBar(*m_view);
     // Bars over the editor area only stand beside the sidebar, which keeps its full height.
     layoutSidebar(sidebarWidth, bottomBarHeight, std::max(heightBelowChrome - bottomBarHeight, 0.0) + m_chrome->areaBarsHeight());
     // Unwrapped lines wider than the text area: a scroller along its bottom edge.

@@ -4,15 +4,14 @@
 
 #include "EditorChangeAnnouncer.h"
 #include "EditorChrome.h"
-#include "EditorFeatures.h"
 #include "EditorPaneTree.h"
 
 #include "BookmarkHighlights.h"
-#include "EditorFileOpener.h"
 #include "EditorRootView.h"
 #include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
+#include "EditorLayoutMetrics.h"
 #include "EditorThemeColors.h"
 #include "StatusBarTextView.h"
 #include "StatusLine.h"
@@ -27,6 +26,30 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QUrlQuery>
+
+void EditorViewController::setupStatusBar()
+{
+    auto* statusBar = new StatusBarTextView(m_view);
+    statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
+    statusBar->setVisible(m_isStatusBarVisible);
+    m_statusBarTextView = statusBar;
+    statusBar->composer = [self = QPointer<EditorViewController>(this)] {
+        if (self)
+            self->composeStatusBar();
+    };
+    m_chrome->setBottomBar(this, {
+        .widget = [this]() -> QWidget* { return m_statusBarTextView; },
+        .height = EditorLayoutMetrics::statusBarHeight,
+        .place = [this](const QRect& frame) {
+            const int barWidth = m_statusBarTextView->width();
+            m_statusBarTextView->setGeometry(frame);
+            // The right text's tab stop is measured from the bar's width.
+            if (m_statusBarTextView->width() != barWidth)
+                updateStatusBar();
+        },
+    });
+    updateStatusBar();
+}
 
 void EditorViewController::updateStatusBar()
 {
@@ -48,9 +71,8 @@ void EditorViewController::composeStatusBar()
                                                                 QStringLiteral("#6e7781"), palette.color(QPalette::PlaceholderText));
     m_statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
                                                               QStringLiteral("#000000"), palette.color(QPalette::WindowText));
-    const bool opening = feature(EditorFileOpener::staticMetaObject) != nullptr;
-    if (const QString reading = opening ? EditorFeatures::of<EditorFileOpener>(*this).statusText() : QString(); !reading.isEmpty()) {
-        m_statusBarTextView->setContent(reading, QString(), 0);
+    if (const QString whole = m_chrome->statusOverride(); !whole.isEmpty()) {
+        m_statusBarTextView->setContent(whole, QString(), 0);
         return;
     }
     // The bar tells about the pane the user works in.

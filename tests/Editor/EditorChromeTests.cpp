@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -115,4 +116,52 @@ TEST_F(EditorChromeTest, AFeatureThatGoesLeavesEveryPlaceItFilled)
     StatusLine::Inputs untouched;
     chrome.fillStatus(untouched);
     EXPECT_EQ(untouched.diagnostics, 0);
+}
+
+TEST_F(EditorChromeTest, TheBottomBarTakesTheFullWidthAtTheBottomWhileShownAndNoRoomWhileHidden)
+{
+    auto owner = std::make_unique<QObject>();
+    auto* bar = new QWidget(&root);
+    bar->show();
+    std::vector<QRect> placed;
+    chrome.setBottomBar(owner.get(), {
+        .widget = [bar] { return bar; },
+        .height = 22,
+        .place = [&placed](const QRect& frame) { placed.push_back(frame); },
+    });
+    EXPECT_EQ(chrome.bottomBarHeight(), 22);
+    chrome.placeBottomBar(root);
+
+    // Hidden, it is still placed, with no height, at the very bottom.
+    bar->hide();
+    EXPECT_EQ(chrome.bottomBarHeight(), 0);
+    chrome.placeBottomBar(root);
+    EXPECT_EQ(placed, (std::vector<QRect>{QRect(0, 598, 900, 22), QRect(0, 620, 900, 0)}));
+
+    // Gone with its owner: no room and nothing to place.
+    bar->show();
+    owner.reset();
+    EXPECT_EQ(chrome.bottomBarHeight(), 0);
+    chrome.placeBottomBar(root);
+    EXPECT_EQ(placed.size(), 2u);
+}
+
+TEST_F(EditorChromeTest, TheFirstOverrideWithSomethingToSayTakesTheWholeStatusLine)
+{
+    auto quiet = std::make_unique<QObject>();
+    auto reading = std::make_unique<QObject>();
+    auto later = std::make_unique<QObject>();
+    QString readingText;
+    chrome.addStatusOverride(quiet.get(), [] { return QString(); });
+    chrome.addStatusOverride(reading.get(), [&readingText] { return readingText; });
+    chrome.addStatusOverride(later.get(), [] { return QStringLiteral("later"); });
+
+    // An override with nothing to say is passed over; the first that has one wins.
+    EXPECT_EQ(chrome.statusOverride(), QStringLiteral("later"));
+    readingText = QStringLiteral("reading 40%");
+    EXPECT_EQ(chrome.statusOverride(), QStringLiteral("reading 40%"));
+
+    reading.reset();
+    later.reset();
+    EXPECT_TRUE(chrome.statusOverride().isEmpty());
 }

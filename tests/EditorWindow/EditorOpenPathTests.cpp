@@ -253,8 +253,10 @@ TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHow
     EXPECT_EQ(editor().windowDocuments().size(), 1);
     // Asked for again while it is read (a double click): still one read, one tab.
     delegate->openDocument(large);
-    EXPECT_TRUE(editor().statusBarTextView()->string().startsWith(QStringLiteral("正在開啟「large.txt」…")))
-        << editor().statusBarTextView()->string().toStdString();
+    // How far the read has come takes the whole line: nothing of the shown document beside it.
+    const QString reading = editor().statusBarTextView()->string();
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("正在開啟「large.txt」…")) && reading.section(u'\t', 1).isEmpty())
+        << reading.toStdString();
 
     EXPECT_GT(turnsUntilRead(), 0);
     EXPECT_EQ(reads, 1);
