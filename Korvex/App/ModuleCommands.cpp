@@ -7,6 +7,7 @@
 
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/Find/EditorFindFeature.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownDocument.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Sidebar/SidebarCommands.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
@@ -23,6 +24,7 @@ void ModuleCommands::registerAll(CommandRegistry& registry)
     CompareCommands::registerCommands(registry);
     EditorCommands::registerCommands(registry);
     EditorFindFeature::registerCommands(registry);
+    EditorMarkdownDocument::registerCommands(registry);
     EditorMarkdownMode::registerCommands(registry);
     SidebarCommands::registerCommands(registry);
     EditorLanguageFeature::registerCommands(registry);

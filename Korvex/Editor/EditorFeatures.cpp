@@ -12,6 +12,7 @@
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownDocument.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -36,14 +37,16 @@ struct Entry {
 // In this order: a feature may use the ones before it while it is built, and
 // features subscribed earlier hear an event first. What a pane leaves out is
 // the window's work: autosave writes every document of the window from its
-// window's editor, the minimap stands beside the window's text, the closed
+// window's editor, the minimap stands beside the window's text, the Markdown
+// toolbar and preview stand in the window's top bars and split column, the closed
 // tabs and the files being read belong to the window's tab strip.
 constexpr Entry features[] = {
     {&make<EditorAutoSave>, false},
     {&make<EditorFindFeature>, true},
     {&make<EditorLanguageFeature>, true},
     {&make<EditorLanguageEdits>, true},
-    {&make<EditorMarkdownMode>, true},
+    {&make<EditorMarkdownDocument>, true},
+    {&make<EditorMarkdownMode>, false},
     {&make<EditorMinimapFeature>, false},
     {&make<EditorHighlightFeature>, true},
     {&make<EditorFileWatchFeature>, true},

@@ -8,7 +8,7 @@ class EditorHost;
 class EditorViewController;
 
 // The features an editor carries (autosave, find, language state, Markdown
-// mode, minimap, highlighting, file watching, closed tabs, file moves, the file
+// documents and mode, minimap, highlighting, file watching, closed tabs, file moves, the file
 // opener; a pane's editor fewer), built from one list by whoever makes an
 // editor. They follow the editor through its events and find each other
 // through its feature lookup.
@@ -32,11 +32,19 @@ QObject* lookup(const EditorViewController& editor, const QMetaObject& type);
 
 // The feature of type `Feature` installed on `editor`: how features that need
 // each other, commands and tests find one. It must be installed (a command that
-// may reach a pane's editor asks only for a feature panes carry).
+// may reach a pane's editor asks with `of` only for a feature panes carry).
 template <typename Feature>
 Feature& of(const EditorViewController& editor)
 {
     return *static_cast<Feature*>(lookup(editor, Feature::staticMetaObject));
+}
+
+// The feature of type `Feature` installed on `editor`, or null: how a command
+// of a window-only feature finds that a pane's editor lacks it.
+template <typename Feature>
+Feature* find(const EditorViewController& editor)
+{
+    return static_cast<Feature*>(lookup(editor, Feature::staticMetaObject));
 }
 
 // No tree-sitter colours, no find highlights and no minimap picture are kept.

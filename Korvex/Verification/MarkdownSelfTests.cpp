@@ -15,6 +15,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownDocument.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -50,7 +51,7 @@ QString page(const QString& markdown, bool editable = false, bool allowRawHTML =
     request.allowRemoteImages = allowRemoteImages;
     if (theme)
         request.theme = EditorMarkdownMode::pageTheme(*theme);
-    request.highlighter = EditorMarkdownMode::codeHighlighter();
+    request.highlighter = EditorMarkdownDocument::codeHighlighter();
     return MarkdownPageRenderer::renderPage(request);
 }
 

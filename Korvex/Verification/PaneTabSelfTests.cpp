@@ -111,7 +111,9 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     pane->setDocument(markdown);
     sendFromPane("menuToggleMarkdownWYSIWYG:");
     sendFromPane("menuToggleMarkdownPreviewOnly:");
-    check(!EditorFeatures::of<EditorMarkdownMode>(*paneEditor).preview(), QStringLiteral("Markdown preview stays out of secondary panes"));
+    // A pane has no Markdown mode, and the window's preview does not open in its stead.
+    check(!EditorFeatures::find<EditorMarkdownMode>(*paneEditor) && !EditorFeatures::of<EditorMarkdownMode>(editor).preview(),
+          QStringLiteral("Markdown preview stays out of secondary panes"));
 }
 
 void SelfTestRunner::testBackgroundUndoPruning()

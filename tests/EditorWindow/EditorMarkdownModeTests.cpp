@@ -9,6 +9,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorPaneTree.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownDocument.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -27,6 +28,7 @@ namespace {
 class EditorMarkdownModeTest : public EditorWindowTest {
 protected:
     EditorMarkdownMode& mode() { return EditorFeatures::of<EditorMarkdownMode>(*editor); }
+    EditorMarkdownDocument& document() { return EditorFeatures::of<EditorMarkdownDocument>(*editor); }
 
     std::shared_ptr<Document> showMarkdown(const QString& name, const QString& text)
     {
@@ -257,7 +259,7 @@ TEST_F(EditorMarkdownModeTest, FormattingDialogsShapeLinksAndTables)
 TEST_F(EditorMarkdownModeTest, ExportAndPrintAreOfferedForMarkdownOnly)
 {
     CommandRegistry registry;
-    EditorMarkdownMode::registerCommands(registry);
+    EditorMarkdownDocument::registerCommands(registry);
     const auto enabled = [&](const char* selector) {
         CommandContext context;
         context.selector = QString::fromLatin1(selector);
@@ -291,7 +293,7 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
     };
 
     saveAnswers = {url(QStringLiteral("out.html"))};
-    mode().exportHTML();
+    document().exportHTML();
     // Whole, not merely begun: a busy machine may still be writing it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(QStringLiteral("out.html")).contains("</html>"); }, eventWaitLimitMs));
     const QString html = QString::fromUtf8(readFile(QStringLiteral("out.html")));
@@ -305,7 +307,7 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
     EXPECT_TRUE(html.contains(QStringLiteral("url(data:font/woff2;base64,")));
 
     saveAnswers = {url(QStringLiteral("out.pdf"))};
-    mode().exportPDF();
+    document().exportPDF();
     ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(QStringLiteral("out.pdf")).trimmed().endsWith("%%EOF"); }, eventWaitLimitMs));
     const QByteArray pdf = readFile(QStringLiteral("out.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
@@ -319,17 +321,17 @@ TEST_F(EditorMarkdownModeTest, ExportsWriteHTMLAndPaginatedPDFAndReportFailures)
     // A place that cannot be written is reported, never shown as done.
     alertsShown.clear();
     saveAnswers = {url(QStringLiteral("missing-folder/out.html"))};
-    mode().exportHTML();
+    document().exportHTML();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alertsShown.isEmpty(); }, eventWaitLimitMs));
     EXPECT_EQ(alertsShown.first(), Localization::string(QStringLiteral("無法匯出檔案")));
 
     showText(QStringLiteral("plain"));
     suggested.clear();
-    mode().exportHTML();
+    document().exportHTML();
     EXPECT_TRUE(suggested.isEmpty());
     auto untitled = std::make_shared<Document>();
     untitled->untitledName = QStringLiteral("draft.md");
     editor->setDocument(untitled);
-    mode().exportPDF();
+    document().exportPDF();
     EXPECT_EQ(suggested, QStringList{QStringLiteral("Markdown.pdf")});
 }

@@ -5,6 +5,7 @@
 #include <CompareUI/CompareWindowController.h>
 
 #include <tests/support/AlertAnswers.h>
+#include <tests/support/EventWait.h>
 
 #include <Korvex/App/CommandRouter.h>
 #include <Korvex/App/DocumentWindow.h>
@@ -23,9 +24,11 @@
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/Find/FindCommandIds.h>
 #include <Korvex/Editor/Language/LanguageCommandIds.h>
+#include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownCommandIds.h>
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
+#include <Platform/UI/SavePanel.h>
 
 #include <QApplication>
 #include <QFile>
@@ -168,6 +171,81 @@ TEST_F(CommandRoutingTest, MenuCommandsSentFromAnExtraPaneFindWhatTheyNeedInItsE
     }
     EXPECT_TRUE(EditorFeatures::of<EditorFindFeature>(pane).isFindBarVisible());
     EXPECT_FALSE(EditorFeatures::of<EditorFindFeature>(windowEditor).isFindBarVisible());
+    windowEditor.panes().setLayout(EditorPaneLayout::single);
+}
+
+TEST_F(CommandRoutingTest, MarkdownCommandsSentFromAPaneActOnThePaneDocumentAndLeaveTheWindowsDisplay)
+{
+    // Both documents are Markdown, so a command that reached the wrong editor
+    // would still find something to do.
+    Platform::UserDefaults::standard().setBool(QStringLiteral("MarkdownPreviewAutoOpen"), false);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto markdown = [&](const QString& name, const QString& text) {
+        auto document = std::make_shared<Document>();
+        document->fileURL = QUrl::fromLocalFile(folder.filePath(name));
+        document->setContent(text);
+        return document;
+    };
+    EditorViewController& windowEditor = window->editor();
+    const auto primary = markdown(QStringLiteral("primary.md"), QStringLiteral("primary words\n"));
+    const auto shownInPane = markdown(QStringLiteral("pane.md"), QStringLiteral("pane words\n"));
+    windowEditor.tabBarController()->addTab(primary, true, true);
+    windowEditor.tabBarController()->addTab(shownInPane, false, false);
+    ASSERT_EQ(windowEditor.document(), primary);
+    windowEditor.panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(windowEditor.panes().hosts().size(), 1);
+    EditorPaneHost& host = *windowEditor.panes().hosts().first();
+    host.setDocument(shownInPane);
+    EditorViewController& pane = *host.editor();
+    ASSERT_EQ(pane.document(), shownInPane);
+    const auto sendFromPane = [&](const char* selector) {
+        focus(pane.editorTextView());
+        CommandRouter::send(QString::fromLatin1(selector), nullptr);
+    };
+
+    // The File menu's export writes the pane's document, where the panel says.
+    focus(pane.editorTextView());
+    QAction* exportItem = item(QString::fromLatin1(MarkdownCommandIds::exportMarkdownHTML));
+    ASSERT_NE(exportItem, nullptr);
+    EXPECT_TRUE(CommandRouter::validate(exportItem));
+    QStringList suggested;
+    const QString exported = folder.filePath(QStringLiteral("exported.html"));
+    Platform::SavePanel::answerHookForTesting = [&](const Platform::SavePanel& panel) -> std::optional<QUrl> {
+        suggested << panel.nameFieldStringValue;
+        return QUrl::fromLocalFile(exported);
+    };
+    exportItem->trigger();
+    Platform::SavePanel::answerHookForTesting = {};
+    EXPECT_EQ(suggested, QStringList{QStringLiteral("pane.html")});
+    const auto page = [&] {
+        QFile file(exported);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // Whole, not merely begun: it is written off the interface thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().contains(QStringLiteral("</html>")); }, eventWaitLimitMs));
+    EXPECT_TRUE(page().contains(QStringLiteral("pane words")));
+    EXPECT_FALSE(page().contains(QStringLiteral("primary words")));
+
+    // The preview and the formatting are the window's: from the pane they change
+    // neither text nor display, and the panes stay.
+    for (const char* selector : {MarkdownCommandIds::markdownBold, MarkdownCommandIds::markdownHeading,
+                                 MarkdownCommandIds::toolbarMarkdownPreview, MarkdownCommandIds::toggleMarkdownPreviewOnly,
+                                 MarkdownCommandIds::toggleMarkdownWYSIWYG})
+        sendFromPane(selector);
+    EXPECT_EQ(pane.editorTextView()->string(), QStringLiteral("pane words\n"));
+    EXPECT_EQ(windowEditor.editorTextView()->string(), QStringLiteral("primary words\n"));
+    EXPECT_EQ(EditorFeatures::of<EditorMarkdownMode>(windowEditor).preview(), nullptr);
+    EXPECT_EQ(windowEditor.panes().layout(), EditorPaneLayout::two);
+
+    // The page's settings are the user's: they change from a pane as well.
+    auto& settings = Platform::UserDefaults::standard();
+    const bool rawHTML = settings.boolValue(QStringLiteral("AllowRawMarkdownHTML"));
+    const bool remoteImages = settings.boolValue(QStringLiteral("AllowRemoteMarkdownImages"));
+    sendFromPane(MarkdownCommandIds::toggleMarkdownRawHTML);
+    sendFromPane(MarkdownCommandIds::toggleMarkdownRemoteImages);
+    EXPECT_EQ(settings.boolValue(QStringLiteral("AllowRawMarkdownHTML")), !rawHTML);
+    EXPECT_EQ(settings.boolValue(QStringLiteral("AllowRemoteMarkdownImages")), !remoteImages);
     windowEditor.panes().setLayout(EditorPaneLayout::single);
 }
 

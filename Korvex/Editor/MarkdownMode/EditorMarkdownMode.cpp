@@ -9,6 +9,7 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorPaneTree.h>
+#include "EditorMarkdownDocument.h"
 #include "MarkdownToolbarView.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
@@ -16,20 +17,15 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editing/MarkdownSourceSync.h>
-#include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
 #include "MarkdownCommandIds.h"
 
 #include <Korvex/Editor/EditorCommandGroups.h>
 
-#include <Platform/Foundation/AtomicFile.h>
-#include <Platform/Foundation/Bundle.h>
 #include <Platform/Foundation/UserDefaults.h>
 #include <Platform/UI/Alert.h>
-#include <Platform/UI/SavePanel.h>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -43,17 +39,14 @@ void storeAutoOpen(bool value)
     Platform::UserDefaults::standard().setBool(autoOpenKey, value);
 }
 
-} // namespace
-
-MarkdownCodeHighlighter EditorMarkdownMode::codeHighlighter()
+// The page's settings are the user's, not the window's: a command sent from a
+// pane, which has no Markdown mode, changes them all the same.
+void flipSetting(const QString& key)
 {
-    return [](const QString& code, const QString& extension, qsizetype limit) {
-        QList<MarkdownCodeToken> tokens;
-        for (const TreeSitterToken& token : TreeSitterHighlighter::shared().highlight(code, extension, std::nullopt, limit))
-            tokens.append(MarkdownCodeToken{token.range, token.token});
-        return tokens;
-    };
+    Platform::UserDefaults::standard().setBool(key, !EditorSettings::plainBool(key));
 }
+
+} // namespace
 
 MarkdownPageTheme EditorMarkdownMode::pageTheme(const EditorTheme& theme)
 {
@@ -208,7 +201,7 @@ void EditorMarkdownMode::scheduleScrollSync(double maxOffset)
 
 void EditorMarkdownMode::setupMarkdownToolbar()
 {
-    if (m_editor.isPaneMode() || m_toolbar || !m_editor.view())
+    if (m_toolbar || !m_editor.view())
         return;
     auto* toolbar = new MarkdownToolbarView(m_editor.view());
     toolbar->setObjectName(QStringLiteral("MarkdownToolbar"));
@@ -235,8 +228,6 @@ void EditorMarkdownMode::applyState(MarkdownDisplayState state)
 
 void EditorMarkdownMode::showMarkdownPreview(MarkdownPreviewMode mode)
 {
-    if (m_editor.isPaneMode())
-        return;
     if (m_editor.panes().layout() != EditorPaneLayout::single)
         m_editor.panes().setLayout(EditorPaneLayout::single);
     const MarkdownDisplayTransition transition = MarkdownDisplayModes::show(mode);
@@ -259,7 +250,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
         updateMarkdownPreview();
         return true;
     }
-    if (m_editor.isPaneMode() || !m_editor.view())
+    if (!m_editor.view())
         return false;
     auto* preview = new MarkdownPreviewController(m_editor.view());
     preview->setObjectName(QStringLiteral("MarkdownPreview"));
@@ -353,7 +344,7 @@ void EditorMarkdownMode::textDidChange()
 
 void EditorMarkdownMode::claimSparePaneWhileUseful()
 {
-    if (isMarkdown() && !m_preview && !m_editor.isPaneMode()) {
+    if (isMarkdown() && !m_preview) {
         if (!m_spareClaim)
             m_spareClaim = MarkdownPreviewSparePane::shared().claim(true);
     } else {
@@ -385,15 +376,7 @@ void EditorMarkdownMode::updateMarkdownPreview()
 
 MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown, bool themed) const
 {
-    MarkdownRenderRequest request;
-    request.markdown = markdown;
-    const std::shared_ptr<Document>& document = m_editor.document();
-    if (document && document->fileURL && document->fileURL->isLocalFile())
-        request.baseFolder = QFileInfo(document->fileURL->toLocalFile()).absolutePath();
-    request.highlighter = codeHighlighter();
-    request.imageLimitNote = Localization::string(MarkdownHTMLRenderer::imageLimitNote());
-    request.imageSizeNote = Localization::string(MarkdownHTMLRenderer::imageSizeNote());
-    request.editRefusedNote = Localization::string(MarkdownRenderRequest::editRefusedNoteSource());
+    MarkdownRenderRequest request = EditorMarkdownDocument::renderRequest(markdown, m_editor.document().get());
     if (themed) {
         request.editable = m_state.editable;
         request.allowRawHTML = EditorSettings::plainBool(rawHTMLKey);
@@ -406,7 +389,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
 void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 {
     QWidget* root = m_editor.view();
-    if (m_editor.isPaneMode() || m_editor.panes().layout() != EditorPaneLayout::single || !root || root->window() == root
+    if (m_editor.panes().layout() != EditorPaneLayout::single || !root || root->window() == root
         || !m_editor.isReadyForUser() || !isMarkdown() || m_preview)
         return;
     const QJsonValue stored = Platform::UserDefaults::standard().object(autoOpenKey);
@@ -424,7 +407,7 @@ void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 
 void EditorMarkdownMode::applyMarkdownAction(const QString& name)
 {
-    if (!isMarkdown() || m_editor.isPaneMode())
+    if (!isMarkdown())
         return;
     const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
     if (const auto transition = MarkdownDisplayModes::previewButton(current, name)) {
@@ -480,8 +463,6 @@ void EditorMarkdownMode::toggleEditablePreview()
 
 void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool))
 {
-    if (m_editor.isPaneMode())
-        return;
     const MarkdownDisplayState current = m_preview ? m_state : MarkdownDisplayState::editorOnly();
     const MarkdownDisplayTransition transition = toggle(current, isMarkdown());
     if (transition.beep) {
@@ -499,13 +480,13 @@ void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(Markdow
 
 void EditorMarkdownMode::toggleRawHTML()
 {
-    Platform::UserDefaults::standard().setBool(rawHTMLKey, !EditorSettings::plainBool(rawHTMLKey));
+    flipSetting(rawHTMLKey);
     updateMarkdownPreview();
 }
 
 void EditorMarkdownMode::toggleRemoteImages()
 {
-    Platform::UserDefaults::standard().setBool(remoteImagesKey, !EditorSettings::plainBool(remoteImagesKey));
+    flipSetting(remoteImagesKey);
     updateMarkdownPreview();
 }
 
@@ -576,110 +557,6 @@ std::optional<MarkdownFormatting::TableSize> EditorMarkdownMode::askForTableSize
     return answer ? MarkdownFormatting::parseTableSize(*answer) : std::nullopt;
 }
 
-// ---- export and printing
-
-QString EditorMarkdownMode::suggestedExportName(const QString& suffix) const
-{
-    const std::shared_ptr<Document>& document = m_editor.document();
-    QString base = QStringLiteral("Markdown");
-    if (document && document->fileURL)
-        base = QFileInfo(document->fileURL->toLocalFile()).completeBaseName();
-    return base + u'.' + suffix;
-}
-
-std::optional<QString> EditorMarkdownMode::chooseExportPath(const QString& suffix, const QString& filter) const
-{
-    Platform::SavePanel panel;
-    panel.nameFieldStringValue = suggestedExportName(suffix);
-    panel.nameFilters = {filter};
-    panel.defaultSuffix = suffix;
-    panel.canCreateDirectories = true;
-    // Beside the source, as Save As starts, rather than wherever the program was started.
-    if (const std::shared_ptr<Document>& document = m_editor.document(); document && document->fileURL)
-        panel.directory = QFileInfo(document->fileURL->toLocalFile()).absolutePath();
-    if (panel.runModal() != Platform::ModalResponse::ok)
-        return std::nullopt;
-    return panel.url().toLocalFile();
-}
-
-void EditorMarkdownMode::reportExportFailure(const QString& path, const QString& reason)
-{
-    Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("無法匯出檔案"));
-    alert.informativeText = QFileInfo(path).fileName() + QStringLiteral("\n") + reason;
-    alert.alertStyle = Platform::Alert::Style::warning;
-    alert.runModal();
-}
-
-std::optional<QString> EditorMarkdownMode::exportDestination(const QString& suffix, const QString& filter) const
-{
-    if (!isMarkdown() || !textView()) {
-        QApplication::beep();
-        return std::nullopt;
-    }
-    return chooseExportPath(suffix, filter);
-}
-
-void EditorMarkdownMode::exportHTML()
-{
-    const auto chosen = exportDestination(QStringLiteral("html"), QStringLiteral("HTML (*.html *.htm)"));
-    if (!chosen)
-        return;
-    const QString path = *chosen;
-    EditorTextView* view = textView();
-    const MarkdownRenderRequest request = renderRequest(view->string(), false);
-    // A large document takes a while to build: the page is made and written
-    // off the interface thread, and only a failure comes back.
-    QPointer<EditorMarkdownMode> self(this);
-    Platform::Dispatch::globalAsync([self, path, request] {
-        // The page typesets and draws with the preview's own libraries, carried inline.
-        const auto libraries = Vellora::PreviewResources::load(Platform::Bundle::resourcesDirectory());
-        const QString page = MarkdownPageRenderer::renderExportPage(request.markdown, request.baseFolder,
-                                                                    request.highlighter, {}, libraries);
-        const auto written = Platform::writeFileAtomically(path, page.toUtf8());
-        if (written)
-            return;
-        Platform::Dispatch::mainAsync([self, path, reason = written.error().description] {
-            if (self)
-                self->reportExportFailure(path, reason);
-        });
-    });
-}
-
-void EditorMarkdownMode::exportPDF()
-{
-    const auto chosen = exportDestination(QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (!chosen)
-        return;
-    const QString path = *chosen;
-    EditorTextView* view = textView();
-    QPointer<EditorMarkdownMode> self(this);
-    MarkdownPreviewController::exportPDF(renderRequest(view->string(), false),
-                                         [self, path](std::optional<QByteArray> pdf) {
-                                             if (!pdf) {
-                                                 QApplication::beep();
-                                                 return;
-                                             }
-                                             const auto written = Platform::writeFileAtomically(path, *pdf);
-                                             if (!written && self)
-                                                 self->reportExportFailure(path, written.error().description);
-                                         });
-}
-
-void EditorMarkdownMode::print()
-{
-    EditorTextView* view = textView();
-    if (!isMarkdown() || !view) {
-        QApplication::beep();
-        return;
-    }
-    if (m_preview) {
-        m_preview->print();
-        return;
-    }
-    MarkdownPreviewController::printOffscreen(renderRequest(view->string(), false));
-}
-
 // ---- commands
 
 namespace {
@@ -687,11 +564,20 @@ namespace {
 using namespace KeyEquivalents;
 using EditorCommands::editorMark;
 
+// The window's Markdown mode; none in a pane's editor, which a command reaches
+// while the pane has the focus.
+EditorMarkdownMode* modeOf(const EditorViewController& editor)
+{
+    return EditorFeatures::find<EditorMarkdownMode>(editor);
+}
+
 constexpr CommandCheckMark previewOnlyMark = &editorMark<[](const EditorViewController& editor) {
-    return EditorFeatures::of<EditorMarkdownMode>(editor).preview() && EditorFeatures::of<EditorMarkdownMode>(editor).state().previewOnly;
+    const EditorMarkdownMode* mode = modeOf(editor);
+    return mode && mode->preview() && mode->state().previewOnly;
 }>;
 constexpr CommandCheckMark editablePreviewMark = &editorMark<[](const EditorViewController& editor) {
-    return EditorFeatures::of<EditorMarkdownMode>(editor).preview() && EditorFeatures::of<EditorMarkdownMode>(editor).state().editable;
+    const EditorMarkdownMode* mode = modeOf(editor);
+    return mode && mode->preview() && mode->state().editable;
 }>;
 constexpr CommandCheckMark rawHTMLMark = &editorMark<[](const EditorViewController&) { return EditorSettings::plainBool(rawHTMLKey); }>;
 constexpr CommandCheckMark remoteImagesMark
@@ -699,9 +585,6 @@ constexpr CommandCheckMark remoteImagesMark
 
 // What the interface shows of the commands registered here.
 const CommandDescription commandDescriptions[] = {
-    {.id = MarkdownCommandIds::exportMarkdownHTML, .title = "匯出 Markdown HTML…", .toolbar = {.symbol = "square.and.arrow.up"}, .enabling = CommandEnabling::document},
-    {.id = MarkdownCommandIds::exportMarkdownPDF, .title = "匯出 Markdown PDF…", .toolbar = {.symbol = "doc.richtext"}, .enabling = CommandEnabling::document},
-    {.id = MarkdownCommandIds::printMarkdown, .title = "列印 Markdown 預覽…", .key = key(ctrl | opt | cmd, "p").onLinux(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R))},
     {.id = MarkdownCommandIds::markdownBold, .title = "粗體", .key = key(cmd, "b"), .toolbar = {.icon = "bold"}, .enabling = CommandEnabling::editable},
     {.id = MarkdownCommandIds::markdownItalic, .title = "斜體", .key = key(cmd, "i"), .toolbar = {.icon = "italic"}, .enabling = CommandEnabling::editable},
     {.id = MarkdownCommandIds::markdownInlineCode, .title = "行內程式碼", .toolbar = {.icon = "code"}, .enabling = CommandEnabling::editable},
@@ -724,27 +607,28 @@ const CommandDescription commandDescriptions[] = {
 void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
 {
     registry.describe(commandDescriptions);
-    const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)()) {
-        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [method](const CommandContext& context) { (EditorFeatures::of<EditorMarkdownMode>(*context.editor).*method)(); });
+    // Sent while a pane has the focus, a command of the preview or the
+    // formatting finds no mode there and does `inPane`.
+    const auto add = [&](const char* selector, void (EditorMarkdownMode::*method)(),
+                         void (*inPane)(const EditorViewController&)) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [method, inPane](const CommandContext& context) {
+            if (EditorMarkdownMode* mode = modeOf(*context.editor))
+                (mode->*method)();
+            else if (inPane)
+                inPane(*context.editor);
+        });
     };
     // The preview beside the editor, also from preview-only mode; a beep for other documents.
-    add(MarkdownCommandIds::toolbarMarkdownPreview, &EditorMarkdownMode::toolbarPreview);
-    add(MarkdownCommandIds::toggleMarkdownPreviewOnly, &EditorMarkdownMode::togglePreviewOnly);
-    add(MarkdownCommandIds::toggleMarkdownWYSIWYG, &EditorMarkdownMode::toggleEditablePreview);
-    add(MarkdownCommandIds::toggleMarkdownRawHTML, &EditorMarkdownMode::toggleRawHTML);
-    add(MarkdownCommandIds::toggleMarkdownRemoteImages, &EditorMarkdownMode::toggleRemoteImages);
-    // Exporting and printing render the document as Markdown: nothing to do
-    // for a tab of plain text or code.
-    const auto markdownOnly = [](const CommandContext& context) {
-        return CommandState{.enabled = EditorFeatures::of<EditorMarkdownMode>(*context.editor).isMarkdown()};
-    };
-    for (const auto& [selector, method] : {std::pair{MarkdownCommandIds::exportMarkdownHTML, &EditorMarkdownMode::exportHTML},
-                                           std::pair{MarkdownCommandIds::exportMarkdownPDF, &EditorMarkdownMode::exportPDF},
-                                           std::pair{MarkdownCommandIds::printMarkdown, &EditorMarkdownMode::print}}) {
-        registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
-                     [method](const CommandContext& context) { (EditorFeatures::of<EditorMarkdownMode>(*context.editor).*method)(); }, markdownOnly);
-    }
+    add(MarkdownCommandIds::toolbarMarkdownPreview, &EditorMarkdownMode::toolbarPreview, [](const EditorViewController& pane) {
+        if (!pane.isMarkdownDocument())
+            QApplication::beep();
+    });
+    add(MarkdownCommandIds::toggleMarkdownPreviewOnly, &EditorMarkdownMode::togglePreviewOnly, nullptr);
+    add(MarkdownCommandIds::toggleMarkdownWYSIWYG, &EditorMarkdownMode::toggleEditablePreview, nullptr);
+    add(MarkdownCommandIds::toggleMarkdownRawHTML, &EditorMarkdownMode::toggleRawHTML,
+        [](const EditorViewController&) { flipSetting(rawHTMLKey); });
+    add(MarkdownCommandIds::toggleMarkdownRemoteImages, &EditorMarkdownMode::toggleRemoteImages,
+        [](const EditorViewController&) { flipSetting(remoteImagesKey); });
 
     const std::pair<const char*, const char*> formatting[] = {
         {MarkdownCommandIds::markdownBold, "bold"},          {MarkdownCommandIds::markdownItalic, "italic"},
@@ -756,7 +640,8 @@ void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
     for (const auto& [selector, action] : formatting) {
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [name = QString::fromLatin1(action)](const CommandContext& context) {
-                         EditorFeatures::of<EditorMarkdownMode>(*context.editor).applyMarkdownAction(name);
+                         if (EditorMarkdownMode* mode = modeOf(*context.editor))
+                             mode->applyMarkdownAction(name);
                      });
     }
 }

@@ -23,11 +23,11 @@ class MarkdownToolbarView;
 // The Markdown mode of one editor window: the Markdown toolbar above a Markdown
 // document, the live preview in the split slot (beside the text, instead of it,
 // or as an editable page whose edits come back as one undoable edit), clicks in
-// the page selecting their source, the formatting commands, HTML and PDF export
-// and printing. Follows the editor through its events; its toolbar is one of the
-// editor's top bars (over the editor area) and its preview fills the split
-// column (EditorChrome), so the editor never asks it anything. A child of its
-// editor; does nothing in a secondary pane's editor.
+// the page selecting their source, and the formatting commands. Follows the
+// editor through its events; its toolbar is one of the editor's top bars (over
+// the editor area) and its preview fills the split column (EditorChrome), so the
+// editor never asks it anything. A window's editor only, a child of it; export
+// and printing, which panes have too, are EditorMarkdownDocument's.
 class EditorMarkdownMode : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +38,10 @@ public:
     explicit EditorMarkdownMode(EditorViewController& editor);
     ~EditorMarkdownMode() override;
 
-    // Registers the display-mode, formatting, export and print commands (the
-    // flat toolbar's preview button is the toolbar's, which calls toolbarPreview()).
+    // Registers the display-mode and formatting commands (the flat toolbar's
+    // preview button is the toolbar's, which calls toolbarPreview()). Sent while
+    // a pane has the focus they leave the window's display as it is; the page's
+    // settings still change.
     static void registerCommands(CommandRegistry& registry);
 
     // ---- state
@@ -68,9 +70,6 @@ public:
     void toggleRemoteImages();
     // The flat toolbar's preview button: always the split preview.
     void toolbarPreview();
-    void exportHTML();
-    void exportPDF();
-    void print();
 
     // ---- coming back from the page
     void markdownChangedInPage(const QString& markdown);
@@ -85,14 +84,8 @@ public:
     // What a render of `markdown` for this window is made of: base folder, the
     // settings, the theme and code colouring.
     MarkdownRenderRequest renderRequest(const QString& markdown, bool themed) const;
-    // Code blocks coloured by the tree-sitter layer (no session: any thread).
-    static MarkdownCodeHighlighter codeHighlighter();
     // What the page takes of an editor theme.
     static MarkdownPageTheme pageTheme(const EditorTheme& theme);
-
-    // File name proposed for an export: the document's name without extension,
-    // or "Markdown", followed by the suffix.
-    QString suggestedExportName(const QString& suffix) const;
 
 private:
     // ---- its places in the editor's chrome
@@ -118,12 +111,6 @@ private:
     void applyState(MarkdownDisplayState state);
     void removeSplitSlot(bool rememberClosed);
     void applySwitch(MarkdownDisplayTransition (*toggle)(MarkdownDisplayState, bool));
-    // Where to export, asked with the save panel; none when cancelled.
-    std::optional<QString> chooseExportPath(const QString& suffix, const QString& filter) const;
-    // Where to export the shown document: none after a beep when it is not a
-    // shown Markdown document, or when the user cancelled the panel.
-    std::optional<QString> exportDestination(const QString& suffix, const QString& filter) const;
-    void reportExportFailure(const QString& path, const QString& reason);
     // A Markdown document shown without its preview keeps a spare pane of the
     // preview library warm (made once the window is idle), so that asking for
     // the preview does not wait for the web engine to start.
