@@ -199,6 +199,8 @@ TEST_F(CommandRoutingTest, MarkdownCommandsSentFromAPaneActOnThePaneDocumentAndL
     host.setDocument(shownInPane);
     EditorViewController& pane = *host.editor();
     ASSERT_EQ(pane.document(), shownInPane);
+    // A pane continues Markdown lists as the window does.
+    EXPECT_TRUE(pane.editorTextView()->markdownEditingEnabled);
     const auto sendFromPane = [&](const char* selector) {
         focus(pane.editorTextView());
         CommandRouter::send(QString::fromLatin1(selector), nullptr);
