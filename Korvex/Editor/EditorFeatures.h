@@ -34,9 +34,11 @@ QObject* lookup(const EditorViewController& editor, const QMetaObject& type);
 // each other, commands and tests find one. It must be installed (a command that
 // may reach a pane's editor asks with `of` only for a feature panes carry).
 template <typename Feature>
+Feature* find(const EditorViewController& editor);
+template <typename Feature>
 Feature& of(const EditorViewController& editor)
 {
-    return *static_cast<Feature*>(lookup(editor, Feature::staticMetaObject));
+    return *find<Feature>(editor);
 }
 
 // The feature of type `Feature` installed on `editor`, or null: how a command

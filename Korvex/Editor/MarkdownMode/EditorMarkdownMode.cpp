@@ -39,8 +39,6 @@ void storeAutoOpen(bool value)
     Platform::UserDefaults::standard().setBool(autoOpenKey, value);
 }
 
-// The page's settings are the user's, not the window's: a command sent from a
-// pane, which has no Markdown mode, changes them all the same.
 void flipSetting(const QString& key)
 {
     Platform::UserDefaults::standard().setBool(key, !EditorSettings::plainBool(key));
@@ -478,18 +476,6 @@ void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(Markdow
     updateMarkdownPreview();
 }
 
-void EditorMarkdownMode::toggleRawHTML()
-{
-    flipSetting(rawHTMLKey);
-    updateMarkdownPreview();
-}
-
-void EditorMarkdownMode::toggleRemoteImages()
-{
-    flipSetting(remoteImagesKey);
-    updateMarkdownPreview();
-}
-
 void EditorMarkdownMode::toolbarPreview()
 {
     if (!isMarkdown()) {
@@ -625,10 +611,16 @@ void EditorMarkdownMode::registerCommands(CommandRegistry& registry)
     });
     add(MarkdownCommandIds::toggleMarkdownPreviewOnly, &EditorMarkdownMode::togglePreviewOnly, nullptr);
     add(MarkdownCommandIds::toggleMarkdownWYSIWYG, &EditorMarkdownMode::toggleEditablePreview, nullptr);
-    add(MarkdownCommandIds::toggleMarkdownRawHTML, &EditorMarkdownMode::toggleRawHTML,
-        [](const EditorViewController&) { flipSetting(rawHTMLKey); });
-    add(MarkdownCommandIds::toggleMarkdownRemoteImages, &EditorMarkdownMode::toggleRemoteImages,
-        [](const EditorViewController&) { flipSetting(remoteImagesKey); });
+    // The page's settings are the user's, not the window's: flipped from a pane
+    // too, and drawn again by the window's preview where there is one.
+    for (const auto& [selector, settingKey] : {std::pair{MarkdownCommandIds::toggleMarkdownRawHTML, rawHTMLKey},
+                                               std::pair{MarkdownCommandIds::toggleMarkdownRemoteImages, remoteImagesKey}}) {
+        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [settingKey](const CommandContext& context) {
+            flipSetting(settingKey);
+            if (EditorMarkdownMode* mode = modeOf(*context.editor))
+                mode->updateMarkdownPreview();
+        });
+    }
 
     const std::pair<const char*, const char*> formatting[] = {
         {MarkdownCommandIds::markdownBold, "bold"},          {MarkdownCommandIds::markdownItalic, "italic"},

@@ -66,8 +66,6 @@ public:
     void applyMarkdownAction(const QString& name);
     void togglePreviewOnly();
     void toggleEditablePreview();
-    void toggleRawHTML();
-    void toggleRemoteImages();
     // The flat toolbar's preview button: always the split preview.
     void toolbarPreview();
 
