@@ -49,15 +49,14 @@ AppDelegate* delegateOf(const QAction* item)
     return qobject_cast<AppDelegate*>(item->property(delegateProperty).value<QPointer<QObject>>().data());
 }
 
-EditorViewController* editorOf(QWidget* widget, bool outermost)
+// The window's own editor of a widget: the outermost editor view around it (a
+// pane's view stands inside its window's).
+EditorViewController* windowEditorOf(QWidget* widget)
 {
     EditorViewController* found = nullptr;
     for (QWidget* each = widget; each; each = each->parentWidget()) {
-        if (auto* root = qobject_cast<EditorRootView*>(each); root && root->editor) {
+        if (auto* root = qobject_cast<EditorRootView*>(each); root && root->editor)
             found = root->editor;
-            if (!outermost)
-                return found;
-        }
         if (each->isWindow())
             break;
     }
@@ -106,7 +105,7 @@ bool ruleHolds(const CommandContext& context)
     ToolbarEditorFacts facts = ToolbarItemState::facts(*context.editor, routerHost());
     // The tab strip belongs to the window's editor, also when a pane's has the command.
     if (!facts.tabsModified) {
-        if (EditorViewController* window = editorOf(context.editor->isViewLoaded() ? context.editor->view() : nullptr, true);
+        if (EditorViewController* window = windowEditorOf(context.editor->isViewLoaded() ? context.editor->view() : nullptr);
             window && window != context.editor)
             facts.tabsModified = ToolbarItemState::facts(*window, routerHost()).tabsModified;
     }
@@ -151,12 +150,16 @@ QString CommandRouter::selectorOf(const QAction* item)
 
 EditorViewController* CommandRouter::targetEditor(const QString& selector)
 {
-    const bool outermost = CommandRegistry::shared().actsOnWindow(selector);
-    if (EditorViewController* editor = editorOf(focusedWidget(), outermost))
-        return editor;
+    if (EditorViewController* window = windowEditorOf(focusedWidget()))
+        return receivingEditor(selector, *window);
     if (auto* window = qobject_cast<DocumentWindow*>(keyWindow()))
-        return &window->editor();
+        return receivingEditor(selector, window->editor());
     return nullptr;
+}
+
+EditorViewController* CommandRouter::receivingEditor(const QString& selector, EditorViewController& windowEditor)
+{
+    return CommandRegistry::shared().actsOnWindow(selector) ? &windowEditor : windowEditor.panes().focusedEditor();
 }
 
 CommandContext CommandRouter::context(const QString& selector, QObject* sender, AppDelegate* delegate)
@@ -202,8 +205,8 @@ CommandContext windowContext(const QString& selector, QObject* sender, EditorVie
 {
     CommandContext context = CommandRouter::context(selector, sender);
     EditorViewController* pane = windowEditor.panes().focusedEditor();
-    context.editor = CommandRegistry::shared().actsOnWindow(selector) ? &windowEditor : pane;
-    context.focusWidget = pane ? pane->editorTextView() : nullptr;
+    context.editor = CommandRouter::receivingEditor(selector, windowEditor);
+    context.focusWidget = pane->editorTextView();
     context.keyWindow = windowEditor.isViewLoaded() ? windowEditor.view()->window() : nullptr;
     context.compare = nullptr;
     return context;

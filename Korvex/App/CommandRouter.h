@@ -59,8 +59,13 @@ CommandState state(const QString& selector, EditorViewController& windowEditor);
 // The host every toolbar is given: send and state above, and the recorded macro.
 ToolbarCommandHost& toolbarHost();
 
-// The editor that receives a `selector` routed to the focused editor now, if any.
+// The editor that receives a `selector` routed to the focused editor now, if any:
+// receivingEditor() of the window holding the focus, else of the key window.
 EditorViewController* targetEditor(const QString& selector);
+// Where `selector` goes in the window of `windowEditor`: that editor for the
+// window's own commands (tabs, panes, sidebar, toolbar), else the editor of its
+// focused pane, whose view holds the window's focus.
+EditorViewController* receivingEditor(const QString& selector, EditorViewController& windowEditor);
 
 // The state of `selector` now (palette rows).
 CommandState state(const QString& selector);

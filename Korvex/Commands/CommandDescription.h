@@ -49,8 +49,8 @@ struct CommandDescription {
     // A switch's check mark; none: the command is no switch. Read fresh each time
     // a menu opens, a palette row or a key asks.
     CommandCheckMark checked = nullptr;
-    // The command acts on the window's top-level editor even when it arrives at
-    // the editor of an extra pane (the tab strip, the sidebar, the window pin and
-    // the toolbar belong to the window).
+    // The command acts on the window's own editor even while an extra pane has
+    // the focus: the tab strip, the panes and the split editor, the sidebar, the
+    // window pin and the toolbar belong to the window.
     bool actsOnWindow = false;
 };

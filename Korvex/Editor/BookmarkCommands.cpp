@@ -5,7 +5,6 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
-#include "EditorPaneTree.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
@@ -21,7 +20,7 @@ struct Target {
 
 std::optional<Target> target(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->panes().focusedEditor();
+    EditorViewController* editor = context.editor;
     EditorTextView* view = editor->editorTextView();
     if (!view || !editor->document())
         return std::nullopt;

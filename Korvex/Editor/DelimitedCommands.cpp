@@ -5,7 +5,6 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
-#include "EditorPaneTree.h"
 
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
@@ -27,7 +26,7 @@ struct Block {
 
 std::optional<Block> primaryBlock(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->panes().focusedEditor();
+    EditorViewController* editor = context.editor;
     EditorTextView* view = editor->editorTextView();
     if (!view || !view->textStorage())
         return std::nullopt;

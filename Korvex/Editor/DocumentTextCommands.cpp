@@ -4,7 +4,6 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
-#include "EditorPaneTree.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
@@ -38,7 +37,7 @@ std::optional<TextEncoding> chosenEncoding(const CommandContext& context)
 
 void setEncoding(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->panes().focusedEditor();
+    EditorViewController* editor = context.editor;
     const std::optional<TextEncoding> encoding = chosenEncoding(context);
     const std::shared_ptr<Document>& document = editor->document();
     if (!encoding || !document)
@@ -54,7 +53,7 @@ void setEncoding(const CommandContext& context)
 // The document the list items act on: the focused pane's.
 const Document* shownDocument(const CommandContext& context)
 {
-    const EditorViewController* editor = context.editor->panes().focusedEditor();
+    const EditorViewController* editor = context.editor;
     return editor ? editor->document().get() : nullptr;
 }
 
@@ -83,12 +82,12 @@ CommandState lineEndingItemState(const CommandContext& context)
 void reloadWithEncoding(const CommandContext& context)
 {
     if (const std::optional<TextEncoding> encoding = chosenEncoding(context))
-        context.editor->panes().focusedEditor()->reloadActiveDocument(*encoding);
+        context.editor->reloadActiveDocument(*encoding);
 }
 
 void setLineEnding(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->panes().focusedEditor();
+    EditorViewController* editor = context.editor;
     const std::optional<LineEnding> ending = chosenLineEnding(context);
     const std::shared_ptr<Document>& document = editor->document();
     if (!ending || !document)
@@ -103,7 +102,7 @@ void setLineEnding(const CommandContext& context)
 
 void insertFilePath(const CommandContext& context)
 {
-    EditorViewController* editor = context.editor->panes().focusedEditor();
+    EditorViewController* editor = context.editor;
     const std::shared_ptr<Document>& document = editor->document();
     if (EditorTextView* view = editor->editorTextView(); view && document && document->fileURL)
         view->insertText(document->fileURL->toLocalFile(), view->selectedRange());

@@ -113,6 +113,11 @@ double EditorChrome::bottomBarHeight() const
     return m_bottomBar && takesRoom(m_bottomBar->entry) ? m_bottomBar->entry.height : 0;
 }
 
+QWidget* EditorChrome::bottomBarWidget() const
+{
+    return m_bottomBar && m_bottomBar->entry.widget ? m_bottomBar->entry.widget() : nullptr;
+}
+
 void EditorChrome::placeBottomBar(EditorRootView& root)
 {
     if (!m_bottomBar || !m_bottomBar->entry.widget || !m_bottomBar->entry.widget() || !m_bottomBar->entry.place)

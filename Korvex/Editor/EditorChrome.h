@@ -109,6 +109,8 @@ public:
     double bottomBarHeight() const;
     // Places the bottom bar along the root view's bottom edge, shown or not.
     void placeBottomBar(EditorRootView& root);
+    // The bottom bar's widget (none: no bar, or not made yet).
+    QWidget* bottomBarWidget() const;
     // The side column's width now (0: it takes none).
     double sideColumnWidth() const;
     // Places the side column with its bottom-left corner at (`x`, `y`) (origin
@@ -144,6 +146,8 @@ Q_SIGNALS:
     void paneLayoutReset();
     // Another text view of the window's document was made (the split editor's).
     void textViewAdded(EditorTextView* view);
+    // What the status line shows may have changed (the editor's updateStatusBar).
+    void statusStale();
 
 private:
     template <typename Entry>

@@ -2,7 +2,6 @@
 
 #include "EditorTextView.h"
 #include "EditorViewController.h"
-#include "EditorPaneTree.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandRegistry.h>
@@ -15,7 +14,7 @@
 
 EditorTextView* EditorCommands::focusedTextView(const CommandContext& context)
 {
-    return context.editor ? context.editor->panes().focusedEditor()->editorTextView() : nullptr;
+    return context.editor ? context.editor->editorTextView() : nullptr;
 }
 
 void EditorCommands::addForTextView(CommandRegistry& registry, const char* selector,

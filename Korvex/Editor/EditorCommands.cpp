@@ -27,9 +27,9 @@ const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::closeCurrentTabAction, .title = "關閉分頁", .key = key(cmd, "w"), .image = "xmark", .toolbar = {.symbol = "xmark"}, .enabling = CommandEnabling::document, .actsOnWindow = true},
     {.id = EditorCommandIds::reopenClosedTabAction, .title = "重新開啟關閉的分頁", .key = key(shift | cmd, "t"), .toolbar = {.symbol = "arrow.uturn.backward"}, .actsOnWindow = true},
     {.id = EditorCommandIds::goToLine, .title = "前往行…", .key = key(cmd, "l"), .image = "arrow.right.to.line", .toolbar = {.icon = "arrow-bar-to-right"}, .enabling = CommandEnabling::document},
-    {.id = EditorCommandIds::toggleSplitEditor, .title = "分割編輯器", .key = key(opt | cmd, "\\"), .image = "rectangle.split.2x1", .toolbar = {.icon = "layout-columns"}, .checked = &editorMark<[](const EditorViewController& editor) { return editor.panes().isSplitVisible(); }>},
-    {.id = EditorCommandIds::widenSplit, .title = "加寬分割", .toolbar = {.symbol = "arrow.left.and.right"}},
-    {.id = EditorCommandIds::narrowSplit, .title = "收窄分割", .toolbar = {.symbol = "arrow.right.and.line.vertical.and.arrow.left"}},
+    {.id = EditorCommandIds::toggleSplitEditor, .title = "分割編輯器", .key = key(opt | cmd, "\\"), .image = "rectangle.split.2x1", .toolbar = {.icon = "layout-columns"}, .checked = &editorMark<[](const EditorViewController& editor) { return editor.panes().isSplitVisible(); }>, .actsOnWindow = true},
+    {.id = EditorCommandIds::widenSplit, .title = "加寬分割", .toolbar = {.symbol = "arrow.left.and.right"}, .actsOnWindow = true},
+    {.id = EditorCommandIds::narrowSplit, .title = "收窄分割", .toolbar = {.symbol = "arrow.right.and.line.vertical.and.arrow.left"}, .actsOnWindow = true},
     // The pane layout belongs to the window: sent from a focused pane it reaches
     // the window's editor.
     {.id = EditorCommandIds::setPaneLayoutSingle, .title = "單一編輯器", .actsOnWindow = true},
@@ -52,12 +52,6 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
         registry.add(QString::fromLatin1(selector), CommandReceiver::editor,
                      [method](const CommandContext& context) { (context.editor->*method)(); });
     };
-    // Folding acts on the pane whose text view has the focus.
-    const auto addForPane = [&](const char* selector, void (EditorViewController::*method)()) {
-        registry.add(QString::fromLatin1(selector), CommandReceiver::editor, [method](const CommandContext& context) {
-            (context.editor->panes().focusedEditor()->*method)();
-        });
-    };
 
     // Documents, saving and zoom.
     add(EditorCommandIds::newTabAction, &EditorViewController::newTabAction);
@@ -78,8 +72,8 @@ void EditorCommands::registerCommands(CommandRegistry& registry)
     add(EditorCommandIds::setPaneLayoutTwo, &EditorViewController::menuSetPaneLayoutTwo);
     add(EditorCommandIds::setPaneLayoutFour, &EditorViewController::menuSetPaneLayoutFour);
     add(EditorCommandIds::focusNextPane, &EditorViewController::menuFocusNextPane);
-    addForPane(EditorCommandIds::toggleFoldBlock, &EditorViewController::menuToggleFoldBlock);
-    addForPane(EditorCommandIds::unfoldAll, &EditorViewController::menuUnfoldAll);
+    add(EditorCommandIds::toggleFoldBlock, &EditorViewController::menuToggleFoldBlock);
+    add(EditorCommandIds::unfoldAll, &EditorViewController::menuUnfoldAll);
     // Extra carets belong to the text view of the focused pane.
     const auto addForTextView = [&](const char* selector, void (*action)(EditorTextView&)) {
         EditorCommands::addForTextView(registry, selector, action);

@@ -7,6 +7,7 @@
 #include "EditorFileWatchFeature.h"
 #include "EditorHighlightFeature.h"
 #include "EditorPaneTree.h"
+#include "EditorStatusBar.h"
 #include "EditorViewController.h"
 
 #include <Korvex/Editor/Find/EditorFindFeature.h>
@@ -41,6 +42,7 @@ struct Entry {
 // toolbar and preview stand in the window's top bars and split column, the closed
 // tabs and the files being read belong to the window's tab strip.
 constexpr Entry features[] = {
+    {&make<EditorStatusBar>, false},
     {&make<EditorAutoSave>, false},
     {&make<EditorFindFeature>, true},
     {&make<EditorLanguageFeature>, true},

@@ -6,7 +6,6 @@
 
 #include "EditorEvents.h"
 #include "EditorViewController.h"
-#include "EditorPaneTree.h"
 
 #include "EditorOverlayLayer.h"
 #include "EditorTextView.h"
@@ -55,16 +54,16 @@ Platform::TextRange united(std::optional<Platform::TextRange> a, Platform::TextR
     return Platform::TextRange::fromBounds(std::min(a->location, b.location), std::max(a->end(), b.end()));
 }
 
-// The views showing the controller's text: its own and the split editor's
-// second view on the same storage. Colours are overlays of each view's layout,
-// so each gets the runs.
-std::vector<EditorTextView*> viewsOfTheText(EditorTextView* main, EditorTextView* split)
+// The editor's views that show the very storage its own view shows: colours are
+// overlays of each view's layout, so each gets the runs, and a second view still
+// on another text would get runs that are not its own.
+QList<EditorTextView*> viewsOfTheText(const EditorViewController& editor)
 {
-    std::vector<EditorTextView*> views;
-    if (main)
-        views.push_back(main);
-    if (main && split && split->textStorage() == main->textStorage())
-        views.push_back(split);
+    QList<EditorTextView*> views = editor.textViews();
+    if (!views.isEmpty())
+        views.removeIf([main = views.first()](const EditorTextView* view) {
+            return view->textStorage() != main->textStorage();
+        });
     return views;
 }
 
@@ -282,7 +281,7 @@ void EditorHighlightFeature::startSyntaxPass()
     if (!textView() || !document())
         return;
     if (!highlightingEnabled()) {
-        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView())) {
+        for (EditorTextView* view : viewsOfTheText(m_editor)) {
             view->layoutManager().clearOverlays(EditorOverlayLayer::syntax);
             view->update();
         }
@@ -342,7 +341,7 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // are painted again, and the invisibles change only on the edited lines
     // (the piece around them is often a whole function, most of the view).
     const bool piece = pass && !whole && storageLength <= wholeTextLimit;
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView())) {
+    for (EditorTextView* view : viewsOfTheText(m_editor)) {
         if (piece) {
             if (const auto repaint = HighlightOverlayWriter::writeChanges(view->layoutManager(), EditorOverlayLayer::syntax,
                                                                           pass->runs, pass->range))
@@ -372,7 +371,7 @@ void EditorHighlightFeature::paintSyntaxPass(const std::optional<SyntaxHighlight
     // The start points are scanned for once the first colours are on screen.
     m_startPoints.scanRest(storage);
     if (!piece) {
-        for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
+        for (EditorTextView* view : viewsOfTheText(m_editor))
             view->update();
     }
 }
@@ -562,7 +561,7 @@ void EditorHighlightFeature::paintTreeSitterTokens(std::optional<Platform::TextR
                                                    : m_editor.editorVisibleCharacterRange(visibleMargin);
         runs = TreeSitterHighlighter::colorRuns(m_treeSitterTokens, length, window, EditorViewController::resolvedEditorTheme().colors);
     }
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView())) {
+    for (EditorTextView* view : viewsOfTheText(m_editor)) {
         if (changed) {
             // Only lines whose colours changed are painted again: after most
             // keystrokes the re-queried item comes back coloured as it was.
@@ -591,7 +590,7 @@ void EditorHighlightFeature::clearTreeSitterTokens()
     m_treeSitterPaintedSessionText = false;
     m_treeSitterUnpainted.reset();
     m_editsSinceTreeSitterRead.clear();
-    for (EditorTextView* view : viewsOfTheText(textView(), m_editor.panes().splitTextView()))
+    for (EditorTextView* view : viewsOfTheText(m_editor))
         view->layoutManager().clearOverlays(EditorOverlayLayer::treeSitter);
     releaseOnPool(std::exchange(m_treeSitterTokens, {}));
 }

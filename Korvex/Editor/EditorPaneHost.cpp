@@ -1,5 +1,6 @@
 #include "EditorPaneHost.h"
 
+#include "EditorChrome.h"
 #include "EditorEvents.h"
 #include "EditorRootView.h"
 #include "EditorTextView.h"
@@ -100,6 +101,7 @@ void EditorPaneHost::connectCallbacks()
     QObject::connect(events, &EditorEvents::selectionChanged, events, refreshStatus);
     QObject::connect(events, &EditorEvents::documentShown, events, refreshStatus);
     QObject::connect(events, &EditorEvents::focusChanged, events, refreshStatus);
+    QObject::connect(&m_editor->chrome(), &EditorChrome::statusStale, events, refreshStatus);
     if (owner)
         QObject::connect(owner->events(), &EditorEvents::focusChanged, events, refreshStatus);
 }

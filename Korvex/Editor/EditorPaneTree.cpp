@@ -41,8 +41,6 @@ QWidget* EditorPaneTree::window() const
 
 void EditorPaneTree::setLayout(EditorPaneLayout layout)
 {
-    if (m_owner.isPaneMode())
-        return;
     QWidget* top = window();
     // Held weakly: the focused view may be a pane's, which the change deletes.
     const QPointer<QWidget> previous = top ? top->focusWidget() : nullptr;
@@ -168,16 +166,17 @@ EditorViewController* EditorPaneTree::focusedEditor() const
 {
     QWidget* top = window();
     QWidget* focused = top ? top->focusWidget() : QApplication::focusWidget();
+    if (!focused)
+        return &m_owner;
+    // Anything inside a pane's view (its text, its find bar) counts as that pane.
     for (EditorViewController* pane : shownPaneEditors())
-        if (focused && pane->editorTextView() == focused)
+        if (pane->isViewLoaded() && (pane->view() == focused || pane->view()->isAncestorOf(focused)))
             return pane;
     return &m_owner;
 }
 
 void EditorPaneTree::focusNextPane()
 {
-    if (m_owner.isPaneMode())
-        return;
     QList<EditorViewController*> editors{&m_owner};
     editors += shownPaneEditors();
     QWidget* top = window();

@@ -47,7 +47,6 @@ public:
     const QList<std::shared_ptr<EditorPaneHost>>& hosts() const { return m_hosts; }
     // The header above the primary pane while a grid is shown (none before).
     PaneHeaderView* primaryHeader() const;
-    // Does nothing for a pane's own editor.
     void setLayout(EditorPaneLayout layout);
     void focusNextPane();
     // The grid cells (origin bottom left); none in the single layout, with the
@@ -60,12 +59,13 @@ public:
     void discardPaneEditors();
     // The pane editors shown by the layout, after the window's own.
     QList<EditorViewController*> shownPaneEditors() const;
-    // The editor whose text view has the keyboard focus (the window's own when
-    // no pane's has it): where editing commands such as folding go.
+    // The editor whose view holds the window's keyboard focus (the window's own
+    // when no extra pane's does): where every command that is not the window's
+    // own goes, and whose state the status line shows.
     EditorViewController* focusedEditor() const;
 
     // ---- pane headers and document menus
-    // The document menu of a pane (none: the primary pane); none from a pane's editor.
+    // The document menu of a pane (none: the primary pane).
     QMenu* makeDocumentMenu(EditorPaneHost* host);
     void popUpDocumentMenu(EditorPaneHost* host);
     // A choice of a pane menu: a document, or none for "開啟檔案…".

@@ -47,8 +47,6 @@ PaneHeaderView* EditorPaneTree::ensurePrimaryHeader()
 
 QMenu* EditorPaneTree::makeDocumentMenu(EditorPaneHost* host)
 {
-    if (m_owner.isPaneMode())
-        return nullptr;
     auto* menu = new QMenu(m_owner.view());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const std::shared_ptr<Document> shown = host ? host->document() : m_owner.document();

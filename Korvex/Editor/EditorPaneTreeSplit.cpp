@@ -32,8 +32,6 @@ SplitDividerView* EditorPaneTree::splitDivider() const
 
 void EditorPaneTree::toggleSplitEditor()
 {
-    if (m_owner.isPaneMode())
-        return;
     if (!m_owner.isMarkdownDocument()) {
         setLayout(layout() == EditorPaneLayout::single ? EditorPaneLayout::two : EditorPaneLayout::single);
         return;

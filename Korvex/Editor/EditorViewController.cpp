@@ -12,7 +12,6 @@
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 #include "EditorWindowSession.h"
-#include "StatusBarTextView.h"
 
 #include <Korvex/Appearance/AppearanceNotifications.h>
 #include <Korvex/Appearance/EditorTheme.h>
@@ -50,7 +49,6 @@ EditorViewController::EditorViewController(EditorHost& host, Role role, QObject*
     , m_host(host)
 {
     m_sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
-    m_isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
     m_showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
     m_showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
     m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
@@ -97,8 +95,6 @@ EditorViewController::~EditorViewController()
         m_editorScroller->action = {};
     if (m_horizontalScroller)
         m_horizontalScroller->action = {};
-    if (m_statusBarTextView)
-        m_statusBarTextView->composer = {};
     // The root view belongs to whoever embedded it; one never embedded goes with us.
     if (m_view && !m_view->parentWidget())
         delete m_view.data();
@@ -130,6 +126,16 @@ EditorTextView* EditorViewController::editorTextView() const
     return m_textView;
 }
 
+QList<EditorTextView*> EditorViewController::textViews() const
+{
+    QList<EditorTextView*> views;
+    if (m_textView)
+        views.append(m_textView);
+    if (EditorTextView* split = m_panes->splitTextView())
+        views.append(split);
+    return views;
+}
+
 EditorScroller* EditorViewController::editorScroller() const
 {
     return m_editorScroller;
@@ -138,11 +144,6 @@ EditorScroller* EditorViewController::editorScroller() const
 EditorScroller* EditorViewController::horizontalScroller() const
 {
     return m_horizontalScroller;
-}
-
-StatusBarTextView* EditorViewController::statusBarTextView() const
-{
-    return m_statusBarTextView;
 }
 
 Platform::TextView* EditorViewController::textView() const
@@ -169,17 +170,14 @@ void EditorViewController::buildUI()
     setupTextView();
     setupLineNumbers();
 
-    if (!m_isPaneMode) {
-        // Sidebar, toolbar, minimap and tab strip come with the window chrome.
-        setupStatusBar();
+    // Sidebar, toolbar, minimap, tab strip and status line come with the window chrome.
+    if (!m_isPaneMode)
         Q_EMIT m_chrome->viewBuilt(m_view);
-    }
     setupBindings();
     applyTheme(resolvedEditorTheme());
     scheduleSyntaxHighlight();
 
     if (m_isPaneMode) {
-        m_isStatusBarVisible = false;
         m_sidebarIsVisible = false;
         m_isMinimapVisible = false;
     }
@@ -352,11 +350,6 @@ void EditorViewController::applyPreferences()
         }
     }
     m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
-    if (!m_isPaneMode) {
-        m_isStatusBarVisible = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
-        if (m_statusBarTextView)
-            m_statusBarTextView->setVisible(m_isStatusBarVisible);
-    }
     updateStatusBar();
     layoutBareEditor(false);
     Q_EMIT m_events->settingsChanged();
@@ -397,8 +390,8 @@ void EditorViewController::zoomOutAction()
 
 void EditorViewController::bringChromeToFront()
 {
-    if (m_statusBarTextView && !m_statusBarTextView->isHidden())
-        m_statusBarTextView->raise();
+    if (QWidget* bottomBar = m_chrome->bottomBarWidget(); bottomBar && !bottomBar->isHidden())
+        bottomBar->raise();
     if (m_editorScroller)
         m_editorScroller->raise();
     if (m_horizontalScroller)

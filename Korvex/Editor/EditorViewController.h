@@ -44,7 +44,6 @@ class EditorScroller;
 class EditorTabStrip;
 class EditorTextView;
 class QKeyEvent;
-class StatusBarTextView;
 class TextEncoding;
 struct TextFile;
 
@@ -114,6 +113,10 @@ public:
     void setWordWrapEnabled(bool enabled) { m_isWordWrapEnabled = enabled; }
     // The main text view (also textView() of the scroll delegate).
     EditorTextView* editorTextView() const;
+    // The text views showing this editor's text: its own and, while the split
+    // editor shows a second column of text, that one. Features that draw into the
+    // text (colours, hints, labels, switches) go through these.
+    QList<EditorTextView*> textViews() const;
 
     // Owned by the window chrome.
     EditorTabStrip* tabBarController() const { return m_tabBarController; }
@@ -131,9 +134,6 @@ public:
     // Sets the width by the sidebar's width rule, remembers it in "SidebarWidth"
     // and lays the editor area out again.
     void setSidebarWidth(double width);
-    StatusBarTextView* statusBarTextView() const;
-    bool isStatusBarVisible() const { return m_isStatusBarVisible; }
-    void setStatusBarVisible(bool visible) { m_isStatusBarVisible = visible; }
     bool isMinimapVisible() const { return m_isMinimapVisible; }
     void setMinimapVisible(bool visible) { m_isMinimapVisible = visible; }
     // The text view shows the folded display.
@@ -192,8 +192,8 @@ public:
     void rebuildTextViewForDisplay();
 
     // ---- status bar, title, focus, edit dispatch
-    // The status line is stale: it is composed once for everything that asked in
-    // this turn of the event loop, or at once when the bar is read.
+    // The status line is stale (the chrome's statusStale): whoever shows it
+    // composes it once for everything that asked in this turn of the event loop.
     void updateStatusBar();
     void updateWindowTitle();
     // The window property whose text, when set, follows the document's name in the title.
@@ -252,7 +252,7 @@ public:
     // ---- closed tabs and caches
     // Closes the selected tab; with one tab (or none) the window is asked to
     // close. While an extra pane has the focus, closes that pane's tab instead
-    // (never the window) and focuses this editor; a pane's own editor does nothing.
+    // (never the window) and focuses this editor. A window's command.
     void closeCurrentTabAction();
     // The clean-up after a tab left the strip.
     void tabDidClose(const std::shared_ptr<Document>& document);
@@ -328,8 +328,6 @@ private:
     bool m_sidebarIsVisible = false;
     double m_sidebarPreferredWidth = 250;
     EditorSidebar* m_sidebarController = nullptr;
-    QPointer<StatusBarTextView> m_statusBarTextView;
-    bool m_isStatusBarVisible = true;
     bool m_isMinimapVisible = false;
     bool m_foldsActive = false;
     bool m_showInlayHints = true;
@@ -383,10 +381,6 @@ private:
     double windowChromeHeight() const;
     void setFoldedDisplayFlag(bool folded);
     void layoutSidebar(double width, double bottom, double height);
-    // The status bar, standing in the chrome's bottom bar.
-    void setupStatusBar();
-    // The status line from the focused pane's state and what the features offer.
-    void composeStatusBar();
     // The controller's own follow-up of an edit, as a subscriber of textChanged.
     void followEdit();
     // Moves the text views' labels with an edit or a caret move that needed no layout.

@@ -239,11 +239,9 @@ void EditorViewController::ensureCaretVisible()
 
 void EditorViewController::followTextInLabels()
 {
-    for (EditorTextView* view : {m_textView.data(), m_panes->splitTextView()}) {
-        if (view) {
-            view->updateLineNumberLabels();
-            view->updateHintLabels();
-        }
+    for (EditorTextView* view : textViews()) {
+        view->updateLineNumberLabels();
+        view->updateHintLabels();
     }
 }
 

@@ -197,9 +197,6 @@ void EditorViewController::stopEditorWork()
 
 void EditorViewController::closeCurrentTabAction()
 {
-    // A pane's editor has no strip of its own and never closes the window.
-    if (m_isPaneMode)
-        return;
     // Sent while an extra pane has the focus, the command means that pane's tab;
     // the pane is left empty and the typing goes back to this editor.
     if (EditorViewController* pane = m_panes->focusedEditor(); pane != this) {

@@ -1,5 +1,5 @@
-// The status line, the window title, keyboard focus and what follows each edit
-// and selection change.
+// The window title, keyboard focus and what follows each edit and selection
+// change; the status line itself is drawn by the window's EditorStatusBar.
 #include "EditorViewController.h"
 
 #include "EditorChangeAnnouncer.h"
@@ -13,8 +13,6 @@
 #include "EditorTextView.h"
 #include "EditorLayoutMetrics.h"
 #include "EditorThemeColors.h"
-#include "StatusBarTextView.h"
-#include "StatusLine.h"
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
@@ -27,83 +25,11 @@
 #include <QLineEdit>
 #include <QUrlQuery>
 
-void EditorViewController::setupStatusBar()
-{
-    auto* statusBar = new StatusBarTextView(m_view);
-    statusBar->setAccessibleName(Localization::string(QStringLiteral("狀態列")));
-    statusBar->setVisible(m_isStatusBarVisible);
-    m_statusBarTextView = statusBar;
-    statusBar->composer = [self = QPointer<EditorViewController>(this)] {
-        if (self)
-            self->composeStatusBar();
-    };
-    m_chrome->setBottomBar(this, {
-        .widget = [this]() -> QWidget* { return m_statusBarTextView; },
-        .height = EditorLayoutMetrics::statusBarHeight,
-        .place = [this](const QRect& frame) {
-            const int barWidth = m_statusBarTextView->width();
-            m_statusBarTextView->setGeometry(frame);
-            // The right text's tab stop is measured from the bar's width.
-            if (m_statusBarTextView->width() != barWidth)
-                updateStatusBar();
-        },
-    });
-    updateStatusBar();
-}
-
 void EditorViewController::updateStatusBar()
 {
     // An edit, the caret that follows it and the features that hear of them all
     // ask; the line is composed once for them.
-    if (m_statusBarTextView)
-        m_statusBarTextView->setNeedsContent();
-}
-
-void EditorViewController::composeStatusBar()
-{
-    if (!m_statusBarTextView)
-        return;
-    const QMap<QString, QString>& colors = resolvedEditorTheme().colors;
-    const QPalette palette = QApplication::palette();
-    m_statusBarTextView->backgroundColor = EditorThemeColors::role(colors, QStringLiteral("lineNumberBackground"),
-                                                                 QStringLiteral("#f6f8fa"), palette.color(QPalette::Window));
-    m_statusBarTextView->secondaryColor = EditorThemeColors::role(colors, QStringLiteral("lineNumber"),
-                                                                QStringLiteral("#6e7781"), palette.color(QPalette::PlaceholderText));
-    m_statusBarTextView->primaryColor = EditorThemeColors::role(colors, QStringLiteral("foreground"),
-                                                              QStringLiteral("#000000"), palette.color(QPalette::WindowText));
-    if (const QString whole = m_chrome->statusOverride(); !whole.isEmpty()) {
-        m_statusBarTextView->setContent(whole, QString(), 0);
-        return;
-    }
-    // The bar tells about the pane the user works in.
-    const EditorViewController& source = *m_panes->focusedEditor();
-    const std::shared_ptr<Document>& document = source.m_document;
-    EditorTextView* textView = source.m_textView;
-    if (!document || !textView) {
-        m_statusBarTextView->clear();
-        return;
-    }
-    const Platform::TextRange selection = textView->selectedRange();
-    StatusLine::Inputs inputs;
-    // While folded the caret is told in the file's lines and columns.
-    inputs.caret = source.m_foldsActive && !source.foldDisplayToOriginal.isEmpty()
-        ? StatusLine::caretPosition(*document->textStorage(),
-                                    source.foldDisplayToOriginal[std::min<qsizetype>(
-                                        selection.location, source.foldDisplayToOriginal.size() - 1)])
-        : StatusLine::caretPosition(*textView->textStorage(), selection.location);
-    inputs.selectionLength = selection.length;
-    inputs.extraCarets = qsizetype(textView->extraCursors().size() + textView->extraSelections().size());
-    inputs.foldsActive = source.m_foldsActive;
-    inputs.isSplit = m_panes->isSplitVisible();
-    inputs.isModified = document->isModified;
-    source.m_chrome->fillStatus(inputs);
-    const QString extension = source.documentExtension();
-    const QString right = StatusLine::rightText(document->encoding.shownName(), document->lineEnding,
-                                                languageDisplayName(extension));
-    // The tab stop is measured from the text inset, as the bar's text starts there.
-    const qreal stop = StatusLine::tabStop(m_statusBarTextView->width(), m_statusBarTextView->textAdvance(right))
-                     - StatusBarTextView::horizontalInset;
-    m_statusBarTextView->setContent(StatusLine::leftText(inputs), right, stop);
+    Q_EMIT m_chrome->statusStale();
 }
 
 QString EditorViewController::documentExtension() const
@@ -278,9 +204,7 @@ void EditorViewController::refreshBookmarkHighlights()
 {
     if (!m_textView || !m_document)
         return;
-    for (EditorTextView* view : {m_textView.data(), m_panes->splitTextView()}) {
-        if (view)
-            BookmarkHighlights::paint(*view, m_document->bookmarks());
-    }
+    for (EditorTextView* view : textViews())
+        BookmarkHighlights::paint(*view, m_document->bookmarks());
     m_textView->paintExtraSelectionHighlights();
 }

@@ -2,7 +2,9 @@
 #include "EditorCommandGroups.h"
 
 #include "EditorCommandIds.h"
+#include "EditorFeatures.h"
 #include "EditorSettings.h"
+#include "EditorStatusBar.h"
 #include "EditorTextView.h"
 #include "EditorViewController.h"
 #include "ViewSwitches.h"
@@ -27,7 +29,10 @@ bool storedSetting(const char* key, bool fallback)
 constexpr CommandCheckMark lineNumbersMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowLineNumbers", true); }>;
 constexpr CommandCheckMark invisiblesMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowInvisibles", false); }>;
 constexpr CommandCheckMark minimapMark = &editorMark<[](const EditorViewController& editor) { return editor.isMinimapVisible(); }>;
-constexpr CommandCheckMark statusBarMark = &editorMark<[](const EditorViewController& editor) { return editor.isStatusBarVisible(); }>;
+constexpr CommandCheckMark statusBarMark = &editorMark<[](const EditorViewController& editor) {
+    const EditorStatusBar* bar = EditorFeatures::find<EditorStatusBar>(editor);
+    return bar && bar->isShown();
+}>;
 constexpr CommandCheckMark highlightingMark = &editorMark<[](const EditorViewController&) { return storedSetting("HighlightingEnabled", true); }>;
 constexpr CommandCheckMark wordWrapMark = &editorMark<[](const EditorViewController& editor) { return editor.isWordWrapEnabled(); }>;
 constexpr CommandCheckMark autoIndentMark = &editorMark<[](const EditorViewController&) { return storedSetting("AutoIndent", true); }>;
@@ -60,8 +65,8 @@ using namespace KeyEquivalents;
 const CommandDescription commandDescriptions[] = {
     {.id = EditorCommandIds::toggleLineNumbers, .title = "顯示行號", .paletteTitle = "切換行號", .toolbar = {.icon = "list-numbers"}, .checked = lineNumbersMark},
     {.id = EditorCommandIds::toggleInvisibles, .title = "顯示空白字元", .image = "paragraphsign", .paletteTitle = "切換空白字元", .toolbar = {.icon = "eye"}, .checked = invisiblesMark},
-    {.id = EditorCommandIds::toggleMinimap, .title = "顯示 Minimap", .image = "rectangle.split.3x1", .paletteTitle = "切換 Minimap", .toolbar = {.icon = "map"}, .checked = minimapMark},
-    {.id = EditorCommandIds::toggleStatusBar, .title = "顯示狀態列", .image = "rectangle.bottomthird.inset.filled", .paletteTitle = "切換狀態列", .toolbar = {.symbol = "rectangle.bottomthird.inset.filled"}, .checked = statusBarMark},
+    {.id = EditorCommandIds::toggleMinimap, .title = "顯示 Minimap", .image = "rectangle.split.3x1", .paletteTitle = "切換 Minimap", .toolbar = {.icon = "map"}, .checked = minimapMark, .actsOnWindow = true},
+    {.id = EditorCommandIds::toggleStatusBar, .title = "顯示狀態列", .image = "rectangle.bottomthird.inset.filled", .paletteTitle = "切換狀態列", .toolbar = {.symbol = "rectangle.bottomthird.inset.filled"}, .checked = statusBarMark, .actsOnWindow = true},
     {.id = EditorCommandIds::toggleHighlighting, .title = "語法高亮", .image = "textformat.abc", .paletteTitle = "切換語法高亮", .toolbar = {.symbol = "highlighter"}, .checked = highlightingMark},
     {.id = EditorCommandIds::toggleWordWrap, .title = "自動換行", .paletteTitle = "切換自動換行", .toolbar = {.icon = "text-wrap"}, .checked = wordWrapMark},
     {.id = EditorCommandIds::toggleAutoIndent, .title = "自動縮排", .image = "increase.indent", .toolbar = {.symbol = "text.alignleft"}, .checked = autoIndentMark},

@@ -5,8 +5,7 @@
 #include "EditorTextView.h"
 #include "EditorHighlightFeature.h"
 #include "EditorViewController.h"
-#include "EditorPaneTree.h"
-#include "StatusBarTextView.h"
+#include "EditorStatusBar.h"
 
 #include <Platform/Foundation/UserDefaults.h>
 
@@ -19,21 +18,11 @@ void store(const char* key, bool value)
     Platform::UserDefaults::standard().setBool(QString::fromLatin1(key), value);
 }
 
-std::vector<EditorTextView*> textViews(EditorViewController& editor)
-{
-    std::vector<EditorTextView*> views;
-    if (EditorTextView* main = editor.editorTextView())
-        views.push_back(main);
-    if (editor.panes().splitTextView())
-        views.push_back(editor.panes().splitTextView());
-    return views;
-}
-
 } // namespace
 
 void ViewSwitches::setLineNumbers(EditorViewController& editor, bool shown)
 {
-    for (EditorTextView* view : textViews(editor)) {
+    for (EditorTextView* view : editor.textViews()) {
         view->showsLineNumbers = shown;
         view->setTextContainerInset(QSizeF(shown ? 50 : 5, 4));
         view->updateLineNumberLabels();
@@ -46,7 +35,7 @@ void ViewSwitches::setLineNumbers(EditorViewController& editor, bool shown)
 void ViewSwitches::setInvisibles(EditorViewController& editor, bool shown)
 {
     store("ShowInvisibles", shown);
-    for (EditorTextView* view : textViews(editor)) {
+    for (EditorTextView* view : editor.textViews()) {
         if (view->showsInvisibles == shown)
             continue;
         view->showsInvisibles = shown;
@@ -68,10 +57,9 @@ void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
 
 void ViewSwitches::setStatusBar(EditorViewController& editor, bool shown)
 {
-    editor.setStatusBarVisible(shown);
     store("ShowStatusBar", shown);
-    if (editor.statusBarTextView())
-        editor.statusBarTextView()->setVisible(shown);
+    if (EditorStatusBar* bar = EditorFeatures::find<EditorStatusBar>(editor))
+        bar->setShown(shown);
     editor.layoutBareEditor(false);
     editor.updateStatusBar();
 }

@@ -13,6 +13,7 @@
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <QLayout>
 #include <QMainWindow>
@@ -98,7 +99,7 @@ public:
             return QStringLiteral("<missing>");
         m_view.setSelectedRange(Platform::TextRange{start(line), 0});
         m_editor.updateStatusBar();
-        return m_editor.statusBarTextView() ? m_editor.statusBarTextView()->string() : QString();
+        return EditorFeatures::of<EditorStatusBar>(m_editor).view() ? EditorFeatures::of<EditorStatusBar>(m_editor).view()->string() : QString();
     }
     static QString expectedStatus(qsizetype line)
     {

@@ -12,6 +12,8 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/ViewSwitches.h>
+#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <QAction>
 
@@ -76,10 +78,11 @@ void SelfTestRunner::testFeatureSweep()
     lineEndingItem.setData(QStringLiteral("lf"));
     window.perform("menuSetLineEnding:", &lineEndingItem);
 
-    const bool statusBarShown = editor.isStatusBarVisible();
+    const EditorStatusBar& statusBar = EditorFeatures::of<EditorStatusBar>(editor);
+    const bool statusBarShown = statusBar.isShown();
     ViewSwitches::setStatusBar(editor, !statusBarShown);
-    check(editor.isStatusBarVisible() != statusBarShown, QStringLiteral("Status bar toggles"));
-    ViewSwitches::setStatusBar(editor, !editor.isStatusBarVisible());
+    check(statusBar.isShown() != statusBarShown, QStringLiteral("Status bar toggles"));
+    ViewSwitches::setStatusBar(editor, !statusBar.isShown());
 
     QWidget* strip = editor.tabBarController() ? editor.tabBarController()->view() : nullptr;
     const bool stripHidden = strip && strip->isHidden();

@@ -37,6 +37,7 @@
 #include <Korvex/Preferences/PreferencesWindowController.h>
 #include <Korvex/Sidebar/SidebarViewController.h>
 #include <Korvex/Toolbar/ToolbarCustomizationController.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <CompareCore/CompareFile.h>
 #include <CompareUI/CompareHost.h>
@@ -210,7 +211,7 @@ void UIAuditTour::markdownModes(EditorViewController& main)
     m_report << QStringLiteral("textView frame=") + frameText(main.editorTextView());
     const QWidget* minimap = EditorFeatures::of<EditorMinimapFeature>(main).view();
     m_report << QStringLiteral("minimap frame=%1 hidden=%2").arg(frameText(minimap), flag(!minimap || minimap->isHidden()));
-    m_report << QStringLiteral("status frame=") + frameText(main.statusBarTextView());
+    m_report << QStringLiteral("status frame=") + frameText(EditorFeatures::of<EditorStatusBar>(main).view());
 
     UIAuditRunner::log(QStringLiteral("capture markdown"));
     m_report << QStringLiteral("markdown text length=%1").arg(textLength(main.editorTextView()));

@@ -6,6 +6,7 @@
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Language/LSPServerRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -186,7 +187,7 @@ TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
 
     // clangd's own inlay-hint request counts as offering hints; code lenses it has none.
     editor->updateStatusBar();
-    const QString status = editor->statusBarTextView()->string();
+    const QString status = EditorFeatures::of<EditorStatusBar>(*editor).view()->string();
     EXPECT_TRUE(status.contains(QStringLiteral("伺服器不提供 Code Lens"))) << status.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Inlay Hints"))) << status.toStdString();
 }

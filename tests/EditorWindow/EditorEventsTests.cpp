@@ -6,6 +6,7 @@
 #include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 #include <Platform/Text/Storage/UndoableEdit.h>
 
 #include <QClipboard>
@@ -202,7 +203,7 @@ TEST_F(EditorWindowTest, TheStatusBarIsComposedOncePerKey)
 {
     showText(QStringLiteral("one\ntwo\n"));
     view().setSelectedRange({3, 0});
-    StatusBarTextView& bar = *editor->statusBarTextView();
+    StatusBarTextView& bar = *EditorFeatures::of<EditorStatusBar>(*editor).view();
     // Whatever asked before the keys is done with.
     (void)bar.string();
     const auto composedAfter = [&](const std::function<void()>& step) {

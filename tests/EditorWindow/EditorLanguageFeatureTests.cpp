@@ -16,6 +16,7 @@
 #include <Korvex/Highlighting/TopLevelRegions.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Language/LanguageServerClient.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,7 +99,7 @@ protected:
         return opened;
     }
     std::vector<Platform::Overlay> underlines() { return view().layoutManager().overlays(EditorOverlayLayer::diagnostics); }
-    QString statusText() { return editor->statusBarTextView() ? editor->statusBarTextView()->string() : QString(); }
+    QString statusText() { return EditorFeatures::of<EditorStatusBar>(*editor).view() ? EditorFeatures::of<EditorStatusBar>(*editor).view()->string() : QString(); }
 
     std::optional<QJsonObject> serverCapabilities = QJsonObject{{QStringLiteral("hoverProvider"), true}};
     QByteArray written;

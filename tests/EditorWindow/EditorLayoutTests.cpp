@@ -5,6 +5,8 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <QFontMetricsF>
 #include <QPixmap>
@@ -146,14 +148,14 @@ TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
     // Toolbar and tab strip above (66), status bar below (22), scroller at the right (14).
     EXPECT_EQ(view().geometry(), QRect(0, 66, 786, 600 - 66 - 22));
     EXPECT_EQ(editor->editorScroller()->geometry(), QRect(786, 66, 14, 600 - 66 - 22));
-    EXPECT_EQ(editor->statusBarTextView()->geometry(), QRect(0, 578, 800, 22));
+    EXPECT_EQ(EditorFeatures::of<EditorStatusBar>(*editor).view()->geometry(), QRect(0, 578, 800, 22));
     // The right part of the status line ends 20 points short of the bar, at any width.
     for (const int width : {800, 1200}) {
         root.resize(width, 600);
         editor->layoutBareEditor(false);
-        const QFontMetricsF metrics(editor->statusBarTextView()->textFont);
-        const QString right = editor->statusBarTextView()->string().section(u'\t', 1);
-        EXPECT_NEAR(editor->statusBarTextView()->tabStop() + StatusBarTextView::horizontalInset + metrics.horizontalAdvance(right),
+        const QFontMetricsF metrics(EditorFeatures::of<EditorStatusBar>(*editor).view()->textFont);
+        const QString right = EditorFeatures::of<EditorStatusBar>(*editor).view()->string().section(u'\t', 1);
+        EXPECT_NEAR(EditorFeatures::of<EditorStatusBar>(*editor).view()->tabStop() + StatusBarTextView::horizontalInset + metrics.horizontalAdvance(right),
                     width - 20, 1) << width;
     }
 

@@ -10,6 +10,7 @@
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Sidebar/SidebarLinks.h>
 #include <Korvex/Sidebar/SidebarViewController.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 #include <Platform/Text/Storage/TextStorage.h>
 
 #include <QTimer>
@@ -178,8 +179,8 @@ TEST_F(OpenPathTest, AFileSavedUnchangedKeepsItsBytesInEveryEncodingTheEditorRea
         EditorViewController& editor = delegate->windowControllers().first()->editor();
         ASSERT_TRUE(editor.document() && editor.document()->fileURL == file);
         if (c.shown) {
-            EXPECT_TRUE(waitFor([&] { return editor.statusBarTextView()->string().contains(QLatin1String(c.shown)); }))
-                << editor.statusBarTextView()->string().toStdString();
+            EXPECT_TRUE(waitFor([&] { return EditorFeatures::of<EditorStatusBar>(editor).view()->string().contains(QLatin1String(c.shown)); }))
+                << EditorFeatures::of<EditorStatusBar>(editor).view()->string().toStdString();
         }
         editor.saveDocument();
         const QByteArray expected = c.writtenBack.isNull() ? c.bytes : c.writtenBack;
@@ -254,7 +255,7 @@ TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHow
     // Asked for again while it is read (a double click): still one read, one tab.
     delegate->openDocument(large);
     // How far the read has come takes the whole line: nothing of the shown document beside it.
-    const QString reading = editor().statusBarTextView()->string();
+    const QString reading = EditorFeatures::of<EditorStatusBar>(editor()).view()->string();
     EXPECT_TRUE(reading.startsWith(QStringLiteral("正在開啟「large.txt」…")) && reading.section(u'\t', 1).isEmpty())
         << reading.toStdString();
 
@@ -263,7 +264,7 @@ TEST_F(OpenReadTest, ALargeFileIsReadOnceWhileTheWindowKeepsAnsweringAndTellsHow
     ASSERT_EQ(editor().windowDocuments().size(), 2);
     EXPECT_EQ(shownFiles(), QStringList{"large.txt"});
     EXPECT_EQ(editor().document()->content().size(), largeSize);
-    EXPECT_FALSE(editor().statusBarTextView()->string().startsWith(QStringLiteral("正在開啟")));
+    EXPECT_FALSE(EditorFeatures::of<EditorStatusBar>(editor()).view()->string().startsWith(QStringLiteral("正在開啟")));
 }
 
 TEST_F(OpenReadTest, ADiagnosticOfAFileReadInTheBackgroundPlacesTheCaretInThatFileOnly)

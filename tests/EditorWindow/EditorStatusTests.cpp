@@ -7,6 +7,7 @@
 #include <Korvex/Editor/EditorThemeColors.h>
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Editor/StatusLine.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <Platform/Text/Storage/TextStorage.h>
 
@@ -75,7 +76,7 @@ TEST_F(EditorWindowTest, StatusSegmentsAreTranslatedWithTheirSeparator)
 TEST_F(EditorWindowTest, TheStatusBarFollowsCaretSelectionExtraCaretsAndTheModifiedMark)
 {
     showText(QStringLiteral("one\ntwo\nthree\n"));
-    const auto status = [this] { return editor->statusBarTextView()->string(); };
+    const auto status = [this] { return EditorFeatures::of<EditorStatusBar>(*editor).view()->string(); };
     view().setSelectedRange({4, 0});
     EXPECT_TRUE(status().startsWith(QStringLiteral("行 2，欄 1\t"))) << qPrintable(status());
 
@@ -149,7 +150,7 @@ TEST(StatusBarTextViewTest, TheBarPaintsAgainOnlyWhenWhatItShowsChanges)
 TEST_F(EditorWindowTest, AnAutosaveInPlaceClearsTheModifiedMarkOfStatusAndTitleAlike)
 {
     auto file = showFile(writeFile(QStringLiteral("status.txt"), "text\n"));
-    const auto status = [this] { return editor->statusBarTextView()->string(); };
+    const auto status = [this] { return EditorFeatures::of<EditorStatusBar>(*editor).view()->string(); };
     const auto titleMarked = [this] { return editor->view()->window()->windowTitle().endsWith(QStringLiteral(" \u2022")); };
     type(QStringLiteral("more "));
     ASSERT_TRUE(status().contains(QStringLiteral("未儲存")));
@@ -168,7 +169,7 @@ TEST_F(EditorWindowTest, TheMarkdownLintCountFollowsTheTyping)
 {
     const QByteArray text = "# H1\n\n### H3\n\n[bad]()\n";
     showFile(writeFile(QStringLiteral("notes.md"), text));
-    const auto status = [this] { return editor->statusBarTextView()->string(); };
+    const auto status = [this] { return EditorFeatures::of<EditorStatusBar>(*editor).view()->string(); };
     EXPECT_TRUE(status().contains(QStringLiteral("2 診斷"))) << qPrintable(status());
 
     // Filling the empty link leaves the heading's jump alone.
@@ -265,7 +266,8 @@ TEST_F(EditorWindowTest, SettingsOfTheWrongTypeFallBackToTheirDefaults)
     } statusBars[] = {{QJsonValue(), true}, {QStringLiteral("no"), true}, {false, false}, {true, true}};
     for (const auto& c : statusBars) {
         defaults.set(QStringLiteral("ShowStatusBar"), c.stored);
-        EXPECT_EQ(EditorViewController(host).isStatusBarVisible(), c.visible);
+        EditorViewController shown(host);
+        EXPECT_EQ(EditorStatusBar(shown).isShown(), c.visible);
     }
 }
 
@@ -293,8 +295,7 @@ TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
     const std::unique_ptr<EditorViewController> pane = EditorFeatures::makePaneEditor(host);
     pane->view();
-    EXPECT_EQ(pane->statusBarTextView(), nullptr);
-    EXPECT_FALSE(pane->isStatusBarVisible());
+    EXPECT_EQ(EditorFeatures::find<EditorStatusBar>(*pane), nullptr);
     EXPECT_FALSE(pane->isMinimapVisible());
     EXPECT_FALSE(pane->sidebarIsVisible());
 

@@ -8,6 +8,7 @@
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(EditorViewCommandsTest, WindowSwitchesChangeThisWindowAndStoreTheChoice)
     EXPECT_EQ(checkMark("menuToggleWordWrap:"), !wrap);
 
     run("menuToggleStatusBar:");
-    EXPECT_FALSE(editor->isStatusBarVisible());
+    EXPECT_FALSE(EditorFeatures::of<EditorStatusBar>(*editor).isShown());
     EXPECT_EQ(settings().object(QStringLiteral("ShowStatusBar")), QJsonValue(false));
 
     run("menuToggleMinimap:");

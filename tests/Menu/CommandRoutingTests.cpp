@@ -28,6 +28,7 @@
 #include <Korvex/Editor/MarkdownMode/MarkdownCommandIds.h>
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 #include <Platform/UI/SavePanel.h>
 
 #include <QApplication>
@@ -111,30 +112,62 @@ protected:
 
 TEST_F(CommandRoutingTest, CommandsReachTheFocusedPaneAndWindowCommandsItsWindow)
 {
-    // An extra pane: a second editor whose view lives inside the window's editor view.
-    EditorViewController pane(window->editor().host());
-    EditorFeatures::install(pane);
-    pane.view()->setParent(window->editor().view());
-    pane.view()->setGeometry(0, 0, 300, 200);
-    pane.view()->show();
+    EditorViewController& windowEditor = window->editor();
+    windowEditor.newTabAction();
+    windowEditor.panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(windowEditor.panes().hosts().size(), 1);
+    EditorViewController& pane = *windowEditor.panes().hosts().first()->editor();
+
+    // Tab, pane, split, sidebar and pin commands belong to the window's own editor.
+    const QStringList windowCommands{QStringLiteral("menuNextTab:"), QStringLiteral("toggleSidebarAction:"),
+                                     QStringLiteral("toggleWindowPin"), QStringLiteral("newTabAction:"),
+                                     QString::fromLatin1(EditorCommandIds::toggleSplitEditor),
+                                     QString::fromLatin1(EditorCommandIds::focusNextPane),
+                                     QString::fromLatin1(EditorCommandIds::toggleStatusBar),
+                                     QString::fromLatin1(EditorCommandIds::toggleMinimap)};
+    const auto expectWindowCommandsInTheWindow = [&] {
+        for (const QString& selector : windowCommands)
+            EXPECT_EQ(CommandRouter::targetEditor(selector), &windowEditor) << selector.toStdString();
+    };
 
     focus(pane.editorTextView());
     EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &pane);
     EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuToggleBookmark:")), &pane);
-    // Tab, sidebar and pin commands belong to the window's own editor.
-    for (const QString& selector : {QStringLiteral("menuNextTab:"), QStringLiteral("toggleSidebarAction:"),
-                                   QStringLiteral("toggleWindowPin"), QStringLiteral("newTabAction:")})
-        EXPECT_EQ(CommandRouter::targetEditor(selector), &window->editor()) << selector.toStdString();
+    expectWindowCommandsInTheWindow();
 
-    focus(window->editor().editorTextView());
-    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &window->editor());
+    // A field inside the pane's view (its find bar) still means that pane.
+    auto* paneField = new QLineEdit(pane.view());
+    paneField->show();
+    focus(paneField);
+    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &pane);
+    EXPECT_EQ(windowEditor.panes().focusedEditor(), &pane);
+    expectWindowCommandsInTheWindow();
+    delete paneField;
+
+    focus(windowEditor.editorTextView());
+    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &windowEditor);
 
     // Focus outside every editor view: the key window's editor.
     auto* field = new QLineEdit(window);
     field->show();
     focus(field);
-    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &window->editor());
-    pane.view()->setParent(nullptr);
+    EXPECT_EQ(CommandRouter::targetEditor(QStringLiteral("menuGoToLine:")), &windowEditor);
+
+    // The status line is the window's: switched off from the pane, the window's goes.
+    focus(pane.editorTextView());
+    const EditorStatusBar& statusBar = EditorFeatures::of<EditorStatusBar>(windowEditor);
+    ASSERT_TRUE(statusBar.isShown());
+    EXPECT_TRUE(CommandRouter::send(QString::fromLatin1(EditorCommandIds::toggleStatusBar), nullptr));
+    EXPECT_FALSE(statusBar.isShown());
+    EXPECT_TRUE(statusBar.view()->isHidden());
+    EXPECT_TRUE(CommandRouter::send(QString::fromLatin1(EditorCommandIds::toggleStatusBar), nullptr));
+    EXPECT_TRUE(statusBar.isShown());
+
+    // The split switch sent from the pane acts on its window, as from the window's
+    // own text: plain text in a grid goes back to one editor.
+    focus(pane.editorTextView());
+    EXPECT_TRUE(CommandRouter::send(QString::fromLatin1(EditorCommandIds::toggleSplitEditor), nullptr));
+    EXPECT_EQ(windowEditor.panes().layout(), EditorPaneLayout::single);
 }
 
 TEST_F(CommandRoutingTest, MenuCommandsSentFromAnExtraPaneFindWhatTheyNeedInItsEditor)
@@ -410,7 +443,7 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
     const Case cases[] = {
         {"menuToggleWordWrap:", [](EditorViewController& e, bool on) { e.setWordWrapEnabled(on); }},
         {"menuToggleMinimap:", [](EditorViewController& e, bool on) { e.setMinimapVisible(on); }},
-        {"menuToggleStatusBar:", [](EditorViewController& e, bool on) { e.setStatusBarVisible(on); }},
+        {"menuToggleStatusBar:", [](EditorViewController& e, bool on) { EditorFeatures::of<EditorStatusBar>(e).setShown(on); }},
         {"menuToggleSplitEditor:", [](EditorViewController& e, bool on) { e.panes().setSplitVisible(on); }},
     };
     for (const Case& test : cases) {
@@ -470,14 +503,14 @@ TEST_F(CommandRoutingTest, TheEncodingAndLineEndingListsMarkTheDocumentsChoiceAn
     const QList<QAction*> endings = listItems(QStringLiteral("menuSetLineEnding:"));
     ASSERT_EQ(encodings.size(), qsizetype(TextEncoding::all().size()));
     ASSERT_EQ(endings.size(), 3);
-    const QString statusBefore = editor.statusBarTextView()->string();
+    const QString statusBefore = EditorFeatures::of<EditorStatusBar>(editor).view()->string();
     for (QAction* chosen : {encodings.last(), encodings.first()}) {
         ASSERT_TRUE(CommandRouter::send(chosen));
         const TextEncoding& encoding = TextEncoding::all()[size_t(chosen->data().toInt())];
         EXPECT_EQ(document->encoding, encoding);
         EXPECT_EQ(checked(encodings), QList<QAction*>{chosen}) << encoding.name.toStdString();
-        EXPECT_TRUE(editor.statusBarTextView()->string().contains(encoding.shownName()))
-            << editor.statusBarTextView()->string().toStdString() << " (before: " << statusBefore.toStdString() << ")";
+        EXPECT_TRUE(EditorFeatures::of<EditorStatusBar>(editor).view()->string().contains(encoding.shownName()))
+            << EditorFeatures::of<EditorStatusBar>(editor).view()->string().toStdString() << " (before: " << statusBefore.toStdString() << ")";
     }
     for (QAction* chosen : {endings[1], endings[2], endings[0]}) {
         ASSERT_TRUE(CommandRouter::send(chosen));

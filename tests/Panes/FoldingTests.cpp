@@ -2,6 +2,8 @@
 
 #include <Korvex/Editor/FoldedDisplay.h>
 #include <Korvex/Editor/StatusBarTextView.h>
+#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/Editor/EditorStatusBar.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -142,7 +144,7 @@ TEST_F(FoldingTest, FoldingAndUnfoldingKeepTheDocumentWhole)
     EXPECT_TRUE(view().isFoldedDisplay);
     EXPECT_EQ(docs[0]->content(), QStringLiteral("a\nb\nc\nd"));
     EXPECT_FALSE(docs[0]->isModified);
-    EXPECT_TRUE(editor->statusBarTextView()->string().contains(QStringLiteral("已折疊")));
+    EXPECT_TRUE(EditorFeatures::of<EditorStatusBar>(*editor).view()->string().contains(QStringLiteral("已折疊")));
 
     editor->unfoldAllFolds();
     EXPECT_FALSE(editor->foldsActive());
@@ -289,8 +291,8 @@ TEST_F(FoldingTest, TheGutterAndTheStatusLineTellTheFilesLines)
     EXPECT_EQ(view().visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 4, 5}));
     view().setSelectedRange({view().string().indexOf(u'e'), 0});
     editor->updateStatusBar();
-    EXPECT_TRUE(editor->statusBarTextView()->string().contains(QStringLiteral("行 5，欄 1")))
-        << editor->statusBarTextView()->string().toStdString();
+    EXPECT_TRUE(EditorFeatures::of<EditorStatusBar>(*editor).view()->string().contains(QStringLiteral("行 5，欄 1")))
+        << EditorFeatures::of<EditorStatusBar>(*editor).view()->string().toStdString();
     editor->unfoldAllFolds();
     view().updateLineNumberLabels();
     EXPECT_EQ(view().visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 3, 4, 5}));

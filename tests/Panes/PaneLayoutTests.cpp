@@ -214,7 +214,6 @@ TEST_F(PanesTest, DocumentMenusListWhatNoOtherPaneShows)
     EXPECT_EQ(itemsOf(editor->panes().makeDocumentMenu(editor->panes().hosts()[0].get())),
               (QStringList{"1.txt*", "2.txt", "-", "開啟檔案…"}));
     EXPECT_EQ(itemsOf(editor->panes().makeDocumentMenu(nullptr)), (QStringList{"0.txt*", "2.txt", "-", "開啟檔案…"}));
-    EXPECT_EQ(editor->panes().hosts()[0]->editor()->panes().makeDocumentMenu(nullptr), nullptr);
 
     // Choosing in the primary pane's menu shows that document in the window's editor.
     editor->panes().menuItemSelected(nullptr, docs[2]);

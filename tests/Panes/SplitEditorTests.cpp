@@ -30,13 +30,6 @@ TEST_F(PanesTest, TheSplitCommandSwitchesPanesForTextFiles)
     editor->panes().setLayout(EditorPaneLayout::four);
     editor->menuToggleSplitEditor();
     EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::single);
-    // Pane editors ignore layout and split commands.
-    editor->panes().setLayout(EditorPaneLayout::two);
-    EditorViewController* pane = editor->panes().hosts()[0]->editor();
-    pane->menuToggleSplitEditor();
-    pane->panes().setLayout(EditorPaneLayout::four);
-    EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::two);
-    EXPECT_EQ(pane->panes().layout(), EditorPaneLayout::single);
 }
 
 TEST_F(PanesTest, WideningAndNarrowingActOnlyOnAVisibleSplit)

@@ -11,7 +11,6 @@
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/EditorPaneTree.h>
 #include "GrammarStatusPanelController.h"
 #include "HoverPanelController.h"
 #include "LanguageDecorations.h"
@@ -171,16 +170,6 @@ QString EditorLanguageFeature::currentText() const
 QString EditorLanguageFeature::extension() const
 {
     return m_editor.documentExtension();
-}
-
-QList<EditorTextView*> EditorLanguageFeature::textViews() const
-{
-    QList<EditorTextView*> views;
-    if (EditorTextView* main = m_editor.editorTextView())
-        views.append(main);
-    if (m_editor.panes().splitTextView())
-        views.append(m_editor.panes().splitTextView());
-    return views;
 }
 
 void EditorLanguageFeature::attachView()
@@ -503,7 +492,7 @@ void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>&
 
 void EditorLanguageFeature::clearLSPAttributes()
 {
-    for (EditorTextView* view : textViews()) {
+    for (EditorTextView* view : m_editor.textViews()) {
         view->layoutManager().clearOverlays(EditorOverlayLayer::semanticTokens);
         view->layoutManager().clearOverlays(EditorOverlayLayer::diagnostics);
         view->update();
@@ -522,7 +511,7 @@ void EditorLanguageFeature::applyLSPTokens()
             lspTokens, view->textStorage()->length(), EditorViewController::resolvedEditorTheme().colors);
         // The server answers after every pause in typing, mostly with the
         // tokens already shown: only the lines where they differ are painted.
-        for (EditorTextView* each : textViews()) {
+        for (EditorTextView* each : m_editor.textViews()) {
             if (const auto repaint = HighlightOverlayWriter::replaceLayerChanges(each->layoutManager(),
                                                                                  EditorOverlayLayer::semanticTokens, runs))
                 each->updateLinesOf(*repaint);
@@ -544,7 +533,7 @@ void EditorLanguageFeature::grammarDidRecolour(TextRange span)
     // them a comment or a string, until the server's answer: seconds on a long
     // file. The grammar's colour shows there instead.
     for (const TextRange prose : EditorFeatures::of<EditorHighlightFeature>(m_editor).commentsAndStrings(span)) {
-        for (EditorTextView* each : textViews()) {
+        for (EditorTextView* each : m_editor.textViews()) {
             if (each->textStorage() != view->textStorage()
                 || each->layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, prose).empty())
                 continue;
@@ -565,7 +554,7 @@ void EditorLanguageFeature::applyLSPDiagnostics()
         m_editor.updateStatusBar();
     const auto runs = LanguageDecorations::diagnosticOverlays(diagnostics, *view->textStorage(),
                                                               EditorViewController::resolvedEditorTheme().colors);
-    for (EditorTextView* each : textViews()) {
+    for (EditorTextView* each : m_editor.textViews()) {
         // A server publishes after every change, mostly the same list moved along
         // with the text: that repaints nothing.
         Platform::OverlayLayers laidOut;

@@ -181,7 +181,6 @@ private:
     // The text the server is kept in step with: the document's, never a fold's display.
     std::shared_ptr<Platform::TextStorage> syncedStorage() const;
     void rearm(Platform::Dispatch::WorkItemPtr& item, double seconds, void (EditorLanguageFeature::*job)());
-    QList<EditorTextView*> textViews() const;
     QString currentText() const;
     QString extension() const;
 
