@@ -160,6 +160,11 @@ void EditorChrome::switchSideColumn(bool shown)
         m_sideColumn->entry.switched(shown);
 }
 
+bool EditorChrome::isSideColumnSwitchedOn() const
+{
+    return m_sideColumn && m_sideColumn->entry.isSwitchedOn && m_sideColumn->entry.isSwitchedOn();
+}
+
 void EditorChrome::redrawSideColumn()
 {
     if (m_sideColumn && m_sideColumn->entry.redraw)

@@ -62,6 +62,8 @@ public:
         std::function<void(const QRect& frame, bool shown)> place;
         // The user switched the column on or off.
         std::function<void(bool shown)> switched;
+        // Whether it is switched on (its menu item's check mark).
+        std::function<bool()> isSwitchedOn;
         // The colours of the text changed: the column draws again.
         std::function<void()> redraw;
     };
@@ -125,6 +127,7 @@ public:
 
     // ---- what the editor's commands and status ask (each passed to the place's hook)
     void switchSideColumn(bool shown);
+    bool isSideColumnSwitchedOn() const;
     void redrawSideColumn();
     bool openSplitColumn();
     void closeSplitColumn();
@@ -135,8 +138,8 @@ public:
     QString statusOverride() const;
 
 Q_SIGNALS:
-    // The window editor's root view and text view exist: features make the
-    // widgets of their places now, in the order they were installed.
+    // The editor's root view and text view exist: features make the widgets of
+    // their places now, in the order they were installed.
     void viewBuilt(QWidget* root);
     // The view tree is complete and holds the shown document (window and pane
     // editors alike): features bring their places up to date.

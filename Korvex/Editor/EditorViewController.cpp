@@ -51,7 +51,6 @@ EditorViewController::EditorViewController(EditorHost& host, Role role, QObject*
     m_sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
     m_showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
     m_showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
-    m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
     m_panes = std::make_unique<EditorPaneTree>(*this);
     m_session = std::make_unique<EditorWindowSession>(*this);
     m_events = new EditorEvents(this);
@@ -170,17 +169,12 @@ void EditorViewController::buildUI()
     setupTextView();
     setupLineNumbers();
 
-    // Sidebar, toolbar, minimap, tab strip and status line come with the window chrome.
-    if (!m_isPaneMode)
-        Q_EMIT m_chrome->viewBuilt(m_view);
+    // The features make their widgets (a window's: minimap and status line);
+    // sidebar, toolbar and tab strip come with the window chrome.
+    Q_EMIT m_chrome->viewBuilt(m_view);
     setupBindings();
     applyTheme(resolvedEditorTheme());
     scheduleSyntaxHighlight();
-
-    if (m_isPaneMode) {
-        m_sidebarIsVisible = false;
-        m_isMinimapVisible = false;
-    }
     isUIBuilt = true;
 
     if (m_document) {
@@ -349,7 +343,6 @@ void EditorViewController::applyPreferences()
             m_textView->invalidateInvisibleGlyphs();
         }
     }
-    m_isMinimapVisible = EditorSettings::plainBool(QStringLiteral("ShowMinimap"));
     updateStatusBar();
     layoutBareEditor(false);
     Q_EMIT m_events->settingsChanged();

@@ -134,8 +134,6 @@ public:
     // Sets the width by the sidebar's width rule, remembers it in "SidebarWidth"
     // and lays the editor area out again.
     void setSidebarWidth(double width);
-    bool isMinimapVisible() const { return m_isMinimapVisible; }
-    void setMinimapVisible(bool visible) { m_isMinimapVisible = visible; }
     // The text view shows the folded display.
     bool foldsActive() const { return m_foldsActive; }
     bool showInlayHints() const { return m_showInlayHints; }
@@ -328,7 +326,6 @@ private:
     bool m_sidebarIsVisible = false;
     double m_sidebarPreferredWidth = 250;
     EditorSidebar* m_sidebarController = nullptr;
-    bool m_isMinimapVisible = false;
     bool m_foldsActive = false;
     bool m_showInlayHints = true;
     bool m_showCodeLens = true;

@@ -1,6 +1,7 @@
 // The view menu's switches, font reset and theme switch.
 #include "EditorCommandGroups.h"
 
+#include "EditorChrome.h"
 #include "EditorCommandIds.h"
 #include "EditorFeatures.h"
 #include "EditorSettings.h"
@@ -28,7 +29,7 @@ bool storedSetting(const char* key, bool fallback)
 }
 constexpr CommandCheckMark lineNumbersMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowLineNumbers", true); }>;
 constexpr CommandCheckMark invisiblesMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowInvisibles", false); }>;
-constexpr CommandCheckMark minimapMark = &editorMark<[](const EditorViewController& editor) { return editor.isMinimapVisible(); }>;
+constexpr CommandCheckMark minimapMark = &editorMark<[](const EditorViewController& editor) { return editor.chrome().isSideColumnSwitchedOn(); }>;
 constexpr CommandCheckMark statusBarMark = &editorMark<[](const EditorViewController& editor) {
     const EditorStatusBar* bar = EditorFeatures::find<EditorStatusBar>(editor);
     return bar && bar->isShown();

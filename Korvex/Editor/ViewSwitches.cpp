@@ -47,9 +47,7 @@ void ViewSwitches::setInvisibles(EditorViewController& editor, bool shown)
 void ViewSwitches::setMinimap(EditorViewController& editor, bool shown)
 {
     store("ShowMinimap", shown);
-    // The layout shows or hides the minimap view.
-    editor.setMinimapVisible(shown);
-    editor.layoutBareEditor(false);
+    // The column's owner lays the editor out and draws or lets go.
     editor.chrome().switchSideColumn(shown);
     if (shown)
         editor.bringChromeToFront();

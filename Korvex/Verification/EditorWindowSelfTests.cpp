@@ -99,7 +99,8 @@ public:
             return QStringLiteral("<missing>");
         m_view.setSelectedRange(Platform::TextRange{start(line), 0});
         m_editor.updateStatusBar();
-        return EditorFeatures::of<EditorStatusBar>(m_editor).view() ? EditorFeatures::of<EditorStatusBar>(m_editor).view()->string() : QString();
+        const EditorStatusBar* bar = EditorFeatures::find<EditorStatusBar>(m_editor);
+        return bar && bar->view() ? bar->view()->string() : QString();
     }
     static QString expectedStatus(qsizetype line)
     {

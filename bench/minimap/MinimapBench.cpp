@@ -68,7 +68,7 @@ void BM_RefreshWindowMinimap(benchmark::State& state)
     FakeEditorHost host;
     EditorViewController editor(host);
     EditorFeatures::install(editor);
-    editor.setMinimapVisible(true);
+    EditorFeatures::of<EditorMinimapFeature>(editor).setShown(true);
     editor.view()->resize(1200, 960);
     auto document = std::make_shared<Document>();
     document->setContent(twoHundredThousandLines());

@@ -12,6 +12,7 @@
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
+#include <Korvex/Editor/EditorFeatures.h>
 
 #include <QPointer>
 
@@ -59,7 +60,7 @@ TEST_F(EditorFeaturePlacesTest, TheMinimapStandsRightOfTheTextOnlyWhileOnAndGoes
     const int fullWidth = view().width();
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
 
-    editor->setMinimapVisible(true);
+    EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(true);
     editor->layoutBareEditor(false);
     EXPECT_EQ(chrome.sideColumnWidth(), EditorMinimapFeature::width);
     ASSERT_TRUE(minimap.view());
@@ -71,14 +72,14 @@ TEST_F(EditorFeaturePlacesTest, TheMinimapStandsRightOfTheTextOnlyWhileOnAndGoes
     EXPECT_EQ(minimap.view()->geometry().top(), view().geometry().top());
     EXPECT_EQ(minimap.view()->height(), view().height());
 
-    editor->setMinimapVisible(false);
+    EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(false);
     editor->layoutBareEditor(false);
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
     EXPECT_FALSE(minimap.view()->isVisibleTo(editor->view()));
     EXPECT_EQ(view().width(), fullWidth);
 
     // Switched on but removed: the place is empty and the text keeps the width.
-    editor->setMinimapVisible(true);
+    EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(true);
     const QPointer<MinimapImageView> picture = minimap.view();
     delete &minimap;
     EXPECT_TRUE(picture.isNull());

@@ -99,7 +99,11 @@ protected:
         return opened;
     }
     std::vector<Platform::Overlay> underlines() { return view().layoutManager().overlays(EditorOverlayLayer::diagnostics); }
-    QString statusText() { return EditorFeatures::of<EditorStatusBar>(*editor).view() ? EditorFeatures::of<EditorStatusBar>(*editor).view()->string() : QString(); }
+    QString statusText()
+    {
+        const StatusBarTextView* bar = EditorFeatures::of<EditorStatusBar>(*editor).view();
+        return bar ? bar->string() : QString();
+    }
 
     std::optional<QJsonObject> serverCapabilities = QJsonObject{{QStringLiteral("hoverProvider"), true}};
     QByteArray written;

@@ -8,6 +8,7 @@
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Editor/StatusLine.h>
 #include <Korvex/Editor/EditorStatusBar.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 
 #include <Platform/Text/Storage/TextStorage.h>
 
@@ -296,7 +297,7 @@ TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
     const std::unique_ptr<EditorViewController> pane = EditorFeatures::makePaneEditor(host);
     pane->view();
     EXPECT_EQ(EditorFeatures::find<EditorStatusBar>(*pane), nullptr);
-    EXPECT_FALSE(pane->isMinimapVisible());
+    EXPECT_EQ(EditorFeatures::find<EditorMinimapFeature>(*pane), nullptr);
     EXPECT_FALSE(pane->sidebarIsVisible());
 
     EditorTextView* built = editor->editorTextView();

@@ -9,6 +9,7 @@
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorStatusBar.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(EditorViewCommandsTest, WindowSwitchesChangeThisWindowAndStoreTheChoice)
     EXPECT_EQ(settings().object(QStringLiteral("ShowStatusBar")), QJsonValue(false));
 
     run("menuToggleMinimap:");
-    EXPECT_TRUE(editor->isMinimapVisible());
+    EXPECT_TRUE(EditorFeatures::of<EditorMinimapFeature>(*editor).isShown());
     EXPECT_EQ(settings().object(QStringLiteral("ShowMinimap")), QJsonValue(true));
     EXPECT_EQ(checkMark("menuToggleMinimap:"), true);
 }

@@ -29,6 +29,7 @@
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Preferences/PreferencesWindowController.h>
 #include <Korvex/Editor/EditorStatusBar.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Platform/UI/SavePanel.h>
 
 #include <QApplication>
@@ -442,7 +443,7 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
     };
     const Case cases[] = {
         {"menuToggleWordWrap:", [](EditorViewController& e, bool on) { e.setWordWrapEnabled(on); }},
-        {"menuToggleMinimap:", [](EditorViewController& e, bool on) { e.setMinimapVisible(on); }},
+        {"menuToggleMinimap:", [](EditorViewController& e, bool on) { EditorFeatures::of<EditorMinimapFeature>(e).setShown(on); }},
         {"menuToggleStatusBar:", [](EditorViewController& e, bool on) { EditorFeatures::of<EditorStatusBar>(e).setShown(on); }},
         {"menuToggleSplitEditor:", [](EditorViewController& e, bool on) { e.panes().setSplitVisible(on); }},
     };

@@ -295,7 +295,7 @@ protected:
     {
         Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
         PanesTest::SetUp();
-        editor->setMinimapVisible(true);
+        EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(true);
         editor->layoutBareEditor(false);
     }
 };

@@ -117,7 +117,7 @@ TEST_F(PanesTest, EachHostIsTheViewOfOneOfTheModelsPanes)
 TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
 {
     Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
-    editor->setMinimapVisible(true);
+    EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(true);
     openTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     editor->panes().setLayout(EditorPaneLayout::four);
     const auto grid = editor->panes().gridFrames();

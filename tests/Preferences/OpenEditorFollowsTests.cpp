@@ -14,6 +14,7 @@
 #include <Korvex/Preferences/ThemeEditorWindowController.h>
 
 #include <Korvex/Appearance/HexColor.h>
+#include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +67,7 @@ TEST_F(OpenEditorFollowsTest, EveryEditorSettingReachesAnOpenEditor)
          [](auto& t) { return t.view().showsInvisibles; }},
         {"tab width", [](auto& p) { p.tabStepper->stepBy(4); }, [](auto& t) { return t.view().tabWidth() == 8; }},
         {"minimap", [](auto& p) { p.minimapCheckbox->click(); },
-         [](auto& t) { return t.editor->isMinimapVisible(); }},
+         [](auto& t) { return EditorFeatures::of<EditorMinimapFeature>(*t.editor).isShown(); }},
         {"autosave interval", [](auto& p) { p.autoSaveStepper->stepBy(6); },
          [](auto& t) { return EditorFeatures::of<EditorAutoSave>(*t.editor).timer() && EditorFeatures::of<EditorAutoSave>(*t.editor).timer()->interval() == 60'000; }},
     };

@@ -2,6 +2,7 @@
 
 #include <Korvex/Editor/EditorChrome.h>
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorSettings.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include "MinimapImageView.h"
@@ -18,6 +19,7 @@
 EditorMinimapFeature::EditorMinimapFeature(EditorViewController& editor)
     : QObject(&editor)
     , m_editor(editor)
+    , m_shown(EditorSettings::plainBool(QStringLiteral("ShowMinimap")))
 {
     EditorEvents* events = editor.events();
     const auto schedule = [this] { scheduleRefresh(); };
@@ -36,17 +38,17 @@ EditorMinimapFeature::EditorMinimapFeature(EditorViewController& editor)
     connect(events, &EditorEvents::scrolled, this, schedule);
     connect(events, &EditorEvents::cachesReleased, this, &EditorMinimapFeature::release);
     connect(events, &EditorEvents::closing, this, &EditorMinimapFeature::release);
+    connect(events, &EditorEvents::settingsChanged, this, [this] {
+        if (const bool shown = EditorSettings::plainBool(QStringLiteral("ShowMinimap")); shown != m_shown)
+            setShown(shown);
+    });
     EditorChrome& chrome = editor.chrome();
     chrome.setSideColumn(this, {
         .width = width,
-        .wanted = [this] { return m_editor.isMinimapVisible() && m_canDisplay; },
+        .wanted = [this] { return m_shown && m_canDisplay; },
         .place = [this](const QRect& frame, bool shown) { layout(frame, shown); },
-        .switched = [this](bool shown) {
-            if (shown)
-                refresh();
-            else
-                release();
-        },
+        .switched = [this](bool shown) { setShown(shown); },
+        .isSwitchedOn = [this] { return m_shown; },
         .redraw = [this] { scheduleRefresh(); },
     });
     // The picture's view comes with the window's views.
@@ -58,7 +60,7 @@ void EditorMinimapFeature::createView(QWidget* parent)
     if (m_view || !parent)
         return;
     auto* minimap = new MinimapImageView(parent);
-    minimap->setVisible(m_editor.isMinimapVisible());
+    minimap->setVisible(m_shown);
     minimap->onJump = [self = QPointer<EditorMinimapFeature>(this)](double ratio) {
         if (self)
             self->jump(ratio);
@@ -95,9 +97,20 @@ void EditorMinimapFeature::jump(double ratio)
     m_editor.scheduleSyntaxHighlight();
 }
 
+void EditorMinimapFeature::setShown(bool shown)
+{
+    m_shown = shown;
+    // Placed first, so that the picture is drawn at the size it is shown at.
+    m_editor.layoutBareEditor(false);
+    if (shown)
+        refresh();
+    else
+        release();
+}
+
 void EditorMinimapFeature::scheduleRefresh()
 {
-    if (!m_editor.isMinimapVisible())
+    if (!m_shown)
         return;
     // Another document's picture goes at once, not when the new one is drawn.
     if (m_view)
@@ -114,7 +127,7 @@ void EditorMinimapFeature::scheduleRefresh()
 void EditorMinimapFeature::refresh()
 {
     EditorTextView* textView = m_editor.editorTextView();
-    if (!m_editor.isMinimapVisible() || !m_view || !textView)
+    if (!m_shown || !m_view || !textView)
         return;
     const EditorTheme& theme = EditorViewController::resolvedEditorTheme();
     const std::optional<QColor> background =

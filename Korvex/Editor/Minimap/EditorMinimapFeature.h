@@ -21,7 +21,8 @@ class QWidget;
 // keystrokes) when its editor's events say the text, the document, the theme or
 // the scroll offset changed, and lets go of its picture when the window closes
 // or the per-document caches go. It is the side column of its editor's chrome
-// (EditorChrome), which places it; a child of its editor. A window's editor
+// (EditorChrome), which places it and switches it; shown while the
+// "ShowMinimap" setting says so. A child of its editor. A window's editor
 // carries it, a pane's none.
 class EditorMinimapFeature : public QObject {
     Q_OBJECT
@@ -37,6 +38,10 @@ public:
     MinimapImageView* view() const;
     // False while the shown text is empty: the minimap then gives its width back.
     bool canDisplay() const { return m_canDisplay; }
+    // Switched on by the user ("ShowMinimap").
+    bool isShown() const { return m_shown; }
+    // Switches it on or off, lays the editor out again and draws or lets go of the picture.
+    void setShown(bool shown);
 
     // Draws now: short texts at once, longer ones off the interface thread.
     void refresh();
@@ -56,6 +61,7 @@ private:
     EditorViewController& m_editor;
     QPointer<MinimapImageView> m_view;
     bool m_canDisplay = true;
+    bool m_shown = false;
     Platform::Dispatch::WorkItemPtr m_workItem;
     std::optional<QUuid> m_cacheTab;
     qsizetype m_cacheLength = 0;
