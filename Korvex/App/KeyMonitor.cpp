@@ -2,7 +2,9 @@
 
 #include "DocumentWindow.h"
 
+#include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/EditorWindowFrame.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,5 +23,6 @@ bool KeyMonitor::eventFilter(QObject* watched, QEvent* event)
     auto* window = qobject_cast<DocumentWindow*>(QApplication::activeWindow());
     if (!window || window->windowHandle() != watched)
         return false;
-    return window->editor().handleUnfocusedKeyDown(static_cast<QKeyEvent*>(event));
+    EditorWindowFrame* frame = EditorFeatures::find<EditorWindowFrame>(window->editor());
+    return frame && frame->handleUnfocusedKeyDown(static_cast<QKeyEvent*>(event));
 }

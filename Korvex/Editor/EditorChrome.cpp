@@ -37,6 +37,12 @@ void EditorChrome::setBottomBar(QObject* owner, BottomBar bar)
     watch(owner);
 }
 
+void EditorChrome::setWindowBars(QObject* owner, WindowBars bars)
+{
+    m_windowBars = Owned<WindowBars>{owner, std::move(bars)};
+    watch(owner);
+}
+
 void EditorChrome::setSideColumn(QObject* owner, SideColumn column)
 {
     m_sideColumn = Owned<SideColumn>{owner, std::move(column)};
@@ -72,6 +78,13 @@ void EditorChrome::leave(const QObject* owner)
         m_sideColumn.reset();
     if (m_splitColumn && m_splitColumn->owner == owner)
         m_splitColumn.reset();
+    if (m_windowBars && m_windowBars->owner == owner)
+        m_windowBars.reset();
+}
+
+double EditorChrome::windowBarsHeight() const
+{
+    return m_windowBars && m_windowBars->entry ? m_windowBars->entry() : 0;
 }
 
 double EditorChrome::topBarsHeight() const

@@ -85,6 +85,9 @@ public:
     };
     // Adds what the feature knows to the status line's inputs.
     using StatusItem = std::function<void(StatusLine::Inputs& inputs)>;
+    // The window's own bars above everything the features put there (its toolbar
+    // and tab strip): how high they stand now. One per editor; a pane's has none.
+    using WindowBars = std::function<double()>;
     // A text that stands in place of the whole status line while it is not empty
     // (how far a file has been read); it tells about the window, not a pane.
     using StatusOverride = std::function<QString()>;
@@ -92,6 +95,7 @@ public:
     // ---- filling and leaving (by the features)
     void addTopBar(QObject* owner, TopBar bar);
     void setBottomBar(QObject* owner, BottomBar bar);
+    void setWindowBars(QObject* owner, WindowBars bars);
     void setSideColumn(QObject* owner, SideColumn column);
     void setSplitColumn(QObject* owner, SplitColumn column);
     void addStatusItem(QObject* owner, StatusItem item);
@@ -100,6 +104,8 @@ public:
     void leave(const QObject* owner);
 
     // ---- what the editor's layout asks
+    // The height of the window's own bars (0: none).
+    double windowBarsHeight() const;
     // The height the shown top bars take together.
     double topBarsHeight() const;
     // The part of it taken by bars over the editor area only (the sidebar reaches up beside them).
@@ -144,6 +150,9 @@ Q_SIGNALS:
     // The view tree is complete and holds the shown document (window and pane
     // editors alike): features bring their places up to date.
     void viewReady();
+    // The root view was shown in its window for the first time: whoever fills
+    // the window (or the pane) makes it ready for the user and announces it.
+    void viewShown();
     // The window went back to a single pane: places that depend on the pane
     // layout follow it (before the layout pass).
     void paneLayoutReset();
@@ -166,4 +175,5 @@ private:
     std::optional<Owned<BottomBar>> m_bottomBar;
     std::optional<Owned<SideColumn>> m_sideColumn;
     std::optional<Owned<SplitColumn>> m_splitColumn;
+    std::optional<Owned<WindowBars>> m_windowBars;
 };

@@ -56,15 +56,18 @@ Q_SIGNALS:
     void documentClosed(const std::shared_ptr<Document>& document);
     // The root view was shown in its window for the first time.
     void appeared();
-    // A pane's view was shown (a pane announces no `appeared`: the window-wide
-    // work of features runs in its window's editor).
+    // A pane's view was shown, told by its pane's host (a pane announces no
+    // `appeared`: the window-wide work of features runs in its window's editor).
     void paneAppeared();
     // What a title tells of the shown document (its name, its modified mark)
-    // may have changed. Told by a pane's editor, which has no window title: its
-    // pane header and its window's tab follow instead.
+    // may have changed: a window's title and tab follow (EditorWindowFrame), a
+    // pane's header and its window's tab.
     void titleChanged();
     // The editor's window became the focused window of the application.
     void windowActivated();
+    // The editor asks for the keyboard focus back in its text (a bar or panel
+    // closed), unless something that types has it; a window's frame answers.
+    void focusRequested();
     // The colours of the text are asked for again (a setting or the part shown
     // changed in a way the edit and theme events do not tell).
     void colouringRequested();

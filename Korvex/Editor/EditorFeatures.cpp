@@ -8,6 +8,7 @@
 #include "EditorHighlightFeature.h"
 #include "EditorPaneTree.h"
 #include "EditorStatusBar.h"
+#include "EditorWindowFrame.h"
 #include "EditorViewController.h"
 
 #include <Korvex/Editor/Find/EditorFindFeature.h>
@@ -28,45 +29,49 @@ QObject* make(EditorViewController& editor)
     return new Feature(editor);
 }
 
+// A pane's language feature leaves the server to its window's.
+QObject* makePaneLanguage(EditorViewController& editor)
+{
+    return new EditorLanguageFeature(editor, EditorLanguageFeature::Server::window);
+}
+
 struct Entry {
-    Factory make;
-    // A pane's editor carries it too: it works on the pane's view, or a
-    // command sent while the pane has the focus reaches it there.
-    bool inPanes;
+    Factory window;
+    // What a pane's editor carries instead (none: nothing): the feature works on
+    // the pane's view, or a command sent while the pane has the focus reaches it there.
+    Factory pane;
 };
 
 // In this order: a feature may use the ones before it while it is built, and
 // features subscribed earlier hear an event first. What a pane leaves out is
-// the window's work: autosave writes every document of the window from its
-// window's editor, the minimap stands beside the window's text, the Markdown
-// toolbar and preview stand in the window's top bars and split column, the closed
-// tabs and the files being read belong to the window's tab strip.
+// the window's work: the window's frame (title, focus, appearance), its status
+// line, autosave (which writes every document of the window from its window's
+// editor), the minimap beside the window's text, the Markdown toolbar and
+// preview in the window's top bars and split column, the closed tabs and the
+// files being read, which belong to the window's tab strip.
 constexpr Entry features[] = {
-    {&make<EditorStatusBar>, false},
-    {&make<EditorAutoSave>, false},
-    {&make<EditorFindFeature>, true},
-    {&make<EditorLanguageFeature>, true},
-    {&make<EditorLanguageEdits>, true},
-    {&make<EditorMarkdownDocument>, true},
-    {&make<EditorMarkdownMode>, false},
-    {&make<EditorMinimapFeature>, false},
-    {&make<EditorHighlightFeature>, true},
-    {&make<EditorFileWatchFeature>, true},
-    {&make<EditorClosedTabsFeature>, false},
-    {&make<EditorFileMoveFeature>, true},
-    {&make<EditorFileOpener>, false},
+    {&make<EditorWindowFrame>, nullptr},
+    {&make<EditorStatusBar>, nullptr},
+    {&make<EditorAutoSave>, nullptr},
+    {&make<EditorFindFeature>, &make<EditorFindFeature>},
+    {&make<EditorLanguageFeature>, &makePaneLanguage},
+    {&make<EditorLanguageEdits>, &make<EditorLanguageEdits>},
+    {&make<EditorMarkdownDocument>, &make<EditorMarkdownDocument>},
+    {&make<EditorMarkdownMode>, nullptr},
+    {&make<EditorMinimapFeature>, nullptr},
+    {&make<EditorHighlightFeature>, &make<EditorHighlightFeature>},
+    {&make<EditorFileWatchFeature>, &make<EditorFileWatchFeature>},
+    {&make<EditorClosedTabsFeature>, nullptr},
+    {&make<EditorFileMoveFeature>, &make<EditorFileMoveFeature>},
+    {&make<EditorFileOpener>, nullptr},
 };
 
 } // namespace
 
 void EditorFeatures::install(EditorViewController& editor)
 {
-    const bool pane = editor.isPaneMode();
     for (const Entry& entry : features)
-        if (entry.inPanes || !pane)
-            editor.addFeature(entry.make(editor));
-    if (pane)
-        return;
+        editor.addFeature(entry.window(editor));
     // A window's editor reads its files through the opener (a pane opens none),
     // and its panes' editors reach the application through its host.
     editor.setDocumentReader(&of<EditorFileOpener>(editor));
@@ -75,15 +80,17 @@ void EditorFeatures::install(EditorViewController& editor)
 
 std::unique_ptr<EditorViewController> EditorFeatures::makeEditor(EditorHost& host, QObject* parent)
 {
-    auto editor = std::make_unique<EditorViewController>(host, EditorViewController::Role::window, parent);
+    auto editor = std::make_unique<EditorViewController>(host, parent);
     install(*editor);
     return editor;
 }
 
 std::unique_ptr<EditorViewController> EditorFeatures::makePaneEditor(EditorHost& host)
 {
-    auto editor = std::make_unique<EditorViewController>(host, EditorViewController::Role::pane);
-    install(*editor);
+    auto editor = std::make_unique<EditorViewController>(host);
+    for (const Entry& entry : features)
+        if (entry.pane)
+            editor->addFeature(entry.pane(*editor));
     return editor;
 }
 

@@ -14,17 +14,17 @@ class EditorViewController;
 // through its feature lookup.
 namespace EditorFeatures {
 
-// Builds the list's features on `editor`, in the list's order: all of them on
-// a window's editor, which is handed the file opener as its document reader and
-// then makes its panes' editors with makePaneEditor; on a pane's editor only
-// those a pane uses. Once per editor, before its view is loaded.
+// Makes `editor` a window's editor: builds a window's features on it, in the
+// list's order, hands it the file opener as its document reader and has it make
+// its panes' editors with makePaneEditor. Once per editor, before its view is loaded.
 void install(EditorViewController& editor);
 
 // A new window editor of `host` with its features installed.
 std::unique_ptr<EditorViewController> makeEditor(EditorHost& host, QObject* parent = nullptr);
 
 // A new pane editor of `host` with a pane's features installed: the editor of an
-// extra pane of one of `host`'s windows.
+// extra pane of one of `host`'s windows, the same editor as a window's with only
+// what a pane's view uses of the list (its window does the rest).
 std::unique_ptr<EditorViewController> makePaneEditor(EditorHost& host);
 
 // The installed feature of `editor` with the given type (none: not installed).

@@ -35,7 +35,6 @@ EditorPaneHost::EditorPaneHost(EditorViewController* owner, PaneTree::PaneId id,
     m_container = new EditorPaneContainerView(owner ? owner->view() : nullptr);
     m_container->setObjectName(QStringLiteral("EditorPaneContainerView"));
     m_clipView = new QWidget(m_container);
-    Q_ASSERT(m_editor->isPaneMode());
     EditorRootView* childView = m_editor->view();
     childView->setParent(m_clipView);
     childView->show();
@@ -102,6 +101,13 @@ void EditorPaneHost::connectCallbacks()
     QObject::connect(events, &EditorEvents::documentShown, events, refreshStatus);
     QObject::connect(events, &EditorEvents::focusChanged, events, refreshStatus);
     QObject::connect(&m_editor->chrome(), &EditorChrome::statusStale, events, refreshStatus);
+    // A pane announces no window's appearance: the window-wide work of features
+    // runs in its window's editor.
+    EditorViewController* paneEditor = m_editor.get();
+    QObject::connect(&paneEditor->chrome(), &EditorChrome::viewShown, events, [paneEditor] {
+        Q_EMIT paneEditor->events()->paneAppeared();
+        paneEditor->layoutBareEditor(false);
+    });
     if (owner)
         QObject::connect(owner->events(), &EditorEvents::focusChanged, events, refreshStatus);
 }

@@ -43,9 +43,8 @@ QFont editorFont(double size)
 
 } // namespace
 
-EditorViewController::EditorViewController(EditorHost& host, Role role, QObject* parent)
+EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
     : QObject(parent)
-    , m_isPaneMode(role == Role::pane)
     , m_host(host)
 {
     m_sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
@@ -309,8 +308,6 @@ void EditorViewController::setupBindings()
         QWidget* top = self->window();
         if (!top || top == self->m_view || top->windowHandle() != focused)
             return;
-        if (!self->m_isPaneMode)
-            self->focusEditorIfNeeded();
         Q_EMIT self->m_events->windowActivated();
     });
 }
@@ -403,23 +400,8 @@ void EditorViewController::viewDidLayout()
 
 void EditorViewController::viewDidAppear()
 {
-    if (m_isPaneMode) {
-        // A pane announces no appearance: autosave runs in its window's editor.
-        Q_EMIT m_events->paneAppeared();
-        layoutBareEditor(false);
-        return;
-    }
-    if (QWidget* top = window()) {
-        top->setLayoutDirection(Qt::LeftToRight);
-        Localization::enforceEditorLTR(top);
-    }
-    if (m_textView)
-        m_textView->setFocus(Qt::OtherFocusReason);
-    ensureInitialTab();
-    layoutBareEditor(false);
-    bringChromeToFront();
-    m_session->scheduleRestoreSplitAndFolds();
-    Q_EMIT m_events->appeared();
+    // A window's frame makes the window ready and announces it; a pane's host announces the pane.
+    Q_EMIT m_chrome->viewShown();
 }
 
 void EditorViewController::scheduleSyntaxHighlight()

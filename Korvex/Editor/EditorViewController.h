@@ -54,36 +54,34 @@ class TextStorage;
 class UndoManager;
 }
 
-// The controller of one document window: it owns the window's editor text view,
-// the editor scroller and the status bar, shows one `Document` at a time, bounds
-// the text view's scroll offsets (the view is exactly as large as the visible
-// area and draws its text shifted), saves and watches the files of its documents,
-// and asks before a modified document is closed. The document and the text view
-// share one text storage, so an edit never copies the text.
+// The controller of one editor of a document window: the window's own or an
+// extra pane's, the same class either way. It owns its text view and scrollers,
+// shows one `Document` at a time, bounds the text view's scroll offsets (the
+// view is exactly as large as the visible area and draws its text shifted),
+// folds, saves and watches the files of its documents, and asks before a
+// modified document is closed. The document and the text view share one text
+// storage, so an edit never copies the text.
 //
 // What happens to its documents is announced through events() (EditorEvents);
-// features such as autosave are objects of their own, built by whoever makes
-// the controller (EditorFeatures), that subscribe there instead of being called
-// from here; what they show in the window stands in the places of its chrome
-// (chrome(): bars, bottom bar, side column, split column, status items), which its layout
-// pass asks for their room, so it knows no feature by name. Its panes and split editor are its pane tree's (panes()), its part
-// of the saved session its session's (session()). Main thread only; deferred
-// work holds the controller weakly.
+// features are objects of their own, built by whoever makes the controller
+// (EditorFeatures), that subscribe there instead of being called from here;
+// what they show stands in the places of its chrome (chrome(): window bars,
+// bars, bottom bar, side column, split column, status items), which its layout
+// pass asks for their room, so it knows no feature by name. What makes an editor
+// a window's rather than a pane's is only what is installed on it: a window's
+// carries the window's frame (title, focus, appearance), status line, minimap,
+// tab strip and sidebar, and makes its extra panes' editors, which its pane tree
+// owns (panes()); its part of the saved session is its session's (session()).
+// Main thread only; deferred work holds the controller weakly.
 class EditorViewController : public QObject, public EditorScrollDelegate {
     Q_OBJECT
 public:
-    // Whose editor the controller is: a window's, or an extra pane's of a
-    // window (no chrome of its own; its window's controller runs it). Fixed
-    // when it is made.
-    enum class Role { window, pane };
     // `host` outlives this controller; its features reach the application
     // through it.
-    explicit EditorViewController(EditorHost& host, Role role = Role::window, QObject* parent = nullptr);
+    explicit EditorViewController(EditorHost& host, QObject* parent = nullptr);
     ~EditorViewController() override;
 
     EditorHost& host() const { return m_host; }
-    // Made as a pane's editor (Role::pane).
-    bool isPaneMode() const { return m_isPaneMode; }
 
     // ---- view tree
     // The root view, built on first use (loadView + buildUI).
@@ -95,7 +93,8 @@ public:
     void bringChromeToFront();
     // The root view was resized.
     void viewDidLayout();
-    // The root view was shown in its window for the first time.
+    // The root view was shown in its window for the first time (the chrome's
+    // viewShown: a window's frame or a pane's host takes it from there).
     void viewDidAppear();
 
     // ---- state: the switches are the flags alone; whoever sets one applies it.
@@ -193,13 +192,14 @@ public:
     // The status line is stale (the chrome's statusStale): whoever shows it
     // composes it once for everything that asked in this turn of the event loop.
     void updateStatusBar();
+    // The shown document's name or modified mark may have changed
+    // (EditorEvents::titleChanged): the window's title, tab or pane header follow.
     void updateWindowTitle();
     // The window property whose text, when set, follows the document's name in the title.
     static constexpr char windowSubtitleProperty[] = "windowSubtitle";
+    // Asks for the keyboard focus back in the text unless something that types
+    // has it (EditorEvents::focusRequested); a window's frame gives it.
     void focusEditorIfNeeded();
-    // A key press the window's focused view did not take: without Ctrl, Alt or Meta
-    // it is typed into the text view (true: consumed); otherwise it is left alone.
-    bool handleUnfocusedKeyDown(QKeyEvent* event);
     // The shown document's text was edited (by anyone): announced to the
     // subscribers as EditorEvents::textChanged, unless it was text put in by the
     // program; while folded, the fold ends instead.
@@ -317,7 +317,6 @@ public:
     EditorWindowSession& session() const { return *m_session; }
 
 private:
-    const bool m_isPaneMode;
     std::function<bool(const Document&)> m_closeConfirmationHandlerForTesting;
     QPointer<EditorScroller> m_editorScroller;
     QPointer<EditorScroller> m_horizontalScroller;
@@ -331,10 +330,6 @@ private:
     bool m_showCodeLens = true;
     QList<Platform::TextRange> m_foldedRanges;
     FoldRangeProvider m_foldRangeProvider;
-
-    // Whether the focused widget is one that types: a text view, a text field or
-    // the editable Markdown page. Keys there are left where they are.
-    bool takesTypedText(const QWidget* focused) const;
 
     bool isUIBuilt = false;
     bool isApplyingText = false;
@@ -374,8 +369,6 @@ private:
     QWidget* window() const;
     void syncTab(const Document& document);
 
-    // The window's toolbar and tab strip (none in a pane).
-    double windowChromeHeight() const;
     void setFoldedDisplayFlag(bool folded);
     void layoutSidebar(double width, double bottom, double height);
     // The controller's own follow-up of an edit, as a subscriber of textChanged.

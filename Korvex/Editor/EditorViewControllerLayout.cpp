@@ -22,16 +22,7 @@ using namespace EditorLayoutMetrics;
 
 double EditorViewController::chromeTopInset() const
 {
-    const double bars = m_chrome->topBarsHeight();
-    if (m_isPaneMode)
-        return bars;
-    return bars + windowChromeHeight();
-}
-
-double EditorViewController::windowChromeHeight() const
-{
-    return !m_tabBarController || m_tabBarController->isViewShown() ? flatToolbarHeight + tabStripHeight
-                                                                    : flatToolbarHeight;
+    return m_chrome->windowBarsHeight() + m_chrome->topBarsHeight();
 }
 
 void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)

@@ -78,56 +78,12 @@ void EditorViewController::syncTab(const Document& document)
 
 void EditorViewController::updateWindowTitle()
 {
-    if (m_isPaneMode) {
-        Q_EMIT m_events->titleChanged();
-        return;
-    }
-    QWidget* top = window();
-    QString title = !m_document ? Localization::string(QStringLiteral("Untitled"))
-                                : m_document->shownName() + (m_document->isModified ? QStringLiteral(" \u2022") : QString());
-    if (top) {
-        if (const QString subtitle = top->property(windowSubtitleProperty).toString(); !subtitle.isEmpty())
-            title += QStringLiteral(" \u2014 ") + subtitle;
-        top->setWindowTitle(title);
-    }
-    if (m_document)
-        syncTab(*m_document);
-}
-
-bool EditorViewController::takesTypedText(const QWidget* focused) const
-{
-    if (!focused)
-        return false;
-    return focused == m_textView || qobject_cast<const Platform::TextView*>(focused)
-        || qobject_cast<const QLineEdit*>(focused)
-        || m_chrome->takesTypedText(focused);
+    Q_EMIT m_events->titleChanged();
 }
 
 void EditorViewController::focusEditorIfNeeded()
 {
-    QWidget* top = window();
-    if (m_isPaneMode || !top || !m_textView)
-        return;
-    top->setLayoutDirection(Qt::LeftToRight);
-    Localization::enforceEditorLTR(top);
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && focused->window() == top && takesTypedText(focused))
-        return;
-    m_textView->setFocus(Qt::OtherFocusReason);
-}
-
-bool EditorViewController::handleUnfocusedKeyDown(QKeyEvent* event)
-{
-    if (!isKeyWindow() || !m_textView)
-        return false;
-    if (takesTypedText(QApplication::focusWidget()))
-        return false;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    m_textView->setFocus(Qt::OtherFocusReason);
-    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
-    QApplication::sendEvent(m_textView, &copy);
-    return true;
+    Q_EMIT m_events->focusRequested();
 }
 
 void EditorViewController::textDidChange(const Platform::TextChange& change)

@@ -5,6 +5,7 @@
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/MarkdownPreview/MarkdownPreviewController.h>
+#include <Korvex/Editor/EditorWindowFrame.h>
 
 #include <Platform/Foundation/NotificationCenter.h>
 
@@ -281,17 +282,17 @@ TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
     other->show();
     other->setFocus();
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    EXPECT_TRUE(editor->handleUnfocusedKeyDown(&letter));
+    EXPECT_TRUE(EditorFeatures::of<EditorWindowFrame>(*editor).handleUnfocusedKeyDown(&letter));
     EXPECT_EQ(view().string(), QStringLiteral("a"));
     EXPECT_TRUE(view().hasFocus());
 
     other->setFocus();
     QKeyEvent command(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, QStringLiteral("b"));
-    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&command));
+    EXPECT_FALSE(EditorFeatures::of<EditorWindowFrame>(*editor).handleUnfocusedKeyDown(&command));
     EXPECT_EQ(view().string(), QStringLiteral("a"));
     // The text view's own keys are its own.
     view().setFocus();
-    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&letter));
+    EXPECT_FALSE(EditorFeatures::of<EditorWindowFrame>(*editor).handleUnfocusedKeyDown(&letter));
 
     // So are the editable Markdown page's. `inPage` stands in for the page's
     // own focus widget, which the web view keeps inside the preview.
@@ -307,7 +308,7 @@ TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
     inPage->show();
     inPage->setFocus();
     ASSERT_TRUE(inPage->hasFocus());
-    EXPECT_FALSE(editor->handleUnfocusedKeyDown(&letter));
+    EXPECT_FALSE(EditorFeatures::of<EditorWindowFrame>(*editor).handleUnfocusedKeyDown(&letter));
     editor->focusEditorIfNeeded();
     EXPECT_TRUE(inPage->hasFocus()) << "the editable page keeps the focus it has";
     EXPECT_EQ(view().string(), QStringLiteral("# Title\n"));
@@ -316,7 +317,7 @@ TEST_F(EditorInWindowTest, KeysNobodyTookAreTypedUnlessACommandModifierIsHeld)
     ASSERT_FALSE(EditorFeatures::of<EditorMarkdownMode>(*editor).state().editable);
     ASSERT_TRUE(inPage);
     inPage->setFocus();
-    EXPECT_TRUE(editor->handleUnfocusedKeyDown(&letter));
+    EXPECT_TRUE(EditorFeatures::of<EditorWindowFrame>(*editor).handleUnfocusedKeyDown(&letter));
     EXPECT_EQ(view().string(), QStringLiteral("a# Title\n"));
 }
 

@@ -68,9 +68,10 @@ QSet<QString>& EditorLanguageFeature::failedLanguages()
     return failed;
 }
 
-EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
+EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor, Server server)
     : QObject(&editor)
     , m_editor(editor)
+    , m_server(server)
 {
     EditorEvents* events = editor.events();
     // Its counts and server state are items of the status line; the split
@@ -219,7 +220,7 @@ void EditorLanguageFeature::textDidChange()
         applyLSPDiagnostics();
     scheduleLSPHints();
     scheduleOutlineUpdate();
-    if (!m_editor.isPaneMode()) {
+    if (m_server == Server::own) {
         const bool hadCompilerDiagnostics = !compilerDiagnostics.isEmpty();
         compilerDiagnostics.clear();
         // The server's underlines follow the edit by themselves: only a change
@@ -321,7 +322,7 @@ bool EditorLanguageFeature::textSendPendingForTesting() const
 
 void EditorLanguageFeature::startLSPIfNeeded()
 {
-    if (m_editor.isPaneMode())
+    if (m_server == Server::window)
         return;
     stopClient();
     lspDocumentURL.reset();

@@ -51,7 +51,11 @@ struct Inputs;
 class EditorLanguageFeature : public QObject, public InlineNoteProvider {
     Q_OBJECT
 public:
-    explicit EditorLanguageFeature(EditorViewController& editor);
+    // Whose language server serves the shown file: one the feature starts for
+    // it, or, in an extra pane, its window's (the pane's feature starts none,
+    // and leaves the file's diagnostics and the status line to the window's).
+    enum class Server { own, window };
+    explicit EditorLanguageFeature(EditorViewController& editor, Server server = Server::own);
     ~EditorLanguageFeature() override;
 
     // How clients are made; tests install their own. Returns none when no
@@ -185,6 +189,7 @@ private:
     QString extension() const;
 
     EditorViewController& m_editor;
+    const Server m_server;
     QPointer<EditorTextView> m_attachedView;
     std::shared_ptr<LanguageServerClient> m_client;
     std::vector<ServerDiagnostic> m_serverDiagnostics;
