@@ -75,6 +75,7 @@ TEST_F(EditorChromeTest, AFeatureThatGoesLeavesEveryPlaceItFilled)
             columnFrame = frame;
             columnShown = shown;
         },
+        .isSwitchedOn = [&wanted] { return wanted; },
     });
     auto* page = new QWidget(&root);
     chrome.setSplitColumn(feature.get(), {
@@ -86,8 +87,11 @@ TEST_F(EditorChromeTest, AFeatureThatGoesLeavesEveryPlaceItFilled)
         .takesTypedText = [page](const QWidget* focused) { return focused == page; },
     });
     chrome.addStatusItem(feature.get(), [](StatusLine::Inputs& inputs) { inputs.diagnostics = 3; });
+    chrome.setWindowBars(feature.get(), [] { return 62.0; });
 
     EXPECT_EQ(chrome.sideColumnWidth(), 92);
+    EXPECT_TRUE(chrome.isSideColumnSwitchedOn());
+    EXPECT_EQ(chrome.windowBarsHeight(), 62);
     chrome.placeSideColumn(root, 658, 22, 500, true);
     EXPECT_EQ(columnFrame, QRect(658, 98, 92, 500));
     EXPECT_TRUE(columnShown);
@@ -108,7 +112,9 @@ TEST_F(EditorChromeTest, AFeatureThatGoesLeavesEveryPlaceItFilled)
 
     feature.reset();
     EXPECT_EQ(chrome.topBarsHeight(), 0);
+    EXPECT_EQ(chrome.windowBarsHeight(), 0);
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
+    EXPECT_FALSE(chrome.isSideColumnSwitchedOn());
     EXPECT_EQ(chrome.splitColumnWidget(), nullptr);
     EXPECT_FALSE(chrome.splitColumnFillsArea());
     EXPECT_FALSE(chrome.openSplitColumn());

@@ -8,6 +8,7 @@
 #include <Korvex/Editor/StatusBarTextView.h>
 #include <Korvex/Editor/StatusLine.h>
 #include <Korvex/Editor/EditorStatusBar.h>
+#include <Korvex/Editor/EditorWindowFrame.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 
 #include <Platform/Text/Storage/TextStorage.h>
@@ -298,7 +299,22 @@ TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
     pane->view();
     EXPECT_EQ(EditorFeatures::find<EditorStatusBar>(*pane), nullptr);
     EXPECT_EQ(EditorFeatures::find<EditorMinimapFeature>(*pane), nullptr);
+    EXPECT_EQ(EditorFeatures::find<EditorWindowFrame>(*pane), nullptr);
     EXPECT_FALSE(pane->sidebarIsVisible());
+    // No window's bars above its text, and its title is told to whoever hosts
+    // it (its header), never written as a window's title.
+    EXPECT_EQ(pane->chromeTopInset(), 0);
+    pane->view()->setWindowTitle(QStringLiteral("host's"));
+    auto shown = std::make_shared<Document>();
+    shown->untitledName = QStringLiteral("pane text");
+    pane->setDocument(shown);
+    pane->updateWindowTitle();
+    EXPECT_EQ(pane->view()->windowTitle(), QStringLiteral("host's"));
+    // A window's editor writes it.
+    editor->setDocument(shown);
+    editor->updateWindowTitle();
+    EXPECT_TRUE(editor->view()->window()->windowTitle().startsWith(QStringLiteral("pane text")))
+        << editor->view()->window()->windowTitle().toStdString();
 
     EditorTextView* built = editor->editorTextView();
     editor->buildUI();
