@@ -75,7 +75,7 @@ void EditorFeatures::install(EditorViewController& editor)
     // A window's editor reads its files through the opener (a pane opens none),
     // and its panes' editors reach the application through its host.
     editor.setDocumentReader(&of<EditorFileOpener>(editor));
-    editor.panes().setEditorFactory([&host = editor.host()] { return makePaneEditor(host); });
+    editor.panes().setEditorFactory([&editor] { return makePaneEditor(editor); });
 }
 
 std::unique_ptr<EditorViewController> EditorFeatures::makeEditor(EditorHost& host, QObject* parent)
@@ -85,9 +85,10 @@ std::unique_ptr<EditorViewController> EditorFeatures::makeEditor(EditorHost& hos
     return editor;
 }
 
-std::unique_ptr<EditorViewController> EditorFeatures::makePaneEditor(EditorHost& host)
+std::unique_ptr<EditorViewController> EditorFeatures::makePaneEditor(EditorViewController& window)
 {
-    auto editor = std::make_unique<EditorViewController>(host);
+    auto editor = std::make_unique<EditorViewController>(window.host());
+    editor->shareSession(window.session());
     for (const Entry& entry : features)
         if (entry.pane)
             editor->addFeature(entry.pane(*editor));

@@ -22,10 +22,11 @@ void install(EditorViewController& editor);
 // A new window editor of `host` with its features installed.
 std::unique_ptr<EditorViewController> makeEditor(EditorHost& host, QObject* parent = nullptr);
 
-// A new pane editor of `host` with a pane's features installed: the editor of an
-// extra pane of one of `host`'s windows, the same editor as a window's with only
-// what a pane's view uses of the list (its window does the rest).
-std::unique_ptr<EditorViewController> makePaneEditor(EditorHost& host);
+// A new editor for an extra pane of `window`'s window: the same editor as a
+// window's, with only what a pane's view uses of the list (its window does the
+// rest), reaching the application through `window`'s host and sharing its
+// session. `window` outlives it (its pane tree owns it).
+std::unique_ptr<EditorViewController> makePaneEditor(EditorViewController& window);
 
 // The installed feature of `editor` with the given type (none: not installed).
 QObject* lookup(const EditorViewController& editor, const QMetaObject& type);

@@ -50,8 +50,9 @@ EditorViewController::EditorViewController(EditorHost& host, QObject* parent)
     m_sidebarPreferredWidth = SidebarWidthRule::initial(EditorSettings::number(QStringLiteral("SidebarWidth")));
     m_showInlayHints = EditorSettings::storedBool(QStringLiteral("ShowInlayHints"), true);
     m_showCodeLens = EditorSettings::storedBool(QStringLiteral("ShowCodeLens"), true);
+    m_ownSession = std::make_unique<EditorWindowSession>(*this);
+    m_session = m_ownSession.get();
     m_panes = std::make_unique<EditorPaneTree>(*this);
-    m_session = std::make_unique<EditorWindowSession>(*this);
     m_events = new EditorEvents(this);
     m_chrome = new EditorChrome(this);
     // The controller follows an edit before any feature does: the document's
@@ -74,6 +75,12 @@ void EditorViewController::addFeature(QObject* feature)
 QObject* EditorViewController::feature(const QMetaObject& type) const
 {
     return m_features.value(&type);
+}
+
+void EditorViewController::shareSession(EditorWindowSession& session)
+{
+    m_session = &session;
+    m_ownSession.reset();
 }
 
 EditorViewController::~EditorViewController()

@@ -314,7 +314,11 @@ public:
     qsizetype fullTextOffset(qsizetype shown) const;
 
     // ---- window session: the window's part of the saved session.
+    // A pane's editor shares its window's: which files could not be read (and so
+    // are never written in place) holds for every view of the window.
     EditorWindowSession& session() const { return *m_session; }
+    // Makes this the editor of an extra pane of the window whose session this is.
+    void shareSession(EditorWindowSession& session);
 
 private:
     std::function<bool(const Document&)> m_closeConfirmationHandlerForTesting;
@@ -384,8 +388,10 @@ private:
     QPointF m_announcedOffset;
 
     EditorHost& m_host;
+    // Before the pane tree, so that the panes' editors, which may share it, go first.
+    std::unique_ptr<EditorWindowSession> m_ownSession;
+    EditorWindowSession* m_session = nullptr;
     std::unique_ptr<EditorPaneTree> m_panes;
-    std::unique_ptr<EditorWindowSession> m_session;
     QPointer<EditorRootView> m_view;
     QPointer<EditorTextView> m_textView;
     std::shared_ptr<Document> m_document;

@@ -295,7 +295,7 @@ TEST_F(EditorWindowTest, PreferencesAndZoomKeepTheirLimits)
 TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
 {
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
-    const std::unique_ptr<EditorViewController> pane = EditorFeatures::makePaneEditor(host);
+    const std::unique_ptr<EditorViewController> pane = EditorFeatures::makePaneEditor(*editor);
     pane->view();
     EXPECT_EQ(EditorFeatures::find<EditorStatusBar>(*pane), nullptr);
     EXPECT_EQ(EditorFeatures::find<EditorMinimapFeature>(*pane), nullptr);

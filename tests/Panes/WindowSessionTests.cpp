@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/Editor/EditorPaneHost.h>
 
 using Platform::TextRange;
 
@@ -220,6 +221,45 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     // A successful read ends it.
     other->reloadSilently(unloaded, QDateTime::currentDateTime());
     EXPECT_FALSE(other->session().isUnloaded(*unloaded));
+}
+
+TEST_F(WindowSessionTest, AnUnreadableFileShownInAPaneIsNeverWrittenInPlaceFromThePane)
+{
+    const QUrl file = writeFile(QStringLiteral("gone.txt"), "precious");
+    auto document = std::make_shared<Document>();
+    ASSERT_TRUE(document->read(file));
+    tabs->addTab(document, false, false);
+    editor->switchToDocument(document);
+    const SessionState::WindowState state = editor->session().capture();
+    QFile::remove(file.toLocalFile());
+    ASSERT_TRUE(QDir().mkpath(file.toLocalFile()));
+    auto other = restored(state);
+    waitFor([&] { return other->windowDocuments().size() == 1 && !alertsShown.isEmpty(); });
+    const std::shared_ptr<Document> unloaded = other->document();
+    ASSERT_TRUE(other->session().isUnloaded(*unloaded));
+
+    // The window shows a new tab; the unread file goes to the extra pane.
+    other->newTabAction();
+    other->panes().setLayout(EditorPaneLayout::two);
+    ASSERT_EQ(other->panes().hosts().size(), 1);
+    EditorViewController& pane = *other->panes().hosts().first()->editor();
+    ASSERT_EQ(pane.document(), unloaded);
+
+    // The file comes back; what is typed in the pane and saved from there goes
+    // through the save panel (cancelled), never over the file.
+    QDir().rmdir(file.toLocalFile());
+    writeFile(QStringLiteral("gone.txt"), "precious");
+    pane.editorTextView()->insertText(QStringLiteral("oops"));
+    pane.saveDocument();
+    EXPECT_EQ(savePanelsShown, 1);
+    QFile check(file.toLocalFile());
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("precious"));
+
+    // Read again from the pane, it is the window's loaded file again.
+    pane.reloadSilently(unloaded, QDateTime::currentDateTime());
+    EXPECT_FALSE(other->session().isUnloaded(*unloaded));
+    other->panes().setLayout(EditorPaneLayout::single);
 }
 
 TEST_F(WindowSessionTest, ASidecarOutsideTheSessionFolderIsNeverRead)
