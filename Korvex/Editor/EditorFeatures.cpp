@@ -88,7 +88,7 @@ std::unique_ptr<EditorViewController> EditorFeatures::makeEditor(EditorHost& hos
 std::unique_ptr<EditorViewController> EditorFeatures::makePaneEditor(EditorViewController& window)
 {
     auto editor = std::make_unique<EditorViewController>(window.host());
-    editor->shareSession(window.session());
+    editor->joinWindowAsPane(window);
     for (const Entry& entry : features)
         if (entry.pane)
             editor->addFeature(entry.pane(*editor));

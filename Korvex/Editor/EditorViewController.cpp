@@ -77,10 +77,22 @@ QObject* EditorViewController::feature(const QMetaObject& type) const
     return m_features.value(&type);
 }
 
-void EditorViewController::shareSession(EditorWindowSession& session)
+void EditorViewController::joinWindowAsPane(EditorViewController& window)
 {
-    m_session = &session;
+    Q_ASSERT(!m_view);
+    m_session = &window.session();
     m_ownSession.reset();
+    m_panes.reset();
+}
+
+QList<std::shared_ptr<EditorPaneHost>> EditorViewController::paneHosts() const
+{
+    return m_panes ? m_panes->hosts() : QList<std::shared_ptr<EditorPaneHost>>();
+}
+
+EditorTextView* EditorViewController::splitTextView() const
+{
+    return m_panes ? m_panes->splitTextView() : nullptr;
 }
 
 EditorViewController::~EditorViewController()
@@ -136,7 +148,7 @@ QList<EditorTextView*> EditorViewController::textViews() const
     QList<EditorTextView*> views;
     if (m_textView)
         views.append(m_textView);
-    if (EditorTextView* split = m_panes->splitTextView())
+    if (EditorTextView* split = splitTextView())
         views.append(split);
     return views;
 }

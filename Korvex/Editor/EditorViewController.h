@@ -280,7 +280,12 @@ public:
     bool isMarkdownDocument() const;
 
     // ---- panes and split editor: the tree owns them; these are the window's commands.
-    EditorPaneTree& panes() const { return *m_panes; }
+    // A window's editor's only: a pane's editor has no panes of its own.
+    EditorPaneTree& panes() const
+    {
+        Q_ASSERT(m_panes);
+        return *m_panes;
+    }
     void menuSetPaneLayoutSingle();
     void menuSetPaneLayoutTwo();
     void menuSetPaneLayoutFour();
@@ -317,8 +322,10 @@ public:
     // A pane's editor shares its window's: which files could not be read (and so
     // are never written in place) holds for every view of the window.
     EditorWindowSession& session() const { return *m_session; }
-    // Makes this the editor of an extra pane of the window whose session this is.
-    void shareSession(EditorWindowSession& session);
+    // Makes this the editor of an extra pane of `window`'s window, before its
+    // view is loaded: it shares the window's session and has no panes or split
+    // editor of its own (the window's pane tree holds it).
+    void joinWindowAsPane(EditorViewController& window);
 
 private:
     std::function<bool(const Document&)> m_closeConfirmationHandlerForTesting;
@@ -372,6 +379,9 @@ private:
     void showError(const Platform::Error& error);
     QWidget* window() const;
     void syncTab(const Document& document);
+    // The extra panes' hosts and the split editor's text view (none in a pane's editor).
+    QList<std::shared_ptr<EditorPaneHost>> paneHosts() const;
+    EditorTextView* splitTextView() const;
 
     void setFoldedDisplayFlag(bool folded);
     void layoutSidebar(double width, double bottom, double height);

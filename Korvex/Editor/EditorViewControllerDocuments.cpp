@@ -70,7 +70,7 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
         outgoing->scrollPosition = QPointF(0, textScrollOffset());
     }
     // A pane showing the incoming document takes the outgoing one: the two swap.
-    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
+    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts())
         if (document && host->document() == document)
             host->setDocument(outgoing);
     setDocument(document);
@@ -81,7 +81,7 @@ void EditorViewController::switchToDocument(const std::shared_ptr<Document>& doc
     // Only the shown tab, the tab just left and the tabs shown in panes keep their undo histories.
     if (m_tabBarController) {
         QSet<const Document*> inPanes;
-        for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
+        for (const std::shared_ptr<EditorPaneHost>& host : paneHosts())
             inPanes.insert(host->document().get());
         for (const std::shared_ptr<Document>& tab : m_tabBarController->documents()) {
             if (tab != document && tab != outgoing && !inPanes.contains(tab.get()))
@@ -268,7 +268,7 @@ void EditorViewController::newTabAction()
         m_host.newDocumentWindow();
         return;
     }
-    const bool fromPane = m_panes->focusedEditor() != this;
+    const bool fromPane = m_panes && m_panes->focusedEditor() != this;
     m_tabBarController->addTab(std::make_shared<Document>(DocumentDefaults::undoLimit()), true, true);
     // The new tab shows here, not in the pane that had the focus: so does the typing.
     if (fromPane && m_textView)
@@ -380,7 +380,7 @@ void EditorViewController::recolourViewsOf(const std::shared_ptr<Document>& docu
     // that show it, here and in the other panes, that their colours are stale.
     if (document == m_document)
         scheduleSyntaxHighlight();
-    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts()) {
+    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts()) {
         if (host->document() == document && host->editor())
             host->editor()->scheduleSyntaxHighlight();
     }

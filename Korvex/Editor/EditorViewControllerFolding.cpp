@@ -86,7 +86,7 @@ void EditorViewController::showFoldStorage(const std::shared_ptr<Platform::TextS
 {
     isApplyingText = true;
     m_textView->setTextStorage(storage);
-    if (EditorTextView* split = m_panes->splitTextView())
+    if (EditorTextView* split = splitTextView())
         split->setTextStorage(storage);
     m_textView->setSelectedRange(TextRange(std::min(storage->length(), caret), 0));
     isApplyingText = false;
@@ -110,7 +110,7 @@ void EditorViewController::setFoldedDisplayFlag(bool folded)
     m_textView->onUnfoldRequest = folded ? std::function<void()>(unfold) : std::function<void()>();
     m_textView->isFoldedDisplay = folded;
     m_textView->rebuildLineStarts();
-    if (EditorTextView* split = m_panes->splitTextView()) {
+    if (EditorTextView* split = splitTextView()) {
         split->setFileLineNumbers(m_textView->fileLineNumbers());
         split->isFoldedDisplay = folded;
         split->rebuildLineStarts();

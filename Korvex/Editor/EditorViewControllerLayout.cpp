@@ -36,14 +36,14 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
 
     // Frames below have their origin at the bottom left of the root view.
     const double sidebarWidth = m_sidebarIsVisible ? m_sidebarPreferredWidth : 0;
-    const std::optional<PaneLayouts::GridFrames> grid = m_panes->gridFrames();
+    const std::optional<PaneLayouts::GridFrames> grid = m_panes ? m_panes->gridFrames() : std::nullopt;
     const double sideColumnWidth = grid ? 0 : m_chrome->sideColumnWidth();
     const double heightBelowChrome = viewHeight - chromeTopInset();
     const double bottomBarHeight = m_chrome->bottomBarHeight();
     const double areaWidth = std::max(viewWidth - scrollerWidth - sidebarWidth - sideColumnWidth, smallestAreaWidth);
     // The split slot's second column holds a second text view or what a feature
     // put there (the Markdown preview); that alone on screen leaves the text no width.
-    const bool slotShown = m_panes->isSplitVisible() && (m_panes->splitTextView() || m_chrome->splitColumnWidget());
+    const bool slotShown = m_panes && m_panes->isSplitVisible() && (splitTextView() || m_chrome->splitColumnWidget());
     const double primaryWidth = slotShown ? SplitGeometry::columns(areaWidth, m_panes->splitRatio()).leftWidth : areaWidth;
     const double areaHeight = std::max(std::max(heightBelowChrome, smallestHeightBelowChrome) - bottomBarHeight, smallestEditorHeight);
 
@@ -134,11 +134,12 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         m_editorScroller->setEnabled(largestOffset > 0);
         m_editorScroller->setVisible(!m_chrome->splitColumnFillsArea());
     }
-    m_panes->layoutSplit(sidebarWidth, bottomBarHeight, areaHeight, areaWidth, grid.has_value());
+    if (m_panes)
+        m_panes->layoutSplit(sidebarWidth, bottomBarHeight, areaHeight, areaWidth, grid.has_value());
     m_chrome->placeSideColumn(*m_view, sidebarWidth + areaWidth, bottomBarHeight, areaHeight, !grid);
     if (grid)
         m_panes->layoutHosts(grid->panes, grid->primary);
-    else
+    else if (m_panes)
         m_panes->layoutHosts({}, std::nullopt);
     isLayingOut = false;
     // Lines unwrapped by this very pass are measured only now: the scroller

@@ -197,6 +197,9 @@ void EditorViewController::stopEditorWork()
 
 void EditorViewController::closeCurrentTabAction()
 {
+    // A pane's editor has no tabs of its own and never closes the window.
+    if (!m_panes)
+        return;
     // Sent while an extra pane has the focus, the command means that pane's tab;
     // the pane is left empty and the typing goes back to this editor.
     if (EditorViewController* pane = m_panes->focusedEditor(); pane != this) {
@@ -223,7 +226,7 @@ void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document
     RecoveryStore::remove(document->tabID);
     SessionFileStore::removeSidecar(document->tabID);
     // A pane that showed the closed tab is left empty.
-    for (const std::shared_ptr<EditorPaneHost>& host : m_panes->hosts())
+    for (const std::shared_ptr<EditorPaneHost>& host : paneHosts())
         if (host->document() == document)
             host->setDocument(nullptr);
     if (!m_tabBarController || m_tabBarController->documents().size() != 1)
@@ -231,7 +234,8 @@ void EditorViewController::tabDidClose(const std::shared_ptr<Document>& document
     const std::shared_ptr<Document> remaining = m_tabBarController->selectedDocument();
     if (remaining && !remaining->fileURL && !remaining->isModified && remaining->content().isEmpty()) {
         releaseTransientDocumentCaches();
-        m_panes->discardPaneEditors();
+        if (m_panes)
+            m_panes->discardPaneEditors();
         compactEditorStorageAfterClosingAll();
     }
 }
