@@ -3,6 +3,7 @@
 #include "MemoryAuditRunner.h"
 #include "SelfTestHosts.h"
 
+#include <Korvex/App/CommandRouter.h>
 #include <Korvex/App/DocumentWindow.h>
 #include <Korvex/Chrome/TabBarController.h>
 #include <Korvex/Commands/CommandRegistry.h>
@@ -69,7 +70,8 @@ void OffscreenEditorWindow::perform(const char* selector, QObject* item) const
     CommandContext context;
     context.selector = QString::fromLatin1(selector);
     context.sender = item;
-    context.editor = &editor();
+    // As from a menu: the window's own commands reach its editor, the others its focused pane's.
+    context.editor = CommandRouter::receivingEditor(context.selector, editor());
     CommandRegistry::shared().perform(context);
 }
 
