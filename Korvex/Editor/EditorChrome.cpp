@@ -17,7 +17,35 @@ bool takesRoom(const Bar& bar)
     return widget && !widget->isHidden();
 }
 
+// A place that holds several entries, and one that holds one: what `owner` put there goes.
+template <typename Owned>
+void removeOwnedBy(std::vector<Owned>& places, const QObject* owner)
+{
+    std::erase_if(places, [owner](const Owned& place) { return place.owner == owner; });
+}
+
+template <typename Owned>
+void removeOwnedBy(std::optional<Owned>& place, const QObject* owner)
+{
+    if (place && place->owner == owner)
+        place.reset();
+}
+
 } // namespace
+
+template <typename Entry>
+void EditorChrome::fill(std::vector<Owned<Entry>>& places, QObject* owner, Entry entry)
+{
+    places.push_back({owner, std::move(entry)});
+    watch(owner);
+}
+
+template <typename Entry>
+void EditorChrome::fill(std::optional<Owned<Entry>>& place, QObject* owner, Entry entry)
+{
+    place = Owned<Entry>{owner, std::move(entry)};
+    watch(owner);
+}
 
 void EditorChrome::watch(QObject* owner)
 {
@@ -27,59 +55,48 @@ void EditorChrome::watch(QObject* owner)
 
 void EditorChrome::addTopBar(QObject* owner, TopBar bar)
 {
-    m_topBars.push_back({owner, std::move(bar)});
-    watch(owner);
+    fill(m_topBars, owner, std::move(bar));
 }
 
 void EditorChrome::setBottomBar(QObject* owner, BottomBar bar)
 {
-    m_bottomBar = Owned<BottomBar>{owner, std::move(bar)};
-    watch(owner);
+    fill(m_bottomBar, owner, std::move(bar));
 }
 
 void EditorChrome::setWindowBars(QObject* owner, WindowBars bars)
 {
-    m_windowBars = Owned<WindowBars>{owner, std::move(bars)};
-    watch(owner);
+    fill(m_windowBars, owner, std::move(bars));
 }
 
 void EditorChrome::setSideColumn(QObject* owner, SideColumn column)
 {
-    m_sideColumn = Owned<SideColumn>{owner, std::move(column)};
-    watch(owner);
+    fill(m_sideColumn, owner, std::move(column));
 }
 
 void EditorChrome::setSplitColumn(QObject* owner, SplitColumn column)
 {
-    m_splitColumn = Owned<SplitColumn>{owner, std::move(column)};
-    watch(owner);
+    fill(m_splitColumn, owner, std::move(column));
 }
 
 void EditorChrome::addStatusItem(QObject* owner, StatusItem item)
 {
-    m_statusItems.push_back({owner, std::move(item)});
-    watch(owner);
+    fill(m_statusItems, owner, std::move(item));
 }
 
 void EditorChrome::addStatusOverride(QObject* owner, StatusOverride item)
 {
-    m_statusOverrides.push_back({owner, std::move(item)});
-    watch(owner);
+    fill(m_statusOverrides, owner, std::move(item));
 }
 
 void EditorChrome::leave(const QObject* owner)
 {
-    std::erase_if(m_topBars, [owner](const auto& bar) { return bar.owner == owner; });
-    std::erase_if(m_statusItems, [owner](const auto& item) { return item.owner == owner; });
-    std::erase_if(m_statusOverrides, [owner](const auto& item) { return item.owner == owner; });
-    if (m_bottomBar && m_bottomBar->owner == owner)
-        m_bottomBar.reset();
-    if (m_sideColumn && m_sideColumn->owner == owner)
-        m_sideColumn.reset();
-    if (m_splitColumn && m_splitColumn->owner == owner)
-        m_splitColumn.reset();
-    if (m_windowBars && m_windowBars->owner == owner)
-        m_windowBars.reset();
+    removeOwnedBy(m_topBars, owner);
+    removeOwnedBy(m_statusItems, owner);
+    removeOwnedBy(m_statusOverrides, owner);
+    removeOwnedBy(m_bottomBar, owner);
+    removeOwnedBy(m_sideColumn, owner);
+    removeOwnedBy(m_splitColumn, owner);
+    removeOwnedBy(m_windowBars, owner);
 }
 
 double EditorChrome::windowBarsHeight() const
@@ -133,7 +150,7 @@ QWidget* EditorChrome::bottomBarWidget() const
 
 void EditorChrome::placeBottomBar(EditorRootView& root)
 {
-    if (!m_bottomBar || !m_bottomBar->entry.widget || !m_bottomBar->entry.widget() || !m_bottomBar->entry.place)
+    if (!bottomBarWidget() || !m_bottomBar->entry.place)
         return;
     m_bottomBar->entry.place(root.frameFromBottomLeft(QRectF(0, 0, root.width(), bottomBarHeight())));
 }

@@ -168,6 +168,11 @@ private:
         Entry entry;
     };
     void watch(QObject* owner);
+    // Puts `entry` into a place, among others or as its only one, until `owner` leaves.
+    template <typename Entry>
+    void fill(std::vector<Owned<Entry>>& places, QObject* owner, Entry entry);
+    template <typename Entry>
+    void fill(std::optional<Owned<Entry>>& place, QObject* owner, Entry entry);
 
     std::vector<Owned<TopBar>> m_topBars;
     std::vector<Owned<StatusItem>> m_statusItems;

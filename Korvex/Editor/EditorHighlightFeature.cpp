@@ -57,9 +57,9 @@ Platform::TextRange united(std::optional<Platform::TextRange> a, Platform::TextR
 // The editor's views that show the very storage its own view shows: colours are
 // overlays of each view's layout, so each gets the runs, and a second view still
 // on another text would get runs that are not its own.
-QList<EditorTextView*> viewsOfTheText(const EditorViewController& editor)
+EditorViewController::TextViews viewsOfTheText(const EditorViewController& editor)
 {
-    QList<EditorTextView*> views = editor.textViews();
+    EditorViewController::TextViews views = editor.textViews();
     if (!views.isEmpty())
         views.removeIf([main = views.first()](const EditorTextView* view) {
             return view->textStorage() != main->textStorage();

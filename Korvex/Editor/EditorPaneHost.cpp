@@ -100,7 +100,6 @@ void EditorPaneHost::connectCallbacks()
     QObject::connect(events, &EditorEvents::selectionChanged, events, refreshStatus);
     QObject::connect(events, &EditorEvents::documentShown, events, refreshStatus);
     QObject::connect(events, &EditorEvents::focusChanged, events, refreshStatus);
-    QObject::connect(&m_editor->chrome(), &EditorChrome::statusStale, events, refreshStatus);
     // A pane announces no window's appearance: the window-wide work of features
     // runs in its window's editor.
     EditorViewController* paneEditor = m_editor.get();
@@ -108,8 +107,12 @@ void EditorPaneHost::connectCallbacks()
         Q_EMIT paneEditor->events()->paneAppeared();
         paneEditor->layoutBareEditor(false);
     });
-    if (owner)
+    if (owner) {
         QObject::connect(owner->events(), &EditorEvents::focusChanged, events, refreshStatus);
+        // What else makes the pane's line stale marks the window's at once; it
+        // is composed once per turn of the event loop anyway.
+        QObject::connect(&m_editor->chrome(), &EditorChrome::statusStale, owner, &EditorViewController::updateStatusBar);
+    }
 }
 
 std::shared_ptr<Document> EditorPaneHost::document() const

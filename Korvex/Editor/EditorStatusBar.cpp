@@ -18,10 +18,19 @@
 #include <QApplication>
 #include <QPalette>
 
+namespace {
+
+bool shownBySettings()
+{
+    return EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
+}
+
+} // namespace
+
 EditorStatusBar::EditorStatusBar(EditorViewController& editor)
     : QObject(&editor)
     , m_editor(editor)
-    , m_shown(EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true))
+    , m_shown(shownBySettings())
 {
     EditorChrome& chrome = editor.chrome();
     connect(&chrome, &EditorChrome::viewBuilt, this, &EditorStatusBar::build);
@@ -29,7 +38,10 @@ EditorStatusBar::EditorStatusBar(EditorViewController& editor)
         if (m_view)
             m_view->setNeedsContent();
     });
-    connect(editor.events(), &EditorEvents::settingsChanged, this, &EditorStatusBar::followSettings);
+    connect(editor.events(), &EditorEvents::settingsChanged, this, [this] {
+        if (const bool shown = shownBySettings(); shown != m_shown)
+            setShown(shown);
+    });
 }
 
 EditorStatusBar::~EditorStatusBar()
@@ -75,14 +87,7 @@ void EditorStatusBar::setShown(bool shown)
         m_view->setVisible(shown);
         m_view->setNeedsContent();
     }
-}
-
-void EditorStatusBar::followSettings()
-{
-    const bool shown = EditorSettings::storedBool(QStringLiteral("ShowStatusBar"), true);
-    if (shown == m_shown)
-        return;
-    setShown(shown);
+    // The text takes the bar's room, or gives it back.
     m_editor.layoutBareEditor(false);
 }
 

@@ -22,13 +22,12 @@ public:
     // None before the editor's view is built.
     StatusBarTextView* view() const;
     bool isShown() const { return m_shown; }
-    // Shows or hides the line; the caller stores the setting and lays the editor out again.
+    // Shows or hides the line and lays the editor out again; the caller stores the setting.
     void setShown(bool shown);
 
 private:
     void build(QWidget* root);
     void compose();
-    void followSettings();
 
     EditorViewController& m_editor;
     QPointer<StatusBarTextView> m_view;

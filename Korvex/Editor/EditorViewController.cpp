@@ -143,9 +143,9 @@ EditorTextView* EditorViewController::editorTextView() const
     return m_textView;
 }
 
-QList<EditorTextView*> EditorViewController::textViews() const
+EditorViewController::TextViews EditorViewController::textViews() const
 {
-    QList<EditorTextView*> views;
+    TextViews views;
     if (m_textView)
         views.append(m_textView);
     if (EditorTextView* split = splitTextView())

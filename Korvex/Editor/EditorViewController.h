@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QList>
+#include <QVarLengthArray>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -114,8 +115,10 @@ public:
     EditorTextView* editorTextView() const;
     // The text views showing this editor's text: its own and, while the split
     // editor shows a second column of text, that one. Features that draw into the
-    // text (colours, hints, labels, switches) go through these.
-    QList<EditorTextView*> textViews() const;
+    // text (colours, hints, labels, switches) go through these. Asked after every
+    // keystroke, so it allocates nothing.
+    using TextViews = QVarLengthArray<EditorTextView*, 2>;
+    TextViews textViews() const;
 
     // Owned by the window chrome.
     EditorTabStrip* tabBarController() const { return m_tabBarController; }

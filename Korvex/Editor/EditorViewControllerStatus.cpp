@@ -4,25 +4,16 @@
 
 #include "EditorChangeAnnouncer.h"
 #include "EditorChrome.h"
-#include "EditorPaneTree.h"
 
 #include "BookmarkHighlights.h"
-#include "EditorRootView.h"
 #include "EditorHost.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
-#include "EditorLayoutMetrics.h"
-#include "EditorThemeColors.h"
 
-#include <Korvex/Appearance/EditorTheme.h>
-#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentExtension.h>
 
-#include <QApplication>
 #include <QScopedValueRollback>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QUrlQuery>
 
 void EditorViewController::updateStatusBar()

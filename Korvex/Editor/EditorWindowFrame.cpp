@@ -38,6 +38,17 @@ QWidget* EditorWindowFrame::window() const
     return m_editor.isViewLoaded() ? m_editor.view()->window() : nullptr;
 }
 
+namespace {
+
+// The editor's text runs left to right whatever the interface language.
+void keepLeftToRight(QWidget& top)
+{
+    top.setLayoutDirection(Qt::LeftToRight);
+    Localization::enforceEditorLTR(&top);
+}
+
+} // namespace
+
 bool EditorWindowFrame::takesTypedText(const QWidget* focused) const
 {
     if (!focused)
@@ -52,8 +63,7 @@ void EditorWindowFrame::focusTextIfNeeded()
     EditorTextView* text = m_editor.editorTextView();
     if (!top || !text)
         return;
-    top->setLayoutDirection(Qt::LeftToRight);
-    Localization::enforceEditorLTR(top);
+    keepLeftToRight(*top);
     QWidget* focused = QApplication::focusWidget();
     if (focused && focused->window() == top && takesTypedText(focused))
         return;
@@ -92,10 +102,8 @@ void EditorWindowFrame::writeTitle()
 
 void EditorWindowFrame::appear()
 {
-    if (QWidget* top = window()) {
-        top->setLayoutDirection(Qt::LeftToRight);
-        Localization::enforceEditorLTR(top);
-    }
+    if (QWidget* top = window())
+        keepLeftToRight(*top);
     if (EditorTextView* text = m_editor.editorTextView())
         text->setFocus(Qt::OtherFocusReason);
     m_editor.ensureInitialTab();

@@ -58,8 +58,6 @@ void ViewSwitches::setStatusBar(EditorViewController& editor, bool shown)
     store("ShowStatusBar", shown);
     if (EditorStatusBar* bar = EditorFeatures::find<EditorStatusBar>(editor))
         bar->setShown(shown);
-    editor.layoutBareEditor(false);
-    editor.updateStatusBar();
 }
 
 void ViewSwitches::setHighlighting(EditorViewController& editor, bool enabled)

@@ -44,6 +44,22 @@ protected:
         secondTabs.reset();
     }
 
+    // A second window restored from a session whose file "gone.txt" ("precious")
+    // cannot be read any more (a folder now stands where it was), once it has said so.
+    void restoreWithUnreadableFile(QUrl& file, std::unique_ptr<EditorViewController>& other)
+    {
+        file = writeFile(QStringLiteral("gone.txt"), "precious");
+        auto document = std::make_shared<Document>();
+        ASSERT_TRUE(document->read(file));
+        tabs->addTab(document, false, false);
+        editor->switchToDocument(document);
+        const SessionState::WindowState state = editor->session().capture();
+        QFile::remove(file.toLocalFile());
+        ASSERT_TRUE(QDir().mkpath(file.toLocalFile()));
+        other = restored(state);
+        waitFor([&] { return other->windowDocuments().size() == 1 && !alertsShown.isEmpty(); });
+    }
+
     std::unique_ptr<FakeTabStrip> secondTabs;
     std::unique_ptr<QWidget> secondWindow;
 };
@@ -188,17 +204,10 @@ TEST_F(WindowSessionTest, AModifiedFileComesBackAsOnDiskAndUnmodified)
 
 TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
 {
-    const QUrl file = writeFile(QStringLiteral("gone.txt"), "precious");
-    auto document = std::make_shared<Document>();
-    ASSERT_TRUE(document->read(file));
-    tabs->addTab(document, false, false);
-    editor->switchToDocument(document);
-    const SessionState::WindowState state = editor->session().capture();
-    // Unreadable at the next launch (here: a folder now stands where the file was read).
-    QFile::remove(file.toLocalFile());
-    ASSERT_TRUE(QDir().mkpath(file.toLocalFile()));
-    auto other = restored(state);
-    waitFor([&] { return other->windowDocuments().size() == 1 && !alertsShown.isEmpty(); });
+    // Unreadable at the next launch.
+    QUrl file;
+    std::unique_ptr<EditorViewController> other;
+    ASSERT_NO_FATAL_FAILURE(restoreWithUnreadableFile(file, other));
     pump(0.1);  // the chance to tell it twice
     ASSERT_EQ(other->windowDocuments().size(), 1);
     const std::shared_ptr<Document> unloaded = other->document();
@@ -225,16 +234,9 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
 
 TEST_F(WindowSessionTest, AnUnreadableFileShownInAPaneIsNeverWrittenInPlaceFromThePane)
 {
-    const QUrl file = writeFile(QStringLiteral("gone.txt"), "precious");
-    auto document = std::make_shared<Document>();
-    ASSERT_TRUE(document->read(file));
-    tabs->addTab(document, false, false);
-    editor->switchToDocument(document);
-    const SessionState::WindowState state = editor->session().capture();
-    QFile::remove(file.toLocalFile());
-    ASSERT_TRUE(QDir().mkpath(file.toLocalFile()));
-    auto other = restored(state);
-    waitFor([&] { return other->windowDocuments().size() == 1 && !alertsShown.isEmpty(); });
+    QUrl file;
+    std::unique_ptr<EditorViewController> other;
+    ASSERT_NO_FATAL_FAILURE(restoreWithUnreadableFile(file, other));
     const std::shared_ptr<Document> unloaded = other->document();
     ASSERT_TRUE(other->session().isUnloaded(*unloaded));
 
