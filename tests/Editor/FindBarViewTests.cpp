@@ -176,19 +176,73 @@ TEST_F(FindBarViewTest, HistoryMenuPicksAndClears)
     EXPECT_FALSE(bar.recentMenu()->actions().first()->isEnabled());
 }
 
-TEST_F(FindBarViewTest, FieldsKeepTheirMinimumWidthsInANarrowReplaceBar)
+// However narrow the bar (a pane of a four-pane window), no field lies under a
+// control: the fields shrink, then the boxes on their left give way to the
+// options menu, which offers them instead.
+TEST_F(FindBarViewTest, NoFieldLiesUnderAControlHoweverNarrowTheBar)
 {
     FindBarView bar;
     bar.show();
-    bar.resize(600, FindBarView::barHeight);
-    bar.setReplaceMode(true);
-    EXPECT_EQ(bar.replaceField()->geometry(), QRect(372, 6, 80, 24));
-    EXPECT_EQ(bar.searchField()->geometry(), QRect(196, 6, 170, 24));
-    bar.setReplaceMode(false);
-    bar.resize(400, FindBarView::barHeight);
-    EXPECT_EQ(bar.searchField()->geometry().width(), 120);
-    EXPECT_TRUE(bar.replaceField()->isHidden());
-    EXPECT_EQ(bar.closeButton()->geometry(), QRect(370, 6, 24, 24));
+    const struct {
+        int width;
+        bool replace;
+        QRect search;
+        QRect replacement;  // empty in find mode
+        bool folded;
+    } cases[] = {
+        {900, false, {196, 6, 530, 24}, {}, false},
+        {480, false, {196, 6, 110, 24}, {}, false},
+        {400, false, {44, 6, 182, 24}, {}, true},
+        {250, false, {44, 6, 32, 24}, {}, true},
+        {900, true, {196, 6, 170, 24}, {372, 6, 300, 24}, false},
+        {680, true, {196, 6, 170, 24}, {372, 6, 80, 24}, false},
+        {600, true, {196, 6, 85, 24}, {287, 6, 85, 24}, false},
+        {450, true, {44, 6, 86, 24}, {136, 6, 86, 24}, true},
+        {300, true, {44, 6, 11, 24}, {61, 6, 11, 24}, true},
+    };
+    for (const auto& c : cases) {
+        bar.setReplaceMode(c.replace);
+        bar.resize(c.width, FindBarView::barHeight);
+        const std::string name = std::to_string(c.width) + (c.replace ? " replace" : " find");
+        EXPECT_EQ(bar.isFolded(), c.folded) << name;
+        // Frames counted from the bar's bottom edge, as everywhere in the bar.
+        const auto fromBottom = [](const QRect& frame) {
+            return QRect(frame.x(), FindBarView::barHeight - frame.y() - frame.height(), frame.width(), frame.height());
+        };
+        EXPECT_EQ(bar.searchField()->geometry(), fromBottom(c.search)) << name;
+        if (c.replace)
+            EXPECT_EQ(bar.replaceField()->geometry(), fromBottom(c.replacement)) << name;
+        EXPECT_EQ(bar.replaceField()->isHidden(), !c.replace) << name;
+        EXPECT_EQ(bar.closeButton()->geometry(), fromBottom(QRect(c.width - 30, 6, 24, 24))) << name;
+        const QList<QWidget*> controls{bar.closeButton(), bar.nextButton(), bar.previousButton(), bar.countLabel(),
+                                       bar.replaceButton(), bar.replaceAllButton(), bar.caseButton(), bar.regexButton(),
+                                       bar.highlightAllButton(), bar.optionsButton(), bar.findAllButton()};
+        for (QWidget* control : controls) {
+            if (control->isHidden())
+                continue;
+            for (QLineEdit* field : {bar.searchField(), bar.replaceField()})
+                EXPECT_TRUE(field->isHidden() || !field->geometry().intersects(control->geometry()))
+                    << name << " " << control->metaObject()->className() << " " << control->x();
+        }
+        for (QWidget* box : {static_cast<QWidget*>(bar.caseButton()), static_cast<QWidget*>(bar.regexButton()),
+                             static_cast<QWidget*>(bar.highlightAllButton()), static_cast<QWidget*>(bar.findAllButton())})
+            EXPECT_EQ(box->isHidden(), c.folded) << name;
+        for (QAction* item : bar.foldedOptionItems())
+            EXPECT_EQ(item->isVisible(), c.folded) << name;
+    }
+
+    // Folded, the menu's stand-ins switch the hidden boxes and show their state.
+    ASSERT_TRUE(bar.isFolded());
+    const QList<QAction*> items = bar.foldedOptionItems();
+    ASSERT_EQ(items.size(), 4);  // a separator, then case, regex and highlight all
+    EXPECT_TRUE(items[0]->isSeparator());
+    items[2]->trigger();
+    EXPECT_TRUE(bar.regexButton()->isChecked());
+    EXPECT_TRUE(Platform::UserDefaults::standard().boolValue(FindBarView::regexKey));
+    bar.caseButton()->setChecked(true);
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_TRUE(items[2]->isChecked());
+    EXPECT_FALSE(items[3]->isChecked());
 }
 
 TEST_F(FindBarViewTest, TheCountLabelShowsItsWholeMessageInEveryLanguage)

@@ -156,6 +156,16 @@ void FindBarView::buildOptionsMenu()
     m_optionsMenu->addMenu(m_recentMenu);
     m_optionsMenu->addSeparator();
     connect(m_optionsMenu->addAction(Localization::string(QStringLiteral("清除搜尋歷史"))), &QAction::triggered, this, [this] { clearHistory(); });
+    // The boxes a narrow bar hides, last so that the items above keep their places.
+    m_foldedItems.append(m_optionsMenu->addSeparator());
+    for (QCheckBox* box : {m_caseButton, m_regexButton, m_highlightAllButton}) {
+        QAction* item = m_optionsMenu->addAction(box->toolTip());
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, box, &QCheckBox::toggle);
+        m_foldedItems.append(item);
+    }
+    for (QAction* item : std::as_const(m_foldedItems))
+        item->setVisible(false);
 }
 
 void FindBarView::call(const std::function<void()>& callback)
@@ -264,6 +274,11 @@ void FindBarView::updateOptionsMenuState()
     items[MultiLineItem]->setChecked(m_multiLineEnabled);
     items[MultiLineItem]->setEnabled(m_regexButton->isChecked());
     items[PreserveCaseItem]->setChecked(m_preserveCaseEnabled);
+    if (m_foldedItems.size() == 4) {
+        m_foldedItems[1]->setChecked(m_caseButton->isChecked());
+        m_foldedItems[2]->setChecked(m_regexButton->isChecked());
+        m_foldedItems[3]->setChecked(m_highlightAllButton->isChecked());
+    }
 }
 
 void FindBarView::optionChanged()
@@ -388,16 +403,34 @@ void FindBarView::layoutControls()
         place(m_replaceAllButton, w - 194 - grown, 6, 24, 24);
         place(m_replaceButton, w - 220 - grown, 6, 24, 24);
     }
+
+    // The fields end 8 points before the first control on the right. When they
+    // get too narrow beside the controls on the left, those give way (the
+    // options menu offers them) rather than the fields lying under the right ones.
+    const double fieldsEnd = m_replaceMode ? w - 228 - grown : w - 174 - grown;
+    constexpr double standardStart = 196;
+    constexpr double foldedStart = 44;
+    const double narrowest = m_replaceMode ? 2 * minimumFieldWidth + 6 : minimumFieldWidth;
+    m_folded = fieldsEnd - standardStart < narrowest;
+    for (QWidget* box : {static_cast<QWidget*>(m_caseButton), static_cast<QWidget*>(m_regexButton),
+                         static_cast<QWidget*>(m_highlightAllButton), static_cast<QWidget*>(m_findAllButton)})
+        box->setVisible(!m_folded);
+    for (QAction* item : std::as_const(m_foldedItems))
+        item->setVisible(m_folded);
     place(m_caseButton, 8, 10, 34, 16);
     place(m_regexButton, 46, 10, 34, 16);
     place(m_highlightAllButton, 84, 10, 44, 16);
-    place(m_optionsButton, 132, 6, 28, 24);
+    place(m_optionsButton, m_folded ? 8 : 132, 6, 28, 24);
     place(m_findAllButton, 160, 6, 28, 24);
+    const double start = m_folded ? foldedStart : standardStart;
+    const double room = std::max(fieldsEnd - start, 0.0);
     if (m_replaceMode) {
-        place(m_searchField, 196, 6, 170, 24);
-        place(m_replaceField, 372, 6, std::max(w - 600 - grown, 80.0), 24);
+        // 170 and the rest while both fit; then both narrower alike.
+        const double search = room >= 170 + 6 + 80 ? 170 : std::max((room - 6) / 2, 0.0);
+        place(m_searchField, start, 6, search, 24);
+        place(m_replaceField, start + search + 6, 6, std::max(room - search - 6, 0.0), 24);
     } else {
-        place(m_searchField, 196, 6, std::max(w - 370 - grown, 120.0), 24);
+        place(m_searchField, start, 6, room, 24);
     }
 }
 

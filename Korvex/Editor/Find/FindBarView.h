@@ -26,6 +26,8 @@ public:
     explicit FindBarView(QWidget* parent = nullptr);
 
     static constexpr int barHeight = 36;
+    // The narrowest a field is made before the controls on its left give way.
+    static constexpr double minimumFieldWidth = 80;
 
     // Settings keys of the options; none is registered, so absent reads false.
     static inline const QString caseSensitiveKey = QStringLiteral("FindCaseSensitive");
@@ -51,6 +53,12 @@ public:
     QCheckBox* highlightAllButton() const { return m_highlightAllButton; }
     QLabel* countLabel() const { return m_countLabel; }
     QMenu* optionsMenu() const { return m_optionsMenu; }
+    // A bar too narrow for its fields beside every control hides the case,
+    // regex and highlight-all boxes and the find-all button; the options menu
+    // then offers the three boxes (find all is always there).
+    bool isFolded() const { return m_folded; }
+    // The options menu's stand-ins for the three boxes, shown only while folded.
+    QList<QAction*> foldedOptionItems() const { return m_foldedItems; }
     QMenu* recentMenu() const { return m_recentMenu; }
 
     bool wholeWordEnabled() const { return m_wholeWordEnabled; }
@@ -153,5 +161,7 @@ private:
     bool m_multiLineEnabled = false;
     bool m_preserveCaseEnabled = false;
     bool m_replaceMode = false;
+    bool m_folded = false;
+    QList<QAction*> m_foldedItems;
     FindStatus m_status;
 };
