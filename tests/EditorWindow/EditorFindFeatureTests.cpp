@@ -9,7 +9,9 @@
 #include <Korvex/Editor/Find/FindPanelController.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QToolButton>
 
@@ -124,6 +126,31 @@ TEST_F(EditorFindFeatureTest, ShowingAnotherDocumentSwitchesInSelectionOff)
     EXPECT_FALSE(bar().inSelectionEnabled());
     EXPECT_FALSE(find().findController().selectionScope().has_value());
     EXPECT_FALSE(Platform::UserDefaults::standard().boolValue(FindBarView::inSelectionKey));
+}
+
+// The open bar's count follows the document a tab switch shows, without a key.
+TEST_F(EditorFindFeatureTest, TheCountFollowsTheShownDocumentAtOnce)
+{
+    auto first = std::make_shared<Document>();
+    first->setContent(QStringLiteral("one cat"));
+    auto second = std::make_shared<Document>();
+    second->setContent(QStringLiteral("cat ").repeated(34));
+    editor->switchToDocument(first);
+    find().showFind(false);
+    {
+        // No recount pending from the typing: the switch alone has to bring it.
+        const QSignalBlocker quiet(bar().searchField());
+        bar().searchField()->setText(QStringLiteral("cat"));
+    }
+    find().findController().refreshFindResults();
+    ASSERT_TRUE(waitFor([&] { return find().findController().status().totalMatches == 1; }));
+
+    for (const auto& [shown, total] : {std::pair{second, 34}, std::pair{first, 1}, std::pair{second, 34}}) {
+        editor->switchToDocument(shown);
+        EXPECT_TRUE(waitFor([&] { return find().findController().status().totalMatches == total; })) << total;
+        EXPECT_EQ(find().findController().status().totalMatches, total);
+        EXPECT_TRUE(bar().countLabel()->text().endsWith(QString::number(total))) << bar().countLabel()->text().toStdString();
+    }
 }
 
 TEST_F(EditorFindFeatureTest, WholeTextReplacementIsOneStepAndKeepsTheCaretInside)

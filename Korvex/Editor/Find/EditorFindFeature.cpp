@@ -295,6 +295,9 @@ void EditorFindFeature::documentDidChange()
     m_painted.clear();
     m_paintedCurrent.reset();
     m_controller->documentChanged();
+    // An open bar counts the query in the text now shown at once, not at the next key.
+    if (isFindBarVisible())
+        m_controller->refreshFindResults();
 }
 
 void EditorFindFeature::cachesReleased()
