@@ -157,8 +157,10 @@ std::vector<CommandPaletteController::Entry> CommandPaletteController::buildSymb
     if (!editor || !editor->editorTextView())
         return entries;
     const QPointer<EditorViewController> weakEditor(editor);
+    // The document's text, not a folded display: its lines are the ones goToLine takes.
+    const QString text = editor->document() ? editor->document()->content() : editor->editorTextView()->string();
     for (const CommandPaletteSymbols::FileRow& row :
-         CommandPaletteSymbols::fileRows(editor->editorTextView()->string(), EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterLanguageKey())) {
+         CommandPaletteSymbols::fileRows(text, EditorFeatures::of<EditorHighlightFeature>(*editor).treeSitterLanguageKey())) {
         entries.push_back({row.title, row.detail, [weakEditor, line = row.line] {
                                if (weakEditor)
                                    weakEditor->goToLine(line);

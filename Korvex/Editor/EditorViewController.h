@@ -170,6 +170,9 @@ public:
     void displayGeneratedContent(const QString& text, const QString& name);
     void applyUndoLimit(int levels);
     Platform::UndoManager* currentUndoManager() const;
+    // Puts the caret at the start of a 1-based line of the document (its last
+    // line for a larger number); while folded, a line hidden by a fold puts it
+    // on that fold's placeholder line.
     void goToLine(qsizetype line);
     void goToLine();
     // Whether the window shows only an untitled, unmodified, empty document.
@@ -320,6 +323,9 @@ public:
     void unfoldAllFolds();
     // The full text's offset of an offset in the shown text (they differ while folded).
     qsizetype fullTextOffset(qsizetype shown) const;
+    // The shown text's offset of an offset in the full text: an offset hidden by
+    // a fold is its placeholder's start.
+    qsizetype shownTextOffset(qsizetype full) const;
 
     // ---- window session: the window's part of the saved session.
     // A pane's editor shares its window's: which files could not be read (and so

@@ -319,9 +319,13 @@ void EditorViewController::goToLine(qsizetype line)
 {
     if (!m_textView || line <= 0)
         return;
-    const Platform::TextStorage& storage = *m_textView->textStorage();
-    const qsizetype target = storage.lineStart(std::min(line, storage.lineCount()) - 1);
-    m_textView->setSelectedRange(Platform::TextRange{target, 0});
+    // The number is the document's line, whatever the view shows of it.
+    const Platform::TextStorage& full = m_foldsActive && m_document ? *m_document->textStorage() : *m_textView->textStorage();
+    const qsizetype target = full.lineStart(std::min(line, full.lineCount()) - 1);
+    const Platform::TextStorage& shown = *m_textView->textStorage();
+    const qsizetype at = std::min(shownTextOffset(target), shown.length());
+    const qsizetype caret = shown.lineRangeForRange(Platform::TextRange{at, 0}).location;
+    m_textView->setSelectedRange(Platform::TextRange{caret, 0});
     ensureCaretVisible();
     layoutBareEditor(false);
     m_textView->setFocus(Qt::OtherFocusReason);

@@ -154,3 +154,18 @@ qsizetype EditorViewController::fullTextOffset(qsizetype shown) const
         return shown;
     return foldDisplayToOriginal[std::min<qsizetype>(shown, foldDisplayToOriginal.size() - 1)];
 }
+
+qsizetype EditorViewController::shownTextOffset(qsizetype full) const
+{
+    if (!m_foldsActive || foldDisplayToOriginal.isEmpty())
+        return full;
+    // A hidden offset stands at its fold's start, which the placeholder's first unit maps to.
+    for (const TextRange& fold : m_foldedRanges) {
+        if (fold.location <= full && full < fold.end()) {
+            full = fold.location;
+            break;
+        }
+    }
+    const auto found = std::lower_bound(foldDisplayToOriginal.begin(), foldDisplayToOriginal.end(), full);
+    return qsizetype(found - foldDisplayToOriginal.begin());
+}

@@ -298,6 +298,43 @@ TEST_F(FoldingTest, TheGutterAndTheStatusLineTellTheFilesLines)
     EXPECT_EQ(view().visibleLineNumbersForTesting(), (std::vector<qsizetype>{1, 2, 3, 4, 5}));
 }
 
+// Go to Line takes the document's line numbers, as the gutter shows them.
+TEST_F(FoldingTest, GoToLineCountsTheDocumentsLinesWhileFolded)
+{
+    QStringList lines;
+    for (int line = 1; line <= 20; ++line)
+        lines.append(QStringLiteral("line %1").arg(line));
+    const QString text = lines.join(u'\n');
+    openTabs({text});
+    const auto lineStart = [&](int line) { return text.indexOf(QStringLiteral("line %1\n").arg(line)); };
+    view().setSelectedRange({lineStart(7), lineStart(12) - 1 - lineStart(7)});  // lines 7 to 11
+    editor->foldCurrentBlock();
+    ASSERT_TRUE(editor->foldsActive());
+    ASSERT_EQ(editor->foldedRanges(), (QList<TextRange>{TextRange(lineStart(7), lineStart(12) - lineStart(7))}));
+
+    const struct {
+        qsizetype asked;
+        qsizetype documentLine;  // the line whose start the caret stands for; a hidden one shows its fold's line
+    } cases[] = {{15, 15}, {3, 3}, {6, 6}, {7, 7}, {9, 7}, {11, 7}, {12, 12}, {20, 20}, {500, 20}, {1, 1}};
+    for (const auto& c : cases) {
+        view().setSelectedRange({0, 0});
+        editor->goToLine(c.asked);
+        const qsizetype caret = view().selectedRange().location;
+        EXPECT_EQ(editor->fullTextOffset(caret), c.documentLine == 20 ? text.lastIndexOf(u'\n') + 1 : lineStart(int(c.documentLine)))
+            << "line " << c.asked;
+        EXPECT_TRUE(caret == 0 || view().string().at(caret - 1) == u'\n') << "line " << c.asked;
+        EXPECT_TRUE(editor->foldsActive());
+    }
+    view().setSelectedRange({4, 0});
+    editor->goToLine(0);
+    EXPECT_EQ(view().selectedRange(), TextRange(4, 0));
+    // The status line names the line gone to.
+    editor->goToLine(15);
+    editor->updateStatusBar();
+    EXPECT_TRUE(EditorFeatures::of<EditorStatusBar>(*editor).view()->string().contains(QStringLiteral("行 15，")))
+        << EditorFeatures::of<EditorStatusBar>(*editor).view()->string().toStdString();
+}
+
 TEST_F(FoldingTest, TheSplitViewShowsTheFoldedDisplayToo)
 {
     openTabs({QStringLiteral("a\nb\nc\nd")});
