@@ -134,8 +134,7 @@ void AppDelegate::saveAllDocuments()
             if (!document->isModified || !document->fileURL || !document->fileURL->isLocalFile())
                 continue;
             if (document->write(*document->fileURL)) {
-                if (editor.tabBarController())
-                    editor.tabBarController()->syncTab(*document);
+                editor.syncTabForPane(*document);
             } else {
                 failed.append(document->fileURL->toLocalFile());
             }

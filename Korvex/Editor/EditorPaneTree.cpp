@@ -137,12 +137,43 @@ QList<std::shared_ptr<Document>> EditorPaneTree::availableDocuments(const Editor
                                       m_owner.document().get());
 }
 
+void EditorPaneTree::refreshHeaders(const Document& document)
+{
+    if (m_primaryHeader && m_primaryHeader->document().get() == &document)
+        m_primaryHeader->setDocument(m_primaryHeader->document());
+    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(m_hosts)) {
+        if (host->header()->document().get() == &document)
+            host->header()->setDocument(host->header()->document());
+    }
+}
+
 void EditorPaneTree::discardPaneEditors()
 {
     syncHosts(m_model.setLayout(EditorPaneLayout::single));
     if (m_primaryHeader)
         delete m_primaryHeader.data();
     m_owner.layoutBareEditor(false);
+}
+
+void EditorPaneTree::showFocusedPaneDocumentInWindow()
+{
+    EditorViewController* focused = focusedEditor();
+    if (focused == &m_owner)
+        return;
+    for (const std::shared_ptr<EditorPaneHost>& host : std::as_const(m_hosts)) {
+        const std::shared_ptr<Document> document = host->document();
+        if (host->editor() != focused || !document)
+            continue;
+        // The pane's place in the document, in the full text's terms.
+        focused->unfoldAllFolds();
+        if (EditorTextView* view = focused->editorTextView()) {
+            document->selectedRange = view->selectedRange();
+            document->cursorPosition = document->selectedRange.location;
+        }
+        document->scrollPosition = QPointF(0, focused->textScrollOffset());
+        m_owner.selectDocumentTab(document);
+        return;
+    }
 }
 
 void EditorPaneTree::restoreFocusAfterPaneRemoval(QWidget* previous)

@@ -57,6 +57,11 @@ public:
     QList<std::shared_ptr<Document>> availableDocuments(const EditorPaneHost* host) const;
     // Back to the single layout, the extra panes' editors released.
     void discardPaneEditors();
+    // The window's commands that leave the grid (one editor, the split editor)
+    // keep the document the user works in: when an extra pane has the focus, its
+    // document moves to the window's editor (the two swap, as a tab choice
+    // does), with the pane's caret and scroll position.
+    void showFocusedPaneDocumentInWindow();
     // The pane editors shown by the layout, after the window's own.
     QList<EditorViewController*> shownPaneEditors() const;
     // The editor whose view holds the window's keyboard focus (the window's own
@@ -65,6 +70,8 @@ public:
     EditorViewController* focusedEditor() const;
 
     // ---- pane headers and document menus
+    // The headers showing `document` read its name and marks again, as its tab does.
+    void refreshHeaders(const Document& document);
     // The document menu of a pane (none: the primary pane).
     QMenu* makeDocumentMenu(EditorPaneHost* host);
     void popUpDocumentMenu(EditorPaneHost* host);

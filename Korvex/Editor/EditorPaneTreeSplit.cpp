@@ -32,6 +32,9 @@ SplitDividerView* EditorPaneTree::splitDivider() const
 
 void EditorPaneTree::toggleSplitEditor()
 {
+    // Leaving the grid from a pane: that pane's document is the one toggled.
+    if (layout() != EditorPaneLayout::single && !m_splitVisible)
+        showFocusedPaneDocumentInWindow();
     if (!m_owner.isMarkdownDocument()) {
         setLayout(layout() == EditorPaneLayout::single ? EditorPaneLayout::two : EditorPaneLayout::single);
         return;

@@ -301,6 +301,7 @@ public:
     void menuNarrowSplit();
     // A pane's editor lets go of its document and its view's history.
     void releasePaneEditorResources();
+    // The document's tab and the pane headers showing it read its name and marks again.
     void syncTabForPane(const Document& document) { syncTab(document); }
     // Selects the document's tab, which shows it in the window's editor.
     void selectDocumentTab(const std::shared_ptr<Document>& document);

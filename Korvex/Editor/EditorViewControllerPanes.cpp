@@ -5,6 +5,7 @@
 
 void EditorViewController::menuSetPaneLayoutSingle()
 {
+    m_panes->showFocusedPaneDocumentInWindow();
     m_panes->setLayout(EditorPaneLayout::single);
 }
 

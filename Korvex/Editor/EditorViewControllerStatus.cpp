@@ -7,6 +7,7 @@
 
 #include "BookmarkHighlights.h"
 #include "EditorHost.h"
+#include "EditorPaneTree.h"
 #include "EditorTabStrip.h"
 #include "EditorTextView.h"
 
@@ -65,6 +66,9 @@ void EditorViewController::syncTab(const Document& document)
 {
     if (m_tabBarController)
         m_tabBarController->syncTab(document);
+    // A pane's header names its document as the tab does.
+    if (m_panes)
+        m_panes->refreshHeaders(document);
 }
 
 void EditorViewController::updateWindowTitle()

@@ -96,8 +96,8 @@ void EditorWindowFrame::writeTitle()
             title += QStringLiteral(" \u2014 ") + subtitle;
         top->setWindowTitle(title);
     }
-    if (document && m_editor.tabBarController())
-        m_editor.tabBarController()->syncTab(*document);
+    if (document)
+        m_editor.syncTabForPane(*document);
 }
 
 void EditorWindowFrame::appear()

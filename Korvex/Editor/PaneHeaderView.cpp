@@ -69,7 +69,7 @@ void PaneHeaderView::setDocument(std::shared_ptr<Document> document)
 {
     m_document = std::move(document);
     if (m_document) {
-        m_titleLabel->setText(m_document->displayName()
+        m_titleLabel->setText(m_document->shownName()
                               + (m_document->isModified ? QStringLiteral("  \u25CF") : QString()));
         m_titleLabel->setStyleSheet(colored(SystemColors::secondaryLabel()));
         m_fileButton->setIcon(symbol("text-x-generic", QStyle::SP_FileIcon));

@@ -25,7 +25,8 @@ public:
     bool showsCloseButton() const { return m_showsCloseButton; }
     void setShowsCloseButton(bool shows);
     const std::shared_ptr<Document>& document() const { return m_document; }
-    // Shows the document's name (with "  ●" while modified), or "選擇檔案" without one.
+    // Shows the document's name as its tab does (marked when its file was
+    // deleted, with "  ●" while modified), or "選擇檔案" without one.
     void setDocument(std::shared_ptr<Document> document);
 
     static constexpr int height = 26;

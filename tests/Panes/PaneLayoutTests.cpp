@@ -1,6 +1,8 @@
 #include <tests/support/EventWait.h>
 #include "PanesFixture.h"
 
+#include <Korvex/Editor/EditorFileMoveFeature.h>
+
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -262,6 +264,50 @@ TEST_F(PanesTest, AModifiedDocumentsHeaderCarriesTheMark)
     EXPECT_EQ(editor->panes().hosts()[0]->header()->titleLabel()->text(), QStringLiteral("1.txt  \u25CF"));
 }
 
+// A header names its document as the document's tab does: the modified mark
+// goes with an undo back to the saved text, and a file gone to the trash is
+// marked deleted, in the extra panes and in the primary pane alike.
+TEST_F(PanesTest, AHeaderFollowsItsDocumentsMarksAsItsTabDoes)
+{
+    QList<std::shared_ptr<Document>> docs;
+    for (const auto& [name, text] : {std::pair{"first.txt", "A"}, std::pair{"second.txt", "B"}}) {
+        auto read = Document::contentsOf(writeFile(QString::fromLatin1(name), text));
+        ASSERT_TRUE(read.has_value());
+        docs.append(*read);
+        tabs->addTab(docs.last(), false, false);
+    }
+    editor->switchToDocument(docs[0]);
+    editor->panes().setLayout(EditorPaneLayout::two);
+    editor->layoutBareEditor(false);
+    QLabel* paneTitle = editor->panes().hosts()[0]->header()->titleLabel();
+    ASSERT_TRUE(editor->panes().primaryHeader());
+    QLabel* primaryTitle = editor->panes().primaryHeader()->titleLabel();
+    EXPECT_EQ(paneTitle->text(), QStringLiteral("second.txt"));
+    EXPECT_EQ(primaryTitle->text(), QStringLiteral("first.txt"));
+
+    EditorTextView& pane = *editor->panes().hosts()[0]->editor()->editorTextView();
+    pane.setSelectedRange({1, 0});
+    pane.insertText(QStringLiteral("!"));
+    EXPECT_EQ(paneTitle->text(), QStringLiteral("second.txt  \u25CF"));
+    pane.undo();
+    ASSERT_EQ(docs[1]->content(), QStringLiteral("B"));
+    EXPECT_FALSE(docs[1]->isModified);
+    EXPECT_EQ(paneTitle->text(), QStringLiteral("second.txt"));
+    // The same in the window's own editor, under the primary pane's header.
+    view().setSelectedRange({1, 0});
+    view().insertText(QStringLiteral("?"));
+    EXPECT_EQ(primaryTitle->text(), QStringLiteral("first.txt  \u25CF"));
+    view().undo();
+    ASSERT_FALSE(docs[0]->isModified);
+    EXPECT_EQ(primaryTitle->text(), QStringLiteral("first.txt"));
+
+    for (const auto& document : docs)
+        EditorFeatures::of<EditorFileMoveFeature>(*editor).itemDidMoveToTrash(document->fileURL->toLocalFile());
+    EXPECT_EQ(paneTitle->text(), docs[1]->shownName());
+    EXPECT_EQ(primaryTitle->text(), docs[0]->shownName());
+    EXPECT_TRUE(paneTitle->text().contains(QStringLiteral("（已刪除）"))) << paneTitle->text().toStdString();
+}
+
 TEST_F(PanesTest, LeavingPanesWhileOneHasTheFocusGivesItToTheWindowsEditor)
 {
     openTabs({QStringLiteral("A"), QStringLiteral("B")});
@@ -271,6 +317,42 @@ TEST_F(PanesTest, LeavingPanesWhileOneHasTheFocusGivesItToTheWindowsEditor)
         ASSERT_EQ(window->focusWidget(), editor->panes().hosts()[2]->editor()->editorTextView());
         editor->panes().setLayout(to);
         EXPECT_EQ(window->focusWidget(), &view());
+    }
+}
+
+// Split Editor and One Editor sent while a pane has the focus leave the grid
+// with that pane's document in the window's editor, where its caret was; with
+// the window's own editor focused, its document stays.
+TEST_F(PanesTest, LeavingTheGridFromAPaneKeepsThatPanesDocument)
+{
+    const auto docs = openTabs({QStringLiteral("AAA"), QStringLiteral("BBB"), QStringLiteral("CCC"), QStringLiteral("DDD")});
+    const struct {
+        EditorPaneLayout layout;
+        int focusedPane;  // -1: the window's own editor
+        void (EditorViewController::*command)();
+    } cases[] = {
+        {EditorPaneLayout::four, 2, &EditorViewController::menuToggleSplitEditor},
+        {EditorPaneLayout::two, 0, &EditorViewController::menuToggleSplitEditor},
+        {EditorPaneLayout::four, 1, &EditorViewController::menuSetPaneLayoutSingle},
+        {EditorPaneLayout::four, -1, &EditorViewController::menuToggleSplitEditor},
+        {EditorPaneLayout::two, -1, &EditorViewController::menuSetPaneLayoutSingle},
+    };
+    for (const auto& c : cases) {
+        editor->switchToDocument(docs[0]);
+        editor->panes().setLayout(c.layout);
+        EditorViewController* focused = c.focusedPane < 0 ? editor.get() : editor->panes().hosts()[c.focusedPane]->editor();
+        const std::shared_ptr<Document> kept = c.focusedPane < 0 ? editor->document() : paneDocument(c.focusedPane);
+        focused->editorTextView()->setFocus();
+        focused->editorTextView()->setSelectedRange({2, 0});
+        ASSERT_EQ(editor->panes().focusedEditor(), focused);
+
+        (editor.get()->*c.command)();
+        EXPECT_EQ(editor->panes().layout(), EditorPaneLayout::single) << c.focusedPane;
+        EXPECT_EQ(editor->document(), kept) << c.focusedPane;
+        EXPECT_EQ(view().string(), kept->content()) << c.focusedPane;
+        EXPECT_EQ(view().selectedRange(), Platform::TextRange(2, 0)) << c.focusedPane;
+        EXPECT_EQ(window->focusWidget(), &view()) << c.focusedPane;
+        EXPECT_EQ(tabs->documents(), docs) << "no tab is added or lost";
     }
 }
 
