@@ -29,8 +29,17 @@ void CommandPaletteModel::setEntries(std::vector<Entry> entries)
 
 void CommandPaletteModel::appendEntries(std::vector<Entry> entries)
 {
+    const std::optional<int> highlighted = m_selectedIndex < filteredCount()
+        ? std::optional<int>(m_filtered[size_t(m_selectedIndex)])
+        : std::nullopt;
     std::move(entries.begin(), entries.end(), std::back_inserter(m_entries));
     filter();
+    // A new row may rank above the highlighted one: the highlight stays on its row.
+    if (highlighted) {
+        const auto found = std::find(m_filtered.begin(), m_filtered.end(), *highlighted);
+        if (found != m_filtered.end())
+            m_selectedIndex = int(found - m_filtered.begin());
+    }
 }
 
 void CommandPaletteModel::setQuery(const QString& query)
@@ -44,11 +53,25 @@ void CommandPaletteModel::filter()
 {
     const QString query = trimmedQuery(m_query);
     m_filtered.clear();
+    // Rows whose title is the query come first, then those whose title starts
+    // with it, then the others that hold it; each group in row order. So a
+    // title typed in full runs that command, not a longer one containing it.
+    std::vector<int> exact;
+    std::vector<int> prefixed;
     for (size_t index = 0; index < m_entries.size(); ++index) {
         const Entry& entry = m_entries[index];
-        if (query.isEmpty() || entry.title.contains(query, Qt::CaseInsensitive) || entry.detail.contains(query, Qt::CaseInsensitive))
+        if (query.isEmpty()) {
             m_filtered.push_back(int(index));
+        } else if (entry.title.compare(query, Qt::CaseInsensitive) == 0) {
+            exact.push_back(int(index));
+        } else if (entry.title.startsWith(query, Qt::CaseInsensitive)) {
+            prefixed.push_back(int(index));
+        } else if (entry.title.contains(query, Qt::CaseInsensitive) || entry.detail.contains(query, Qt::CaseInsensitive)) {
+            m_filtered.push_back(int(index));
+        }
     }
+    m_filtered.insert(m_filtered.begin(), prefixed.begin(), prefixed.end());
+    m_filtered.insert(m_filtered.begin(), exact.begin(), exact.end());
     m_selectedIndex = std::min(m_selectedIndex, std::max(filteredCount() - 1, 0));
 }
 

@@ -10,7 +10,9 @@
 // The rows of the command palette, the query that filters them, the highlighted
 // row and the slice of rows drawn: everything the palette window shows, without
 // the window. Rows are filtered by case-insensitive containment of the query in
-// their title or detail, in row order (no ranking); at most maxRows rows are
+// their title or detail; rows whose title equals the query come first, then
+// those whose title starts with it, then the rest, each group in row order
+// (no fuzzy matching or scoring); at most maxRows rows are
 // drawn, the highlighted one kept 9 rows below the first drawn except near the
 // ends of the list. Each drawn row links to "korvex://command/<index>".
 class CommandPaletteModel {
@@ -26,14 +28,14 @@ public:
     // New rows: the query and the highlight start over.
     void setEntries(std::vector<Entry> entries);
     // Rows that arrive later (project symbols): the query applies to them too and
-    // the highlight stays where it is, within bounds.
+    // the highlight stays on the row it was on.
     void appendEntries(std::vector<Entry> entries);
     // A new search text: the highlight goes back to the first matching row.
     void setQuery(const QString& query);
     const QString& query() const { return m_query; }
 
     const std::vector<Entry>& entries() const { return m_entries; }
-    // The rows passing the query, in row order.
+    // The rows passing the query: exact titles, then title prefixes, then the rest.
     int filteredCount() const { return int(m_filtered.size()); }
     const Entry& filtered(int index) const { return m_entries[size_t(m_filtered[size_t(index)])]; }
 

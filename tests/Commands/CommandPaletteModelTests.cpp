@@ -49,6 +49,45 @@ TEST(CommandPaletteModel, FiltersByTitleOrDetailInRowOrder)
     }
 }
 
+// A title typed in full is the first row, and Return runs it; titles that start
+// with the query come next; the rest keep their order.
+TEST(CommandPaletteModel, ExactTitlesThenPrefixesThenTheRest)
+{
+    QString ran;
+    std::vector<Entry> rows;
+    for (const char* title : {"Remove Duplicate Lines", "Join Lines", "Duplicate Line", "Delete Line", "Save As…", "Save",
+                              "Go to Line…", "Go to Symbol…"})
+        rows.push_back({QString::fromUtf8(title), QString(), [&ran, title] { ran = QString::fromUtf8(title); }});
+    rows.push_back({QStringLiteral("Open Folder…"), QStringLiteral("Save"), {}});  // "Save" only in its detail
+    CommandPaletteModel model;
+    model.setEntries(std::move(rows));
+    struct Case {
+        const char* query;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"Duplicate Line", {"Duplicate Line", "Remove Duplicate Lines"}},
+        {"  duplicate line\t", {"Duplicate Line", "Remove Duplicate Lines"}},
+        {"DUPLICATE", {"Duplicate Line", "Remove Duplicate Lines"}},
+        {"line", {"Remove Duplicate Lines", "Join Lines", "Duplicate Line", "Delete Line", "Go to Line…"}},
+        {"save", {"Save", "Save As…", "Open Folder…"}},
+        {"Save As…", {"Save As…"}},
+        {"go to", {"Go to Line…", "Go to Symbol…"}},
+        {"Lines", {"Remove Duplicate Lines", "Join Lines"}},
+    };
+    for (const Case& each : cases) {
+        model.setQuery(QString::fromUtf8(each.query));
+        EXPECT_EQ(filteredTitles(model), each.titles) << each.query;
+        ASSERT_TRUE(model.selectedAction()) << each.query;
+    }
+    model.setQuery(QStringLiteral("Duplicate Line"));
+    model.selectedAction()();
+    EXPECT_EQ(ran, QStringLiteral("Duplicate Line"));
+    // A row link names the place in the ranked list.
+    EXPECT_EQ(model.rowForLink(CommandPaletteModel::link(1)), 1);
+    EXPECT_EQ(model.filtered(1).title, QStringLiteral("Remove Duplicate Lines"));
+}
+
 TEST(CommandPaletteModel, TheHighlightStartsOverWithEachQueryAndNeverWraps)
 {
     int ran = -1;
@@ -99,10 +138,17 @@ TEST(CommandPaletteModel, RowsThatArriveLaterAreFilteredAndKeepTheHighlight)
     model.setEntries({{QStringLiteral("render"), QStringLiteral("function"), {}}, {QStringLiteral("parse"), QString(), {}}});
     model.setQuery(QStringLiteral("r"));
     model.moveDown();
+    ASSERT_EQ(model.filtered(model.selectedIndex()).title, QStringLiteral("parse"));
+    // "reader" starts with the query, so it ranks above "parse", which only holds it;
+    // the highlight stays on "parse", where the user put it.
     model.appendEntries({{QStringLiteral("reader"), QString(), {}}, {QStringLiteral("skip"), QString(), {}}});
-    EXPECT_EQ(filteredTitles(model), (QStringList{QStringLiteral("render"), QStringLiteral("parse"), QStringLiteral("reader")}));
-    EXPECT_EQ(model.selectedIndex(), 1);
+    EXPECT_EQ(filteredTitles(model), (QStringList{QStringLiteral("render"), QStringLiteral("reader"), QStringLiteral("parse")}));
+    EXPECT_EQ(model.selectedIndex(), 2);
+    EXPECT_EQ(model.filtered(model.selectedIndex()).title, QStringLiteral("parse"));
     EXPECT_EQ(model.query(), QStringLiteral("r"));
+    // Rows that rank below it leave the highlight where it is.
+    model.appendEntries({{QStringLiteral("other"), QString(), {}}});
+    EXPECT_EQ(model.selectedIndex(), 2);
 }
 
 TEST(CommandPaletteModel, RowLinksNameAFilteredRow)

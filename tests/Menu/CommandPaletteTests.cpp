@@ -120,6 +120,24 @@ TEST_F(CommandPaletteTest, KeysMoveTheHighlightAndAClickRunsTheClickedRow)
     EXPECT_FALSE(palette().isSymbolMode());
 }
 
+// "Duplicate Line" is also part of "Remove Duplicate Lines", which comes first
+// in the list: typed in full, the title still runs its own command.
+TEST_F(CommandPaletteTest, ATitleTypedInFullRunsThatCommandNotALongerOne)
+{
+    setLanguage(AppLanguage::english);
+    EditorTextView& text = *editor().editorTextView();
+    text.setString(QStringLiteral("a\na\nb"));
+    text.setSelectedRange({0, 0});
+    palette().show(&editor());
+    typeQuery(QStringLiteral("Duplicate Line"));
+    ASSERT_EQ(palette().model().filteredCount(), 2);
+    EXPECT_EQ(palette().model().filtered(0).title, QStringLiteral("Duplicate Line"));
+    EXPECT_EQ(palette().model().filtered(1).title, QStringLiteral("Remove Duplicate Lines"));
+    QTest::keyClick(palette().searchField(), Qt::Key_Return);
+    MemoryAuditRunner::pumpUntil([&] { return text.string() != QStringLiteral("a\na\nb"); });
+    EXPECT_EQ(text.string(), QStringLiteral("a\na\na\nb"));
+}
+
 TEST_F(CommandPaletteTest, ARowWhoseEditorHasGoneDoesNothing)
 {
     DocumentWindow* second = delegate->createNewDocumentWindow();
