@@ -5,6 +5,7 @@
 
 #include <Korvex/Commands/DelegateCommandIds.h>
 #include <Korvex/Commands/MacroKeys.h>
+#include <Korvex/Toolbar/FlatToolbarButton.h>
 
 #include <Platform/Foundation/Geometry.h>
 #include <Platform/Text/TextView.h>
@@ -76,6 +77,35 @@ QList<QAction*> mainMenuItems()
     if (QMenuBar* bar = MainMenu::installed())
         collectItems(bar->actions(), items);
     return items;
+}
+
+// The widget a press in `window` lands on, if any.
+QWidget* widgetUnder(const QWindow* window, QPointF position)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window)
+            continue;
+        QWidget* child = top->childAt(position.toPoint());
+        return child ? child : top;
+    }
+    return nullptr;
+}
+
+// A press that opens a menu of the menu bar, or that starts, stops or plays a
+// macro from the toolbar. The menu's command is a step of its own (and the macro
+// commands are none); played back, such a press would only leave a menu open
+// or start a recording.
+bool leadsToACommand(const QWidget* pressed)
+{
+    for (const QWidget* widget = pressed; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<const QMenuBar*>(widget))
+            return true;
+        if (const auto* button = qobject_cast<const FlatToolbarButton*>(widget))
+            return MacroManager::isMacroCommand(button->action());
+        if (widget->isWindow())
+            break;
+    }
+    return false;
 }
 
 } // namespace
@@ -176,6 +206,8 @@ bool MacroManager::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton)
             break;
         const auto* window = static_cast<QWindow*>(watched);
+        if (leadsToACommand(widgetUnder(window, mouse->position())))
+            break;
         const QRectF point = Platform::toBottomLeftOrigin(QRectF(mouse->position(), QSizeF()), window->height());
         steps.push_back(MacroStep::mouseStep(MacroKeys::flags(mouse->modifiers()), point.x(), point.y(),
                                              event->type() == QEvent::MouseButtonDblClick ? 2 : 1));

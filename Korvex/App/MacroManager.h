@@ -19,8 +19,10 @@ class QWidget;
 // application event filter turns key presses (without Ctrl or Meta) and mouse
 // presses in document and dialog windows into steps, and the command router
 // reports the menu commands that ran, recorded by selector and displayed title; the
-// macro menu's own commands are never recorded. Playback sends key and mouse
-// events to the window the way the desktop delivers them, and menu steps through
+// macro menu's own commands are never recorded, nor are the presses that lead to
+// a command (on the menu bar, or on a toolbar button of a macro command).
+// Playback sends key and mouse events to the window the way the desktop
+// delivers them, and menu steps through
 // the command router; nothing is recorded while a macro plays. Main thread only.
 class MacroManager : public QObject {
     Q_OBJECT

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <ostream>
@@ -157,6 +159,40 @@ TEST_F(MacroTest, AMacroThatPlaysMacrosIsRefusedInsteadOfRecursing)
     ASSERT_TRUE(CommandRouter::send(itemWithSelector(MainMenu::installed(), QStringLiteral("playMacro:"))));
     delegate->toggleMacroRecording();
     EXPECT_TRUE(macros().steps.empty());
+}
+
+// Stopping a recording from the menu: neither the stop command nor the press on
+// the menu bar that opened its menu is part of the macro, so playing it opens no menu.
+TEST_F(MacroTest, StoppingFromTheMenuRecordsNeitherTheCommandNorThePressThatOpenedTheMenu)
+{
+    QAction* toggle = itemWithSelector(MainMenu::installed(), QStringLiteral("toggleMacroRecording:"));
+    ASSERT_NE(toggle, nullptr);
+    QMenuBar* bar = window->menuBar();
+    QAction* title = nullptr;
+    for (QAction* heading : bar->actions()) {
+        forEachItem(heading->menu() ? heading->menu()->actions() : QList<QAction*>(), [&](QAction* item) {
+            if (item == toggle)
+                title = heading;
+        });
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_FALSE(bar->actionGeometry(title).isEmpty());
+
+    ASSERT_TRUE(CommandRouter::send(toggle));
+    ASSERT_TRUE(macros().isRecording());
+    type(window, QStringLiteral("a"));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, bar->mapTo(window, bar->actionGeometry(title).center()));
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    ASSERT_TRUE(CommandRouter::send(toggle));
+    ASSERT_FALSE(macros().isRecording());
+    ASSERT_EQ(macros().steps.size(), 1u);
+    EXPECT_EQ(macros().steps[0].characters, QStringLiteral("a"));
+
+    text()->setString(QString());
+    delegate->playMacro();
+    EXPECT_EQ(text()->string(), QStringLiteral("a"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(MacroTest, MouseClicksPlayAtTheirPlaceInTheWindow)
