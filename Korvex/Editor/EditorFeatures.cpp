@@ -29,12 +29,6 @@ QObject* make(EditorViewController& editor)
     return new Feature(editor);
 }
 
-// A pane's language feature leaves the server to its window's.
-QObject* makePaneLanguage(EditorViewController& editor)
-{
-    return new EditorLanguageFeature(editor, EditorLanguageFeature::Server::window);
-}
-
 struct Entry {
     Factory window;
     // What a pane's editor carries instead (none: nothing): the feature works on
@@ -54,7 +48,7 @@ constexpr Entry features[] = {
     {&make<EditorStatusBar>, nullptr},
     {&make<EditorAutoSave>, nullptr},
     {&make<EditorFindFeature>, &make<EditorFindFeature>},
-    {&make<EditorLanguageFeature>, &makePaneLanguage},
+    {&make<EditorLanguageFeature>, &make<EditorLanguageFeature>},
     {&make<EditorLanguageEdits>, &make<EditorLanguageEdits>},
     {&make<EditorMarkdownDocument>, &make<EditorMarkdownDocument>},
     {&make<EditorMarkdownMode>, nullptr},

@@ -4,6 +4,7 @@
 #include "EditorChrome.h"
 #include "EditorCommandIds.h"
 #include "EditorFeatures.h"
+#include "EditorPaneTree.h"
 #include "EditorSettings.h"
 #include "EditorStatusBar.h"
 #include "EditorTextView.h"
@@ -29,7 +30,15 @@ bool storedSetting(const char* key, bool fallback)
 }
 constexpr CommandCheckMark lineNumbersMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowLineNumbers", true); }>;
 constexpr CommandCheckMark invisiblesMark = &editorMark<[](const EditorViewController&) { return storedSetting("ShowInvisibles", false); }>;
-constexpr CommandCheckMark minimapMark = &editorMark<[](const EditorViewController& editor) { return editor.chrome().isSideColumnSwitchedOn(); }>;
+// The minimap stands beside the window's one text: a grid of panes shows none,
+// and then its item is unchecked and greyed rather than showing the stored wish.
+bool minimapCanShow(const EditorViewController& editor)
+{
+    return !editor.panes().gridFrames();
+}
+constexpr CommandCheckMark minimapMark = &editorMark<[](const EditorViewController& editor) {
+    return editor.chrome().isSideColumnSwitchedOn() && minimapCanShow(editor);
+}>;
 constexpr CommandCheckMark statusBarMark = &editorMark<[](const EditorViewController& editor) {
     const EditorStatusBar* bar = EditorFeatures::find<EditorStatusBar>(editor);
     return bar && bar->isShown();
@@ -45,6 +54,8 @@ struct Switch {
     const char* selector;
     CommandCheckMark mark;
     Setter set;
+    // None: always enabled.
+    bool (*enabled)(const EditorViewController&) = nullptr;
 };
 
 // Each switch turns to the opposite of its check mark, so what the item shows is
@@ -52,7 +63,7 @@ struct Switch {
 const Switch switches[] = {
     {EditorCommandIds::toggleLineNumbers, lineNumbersMark, &ViewSwitches::setLineNumbers},
     {EditorCommandIds::toggleInvisibles, invisiblesMark, &ViewSwitches::setInvisibles},
-    {EditorCommandIds::toggleMinimap, minimapMark, &ViewSwitches::setMinimap},
+    {EditorCommandIds::toggleMinimap, minimapMark, &ViewSwitches::setMinimap, &minimapCanShow},
     {EditorCommandIds::toggleStatusBar, statusBarMark, &ViewSwitches::setStatusBar},
     {EditorCommandIds::toggleHighlighting, highlightingMark, &ViewSwitches::setHighlighting},
     {EditorCommandIds::toggleWordWrap, wordWrapMark, &ViewSwitches::setWordWrap},
@@ -82,9 +93,19 @@ void ViewCommands::registerCommands(CommandRegistry& registry)
 {
     registry.describe(commandDescriptions);
     for (const Switch& entry : switches) {
-        registry.add(QString::fromLatin1(entry.selector), CommandReceiver::editor, [entry](const CommandContext& context) {
-            entry.set(*context.editor, !entry.mark(context).value_or(false));
-        });
+        CommandValidation validate;
+        if (entry.enabled) {
+            validate = [entry](const CommandContext& context) {
+                return CommandState{.enabled = context.editor && entry.enabled(*context.editor), .checked = std::nullopt};
+            };
+        }
+        registry.add(
+            QString::fromLatin1(entry.selector), CommandReceiver::editor,
+            [entry](const CommandContext& context) {
+                if (!entry.enabled || entry.enabled(*context.editor))
+                    entry.set(*context.editor, !entry.mark(context).value_or(false));
+            },
+            std::move(validate));
     }
     registry.add(QString::fromLatin1(EditorCommandIds::zoomResetAction), CommandReceiver::editor,
                  [](const CommandContext& context) { context.editor->updateFontSize(13); });

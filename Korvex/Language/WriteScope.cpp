@@ -21,20 +21,37 @@ WriteScope::WriteScope(const QString& folder, const std::optional<QUrl>& ownFile
         m_realFolder = Platform::realPath(m_folder).value_or(m_folder);
     }
     if (ownFile && ownFile->isLocalFile())
-        m_ownFile = cleanAbsolute(ownFile->toLocalFile());
+        m_ownFile = entryLocation(QDir::current().absoluteFilePath(ownFile->toLocalFile()));
+}
+
+std::optional<QString> WriteScope::entryLocation(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return Platform::realPath(path);
+    const auto folder = Platform::realPath(info.path());
+    if (!folder)
+        return std::nullopt;
+    return folder->endsWith(u'/') ? *folder + name : *folder + u'/' + name;
 }
 
 WriteScope::Judgement WriteScope::judge(const QUrl& url) const
 {
     if (!url.isLocalFile())
         return {};
-    const QString named = cleanAbsolute(url.toLocalFile());
-    // The document the writes come from was opened by the user, wherever it lies.
-    if (m_ownFile && named == *m_ownFile)
-        return {Placement::inside, named};
+    // The path exactly as the write would open it: the system follows a link
+    // before it steps back over the "..", so removing "a/.." as text first
+    // would judge one file and write another.
+    const QString named = QDir::current().absoluteFilePath(url.toLocalFile());
     const auto real = Platform::realPath(named);
+    // The document the writes come from was opened by the user, wherever it
+    // lies: named by its own path (its edits go into the document).
+    if (m_ownFile && entryLocation(named) == m_ownFile)
+        return {Placement::inside, real.value_or(named)};
+    const QString asText = QDir::cleanPath(named);
     const bool namedInside = !m_folder.isEmpty()
-        && (Platform::isAtOrUnder(named, m_folder) || Platform::isAtOrUnder(named, m_realFolder));
+        && (Platform::isAtOrUnder(asText, m_folder) || Platform::isAtOrUnder(asText, m_realFolder));
     if (!real) {
         // A link that leads nowhere may be made to lead anywhere: never written.
         // Anything else unresolved is missing, which the caller finds out.

@@ -24,11 +24,18 @@ public:
     };
     struct Judgement {
         Placement placement = Placement::inside;
-        QString realPath;  // where a write would land (the path as named when it cannot be resolved)
+        // Where a write lands, and so the one path to read and write it by (the
+        // path as named when it cannot be resolved, and a write there fails).
+        QString realPath;
     };
     // Only local files are judged; any other URL is `inside`, left to the
     // caller's own refusal of what it cannot open.
     Judgement judge(const QUrl& url) const;
+
+    // Where a path's own entry lies: its folder resolved as the system resolves
+    // it (links first, then ".."), its last name kept as it is, so a link there
+    // is not followed. None when the folder cannot be resolved.
+    static std::optional<QString> entryLocation(const QString& path);
 
     // The folder as given (for the question to the user); empty without one.
     const QString& folder() const { return m_folder; }

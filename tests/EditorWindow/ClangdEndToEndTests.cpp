@@ -1,5 +1,6 @@
 #include "EditorWindowFixture.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
@@ -159,7 +160,9 @@ TEST_F(ClangdEndToEndTest, CtrlClickGoesToDefinitionsInThisAndOtherFilesAndRefer
 }
 
 // clangd 14 offers inlay hints only through a request of its own and no code
-// lenses: the status bar says so for the lenses and not for the hints.
+// lenses. With the lenses on, as they are by default, that is no news on every
+// file; switched on by the user, the status bar says so until the next edit,
+// and never for the hints.
 TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
 {
     if (!LSPServerRegistry::executable(QStringLiteral("clangd"))) {
@@ -185,9 +188,19 @@ TEST_F(ClangdEndToEndTest, MissingCodeLensesAreToldAndClangdsHintsCount)
     ASSERT_TRUE(waitFor([&] { return language.isClientReady(); })) << "clangd did not finish its start-up";
     ASSERT_TRUE(waitFor([&] { return language.diagnosticCount() > 0; })) << "no diagnostic for the missing ';'";
 
+    const auto status = [&] {
+        editor->updateStatusBar();
+        return EditorFeatures::of<EditorStatusBar>(*editor).view()->string();
+    };
+    const QString noLenses = Localization::string(QStringLiteral("   ·   伺服器不提供 Code Lens"));
+    EXPECT_FALSE(status().contains(noLenses)) << status().toStdString();
+    language.menuToggleCodeLens();
+    language.menuToggleCodeLens();
+    ASSERT_TRUE(editor->showCodeLens());
     // clangd's own inlay-hint request counts as offering hints; code lenses it has none.
-    editor->updateStatusBar();
-    const QString status = EditorFeatures::of<EditorStatusBar>(*editor).view()->string();
-    EXPECT_TRUE(status.contains(QStringLiteral("伺服器不提供 Code Lens"))) << status.toStdString();
-    EXPECT_FALSE(status.contains(QStringLiteral("Inlay Hints"))) << status.toStdString();
+    EXPECT_TRUE(status().contains(noLenses)) << status().toStdString();
+    EXPECT_FALSE(status().contains(QStringLiteral("Inlay Hints"))) << status().toStdString();
+    view().setSelectedRange({0, 0});
+    type(QStringLiteral(" "));
+    EXPECT_FALSE(status().contains(noLenses)) << status().toStdString();
 }

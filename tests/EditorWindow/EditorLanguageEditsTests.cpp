@@ -27,6 +27,7 @@
 #include <iostream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -455,6 +456,8 @@ TEST_F(EditorLanguageEditsTest, AServersEditStaysInTheOpenFolderUnlessTheUserAgr
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/victim.c")), path(QStringLiteral("work/link.c"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), path(QStringLiteral("work/linked"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere/sub"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/sub")), path(QStringLiteral("work/deep"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("work/pipe.c"))).constData(), 0600), 0);
     FolderSidebar sidebar(path(QStringLiteral("work")));
     editor->setSidebarController(&sidebar);
@@ -493,6 +496,11 @@ TEST_F(EditorLanguageEditsTest, AServersEditStaysInTheOpenFolderUnlessTheUserAgr
          QStringLiteral("link.c")},
         {"a file under a linked folder inside", {replaceFirstWord(uriOf(QStringLiteral("work/linked/victim.c")))}, {},
          false, {}, QStringLiteral("victim.c")},
+        // "work/deep/.." is "elsewhere" to the system, which follows the link
+        // first; read as text it would be "work".
+        {"a ../ after a linked folder inside, out of the folder",
+         {replaceFirstWord(uriOf(QStringLiteral("work/deep")) + QStringLiteral("/../victim.c"))}, {}, false, {},
+         QStringLiteral("victim.c")},
         {"inside and outside, declined: nothing at all",
          {replaceFirstWord(uriOf(QStringLiteral("work/inside.c"))), replaceFirstWord(uriOf(QStringLiteral("elsewhere/victim.c")))},
          {keep}, true, {}, QStringLiteral("declined")},
@@ -557,6 +565,112 @@ TEST_F(EditorLanguageEditsTest, AServersEditStaysInTheOpenFolderUnlessTheUserAgr
         }
         EXPECT_TRUE(QFileInfo(path(QStringLiteral("work/link.c"))).isSymLink());
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("work/new.c"))));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("work/victim.c"))));
+    }
+    editor->setSidebarController(nullptr);
+}
+
+// A server's edit lands where the system would write it, and an open document
+// takes it in memory whatever name reaches its file. "work" is the open folder
+// and holds the shown document, modified and unsaved; "elsewhere" lies beside it.
+// Each case checks every file on disk inside and outside, the tab's text, that
+// one undo gives the typing back, the question and what the server is told
+// (the failure reason the window's applier answers with; none is "applied").
+TEST_F(EditorLanguageEditsTest, AServersEditReachesTheFileTheSystemWouldWriteAndAnOpenDocumentByAnyName)
+{
+    for (const char* folder : {"work/sub/deeper", "elsewhere/sub"})
+        ASSERT_TRUE(QDir().mkpath(path(QString::fromLatin1(folder))));
+    // Two linked folders whose ".." the system takes from the link's target.
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("work/sub/deeper")), path(QStringLiteral("work/inner"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/sub")), path(QStringLiteral("work/outer"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("work")), path(QStringLiteral("work/self"))));
+    FolderSidebar sidebar(path(QStringLiteral("work")));
+    editor->setSidebarController(&sidebar);
+    const QString question = Localization::string(QStringLiteral("要變更資料夾之外的檔案嗎？"));
+    constexpr int change = Platform::Alert::secondButtonReturn;
+    // Every file but the shown one, with its first word: each has its own number.
+    const QStringList others{QStringLiteral("work/victim.c"), QStringLiteral("elsewhere/victim.c"),
+                             QStringLiteral("work/x.c"), QStringLiteral("work/sub/x.c")};
+
+    enum class Setup { none, replaceByLinkOut };
+    const struct {
+        const char* what;
+        QString target;            // relative to the scratch folder; "%1" is the shown file's number
+        Setup setup;
+        QList<int> answers;
+        bool asked;
+        bool tabChanged;           // the shown document took the edit
+        QString changedFile;       // the one other file whose first word became "total"
+        std::optional<QString> refusalMentions;
+    } cases[] = {
+        {"a symbolic link to the open document", QStringLiteral("work/sym%1.c"), Setup::none, {}, false, true, {}, {}},
+        {"a hard link to it", QStringLiteral("work/hard%1.c"), Setup::none, {}, false, true, {}, {}},
+        {"a path through a linked folder to it", QStringLiteral("work/self/main%1.c"), Setup::none, {}, false, true, {}, {}},
+        {"its own name after its file was replaced by a link out of the folder", QStringLiteral("work/main%1.c"),
+         Setup::replaceByLinkOut, {}, false, true, {}, {}},
+        {"the file that link leads to, by its own name", QStringLiteral("elsewhere/victim.c"), Setup::replaceByLinkOut,
+         {change}, true, false, QStringLiteral("elsewhere/victim.c"), {}},
+        {"a ../ after a linked folder that stays inside", QStringLiteral("work/inner/../x.c"), Setup::none, {}, false,
+         false, QStringLiteral("work/sub/x.c"), {}},
+        {"a ../ after a linked folder that leads out", QStringLiteral("work/outer/../victim.c"), Setup::none, {}, false,
+         false, {}, QStringLiteral("victim.c")},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++number;
+        for (qsizetype i = 0; i < others.size(); ++i)
+            writeNested(others[i], QStringLiteral("value = %1;\n").arg(i + 1).toUtf8());
+        const QString mainName = QStringLiteral("work/main%1.c").arg(number);
+        showFile(writeFile(mainName, "value = 0;\n"));
+        ASSERT_TRUE(QFile::link(path(mainName), path(QStringLiteral("work/sym%1.c").arg(number))));
+        ASSERT_EQ(::link(QFile::encodeName(path(mainName)).constData(),
+                         QFile::encodeName(path(QStringLiteral("work/hard%1.c").arg(number))).constData()),
+                  0);
+        view().setSelectedRange({0, 0});
+        type(QStringLiteral("// typed\n"));
+        editor->currentUndoManager()->breakCoalescing();
+        if (c.setup == Setup::replaceByLinkOut) {
+            // Another program puts a link where the file was (its bytes gone with it).
+            ASSERT_TRUE(QFile::remove(path(mainName)));
+            ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere/victim.c")), path(mainName)));
+        }
+        alertsShown.clear();
+        alertAnswers = c.answers;
+
+        LSPWorkspaceEdit edit;
+        const QString target = c.target.contains(u"%1") ? c.target.arg(number) : c.target;
+        // Built as text: a URL made from a path would lose its "..".
+        const QString root = QDir::cleanPath(path(QStringLiteral(".")));
+        const QUrl url(QUrl::fromLocalFile(root).toString() + u'/' + target);
+        ASSERT_EQ(url.toLocalFile(), root + u'/' + target);
+        edit.editsByURL[url] = {LSPTextEdit{{c.tabChanged ? 1 : 0, 0}, {c.tabChanged ? 1 : 0, 5}, QStringLiteral("total")}};
+        const std::optional<QString> answer = edits().applyWorkspaceEdit(edit).failureReason();
+
+        EXPECT_EQ(alertsShown.contains(question), c.asked);
+        EXPECT_EQ(answer.has_value(), c.refusalMentions.has_value()) << answer.value_or(QString()).toStdString();
+        if (c.refusalMentions && answer) {
+            EXPECT_TRUE(answer->contains(*c.refusalMentions)) << answer->toStdString();
+        }
+        EXPECT_EQ(view().textStorage()->text(),
+                  c.tabChanged ? QStringLiteral("// typed\ntotal = 0;\n") : QStringLiteral("// typed\nvalue = 0;\n"));
+        for (qsizetype i = 0; i < others.size(); ++i) {
+            const QByteArray word = others[i] == c.changedFile ? "total" : "value";
+            EXPECT_EQ(readFile(others[i]), word + QStringLiteral(" = %1;\n").arg(i + 1).toUtf8()) << others[i].toStdString();
+        }
+        if (c.setup == Setup::none) {
+            EXPECT_EQ(readFile(mainName), "value = 0;\n");
+            EXPECT_TRUE(QFileInfo(path(QStringLiteral("work/sym%1.c").arg(number))).isSymLink());
+        } else {
+            EXPECT_TRUE(QFileInfo(path(mainName)).isSymLink());
+        }
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("victim.c"))));
+        // The edit is one step of the tab's own history, above the typing.
+        if (c.tabChanged) {
+            editor->currentUndoManager()->undo();
+            EXPECT_EQ(view().textStorage()->text(), QStringLiteral("// typed\nvalue = 0;\n"));
+            EXPECT_TRUE(editor->document()->isModified);
+        }
     }
     editor->setSidebarController(nullptr);
 }
@@ -586,6 +700,10 @@ TEST_F(EditorLanguageEditsTest, TheRenameAcrossTheProjectAsksBeforeChangingFiles
     const QByteArray outsideText = "return count + counter;\n";
     const QByteArray victimText = "count = 2;\n";
     const QUrl main = writeNested(QStringLiteral("proj/work/main.c"), mainText);
+    // The open document under a second name: changed in the tab, once, never on disk.
+    ASSERT_EQ(::link(QFile::encodeName(path(QStringLiteral("proj/work/main.c"))).constData(),
+                     QFile::encodeName(path(QStringLiteral("proj/work/main-hard.c"))).constData()),
+              0);
     writeNested(QStringLiteral("proj/work/inside.c"), insideText);
     writeNested(QStringLiteral("proj/lib/util.c"), outsideText);
     writeFile(QStringLiteral("elsewhere/victim.c"), victimText);

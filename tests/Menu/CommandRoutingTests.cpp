@@ -20,6 +20,7 @@
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorCommandIds.h>
 #include <Korvex/Editor/EditorPaneHost.h>
+#include <Korvex/Editor/EditorPaneLayout.h>
 #include <Korvex/Editor/EditorPaneTree.h>
 #include <Korvex/Editor/Find/EditorFindFeature.h>
 #include <Korvex/Editor/Find/FindCommandIds.h>
@@ -446,6 +447,8 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
         {"menuToggleMinimap:", [](EditorViewController& e, bool on) { EditorFeatures::of<EditorMinimapFeature>(e).setShown(on); }},
         {"menuToggleStatusBar:", [](EditorViewController& e, bool on) { EditorFeatures::of<EditorStatusBar>(e).setShown(on); }},
         {"menuToggleSplitEditor:", [](EditorViewController& e, bool on) { e.panes().setSplitVisible(on); }},
+        {LanguageCommandIds::toggleInlayHints, [](EditorViewController& e, bool on) { e.setShowInlayHints(on); }},
+        {LanguageCommandIds::toggleCodeLens, [](EditorViewController& e, bool on) { e.setShowCodeLens(on); }},
     };
     for (const Case& test : cases) {
         for (const bool on : {true, false}) {
@@ -467,6 +470,20 @@ TEST_F(CommandRoutingTest, CheckMarksFollowTheWindowAndAnotherWindowsSwitch)
         CommandRouter::validate(each);
         EXPECT_TRUE(each->isChecked());
     }
+
+    // A grid of panes shows no minimap: its item says so, unchecked and greyed,
+    // and its key changes nothing there.
+    editor.panes().setSplitVisible(false);
+    EditorFeatures::of<EditorMinimapFeature>(editor).setShown(true);
+    QAction* minimap = item(QStringLiteral("menuToggleMinimap:"));
+    editor.panes().setLayout(EditorPaneLayout::two);
+    EXPECT_FALSE(CommandRouter::validate(minimap));
+    EXPECT_FALSE(minimap->isChecked());
+    CommandRouter::send(QStringLiteral("menuToggleMinimap:"), nullptr);
+    EXPECT_TRUE(EditorFeatures::of<EditorMinimapFeature>(editor).isShown());
+    editor.panes().setLayout(EditorPaneLayout::single);
+    EXPECT_TRUE(CommandRouter::validate(minimap));
+    EXPECT_TRUE(minimap->isChecked());
 
     // Another window switched line numbers off: no mark here, whatever this window shows.
     Platform::UserDefaults::standard().set(QStringLiteral("ShowLineNumbers"), false);

@@ -13,12 +13,14 @@
 #include <Korvex/Commands/CommandContext.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/FileVersion.h>
 #include <Korvex/Highlighting/ProjectSymbolIndex.h>
 #include <Korvex/Language/LanguageServerClient.h>
 #include <Korvex/Language/ProjectRename.h>
 #include <Korvex/Language/WorkspaceEditApplier.h>
 #include "LanguageCommandIds.h"
 #include <Platform/Foundation/AtomicFile.h>
+#include <Platform/Foundation/RealPath.h>
 #include <Platform/UI/Alert.h>
 
 #include <QAction>
@@ -62,23 +64,45 @@ QString fileName(const QUrl& url)
     return QFileInfo(url.path()).fileName();
 }
 
-// The file's new text, or why it cannot be changed.
-std::variant<QString, QString> editedFileText(const QUrl& url, const QList<LSPTextEdit>& edits)
+// The file's new text, or why it cannot be changed; `path` is where the file
+// really lies (every link resolved), the one path read and written.
+struct EditedFile {
+    QByteArray bytes;
+    FileVersion version;  // the file as it was read
+};
+std::variant<EditedFile, QString> editedFile(const QUrl& url, const QString& path, const QList<LSPTextEdit>& edits)
 {
-    const QString path = url.toLocalFile();
+    using Answer = std::variant<EditedFile, QString>;
     const QFileInfo info(path);
     if (!url.isLocalFile() || !info.isFile())
-        return std::variant<QString, QString>(std::in_place_index<1>, Localization::string(QStringLiteral("找不到檔案")));
+        return Answer(std::in_place_index<1>, Localization::string(QStringLiteral("找不到檔案")));
+    const std::optional<FileVersion> before = FileVersion::of(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::variant<QString, QString>(std::in_place_index<1>, file.errorString());
-    const auto text = ProjectRename::decodeStrictUTF8(file.readAll());
+    if (!before || !file.open(QIODevice::ReadOnly))
+        return Answer(std::in_place_index<1>, file.errorString());
+    const QByteArray bytes = file.readAll();
+    // A file another program writes while it is read is not edited half-read.
+    if (FileVersion::of(path) != before || bytes.size() != before->size)
+        return Answer(std::in_place_index<1>, Localization::string(QStringLiteral("讀取後已被修改")));
+    const auto text = ProjectRename::decodeStrictUTF8(bytes);
     if (!text)
-        return std::variant<QString, QString>(std::in_place_index<1>, Localization::string(QStringLiteral("不是 UTF-8 文字")));
+        return Answer(std::in_place_index<1>, Localization::string(QStringLiteral("不是 UTF-8 文字")));
     auto edited = WorkspaceEditApplier::apply(edits, *text);
     if (!edited)
-        return std::variant<QString, QString>(std::in_place_index<1>, Localization::string(QStringLiteral("變更與目前的內容不符")));
-    return std::variant<QString, QString>(std::in_place_index<0>, std::move(*edited));
+        return Answer(std::in_place_index<1>, Localization::string(QStringLiteral("變更與目前的內容不符")));
+    return Answer(std::in_place_index<0>, EditedFile{edited->toUtf8(), *before});
+}
+
+// Writes the edited file where it was read, unless something changed there
+// since: the file (another version), or the path (a link put in its way).
+std::optional<QString> writeEditedFile(const QString& path, const EditedFile& edited)
+{
+    if (Platform::realPath(path) != path || FileVersion::of(path) != edited.version)
+        return Localization::string(QStringLiteral("讀取後已被修改"));
+    const Platform::Result<void> written = Platform::writeFileAtomically(path, edited.bytes);
+    if (!written)
+        return written.error().description;
+    return std::nullopt;
 }
 
 } // namespace
@@ -146,15 +170,14 @@ EditorLanguageEdits::Outcome EditorLanguageEdits::applyWorkspaceEdit(const LSPWo
                 failed(Localization::string(QStringLiteral("文件為唯讀")));
             continue;
         }
-        const auto text = editedFileText(url, edits);
-        if (text.index() == 1) {
-            failed(std::get<1>(text));
+        const QString path = consent.realPaths.value(url, url.toLocalFile());
+        const auto edited = editedFile(url, path, edits);
+        if (edited.index() == 1) {
+            failed(std::get<1>(edited));
             continue;
         }
-        const Platform::Result<void> written =
-            Platform::writeFileAtomically(url.toLocalFile(), std::get<0>(text).toUtf8());
-        if (!written) {
-            failed(written.error().description);
+        if (const auto refused = writeEditedFile(path, std::get<0>(edited))) {
+            failed(*refused);
             continue;
         }
         ++outcome.applied;

@@ -25,10 +25,12 @@ class QMenu;
 // edits reach documents and files.
 //
 // An edit for a file that is open anywhere (the shown document, a background
-// tab, another pane or window) changes that document in memory as one undo
-// step of its own history; the file on disk is never written under an open
+// tab, another pane or window), by whatever name reaches it (a link, a hard
+// link, a path through a linked folder), changes that document in memory as one
+// undo step of its own history; the file on disk is never written under an open
 // document. Only files that no window has open are written, atomically and as
-// UTF-8. Edits and renames stay inside the window's folder: files outside it
+// UTF-8, at the place the system resolves their name to (links first, then
+// ".."), the place that was judged, and only while it still holds what was read. Edits and renames stay inside the window's folder: files outside it
 // change only with the user's consent, and never through a link that leads out
 // (OutsideWriteConsent). A file that could not be changed is named to the user.
 // Replies of the server hold this object weakly. Main thread only; a child of

@@ -21,6 +21,7 @@
 
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/Commands/CommandContext.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Highlighting/HighlightOverlayWriter.h>
@@ -68,10 +69,9 @@ QSet<QString>& EditorLanguageFeature::failedLanguages()
     return failed;
 }
 
-EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor, Server server)
+EditorLanguageFeature::EditorLanguageFeature(EditorViewController& editor)
     : QObject(&editor)
     , m_editor(editor)
-    , m_server(server)
 {
     EditorEvents* events = editor.events();
     // Its counts and server state are items of the status line; the split
@@ -199,8 +199,17 @@ void EditorLanguageFeature::attachGestures(EditorTextView& view)
 
 // ---- events
 
+void EditorLanguageFeature::clearSwitchNotes()
+{
+    const bool noted = m_noteInlayHints || m_noteCodeLens;
+    m_noteInlayHints = m_noteCodeLens = false;
+    if (noted)
+        m_editor.updateStatusBar();
+}
+
 void EditorLanguageFeature::documentDidChange()
 {
+    clearSwitchNotes();
     attachView();
     hidePopups();
     startLSPIfNeeded();
@@ -213,6 +222,7 @@ void EditorLanguageFeature::documentDidChange()
 
 void EditorLanguageFeature::textDidChange()
 {
+    clearSwitchNotes();
     attachView();
     if (m_hoverPanel)
         m_hoverPanel->hide();
@@ -220,7 +230,7 @@ void EditorLanguageFeature::textDidChange()
         applyLSPDiagnostics();
     scheduleLSPHints();
     scheduleOutlineUpdate();
-    if (m_server == Server::own) {
+    {
         const bool hadCompilerDiagnostics = !compilerDiagnostics.isEmpty();
         compilerDiagnostics.clear();
         // The server's underlines follow the edit by themselves: only a change
@@ -322,8 +332,6 @@ bool EditorLanguageFeature::textSendPendingForTesting() const
 
 void EditorLanguageFeature::startLSPIfNeeded()
 {
-    if (m_server == Server::window)
-        return;
     stopClient();
     lspDocumentURL.reset();
     lspTokens.clear();
@@ -775,6 +783,7 @@ void EditorLanguageFeature::menuToggleInlayHints()
 {
     m_editor.setShowInlayHints(!m_editor.showInlayHints());
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowInlayHints"), m_editor.showInlayHints());
+    m_noteInlayHints = m_editor.showInlayHints();
     if (!m_editor.showInlayHints()) {
         inlayHints.clear();
         if (EditorTextView* view = m_editor.editorTextView())
@@ -788,6 +797,7 @@ void EditorLanguageFeature::menuToggleCodeLens()
 {
     m_editor.setShowCodeLens(!m_editor.showCodeLens());
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowCodeLens"), m_editor.showCodeLens());
+    m_noteCodeLens = m_editor.showCodeLens();
     if (!m_editor.showCodeLens()) {
         codeLenses.clear();
         if (EditorTextView* view = m_editor.editorTextView())
@@ -909,20 +919,35 @@ void EditorLanguageFeature::statusInputs(StatusLine::Inputs& inputs) const
     inputs.languageTokensEmpty = lspTokens.isEmpty();
     inputs.languageServerStopped = m_serverStopped;
     inputs.diagnostics = diagnosticCount();
-    // A switch that can show nothing with this server says so instead of staying silent.
+    // A switch the user has just turned on that can show nothing with this
+    // server says so instead of staying silent; a server that simply offers
+    // neither is no news on every file, and the note goes with the next edit.
     const bool ready = isClientReady();
-    inputs.inlayHintsUnavailable = ready && m_editor.showInlayHints() && !m_client->offersInlayHints();
-    inputs.codeLensUnavailable = ready && m_editor.showCodeLens() && !m_client->supports(QStringLiteral("codeLensProvider"));
+    inputs.inlayHintsUnavailable =
+        ready && m_noteInlayHints && m_editor.showInlayHints() && !m_client->offersInlayHints();
+    inputs.codeLensUnavailable =
+        ready && m_noteCodeLens && m_editor.showCodeLens() && !m_client->supports(QStringLiteral("codeLensProvider"));
 }
 
 namespace {
 
 using namespace KeyEquivalents;
 
+// The switches' marks: the state of the editor the command reaches, which its
+// item toggles.
+std::optional<bool> inlayHintsMark(const CommandContext& context)
+{
+    return context.editor ? std::optional(context.editor->showInlayHints()) : std::nullopt;
+}
+std::optional<bool> codeLensMark(const CommandContext& context)
+{
+    return context.editor ? std::optional(context.editor->showCodeLens()) : std::nullopt;
+}
+
 // What the interface shows of the commands registered here.
 const CommandDescription commandDescriptions[] = {
-    {.id = LanguageCommandIds::toggleInlayHints, .title = "顯示 Inlay Hints"},
-    {.id = LanguageCommandIds::toggleCodeLens, .title = "顯示 Code Lens"},
+    {.id = LanguageCommandIds::toggleInlayHints, .title = "顯示 Inlay Hints", .checked = inlayHintsMark},
+    {.id = LanguageCommandIds::toggleCodeLens, .title = "顯示 Code Lens", .checked = codeLensMark},
     {.id = LanguageCommandIds::showGrammarDownloads, .title = "語法套件狀態…", .image = "shippingbox", .toolbar = {.symbol = "puzzlepiece.extension"}},
     {.id = LanguageCommandIds::searchFolderNames, .title = "搜尋資料夾名稱…", .toolbar = {.symbol = "folder.badge.questionmark"}},
 };

@@ -51,11 +51,11 @@ struct Inputs;
 class EditorLanguageFeature : public QObject, public InlineNoteProvider {
     Q_OBJECT
 public:
-    // Whose language server serves the shown file: one the feature starts for
-    // it, or, in an extra pane, its window's (the pane's feature starts none,
-    // and leaves the file's diagnostics and the status line to the window's).
-    enum class Server { own, window };
-    explicit EditorLanguageFeature(EditorViewController& editor, Server server = Server::own);
+    // A window's editor and an extra pane's alike: a pane never shows its
+    // window's document, and the server the feature starts serves its own, so
+    // the pane draws its file's diagnostics and hints and tells its language
+    // state in the window's status line while it has the focus.
+    explicit EditorLanguageFeature(EditorViewController& editor);
     ~EditorLanguageFeature() override;
 
     // How clients are made; tests install their own. Returns none when no
@@ -163,6 +163,8 @@ private:
 
     void textDidChange();
     void documentDidChange();
+    // The notes of a switch just turned on go (the next edit, another document).
+    void clearSwitchNotes();
     void attachView();
     void startClient(quint64 generation);
     void clientStateChanged(bool running);
@@ -189,11 +191,14 @@ private:
     QString extension() const;
 
     EditorViewController& m_editor;
-    const Server m_server;
     QPointer<EditorTextView> m_attachedView;
     std::shared_ptr<LanguageServerClient> m_client;
     std::vector<ServerDiagnostic> m_serverDiagnostics;
     bool m_serverStopped = false;
+    // The user turned the switch on here: the status line may say the server
+    // cannot show it, until the next edit or document.
+    bool m_noteInlayHints = false;
+    bool m_noteCodeLens = false;
     qsizetype m_paintedLintCount = 0;
     std::optional<QUrl> m_stateURL;  // the file the state was last reset for
     quint64 m_clientGeneration = 0;

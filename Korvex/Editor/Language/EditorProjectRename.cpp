@@ -15,6 +15,7 @@
 #include <Platform/Foundation/Dispatch.h>
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -87,14 +88,21 @@ void EditorLanguageEdits::renameAcrossProject(const QString& oldName, const QStr
                 return;
             }
             QList<ProjectRename::FileChange> diskChanges;
+            // A file open under another name (a link, a hard link) is changed in
+            // its document, and once, whatever names the walk found for it.
+            QSet<const Document*> changedDocuments;
             for (const ProjectRename::FileChange& change : plan.changes) {
                 if (consent.refused.contains(change.url))
                     continue;
-                if (!change.isOpen) {
+                const auto open = OpenDocumentEdits::find(change.url, weak->m_editor);
+                if (!change.isOpen && !open) {
                     diskChanges.append(change);
                     continue;
                 }
-                const auto open = OpenDocumentEdits::find(change.url, weak->m_editor);
+                if (open && changedDocuments.contains(open->document.get()))
+                    continue;
+                if (open)
+                    changedDocuments.insert(open->document.get());
                 if (!open) {
                     // Closed since the walk: its disk file was not read, so it is left alone.
                     outcome.failures.append(QFileInfo(change.url.toLocalFile()).fileName() + QStringLiteral(": ")

@@ -6,7 +6,13 @@
 #include <Korvex/Editor/EditorPaneTree.h>
 
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/FileVersion.h>
+#include <Korvex/Language/WriteScope.h>
 #include <Korvex/Search/FindInFilesEngine.h>
+#include <Platform/Foundation/RealPath.h>
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace OpenDocumentEdits {
 
@@ -29,9 +35,24 @@ QList<OpenDocument> all(EditorViewController& fallback)
 
 std::optional<OpenDocument> find(const QUrl& fileURL, EditorViewController& fallback)
 {
-    const QUrl target = FindInFilesEngine::standardizedFileURL(fileURL);
+    if (!fileURL.isLocalFile())
+        return std::nullopt;
+    const QString named = QDir::current().absoluteFilePath(fileURL.toLocalFile());
+    const std::optional<QString> location = WriteScope::entryLocation(named);
+    const std::optional<QString> real = Platform::realPath(named);
+    const std::optional<FileVersion> reached = FileVersion::of(named);
+    const QUrl asText = FindInFilesEngine::standardizedFileURL(fileURL);
     for (const OpenDocument& open : all(fallback)) {
-        if (FindInFilesEngine::standardizedFileURL(*open.document->fileURL) == target)
+        const QString path = open.document->fileURL->toLocalFile();
+        const std::optional<QString> openLocation = WriteScope::entryLocation(path);
+        if (openLocation && (openLocation == location || openLocation == real))
+            return open;
+        // Neither can be placed (a folder gone): the names alone can tell.
+        if ((!openLocation || !location) && FindInFilesEngine::standardizedFileURL(*open.document->fileURL) == asText)
+            return open;
+        // Another hard link, or a path through links, to the file the document read.
+        const std::optional<FileVersion>& known = open.document->lastKnownVersion;
+        if (reached && known && reached->device == known->device && reached->inode == known->inode)
             return open;
     }
     return std::nullopt;

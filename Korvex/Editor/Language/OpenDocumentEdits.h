@@ -26,7 +26,11 @@ struct OpenDocument {
 // window then tab order, then `fallback`'s when the shell does not list it.
 QList<OpenDocument> all(EditorViewController& fallback);
 
-// The first open document of a file (standardized URLs compared).
+// The first open document of the file `fileURL` reaches, whatever name reaches
+// it: its own path, a path through links (resolved as the system resolves it,
+// links before ".."), or another hard link (the device and inode it was read
+// from). A document whose file was replaced on disk by a link is still found by
+// its own path, never by the link's target.
 std::optional<OpenDocument> find(const QUrl& fileURL, EditorViewController& fallback);
 
 // Applies `edits` (ascending ranges of the document's current text) to the

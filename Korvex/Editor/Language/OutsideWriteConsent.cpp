@@ -46,6 +46,8 @@ Decision judge(const WriteScope& scope, const QList<QUrl>& files)
     Decision decision;
     for (const QUrl& url : files) {
         const WriteScope::Judgement judged = scope.judge(url);
+        if (judged.placement != WriteScope::Placement::linkedOutside)
+            decision.realPaths.insert(url, judged.realPath);
         if (judged.placement == WriteScope::Placement::outside) {
             decision.outside.append(judged.realPath);
         } else if (judged.placement == WriteScope::Placement::linkedOutside) {

@@ -2,6 +2,7 @@
 
 #include <Korvex/Language/WriteScope.h>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -29,6 +30,9 @@ struct Decision {
     // Files never to be written, and "path: reason" for each, for the report.
     QSet<QUrl> refused;
     QStringList refusals;
+    // Where each file judged writable really lies: what is read and written
+    // for it is this path, never the name as given.
+    QHash<QUrl, QString> realPaths;
 };
 
 // Judges `files` (in the order given) and asks about the ones outside, when
