@@ -107,7 +107,7 @@ QStringList FindInFilesRules::replaceReport(const FindInFilesReplaceResult& resu
             names.append(QStringLiteral("…"));
         lines.append(Localization::format(QStringLiteral("已跳過 %d 個路徑不是 UTF-8 的檔案（無法備份與復原，未修改）："),
                                           {qsizetype(result.skippedUndecodableFiles.size())})
-                     + names.join(QStringLiteral("、")));
+                     + names.join(QStringLiteral(" / ")));
     }
     if (result.truncated || result.skippedLargeFiles > 0)
         lines.append(Localization::string(QStringLiteral("部分檔案因大小或數量上限而未處理。")));
