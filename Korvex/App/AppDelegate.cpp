@@ -23,6 +23,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Search/ReplaceJournal.h>
+#include <Korvex/Toolbar/FlatToolbarView.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <CompareUI/CompareWindowController.h>
@@ -176,7 +177,15 @@ void AppDelegate::applicationDidFinishLaunching()
     recoverInterruptedSaves();
     ReplaceInFilesUndo::offerInterruptedRuns(replaceUndoTabs());
     // The undo command's enabled state, found once off the interface thread and
-    // then kept up to date by the runs and undos themselves.
+    // then kept up to date by the runs and undos themselves; the toolbars show
+    // each change at once, not at the next key.
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        ReplaceJournal::undoAvailabilityDidChangeNotification, this, [this](const Platform::Notification&) {
+            for (DocumentWindow* window : std::as_const(m_windowControllers)) {
+                if (FlatToolbarView* toolbar = FlatToolbarView::of(window->editor()))
+                    toolbar->refreshState();
+            }
+        });
     Platform::Dispatch::globalAsync([] { ReplaceJournal::refreshUndoAvailability(); });
     followSessionShape();
     openCompareFromCommandLineIfRequested(QCoreApplication::arguments());

@@ -162,19 +162,29 @@ ReplaceInFilesUndo::Tabs AppDelegate::replaceUndoTabs()
 
 void AppDelegate::undoLastReplaceInFiles()
 {
-    if (ReplaceInFilesUndo::isRunning())
-        return;
+    const QPointer<AppDelegate> self(this);
     // The open documents the run changed in memory: each goes back while it still
-    // holds what the run put there; one edited since keeps its edits.
-    ReplaceInFilesUndo::DocumentOutcome documents;
-    const QHash<QUrl, BufferReplaceJournal::Change> changes = BufferReplaceJournal::shared().takeChanges();
-    const QHash<QUrl, QString> current = openDocumentBuffers();
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        const auto now = current.constFind(standardized(it.key()));
-        if (now != current.constEnd() && now.value() == it.value().after && applyBufferText(it.value().before, it.key()))
-            ++documents.restored;
-        else
-            documents.changedSince.append(it.key().toLocalFile());
-    }
-    ReplaceInFilesUndo::start(std::nullopt, replaceUndoTabs(), documents);
+    // holds what the run put there; one edited since keeps its edits. Taken only
+    // once the user has agreed to the undo.
+    const auto takeDocuments = [self] {
+        ReplaceInFilesUndo::DocumentOutcome documents;
+        if (!self)
+            return documents;
+        const QHash<QUrl, BufferReplaceJournal::Change> changes = BufferReplaceJournal::shared().takeChanges();
+        const QHash<QUrl, QString> current = self->openDocumentBuffers();
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            const auto now = current.constFind(standardized(it.key()));
+            if (now != current.constEnd() && now.value() == it.value().after
+                && self->applyBufferText(it.value().before, it.key()))
+                ++documents.restored;
+            else
+                documents.changedSince.append(it.key().toLocalFile());
+        }
+        return documents;
+    };
+    // The find-in-files list showed the state after the replace: it is searched again.
+    ReplaceInFilesUndo::undoLast(replaceUndoTabs(), takeDocuments, [self] {
+        if (self && self->m_findInFilesController)
+            self->m_findInFilesController->searchAgain();
+    });
 }

@@ -1,13 +1,15 @@
 #include "ReplaceInFilesUndo.h"
 
 #include <Korvex/Appearance/Localization.h>
+#include <Korvex/FindInFiles/ReplaceRecordQuestion.h>
 #include <Korvex/Search/SearchCancellation.h>
 #include <Platform/Foundation/Dispatch.h>
+#include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/UI/Alert.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -18,6 +20,13 @@ namespace ReplaceInFilesUndo {
 namespace {
 
 bool running = false;
+
+// The undo command is off while an undo runs: whoever shows it hears both changes.
+void setRunning(bool value)
+{
+    running = value;
+    Platform::NotificationCenter::defaultCenter().post(ReplaceJournal::undoAvailabilityDidChangeNotification);
+}
 
 QString listed(const QStringList& paths)
 {
@@ -58,11 +67,11 @@ bool isRunning()
 }
 
 void start(std::optional<QString> directory, const Tabs& tabs, const DocumentOutcome& documents,
-           std::function<void()> done)
+           std::function<void()> done, std::shared_ptr<const ReplaceJournalRecord> record)
 {
     if (running)
         return;
-    running = true;
+    setRunning(true);
     const ReplaceJournal::OpenTabs openTabs = tabs.snapshot ? tabs.snapshot() : ReplaceJournal::OpenTabs{};
     auto cancellation = std::make_shared<SearchCancellation>();
     const QPointer<QProgressDialog> window = makeProgressWindow(cancellation);
@@ -77,8 +86,9 @@ void start(std::optional<QString> directory, const Tabs& tabs, const DocumentOut
     };
     Platform::Dispatch::globalAsync([=, restore = tabs.restore, done = std::move(done)] {
         ReplaceJournal::UndoResult result =
-            directory ? ReplaceJournal::undo(*directory, openTabs, cancellation.get(), progress)
-                      : ReplaceJournal::undoLast(openTabs, cancellation.get(), progress);
+            directory && record ? ReplaceJournal::undo(*directory, *record, openTabs, cancellation.get(), progress)
+            : directory         ? ReplaceJournal::undo(*directory, openTabs, cancellation.get(), progress)
+                                : ReplaceJournal::undoLast(openTabs, cancellation.get(), progress);
         Platform::Dispatch::mainAsync([=, result = std::move(result)]() mutable {
             if (window)
                 window->close();
@@ -99,7 +109,7 @@ void start(std::optional<QString> directory, const Tabs& tabs, const DocumentOut
                 if (result.couldNotRestore() == 0)
                     result.keptDirectory.reset();
             }
-            running = false;
+            setRunning(false);
             report(result, documents);
             if (done)
                 done();
@@ -114,8 +124,10 @@ void report(const ReplaceJournal::UndoResult& files, const DocumentOutcome& docu
     const QStringList changedSince = files.changedSince + documents.changedSince;
     const qsizetype restored = files.restored + documents.restored;
     const qsizetype notRestored = files.couldNotRestore() + documents.changedSince.size();
+    const bool hadDocuments = documents.restored > 0 || !documents.changedSince.isEmpty();
     // A run that changed open documents only has no journal of files: giving
-    // back the documents is still an undo, not a failure.
+    // back the documents is still an undo, not a failure, and is told alone.
+    const bool hadFiles = !files.noJournal;
     if (files.error && restored == 0 && notRestored == 0) {
         alert.messageText = Localization::string(QStringLiteral("無法復原跨檔取代"));
         QStringList lines{*files.error};
@@ -132,7 +144,9 @@ void report(const ReplaceJournal::UndoResult& files, const DocumentOutcome& docu
     alert.messageText = files.cancelled ? Localization::string(QStringLiteral("已停止復原跨檔取代"))
                                         : Localization::string(QStringLiteral("已復原跨檔取代"));
     QStringList lines;
-    if (notRestored == 0 && documents.restored == 0)
+    if (notRestored == 0 && !hadFiles)
+        lines.append(Localization::format(QStringLiteral("已還原 %d 個分頁。"), {documents.restored}));
+    else if (notRestored == 0 && !hadDocuments)
         lines.append(Localization::format(QStringLiteral("已還原 %d 個檔案。"), {restored}));
     else if (notRestored == 0)
         lines.append(Localization::format(QStringLiteral("已還原 %d 個檔案、%d 個分頁。"),
@@ -145,7 +159,7 @@ void report(const ReplaceJournal::UndoResult& files, const DocumentOutcome& docu
     if (!unrestorable.isEmpty())
         lines.append(Localization::string(QStringLiteral("這些檔案無法安全還原（備份損毀、不在搜尋的資料夾內、已變成連結或無法寫入）：%@"))
                          .replace(QStringLiteral("%@"), u'\n' + listed(unrestorable)));
-    if (files.error)
+    if (files.error && hadFiles)
         lines.append(*files.error);
     if (files.setAsideDirectory)
         lines.append(withFolder(Localization::string(QStringLiteral("沒有寫入任何檔案；備份原樣保留在「%@」。")),
@@ -168,10 +182,10 @@ namespace {
 
 void offerNext(QStringList directories, const Tabs& tabs);
 
-void tellSetAside(const QString& reason, const QString& folder)
+void tellSetAside(const QString& title, const QString& reason, const QString& folder)
 {
     Platform::Alert alert;
-    alert.messageText = Localization::string(QStringLiteral("跨檔取代的備份清單無法讀取"));
+    alert.messageText = title;
     alert.informativeText =
         reason + QStringLiteral("\n\n")
         + withFolder(Localization::string(QStringLiteral("上次中斷的跨檔取代無法自動還原，也沒有刪除任何備份；檔案維持目前內容。原本的內容保留在「%@」。")),
@@ -193,23 +207,27 @@ void offer(const QString& directory, const Tabs& tabs, const std::function<void(
         // Unreadable, or backups that no line names: nothing of it is trusted,
         // and nothing of it is removed.
         const QString reason = record ? Localization::string(QStringLiteral("備份清單損毀")) : record.error();
-        tellSetAside(reason, ReplaceJournalRecord::setAside(directory).value_or(directory));
+        tellSetAside(Localization::string(QStringLiteral("跨檔取代的備份清單無法讀取")), reason,
+                     ReplaceJournalRecord::setAside(directory).value_or(directory));
         next();
         return;
     }
-    QStringList files;
-    for (const ReplaceJournalEntry& entry : record->entries)
-        files.append(QDir::toNativeSeparators(entry.original));
+    if (!ReplaceJournal::isRestorable(*record)) {
+        // It can never be given back: told once, its backups kept aside.
+        tellSetAside(Localization::string(QStringLiteral("無法還原上次中斷的跨檔取代")), ReplaceJournal::unrestorableReason(),
+                     ReplaceJournalRecord::setAside(directory, ReplaceJournalRecord::AsideReason::unrestorable)
+                         .value_or(directory));
+        next();
+        return;
+    }
+    const auto shown = std::make_shared<const ReplaceJournalRecord>(std::move(*record));
     Platform::Alert alert;
     alert.messageText = Localization::string(QStringLiteral("跨檔取代被中斷"));
     alert.informativeText = Localization::format(
-        QStringLiteral("Korvex 在跨檔取代途中結束，最多 %d 個檔案已被修改（在「%@」）。要把它們還原成取代前的內容，還是保留目前內容？"),
-        {qsizetype(files.size()), QDir::toNativeSeparators(record->roots.join(QStringLiteral("」、「")))});
+        QStringLiteral("Korvex 在跨檔取代途中結束，最多 %d 個檔案已被修改（在%@）。要把它們還原成取代前的內容，還是保留目前內容？"),
+        {qsizetype(shown->entries.size()), ReplaceRecordQuestion::foldersText(shown->roots)});
     // Every file the answer touches, for the user to look through.
-    auto* list = new QPlainTextEdit(files.join(u'\n'));
-    list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::NoWrap);
-    list->setMinimumSize(520, 160);
+    QListView* list = ReplaceRecordQuestion::makeFileList(shown);
     alert.accessoryView = list;
     alert.addButton(Localization::string(QStringLiteral("還原")));
     alert.addButton(Localization::string(QStringLiteral("保留目前內容")));
@@ -217,7 +235,7 @@ void offer(const QString& directory, const Tabs& tabs, const std::function<void(
     const int answer = alert.runModal();
     delete list;
     if (answer == Platform::Alert::firstButtonReturn) {
-        start(directory, tabs, {}, next);
+        start(directory, tabs, {}, next, shown);
         return;
     }
     if (answer == Platform::Alert::secondButtonReturn) {
@@ -246,6 +264,37 @@ void offerNext(QStringList directories, const Tabs& tabs)
 void offerInterruptedRuns(const Tabs& tabs)
 {
     offerNext(ReplaceJournal::interruptedDirectories(), tabs);
+}
+
+void undoLast(const Tabs& tabs, const std::function<DocumentOutcome()>& takeDocuments, std::function<void()> done)
+{
+    if (running)
+        return;
+    const std::optional<QString> directory = ReplaceJournal::latestDirectory();
+    auto record = directory ? ReplaceJournalRecord::read(*directory)
+                            : std::expected<ReplaceJournalRecord, QString>(std::unexpected(QString()));
+    if (!directory || !record || !ReplaceJournal::isRestorable(*record) || record->entries.empty()) {
+        // Nothing to ask about: no journal, or one the undo sets aside and explains.
+        start(directory, tabs, takeDocuments ? takeDocuments() : DocumentOutcome{}, std::move(done));
+        return;
+    }
+    // The record names the files and folders that will be written: the user sees
+    // them all before anything is.
+    const auto shown = std::make_shared<const ReplaceJournalRecord>(std::move(*record));
+    Platform::Alert alert;
+    alert.messageText = Localization::string(QStringLiteral("復原上次跨檔取代"));
+    alert.informativeText = Localization::format(
+        QStringLiteral("上次跨檔取代修改了 %d 個檔案（在%@）。要把仍保有取代結果的檔案還原成取代前的內容嗎？之後又被修改過的檔案會保持現狀。"),
+        {qsizetype(shown->entries.size()), ReplaceRecordQuestion::foldersText(shown->roots)});
+    QListView* list = ReplaceRecordQuestion::makeFileList(shown);
+    alert.accessoryView = list;
+    alert.addButton(Localization::string(QStringLiteral("還原")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    const int answer = alert.runModal();
+    delete list;
+    if (answer != Platform::Alert::firstButtonReturn)
+        return;
+    start(directory, tabs, takeDocuments ? takeDocuments() : DocumentOutcome{}, std::move(done), shown);
 }
 
 } // namespace ReplaceInFilesUndo

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -37,20 +38,31 @@ struct DocumentOutcome {
 bool isRunning();
 
 // Gives back the journal in `directory` (none: the newest finished one) on a
-// worker, then the tabs it names, then reports with `documents` added in.
-// `done` runs on the interface thread at the end (tests, the launch question).
+// worker, then the tabs it names, then reports with `documents` added in. With
+// `record`, exactly the entries of that record (the one the user was shown) are
+// given back; without, the folder's record is read. `done` runs on the interface
+// thread at the end.
 void start(std::optional<QString> directory, const Tabs& tabs, const DocumentOutcome& documents,
-           std::function<void()> done = {});
+           std::function<void()> done = {}, std::shared_ptr<const ReplaceJournalRecord> record = {});
 
-// Shows the outcome in one alert: how many files were restored and how many
-// could not be, and why.
+// The undo command. When the newest finished journal names files, first asks,
+// showing what the launch question shows (how many files, the folders the run
+// searched, every file in a list), and does nothing on Cancel. Then calls
+// `takeDocuments`, which gives back the open documents the run changed in
+// memory, and starts the undo of the files; `done` runs at the end.
+void undoLast(const Tabs& tabs, const std::function<DocumentOutcome()>& takeDocuments, std::function<void()> done = {});
+
+// Shows the outcome in one alert: what was restored (files, open documents) and
+// what could not be, and why.
 void report(const ReplaceJournal::UndoResult& files, const DocumentOutcome& documents);
 
 // For each interrupted run: asks whether to restore its files or keep them as
 // they are (the run then becomes the last replace, which the undo command can
 // still give back), listing the files; a later decision leaves it for the next
-// launch. A record that cannot be read is set aside and the user told where its
-// backups are. Every choice removes the temporary files the run left.
+// launch. A record that cannot be read, or that can never be given back (one
+// from before the searched folders were kept), is set aside and the user told
+// why and where its backups are: it is not asked about again. Every choice
+// removes the temporary files the run left.
 void offerInterruptedRuns(const Tabs& tabs);
 
 } // namespace ReplaceInFilesUndo

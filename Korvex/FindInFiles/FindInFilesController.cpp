@@ -99,6 +99,7 @@ struct ProgressStream {
 FindInFilesController::FindInFilesController(Mode mode, bool openTabsOnly, FindInFilesHost* host, QWidget* parent)
     : QWidget(parent, Qt::Tool)
     , m_mode(mode)
+    , m_ownFilters(openTabsOnly)
     , m_host(host)
     , m_queue(std::make_unique<Platform::Dispatch::SerialQueue>(QStringLiteral("Korvex.findInFiles")))
 {
@@ -244,8 +245,10 @@ void FindInFilesController::loadDefaults()
     m_hiddenCheckbox->setChecked(storedBool(hiddenKey, false));
     m_gitignoreCheckbox->setChecked(storedBool(gitIgnoreKey, true));
     const auto& defaults = Platform::UserDefaults::standard();
-    m_includeField->setText(defaults.string(includeKey).value_or(QString()));
-    m_excludeField->setText(defaults.string(excludeKey).value_or(QString()));
+    if (!m_ownFilters) {
+        m_includeField->setText(defaults.string(includeKey).value_or(QString()));
+        m_excludeField->setText(defaults.string(excludeKey).value_or(QString()));
+    }
     if (const auto workspace = defaults.url(RecentItemsManager::workspaceKey); workspace && workspace->isLocalFile())
         m_folderField->setText(workspace->toLocalFile());
     updateOptionAvailability();
@@ -261,8 +264,10 @@ void FindInFilesController::saveDefaults()
     defaults.setBool(preserveCaseKey, m_preserveCaseCheckbox->isChecked());
     defaults.setBool(hiddenKey, m_hiddenCheckbox->isChecked());
     defaults.setBool(gitIgnoreKey, m_gitignoreCheckbox->isChecked());
-    defaults.setString(includeKey, m_includeField->text());
-    defaults.setString(excludeKey, m_excludeField->text());
+    if (!m_ownFilters) {
+        defaults.setString(includeKey, m_includeField->text());
+        defaults.setString(excludeKey, m_excludeField->text());
+    }
 }
 
 void FindInFilesController::updateOptionAvailability()
@@ -352,6 +357,12 @@ QHash<QUrl, QString> FindInFilesController::openBuffers() const
 void FindInFilesController::searchPressed()
 {
     performSearch({});
+}
+
+void FindInFilesController::searchAgain()
+{
+    if (!m_isSearching && m_lastOutcome)
+        performSearch({});
 }
 
 void FindInFilesController::cancelPressed()

@@ -61,6 +61,10 @@ public:
     // Return or double-click in the list: a match opens at its line, a file
     // row folds or unfolds.
     void openSelected();
+    // The files changed under the list (an undo of the replace): a list that
+    // shows a finished search is searched again with the same fields; otherwise
+    // nothing happens.
+    void searchAgain();
 
     // The request a run would make now.
     FindInFilesOptions currentOptions() const;
@@ -117,6 +121,10 @@ private:
                        const FindInFilesOptions& options, const QString& replacementTemplate, bool preserveCase);
 
     const Mode m_mode;
+    // A window opened for the open tabs starts without the include and exclude
+    // filters of the folder searches and keeps its own out of the settings: a
+    // filter left by Replace in Files never thins its results unseen.
+    const bool m_ownFilters;
     FindInFilesHost* m_host;
 
     QLineEdit* m_findField = nullptr;

@@ -3,6 +3,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Search/FindInFilesEngine.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -98,6 +99,16 @@ QStringList FindInFilesRules::replaceReport(const FindInFilesReplaceResult& resu
     if (!result.skippedOutsideFiles.isEmpty())
         lines.append(Localization::format(QStringLiteral("已跳過 %d 個連結到資料夾外的檔案。"),
                                           {qsizetype(result.skippedOutsideFiles.size())}));
+    if (!result.skippedUndecodableFiles.isEmpty()) {
+        QStringList names;
+        for (const QUrl& url : result.skippedUndecodableFiles.mid(0, 5))
+            names.append(QDir::toNativeSeparators(url.toLocalFile()));
+        if (result.skippedUndecodableFiles.size() > names.size())
+            names.append(QStringLiteral("…"));
+        lines.append(Localization::format(QStringLiteral("已跳過 %d 個路徑不是 UTF-8 的檔案（無法備份與復原，未修改）："),
+                                          {qsizetype(result.skippedUndecodableFiles.size())})
+                     + names.join(QStringLiteral(" / ")));
+    }
     if (result.truncated || result.skippedLargeFiles > 0)
         lines.append(Localization::string(QStringLiteral("部分檔案因大小或數量上限而未處理。")));
     if (!result.errors.isEmpty())

@@ -272,6 +272,9 @@ void DirectoryWalker::list(const QString& path, const QByteArray& nativePath, Op
     listFolder(descriptor, listing);
     entries.reserve(entries.size() + listing.entries.size());
     nativeFolderPaths.reserve(nativeFolderPaths.size() + listing.entries.size());
+    // A folder reached through a name that is not UTF-8 has a path that names
+    // nothing: its entries carry their bytes.
+    const bool folderSpelled = !path.contains(QChar::ReplacementCharacter) || QFile::encodeName(path) == nativePath;
     std::shared_ptr<const OpenFolder> held;
     if (g_heldFolders.fetch_add(1, std::memory_order_relaxed) < kMostHeldFolders)
         held = std::make_shared<const OpenFolder>(descriptor);
@@ -284,6 +287,9 @@ void DirectoryWalker::list(const QString& path, const QByteArray& nativePath, Op
         Entry entry;
         entry.name = QFile::decodeName(rawName);
         entry.path = path + u'/' + entry.name;
+        if (!folderSpelled
+            || (entry.name.contains(QChar::ReplacementCharacter) && QFile::encodeName(entry.name) != rawName))
+            entry.nativePath = nativePath + '/' + QByteArray(rawName);
         unsigned char type = raw.type;
         if (type == DT_UNKNOWN) {
             struct stat own {};
@@ -308,6 +314,16 @@ void DirectoryWalker::list(const QString& path, const QByteArray& nativePath, Op
     }
     if (!held)
         close(descriptor);
+}
+
+QByteArray DirectoryWalker::Entry::systemPath() const
+{
+    return nativePath.isEmpty() ? QFile::encodeName(path) : nativePath;
+}
+
+QByteArray DirectoryWalker::Entry::systemName() const
+{
+    return nativePath.isEmpty() ? QFile::encodeName(name) : nativePath.mid(nativePath.lastIndexOf('/') + 1);
 }
 
 QString DirectoryWalker::walkPath(const QString& rootPath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -33,11 +34,21 @@ public:
     struct Entry {
         QString path;          // root path + "/" + the names below it
         QString name;
+        // The path in the system's bytes when `path` does not spell it (a name
+        // on the way is not UTF-8, and reads with U+FFFD); empty otherwise.
+        QByteArray nativePath;
         // Where the walk keeps few enough folders open; none otherwise.
         std::shared_ptr<const OpenFolder> folder;
         bool isDirectory = false;   // a real folder (not a link to one)
         bool isRegularFile = false; // a regular file, directly or through a link
         std::optional<qint64> size; // of a regular file
+
+        // Whether `path` names the entry to the system.
+        bool isSpelled() const { return nativePath.isEmpty(); }
+        // The path and the last name as the system knows them: what opens the
+        // entry whatever its name's encoding.
+        QByteArray systemPath() const;
+        QByteArray systemName() const;
     };
     enum class Step { enter, skip, stop };
 

@@ -35,6 +35,7 @@
 #include <thread>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ struct Candidate {
     QUrl url;
     QString path;
     QString relativePath;
+    QByteArray nativePath;  // the walk's bytes when `path` does not spell the file
 };
 
 // Folders never entered, whatever the options.
@@ -138,8 +140,10 @@ public:
     {
         std::vector<char> opens(m_pending.size(), 0);
         Platform::Dispatch::concurrentPerform(m_pending.size(), [&](size_t i) {
+            // A path that names nothing cannot be judged by it: the replace reads
+            // such a file by its bytes.
             if (!m_pending[i].large)
-                opens[i] = Document::canOpen(m_pending[i].candidate.url);
+                opens[i] = !m_pending[i].candidate.nativePath.isEmpty() || Document::canOpen(m_pending[i].candidate.url);
         });
         for (std::size_t i = 0; i < m_pending.size() && !m_full; ++i) {
             if (m_pending[i].large) {
@@ -220,8 +224,8 @@ Collected collectFiles(const Run& run, const FindInFilesOptions& options, const 
                                                                            QStringView relative) {
         return entry.size && *entry.size > FindInFilesEngine::maximumFileSize
                    ? collector.addLargeFile()
-                   : collector.addCandidate(
-                         Candidate{QUrl::fromLocalFile(entry.path), entry.path, relative.toString()});
+                   : collector.addCandidate(Candidate{QUrl::fromLocalFile(entry.path), entry.path,
+                                                      relative.toString(), entry.nativePath});
     });
     collector.flush();
     return collected;
@@ -522,9 +526,10 @@ private:
         };
         std::optional<RegularFile> file;
         if (listed != false) {
+            // By the bytes the walk found: a name that is not UTF-8 opens too.
             auto opened = entry.folder ? RegularFile::openAt(entry.folder->descriptor(),
-                                                             QFile::encodeName(entry.name).constData(), entry.path)
-                                       : RegularFile::open(entry.path);
+                                                             entry.systemName().constData(), entry.path)
+                                       : RegularFile::openAt(AT_FDCWD, entry.systemPath().constData(), entry.path);
             if (opened)
                 file.emplace(std::move(*opened));
         }
@@ -533,7 +538,7 @@ private:
             size = file->size();
         } else {
             struct stat info {};
-            if (::stat(QFile::encodeName(entry.path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            if (::stat(entry.systemPath().constData(), &info) != 0 || !S_ISREG(info.st_mode))
                 return item;
             size = info.st_size;
         }
@@ -608,6 +613,25 @@ std::optional<FileIdentity> identityOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// Whether the replace would change a file the walk reached by bytes that are not
+// UTF-8: read by those bytes, judged as any other file.
+bool wouldChange(const Candidate& file, const std::function<SearchEngine::ReplaceAllResult(const QString&)>& replaceText)
+{
+    if (DocumentFileTypes::canOpenByExtension(QFileInfo(file.path).fileName()) == false)
+        return false;
+    auto opened = RegularFile::openAt(AT_FDCWD, file.nativePath.constData(), file.path);
+    if (!opened)
+        return false;
+    const auto bytes = opened->readAll(FindInFilesEngine::maximumFileSize + 1);
+    if (!bytes || !Document::looksLikeText(*bytes))
+        return false;
+    const TextEncoding::Detection detection = TextEncoding::detectAndDecode(*bytes);
+    if (!detection.text)
+        return false;
+    const auto replaced = replaceText(*detection.text);
+    return replaced.error || (replaced.text && replaced.count >= 1);
 }
 
 QString fileEntry(const QUrl& url, const QString& message)
@@ -745,6 +769,13 @@ FindInFilesReplaceResult FindInFilesEngine::replace(const QUrl& root, const Find
         }
         if (progress && ((i + 1) % 10 == 0 || i + 1 == total))
             progress(i + 1, total);
+        if (!file.nativePath.isEmpty()) {
+            // Its path cannot be written down for the undo, which could then never
+            // give it back: left alone, and named, when it has something to replace.
+            if (wouldChange(file, replaceText))
+                result.skippedUndecodableFiles.append(file.url);
+            continue;
+        }
         if (run->overrides.contains(file.url))
             continue;
         const auto identity = identityOf(file.path);

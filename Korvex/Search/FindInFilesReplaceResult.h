@@ -14,6 +14,9 @@ struct FindInFilesReplaceResult {
     qsizetype replacements = 0;
     QList<QUrl> skippedModifiedFiles;       // their document has unsaved changes
     QList<QUrl> skippedOutsideFiles;        // links in the folder to files outside it
+    // Files with matches whose path is not UTF-8 (the name or a folder's): the
+    // undo could not name them, so they are not written.
+    QList<QUrl> skippedUndecodableFiles;
     QHash<QUrl, QString> updatedBuffers;    // new texts of open documents, by standardized URL
     qsizetype skippedLargeFiles = 0;
     bool truncated = false;                 // a limit, never a large file alone

@@ -7,6 +7,7 @@
 #include <Korvex/Documents/UUIDText.h>
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/Bundle.h>
+#include <Platform/Foundation/NotificationCenter.h>
 #include <Platform/Foundation/RealPath.h>
 
 #include <QCryptographicHash>
@@ -28,6 +29,12 @@ using Record = ReplaceJournalRecord;
 using Entry = ReplaceJournalEntry;
 
 std::atomic<bool> undoAvailable{false};
+
+void setUndoAvailable(bool available)
+{
+    if (undoAvailable.exchange(available) != available)
+        Platform::NotificationCenter::defaultCenter().post(ReplaceJournal::undoAvailabilityDidChangeNotification);
+}
 
 // Content modification time in nanoseconds; none when it cannot be read.
 std::optional<qint64> modificationTime(const QString& path)
@@ -215,7 +222,7 @@ ReplaceJournal::Finish ReplaceJournal::finish()
                       Localization::string(QStringLiteral("無法寫入備份清單，這次取代無法復原；原本的內容保留在「%@」。"))
                           .replace(QStringLiteral("%@"), QDir::toNativeSeparators(m_directory))};
     }
-    undoAvailable = true;
+    setUndoAvailable(true);
     const QDir base(baseDirectory());
     const QString own = QDir::cleanPath(m_directory);
     for (const QFileInfo& item : base.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -234,9 +241,12 @@ ReplaceJournal::Finish ReplaceJournal::finish()
             continue;
         }
         // A journal is replaced only when its record accounts for every backup;
-        // one that does not read is left to the undo, which sets it aside.
+        // one that does not read is left to the undo, which sets it aside. One
+        // that can never be given back keeps its backups, set aside.
         const auto record = Record::read(path);
-        if (record && record->unaccountedBackups.isEmpty())
+        if (record && !isRestorable(*record))
+            (void)Record::setAside(path, Record::AsideReason::unrestorable);
+        else if (record && record->unaccountedBackups.isEmpty())
             QDir(path).removeRecursively();
     }
     return Finish{m_directory, std::nullopt};
@@ -318,7 +328,7 @@ bool ReplaceJournal::keepInterrupted(const QString& directory)
     if (!record || !Record::writeManifest(directory, record->roots, record->entries))
         return false;
     removeLeftovers(directory);
-    undoAvailable = true;
+    setUndoAvailable(true);
     return true;
 }
 
@@ -329,6 +339,7 @@ ReplaceJournal::UndoResult ReplaceJournal::undoLast(const OpenTabs& openTabs, co
     if (!directory) {
         UndoResult none;
         none.error = Localization::string(QStringLiteral("沒有可復原的跨檔取代紀錄"));
+        none.noJournal = true;
         return none;
     }
     return undo(*directory, openTabs, cancellation, progress);
@@ -354,30 +365,51 @@ bool ReplaceJournal::undoMayBeAvailable()
 
 void ReplaceJournal::refreshUndoAvailability()
 {
-    undoAvailable = canUndoLast();
+    setUndoAvailable(canUndoLast());
+}
+
+bool ReplaceJournal::isRestorable(const ReplaceJournalRecord& record)
+{
+    return !record.roots.isEmpty() || record.entries.empty();
+}
+
+QString ReplaceJournal::unrestorableReason()
+{
+    return Localization::string(QStringLiteral(
+        "這份跨檔取代紀錄來自舊版 Korvex，沒有記下搜尋的資料夾，無法確認每個檔案都在該次取代的資料夾內，所以不能安全還原。"));
 }
 
 ReplaceJournal::UndoResult ReplaceJournal::undo(const QString& directory, const OpenTabs& openTabs,
                                                 const SearchCancellation* cancellation, const Progress& progress)
 {
-    UndoResult result;
     const auto record = Record::read(directory);
     if (!record) {
         // Nothing of it is trusted, and nothing of it is removed.
+        UndoResult result;
         result.error = record.error();
         result.setAsideDirectory = Record::setAside(directory);
         result.keptDirectory = result.setAsideDirectory.value_or(directory);
         return result;
     }
+    return undo(directory, *record, openTabs, cancellation, progress);
+}
+
+ReplaceJournal::UndoResult ReplaceJournal::undo(const QString& directory, const ReplaceJournalRecord& givenRecord,
+                                                const OpenTabs& openTabs, const SearchCancellation* cancellation,
+                                                const Progress& progress)
+{
+    UndoResult result;
+    const Record* record = &givenRecord;
     const bool wasInterrupted = !QFileInfo::exists(directory + u'/' + Record::manifestName);
     result.unaccountedBackups = record->unaccountedBackups.size();
-    if (record->roots.isEmpty() && !record->entries.empty()) {
-        // From before the searched folders were kept: nothing says where the
-        // run was allowed to write.
-        for (const Entry& entry : record->entries)
-            result.notRestored.append(entry.original);
-        result.keptDirectory = directory;
-        undoAvailable = false;
+    if (!isRestorable(*record)) {
+        // From before the searched folders were kept: nothing says where the run
+        // was allowed to write. Nothing is written; the backups are set aside
+        // whole, so that the record is neither offered nor removed again.
+        result.error = unrestorableReason();
+        result.setAsideDirectory = Record::setAside(directory, Record::AsideReason::unrestorable);
+        result.keptDirectory = result.setAsideDirectory.value_or(directory);
+        setUndoAvailable(false);
         return result;
     }
 
@@ -425,7 +457,9 @@ ReplaceJournal::UndoResult ReplaceJournal::undo(const QString& directory, const 
         removeLeftovers(directory);
     if (!keepOnly(directory, *record, kept) || !kept.empty() || !record->unaccountedBackups.isEmpty())
         result.keptDirectory = directory;
-    undoAvailable = false;
+    // Files not reached before a stop, and files that could not be written, can
+    // still be given back by running the undo again.
+    setUndoAvailable(result.keptDirectory && (result.cancelled || !result.failed.isEmpty()));
     return result;
 }
 

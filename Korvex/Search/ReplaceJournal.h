@@ -87,8 +87,11 @@ public:
 
     struct UndoResult {
         int restored = 0;
-        // No journal, or a record that cannot be read; nothing was written.
+        // No journal, or a record that cannot be read or used; nothing was written.
         std::optional<QString> error;
+        // The error is only that there was no journal (a run that changed open
+        // documents alone keeps none).
+        bool noJournal = false;
         // Files that no longer hold what the run wrote (edited, in a tab too,
         // removed or replaced since): left as they are.
         QStringList changedSince;
@@ -105,7 +108,8 @@ public:
         // Where the backups that were not given back stay; none when the journal
         // was removed.
         std::optional<QString> keptDirectory;
-        // The record could not be read and its folder was moved here.
+        // The record could not be read or used (one from before the searched
+        // folders were kept), and its folder was moved here, backups and all.
         std::optional<QString> setAsideDirectory;
         bool cancelled = false;
 
@@ -126,6 +130,15 @@ public:
     // Blocks: call it off the interface thread.
     static UndoResult undo(const QString& directory, const OpenTabs& openTabs = {},
                            const SearchCancellation* cancellation = nullptr, const Progress& progress = {});
+    // As above, for the record as it was read (and shown to the user) before:
+    // only its entries are given back, whatever the folder holds by now.
+    static UndoResult undo(const QString& directory, const ReplaceJournalRecord& record, const OpenTabs& openTabs,
+                           const SearchCancellation* cancellation, const Progress& progress);
+    // Whether a record can be given back at all: one from before the searched
+    // folders were kept names no folder its paths can be checked against.
+    static bool isRestorable(const ReplaceJournalRecord& record);
+    // Why a record that isRestorable() refuses cannot be given back, for the user.
+    static QString unrestorableReason();
     // Drops the named backups, given back through their tabs, from the journal.
     static void settle(const QString& directory, const QStringList& backups);
     // Whether the newest finished journal still has a file to restore. Reads the
@@ -133,9 +146,14 @@ public:
     static bool canUndoLast();
     // What canUndoLast() answered when last asked, kept up to date by runs,
     // undos and refreshUndoAvailability(): the undo command's enabled state,
-    // known without touching the disk.
+    // known without touching the disk. An undo that stopped, or could not write
+    // a file, leaves it on: the record still names files to give back.
     static bool undoMayBeAvailable();
     static void refreshUndoAvailability();
+    // Posted (from any thread; heard on the interface thread) whenever
+    // undoMayBeAvailable() changes, so that menus and toolbars follow.
+    static inline const QString undoAvailabilityDidChangeNotification =
+        QStringLiteral("ReplaceJournalUndoAvailabilityDidChange");
     // Makes an interrupted run an ordinary finished journal (its files stay as
     // they are, and the undo command can still give them back), and removes the
     // temporary files it left. False when its record cannot be read or its

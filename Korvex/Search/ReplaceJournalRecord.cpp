@@ -223,12 +223,13 @@ Platform::Result<void> ReplaceJournalRecord::writeManifest(const QString& direct
     return written;
 }
 
-std::optional<QString> ReplaceJournalRecord::setAside(const QString& directory)
+std::optional<QString> ReplaceJournalRecord::setAside(const QString& directory, AsideReason reason)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = directory + QStringLiteral(".damaged-") + stamp;
+    const QString label = reason == AsideReason::damaged ? QStringLiteral(".damaged-") : QStringLiteral(".unrestorable-");
+    QString target = directory + label + stamp;
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = directory + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+        target = directory + label + stamp + u'-' + QString::number(n);
     if (!QDir().rename(directory, target))
         return std::nullopt;
     return target;
@@ -236,7 +237,7 @@ std::optional<QString> ReplaceJournalRecord::setAside(const QString& directory)
 
 bool ReplaceJournalRecord::isSetAsideName(const QString& name)
 {
-    return name.contains(QStringLiteral(".damaged-"));
+    return name.contains(QStringLiteral(".damaged-")) || name.contains(QStringLiteral(".unrestorable-"));
 }
 
 QByteArray ReplaceJournalRecord::rootsLine(const QStringList& roots)

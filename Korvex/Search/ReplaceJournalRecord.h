@@ -73,11 +73,14 @@ struct ReplaceJournalRecord {
     static Platform::Result<void> writeManifest(const QString& directory, const QStringList& roots,
                                                 const std::vector<ReplaceJournalEntry>& entries);
 
-    // Moves a journal folder whose record cannot be trusted out of the way under
-    // a new name in the same base folder ("<name>.damaged-<time>"), so that no
-    // later run or undo reads or removes it; its backups stay as they are. The new
-    // path, or none when the folder could not be renamed.
-    static std::optional<QString> setAside(const QString& directory);
+    // Why a journal folder is set aside.
+    enum class AsideReason { damaged, unrestorable };
+    // Moves a journal folder whose record cannot be trusted, or cannot be used,
+    // out of the way under a new name in the same base folder
+    // ("<name>.damaged-<time>", "<name>.unrestorable-<time>"), so that no later
+    // run or undo reads, offers or removes it; its backups stay as they are. The
+    // new path, or none when the folder could not be renamed.
+    static std::optional<QString> setAside(const QString& directory, AsideReason reason = AsideReason::damaged);
     static bool isSetAsideName(const QString& name);
 
     // The lines of the log, each ending in a newline.

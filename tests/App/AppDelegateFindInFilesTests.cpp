@@ -115,12 +115,15 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     // Each document can also step back on its own: the replace is one undo step.
     ASSERT_TRUE(tab->undoManager().canUndo());
 
-    answers = {Platform::Alert::firstButtonReturn};
+    // The file the run wrote is listed and asked about first.
+    answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
     launched.undoLastReplaceInFiles();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 3; }, eventWaitLimitMs));
-    ASSERT_EQ(alerts.size(), 3u);
-    EXPECT_EQ(alerts[2].message, QStringLiteral("已復原跨檔取代"));
-    EXPECT_EQ(alerts[2].informative, QStringLiteral("已還原 1 個檔案、2 個分頁。"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 4; }, eventWaitLimitMs));
+    ASSERT_EQ(alerts.size(), 4u);
+    EXPECT_EQ(alerts[2].message, QStringLiteral("復原上次跨檔取代"));
+    EXPECT_EQ(alerts[2].accessoryText, QFileInfo(closedFile.toLocalFile()).canonicalFilePath());
+    EXPECT_EQ(alerts[3].message, QStringLiteral("已復原跨檔取代"));
+    EXPECT_EQ(alerts[3].informative, QStringLiteral("已還原 1 個檔案、2 個分頁。"));
     EXPECT_EQ(readFile(closedFile.toLocalFile()), "needle on disk");
     EXPECT_EQ(shown->content(), QStringLiteral("needle saved"));
     EXPECT_EQ(tab->content(), QStringLiteral("unsaved needle"));
@@ -128,9 +131,9 @@ TEST_F(FindInFilesBridgeTest, TheUndoOfAReplaceGivesBackFilesAndOpenDocuments)
     // Nothing left to undo: the journal is gone and the documents stay.
     answers = {Platform::Alert::firstButtonReturn};
     launched.undoLastReplaceInFiles();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 4; }, eventWaitLimitMs));
-    ASSERT_EQ(alerts.size(), 4u);
-    EXPECT_EQ(alerts[3].message, QStringLiteral("無法復原跨檔取代"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() >= 5; }, eventWaitLimitMs));
+    ASSERT_EQ(alerts.size(), 5u);
+    EXPECT_EQ(alerts[4].message, QStringLiteral("無法復原跨檔取代"));
     EXPECT_EQ(tab->content(), QStringLiteral("unsaved needle"));
 
     // A new request replaces the window.

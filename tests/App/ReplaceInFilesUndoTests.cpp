@@ -12,6 +12,9 @@
 #include <Korvex/Search/BufferReplaceJournal.h>
 #include <Korvex/Search/FindInFilesEngine.h>
 #include <Korvex/Search/ReplaceJournal.h>
+#include <Korvex/Toolbar/FlatToolbarButton.h>
+#include <Korvex/Toolbar/FlatToolbarCatalog.h>
+#include <Korvex/Toolbar/FlatToolbarView.h>
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/UndoManager.h>
 #include <Platform/Text/Storage/UndoableEdit.h>
@@ -20,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QTest>
@@ -269,7 +273,8 @@ TEST_P(DamagedRecordTest, NothingIsLostAndNothingIsWrittenOutside)
         } else {
             if (!delegate || delegate->windowControllers().isEmpty())
                 launch();
-            answers = {Platform::Alert::firstButtonReturn};
+            // The question (when the record reads), then the report.
+            answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
             delegate->undoLastReplaceInFiles();
         }
         waitForUndo();
@@ -344,6 +349,7 @@ TEST_F(ReplaceInFilesUndoTest, TheLaunchQuestionListsTheFilesAndEveryChoiceClear
     EXPECT_EQ(alerts[0].message, QStringLiteral("跨檔取代被中斷"));
     EXPECT_TRUE(alerts[0].informative.contains(work()));
     EXPECT_EQ(alerts[0].accessoryText, work() + QStringLiteral("/a.txt\n") + work() + QStringLiteral("/b.txt"));
+    EXPECT_EQ(alerts[0].accessoryRows, 2);
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_EQ(readFile(work() + QStringLiteral("/a.txt")), replacedA);
     EXPECT_TRUE(QFileInfo::exists(journal + QStringLiteral("/pending.jsonl"))) << "decided later: still offered";
@@ -378,15 +384,16 @@ TEST_F(ReplaceInFilesUndoTest, AnOpenTabIsTheFilesContent)
                                           QStringLiteral("typed "));
     a->isModified = true;
 
-    answers = {Platform::Alert::firstButtonReturn};
+    answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
     launched.undoLastReplaceInFiles();
     waitForUndo();
-    ASSERT_EQ(alerts.size(), 1u);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("復原上次跨檔取代"));
     EXPECT_EQ(a->content(), QStringLiteral("typed pin A\n"));
     EXPECT_EQ(readFile(work() + QStringLiteral("/a.txt")), "pin A\n");
-    EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("已還原 1 個檔案，1 個無法還原。")))
-        << alerts[0].informative.toStdString();
-    EXPECT_TRUE(alerts[0].informative.contains(work() + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(alerts[1].informative.startsWith(QStringLiteral("已還原 1 個檔案，1 個無法還原。")))
+        << alerts[1].informative.toStdString();
+    EXPECT_TRUE(alerts[1].informative.contains(work() + QStringLiteral("/a.txt")));
     // The untouched tab: its old text, undoable in one step; a's backup stays.
     EXPECT_EQ(b->content(), QStringLiteral("needle B\n"));
     ASSERT_TRUE(b->undoManager().canUndo());
@@ -439,14 +446,145 @@ TEST_F(ReplaceInFilesUndoTest, AReplaceCountsOnlyTheDocumentsItChanged)
     EXPECT_EQ(alerts[1].informative.startsWith(QStringLiteral("已修改 1 個檔案")), changed)
         << alerts[1].informative.toStdString();
 
+    // No journal of files: nothing to ask; one message that says what came back.
     answers = {Platform::Alert::firstButtonReturn};
     launched.undoLastReplaceInFiles();
     waitForUndo();
     ASSERT_EQ(alerts.size(), 3u);
     EXPECT_EQ(alerts[2].message, QStringLiteral("已復原跨檔取代")) << alerts[2].informative.toStdString();
+    EXPECT_EQ(alerts[2].informative, QStringLiteral("已還原 1 個分頁。"));
     EXPECT_EQ(document->content(), QStringLiteral("id,needle\n1,needle\n"));
+    // The list showed the state after the replace: it shows the restored matches again.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !panel->isSearching() && panel->lastOutcome() && panel->lastOutcome()->matchCount() == 2;
+    }, eventWaitLimitMs)) << panel->statusLabel()->text().toStdString();
     document->isModified = false;
     panel->close();
+}
+
+// Undo Last trusts nothing the record says unasked: a folder and a file added
+// to a finished run's record are shown in the question with every other file,
+// and Cancel writes nothing anywhere (nor gives back the open documents).
+TEST_F(ReplaceInFilesUndoTest, UndoLastShowsTheRecordsFoldersAndFilesAndAsksFirst)
+{
+    const QString journal = replaceRun(false);
+    ASSERT_FALSE(journal.isEmpty());
+    const QString elsewhere = QFileInfo(standIn()).canonicalPath();
+    const QString target = elsewhere + QStringLiteral("/system.conf");
+    const QByteArray now = readFile(target);
+    const QByteArray planted = "planted\n";
+    writeFile("Backups/" + QFileInfo(journal).fileName() + "/0009.dat", planted);
+    QList<QJsonObject> lines = linesOf(journal + QStringLiteral("/manifest.json"));
+    lines[0]["roots"] = QJsonArray{work(), elsewhere};
+    lines.append(QJsonObject{{"original", target}, {"backup", "0009.dat"},
+                             {"digest", ReplaceJournal::digestOf(now)}, {"size", double(now.size())},
+                             {"backupDigest", ReplaceJournal::digestOf(planted)}, {"backupSize", double(planted.size())}});
+    writeLines(journal + QStringLiteral("/manifest.json"), lines);
+    BufferReplaceJournal::shared().setChanges({{QUrl::fromLocalFile(work() + QStringLiteral("/open.txt")), {"old", "new"}}});
+    const QMap<QString, QByteArray> workBefore = tree(work());
+    const QMap<QString, QByteArray> journalBefore = tree(journal);
+
+    AppDelegate& launched = launch();
+    alerts.clear();
+    answers = {Platform::Alert::secondButtonReturn};
+    launched.undoLastReplaceInFiles();
+    MemoryAuditRunner::pump(0.1);
+    EXPECT_FALSE(ReplaceInFilesUndo::isRunning());
+    ASSERT_EQ(alerts.size(), 1u) << "asked, and nothing reported: nothing was done";
+    EXPECT_EQ(alerts[0].message, QStringLiteral("復原上次跨檔取代"));
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("3 個檔案"))) << alerts[0].informative.toStdString();
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("「") + elsewhere + QStringLiteral("」")));
+    EXPECT_EQ(alerts[0].accessoryRows, 3);
+    EXPECT_TRUE(alerts[0].accessoryText.contains(target)) << alerts[0].accessoryText.toStdString();
+    EXPECT_EQ(readFile(target), now);
+    EXPECT_EQ(tree(work()), workBefore);
+    EXPECT_EQ(tree(journal), journalBefore);
+    EXPECT_FALSE(BufferReplaceJournal::shared().isEmpty()) << "the open documents stay for a later undo";
+    (void)BufferReplaceJournal::shared().takeChanges();
+}
+
+// A record from before the searched folders were kept can never be given back.
+// At launch the user is told why, once: the journal is set aside under a new
+// name with every byte, the files stay as they are, and the next launch asks
+// nothing.
+TEST_F(ReplaceInFilesUndoTest, AnOldRecordAtLaunchIsExplainedOnceAndSetAside)
+{
+    const QString journal = replaceRun(true);
+    QList<QJsonObject> lines = linesOf(journal + QStringLiteral("/pending.jsonl"));
+    ASSERT_TRUE(lines[0].contains("roots"));
+    lines.removeFirst();
+    writeLines(journal + QStringLiteral("/pending.jsonl"), lines);
+    const QMap<QString, QByteArray> workBefore = tree(work());
+    const QMap<QString, QByteArray> journalBefore = tree(journal);
+
+    answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
+    launch();
+    waitForUndo();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("無法還原上次中斷的跨檔取代"));
+    EXPECT_TRUE(alerts[0].informative.startsWith(ReplaceJournal::unrestorableReason())) << alerts[0].informative.toStdString();
+    EXPECT_EQ(tree(work()), workBefore);
+    const QStringList journals = QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(journals.size(), 1);
+    EXPECT_TRUE(journals[0].startsWith(QFileInfo(journal).fileName() + QStringLiteral(".unrestorable-")));
+    EXPECT_EQ(tree(backups() + u'/' + journals[0]), journalBefore);
+    EXPECT_TRUE(alerts[0].informative.contains(backups() + u'/' + journals[0]));
+
+    endAbruptly();
+    alerts.clear();
+    launch();
+    waitForUndo();
+    EXPECT_TRUE(alerts.empty()) << "asked once";
+}
+
+// The undo command's toolbar button follows the record from the launch on,
+// without waiting for a key.
+TEST_F(ReplaceInFilesUndoTest, TheToolbarButtonIsOnAtLaunchWhenARunCanBeUndone)
+{
+    // A fresh process knows of no journal until it has looked: the one an earlier
+    // process finished is found after the window is up.
+    ReplaceJournal::refreshUndoAvailability();
+    ASSERT_FALSE(ReplaceJournal::undoMayBeAvailable());
+    const QString journal = replaceRun(true);
+    const auto record = ReplaceJournalRecord::read(journal);
+    ASSERT_TRUE(record.has_value());
+    ASSERT_TRUE(ReplaceJournalRecord::writeManifest(journal, record->roots, record->entries));
+    ASSERT_FALSE(ReplaceJournal::undoMayBeAvailable());
+    FlatToolbarCatalog::storeOrder(Platform::UserDefaults::standard(),
+                                   {FlatToolbarItemID::undoLastReplaceInFiles, FlatToolbarItemID::save});
+    delegate = std::make_unique<AppDelegate>();
+    delegate->becomeApplicationDelegate();
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    AppDelegate& launched = *delegate;
+    ASSERT_FALSE(launched.windowControllers().isEmpty());
+    FlatToolbarView* toolbar = FlatToolbarView::of(launched.windowControllers().first()->editor());
+    ASSERT_TRUE(toolbar);
+    FlatToolbarButton* button = toolbar->button(FlatToolbarItemID::undoLastReplaceInFiles);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, eventWaitLimitMs));
+
+    // A file that cannot be written (read-only stops the undo, root too): the
+    // record still names it, so the button stays on after the undo.
+    const QString locked = work() + QStringLiteral("/b.txt");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner));
+    answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
+    launched.undoLastReplaceInFiles();
+    waitForUndo();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_TRUE(alerts[1].informative.startsWith(QStringLiteral("已還原 1 個檔案，1 個無法還原。")))
+        << alerts[1].informative.toStdString();
+    EXPECT_TRUE(ReplaceJournal::undoMayBeAvailable());
+    MemoryAuditRunner::pump(0.1);
+    EXPECT_TRUE(button->isEnabled());
+
+    // Once it is back, the button goes off by itself.
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
+    answers = {Platform::Alert::firstButtonReturn, Platform::Alert::firstButtonReturn};
+    launched.undoLastReplaceInFiles();
+    waitForUndo();
+    EXPECT_EQ(readFile(locked), "needle B\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isEnabled(); }, eventWaitLimitMs));
 }
 
 } // namespace

@@ -185,6 +185,13 @@ TEST(PanelPlacementTest, PanelsStayOnTheAvailableAreaBesideTheCaret)
     EXPECT_EQ(PanelPlacement::listFrame(QRectF(1300, 800, 1, 16), screen), QRectF(1400 - 528, 800 - 4 - 320, 520, 320));
     // No screen: the first guess stands.
     EXPECT_EQ(PanelPlacement::listFrame(QRectF(1300, 800, 1, 16), QRectF()), QRectF(1300, 816, 520, 320));
+    // Room neither below nor above (a caret near the top of a window low on a
+    // short screen), or a caret scrolled out of view: the list stays on the area.
+    const QRectF shortScreen(0, 0, 1400, 500);
+    EXPECT_EQ(PanelPlacement::listFrame(QRectF(100, 180, 1, 16), shortScreen), QRectF(100, 8, 520, 320));
+    EXPECT_EQ(PanelPlacement::listFrame(QRectF(100, -400, 1, 16), screen), QRectF(100, 8, 520, 320));
+    EXPECT_EQ(PanelPlacement::listFrame(QRectF(100, 2000, 1, 16), screen), QRectF(100, 900 - 8 - 320, 520, 320));
+    EXPECT_EQ(PanelPlacement::listFrame(QRectF(100, 100, 1, 16), QRectF(0, 0, 1400, 300)), QRectF(100, 8, 520, 320));
 
     EXPECT_EQ(PanelPlacement::hoverFrame(QRectF(100, 100, 1, 16), screen, 70), QRectF(107, 100, 480, 70));
     EXPECT_EQ(PanelPlacement::hoverFrame(QRectF(1200, 880, 1, 16), screen, 100), QRectF(1200 - 486, 900 - 8 - 100, 480, 100));

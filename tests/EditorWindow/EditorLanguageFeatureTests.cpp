@@ -3,6 +3,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <tests/support/AlertAnswers.h>
 #include <Korvex/Editor/Language/CompletionTableView.h>
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Editor/EditorEvents.h>
@@ -613,6 +614,23 @@ TEST_F(EditorLanguageFeatureTest, FolderNameSearchListsTheProjectsFoldersAndReve
     panel->confirmSelection();
     ASSERT_EQ(revealed.size(), 1);
     EXPECT_EQ(revealed[0].toLocalFile(), path(QStringLiteral("proj/TargetFolder/SubFolder")));
+}
+
+// A project without folders says so, naming where it looked, instead of only beeping.
+TEST_F(EditorLanguageFeatureTest, FolderNameSearchSaysWhenThereIsNoFolder)
+{
+    AlertAnswers answers;
+    QDir().mkpath(path(QStringLiteral("flat/.git")));
+    showFile(writeFile(QStringLiteral("flat/main.cpp"), "int a;\n"));
+    language().menuSearchFolderNames();
+    QElapsedTimer timer;
+    timer.start();
+    while (answers.alerts.empty() && timer.elapsed() < eventWaitLimitMs)
+        pump(0.02);
+    ASSERT_EQ(answers.alerts.size(), 1u);
+    EXPECT_EQ(answers.alerts[0].message, QStringLiteral("沒有可列出的資料夾"));
+    EXPECT_TRUE(answers.alerts[0].informative.contains(path(QStringLiteral("flat")))) << answers.alerts[0].informative.toStdString();
+    EXPECT_FALSE(language().languageListPanel());
 }
 
 namespace {

@@ -153,6 +153,41 @@ TEST_F(FindInFilesControllerTests, NewWindowsTakeTheirOptionsFromModeCommandAndS
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("FindFilesMultiLine")));
 }
 
+// A filter left by Replace in Files stays with the folder searches: Find in Open
+// Tabs starts without one, finds every open tab, and what is typed there does
+// not reach the next folder search either. Each window shows what it uses.
+TEST_F(FindInFilesControllerTests, FindInOpenTabsUsesNoFilterLeftByAFolderSearch)
+{
+    write(QStringLiteral("a.csv"), "needle");
+    write(QStringLiteral("b.txt"), "needle");
+    host.buffers.insert(url(QStringLiteral("a.csv")), QStringLiteral("needle"));
+    host.buffers.insert(url(QStringLiteral("b.txt")), QStringLiteral("needle"));
+    auto& defaults = Platform::UserDefaults::standard();
+    {
+        const auto replace = make(Mode::replace);
+        replace->includeField()->setText(QStringLiteral("*.csv"));
+        replace->excludeField()->setText(QStringLiteral("*.min.js"));
+        replace->findField()->setText(QStringLiteral("needle"));
+        replace->searchPressed();
+        ASSERT_TRUE(settle(*replace));
+        EXPECT_EQ(listedPaths(*replace), QStringList{"a.csv"});
+    }
+    const auto tabs = make(Mode::find, true);
+    EXPECT_TRUE(tabs->includeField()->text().isEmpty());
+    EXPECT_TRUE(tabs->excludeField()->text().isEmpty());
+    tabs->findField()->setText(QStringLiteral("needle"));
+    tabs->searchPressed();
+    ASSERT_TRUE(settle(*tabs));
+    EXPECT_EQ(listedPaths(*tabs), (QStringList{"a.csv", "b.txt"}));
+    tabs->includeField()->setText(QStringLiteral("*.txt"));
+    tabs->searchPressed();
+    ASSERT_TRUE(settle(*tabs));
+    EXPECT_EQ(listedPaths(*tabs), QStringList{"b.txt"});
+    EXPECT_EQ(defaults.string(QStringLiteral("FindFilesInclude")), QStringLiteral("*.csv"));
+    EXPECT_EQ(make(Mode::find)->includeField()->text(), QStringLiteral("*.csv"));
+    EXPECT_EQ(make(Mode::find)->excludeField()->text(), QStringLiteral("*.min.js"));
+}
+
 TEST_F(FindInFilesControllerTests, ASearchListsItsMatchesAndReturnOpensAMatchOrFoldsAFile)
 {
     write(QStringLiteral("a.c"), "int needle;\nneedle();\n");

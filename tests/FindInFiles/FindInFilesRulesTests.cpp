@@ -123,12 +123,16 @@ TEST_F(FindInFilesRulesTests, TheReplaceReportListsItsLinesInOrder)
 
     result.cancelled = true;
     result.skippedModifiedFiles = {url(QStringLiteral("m.c"))};
+    result.skippedUndecodableFiles = {url(QStringLiteral("caf\uFFFD.txt")), url(QStringLiteral("d\uFFFD/x.txt"))};
     result.skippedLargeFiles = 1;
     result.errors = {QStringLiteral("a: 1"), QStringLiteral("b: 2"), QStringLiteral("c: 3"), QStringLiteral("d: 4")};
     result.journalDirectory = path(QStringLiteral("journal"));
     EXPECT_EQ(FindInFilesRules::replaceReport(result, 1),
               (QStringList{QStringLiteral("已取消"), QStringLiteral("有 1 個分頁在取代期間關閉，未套用取代。"),
                            QStringLiteral("已跳過 1 個有未儲存變更的檔案。"),
+                           QStringLiteral("已跳過 2 個路徑不是 UTF-8 的檔案（無法備份與復原，未修改）：")
+                               + path(QStringLiteral("caf\uFFFD.txt")) + QStringLiteral(" / ")
+                               + path(QStringLiteral("d\uFFFD/x.txt")),
                            QStringLiteral("部分檔案因大小或數量上限而未處理。"),
                            QStringLiteral("部分檔案發生錯誤：a: 1 / b: 2 / c: 3"),
                            QStringLiteral("已建立備份，可用「復原上次跨檔取代」還原。")}));

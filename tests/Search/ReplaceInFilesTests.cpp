@@ -5,7 +5,9 @@
 #include <Korvex/Search/BufferReplaceJournal.h>
 #include <Korvex/Search/FindInFilesEngine.h>
 #include <Korvex/Search/ReplaceJournal.h>
+#include <Korvex/Search/SearchCancellation.h>
 #include <Korvex/Search/SearchEngine.h>
+#include <Platform/Foundation/NotificationCenter.h>
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -221,8 +224,10 @@ TEST_F(ReplaceInFilesTests, EachFileOnceNothingOutsideAndTheUndoSparesLaterWork)
     EXPECT_EQ(read(QStringLiteral("locked.txt")), "foo+");
     EXPECT_EQ(readAt(outside(QStringLiteral("target.txt"))), "foo");
 
-    // The file that failed keeps the record offered; once it is back, nothing is.
+    // The file that failed keeps the record offered, and the command on without
+    // asking the disk; once it is back, nothing is.
     EXPECT_TRUE(ReplaceJournal::canUndoLast());
+    EXPECT_TRUE(ReplaceJournal::undoMayBeAvailable());
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("locked.txt")), QFile::ReadOwner | QFile::WriteOwner));
     const ReplaceJournal::UndoResult again = ReplaceJournal::undoLast();
     EXPECT_EQ(again.restored, 1);
@@ -230,6 +235,7 @@ TEST_F(ReplaceInFilesTests, EachFileOnceNothingOutsideAndTheUndoSparesLaterWork)
     EXPECT_EQ(read(QStringLiteral("locked.txt")), "foo");
     EXPECT_EQ(read(QStringLiteral("edited.txt")), "mine");
     EXPECT_FALSE(ReplaceJournal::canUndoLast());
+    EXPECT_FALSE(ReplaceJournal::undoMayBeAvailable());
     // The edited file's earlier bytes stay, and nothing else.
     ASSERT_EQ(again.keptDirectory, ReplaceJournal::latestDirectory());
     ASSERT_TRUE(again.keptDirectory.has_value());
@@ -422,6 +428,148 @@ TEST(BufferReplaceJournalTests, TakeLeavesAnEmptyTable)
     BufferReplaceJournal::shared().setChanges({{QUrl::fromLocalFile(QStringLiteral("/a")), {"old", "new"}}});
     EXPECT_EQ(BufferReplaceJournal::shared().takeChanges().size(), 1);
     EXPECT_TRUE(BufferReplaceJournal::shared().takeChanges().isEmpty());
+}
+
+} // namespace
+
+// Names whose bytes are not UTF-8 read with U+FFFD, which names nothing: the walk
+// keeps their bytes, so a search reads such a file (its own name, or a folder's
+// on the way) as grep does. A replace cannot write such a path into its record,
+// so it leaves the file as it is and names it as skipped; a file without a match
+// is not named.
+TEST_F(ReplaceInFilesTests, NamesThatAreNotUtf8AreSearchedAndSkippedByName)
+{
+    const QByteArray rootBytes = QFile::encodeName(rootPath());
+    const auto writeRaw = [](const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path.constData();
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    const auto readRaw = [](const QByteArray& path) {
+        QByteArray bytes(4096, 0);
+        const int fd = ::open(path.constData(), O_RDONLY);
+        const ssize_t got = fd < 0 ? -1 : ::read(fd, bytes.data(), size_t(bytes.size()));
+        if (fd >= 0)
+            ::close(fd);
+        return got < 0 ? QByteArray("<unreadable>") : bytes.left(got);
+    };
+    const QByteArray latin1Name = rootBytes + "/caf\xE9.txt";         // Latin-1 é
+    const QByteArray latin1Folder = rootBytes + "/d\xFF\xFE";          // a folder
+    const QByteArray inFolder = latin1Folder + "/plain.txt";
+    const QByteArray noMatch = rootBytes + "/other\xE9.txt";
+    writeRaw(latin1Name, "a needle here\n");
+    ASSERT_EQ(::mkdir(latin1Folder.constData(), 0755), 0);
+    writeRaw(inFolder, "needle in a folder\n");
+    writeRaw(noMatch, "nothing to find\n");
+    write(QStringLiteral("plain.txt"), "needle plain\n");
+
+    const FindInFilesOutcome found = FindInFilesEngine::search(root(), options(QStringLiteral("needle")), {});
+    QStringList listed;
+    for (const auto& group : found.groups)
+        listed.append(group->relativePath);
+    listed.sort();
+    const QString replacement(QChar::ReplacementCharacter);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("caf") + replacement + QStringLiteral(".txt"),
+                                   QStringLiteral("d") + replacement + replacement + QStringLiteral("/plain.txt"),
+                                   QStringLiteral("plain.txt")}));
+
+    const FindInFilesReplaceResult result = replace(QStringLiteral("needle"), QStringLiteral("pin"));
+    EXPECT_EQ(result.changedFiles, 1);
+    EXPECT_EQ(read(QStringLiteral("plain.txt")), "pin plain\n");
+    EXPECT_EQ(readRaw(latin1Name), "a needle here\n");
+    EXPECT_EQ(readRaw(inFolder), "needle in a folder\n");
+    EXPECT_EQ(readRaw(noMatch), "nothing to find\n");
+    QStringList skipped;
+    for (const QUrl& url : result.skippedUndecodableFiles)
+        skipped.append(FindInFilesEngine::relativePath(url, root()));
+    skipped.sort();
+    EXPECT_EQ(skipped, (QStringList{listed[0], listed[1]}));
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'\n').toStdString();
+    // Nothing was left beside the skipped files either (Qt lists no such name:
+    // the folder is read as the system has it, and emptied the same way).
+    QByteArrayList names;
+    if (DIR* folder = ::opendir(rootBytes.constData())) {
+        while (const dirent* entry = ::readdir(folder))
+            names.append(entry->d_name);
+        ::closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (QByteArrayList{".", "..", "caf\xE9.txt", "d\xFF\xFE", "other\xE9.txt", "plain.txt"}));
+    ::unlink(inFolder.constData());
+    ::rmdir(latin1Folder.constData());
+    ::unlink(latin1Name.constData());
+    ::unlink(noMatch.constData());
+}
+
+namespace {
+
+// Stop during an undo: the files not reached keep their backups and the record
+// keeps offering them, so the command stays on (and says so to whoever shows
+// it) until the undo that gives back the rest.
+TEST_F(ReplaceInFilesTests, AStoppedUndoLeavesTheCommandOnForTheRest)
+{
+    for (int i = 0; i < 25; ++i)
+        write(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "foo");
+    ASSERT_EQ(replace(QStringLiteral("foo"), QStringLiteral("bar")).changedFiles, 25);
+    EXPECT_TRUE(ReplaceJournal::undoMayBeAvailable());
+    int changes = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        ReplaceJournal::undoAvailabilityDidChangeNotification, nullptr, [&](const Platform::Notification&) { ++changes; });
+
+    SearchCancellation stop;
+    const ReplaceJournal::UndoResult stopped = ReplaceJournal::undoLast({}, &stop, [&](qsizetype done, qsizetype) {
+        if (done >= 10)
+            stop.cancel();
+    });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_GE(stopped.restored, 10);
+    EXPECT_LT(stopped.restored, 25);
+    EXPECT_TRUE(ReplaceJournal::undoMayBeAvailable());
+    EXPECT_TRUE(ReplaceJournal::canUndoLast());
+    EXPECT_EQ(changes, 0) << "still on: nothing to tell";
+
+    const ReplaceJournal::UndoResult rest = ReplaceJournal::undoLast();
+    EXPECT_EQ(stopped.restored + rest.restored, 25);
+    EXPECT_FALSE(rest.cancelled);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(read(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))), "foo") << i;
+    EXPECT_FALSE(ReplaceJournal::undoMayBeAvailable());
+    EXPECT_EQ(changes, 1);
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// A record from before the searched folders were kept can never be given back:
+// the undo writes nothing, says why, and sets the whole journal aside under a new
+// name with every backup, so that it is neither offered nor removed again.
+TEST_F(ReplaceInFilesTests, AnOldRecordIsSetAsideWithItsBackupsAndNotOfferedAgain)
+{
+    write(QStringLiteral("a.txt"), "bar");
+    const QString folder = outside(QStringLiteral("backups/OLD"));
+    QDir().mkpath(folder);
+    writeAt(folder + QStringLiteral("/0000.dat"), "foo");
+    const QJsonArray bare{QJsonObject{{"original", path(QStringLiteral("a.txt"))}, {"backup", "0000.dat"}}};
+    writeAt(folder + QStringLiteral("/manifest.json"), QJsonDocument(bare).toJson());
+    EXPECT_EQ(ReplaceJournal::latestDirectory(), QDir::cleanPath(folder));
+    EXPECT_FALSE(ReplaceJournal::canUndoLast());
+
+    const ReplaceJournal::UndoResult undo = ReplaceJournal::undoLast();
+    EXPECT_EQ(undo.restored, 0);
+    ASSERT_TRUE(undo.error.has_value());
+    EXPECT_EQ(*undo.error, ReplaceJournal::unrestorableReason());
+    EXPECT_FALSE(undo.noJournal);
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "bar");
+    ASSERT_TRUE(undo.setAsideDirectory.has_value());
+    EXPECT_TRUE(QFileInfo(*undo.setAsideDirectory).fileName().startsWith(QStringLiteral("OLD.unrestorable-")));
+    EXPECT_EQ(readAt(*undo.setAsideDirectory + QStringLiteral("/0000.dat")), "foo");
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(ReplaceJournal::latestDirectory().has_value());
+    EXPECT_TRUE(ReplaceJournal::undoLast().noJournal);
+
+    // A later run does not remove what was set aside.
+    write(QStringLiteral("b.txt"), "foo");
+    ASSERT_TRUE(replace(QStringLiteral("foo"), QStringLiteral("bar")).journalDirectory.has_value());
+    EXPECT_EQ(readAt(*undo.setAsideDirectory + QStringLiteral("/0000.dat")), "foo");
 }
 
 } // namespace

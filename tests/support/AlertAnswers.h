@@ -2,11 +2,14 @@
 
 #include <Platform/UI/Alert.h>
 
+#include <QAbstractItemView>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <deque>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -18,14 +21,33 @@ public:
         QString message;
         QString informative;
         QString accessoryText;  // what a text accessory (a list of files, a field) shows
+        // A list accessory: its number of rows, and the widgets it is made of.
+        qsizetype accessoryRows = 0;
+        qsizetype accessoryWidgets = 0;
     };
 
     AlertAnswers()
         : m_previous(Platform::Alert::answerHookForTesting)
     {
         Platform::Alert::answerHookForTesting = [this](const Platform::Alert& alert) {
-            const QString accessory = alert.accessoryView ? alert.accessoryView->property("plainText").toString() : QString();
-            alerts.push_back({alert.messageText, alert.informativeText, accessory});
+            ShownAlert shown{alert.messageText, alert.informativeText, {}, 0, 0};
+            if (QWidget* accessory = alert.accessoryView) {
+                shown.accessoryText = accessory->property("plainText").toString();
+                shown.accessoryWidgets = accessory->findChildren<QWidget*>().size() + 1;
+                auto* list = qobject_cast<QAbstractItemView*>(accessory);
+                if (!list)
+                    list = accessory->findChild<QAbstractItemView*>();
+                if (list && list->model()) {
+                    // A list's lines as a text accessory would show them (the first thousand).
+                    const QAbstractItemModel& model = *list->model();
+                    shown.accessoryRows = model.rowCount();
+                    QStringList rows;
+                    for (int row = 0; row < std::min(model.rowCount(), 1000); ++row)
+                        rows.append(model.index(row, 0).data().toString());
+                    shown.accessoryText = rows.join(u'\n');
+                }
+            }
+            alerts.push_back(std::move(shown));
             if (answers.empty())
                 return Platform::Alert::abortResponse;
             const int answer = answers.front();

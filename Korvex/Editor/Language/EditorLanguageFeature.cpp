@@ -22,6 +22,7 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Commands/CommandContext.h>
+#include <Platform/UI/Alert.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Highlighting/HighlightOverlayWriter.h>
@@ -893,11 +894,20 @@ void EditorLanguageFeature::menuSearchFolderNames()
     QPointer<EditorLanguageFeature> weak(this);
     Platform::Dispatch::globalAsync(Platform::Dispatch::makeWorkItem([weak, root, rect] {
         std::vector<FolderSearchResult> results = FolderSearch::find(root, QString(), false, 2000);
-        Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, rect, results = std::move(results)] {
+        Platform::Dispatch::mainAsync(Platform::Dispatch::makeWorkItem([weak, root, rect, results = std::move(results)] {
             if (!weak)
                 return;
             if (results.empty()) {
-                QApplication::beep();
+                // A beep alone looks like nothing happened: say what was searched.
+                Platform::Alert alert;
+                alert.alertStyle = Platform::Alert::Style::informational;
+                alert.messageText = Localization::string(QStringLiteral("沒有可列出的資料夾"));
+                alert.informativeText = Localization::format(
+                    QStringLiteral("「%@」之下沒有子資料夾（隱藏資料夾與 build、node_modules 等資料夾不列出）。"),
+                    {QDir::toNativeSeparators(root.toLocalFile())});
+                alert.addButton(Localization::string(QStringLiteral("好")));
+                EditorTextView* view = weak->m_editor.editorTextView();
+                alert.beginSheet(view ? view->window() : nullptr, [](int) {});
                 return;
             }
             QList<LanguageListEntry> entries;

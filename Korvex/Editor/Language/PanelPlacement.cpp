@@ -22,7 +22,9 @@ QFont fixedFont(qreal pixelSize)
 }
 
 // Below the anchor `gap` points down, or 4 points above it when that leaves the
-// area; kept 8 points inside the area's sides.
+// area; kept 8 points inside the area on every side (the top edge first), so a
+// caret near the top of a low window, or scrolled out of view, never puts the
+// panel off the screen.
 QRectF belowOrAbove(const QRectF& anchor, const QRectF& available, QSizeF size, qreal gap)
 {
     qreal x = anchor.left();
@@ -32,6 +34,8 @@ QRectF belowOrAbove(const QRectF& anchor, const QRectF& available, QSizeF size, 
             y = anchor.top() - 4 - size.height();
         x = std::max(x, available.left() + 8);
         x = std::min(x, available.right() - size.width() - 8);
+        y = std::min(y, available.bottom() - size.height() - 8);
+        y = std::max(y, available.top() + 8);
     }
     return {x, y, size.width(), size.height()};
 }

@@ -13,7 +13,7 @@ class QWidget;
 namespace PanelPlacement {
 
 // The result list: below the anchor, above it when it would leave the screen,
-// kept 8 points inside the area left and right.
+// kept 8 points inside the area on every side.
 QRectF listFrame(const QRectF& anchor, const QRectF& available, QSizeF size = {520, 320});
 // The hover text: right of the anchor with its top at the anchor's, on the left
 // when it does not fit, then kept 8 points inside the area.
