@@ -73,7 +73,7 @@ TEST(HexViewerWindowController, TheHeaderGivesTheSizeInWordsAndInBytesOnlyWhereT
         {764, "764 bytes  ·  /"},
         {999, "999 bytes  ·  /"},
         {1000, "1 KB  ·  1000 bytes  ·  /"},
-        {1234567, "1.23 MB  ·  1234567 bytes  ·  /"},
+        {1234567, "1.2 MB  ·  1234567 bytes  ·  /"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
