@@ -43,18 +43,37 @@ std::optional<QString> PreviewResources::katexCSS(const QString& root)
     auto css = resourceString(QStringLiteral("katex.min"), QStringLiteral("css"), root);
     if (!css)
         return std::nullopt;
-    static const QRegularExpression fontURL(QStringLiteral("url\\(fonts/([^)]+)\\)"));
-    QList<QRegularExpressionMatch> matches;
-    for (auto it = fontURL.globalMatch(*css); it.hasNext();)
-        matches.append(it.next());
-    // Last to first, so a replacement never moves a match still to come.
-    for (auto match = matches.crbegin(); match != matches.crend(); ++match) {
-        const auto font = readBytes(markdownFolder(root) + QStringLiteral("fonts/") + match->captured(1));
-        if (!font)
-            continue;
-        css->replace(match->capturedStart(), match->capturedLength(),
-                     QStringLiteral("url(data:font/woff2;base64,") + QString::fromLatin1(font->toBase64())
-                         + u')');
+    static const QRegularExpression sourceList(QStringLiteral("src\\s*:([^;}]*)"));
+    static const QRegularExpression fontURL(QStringLiteral("url\\(\\s*['\"]?fonts/([^)'\"]+)['\"]?\\s*\\)"));
+    QList<QRegularExpressionMatch> lists;
+    for (auto it = sourceList.globalMatch(*css); it.hasNext();)
+        lists.append(it.next());
+    // Last to first, so a replacement never moves a list still to come. The
+    // entries of a list hold no comma of their own until a data URL is put in.
+    for (auto list = lists.crbegin(); list != lists.crend(); ++list) {
+        QStringList kept;
+        for (const QString& entry : list->captured(1).split(u',')) {
+            const QRegularExpressionMatch font = fontURL.match(entry);
+            if (!font.hasMatch()) {
+                kept.append(entry);
+                continue;
+            }
+            const QString file = font.captured(1);
+            const auto bytes = file.endsWith(QLatin1String(".woff2"))
+                                   ? readBytes(markdownFolder(root) + QStringLiteral("fonts/") + file)
+                                   : std::nullopt;
+            if (!bytes)
+                continue;
+            QString embedded = entry;
+            embedded.replace(font.capturedStart(), font.capturedLength(),
+                             QStringLiteral("url(data:font/woff2;base64,") + QString::fromLatin1(bytes->toBase64()) + u')');
+            kept.append(embedded);
+        }
+        // A face left without a source is dropped by the page, which then uses its fallback font.
+        if (kept.isEmpty())
+            css->remove(list->capturedStart(), list->capturedLength());
+        else
+            css->replace(list->capturedStart(1), list->capturedLength(1), kept.join(u','));
     }
     return css;
 }
@@ -121,12 +140,21 @@ QString PreviewResources::renderScriptText(const QString& styleSheet)
       done();
     }, 0);
   }
+  // Whether the page is drawn dark: its own background says so (an editor
+  // theme's page sets it whatever the desktop prefers), else the desktop.
+  function pageIsDark() {
+    var element = document.body || document.documentElement;
+    var channels = (getComputedStyle(element).backgroundColor.match(/[\d.]+/g) || []).map(Number);
+    if (channels.length >= 3 && (channels.length < 4 || channels[3] > 0))
+      return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2] < 128;
+    return !!(window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches);
+  }
   function draw(diagrams) {
     diagrams = diagrams.filter(function (element) { return element.isConnected; });
     if (!diagrams.length) return Promise.resolve();
     try {
-      var dark = window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
-      mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: dark ? 'dark' : 'default' });
+      // Lines drawn for a light page vanish on a dark one.
+      mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: pageIsDark() ? 'dark' : 'default' });
       var drawn = mermaid.run({ nodes: diagrams });
       if (drawn && drawn.then) return drawn.then(function () {}, function () {});
     } catch (e) {}

@@ -19,9 +19,12 @@ struct PreviewResources {
 
     // <root>/Markdown/<name>.<extension> as UTF-8 text.
     static std::optional<QString> resourceString(const QString& name, const QString& extension, const QString& root);
-    // The KaTeX style sheet with every url(fonts/<file>) it names replaced by a
-    // base64 data URL of <root>/Markdown/fonts/<file>; an unreadable font keeps
-    // its relative address.
+    // The KaTeX style sheet with its fonts inside it: in each font source list,
+    // a url(fonts/<file>.woff2) becomes a base64 data URL of
+    // <root>/Markdown/fonts/<file>.woff2, and every other url(fonts/...) (the
+    // WOFF and TrueType copies, a font that cannot be read) is left out. The
+    // page's policy allows fonts from data URLs only: a relative address would
+    // be asked of the document's folder and refused.
     static std::optional<QString> katexCSS(const QString& root);
     // The text as a double-quoted JavaScript string literal.
     static QString javaScriptString(const QString& text);

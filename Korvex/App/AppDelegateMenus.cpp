@@ -3,6 +3,7 @@
 // the status item in the tray and the About panel.
 #include "AppDelegate.h"
 
+#include "AboutPanel.h"
 #include "CommandRouter.h"
 #include "DocumentWindow.h"
 
@@ -218,10 +219,7 @@ void AppDelegate::newDocumentOrTabFromMenuBar()
 
 void AppDelegate::showAbout()
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Korvex"),
-                    QStringLiteral("Korvex %1").arg(QStringLiteral(KORVEX_VERSION)), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
-    Platform::keepInFront(&box);
-    box.exec();
+    AboutPanel panel(QApplication::activeWindow());
+    Platform::keepInFront(&panel);
+    panel.exec();
 }

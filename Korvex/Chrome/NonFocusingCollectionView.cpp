@@ -38,6 +38,7 @@ void NonFocusingCollectionView::reloadData(const QList<TabItem>& items)
     }
     m_offset = std::clamp(m_offset, 0.0, maxOffset());
     placeItems();
+    revealSelected();
     for (const QPointer<TabCollectionViewItem>& view : std::as_const(m_items))
         view->show();
 }
@@ -47,6 +48,7 @@ void NonFocusingCollectionView::setItemWidth(double width)
     m_itemWidth = width;
     m_offset = std::clamp(m_offset, 0.0, maxOffset());
     placeItems();
+    revealSelected();
 }
 
 void NonFocusingCollectionView::setSelectedIndex(std::optional<qsizetype> index)
@@ -56,6 +58,7 @@ void NonFocusingCollectionView::setSelectedIndex(std::optional<qsizetype> index)
         if (m_items[i])
             m_items[i]->setSelected(index == i);
     }
+    revealSelected();
 }
 
 void NonFocusingCollectionView::configureItem(qsizetype index, const TabItem& item)
@@ -76,6 +79,12 @@ void NonFocusingCollectionView::scrollToItem(qsizetype index)
         setScrollOffset(left);
     else if (right > m_offset + width())
         setScrollOffset(right - width());
+}
+
+void NonFocusingCollectionView::revealSelected()
+{
+    if (m_selectedIndex && width() > 0)
+        scrollToItem(*m_selectedIndex);
 }
 
 void NonFocusingCollectionView::setScrollOffset(double offset)
@@ -127,6 +136,7 @@ void NonFocusingCollectionView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_offset = std::clamp(m_offset, 0.0, maxOffset());
     placeItems();
+    revealSelected();
     if (std::abs(event->size().width() - event->oldSize().width()) > 0.01 && onSizeChange)
         onSizeChange();
 }

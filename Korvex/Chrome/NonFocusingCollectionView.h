@@ -14,7 +14,9 @@ class TabCollectionViewItemDelegate;
 
 // The row of tab views. All tabs have one width; a row longer than the view
 // scrolls sideways (wheel, and to bring the selected tab into view) so that no
-// tab is out of reach. Accepts dropped text as a move and reports the
+// tab is out of reach. The selected tab is kept whole in view whenever the row
+// changes (reloaded, selected, resized, tabs widened or narrowed); only the
+// wheel scrolls it away. Accepts dropped text as a move and reports the
 // insertion position under the pointer. Never takes the keyboard focus.
 class NonFocusingCollectionView : public QWidget {
     Q_OBJECT
@@ -54,6 +56,8 @@ protected:
 private:
     void placeItems();
     double maxOffset() const;
+    // Scrolls the selected item whole into view, once the view has a width.
+    void revealSelected();
 
     QList<QPointer<TabCollectionViewItem>> m_items;
     double m_itemWidth = 168;

@@ -1,6 +1,8 @@
 // The tab model: adding, selecting, ordering, closing and pinning tabs.
 #include "TabBarController.h"
 
+#include <algorithm>
+
 #include "NewTabTemplates.h"
 
 #include <Korvex/Documents/Document.h>
@@ -269,9 +271,10 @@ qsizetype TabBarController::indexOfDocument(const Document& document) const
     return -1;
 }
 
-double TabBarController::tabWidth(double collectionWidth, qsizetype count)
+double TabBarController::tabWidth(double collectionWidth, qsizetype count, double wholeTitleWidth)
 {
-    constexpr double widest = 240;
+    // Wider for a long name, while the row has room for it.
+    const double widest = std::clamp(wholeTitleWidth, 240.0, 400.0);
     // Wide enough for a shortened name: more tabs than fit at this width make
     // the row scroll instead of leaving every tab an ellipsis or a bare icon.
     // A strip narrower than that still holds one whole tab.

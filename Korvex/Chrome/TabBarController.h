@@ -95,8 +95,10 @@ public:
     // ---- strip layout
     // The width of each tab for a collection `collectionWidth` wide holding `count`
     // tabs: an equal share, at most 240 and at least 160 (or the whole collection
-    // when it is narrower); a longer row scrolls.
-    static double tabWidth(double collectionWidth, qsizetype count);
+    // when it is narrower); a longer row scrolls. Where the row has room, tabs grow
+    // past 240 up to `wholeTitleWidth` (the width that shows the longest name
+    // whole, at most 400): a name is not cut while the strip lies empty beside it.
+    static double tabWidth(double collectionWidth, qsizetype count, double wholeTitleWidth = 0);
     double currentTabWidth() const { return m_tabWidth; }
     void updateTabWidth();
     void scheduleTabWidthUpdate();

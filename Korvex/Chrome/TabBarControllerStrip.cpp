@@ -170,7 +170,10 @@ void TabBarController::updateTabWidth()
 {
     if (!m_collectionView)
         return;
-    const double width = tabWidth(m_collectionView->width(), dataSource.items.size());
+    double wholeTitle = 0;
+    for (const TabItem& item : std::as_const(dataSource.items))
+        wholeTitle = std::max(wholeTitle, TabCollectionViewItem::wholeTitleWidth(item.title));
+    const double width = tabWidth(m_collectionView->width(), dataSource.items.size(), wholeTitle);
     if (std::abs(width - m_tabWidth) <= 0.5)
         return;
     m_tabWidth = width;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -49,6 +50,12 @@ TabCollectionViewItem::TabCollectionViewItem(QWidget* parent)
     m_dirtyIndicator->setFixedSize(dotSide, dotSide);
     m_dirtyIndicator->hide();
     updateSelectionAppearance();
+}
+
+double TabCollectionViewItem::wholeTitleWidth(const QString& title)
+{
+    const int around = pinLeading + buttonSide + titleGapAfterPin + titleGapBeforeClose + buttonSide + closeTrailing;
+    return around + QFontMetrics(titleFont(true)).horizontalAdvance(title) + 1;
 }
 
 QString TabCollectionViewItem::dragText(const QUuid& id)

@@ -21,6 +21,8 @@ class TabCollectionViewItem : public ChromeTabItemView {
     Q_OBJECT
 public:
     static constexpr double compactWidth = 96;
+    // The tab width that shows `title` whole, in the selected tab's heavier font.
+    static double wholeTitleWidth(const QString& title);
 
     explicit TabCollectionViewItem(QWidget* parent = nullptr);
 

@@ -77,6 +77,30 @@ QList<QByteArray> utf16ByNulPositions(QByteArrayView sample)
     return {QByteArrayLiteral("UTF-16BE"), QByteArrayLiteral("UTF-16LE")};
 }
 
+// One byte order's reading of the sample's whole four-byte units.
+bool readsAsUtf32(QByteArrayView sample, bool bigEndian)
+{
+    const qsizetype units = sample.size() / 4;
+    if (units == 0)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
+    qsizetype basic = 0;
+    qsizetype controls = 0;
+    for (qsizetype unit = 0; unit < units; ++unit) {
+        const unsigned char* b = bytes + unit * 4;
+        const char32_t value = bigEndian ? char32_t(b[0]) << 24 | char32_t(b[1]) << 16 | char32_t(b[2]) << 8 | b[3]
+                                         : char32_t(b[3]) << 24 | char32_t(b[2]) << 16 | char32_t(b[1]) << 8 | b[0];
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        if (value <= 0xFFFF)
+            ++basic;
+        // As ByteStatistics counts them, NUL included: a run of zero bytes is no text.
+        if (value < 0x20 && (value < 0x09 || value > 0x0D))
+            ++controls;
+    }
+    return basic * 2 >= units && controls * 10 < units;
+}
+
 // The double-byte East Asian charsets by the shape of their bytes: which bytes
 // may lead and follow, and where the characters of everyday text (kana,
 // punctuation, the first level of Han characters or the Hangul syllables) lie.
@@ -200,10 +224,24 @@ bool isDoubleByteOrWide(const QByteArray& name)
 
 } // namespace
 
+std::optional<QByteArray> unmarkedUtf32(QByteArrayView sample)
+{
+    if (readsAsUtf32(sample, false))
+        return QByteArrayLiteral("UTF-32LE");
+    if (readsAsUtf32(sample, true))
+        return QByteArrayLiteral("UTF-32BE");
+    return std::nullopt;
+}
+
 QList<QByteArray> likelyCharsets(QByteArrayView data)
 {
     const auto sample = data.first(std::min(data.size(), sampleLimit));
-    QList<QByteArray> names = utf16ByNulPositions(sample);
+    QList<QByteArray> names;
+    // Before UTF-16: ASCII in UTF-32 has NULs at odd offsets too, and it reads
+    // as UTF-16 with a NUL after every character.
+    if (const auto utf32 = unmarkedUtf32(sample))
+        names.append(*utf32);
+    names.append(utf16ByNulPositions(sample));
     if (const auto name = uchardetCharset(sample))
         names.append(*name);
     names.append(icuCharsets(sample));

@@ -3,6 +3,7 @@
 
 #include <Korvex/Appearance/Localization.h>
 
+#include "CharsetGuess.h"
 #include "ByteStatistics.h"
 #include "RegularFile.h"
 
@@ -171,6 +172,9 @@ bool looksLikeText(QByteArrayView data)
         // UTF-16 without a mark puts a NUL at every other offset; a few stray NULs
         // make data binary.
         const qsizetype sampleSize = std::min(size, kNulSampleSize);
+        // UTF-32 without a mark has three NULs in each ASCII character.
+        if (unmarkedUtf32(data.first(sampleSize)))
+            return true;
         qsizetype even = 0;
         qsizetype odd = 0;
         for (qsizetype i = 0; i < sampleSize; ++i) {

@@ -277,6 +277,9 @@ QString HexViewerWindowController::fileDescription(const HexFileSource& source)
     QString path = source.url().toLocalFile();
     if (path.size() > 120)
         path = QStringLiteral("…") + path.right(119);
-    return fileSizeText(source.fileSize()) + separator + QString::number(source.fileSize()) + QStringLiteral(" bytes")
-           + separator + path + separator + Localization::string(QStringLiteral("唯讀"));
+    // Below a kilobyte the size in words already is the exact count ("764 bytes"): it is said once.
+    QString size = fileSizeText(source.fileSize());
+    if (source.fileSize() >= 1000)
+        size += separator + QString::number(source.fileSize()) + QStringLiteral(" bytes");
+    return size + separator + path + separator + Localization::string(QStringLiteral("唯讀"));
 }

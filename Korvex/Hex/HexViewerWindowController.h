@@ -48,7 +48,8 @@ public:
     // "0x1A", "$1a", "1A" (a letter a-f means hexadecimal), "26", "1,024",
     // "1_024", with white space around; none for anything else or above 2^64 - 1.
     static std::optional<quint64> parseOffset(const QString& text);
-    // Size in words and in bytes, the path (its end only when long), read-only.
+    // Size in words and in bytes (once below a kilobyte, where the two are the
+    // same), the path (its end only when long), read-only.
     static QString fileDescription(const HexFileSource& source);
     // The status line for a view state.
     static QString statusText(quint64 topByteOffset, quint64 fileSize, std::optional<std::pair<quint64, quint64>> selection);

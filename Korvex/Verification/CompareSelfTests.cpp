@@ -37,7 +37,7 @@ void SelfTestRunner::testCompare()
               [&] { return QStringLiteral("count=%1").arg(delegate->compareWindowController() ? 1 : 0); });
     }
     check(DefaultCompareLocalization::shared()->compareString(QStringLiteral("新增比對…")) == u"New Comparison…",
-          QStringLiteral("ZodederIdo has an English fallback for standalone use"));
+          QStringLiteral("Compare has an English fallback for standalone use"));
 
     const ScratchFolder scratch(QStringLiteral("compare"));
     if (!scratch.isValid()) {

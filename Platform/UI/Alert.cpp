@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
@@ -73,7 +74,10 @@ Alert Alert::forError(const Error& error)
 QMessageBox* Alert::makeBox(QWidget* parent) const
 {
     auto* box = new QMessageBox(parent);
-    box->setIcon(iconFor(alertStyle));
+    // A prompt for a line of text is a question, not a warning: no sign beside it.
+    const bool asksForText = accessoryView
+                             && (qobject_cast<QLineEdit*>(accessoryView.data()) || accessoryView->findChild<QLineEdit*>());
+    box->setIcon(asksForText && alertStyle != Style::critical ? QMessageBox::NoIcon : iconFor(alertStyle));
     box->setTextFormat(Qt::PlainText);
     box->setText(messageText);
     if (!informativeText.isEmpty()) {

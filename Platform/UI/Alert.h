@@ -17,7 +17,9 @@ struct Error;
 // alert answers: the n-th button added (0-based) returns firstButtonReturn + n.
 // The first button is the default (Return). Escape answers the button added as the
 // cancel button, or the only button. An alert without buttons gets one "OK" button.
-// Texts are shown as plain text, never interpreted as markup.
+// Texts are shown as plain text, never interpreted as markup. The style's sign
+// shows beside the texts, except that an alert asking for a line of text (a text
+// field in its accessory view) shows none unless it is critical.
 class Alert {
 public:
     enum class Style { warning, informational, critical };

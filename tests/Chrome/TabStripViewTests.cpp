@@ -66,6 +66,35 @@ TEST(TabStripLayout, TabsShareTheRowBetween160And240PointsWide)
         EXPECT_EQ(TabBarController::tabWidth(c.width, c.count), c.tab) << c.width << " / " << c.count;
 }
 
+TEST(TabStripLayout, ALongNameWidensTheTabsWhileTheRowHasRoom)
+{
+    // The width that shows the longest name whole, between 240 and 400, while the share allows it.
+    const struct {
+        double width;
+        qsizetype count;
+        double whole;
+        double tab;
+    } cases[] = {{1500, 5, 292, 292}, {1500, 5, 200, 240}, {1200, 5, 292, 240}, {1500, 3, 700, 400},
+                 {1000, 3, 320, 320}, {800, 3, 320, 266.6666666666667}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(TabBarController::tabWidth(c.width, c.count, c.whole), c.tab) << c.width << " / " << c.whole;
+
+    const QStringList names{QStringLiteral("server.log"), QStringLiteral("EditorViewControllerDocuments.cpp"),
+                            QStringLiteral("main.c")};
+    RecordedStrip strip(names, 1);
+    strip.bar.view()->resize(1400, 36);
+    strip.bar.view()->show();
+    settle();
+    NonFocusingCollectionView* row = strip.bar.collectionView();
+    ASSERT_TRUE(row);
+    EXPECT_GT(strip.bar.currentTabWidth(), 240);
+    for (qsizetype index : {0, 1, 2}) {
+        const TabCollectionViewItem* tab = row->itemView(index);
+        ASSERT_TRUE(tab) << index;
+        EXPECT_EQ(tab->titleLabel()->text(), names[index]) << "shown whole, selected or not";
+    }
+}
+
 TEST(TabStripLayout, TheStripAppliesTheWidthRuleAtEveryWindowWidth)
 {
     const struct {
@@ -147,6 +176,35 @@ TEST(TabStripLayout, ACrowdedStripShortensNamesInTheMiddleAndScrolls)
     QApplication::sendEvent(row, &wheel);
     EXPECT_EQ(row->scrollOffset(), 0);
     checkShown(0);
+}
+
+// The selected tab is shown whole whatever changes the row: the window
+// narrowing, a tab added after it, another tab selected.
+TEST(TabStripLayout, TheSelectedTabStaysWholeInViewWhenTheRowChanges)
+{
+    const auto strip = stripOf(1306, 12);
+    NonFocusingCollectionView* row = strip->bar.collectionView();
+    ASSERT_TRUE(row);
+    const auto wholeInView = [&](qsizetype index) {
+        const TabCollectionViewItem* tab = row->itemView(index);
+        return tab && tab->x() >= 0 && tab->geometry().right() < row->width();
+    };
+    ASSERT_TRUE(wholeInView(11));
+    for (const int width : {900, 700, 1306, 500}) {
+        strip->bar.view()->resize(width, 36);
+        settle();
+        EXPECT_TRUE(wholeInView(11)) << width << " offset " << row->scrollOffset();
+    }
+    strip->bar.selectTab(0);
+    settle();
+    EXPECT_TRUE(wholeInView(0));
+    strip->bar.view()->resize(1100, 36);
+    settle();
+    EXPECT_TRUE(wholeInView(0));
+    strip->bar.selectTab(6);
+    strip->bar.view()->resize(450, 36);
+    settle();
+    EXPECT_TRUE(wholeInView(6)) << row->scrollOffset();
 }
 
 TEST(TabStripLayout, ATabTooNarrowForItsNameTellsItAndItsPathInATooltip)

@@ -166,6 +166,69 @@ TEST_F(TextEncodingTest, Utf16WithoutAMarkIsNotTakenForUtf8)
     EXPECT_EQ(TextEncoding::utf16LE().shownName(), QStringLiteral("UTF-16LE"));
 }
 
+// The bytes of `text` in UTF-16 (2) or UTF-32 (4) of one order, without a mark.
+QByteArray unicodeBytes(const QString& text, int width, bool bigEndian)
+{
+    QByteArray data;
+    const auto put = [&](char32_t unit) {
+        for (int i = 0; i < width; ++i)
+            data.append(char((unit >> (8 * (bigEndian ? width - 1 - i : i))) & 0xFF));
+    };
+    if (width == 2) {
+        for (const QChar unit : text)
+            put(unit.unicode());
+    } else {
+        for (const char32_t scalar : text.toUcs4())
+            put(scalar);
+    }
+    return data;
+}
+
+TEST_F(TextEncodingTest, Utf32WithoutAMarkIsNotTakenForUtf16)
+{
+    // ASCII in UTF-32 holds NULs at odd offsets as UTF-16 does, and reads as
+    // UTF-16 with a NUL after every character. Its neighbours must keep their own reading.
+    const QString ascii = QStringLiteral("The quick brown fox jumps over the lazy dog.\nSecond line.\n");
+    const QString mixed = QStringLiteral("naïve café\n一二三 中文 😀\n\tend\n");
+    // Every other UTF-16 character is a line feed: its units pair up into valid
+    // (if unassigned) UTF-32 scalars, none of them in the first plane.
+    const QString shortLines = QStringLiteral("a\nb\nc\nd\ne\nf\n");
+    const QString han = QStringLiteral("一二三四五六七八九十\n");  // U+4E00: a zero low byte
+    struct Case {
+        const char* label;
+        QString text;
+        int width;  // 1: UTF-8
+        bool bigEndian;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"utf-32le ascii", ascii, 4, false, "UTF-32LE"},
+        {"utf-32be ascii", ascii, 4, true, "UTF-32BE"},
+        {"utf-32le latin, han and emoji", mixed, 4, false, "UTF-32LE"},
+        {"utf-32be latin, han and emoji", mixed, 4, true, "UTF-32BE"},
+        {"utf-32le han only", han, 4, false, "UTF-32LE"},
+        {"utf-32be one character", QStringLiteral("x"), 4, true, "UTF-32BE"},
+        {"utf-16le ascii", ascii, 2, false, "UTF-16LE"},
+        {"utf-16be ascii", ascii, 2, true, "UTF-16BE"},
+        {"utf-16le one-letter lines", shortLines, 2, false, "UTF-16LE"},
+        {"utf-8", mixed, 1, false, "UTF-8"},
+    };
+    const QString added = QStringLiteral("añadido 追加 😀\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto bytesOf = [&](const QString& text) {
+            return c.width == 1 ? text.toUtf8() : unicodeBytes(text, c.width, c.bigEndian);
+        };
+        const QByteArray data = bytesOf(c.text);
+        const TextEncoding detected = TextEncoding::detect(data);
+        EXPECT_EQ(detected.shownName(), QLatin1String(c.shown));
+        EXPECT_FALSE(detected.bom);  // no mark was read, none is written
+        EXPECT_EQ(detected.decode(data), c.text);
+        // An edited text is written in the encoding it was read with, every line alike.
+        EXPECT_EQ(detected.encode(c.text + added), bytesOf(c.text + added));
+    }
+}
+
 TEST_F(TextEncodingTest, Big5PrivateUseByteDoesNotWinTheFallback)
 {
     // 0xA4 0xA4 is a Big5 character, but the trailing 0xFF is no Big5 byte at all.

@@ -154,6 +154,8 @@ TEST_F(OpenPathTest, AFileSavedUnchangedKeepsItsBytesInEveryEncodingTheEditorRea
         {"utf-32 big-endian mark", marked("\0\0\xFE\xFF", 4, unicodeBytes(sample, 4, true)), "UTF-32BE"},
         {"utf-32 little-endian mark", marked("\xFF\xFE\0\0", 4, unicodeBytes(sample, 4, false)), "UTF-32LE"},
         {"utf-32 little-endian mark cr", marked("\xFF\xFE\0\0", 4, unicodeBytes(cr, 4, false)), "UTF-32LE"},
+        {"utf-32 little-endian, no mark", unicodeBytes(sample, 4, false), "UTF-32LE"},
+        {"utf-32 big-endian crlf, no mark", unicodeBytes(crlf, 4, true), "UTF-32BE"},
         {"big5", fixture(QStringLiteral("encodings/big5.txt")), "Big5"},
         {"gb18030", fixture(QStringLiteral("encodings/gb18030.txt")), "GB18030"},
         {"shift_jis", fixture(QStringLiteral("encodings/shift_jis.txt")), "Shift_JIS"},
@@ -186,6 +188,26 @@ TEST_F(OpenPathTest, AFileSavedUnchangedKeepsItsBytesInEveryEncodingTheEditorRea
         const QByteArray expected = c.writtenBack.isNull() ? c.bytes : c.writtenBack;
         const QByteArray written = readFile(name);
         EXPECT_EQ(written.toHex(' '), expected.toHex(' '));
+    }
+    EXPECT_TRUE(alertsShown.isEmpty()) << alertsShown.join(u' ').toStdString();
+}
+
+TEST_F(OpenPathTest, ALineEditedInAFileInUtf32WithoutAMarkIsWrittenInUtf32)
+{
+    // Read as UTF-16, each character came with a NUL, and a typed one was written in two bytes.
+    const QString text = QStringLiteral("first line\nsecond\n");
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const QString name = bigEndian ? QStringLiteral("be32.txt") : QStringLiteral("le32.txt");
+        const QUrl file = writeFile(name, unicodeBytes(text, 4, bigEndian));
+        delegate->openDocument(file);
+        EditorViewController& editor = delegate->windowControllers().first()->editor();
+        ASSERT_TRUE(editor.document() && editor.document()->fileURL == file);
+        EXPECT_EQ(editor.editorTextView()->string(), text);
+        editor.editorTextView()->setSelectedRange(Platform::TextRange{11, 0});
+        editor.editorTextView()->insertText(QStringLiteral("new "));
+        editor.saveDocument();
+        EXPECT_EQ(readFile(name).toHex(' '), unicodeBytes(QStringLiteral("first line\nnew second\n"), 4, bigEndian).toHex(' '));
     }
     EXPECT_TRUE(alertsShown.isEmpty()) << alertsShown.join(u' ').toStdString();
 }

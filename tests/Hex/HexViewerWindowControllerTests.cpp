@@ -62,6 +62,28 @@ TEST(HexViewerWindowController, StatusAndDescriptionTexts)
     EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("bytes.dat — Hex 檢視器"));
 }
 
+TEST(HexViewerWindowController, TheHeaderGivesTheSizeInWordsAndInBytesOnlyWhereTheyDiffer)
+{
+    const struct {
+        qint64 size;
+        const char* start;
+    } cases[] = {
+        {0, "0 bytes  ·  /"},
+        {1, "1 byte  ·  /"},
+        {764, "764 bytes  ·  /"},
+        {999, "999 bytes  ·  /"},
+        {1000, "1 KB  ·  1000 bytes  ·  /"},
+        {1234567, "1.2 MB  ·  1234567 bytes  ·  /"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        auto controller = openViewer(dir.filePath(QStringLiteral("file%1.dat").arg(c.size)), c.size);
+        const QString description = HexViewerWindowController::fileDescription(*controller->source());
+        EXPECT_TRUE(description.startsWith(QString::fromUtf8(c.start))) << c.size << ": " << qPrintable(description);
+        EXPECT_EQ(controller->rootView()->sizeLabel->fullText(), description) << c.size;
+    }
+}
+
 TEST(HexViewerWindowController, LayoutAtMinimumWidth)
 {
     QTemporaryDir dir;

@@ -13,9 +13,13 @@
 #include <Korvex/App/MacroManager.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Commands/MacroLibrary.h>
+#include <Platform/Text/TextView.h>
 #include <Platform/UI/SavePanel.h>
 
 #include <QFile>
+#include <QMenuBar>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QTest>
@@ -161,6 +165,48 @@ TEST_F(CompareMenuCommandTest, EveryItemSendsARegisteredCommandThatDoesWhatTheIt
         EXPECT_TRUE(test.done()) << test.title;
         waitForDiff();
     }
+}
+
+// The main menu's Edit items, shown in the compare window while the caret is
+// in one of its panes: offered as in a document window, and acting on that pane.
+TEST_F(CompareMenuCommandTest, TheEditMenuServesThePaneThatHoldsTheCaret)
+{
+    Platform::TextView* pane = view->pane(DiffSide::right)->textView();
+    ASSERT_NE(pane, nullptr);
+    pane->setFocus(Qt::MouseFocusReason);
+    MemoryAuditRunner::pumpUntil([&] { return window->focusWidget() == pane; });
+    ASSERT_EQ(window->focusWidget(), pane);
+
+    QMenuBar* bar = qobject_cast<QMainWindow*>(window)->menuBar();
+    ASSERT_NE(bar, nullptr);
+    const auto shownItem = [&](const char* selector) {
+        QAction* item = itemWithSelector(bar, QString::fromLatin1(selector));
+        if (!item)
+            return item;
+        // As the menu validates its items when it opens.
+        if (auto* menu = qobject_cast<QMenu*>(item->parent()))
+            Q_EMIT menu->aboutToShow();
+        return item;
+    };
+    for (const char* selector : {"undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:"}) {
+        QAction* item = shownItem(selector);
+        ASSERT_NE(item, nullptr) << selector;
+        EXPECT_TRUE(item->isEnabled()) << selector;
+    }
+
+    const QString before = pane->string();
+    shownItem("selectAll:")->trigger();
+    EXPECT_EQ(pane->selectedRange(), (Platform::TextRange{0, before.size()}));
+    shownItem("copy:")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), before);
+    pane->setSelectedRange(Platform::TextRange{0, 0});
+    pane->insertText(QStringLiteral("typed "));
+    waitForDiff();
+    EXPECT_EQ(firstLine(DiffSide::right), u"typed right");
+    shownItem("undo:")->trigger();
+    waitForDiff();
+    EXPECT_EQ(firstLine(DiffSide::right), u"right");
+    EXPECT_EQ(firstLine(DiffSide::left), u"left") << "the other pane is left alone";
 }
 
 // Macros play only into document windows, but a recording made while the compare

@@ -8,6 +8,7 @@
 #include <Korvex/Editor/Minimap/MinimapRenderer.h>
 
 #include <QMouseEvent>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,8 @@ QList<int> drawnRows(const QImage& image)
 }
 
 // The picture as a plain scan of the whole flat text draws it: every line in
-// turn, split at LF, the first non-blank one of each row drawn. The renderer,
+// turn, split at LF, the first non-blank one of each row drawn unless the row
+// above it holds one. The renderer,
 // which reads only the lines it looks at, must draw exactly this.
 QImage scannedPicture(const QString& text, QSizeF size)
 {
@@ -51,10 +53,10 @@ QImage scannedPicture(const QString& text, QSizeF size)
     const QStringList lines = text.split(u'\n');
     const double step = std::min(double(height) / double(lines.size()), 3.0);
     const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
-    int lastRow = -1;
+    int lastRow = -2;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int row = int(std::clamp<qint64>(qint64(std::trunc(double(i) * step)), 0, height - 1));
-        if (row == lastRow)
+        if (row <= lastRow + 1)
             continue;
         const QString sample = lines[i].left(100);
         const auto isWord = [&](QChar c) { return !blank(c); };
@@ -135,8 +137,12 @@ TEST(MinimapRenderer, LongDocumentsShareRowsAndBlankLinesDrawNothing)
         lines.append(i % 2 == 0 ? QStringLiteral("   ") : QStringLiteral("x"));
     const auto image = MinimapRenderer::render(snapshotOf(lines.join(u'\n')), palette, QSizeF(92, 600));
     ASSERT_TRUE(image);
-    // Step 0.5: the odd lines 1, 3, 5 ... land on rows 0, 1, 2 ...; the blank ones draw nothing.
-    EXPECT_EQ(drawnRows(*image).size(), 600);
+    // Step 0.5: the odd lines 1, 3, 5 ... land on rows 0, 1, 2 ...; the blank
+    // ones draw nothing, and a row of background lies between drawn rows.
+    QList<int> everyOtherRow;
+    for (int row = 0; row < 600; row += 2)
+        everyOtherRow.append(row);
+    EXPECT_EQ(drawnRows(*image), everyOtherRow);
 }
 
 TEST(MinimapRenderer, ManyLinesToARowDrawOneStrokeNotASolidBlock)
@@ -155,14 +161,15 @@ TEST(MinimapRenderer, ManyLinesToARowDrawOneStrokeNotASolidBlock)
         for (int y = 0; y < image->height(); ++y)
             wideRows += image->pixel(image->width() / 2, y) != qRgb(0, 0, 0);
         EXPECT_EQ(wideRows, 0) << (bytes ? "bytes" : "lines");
-        EXPECT_EQ(drawnRows(*image).size(), 600) << (bytes ? "bytes" : "lines");
+        EXPECT_EQ(drawnRows(*image).size(), 300) << (bytes ? "bytes" : "lines");
     }
 }
 
-TEST(MinimapRenderer, LinesThatAllReachTheEdgeKeepTheGapsBetweenTheirWords)
+TEST(MinimapRenderer, LinesThatAllReachTheEdgeKeepTheGapsBetweenTheirWordsAndLines)
 {
     // A log: every line longer than the picture is wide, hundreds to a row,
-    // with a space after the date and the time in the same columns.
+    // with a space after the date and the time in the same columns. Drawn on
+    // every row, it was one block striped only by those spaces.
     QStringList lines;
     for (int i = 0; i < 60'000; ++i)
         lines.append(QStringLiteral("2026-12-01 00:00:%1.123 INFO  [worker-%2] request done id=%3 ms=%4 size=%5 port=%6 status=ok user=admin")
@@ -178,8 +185,14 @@ TEST(MinimapRenderer, LinesThatAllReachTheEdgeKeepTheGapsBetweenTheirWords)
         const auto image = bytes ? MinimapRenderer::renderBytes(text.toUtf8(), palette, QSizeF(92, 600))
                                  : MinimapRenderer::renderLines(snapshotOf(text), palette, QSizeF(92, 600));
         ASSERT_TRUE(image);
-        EXPECT_EQ(drawnRows(*image).size(), 600) << bytes;
+        EXPECT_EQ(drawnRows(*image).size(), 300) << bytes;
         for (int y = 0; y < image->height(); ++y) {
+            if (y % 2 == 1) {
+                // The room between lines.
+                for (int x = 0; x < image->width(); ++x)
+                    ASSERT_EQ(image->pixel(x, y), qRgb(0, 0, 0)) << bytes << " row " << y;
+                continue;
+            }
             // "2026-12-01" fills columns 0 to 9, the space after it column 10.
             ASSERT_EQ(image->pixel(5, y), palette.number) << bytes << " row " << y;
             ASSERT_EQ(image->pixel(10, y), qRgb(0, 0, 0)) << bytes << " row " << y;
@@ -386,6 +399,40 @@ TEST_F(MinimapTest, AnotherDocumentsPictureGoesAtOnce)
     EXPECT_TRUE(minimap.image().isNull());
 }
 
+TEST_F(MinimapTest, TextTheEditorDoesNotColourIsDrawnInTheTextColour)
+{
+    // A log's lines begin with a date, which the quick guess takes for a
+    // number; the editor draws them in the text colour, and so must the picture.
+    const QString log = QStringLiteral("2026-12-18 10:00:01 INFO \"started\" Worker=1\n").repeated(40);
+    const QString code = QStringLiteral("int main(void)\n{\n    if (x) return 1;\n    // note\n}\n").repeated(8);
+    const auto picture = [&](const QString& name, const QString& text) {
+        auto document = std::make_shared<Document>();
+        document->setContent(text);
+        document->untitledName = name;
+        tabs->addTab(document, false, false);
+        editor->switchToDocument(document);
+        EditorFeatures::of<EditorMinimapFeature>(*editor).refresh();
+        return EditorFeatures::of<EditorMinimapFeature>(*editor).view()->image();
+    };
+    const MinimapRenderer::Palette colours =
+        MinimapRenderer::Palette::fromTheme(EditorViewController::resolvedEditorTheme().colors);
+    const auto strokeColours = [&](const QImage& image) {
+        QSet<QRgb> found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != colours.background)
+                    found.insert(image.pixel(x, y));
+        return found;
+    };
+    EXPECT_EQ(strokeColours(picture(QStringLiteral("server.log"), log)), QSet<QRgb>{colours.plain});
+    const QSet<QRgb> coloured = strokeColours(picture(QStringLiteral("main.c"), code));
+    EXPECT_TRUE(coloured.contains(colours.keyword));
+    EXPECT_TRUE(coloured.contains(colours.comment));
+    // With highlighting off the editor colours no text, nor does the picture.
+    Platform::UserDefaults::standard().setBool(QStringLiteral("HighlightingEnabled"), false);
+    EXPECT_EQ(strokeColours(picture(QStringLiteral("other.c"), code)), QSet<QRgb>{colours.plain});
+}
+
 namespace {
 
 // A C text of `functions` functions whose bodies differ in depth and length,
@@ -425,8 +472,9 @@ TEST_F(MinimapTest, ALongTextsPictureFollowsTheSizeTheWindowShowsItAt)
         editor->layoutBareEditor(false);
         waitFor([&] { return minimap.image().size() == minimap.size(); });
         ASSERT_EQ(minimap.image().size(), minimap.size()) << height;
+        // "0.txt" has no colours in the editor: none in its picture.
         const MinimapRenderer::Palette colours =
-            MinimapRenderer::Palette::fromTheme(EditorViewController::resolvedEditorTheme().colors);
+            MinimapRenderer::Palette::fromTheme(EditorViewController::resolvedEditorTheme().colors).uncoloured();
         const std::optional<QImage> expected =
             MinimapRenderer::render(view().textStorage()->snapshot(), colours, QSizeF(minimap.size()));
         ASSERT_TRUE(expected);

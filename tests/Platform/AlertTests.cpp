@@ -81,6 +81,46 @@ TEST_F(AlertTest, TextsAreShownAsPlainText)
     EXPECT_TRUE(shown.contains("<i>plain</i> & more")) << qPrintable(shown.join('|'));
 }
 
+TEST_F(AlertTest, APromptForTextShowsNoWarningSign)
+{
+    enum class Accessory { none, field, fieldInAPanel, label };
+    const struct {
+        const char* label;
+        Accessory accessory;
+        Alert::Style style;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {"warning", Accessory::none, Alert::Style::warning, QMessageBox::Warning},
+        {"information", Accessory::none, Alert::Style::informational, QMessageBox::Information},
+        {"prompt", Accessory::field, Alert::Style::warning, QMessageBox::NoIcon},
+        {"informational prompt", Accessory::field, Alert::Style::informational, QMessageBox::NoIcon},
+        {"prompt with its field in a panel", Accessory::fieldInAPanel, Alert::Style::warning, QMessageBox::NoIcon},
+        {"critical prompt", Accessory::field, Alert::Style::critical, QMessageBox::Critical},
+        {"warning with a note", Accessory::label, Alert::Style::warning, QMessageBox::Warning},
+    };
+    for (const auto& c : cases) {
+        QWidget panel;
+        QLineEdit field;
+        QLabel note(QStringLiteral("note"));
+        if (c.accessory == Accessory::fieldInAPanel)
+            new QLineEdit(&panel);
+        Alert alert;
+        alert.messageText = QStringLiteral("跳轉到行");
+        alert.alertStyle = c.style;
+        alert.accessoryView = c.accessory == Accessory::field           ? static_cast<QWidget*>(&field)
+                              : c.accessory == Accessory::fieldInAPanel ? &panel
+                              : c.accessory == Accessory::label         ? &note
+                                                                        : nullptr;
+        std::optional<QMessageBox::Icon> shown;
+        whenModalShown<QMessageBox>([&](QMessageBox* box) {
+            shown = box->icon();
+            box->reject();
+        });
+        alert.runModal();
+        EXPECT_EQ(shown, c.icon) << c.label;
+    }
+}
+
 TEST_F(AlertTest, KeysAnswerTheDefaultAndTheCancelButton)
 {
     {

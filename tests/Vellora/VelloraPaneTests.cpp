@@ -602,6 +602,52 @@ TEST(VelloraPaneTests, PageLibrariesDrawMathAndDiagramsUnderThePagePolicy)
               QJsonValue(QStringLiteral("graph LR; Start-->Stop")));
 }
 
+// The formulas' fonts travel inside the page: nothing is asked of the
+// document's folder, where the page's policy would refuse every font.
+TEST(VelloraPaneTests, MathFontsComeWithThePageAndNoneIsAskedOfTheDocumentsFolder)
+{
+    QTemporaryDir folder;
+    const QString base = QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.md"))).toString();
+    const QString body = QStringLiteral(
+        "<p><span class=\"math-inline\" data-tex=\"\\mathcal{A}\\mathbb{R}\\mathfrak{g}\\mathscr{L}\\mathbf{v}"
+        "\\mathsf{s}\\mathtt{t}\\textit{i}\\sum_{k}^{n}\\int x\">x</span></p>"
+        "<div class=\"math-display\" data-tex=\"\\left(\\frac{a}{b}\\right)^{2}\">x</div>");
+    const QString watch = QStringLiteral(
+        "window.__refused = [];"
+        "document.addEventListener('securitypolicyviolation', function (e) { window.__refused.push(e.blockedURI); });");
+    Pane pane(page(body, watch), base);
+    EXPECT_TRUE(pane.waitFor(QStringLiteral("document.querySelectorAll('.katex').length === 2")));
+    EXPECT_TRUE(pane.waitFor(QStringLiteral(
+        "document.fonts.status === 'loaded' && [...document.fonts].some(f => f.family.includes('KaTeX') && f.status === 'loaded')")));
+    EXPECT_EQ(pane.value(QStringLiteral("JSON.stringify(window.__refused)")), QJsonValue(QStringLiteral("[]")));
+    EXPECT_EQ(pane.value(QStringLiteral("[...document.fonts].filter(f => f.status === 'error').length")), QJsonValue(0));
+}
+
+// An editor theme's page is dark whatever the desktop prefers: its diagrams
+// must be drawn for a dark page, their lines light enough to see.
+TEST(VelloraPaneTests, DiagramLinesStandOutFromThePageTheyAreDrawnOn)
+{
+    const QString diagram = QStringLiteral("<div class=\"mermaid\">graph LR; Start-->Stop</div>");
+    // How far the first edge's stroke is from the page's background, in luminance (0 to 255).
+    const QString contrast = QStringLiteral(
+        "(function () {"
+        "  function luminance(colour) {"
+        "    var c = colour.match(/[\\d.]+/g).map(Number);"
+        "    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];"
+        "  }"
+        "  var edge = document.querySelector('.mermaid svg .flowchart-link');"
+        "  return Math.round(Math.abs(luminance(getComputedStyle(edge).stroke)"
+        "                             - luminance(getComputedStyle(document.body).backgroundColor)));"
+        "})()");
+    for (const char* background : {"#1e1e1e", "#ffffff"}) {
+        SCOPED_TRACE(background);
+        const QString style = QStringLiteral("<style>body { background: %1 !important; }</style>").arg(QLatin1String(background));
+        Pane pane(page(style + diagram));
+        ASSERT_TRUE(pane.waitFor(QStringLiteral("!!document.querySelector('.mermaid svg .flowchart-link')")));
+        EXPECT_GT(pane.value(contrast).toInt(), 100);
+    }
+}
+
 TEST(VelloraPaneTests, PipelinePagesDrawAndReportClicks)
 {
     MarkdownRenderRequest request;

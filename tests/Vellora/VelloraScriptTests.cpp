@@ -114,17 +114,25 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(ResourceFolder, StyleSheetInlinesTheFontsItCanReadAndKeepsTheOthers)
+TEST_F(ResourceFolder, StyleSheetCarriesItsFontsAndNamesNoOtherFile)
 {
+    // The page may load fonts from data URLs only: any address left in the
+    // sheet is asked of the document's folder and refused, once per face and format.
     write(QStringLiteral("katex.min.css"),
-          "@font-face{src:url(fonts/A.woff2) format(\"woff2\"),url(fonts/A.woff) format(\"woff\")}"
-          ".b{src:url(fonts/B.woff2)}");
+          "@font-face{font-family:A;src:url(fonts/A.woff2) format(\"woff2\"),url(fonts/A.woff) format(\"woff\"),"
+          "url(fonts/A.ttf) format(\"truetype\")}"
+          "@font-face{font-family:M;src:url(fonts/Missing.woff2) format(\"woff2\"),url(fonts/M.woff) format(\"woff\")}"
+          ".b{src:url(fonts/B.woff2)}.c{src:local(C),url( 'fonts/B.woff2' )}");
     write(QStringLiteral("fonts/A.woff2"), "AAA");
+    write(QStringLiteral("fonts/A.woff"), "not asked for");
     write(QStringLiteral("fonts/B.woff2"), QByteArray("\x00\xff", 2));
     const auto css = PreviewResources::katexCSS(folder.path());
     ASSERT_TRUE(css.has_value());
-    EXPECT_EQ(*css, QStringLiteral("@font-face{src:url(data:font/woff2;base64,QUFB) format(\"woff2\"),"
-                                   "url(fonts/A.woff) format(\"woff\")}.b{src:url(data:font/woff2;base64,AP8=)}"));
+    EXPECT_EQ(*css, QStringLiteral("@font-face{font-family:A;src:url(data:font/woff2;base64,QUFB) format(\"woff2\")}"
+                                   "@font-face{font-family:M;}"
+                                   ".b{src:url(data:font/woff2;base64,AP8=)}"
+                                   ".c{src:local(C),url(data:font/woff2;base64,AP8=)}"));
+    EXPECT_FALSE(css->contains(QStringLiteral("fonts/")));
 }
 
 TEST_F(ResourceFolder, MissingOrUndecodableFilesLeaveOutWhatNeedsThem)

@@ -73,6 +73,8 @@ TEST_P(PreviewStartProgramTest, AMarkdownFileOpensAndTheProgramKeepsRunning)
     editor.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     editor.start(QStringLiteral(KORVEX_PROGRAM), {notes});
     ASSERT_TRUE(editor.waitForStarted());
+    // waitForReadyRead() waits for the read channel: the one the message comes on.
+    editor.setReadChannel(QProcess::StandardError);
 
     // The program says once, on standard error, why the preview stays off.
     QByteArray errors;

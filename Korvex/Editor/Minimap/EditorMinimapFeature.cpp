@@ -2,6 +2,7 @@
 
 #include <Korvex/Editor/EditorChrome.h>
 #include <Korvex/Editor/EditorEvents.h>
+#include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorSettings.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -11,6 +12,8 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/HexColor.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Highlighting/SyntaxHighlighter.h>
+#include <Korvex/Highlighting/TreeSitterHighlighter.h>
 
 #include <QPalette>
 
@@ -87,6 +90,16 @@ std::optional<QUuid> EditorMinimapFeature::shownTab() const
     return document ? std::optional(document->tabID) : std::nullopt;
 }
 
+bool EditorMinimapFeature::editorColoursText() const
+{
+    if (!EditorHighlightFeature::highlightingEnabled())
+        return false;
+    const QString language = m_editor.documentExtension();
+    return !language.isEmpty()
+           && (!SyntaxHighlighter::rules(language).empty()
+               || TreeSitterHighlighter::supportedExtensions().contains(language.toLower()));
+}
+
 void EditorMinimapFeature::jump(double ratio)
 {
     EditorTextView* textView = m_editor.editorTextView();
@@ -153,15 +166,18 @@ void EditorMinimapFeature::refresh()
     if (size.width() < 10 || size.height() < 10)
         return;
     const std::optional<QUuid> tab = shownTab();
+    const bool coloured = editorColoursText();
     if (length > MinimapRenderer::lineRendererLimit && tab == m_cacheTab && length == m_cacheLength
-        && theme.name == m_cacheTheme && drawnSize == m_drawnSize) {
+        && theme.name == m_cacheTheme && coloured == m_cacheColoured && drawnSize == m_drawnSize) {
         updateScroll();
         return;
     }
     m_cacheTab = tab;
     m_cacheLength = length;
     m_cacheTheme = theme.name;
-    const MinimapRenderer::Palette palette = MinimapRenderer::Palette::fromTheme(theme.colors);
+    m_cacheColoured = coloured;
+    const MinimapRenderer::Palette themePalette = MinimapRenderer::Palette::fromTheme(theme.colors);
+    const MinimapRenderer::Palette palette = coloured ? themePalette : themePalette.uncoloured();
     // Short texts are drawn at once, well within a frame.
     constexpr qsizetype drawnAtOnce = 100000;
     if (length <= drawnAtOnce) {
@@ -201,6 +217,7 @@ void EditorMinimapFeature::release()
     m_cacheTab.reset();
     m_cacheLength = 0;
     m_cacheTheme.clear();
+    m_cacheColoured = false;
 }
 
 void EditorMinimapFeature::layout(const QRect& frame, bool shown)

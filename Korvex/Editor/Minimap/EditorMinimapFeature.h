@@ -57,6 +57,10 @@ public:
 private:
     void jump(double ratio);
     std::optional<QUuid> shownTab() const;
+    // Whether the editor colours the shown text: highlighting is on and its
+    // language has a rule table or a grammar. The picture of any other text
+    // (a log, plain notes) has every line in the text colour, as the editor shows it.
+    bool editorColoursText() const;
 
     EditorViewController& m_editor;
     QPointer<MinimapImageView> m_view;
@@ -66,6 +70,7 @@ private:
     std::optional<QUuid> m_cacheTab;
     qsizetype m_cacheLength = 0;
     QString m_cacheTheme;
+    bool m_cacheColoured = false;
     QSize m_drawnSize; // the view's size at the last drawing
     // Counts requests: a picture drawn in the background is shown only when no
     // newer request or release came after it.

@@ -48,18 +48,20 @@ public:
 
     // Where several lines share a row, the first that draws stands for them:
     // drawing them all over each other turned a long text into a solid block.
-    bool takesLine(qsizetype lineIndex) const { return rowOf(lineIndex) != m_lastDrawnRow; }
+    // And as the editor leaves room between its lines, a drawn row always has
+    // a row of background above it: a long text whose lines all look alike (a
+    // log) shows as lines of text, not as one block, however many share a row.
+    bool takesLine(qsizetype lineIndex) const { return rowOf(lineIndex) > m_lastDrawnRow + 1; }
 
-    // The first line after `lineIndex` that lands on a lower row, or
-    // `lineCount` when there is none: rows never go up as lines go down.
-    qsizetype firstLineBelow(qsizetype lineIndex, qsizetype lineCount) const
+    // The first line from `lineIndex` on that takes its row (`lineCount` when
+    // none does): rows never go up as lines go down.
+    qsizetype firstLineTaken(qsizetype lineIndex, qsizetype lineCount) const
     {
-        const int row = rowOf(lineIndex);
-        qsizetype low = lineIndex + 1;
+        qsizetype low = lineIndex;
         qsizetype high = lineCount;
         while (low < high) {
             const qsizetype middle = low + (high - low) / 2;
-            if (rowOf(middle) > row)
+            if (takesLine(middle))
                 high = middle;
             else
                 low = middle + 1;
@@ -74,9 +76,9 @@ public:
     template <typename Blank>
     void drawLine(qsizetype lineIndex, qsizetype indent, qsizetype columns, Blank blank, QRgb color)
     {
-        const int y = rowOf(lineIndex);
-        if (y == m_lastDrawnRow)
+        if (!takesLine(lineIndex))
             return;
+        const int y = rowOf(lineIndex);
         m_lastDrawnRow = y;
         uchar* row = m_image.scanLine(y);
         const std::array<uchar, 4> pixel = {uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color)), 255};
@@ -113,7 +115,7 @@ private:
     int m_height;
     QImage m_image;
     double m_step;
-    int m_lastDrawnRow = -1;
+    int m_lastDrawnRow = -2;
 };
 
 bool isHorizontalSpace(QChar c)
@@ -133,6 +135,11 @@ Palette Palette::fromTheme(const QMap<QString, QString>& colors)
             lookUp(colors, "keyword", SystemColors::blue()),
             lookUp(colors, "type", SystemColors::teal()),
             lookUp(colors, "number", SystemColors::purple())};
+}
+
+Palette Palette::uncoloured() const
+{
+    return {background, plain, plain, plain, plain, plain, plain};
 }
 
 QRgb Palette::color(LineKind kind) const
@@ -229,9 +236,9 @@ std::optional<QImage> renderLines(const Platform::TextSnapshot& text, const Pale
     qsizetype lineIndex = 0;
     qsizetype start = 0;
     while (lineIndex < lineCount) {
-        // A row already drawn skips all its other lines unread.
+        // The lines of a row already drawn, and of the row under it, are skipped unread.
         if (!canvas.takesLine(lineIndex)) {
-            lineIndex = canvas.firstLineBelow(lineIndex, lineCount);
+            lineIndex = canvas.firstLineTaken(lineIndex, lineCount);
             start = text.lineStart(lineIndex);
             continue;
         }

@@ -14,7 +14,9 @@
 // Draws the minimap's picture of a text: a row of short strokes per non-blank
 // line, one for each of its words, indented like the line, coloured by a quick
 // guess of what the line holds; where lines share a pixel row, the first
-// non-blank one is drawn. Pure: no view, no settings; safe on any thread.
+// non-blank one is drawn, and no two drawn rows touch: a row of background lies
+// between them, as between the editor's lines. Pure: no view, no settings; safe
+// on any thread.
 namespace MinimapRenderer {
 
 enum class LineKind { plain, comment, string, keyword, type, number };
@@ -24,6 +26,8 @@ enum class LineKind { plain, comment, string, keyword, type, number };
 struct Palette {
     QRgb background, plain, comment, string, keyword, type, number;
     static Palette fromTheme(const QMap<QString, QString>& colors);
+    // Every kind in the text colour: the picture of a text the editor does not colour.
+    Palette uncoloured() const;
     QRgb color(LineKind kind) const;
 };
 
