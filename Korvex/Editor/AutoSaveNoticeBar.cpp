@@ -4,11 +4,14 @@
 
 #include <Korvex/Appearance/Localization.h>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 AutoSaveNoticeBar::AutoSaveNoticeBar(QWidget* parent)
     : QWidget(parent)
@@ -25,6 +28,7 @@ AutoSaveNoticeBar::AutoSaveNoticeBar(QWidget* parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setMinimumWidth(0);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->installEventFilter(this);
     layout->addWidget(m_label, 1);
     m_close->setText(Localization::string(QStringLiteral("關閉")));
     m_close->setAutoRaise(true);
@@ -39,13 +43,26 @@ AutoSaveNoticeBar::AutoSaveNoticeBar(QWidget* parent)
 
 void AutoSaveNoticeBar::setText(const QString& text)
 {
-    m_label->setText(text);
+    m_text = text;
     setToolTip(text);
+    fitText();
 }
 
 QString AutoSaveNoticeBar::text() const
 {
-    return m_label->text();
+    return m_text;
+}
+
+bool AutoSaveNoticeBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::Resize)
+        fitText();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AutoSaveNoticeBar::fitText()
+{
+    m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideRight, std::max(m_label->width(), 0)));
 }
 
 void AutoSaveNoticeBar::paintEvent(QPaintEvent*)

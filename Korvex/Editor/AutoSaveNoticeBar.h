@@ -24,8 +24,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The label was resized: its text is fitted again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows as much of the text as fits, ending in an ellipsis when cut.
+    void fitText();
+
+    QString m_text;
     QLabel* m_label;
     QToolButton* m_close;
 };

@@ -164,9 +164,9 @@ void EditorAutoSave::showNotice(bool reveal)
     }
     QStringList lines;
     for (const auto& [tabID, failure] : m_failures) {
-        lines.append(Localization::format(QStringLiteral("無法自動儲存「%@」：%@"), {failure.name, failure.reason}) + u' '
-                     + Localization::string(failure.copied ? QStringLiteral("變更已保留在復原副本中。")
-                                                           : QStringLiteral("復原副本也無法寫入。")));
+        lines.append(Localization::format(failure.copied ? QStringLiteral("無法自動儲存「%@」，變更已保留在復原副本中。原因：%@")
+                                                         : QStringLiteral("無法自動儲存「%@」，復原副本也無法寫入。原因：%@"),
+                                          {failure.name, failure.reason}));
     }
     m_bar->setText(lines.join(QStringLiteral("　")));
     const bool shown = !m_bar->isHidden();

@@ -232,9 +232,9 @@ TEST_F(EditorWritersTest, AFailedAutosaveIsToldOnceInTheWindowAndGoesWhenTheFile
     autosave().tick();
     ASSERT_TRUE(noticeShown());
     const QString notice = autosave().noticeBar()->text();
-    EXPECT_TRUE(notice.contains(QStringLiteral("無法自動儲存「locked.txt」："))) << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("變更已保留在復原副本中。")));
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("無法自動儲存「locked.txt」，變更已保留在復原副本中。原因：")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QString::fromLocal8Bit(std::strerror(EACCES)))) << notice.toStdString();
     // Above the text, which makes room for it.
     EXPECT_GT(autosave().noticeBar()->width(), 0);
     EXPECT_GE(view().mapTo(editor->view(), QPoint(0, 0)).y(), autosave().noticeBar()->geometry().bottom());
