@@ -90,7 +90,7 @@ void EditorAutoSave::tick()
         const bool hasFile = document->fileURL && document->fileURL->isLocalFile();
         if (hasFile && !writesInPlace)
             continue;
-        std::optional<QString> failed;
+        std::optional<Platform::Error> failed;
         if (hasFile) {
             switch (m_editor.checkFileBeforeWriting(*document)) {
             case EditorViewController::FileCheck::writable:
@@ -100,7 +100,7 @@ void EditorAutoSave::tick()
                 if (const auto written = m_editor.writeDocument(document, *document->fileURL))
                     continue;
                 else
-                    failed = written.error().description;
+                    failed = written.error();
                 break;
             case EditorViewController::FileCheck::changedOutside:
                 // A file changed by another program is never overwritten, whether or
@@ -126,12 +126,15 @@ void EditorAutoSave::tick()
     m_editor.host().autosaveDidRun();
 }
 
-void EditorAutoSave::noteFailure(const Document& document, const QString& reason, bool copied)
+void EditorAutoSave::noteFailure(const Document& document, const Platform::Error& error, bool copied)
 {
+    // The same failure again is told no more; its text may name a new scratch
+    // file each time, so it is known by its kind.
     const auto told = m_failures.find(document.tabID);
-    if (told != m_failures.end() && told->second.reason == reason && told->second.copied == copied)
+    if (told != m_failures.end() && told->second.domain == error.domain && told->second.code == error.code
+        && told->second.copied == copied)
         return;
-    m_failures[document.tabID] = {document.displayName(), reason, copied};
+    m_failures[document.tabID] = {document.displayName(), error.description, error.domain, error.code, copied};
     showNotice(true);
 }
 

@@ -11,6 +11,9 @@
 #include <optional>
 
 class Document;
+namespace Platform {
+struct Error;
+}
 class EditorViewController;
 class QTimer;
 
@@ -47,12 +50,14 @@ private:
     struct Failure {
         QString name;
         QString reason;
+        QString domain;
+        int code = 0;
         bool copied = false;
     };
 
     void startIfNeeded();
     void stop();
-    void noteFailure(const Document& document, const QString& reason, bool copied);
+    void noteFailure(const Document& document, const Platform::Error& error, bool copied);
     // Drops the failures of documents that were saved, closed or are no longer modified.
     void forgetSettledFailures();
     void forgetFailure(const QUuid& tabID);
