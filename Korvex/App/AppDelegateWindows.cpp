@@ -133,13 +133,12 @@ void AppDelegate::saveAllDocuments()
         for (const std::shared_ptr<Document>& document : editor.windowDocuments()) {
             if (!document->isModified || !document->fileURL || !document->fileURL->isLocalFile())
                 continue;
-            if (document->write(*document->fileURL)) {
-                editor.syncTabForPane(*document);
-            } else {
+            // As Save writes it: never over another program's change unasked, nor
+            // over a file deleted, moved or never read (those are listed as not saved).
+            const auto saved = editor.saveInPlace(document);
+            if (!saved || *saved == EditorViewController::InPlaceSave::notInPlace)
                 failed.append(document->fileURL->toLocalFile());
-            }
         }
-        editor.updateWindowTitle();
     }
     if (failed.isEmpty())
         return;

@@ -41,14 +41,14 @@ std::optional<QString> readCopy(const QString& path)
 
 } // namespace
 
-void RecoveryStore::write(const QString& text, const QUuid& tabID)
+bool RecoveryStore::write(const QString& text, const QUuid& tabID)
 {
     const QString folder = directory().toLocalFile();
     if (Platform::TestingWriteGuard::refuses(folder))
-        return;
+        return false;
     QDir().mkpath(folder);
     knownCopies().insert(tabID);
-    (void)Platform::writeFileAtomically(folder + u'/' + tabFileName(tabID), text.toUtf8());
+    return Platform::writeFileAtomically(folder + u'/' + tabFileName(tabID), text.toUtf8()).has_value();
 }
 
 QStringList RecoveryStore::setAsideUnreadable()

@@ -27,9 +27,9 @@ public:
     static inline std::optional<QUrl> overrideDirectory;
     static QUrl directory();  // never created by asking
 
-    // Writes the text atomically; failures are not reported. The tab's copy then
-    // counts as known to this run (removeKnown()).
-    static void write(const QString& text, const QUuid& tabID);
+    // Writes the text atomically; whether the copy is on disk now. The tab's copy
+    // then counts as known to this run (removeKnown()).
+    static bool write(const QString& text, const QUuid& tabID);
     // Every readable "<UUID>.txt" holding valid UTF-8, oldest first (equal dates in
     // name order); symbolic links are skipped, never followed. Nothing is deleted;
     // skipped files stay.

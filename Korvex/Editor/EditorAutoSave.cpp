@@ -1,17 +1,21 @@
 #include "EditorAutoSave.h"
 
+#include "AutoSaveNoticeBar.h"
+#include "EditorChrome.h"
 #include "EditorEvents.h"
 #include "EditorFeatures.h"
 #include "EditorFileWatchFeature.h"
 #include "EditorHost.h"
+#include "EditorRootView.h"
 #include "EditorViewController.h"
-#include "EditorWindowSession.h"
 
+#include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 EditorAutoSave::EditorAutoSave(EditorViewController& editor)
@@ -26,6 +30,26 @@ EditorAutoSave::EditorAutoSave(EditorViewController& editor)
         startIfNeeded();
     });
     connect(events, &EditorEvents::closing, this, &EditorAutoSave::stop);
+    // A file saved by any means, or a tab closed, is no longer one autosave failed to write.
+    connect(events, &EditorEvents::documentSaved, this,
+            [this](const std::shared_ptr<Document>& document) { forgetFailure(document->tabID); });
+    connect(events, &EditorEvents::documentClosed, this,
+            [this](const std::shared_ptr<Document>& document) { forgetFailure(document->tabID); });
+    editor.chrome().addTopBar(this, {
+        .widget = [this]() -> QWidget* { return m_bar; },
+        .height = AutoSaveNoticeBar::barHeight,
+        .spansWindow = true,
+        .place = [this](const QRect& frame) {
+            m_bar->setGeometry(frame);
+            m_bar->raise();
+        },
+    });
+}
+
+EditorAutoSave::~EditorAutoSave()
+{
+    // Removed from its editor, it takes its bar out of the window.
+    delete m_bar.data();
 }
 
 std::optional<int> EditorAutoSave::interval()
@@ -59,43 +83,99 @@ void EditorAutoSave::tick()
 {
     const QList<std::shared_ptr<Document>> documents = m_editor.windowDocuments();
     const bool writesInPlace = interval().has_value();
-    bool savedFile = false;
+    EditorFileWatchFeature& watch = EditorFeatures::of<EditorFileWatchFeature>(m_editor);
     for (const std::shared_ptr<Document>& document : documents) {
         if (!document->isModified)
             continue;
         const bool hasFile = document->fileURL && document->fileURL->isLocalFile();
         if (hasFile && !writesInPlace)
             continue;
-        // A file changed by another program is never overwritten, whether or not a
-        // check has noticed it yet or the reload question is open: the edits go to
-        // a recovery copy until the user decides. Nor is a file whose text could
-        // not be read: the document does not hold it.
-        if (hasFile && !document->hasExternalChange && document->fileChangedOnDisk()) {
-            document->hasExternalChange = true;
-            m_editor.syncTabForPane(*document);
+        std::optional<Platform::Error> failed;
+        if (hasFile) {
+            switch (m_editor.checkFileBeforeWriting(*document)) {
+            case EditorViewController::FileCheck::writable:
+                // While the reload question is open the file is left to the answer.
+                if (watch.isPrompting())
+                    break;
+                if (const auto written = m_editor.writeDocument(document, *document->fileURL))
+                    continue;
+                else
+                    failed = written.error();
+                break;
+            case EditorViewController::FileCheck::changedOutside:
+                // A file changed by another program is never overwritten, whether or
+                // not a check has noticed it yet or the question was put off: the
+                // edits go to a recovery copy until the user decides.
+                if (!document->hasExternalChange) {
+                    document->hasExternalChange = true;
+                    m_editor.syncTabForPane(*document);
+                }
+                break;
+            case EditorViewController::FileCheck::notInPlace:
+                // A file deleted or moved away stays so; the watcher says what became of it.
+                if (!document->fileWasDeleted && !QFileInfo::exists(document->fileURL->toLocalFile()))
+                    watch.scheduleCheck();
+                break;
+            }
         }
-        // A file deleted, by the user or another program, stays deleted, and a
-        // name another program moved the file away from is never made again:
-        // the edits go to a recovery copy, and the watcher says what became of it.
-        const bool fileGone = hasFile && !QFileInfo::exists(document->fileURL->toLocalFile());
-        if (fileGone && !document->fileWasDeleted)
-            EditorFeatures::of<EditorFileWatchFeature>(m_editor).scheduleCheck();
-        if (hasFile && !fileGone && !document->hasExternalChange && !document->fileWasDeleted
-            && !EditorFeatures::of<EditorFileWatchFeature>(m_editor).isPrompting() && !m_editor.session().isUnloaded(*document)) {
-            if (!document->write(*document->fileURL))
-                continue;
-            EditorFeatures::of<EditorFileWatchFeature>(m_editor).suppressChecks(2);
-            RecoveryStore::remove(document->tabID);
-            savedFile = true;
-            continue;
-        }
-        RecoveryStore::write(document->content(), document->tabID);
+        const bool copied = RecoveryStore::write(document->content(), document->tabID);
+        if (failed)
+            noteFailure(*document, *failed, copied);
     }
-    if (savedFile) {
-        // The status line tells the same saved state as the title and the tab.
-        m_editor.updateWindowTitle();
-        m_editor.updateStatusBar();
-        m_editor.host().refreshRecentMenus();
-    }
+    forgetSettledFailures();
     m_editor.host().autosaveDidRun();
+}
+
+void EditorAutoSave::noteFailure(const Document& document, const Platform::Error& error, bool copied)
+{
+    // The same failure again is told no more; its text may name a new scratch
+    // file each time, so it is known by its kind.
+    const auto told = m_failures.find(document.tabID);
+    if (told != m_failures.end() && told->second.domain == error.domain && told->second.code == error.code
+        && told->second.copied == copied)
+        return;
+    m_failures[document.tabID] = {document.displayName(), error.description, error.domain, error.code, copied};
+    showNotice(true);
+}
+
+void EditorAutoSave::forgetSettledFailures()
+{
+    QSet<QUuid> modified;
+    for (const std::shared_ptr<Document>& document : m_editor.windowDocuments())
+        if (document->isModified)
+            modified.insert(document->tabID);
+    const size_t before = m_failures.size();
+    std::erase_if(m_failures, [&modified](const auto& failure) { return !modified.contains(failure.first); });
+    if (m_failures.size() != before)
+        showNotice(false);
+}
+
+void EditorAutoSave::forgetFailure(const QUuid& tabID)
+{
+    if (m_failures.erase(tabID))
+        showNotice(false);
+}
+
+void EditorAutoSave::showNotice(bool reveal)
+{
+    if (!m_bar && (m_failures.empty() || !m_editor.isViewLoaded()))
+        return;
+    if (!m_bar) {
+        m_bar = new AutoSaveNoticeBar(m_editor.view());
+        m_bar->hide();
+        m_bar->onClose = [this] { m_editor.layoutBareEditor(false); };
+    }
+    QStringList lines;
+    for (const auto& [tabID, failure] : m_failures) {
+        lines.append(Localization::format(failure.copied ? QStringLiteral("無法自動儲存「%@」，變更已保留在復原副本中。原因：%@")
+                                                         : QStringLiteral("無法自動儲存「%@」，復原副本也無法寫入。原因：%@"),
+                                          {failure.name, failure.reason}));
+    }
+    m_bar->setText(lines.join(QStringLiteral("　")));
+    const bool shown = !m_bar->isHidden();
+    const bool show = !m_failures.empty() && (reveal || shown);
+    if (show == shown)
+        return;
+    m_bar->setVisible(show);
+    m_editor.layoutBareEditor(false);
 }

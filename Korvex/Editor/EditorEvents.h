@@ -48,7 +48,8 @@ Q_SIGNALS:
     // complete: `document` (possibly none) is shown with its undo history, after
     // documentShown and before the text view takes the focus.
     void documentSwitched(const std::shared_ptr<Document>& document);
-    // A document of the window was written to its file by Save or Save As.
+    // A document of the window was written to its file: by Save, Save As, the
+    // save of a close or quit question, or autosave.
     void documentSaved(const std::shared_ptr<Document>& document);
     // A document's text was read again from its file.
     void documentReloaded(const std::shared_ptr<Document>& document);

@@ -44,11 +44,16 @@ EditorFileWatchFeature::EditorFileWatchFeature(EditorViewController& editor)
             m_putOff.erase(document->tabID);
         refresh(false);
     });
-    // A file written by the editor is no change from outside; Save As may watch another file.
-    connect(events, &EditorEvents::documentSaved, this, [this] {
+    // A file written by the editor is no change from outside; Save As may watch
+    // another file. A question put off was answered by the save's own.
+    connect(events, &EditorEvents::documentSaved, this, [this](const std::shared_ptr<Document>& document) {
+        m_putOff.erase(document->tabID);
         suppressChecks(2);
         refresh(true);
     });
+    // So was one whose file was read again.
+    connect(events, &EditorEvents::documentReloaded, this,
+            [this](const std::shared_ptr<Document>& document) { m_putOff.erase(document->tabID); });
     // The switch is complete (the undo histories of the tabs left trimmed): the
     // shown tab's file is watched, and a change seen while it was in the
     // background is asked about once the switch has settled.

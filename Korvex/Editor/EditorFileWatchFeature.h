@@ -24,7 +24,8 @@ class QTimer;
 // document whose file changed. An unmodified document is read again silently.
 // Starts when the window first shows, follows the documents shown and saved,
 // stops when the window closes. "Decide later" puts the question off until the
-// file changes on disk again or the user comes back to the document's tab.
+// file changes on disk again or the user comes back to the document's tab;
+// meanwhile the file is written by no autosave, and a save asks again.
 // A file that another program renamed, moved or deleted is told to the window
 // as the program's own rename and delete are (FileMoveNotifications): the tab
 // follows a rename within the file's folder, any other loss marks the document

@@ -245,10 +245,39 @@ public:
     bool isKeyWindow() const;
 
     // ---- saving and closing
+    // Save: writes the shown document over its own file after the checks below,
+    // or asks where (saveAs()) when it has none to write.
     void saveDocument();
     void saveDocumentAs();
     void saveAs();
+    // The save of a close or quit question, for any document of the window:
+    // true when the document was written.
     bool persist(const std::shared_ptr<Document>& document);
+    // What stands in the way of writing a document over its own file now. Every
+    // write in place (Save, persist, autosave) asks this first.
+    enum class FileCheck {
+        // The file is the version the document last read or wrote.
+        writable,
+        // Another program changed it since, noticed or not, decided later or not:
+        // written over only when the user says so.
+        changedOutside,
+        // No file of its own to write over: untitled, not a local file, never read
+        // (unreadable at launch), deleted, or gone from its place. Saved only where
+        // the user chooses.
+        notInPlace,
+    };
+    FileCheck checkFileBeforeWriting(const Document& document) const;
+    // Writes the document to `url` and, on success, runs the one follow-up of
+    // every save (the session's mark, the recovery copy and session sidecar
+    // removed, the recent documents, the tab, title and status line, and
+    // EditorEvents::documentSaved). The caller checked what it writes over.
+    Platform::Result<void> writeDocument(const std::shared_ptr<Document>& document, const QUrl& url);
+    // Writes the document over its own file as Save does, asking first when
+    // another program changed the file: saved, or why nothing was written (it
+    // has no file to write over, or the user did not want it written), or the
+    // error of the write.
+    enum class InPlaceSave { saved, notInPlace, declined };
+    Platform::Result<InPlaceSave> saveInPlace(const std::shared_ptr<Document>& document);
     bool confirmClose(const Document& document);
     void prepareForWindowClose();
     void stopEditorWork();
@@ -384,8 +413,12 @@ private:
     // A new tab for a file, read first; an unreadable file adds nothing.
     void addTabReadFrom(const QUrl& url);
     void addTabWith(const QUrl& url, Platform::Result<TextFile> file);
-    bool writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool showError);
-    void afterSuccessfulWrite(const std::shared_ptr<Document>& document);
+    // The follow-up of a successful write; `renamed`: the document's file changed with it.
+    void didSave(const std::shared_ptr<Document>& document, bool renamed);
+    // Asked before a save writes over a file another program changed: true to
+    // write over it; otherwise nothing is written (the file was read again into
+    // the document, or the save was called off).
+    bool confirmWritingOverOutsideChange(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);
     QWidget* window() const;
     void syncTab(const Document& document);

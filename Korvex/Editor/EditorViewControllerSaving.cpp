@@ -21,6 +21,7 @@
 #include <Platform/UI/Alert.h>
 #include <Platform/UI/SavePanel.h>
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -38,18 +39,95 @@ Platform::SavePanel makeSavePanel(const Document& document)
 
 } // namespace
 
-bool EditorViewController::writeDocument(const std::shared_ptr<Document>& document, const QUrl& url, bool reportError)
+EditorViewController::FileCheck EditorViewController::checkFileBeforeWriting(const Document& document) const
 {
-    const auto written = document->write(url);
-    if (!written) {
-        if (reportError)
-            showError(written.error());
+    // A file that could not be read is never written over: the document does not
+    // hold it. Nor is a deleted or moved file's name made again unasked, whether
+    // or not a check has noticed yet that it is gone.
+    if (!document.fileURL || !document.fileURL->isLocalFile() || m_session->isUnloaded(document)
+        || document.fileWasDeleted || !QFileInfo::exists(document.fileURL->toLocalFile()))
+        return FileCheck::notInPlace;
+    // Another program's version stays until the user decides, also after the
+    // question was put off. The bytes are compared too: a write can keep the
+    // size and the time.
+    if (document.hasExternalChange || document.fileChangedOnDisk(true))
+        return FileCheck::changedOutside;
+    return FileCheck::writable;
+}
+
+Platform::Result<void> EditorViewController::writeDocument(const std::shared_ptr<Document>& document, const QUrl& url)
+{
+    const bool renamed = document->fileURL != url;
+    if (auto written = document->write(url); !written)
+        return written;
+    didSave(document, renamed);
+    return Platform::ok();
+}
+
+void EditorViewController::didSave(const std::shared_ptr<Document>& document, bool renamed)
+{
+    // The file now holds the document's text: it may be written in place again,
+    // and nothing else needs to keep that text.
+    m_session->markLoaded(*document);
+    document->hasExternalChange = false;
+    RecoveryStore::remove(document->tabID);
+    SessionFileStore::removeSidecar(document->tabID);
+    DocumentDefaults::noteRecentDocument(*document);
+    if (renamed) {
+        SecurityScopedBookmarks::shared().activate(*document->fileURL);
+        // Another name may be another language.
+        if (document == m_document)
+            scheduleSyntaxHighlight();
+    }
+    syncTab(*document);
+    if (document == m_document)
+        updateWindowTitle();
+    updateStatusBar();
+    m_host.refreshRecentMenus();
+    Q_EMIT m_events->documentSaved(document);
+}
+
+bool EditorViewController::confirmWritingOverOutsideChange(const std::shared_ptr<Document>& document)
+{
+    Platform::Alert alert;
+    alert.messageText = Localization::format(QStringLiteral("「%@」已在磁碟上被修改"), {document->displayName()});
+    alert.informativeText = Localization::string(
+        QStringLiteral("這個檔案在你編輯期間被其他程式修改。要用你的版本覆寫它、重新載入磁碟上的版本，還是取消儲存？"));
+    alert.addButton(Localization::string(QStringLiteral("覆寫")));
+    alert.addButton(Localization::string(QStringLiteral("重新載入")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    switch (ask(alert)) {
+    case Platform::Alert::firstButtonReturn:
+        return true;
+    case Platform::Alert::secondButtonReturn:
+        reloadSilently(document, QDateTime::currentDateTime());
+        // Read again, the document holds the file as it is now; a read that
+        // failed leaves the change undecided.
+        if (!document->isModified && !document->fileChangedOnDisk())
+            document->hasExternalChange = false;
+        syncTab(*document);
+        return false;
+    default:
         return false;
     }
-    // The file now holds the document's text: it may be written in place again.
-    m_session->markLoaded(*document);
-    DocumentDefaults::noteRecentDocument(*document);
-    return true;
+}
+
+Platform::Result<EditorViewController::InPlaceSave>
+EditorViewController::saveInPlace(const std::shared_ptr<Document>& document)
+{
+    switch (checkFileBeforeWriting(*document)) {
+    case FileCheck::notInPlace:
+        return InPlaceSave::notInPlace;
+    case FileCheck::changedOutside:
+        if (!confirmWritingOverOutsideChange(document))
+            return InPlaceSave::declined;
+        break;
+    case FileCheck::writable:
+        break;
+    }
+    if (auto written = writeDocument(document, *document->fileURL); !written)
+        return std::unexpected(written.error());
+    return InPlaceSave::saved;
 }
 
 void EditorViewController::saveDocument()
@@ -57,22 +135,11 @@ void EditorViewController::saveDocument()
     const std::shared_ptr<Document> document = m_document;
     if (!document)
         return;
-    // A file that could not be read is never written over: it is saved elsewhere.
-    // Nor is a deleted or moved file's name made again unasked: the panel offers
-    // it, in its old folder, and the user says where.
-    if (!document->fileURL || !document->fileURL->isLocalFile() || m_session->isUnloaded(*document)
-        || document->fileWasDeleted) {
-        saveAs();
-        return;
-    }
-    if (!writeDocument(document, *document->fileURL, true))
-        return;
-    document->hasExternalChange = false;
-    RecoveryStore::remove(document->tabID);
-    updateWindowTitle();
-    updateStatusBar();
-    m_host.refreshRecentMenus();
-    Q_EMIT m_events->documentSaved(document);
+    const auto saved = saveInPlace(document);
+    if (!saved)
+        showError(saved.error());
+    else if (*saved == InPlaceSave::notInPlace)
+        saveAs();  // the panel offers the old name in its old folder, and the user says where
 }
 
 void EditorViewController::saveDocumentAs()
@@ -88,26 +155,21 @@ void EditorViewController::saveAs()
     Platform::SavePanel panel = makeSavePanel(*document);
     QWidget* top = window();
     panel.beginSheet(top != m_view ? top : nullptr,
-                     [self = QPointer<EditorViewController>(this), host = &m_host,
-                      document](Platform::ModalResponse response, const QUrl& url) {
+                     [self = QPointer<EditorViewController>(this), document](Platform::ModalResponse response,
+                                                                            const QUrl& url) {
                          if (response != Platform::ModalResponse::ok || url.isEmpty())
                              return;
-                         const auto written = document->write(url);
-                         if (!written) {
-                             Platform::Alert::forError(written.error()).runModal();
+                         if (!self) {
+                             // The window went while the panel was open: the user's
+                             // choice is still written, and its copy is not needed.
+                             if (const auto written = document->write(url); !written)
+                                 Platform::Alert::forError(written.error()).runModal();
+                             else
+                                 RecoveryStore::remove(document->tabID);
                              return;
                          }
-                         SecurityScopedBookmarks::shared().activate(url);
-                         DocumentDefaults::noteRecentDocument(*document);
-                         document->hasExternalChange = false;
-                         RecoveryStore::remove(document->tabID);
-                         host->refreshRecentMenus();
-                         if (!self)
-                             return;
-                         self->updateWindowTitle();
-                         self->updateStatusBar();
-                         self->scheduleSyntaxHighlight();
-                         Q_EMIT self->m_events->documentSaved(document);
+                         if (const auto written = self->writeDocument(document, url); !written)
+                             self->showError(written.error());
                      });
 }
 
@@ -115,27 +177,28 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
 {
     if (!document)
         return false;
-    if (document->fileURL && document->fileURL->isLocalFile() && !m_session->isUnloaded(*document)
-        && !document->fileWasDeleted) {
-        if (!writeDocument(document, *document->fileURL, true))
-            return false;
-    } else {
-        Platform::SavePanel panel = makeSavePanel(*document);
-        if (panel.runModal() != Platform::ModalResponse::ok || panel.url().isEmpty())
-            return false;
-        if (!writeDocument(document, panel.url(), true))
-            return false;
-        SecurityScopedBookmarks::shared().activate(panel.url());
-        m_host.refreshRecentMenus();
+    const auto saved = saveInPlace(document);
+    if (!saved) {
+        showError(saved.error());
+        return false;
     }
-    document->hasExternalChange = false;
-    RecoveryStore::remove(document->tabID);
-    SessionFileStore::removeSidecar(document->tabID);
-    syncTab(*document);
-    if (document == m_document)
-        updateWindowTitle();
-    updateStatusBar();
-    Q_EMIT m_events->documentSaved(document);
+    switch (*saved) {
+    case InPlaceSave::saved:
+        return true;
+    case InPlaceSave::declined:
+        // Also when the file was read again: the close waits, so the user sees
+        // what the file holds before the document goes.
+        return false;
+    case InPlaceSave::notInPlace:
+        break;
+    }
+    Platform::SavePanel panel = makeSavePanel(*document);
+    if (panel.runModal() != Platform::ModalResponse::ok || panel.url().isEmpty())
+        return false;
+    if (auto written = writeDocument(document, panel.url()); !written) {
+        showError(written.error());
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "PanesFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorPaneHost.h>
 
@@ -230,6 +231,36 @@ TEST_F(WindowSessionTest, AnUnreadableFileKeepsItsTabButIsNeverWrittenInPlace)
     // A successful read ends it.
     other->reloadSilently(unloaded, QDateTime::currentDateTime());
     EXPECT_FALSE(other->session().isUnloaded(*unloaded));
+}
+
+// Saved under another name, the tab is a file like any other: autosave writes it
+// in place and Save no longer asks where. The old place is left as it is.
+TEST_F(WindowSessionTest, AnUnreadableFileSavedUnderAnotherNameIsWrittenInPlaceFromThen)
+{
+    QUrl file;
+    std::unique_ptr<EditorViewController> other;
+    ASSERT_NO_FATAL_FAILURE(restoreWithUnreadableFile(file, other));
+    const std::shared_ptr<Document> unloaded = other->document();
+    ASSERT_TRUE(other->session().isUnloaded(*unloaded));
+
+    other->editorTextView()->insertText(QStringLiteral("typed"));
+    const QUrl target = url(QStringLiteral("elsewhere.txt"));
+    saveAnswers = {target};
+    other->saveDocumentAs();
+    ASSERT_TRUE(waitFor([&] { return readFile(QStringLiteral("elsewhere.txt")) == "typed"; }));
+    EXPECT_EQ(unloaded->fileURL, target);
+    EXPECT_FALSE(other->session().isUnloaded(*unloaded));
+
+    other->editorTextView()->insertText(QStringLiteral(" more"));
+    EditorFeatures::of<EditorAutoSave>(*other).tick();
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere.txt")), QByteArray("typed more"));
+    EXPECT_FALSE(unloaded->isModified);
+    other->editorTextView()->insertText(QStringLiteral("!"));
+    other->saveDocument();
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere.txt")), QByteArray("typed more!"));
+    EXPECT_EQ(savePanelsShown, 1);
+    EXPECT_FALSE(hasRecoveryCopy(unloaded->tabID));
+    EXPECT_TRUE(QFileInfo(file.toLocalFile()).isDir());
 }
 
 TEST_F(WindowSessionTest, AnUnreadableFileShownInAPaneIsNeverWrittenInPlaceFromThePane)
