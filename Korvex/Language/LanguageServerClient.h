@@ -159,6 +159,10 @@ public:
     // change outside the copy is a caller's fault: the copy is left as it was
     // and false returned, and the caller sends the whole text instead.
     bool changeDocument(const QList<ContentChange>& changes, double tokensDelay = semanticTokensDelay);
+    // The editor holds an edit back that the server has not been sent: a
+    // tokens request waiting for a pause is put off until the edit is sent
+    // (which asks for them again), as the typing has not paused.
+    void editPending();
     // Whether the server asked for incremental changes.
     bool acceptsIncrementalChanges() const;
     // The client's copy of the text: what the server was last told, or will be
@@ -293,6 +297,9 @@ private:
     std::optional<qint64> m_tokensAnsweredVersion;
     double m_tokensAnswerSeconds = 0;
     QElapsedTimer m_tokensAskedAt;
+    // Whether the pending request's time is taken: the first answer of a file
+    // waits for the server's first build of it, which later answers do not.
+    bool m_tokensRequestTimed = false;
     // The numbers of the last tokens answer and the server's id for them.
     std::shared_ptr<const SemanticTokenNumbers> m_tokenNumbers;
     QString m_tokensResultID;

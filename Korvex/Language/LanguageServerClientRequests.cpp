@@ -339,6 +339,12 @@ void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges, doubl
     scheduleSemanticTokens(tokensDelay);
 }
 
+void LanguageServerClient::editPending()
+{
+    if (m_pendingWork)
+        m_pendingWork->cancel();
+}
+
 double LanguageServerClient::tokensPause() const
 {
     return std::clamp(tokensPauseOverAnswer * m_tokensAnswerSeconds, semanticTokensDelay,
@@ -371,6 +377,7 @@ void LanguageServerClient::requestSemanticTokens()
         return;
     const qint64 id = ++m_nextID;
     m_tokensAskedAt.start();
+    m_tokensRequestTimed = m_tokenNumbers != nullptr;
     m_semanticRequestID = id;
     m_semanticRequestVersion = m_version;
     // After a pause in typing most of a large file's tokens are those of the

@@ -545,6 +545,12 @@ TEST_F(LanguageServerClientTest, TokensAreAskedOncePerVersionAndLaterOfASlowServ
     h.answer(h.lastID(), R"({"data":[]})");
     EXPECT_EQ(answers, 2);
 
+    // An edit the editor holds back puts the waiting request off; sending it asks again.
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncdeX")));
+    h.client->editPending();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(tokenRequests(), 2);
+
     // An answer to a version the text has left is no answer for the new one.
     h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncdef")));
     ASSERT_TRUE(runEventsUntil([&] { return tokenRequests() == 3; }));
