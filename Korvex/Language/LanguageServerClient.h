@@ -130,9 +130,11 @@ public:
     // time, at most `longestTokensDelay`. clangd took 0.3 s of a core for every
     // answer on a large C file (its tokens cost the same in full or as a delta):
     // asked after every short pause in typing, it worked three times as hard
-    // as for the typing itself, for colours the next keys made stale.
+    // as for the typing itself, for colours the next keys made stale. At three
+    // times, its quicker answers on a quiet machine (0.2 s) let pauses of
+    // 0.65 s ask again.
     static constexpr double semanticTokensDelay = 0.35;
-    static constexpr double tokensPauseOverAnswer = 3.0;
+    static constexpr double tokensPauseOverAnswer = 5.0;
     static constexpr double longestTokensDelay = 3.0;
     // The seconds after the last change that the tokens are asked for, with
     // the last answer's time known.
@@ -297,9 +299,6 @@ private:
     std::optional<qint64> m_tokensAnsweredVersion;
     double m_tokensAnswerSeconds = 0;
     QElapsedTimer m_tokensAskedAt;
-    // Whether the pending request's time is taken: the first answer of a file
-    // waits for the server's first build of it, which later answers do not.
-    bool m_tokensRequestTimed = false;
     // The numbers of the last tokens answer and the server's id for them.
     std::shared_ptr<const SemanticTokenNumbers> m_tokenNumbers;
     QString m_tokensResultID;

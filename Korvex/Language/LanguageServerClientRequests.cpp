@@ -377,7 +377,6 @@ void LanguageServerClient::requestSemanticTokens()
         return;
     const qint64 id = ++m_nextID;
     m_tokensAskedAt.start();
-    m_tokensRequestTimed = m_tokenNumbers != nullptr;
     m_semanticRequestID = id;
     m_semanticRequestVersion = m_version;
     // After a pause in typing most of a large file's tokens are those of the

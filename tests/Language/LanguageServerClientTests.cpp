@@ -500,7 +500,7 @@ TEST_F(LanguageServerClientTest, TokenDeltasApplyToTheLastAnswerOrFallBackToTheW
     EXPECT_EQ(plain.sent.last().value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
 }
 
-// The tokens wait for a pause as long as the usual delay, or three times as
+// The tokens wait for a pause as long as the usual delay, or five times as
 // long as the server's last answer took, at most 3 s; a version whose tokens
 // came in, or are on their way, is not asked for again.
 TEST_F(LanguageServerClientTest, TokensAreAskedOncePerVersionAndLaterOfASlowServer)
@@ -509,7 +509,7 @@ TEST_F(LanguageServerClientTest, TokensAreAskedOncePerVersionAndLaterOfASlowServ
     const struct {
         double answerSeconds;
         double pause;
-    } pauses[] = {{0, 0.35}, {0.05, 0.35}, {0.2, 0.6}, {0.5, 1.5}, {2, 3.0}, {60, 3.0}};
+    } pauses[] = {{0, 0.35}, {0.05, 0.35}, {0.2, 1.0}, {0.5, 2.5}, {2, 3.0}, {60, 3.0}};
     for (const auto& c : pauses) {
         h.client->setTokensAnswerSecondsForTesting(c.answerSeconds);
         EXPECT_DOUBLE_EQ(h.client->tokensDelayForTesting(), c.pause) << c.answerSeconds;
