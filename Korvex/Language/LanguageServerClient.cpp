@@ -586,9 +586,13 @@ void LanguageServerClient::handleDecodedTokens(DecodedTokens decoded)
     }
     m_tokenNumbers = std::move(decoded.numbers);
     m_tokensResultID = decoded.resultID;
+    if (m_tokensAskedAt.isValid())
+        m_tokensAnswerSeconds = double(m_tokensAskedAt.nsecsElapsed()) / 1e9;
     // Tokens of an older version would colour the wrong text.
-    if (m_semanticRequestVersion == m_version && onSemanticTokens)
+    if (m_semanticRequestVersion == m_version && onSemanticTokens) {
+        m_tokensAnsweredVersion = m_version;
         onSemanticTokens(decoded.tokens);
+    }
 }
 
 std::optional<LanguageServerClient::SemanticTokenNumbers>

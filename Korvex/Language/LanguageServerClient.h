@@ -7,6 +7,7 @@
 #include <Platform/Text/Storage/TextRope.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -123,8 +124,23 @@ public:
     void requestOutgoingCalls(const LSPCallHierarchyItem& item, std::function<void(QList<LSPCallHierarchyItem>)> completion);
     void executeCommand(const LSPCommand& command);
 
-    // How long after the last change the semantic tokens are asked for.
+    // How long after the last change the semantic tokens are asked for, at
+    // least: a server whose last tokens answer took longer is asked once the
+    // pause in typing has lasted `tokensPauseOverAnswer` times that answer's
+    // time, at most `longestTokensDelay`. clangd took 0.3 s of a core for every
+    // answer on a large C file (its tokens cost the same in full or as a delta):
+    // asked after every short pause in typing, it worked three times as hard
+    // as for the typing itself, for colours the next keys made stale. At three
+    // times, its quicker answers on a quiet machine (0.2 s) let pauses of
+    // 0.65 s ask again.
     static constexpr double semanticTokensDelay = 0.35;
+    static constexpr double tokensPauseOverAnswer = 5.0;
+    static constexpr double longestTokensDelay = 3.0;
+    // The seconds after the last change that the tokens are asked for, with
+    // the last answer's time known.
+    double tokensDelayForTesting() const { return tokensPause(); }
+    // Sets what the last tokens answer took, as if the server had taken it.
+    void setTokensAnswerSecondsForTesting(double seconds) { m_tokensAnswerSeconds = seconds; }
     // Replaces the client's copy of the text; when ready, sends it whole as the
     // next version and asks for semantic tokens 0.35 s after the last change.
     // The same text as the copy, when ready, is not sent again: only the
@@ -145,6 +161,10 @@ public:
     // change outside the copy is a caller's fault: the copy is left as it was
     // and false returned, and the caller sends the whole text instead.
     bool changeDocument(const QList<ContentChange>& changes, double tokensDelay = semanticTokensDelay);
+    // The editor holds an edit back that the server has not been sent: a
+    // tokens request waiting for a pause is put off until the edit is sent
+    // (which asks for them again), as the typing has not paused.
+    void editPending();
     // Whether the server asked for incremental changes.
     bool acceptsIncrementalChanges() const;
     // The client's copy of the text: what the server was last told, or will be
@@ -213,8 +233,13 @@ private:
                       std::function<void(QList<LSPCallHierarchyItem>)> completion);
     void requestSemanticTokens();
     void sendDidChange(const QJsonArray& contentChanges, double tokensDelay = semanticTokensDelay);
-    // Asks for semantic tokens `delay` seconds from now, unless asked again before.
+    // Asks for semantic tokens `delay` seconds from now (`delay` is what is left
+    // of `semanticTokensDelay` since the last change), later when the server's
+    // answers are slow (`tokensPause()`), unless asked again before. A version
+    // the server has answered, or one whose answer is on its way, is not asked for.
     void scheduleSemanticTokens(double delay = semanticTokensDelay);
+    // The pause after the last change before the tokens are asked for.
+    double tokensPause() const;
 
     QJsonObject documentIdentifier() const;
     QJsonObject position(qint64 offset) const;
@@ -269,6 +294,11 @@ private:
     std::optional<qint64> m_semanticRequestID;
     qint64 m_semanticRequestVersion = 0;
     bool m_semanticRequestIsDelta = false;
+    // The version the last tokens answer was for, when its numbers came out,
+    // and the seconds from the request to that answer.
+    std::optional<qint64> m_tokensAnsweredVersion;
+    double m_tokensAnswerSeconds = 0;
+    QElapsedTimer m_tokensAskedAt;
     // The numbers of the last tokens answer and the server's id for them.
     std::shared_ptr<const SemanticTokenNumbers> m_tokenNumbers;
     QString m_tokensResultID;

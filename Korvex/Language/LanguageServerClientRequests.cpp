@@ -8,6 +8,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 const QString textDocumentKey = QStringLiteral("textDocument");
@@ -337,10 +339,26 @@ void LanguageServerClient::sendDidChange(const QJsonArray& contentChanges, doubl
     scheduleSemanticTokens(tokensDelay);
 }
 
+void LanguageServerClient::editPending()
+{
+    if (m_pendingWork)
+        m_pendingWork->cancel();
+}
+
+double LanguageServerClient::tokensPause() const
+{
+    return std::clamp(tokensPauseOverAnswer * m_tokensAnswerSeconds, semanticTokensDelay,
+                      std::max(semanticTokensDelay, longestTokensDelay));
+}
+
 void LanguageServerClient::scheduleSemanticTokens(double delay)
 {
     if (m_pendingWork)
         m_pendingWork->cancel();
+    // `delay` is what is left of the usual delay since the change: the time
+    // since it counts towards the longer pause as well.
+    const double sinceChange = std::max(0.0, semanticTokensDelay - delay);
+    delay = std::max(delay, tokensPause() - sinceChange);
     const std::weak_ptr<LanguageServerClient> weakSelf = weak_from_this();
     m_pendingWork = Platform::Dispatch::makeWorkItem([weakSelf] {
         if (const auto self = weakSelf.lock())
@@ -353,7 +371,12 @@ void LanguageServerClient::requestSemanticTokens()
 {
     if (!m_ready || !supports(QStringLiteral("semanticTokensProvider")))
         return;
+    // The server's tokens of this very version are in, or on their way: asked
+    // again, it would compute the same answer once more.
+    if (m_tokensAnsweredVersion == m_version || (m_semanticRequestID && m_semanticRequestVersion == m_version))
+        return;
     const qint64 id = ++m_nextID;
+    m_tokensAskedAt.start();
     m_semanticRequestID = id;
     m_semanticRequestVersion = m_version;
     // After a pause in typing most of a large file's tokens are those of the

@@ -1,6 +1,7 @@
 // Times the compare engine the way the compare window uses it, for the script
 // that sets it beside other diff tools on the same files:
 //   CompareDiffTiming --write-pairs DIR   writes NAME.left and NAME.right files
+//                                         (the standard pairs and the UTF-8 one)
 //   CompareDiffTiming --exit              starts and ends at once: the start-up
 //                                         floor of every run below (loading the
 //                                         same libraries, running the same
@@ -148,7 +149,9 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == u"--write-pairs") {
         QDir().mkpath(args[1]);
-        for (const ComparePair& pair : standardComparePairs()) {
+        std::vector<ComparePair> pairs = standardComparePairs();
+        pairs.push_back(utf8ComparePair());
+        for (const ComparePair& pair : pairs) {
             if (!writeFile(args[1] + u'/' + pair.name + QStringLiteral(".left"), pair.left)
                 || !writeFile(args[1] + u'/' + pair.name + QStringLiteral(".right"), pair.right)) {
                 std::fprintf(stderr, "cannot write the pairs to %s\n", qPrintable(args[1]));

@@ -6,7 +6,10 @@
 // memory after 1,000 edits all over the text (typing, Return, Backspace, each
 // one undo step), against the memory after opening (goal: within 1.2x). Once
 // as plain text and once as a C++ source, where the outline, the colours and a
-// language server (when one is installed) follow the text as well.
+// language server (when one is installed) follow the text as well. And a
+// file of one 20-million-unit line of minified script opened the same way:
+// from the open request to the first paint of its text, and on to the window
+// at rest (the colours, the outline and the other passes done).
 
 #include <Korvex/App/AppDelegate.h>
 #include <Korvex/App/DocumentWindow.h>
@@ -29,8 +32,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <malloc.h>
 #include <random>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,6 +216,130 @@ void BM_OpenAndType100MBThroughTheWindow(benchmark::State& state, const QString&
     }
     Platform::Alert::answerHookForTesting = {};
 }
+// A 20 MB file of minified-looking script on one line, written once per run.
+QString singleLineFile()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("korvex-bench-single-line.js"));
+    constexpr qint64 size = 20'000'000;
+    if (QFileInfo(path).size() == size)
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const QByteArray piece = "function f(a,b){return a+b*2;}var x=[1,2,3],y={k:\"v\"};";
+    QByteArray text;
+    text.reserve(size + piece.size());
+    while (text.size() < size)
+        text += piece;
+    text.truncate(size);
+    return file.write(text) == size ? path : QString();
+}
+
+double processCPUMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the event loop until the process used under 2 ms of CPU in each of
+// three 100 ms slices in a row; the milliseconds from `start` to the first of
+// them, or -1 when that did not happen within 60 s of `start`.
+// $KORVEX_BENCH_PRINT_SLICES prints each slice's CPU time.
+double idleSince(Clock::time_point start)
+{
+    int quietSlices = 0;
+    double quietFrom = 0;
+    while (millisecondsSince(start) < 60'000) {
+        const double sliceStart = millisecondsSince(start);
+        const double cpuBefore = processCPUMilliseconds();
+        while (millisecondsSince(start) - sliceStart < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const double sliceCPU = processCPUMilliseconds() - cpuBefore;
+        if (qEnvironmentVariableIsSet("KORVEX_BENCH_PRINT_SLICES"))
+            std::fprintf(stderr, "%.0f ms: %.1f ms of CPU\n", sliceStart, sliceCPU);
+        if (sliceCPU < 2) {
+            if (quietSlices++ == 0)
+                quietFrom = sliceStart;
+            if (quietSlices == 3)
+                return quietFrom;
+        } else {
+            quietSlices = 0;
+        }
+    }
+    return -1;
+}
+
+// The single line opened as a user opens it: through the application's open
+// path into a window of its own, three times.
+void BM_OpenSingleLine20MThroughTheWindow(benchmark::State& state)
+{
+    const QString path = singleLineFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot write the single-line file");
+        return;
+    }
+    Platform::Alert::answerHookForTesting = [](const Platform::Alert&) { return Platform::Alert::firstButtonReturn; };
+    std::vector<double> firstPaints, idles;
+    double memoryOverUTF16 = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            malloc_trim(0);
+            const double heapBefore = heapInUseMegabytes();
+            AppDelegate delegate;
+            delegate.becomeApplicationDelegate();
+            delegate.createNewDocumentWindow();
+            QApplication::processEvents();
+            const Clock::time_point start = Clock::now();
+            const QUrl url = QUrl::fromLocalFile(path);
+            delegate.openDocument(url);
+            EditorTextView* view = nullptr;
+            while (!view && millisecondsSince(start) < 120'000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+                for (DocumentWindow* window : delegate.windowControllers()) {
+                    for (const auto& document : window->editor().windowDocuments()) {
+                        if (document->fileURL == url && window->editor().editorTextView()
+                            && window->editor().editorTextView()->textStorage()->length() >= QFileInfo(path).size())
+                            view = window->editor().editorTextView();
+                    }
+                }
+            }
+            if (!view) {
+                state.SkipWithError("the single-line file was not shown with its text");
+                Platform::Alert::answerHookForTesting = {};
+                return;
+            }
+            view->repaint();
+            firstPaints.push_back(millisecondsSince(start));
+            // A window still busy a minute after the open has no time to rest
+            // to give: the figure is left out and the row says so.
+            if (const double idle = idleSince(start); idle >= 0)
+                idles.push_back(idle);
+            memoryOverUTF16 = std::max(memoryOverUTF16, (heapInUseMegabytes() - heapBefore)
+                                                            / (double(view->textStorage()->length()) * 2 / (1024.0 * 1024.0)));
+            for (DocumentWindow* window : delegate.windowControllers())
+                window->editor().setCloseConfirmationHandlerForTesting([](const Document&) { return true; });
+        }
+    }
+    Platform::Alert::answerHookForTesting = {};
+    std::sort(firstPaints.begin(), firstPaints.end());
+    std::sort(idles.begin(), idles.end());
+    state.SetIterationTime(firstPaints[firstPaints.size() / 2] / 1000);
+    state.counters["open_to_first_paint_median_ms"] = firstPaints[firstPaints.size() / 2];
+    state.counters["open_to_first_paint_worst_ms"] = firstPaints.back();
+    // Every open came to rest, or the figure is not measured.
+    state.counters["came_to_rest"] = idles.size() == firstPaints.size() ? 1 : 0;
+    if (!idles.empty()) {
+        state.counters["open_to_idle_median_ms"] = idles[idles.size() / 2];
+        state.counters["open_to_idle_worst_ms"] = idles.back();
+    }
+    state.counters["memory_over_utf16"] = memoryOverUTF16;
+    state.SetLabel(idles.size() == firstPaints.size()
+                       ? "20,000,000-unit line, .js, three opens"
+                       : "20,000,000-unit line, .js, three opens; " + std::to_string(firstPaints.size() - idles.size())
+                             + " not at rest within 60 s");
+}
+
 BENCHMARK_CAPTURE(BM_OpenAndType100MBThroughTheWindow, plain_text, QStringLiteral("txt"))
     ->Iterations(1)
     ->UseManualTime()
@@ -219,5 +348,6 @@ BENCHMARK_CAPTURE(BM_OpenAndType100MBThroughTheWindow, cpp_source, QStringLitera
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSingleLine20MThroughTheWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,11 @@
-// The hex viewer on a 4 GiB sparse file beside a 64 KiB one: from the open
-// request to the first page painted, and the memory the open window holds.
-// Goal: first page under 50 ms, memory flat (the same for both files: the
-// viewer keeps a few pages, never the file).
+// The hex viewer on a 1 GiB file beside a 64 KiB one, both of real bytes on
+// disk (a sparse file of zeros costs the reader nothing): from the open request
+// to the first page painted, and the memory the open windows hold over all the
+// opens, the highest resident size while a window is open against the size
+// before the first. One open of another file beforehand loads what any first
+// window loads (fonts, styles), which is not the file's. Goal: first page
+// under 50 ms, memory flat (the same for both files: the viewer keeps a few
+// pages, never the file).
 
 #include <Korvex/Hex/HexViewerWindowController.h>
 
@@ -15,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,20 +31,51 @@ void BM_HexFirstPage(benchmark::State& state)
 {
     const qint64 size = state.range(0);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("sparse.bin"));
+    const QString path = folder.filePath(QStringLiteral("bytes.bin"));
     {
         QFile file(path);
-        // resize() makes a hole: no data blocks, so the file costs nothing on disk.
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
-            state.SkipWithError("cannot make the sparse file");
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot make the file");
             return;
         }
-        file.write("Korvex hex benchmark");
+        // A block of varied bytes, written over and over with a different
+        // first word each time: every page holds data, none is a hole.
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        std::uint64_t seed = 0x9e3779b97f4a7c15u;
+        for (char& byte : block) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            byte = char(seed);
+        }
+        for (qint64 written = 0; written < size; written += block.size()) {
+            const qint64 n = std::min<qint64>(block.size(), size - written);
+            std::memcpy(block.data(), &written, sizeof written);
+            if (file.write(block.constData(), n) != n) {
+                state.SkipWithError("cannot write the file");
+                return;
+            }
+        }
+    }
+    const QString other = folder.filePath(QStringLiteral("warm-up.bin"));
+    {
+        QFile file(other);
+        if (!file.open(QIODevice::WriteOnly) || file.write("Korvex hex benchmark") < 0) {
+            state.SkipWithError("cannot make the warm-up file");
+            return;
+        }
+    }
+    if (auto warmUp = HexViewerWindowController::create(QUrl::fromLocalFile(other))) {
+        (*warmUp)->window()->setAttribute(Qt::WA_DontShowOnScreen);
+        (*warmUp)->window()->resize(900, 700);
+        (*warmUp)->window()->show();
+        (*warmUp)->window()->repaint();
+        (*warmUp)->close();
     }
     std::vector<double> samples;
     double heldMegabytes = 0;
+    const double before = residentMegabytes();
     for (auto _ : state) {
-        const double before = residentMegabytes();
         const auto start = Clock::now();
         auto created = HexViewerWindowController::create(QUrl::fromLocalFile(path));
         if (!created) {
@@ -51,7 +88,7 @@ void BM_HexFirstPage(benchmark::State& state)
         controller->window()->show();
         controller->window()->repaint();
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        heldMegabytes = residentMegabytes() - before;
+        heldMegabytes = std::max(heldMegabytes, residentMegabytes() - before);
         controller->close();
     }
     std::sort(samples.begin(), samples.end());
@@ -62,6 +99,6 @@ void BM_HexFirstPage(benchmark::State& state)
     state.SetLabel(median < 50 ? "goal < 50 ms: met" : "goal < 50 ms: NOT met");
 }
 
-BENCHMARK(BM_HexFirstPage)->Arg(qint64(64) << 10)->Arg(qint64(4) << 30)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HexFirstPage)->Arg(qint64(64) << 10)->Arg(qint64(1) << 30)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

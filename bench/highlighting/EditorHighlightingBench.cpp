@@ -100,6 +100,8 @@ constexpr int busyRestMs = 1'000;
 constexpr int busyTickMs = 10;
 constexpr int busySliceMs = 100;
 constexpr double busyAboveMs = 2.0;
+// Bursts of keys, each followed by the watch, in the cases with a goal.
+constexpr int busyBursts = 5;
 
 std::vector<double> idleFor(int ms)
 {
@@ -230,6 +232,9 @@ struct Row {
     // last key could not be read (empty when it was).
     double restNoise = -1;
     std::string unmeasured;
+    // Busy after the last key of each burst that could be read, and the bursts typed.
+    std::vector<double> busyReadings;
+    int busyBursts = 1;
     // The interface thread's CPU time in the keystroke itself: the worst wall
     // time above it is time spent waiting for a processor.
     double keyCpuP99 = -1, keyCpuWorst = -1;
@@ -398,64 +403,109 @@ void run(benchmark::State& state, const Case& c)
         }
         idleFor(200);
         std::vector<double> samples, turns, cpu, keyCpu;
-        Clock::time_point lastKey;
-        double lastKeyCpu = 0;
-        for (int i = 0; i < c.keys; ++i) {
-            const double cpuStart = processCpuMilliseconds();
-            const double threadCpuStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
-            const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
-            const auto start = Clock::now();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QApplication::sendEvent(view, &press);
-            // The window paints what the key made dirty, as it does on screen
-            // (the status bar too, and no more of the view than changed).
-            QCoreApplication::sendPostedEvents(root->window(), QEvent::UpdateRequest);
-            samples.push_back(millisecondsSince(start));
-            keyCpu.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadCpuStart);
-            if (slowKeyMilliseconds > 0 && samples.back() >= slowKeyMilliseconds)
-                std::fprintf(stderr, "slow key %d: %.1f ms (%.1f ms of CPU), monotonic %.6f to %.6f s\n", i,
-                             samples.back(), keyCpu.back(), monotonicStart / 1e3, cpuMilliseconds(CLOCK_MONOTONIC) / 1e3);
-            if (i + 1 == c.keys) {
-                lastKey = start;
-                lastKeyCpu = cpuStart;
-                break;
+        // Busy after the last key is read after each of several bursts of
+        // keys: one reading swings by a slice or more with the timers' phase
+        // and the machine's load, so the figure is the median of the readings
+        // taken, printed with their spread.
+        std::vector<double> busyReadings, scheduledReadings, lateReadings, restReadings;
+        const int bursts = c.goal.empty() ? 1 : busyBursts;
+        for (int burst = 0; burst < bursts; ++burst) {
+            Clock::time_point lastKey;
+            double lastKeyCpu = 0;
+            for (int i = 0; i < c.keys; ++i) {
+                const double cpuStart = processCpuMilliseconds();
+                const double threadCpuStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+                const double monotonicStart = cpuMilliseconds(CLOCK_MONOTONIC);
+                const auto start = Clock::now();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                QApplication::sendEvent(view, &press);
+                // The window paints what the key made dirty, as it does on screen
+                // (the status bar too, and no more of the view than changed).
+                QCoreApplication::sendPostedEvents(root->window(), QEvent::UpdateRequest);
+                samples.push_back(millisecondsSince(start));
+                keyCpu.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadCpuStart);
+                if (slowKeyMilliseconds > 0 && samples.back() >= slowKeyMilliseconds)
+                    std::fprintf(stderr, "slow key %d: %.1f ms (%.1f ms of CPU), monotonic %.6f to %.6f s\n", i,
+                                 samples.back(), keyCpu.back(), monotonicStart / 1e3, cpuMilliseconds(CLOCK_MONOTONIC) / 1e3);
+                if (i + 1 == c.keys) {
+                    lastKey = start;
+                    lastKeyCpu = cpuStart;
+                    break;
+                }
+                // A typist's pause: whatever the background passes bring back runs now.
+                const std::vector<double> pauseTurns = idleFor(c.pauseMs);
+                turns.insert(turns.end(), pauseTurns.begin(), pauseTurns.end());
+                cpu.push_back(processCpuMilliseconds() - cpuStart);
             }
-            // A typist's pause: whatever the background passes bring back runs now.
-            const std::vector<double> pauseTurns = idleFor(c.pauseMs);
-            turns.insert(turns.end(), pauseTurns.begin(), pauseTurns.end());
-            cpu.push_back(processCpuMilliseconds() - cpuStart);
-        }
-        // Busy after the last key: from the key itself to the end of its last
-        // busy 100 ms, watched for 2.5 s, long enough for the work scheduled
-        // after a pause in typing and the language server's answers. The last
-        // key's own pause is the start of that watch.
-        int lastWaitingTick = -1, lastDelayedTick = -1;
-        const std::vector<double> slices = cpuSlices(lastKey, lastKeyCpu, busyWatchMs,
-                                                     [&](int tickMs, double now, const std::vector<double>& tickTurns) {
-            const std::shared_ptr<LanguageServerClient>& client = EditorFeatures::of<EditorLanguageFeature>(editor).lspClient();
-            if (Platform::Dispatch::delayedWorkItemCount() > 0)
-                lastDelayedTick = tickMs;
-            if (Platform::Dispatch::delayedWorkItemCount() > 0
-                || (client && client->awaitsAnswersForTesting()))
-                lastWaitingTick = tickMs;
-            if (tickMs <= c.pauseMs)
-                turns.insert(turns.end(), tickTurns.begin(), tickTurns.end());
-            if (cpu.size() < samples.size() && tickMs >= c.pauseMs)
-                cpu.push_back(now - lastKeyCpu);
-        });
-        // The edited editor at rest: its own noise is no work after the keys.
-        const std::vector<double> resting = cpuSlices(Clock::now(), processCpuMilliseconds(), busyRestMs);
-        row.restNoise = *std::max_element(resting.begin(), resting.end());
-        const double busyAbove = std::max(busyAboveMs, 2 * row.restNoise);
-        double lastBusy = 0, lateBusyCpu = 0;
-        for (std::size_t slice = 0; slice < slices.size(); ++slice) {
-            if (slices[slice] > busyAbove) {
-                lastBusy = double(slice + 1) * busySliceMs;
-                if (slice * busySliceMs >= 300)
-                    lateBusyCpu += slices[slice];
+            // Busy after the last key: from the key itself to the end of its last
+            // busy 100 ms, watched for 2.5 s, long enough for the work scheduled
+            // after a pause in typing and the language server's answers. The last
+            // key's own pause is the start of that watch.
+            int lastWaitingTick = -1, lastDelayedTick = -1;
+            const std::vector<double> slices = cpuSlices(lastKey, lastKeyCpu, busyWatchMs,
+                                                         [&](int tickMs, double now, const std::vector<double>& tickTurns) {
+                const std::shared_ptr<LanguageServerClient>& client = EditorFeatures::of<EditorLanguageFeature>(editor).lspClient();
+                if (Platform::Dispatch::delayedWorkItemCount() > 0)
+                    lastDelayedTick = tickMs;
+                if (Platform::Dispatch::delayedWorkItemCount() > 0
+                    || (client && client->awaitsAnswersForTesting()))
+                    lastWaitingTick = tickMs;
+                if (tickMs <= c.pauseMs)
+                    turns.insert(turns.end(), tickTurns.begin(), tickTurns.end());
+                if (cpu.size() < samples.size() && tickMs >= c.pauseMs)
+                    cpu.push_back(now - lastKeyCpu);
+            });
+            // The edited editor at rest: its own noise is no work after the keys.
+            const std::vector<double> resting = cpuSlices(Clock::now(), processCpuMilliseconds(), busyRestMs);
+            const double restNoise = *std::max_element(resting.begin(), resting.end());
+            const double busyAbove = std::max(busyAboveMs, 2 * restNoise);
+            double lastBusy = 0, lateBusyCpu = 0;
+            for (std::size_t slice = 0; slice < slices.size(); ++slice) {
+                if (slices[slice] > busyAbove) {
+                    lastBusy = double(slice + 1) * busySliceMs;
+                    if (slice * busySliceMs >= 300)
+                        lateBusyCpu += slices[slice];
+                }
+            }
+            // Still waiting at the tick `lastWaitingTick`: the work began in the tick
+            // after it, and ran on into the next slice when that tick ends on a
+            // slice's edge (as the delays of 0.4 s do: the work starts at the edge).
+            const auto sliceEnd = [](double ms) { return std::ceil(ms / busySliceMs) * busySliceMs; };
+            double scheduledUntil = lastWaitingTick < 0 ? 0 : sliceEnd(lastWaitingTick + busyTickMs + 1);
+            if (const double diagnosticsMs = std::chrono::duration<double, std::milli>(lastDiagnostics - lastKey).count();
+                diagnosticsMs > 0 && diagnosticsMs <= busyWatchMs)
+                scheduledUntil = std::max(scheduledUntil, sliceEnd(diagnosticsMs + 1));
+            // A reading that cannot be right is not a figure: the editor's own
+            // delayed work (a minimap picture, an outline of the whole text) costs
+            // more than a busy slice's threshold, so its slice must read busy; a
+            // rest as busy as work hides the work; and work still coming when the
+            // watch ended has no end to read. On a loaded machine all three
+            // happened, and busy after the last key then read 0 ms.
+            const double ownWorkUntil = lastDelayedTick < 0 ? 0 : sliceEnd(lastDelayedTick + busyTickMs + 1);
+            std::string unmeasured;
+            if (restNoise > busyAboveMs)
+                unmeasured = "the editor at rest was busy (" + std::to_string(int(restNoise)) + " ms a slice)";
+            else if (lastBusy < ownWorkUntil)
+                unmeasured = "the work of the editor's delays, until " + std::to_string(int(ownWorkUntil)) + " ms, read as idle";
+            else if (scheduledUntil >= busyWatchMs)
+                unmeasured = "work was still coming when the watch ended";
+            restReadings.push_back(restNoise);
+            scheduledReadings.push_back(scheduledUntil);
+            if (unmeasured.empty()) {
+                busyReadings.push_back(lastBusy);
+                lateReadings.push_back(lateBusyCpu);
+            } else {
+                row.unmeasured = unmeasured;
+            }
+            if (qEnvironmentVariableIsSet("KORVEX_BENCH_PRINT_SLICES")) {
+                std::fprintf(stderr, "%s: CPU ms per 100 ms after the last key:", c.name.c_str());
+                for (double slice : slices)
+                    std::fprintf(stderr, " %.1f", slice);
+                std::fprintf(stderr, "; busy above %.1f; scheduled work until %.0f ms, the editor's own until %.0f ms%s%s\n",
+                             busyAbove, scheduledUntil, ownWorkUntil, unmeasured.empty() ? "" : "; not measured: ",
+                             unmeasured.c_str());
             }
         }
-        row.lateBusyCpu = lateBusyCpu;
         row.median = percentile(samples, 0.5);
         row.p99 = percentile(samples, 0.99);
         row.worst = percentile(samples, 1.0);
@@ -465,35 +515,19 @@ void run(benchmark::State& state, const Case& c)
         row.cpuMedian = percentile(cpu, 0.5);
         row.cpuP99 = percentile(cpu, 0.99);
         row.cpuWorst = percentile(cpu, 1.0);
-        row.busyAfter = lastBusy;
-        // Still waiting at the tick `lastWaitingTick`: the work began in the tick
-        // after it, and ran on into the next slice when that tick ends on a
-        // slice's edge (as the delays of 0.4 s do: the work starts at the edge).
-        const auto sliceEnd = [](double ms) { return std::ceil(ms / busySliceMs) * busySliceMs; };
-        row.scheduledUntil = lastWaitingTick < 0 ? 0 : sliceEnd(lastWaitingTick + busyTickMs + 1);
-        if (const double diagnosticsMs = std::chrono::duration<double, std::milli>(lastDiagnostics - lastKey).count();
-            diagnosticsMs > 0 && diagnosticsMs <= busyWatchMs)
-            row.scheduledUntil = std::max(row.scheduledUntil, sliceEnd(diagnosticsMs + 1));
-        // A reading that cannot be right is not a figure: the editor's own
-        // delayed work (a minimap picture, an outline of the whole text) costs
-        // more than a busy slice's threshold, so its slice must read busy; a
-        // rest as busy as work hides the work; and work still coming when the
-        // watch ended has no end to read. On a loaded machine all three
-        // happened, and busy after the last key then read 0 ms.
-        const double ownWorkUntil = lastDelayedTick < 0 ? 0 : sliceEnd(lastDelayedTick + busyTickMs + 1);
-        if (row.restNoise > busyAboveMs)
-            row.unmeasured = "not measured: the editor at rest was busy (" + std::to_string(int(row.restNoise)) + " ms a slice)";
-        else if (lastBusy < ownWorkUntil)
-            row.unmeasured = "not measured: the work of the editor's delays, until " + std::to_string(int(ownWorkUntil))
-                + " ms, read as idle";
-        else if (row.scheduledUntil >= busyWatchMs)
-            row.unmeasured = "not measured: work was still coming when the watch ended";
-        if (qEnvironmentVariableIsSet("KORVEX_BENCH_PRINT_SLICES")) {
-            std::fprintf(stderr, "%s: CPU ms per 100 ms after the last key:", c.name.c_str());
-            for (double slice : slices)
-                std::fprintf(stderr, " %.1f", slice);
-            std::fprintf(stderr, "; busy above %.1f; scheduled work until %.0f ms, the editor's own until %.0f ms\n",
-                         busyAbove, row.scheduledUntil, ownWorkUntil);
+        row.restNoise = percentile(restReadings, 0.5);
+        row.scheduledUntil = percentile(scheduledReadings, 0.5);
+        row.busyReadings = busyReadings;
+        row.busyBursts = bursts;
+        // The figure stands where most bursts gave a reading: a median of one
+        // or two readings out of five is the timer slice the rows flipped on.
+        if (2 * busyReadings.size() > size_t(bursts)) {
+            row.busyAfter = percentile(busyReadings, 0.5);
+            row.lateBusyCpu = percentile(lateReadings, 0.5);
+            row.unmeasured.clear();
+        } else {
+            row.unmeasured = "not measured: " + std::to_string(busyReadings.size()) + " of " + std::to_string(bursts)
+                + " bursts read (" + row.unmeasured + ")";
         }
     }
     state.counters["median_ms"] = row.median;
@@ -506,6 +540,12 @@ void run(benchmark::State& state, const Case& c)
     state.counters["busy_after_ms"] = row.busyAfter;
     state.counters["scheduled_until_ms"] = row.scheduledUntil;
     state.counters["busy_after_measured"] = row.unmeasured.empty() ? 1 : 0;
+    state.counters["busy_after_readings"] = double(row.busyReadings.size());
+    state.counters["busy_after_bursts"] = double(row.busyBursts);
+    if (!row.busyReadings.empty()) {
+        state.counters["busy_after_lowest_ms"] = percentile(row.busyReadings, 0.0);
+        state.counters["busy_after_highest_ms"] = percentile(row.busyReadings, 1.0);
+    }
     state.counters["rest_noise_ms"] = row.restNoise;
     state.counters["late_busy_cpu_ms"] = row.lateBusyCpu;
     table().push_back(row);
@@ -516,16 +556,23 @@ void printTable(benchmark::State& state)
     for (auto _ : state) {
     }
     const auto cell = [](double value) { return value < 0 ? QByteArray("-") : QByteArray::number(value, 'f', 1); };
-    std::printf("\n%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %9s %9s %10s  %s\n", "case", "median", "p99", "worst",
+    // The median of the readings, with their lowest and highest where there were several.
+    const auto busyCell = [&cell](const Row& row) {
+        if (row.busyReadings.size() < 2)
+            return cell(row.busyAfter);
+        return QByteArray::number(row.busyAfter, 'f', 0) + " (" + QByteArray::number(percentile(row.busyReadings, 0.0), 'f', 0)
+            + ".." + QByteArray::number(percentile(row.busyReadings, 1.0), 'f', 0) + ")";
+    };
+    std::printf("\n%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %14s %9s %9s %9s %9s %10s  %s\n", "case", "median", "p99", "worst",
                 "key cpu", "key cpu", "longest", "cpu/key", "cpu p99", "cpu max", "busy", "scheduled", "late cpu", "coloured",
                 "t-s first", "t-s parsed", "goal");
-    std::printf("%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %8s %9s %9s %9s %9s %10s\n", "", "ms", "ms", "ms", "p99 ms", "max ms",
-                "turn cpu", "ms", "ms", "ms", "after ms", "until ms", "ms", "ms", "ms", "ms");
+    std::printf("%-40s %8s %8s %8s %8s %8s %8s %9s %9s %9s %14s %9s %9s %9s %9s %10s\n", "", "ms", "ms", "ms", "p99 ms", "max ms",
+                "turn cpu", "ms", "ms", "ms", "after ms med", "until ms", "ms", "ms", "ms", "ms");
     for (const Row& row : table())
-        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %8s %9s %9s %9s %9s %10s  %s\n", row.name.c_str(),
+        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9s %9s %9s %14s %9s %9s %9s %9s %10s  %s\n", row.name.c_str(),
                     row.median, row.p99, row.worst, row.keyCpuP99, row.keyCpuWorst, row.turn,
                     cell(row.cpuMedian).constData(), cell(row.cpuP99).constData(), cell(row.cpuWorst).constData(),
-                    row.unmeasured.empty() ? cell(row.busyAfter).constData() : "-", cell(row.scheduledUntil).constData(),
+                    row.unmeasured.empty() ? busyCell(row).constData() : "-", cell(row.scheduledUntil).constData(),
                     cell(row.lateBusyCpu).constData(), cell(row.coloured).constData(),
                     cell(row.treeSitterColoured).constData(), cell(row.parsed).constData(),
                     (row.goal + (row.unmeasured.empty() || row.goal.empty() ? "" : "; busy after " + row.unmeasured)).c_str());

@@ -3,8 +3,9 @@
 // shown), on generated source of 200,000 and 2,000,000 lines: typing, Return
 // and Backspace at the top, middle and end, wrap on and off, invisibles on and
 // off, with and without a snapshot held as a background reader would; two
-// carets at both ends of the big file; 1,000 carets; a 20 MB single line
-// (opening and typing); a caret next to an unmatched bracket. Each case reports
+// carets at both ends of the big file; 1,000 carets; typing into a 20 MB
+// single line (opening it is timed through the window's open path in
+// EditorWindowBench); a caret next to an unmatched bracket. Each case reports
 // median, 99th percentile and worst milliseconds, and the last benchmark
 // prints them all as one table.
 
@@ -195,32 +196,6 @@ void thousandCarets(benchmark::State& state, std::string name)
     keystrokes(state, name, editor, Action::Type, 100);
 }
 
-void singleLineOpen(benchmark::State& state, std::string name)
-{
-    std::vector<double> samples;
-    double ratio = 0;
-    for (auto _ : state) {
-        // Memory counts from before the text exists: the text kept, the layout
-        // and whatever opening it left behind. Heap bytes in use, not the resident
-        // size: late in a full run the text fits into memory earlier benchmarks
-        // freed, and the resident size hardly moves.
-        const double before = heapInUseMegabytes();
-        QString text = singleLine();
-        const double utf16 = double(text.size()) * 2 / (1024.0 * 1024.0);
-        Editor editor(state.range(0) != 0);
-        const auto start = Clock::now();
-        editor.view->setString(std::move(text));
-        editor.view->rebuildLineStarts();
-        editor.paint();
-        samples.push_back(millisecondsSince(start));
-        ratio = (heapInUseMegabytes() - before) / utf16;
-    }
-    state.counters["memory_over_utf16"] = ratio;
-    char note[64];
-    std::snprintf(note, sizeof note, "memory %.2fx the UTF-16 size", ratio);
-    report(state, name, std::move(samples), note);
-}
-
 void singleLineTyping(benchmark::State& state, std::string name)
 {
     Editor editor(state.range(0) != 0);
@@ -297,10 +272,6 @@ int registerAll()
     benchmark::RegisterBenchmark("lines:200000/1000 carets/type", thousandCarets, std::string("lines:200000/1000 carets/type"))->Iterations(1);
     for (bool wrap : {false, true}) {
         const std::string suffix = wrap ? "/wrap:on" : "/wrap:off";
-        benchmark::RegisterBenchmark(("single line 20M units/open" + suffix).c_str(), singleLineOpen,
-                                     "single line 20M units/open" + suffix)
-            ->Arg(wrap)
-            ->Iterations(1);
         benchmark::RegisterBenchmark(("single line 20M units/type" + suffix).c_str(), singleLineTyping,
                                      "single line 20M units/type" + suffix)
             ->Arg(wrap)

@@ -3,9 +3,11 @@
 
 #include <Korvex/Language/LSPMessageReader.h>
 #include <Korvex/Language/LanguageServerClient.h>
+#include <Platform/Foundation/Dispatch.h>
 #include <Platform/Foundation/UserDefaults.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <QElapsedTimer>
@@ -367,6 +369,8 @@ TEST_F(LanguageServerClientTest, TokenAnswersOfEverySizeDecodeAlikeForTheirOwnVe
             if (!changeFirst && lines == 3)
                 continue;  // a small answer is handled as it arrives
             events.clear();
+            // A new version: the one answered is not asked for again.
+            text += u'\n';
             askForTokens();
             const qint64 staleID = h.lastID();
             auto change = [&] {
@@ -494,6 +498,67 @@ TEST_F(LanguageServerClientTest, TokenDeltasApplyToTheLastAnswerOrFallBackToTheW
     plain.client->updateDocument(Platform::TextRope(text + u' '));
     ASSERT_TRUE(runEventsUntil([&] { return plain.sent.size() == 4; }));
     EXPECT_EQ(plain.sent.last().value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
+}
+
+// The tokens wait for a pause as long as the usual delay, or five times as
+// long as the server's last answer took, at most 3 s; a version whose tokens
+// came in, or are on their way, is not asked for again.
+TEST_F(LanguageServerClientTest, TokensAreAskedOncePerVersionAndLaterOfASlowServer)
+{
+    Harness h(QJsonObject{{QStringLiteral("semanticTokensProvider"), QJsonObject{}}});
+    const struct {
+        double answerSeconds;
+        double pause;
+    } pauses[] = {{0, 0.35}, {0.05, 0.35}, {0.2, 1.0}, {0.5, 2.5}, {2, 3.0}, {60, 3.0}};
+    for (const auto& c : pauses) {
+        h.client->setTokensAnswerSecondsForTesting(c.answerSeconds);
+        EXPECT_DOUBLE_EQ(h.client->tokensDelayForTesting(), c.pause) << c.answerSeconds;
+    }
+    h.client->setTokensAnswerSecondsForTesting(0);
+
+    int answers = 0;
+    h.client->onSemanticTokens = [&](const QList<LSPSemanticToken>&) { ++answers; };
+    const auto tokenRequests = [&] {
+        return std::count_if(h.sent.begin(), h.sent.end(), [](const QJsonObject& message) {
+            return message.value(u"method").toString().startsWith(QStringLiteral("textDocument/semanticTokens"));
+        });
+    };
+    const auto settled = [] { return runEventsUntil([] { return Platform::Dispatch::delayedWorkItemCount() == 0; }); };
+
+    // The text the server holds: its tokens are asked for once and answered.
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncd")));
+    ASSERT_TRUE(runEventsUntil([&] { return tokenRequests() == 1; }));
+    h.answer(h.lastID(), R"({"data":[]})");
+    EXPECT_EQ(answers, 1);
+    // The same text again: the answer stands.
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncd")));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(tokenRequests(), 1);
+
+    // A new version is asked for; while its answer is on its way, the same text
+    // again asks nothing more.
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncde")));
+    ASSERT_TRUE(runEventsUntil([&] { return tokenRequests() == 2; }));
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncde")));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(tokenRequests(), 2);
+    h.answer(h.lastID(), R"({"data":[]})");
+    EXPECT_EQ(answers, 2);
+
+    // An edit the editor holds back puts the waiting request off; sending it asks again.
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncdeX")));
+    h.client->editPending();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(tokenRequests(), 2);
+
+    // An answer to a version the text has left is no answer for the new one.
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncdef")));
+    ASSERT_TRUE(runEventsUntil([&] { return tokenRequests() == 3; }));
+    const qint64 staleID = h.lastID();
+    h.client->updateDocument(Platform::TextRope(QStringLiteral("ab\ncdefg")));
+    h.answer(staleID, R"({"data":[]})");
+    EXPECT_EQ(answers, 2);
+    ASSERT_TRUE(runEventsUntil([&] { return tokenRequests() == 4; }));
 }
 
 // Changes by ranges: several in one message count each in the text the earlier

@@ -264,10 +264,14 @@ void EditorLanguageFeature::storageDidChange(const Platform::TextChange& change)
     }
     m_unsentChange.add(change);
     m_sinceEdit.start();
+    // Typing goes on: colours asked for the text sent before would be stale.
+    m_client->editPending();
     // The text goes to the server when the typing pauses (every request sends
     // it first): a server such as clangd rebuilds the file for each change it
     // is sent, which cost it 35-45 ms of CPU on every key of a large C file.
-    rearm(m_syncWorkItem, 0.3, &EditorLanguageFeature::sendPendingText);
+    // The pause is the hints' delay: with a shorter one, keys a quarter of a
+    // second apart on a loaded machine sent the text between keys.
+    rearm(m_syncWorkItem, 0.35, &EditorLanguageFeature::sendPendingText);
 }
 
 void EditorLanguageFeature::sendPendingText()
