@@ -92,7 +92,7 @@ CompareViewController::RefusedSaveAnswer CompareViewController::askAboutRefusedS
     switch (refusal) {
     case CompareFileService::SaveRefusal::changedOnDisk: {
         const int answer = ask(named(QStringLiteral("「%@」已在磁碟上被修改")),
-                               m_host->string(QStringLiteral("這個檔案在比對視窗讀取後被其他程式修改。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？")),
+                               m_host->string(QStringLiteral("這個檔案在比對視窗讀取後已被修改，可能是其他程式或編輯器的分頁。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？")),
                                {m_host->string(QStringLiteral("覆寫")), m_host->string(QStringLiteral("重新載入")), cancel});
         return answer == 0 ? RefusedSaveAnswer::overwrite
                            : answer == 1 ? RefusedSaveAnswer::reload : RefusedSaveAnswer::cancel;

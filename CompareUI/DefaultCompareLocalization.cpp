@@ -98,9 +98,9 @@ const std::vector<std::pair<QString, QString>>& table()
         {QStringLiteral("關閉搜尋"), QStringLiteral("Close Find")},
         {QStringLiteral("覆寫"), QStringLiteral("Overwrite")},
         {QStringLiteral("「%@」已在磁碟上被修改"), QStringLiteral("“%@” Was Changed on Disk")},
-        {QStringLiteral("這個檔案在比對視窗讀取後被其他程式修改。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？"),
-         QStringLiteral("Another program changed this file after the comparison read it. Overwrite it with the "
-                        "comparison's text, reload the version on disk, or cancel?")},
+        {QStringLiteral("這個檔案在比對視窗讀取後已被修改，可能是其他程式或編輯器的分頁。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？"),
+         QStringLiteral("This file changed after the comparison read it, by another program or in an editor tab. "
+                        "Overwrite it with the comparison's text, reload the version on disk, or cancel?")},
         {QStringLiteral("「%@」已被連結取代"), QStringLiteral("“%@” Was Replaced by a Link")},
         {QStringLiteral("這個名稱現在是連往另一個檔案的連結。比對視窗不會寫入連結指向的檔案；要另存到你選擇的位置嗎？"),
          QStringLiteral("This name is now a link to another file, and the comparison does not write into the file "

@@ -47,7 +47,7 @@ std::unexpected<Platform::Error> refusal(CompareFileService::SaveRefusal reason,
     QString description;
     switch (reason) {
     case CompareFileService::SaveRefusal::changedOnDisk:
-        description = QStringLiteral("“%1” was changed by another program.");
+        description = QStringLiteral("“%1” was changed on disk since it was read.");
         break;
     case CompareFileService::SaveRefusal::replacedByLink:
         description = QStringLiteral("“%1” was replaced by a link to another file.");

@@ -194,7 +194,7 @@ TEST_F(CompareSaveCheckTests, EveryOutsideEventBeforeASaveIsAskedAboutAndNothing
          {{"a.txt", typedText.toUtf8()}, {"other.txt", "other\n"}}, true, typedText, originalText},
     };
     const QMap<Question, QString> informative{
-        {Question::changed, host->string(QStringLiteral("這個檔案在比對視窗讀取後被其他程式修改。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？"))},
+        {Question::changed, host->string(QStringLiteral("這個檔案在比對視窗讀取後已被修改，可能是其他程式或編輯器的分頁。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？"))},
         {Question::link, host->string(QStringLiteral("這個名稱現在是連往另一個檔案的連結。比對視窗不會寫入連結指向的檔案；要另存到你選擇的位置嗎？"))},
         {Question::gone, host->string(QStringLiteral("這個檔案已不在原來的位置。比對視窗不會自行重新建立它；要另存到你選擇的位置嗎？"))},
         {Question::editorText, host->string(QStringLiteral("儲存會以比對視窗的內容取代編輯器中的文字；編輯器可以用「還原」取回。要儲存嗎？"))},
@@ -229,9 +229,9 @@ TEST_F(CompareSaveCheckTests, EveryOutsideEventBeforeASaveIsAskedAboutAndNothing
         ASSERT_TRUE(left->document().isModified());
         if (test.tab == Tab::autosaved) {
             ASSERT_TRUE(tab->write(*tab->fileURL));  // as autosave writes it
+        }
         if (test.outside)
             test.outside(*this);
-        }
 
         QStringList asked;
         view().alertAnswerForTesting = [&](const QString& text) {
