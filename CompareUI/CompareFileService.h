@@ -15,6 +15,9 @@ class QWidget;
 struct CompareSaveConsent {
     bool overwriteChange = false;    // the file on disk is another version than the one read
     bool replaceEditorText = false;  // the file is open in an editor with unsaved text
+    // The place was chosen in the Save As panel, which asked before replacing
+    // a file there: it is written as a new file, whatever it was before.
+    bool chosenInPanel = false;
 };
 
 // Reading, writing, choosing and listing files for the compare window. Errors
@@ -51,8 +54,8 @@ public:
     // description. On failure the side stays modified. Over the file the side
     // read (same url as when it was read or last saved), the write first checks
     // that the file is still the one read and refuses with a SaveRefusal unless
-    // `consent` allows what it found; a write to a new place (Save As) is the
-    // user's choice and is not checked.
+    // `consent` allows what it found; a place chosen in the Save As panel (a new
+    // url, or consent.chosenInPanel) is the user's choice and is not checked.
     virtual Platform::Result<CompareFile> saveCompareFile(const CompareFile& file, const QString& text,
                                                           CompareSaveConsent consent = {}) = 0;
     // Whether the file can be compared as plain text.

@@ -244,9 +244,10 @@ private:
     int ask(const QString& message, const QString& informative, const QStringList& buttons);
     enum class RefusedSaveAnswer { overwrite, replaceEditorText, reload, saveElsewhere, cancel };
     RefusedSaveAnswer askAboutRefusedSave(CompareFileService::SaveRefusal refusal, const QString& name);
-    // Writes a side to `target` (its own file, or a new place for Save As),
-    // asking about every refusal; true when written and marked saved.
-    bool writeSide(DiffSide side, const CompareFile& target);
+    // Writes a side to `target`: its own file, or the place the user chose in
+    // the Save As panel (`chosenInPanel`), asking about every refusal; true
+    // when written and marked saved.
+    bool writeSide(DiffSide side, const CompareFile& target, bool chosenInPanel);
     void presentError(const Platform::Error& error);
     // Reads a side's file again and loads it; false (error presented) when it cannot.
     bool reloadFromDisk(DiffSide side);

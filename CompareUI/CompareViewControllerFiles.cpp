@@ -30,7 +30,7 @@ bool CompareViewController::savePane(DiffSide side)
         presentError(CompareError::saveFailed(file->displayName).error());
         return false;
     }
-    if (!writeSide(side, *file))
+    if (!writeSide(side, *file, false))
         return false;
     updateHeaders();
     updateStatus();
@@ -38,7 +38,7 @@ bool CompareViewController::savePane(DiffSide side)
     return true;
 }
 
-bool CompareViewController::writeSide(DiffSide side, const CompareFile& target)
+bool CompareViewController::writeSide(DiffSide side, const CompareFile& target, bool chosenInPanel)
 {
     CompareDocument& document = pane(side)->document();
     document.endEditBurst();
@@ -46,6 +46,7 @@ bool CompareViewController::writeSide(DiffSide side, const CompareFile& target)
     // The service refuses what the user has not seen; each answer that lets the
     // save go on allows exactly what was asked about, and the save is tried again.
     CompareSaveConsent consent;
+    consent.chosenInPanel = chosenInPanel;
     for (;;) {
         auto saved = m_host->files().saveCompareFile(target, text, consent);
         if (saved) {
@@ -196,7 +197,7 @@ void CompareViewController::savePane(DiffSide side, const QUrl& as)
     CompareFile target = *document.file();
     target.url = as;
     target.displayName = QFileInfo(as.toLocalFile()).fileName();
-    if (!writeSide(side, target))
+    if (!writeSide(side, target, true))
         return;
     updateHeaders();
     updateTitle();

@@ -185,7 +185,7 @@ Platform::Result<CompareFile> EditorCompareFileService::saveCompareFile(const Co
     // The side's own file is checked against what the side read; a new place
     // (Save As) is one the user just chose in the panel.
     std::optional<FileWriteCheck> known;
-    if (handle && handle->known && handle->known->path() == path)
+    if (handle && handle->known && handle->known->path() == path && !consent.chosenInPanel)
         known = handle->known;
     if (known) {
         if (const auto refused = refusalFor(known->check(), consent))

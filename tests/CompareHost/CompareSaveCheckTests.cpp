@@ -178,6 +178,9 @@ TEST_F(CompareSaveCheckTests, EveryOutsideEventBeforeASaveIsAskedAboutAndNothing
          {{"a.txt", none}, {"other.txt", "other\n"}}, true, {}, {}},
         {"deleted, saved where the panel says", Tab::none, remove, Question::gone, 0, QStringLiteral("elsewhere.txt"),
          {{"a.txt", none}, {"other.txt", "other\n"}, {"elsewhere.txt", saved}}, false, {}, {}},
+        // The user may choose the old name in the panel: then it is made again.
+        {"deleted, saved under its old name from the panel", Tab::none, remove, Question::gone, 0,
+         QStringLiteral("a.txt"), {{"a.txt", saved}, {"other.txt", "other\n"}}, false, {}, {}},
         {"renamed, cancel", Tab::none, rename, Question::gone, 1, {},
          {{"a.txt", none}, {"moved.txt", original}, {"other.txt", "other\n"}}, true, {}, {}},
         {"deleted, Save As cancelled in the panel", Tab::none, remove, Question::gone, 0, {},
