@@ -12,10 +12,10 @@
 
 // What a writer knows of the file it read or last wrote, and the one check a
 // write over a user's file makes against it first: does the name still lead to
-// that very file, holding the bytes known? The write then goes to the file the
-// name led to when it was known (its links resolved as the system resolves
-// them), never through a link that appeared since. A value; it touches only
-// the file system, so any thread may use it.
+// that very file, holding the bytes known? The name is judged by where a write
+// through it would really go (links resolved as the system resolves them), and
+// the write goes to exactly that file, never through a link that appeared
+// since. A value; it touches only the file system: any thread may use it.
 class FileWriteCheck {
 public:
     enum class Answer {
