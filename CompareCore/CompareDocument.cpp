@@ -121,8 +121,10 @@ bool CompareDocument::applyDiff(const DiffResult& diff, DiffSide side)
 
 QString CompareDocument::serializedText() const
 {
+    // One empty line is a line all the same: with a trailing newline it is a
+    // file holding one line break, and saves as one.
     const qsizetype count = m_sourceLines.size();
-    if (count == 0 || (count == 1 && m_sourceLines.line(0).isEmpty()))
+    if (count == 0)
         return {};
     qsizetype length = 0;
     for (const QStringView line : m_sourceLines.views())

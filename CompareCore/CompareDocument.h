@@ -89,8 +89,9 @@ public:
     // is not laid out again (false).
     bool applyDiff(const DiffResult& diff, DiffSide side);
 
-    // The text to write: empty for no lines or one empty line, else the lines
-    // joined with lineEnding plus one more when trailingNewline.
+    // The text to write: empty for no lines, else the lines joined with
+    // lineEnding plus one more when trailingNewline (so one empty line with a
+    // trailing newline is one line ending, as the file it was read from held).
     QString serializedText() const;
     // The source lines of `range`, clamped to the lines there are.
     QStringList text(IndexRange range) const;

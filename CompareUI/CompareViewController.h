@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompareFileService.h"
 #include "CompareFindBarDelegate.h"
 #include "CompareGutterViewDelegate.h"
 #include "CompareTextPaneDelegate.h"
@@ -78,7 +79,8 @@ public:
     std::function<void(const QString&)> onTitleChange;
     std::function<void()> onRequestNewComparison;
     std::function<bool()> confirmDiscardHandlerForTesting;
-    // Answers the warning alerts (0 first button, 1 "不儲存", 2 "取消") in place
+    // Answers the warning alerts (0 first button, 1 "不儲存", 2 "取消"; for the
+    // questions of a refused save the index of the answer, "取消" last) in place
     // of showing them; given the alert's informative text.
     std::function<int(const QString&)> alertAnswerForTesting;
 
@@ -124,6 +126,11 @@ public:
     void mergeCurrentHunk(DiffSide destination, std::optional<qsizetype> hunkIndex);
 
     // File commands (CompareViewControllerFiles.cpp).
+    // Saves a side over its file. A save the file service refuses (another
+    // version on disk, a link or nothing in the file's place, unsaved text in an
+    // editor) asks the user: overwrite, reload or cancel for another version;
+    // Save As or cancel for a link or a missing file; save or cancel for the
+    // editor's text. True only when the side was written.
     bool savePane(DiffSide side);
     bool saveActive() { return savePane(m_activeSide); }
     bool saveAll();
@@ -232,6 +239,15 @@ private:
     void buildUI();
     void popUp(QMenu* menu, QAbstractButton* button);
     int runAlert(const QString& informative, const QString& first);
+    // A warning with `buttons` in order, the last one cancelling; the index of
+    // the answer.
+    int ask(const QString& message, const QString& informative, const QStringList& buttons);
+    enum class RefusedSaveAnswer { overwrite, replaceEditorText, reload, saveElsewhere, cancel };
+    RefusedSaveAnswer askAboutRefusedSave(CompareFileService::SaveRefusal refusal, const QString& name);
+    // Writes a side to `target`: its own file, or the place the user chose in
+    // the Save As panel (`chosenInPanel`), asking about every refusal; true
+    // when written and marked saved.
+    bool writeSide(DiffSide side, const CompareFile& target, bool chosenInPanel);
     void presentError(const Platform::Error& error);
     // Reads a side's file again and loads it; false (error presented) when it cannot.
     bool reloadFromDisk(DiffSide side);

@@ -30,17 +30,118 @@ bool CompareViewController::savePane(DiffSide side)
         presentError(CompareError::saveFailed(file->displayName).error());
         return false;
     }
-    document.endEditBurst();
-    auto saved = m_host->files().saveCompareFile(*file, document.serializedText());
-    if (!saved) {
-        presentError(saved.error());
+    if (!writeSide(side, *file, false))
         return false;
-    }
-    document.markSaved(*saved);
     updateHeaders();
     updateStatus();
     updateToolbar();
     return true;
+}
+
+bool CompareViewController::writeSide(DiffSide side, const CompareFile& target, bool chosenInPanel)
+{
+    CompareDocument& document = pane(side)->document();
+    document.endEditBurst();
+    const QString text = document.serializedText();
+    // The service refuses what the user has not seen; each answer that lets the
+    // save go on allows exactly what was asked about, and the save is tried again.
+    CompareSaveConsent consent;
+    consent.chosenInPanel = chosenInPanel;
+    for (;;) {
+        auto saved = m_host->files().saveCompareFile(target, text, consent);
+        if (saved) {
+            document.markSaved(*saved);
+            return true;
+        }
+        const std::optional<CompareFileService::SaveRefusal> refusal = CompareFileService::refusalOf(saved.error());
+        const bool askedBefore = refusal
+                                 && ((*refusal == CompareFileService::SaveRefusal::changedOnDisk && consent.overwriteChange)
+                                     || (*refusal == CompareFileService::SaveRefusal::editorHasUnsavedText
+                                         && consent.replaceEditorText));
+        if (!refusal || askedBefore) {
+            presentError(saved.error());
+            return false;
+        }
+        switch (askAboutRefusedSave(*refusal, target.displayName)) {
+        case RefusedSaveAnswer::overwrite:
+            consent.overwriteChange = true;
+            break;
+        case RefusedSaveAnswer::replaceEditorText:
+            consent.replaceEditorText = true;
+            break;
+        case RefusedSaveAnswer::reload:
+            if (reloadFromDisk(side)) {
+                updateHeaders();
+                updateTitle();
+                recomputeDiff(true, true, false);
+            }
+            return false;
+        case RefusedSaveAnswer::saveElsewhere:
+            savePaneAs(side);
+            return false;
+        case RefusedSaveAnswer::cancel:
+            return false;
+        }
+    }
+}
+
+CompareViewController::RefusedSaveAnswer CompareViewController::askAboutRefusedSave(CompareFileService::SaveRefusal refusal,
+                                                                                    const QString& name)
+{
+    const auto named = [&](const QString& key) { return m_host->string(key).replace(QStringLiteral("%@"), name); };
+    const QString cancel = m_host->string(QStringLiteral("取消"));
+    switch (refusal) {
+    case CompareFileService::SaveRefusal::changedOnDisk: {
+        const int answer = ask(named(QStringLiteral("「%@」已在磁碟上被修改")),
+                               m_host->string(QStringLiteral("這個檔案在比對視窗讀取後已被修改，可能是其他程式或編輯器的分頁。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？")),
+                               {m_host->string(QStringLiteral("覆寫")), m_host->string(QStringLiteral("重新載入")), cancel});
+        return answer == 0 ? RefusedSaveAnswer::overwrite
+                           : answer == 1 ? RefusedSaveAnswer::reload : RefusedSaveAnswer::cancel;
+    }
+    case CompareFileService::SaveRefusal::replacedByLink:
+        return ask(named(QStringLiteral("「%@」已被連結取代")),
+                   m_host->string(QStringLiteral("這個名稱現在是連往另一個檔案的連結。比對視窗不會寫入連結指向的檔案；要另存到你選擇的位置嗎？")),
+                   {m_host->string(QStringLiteral("另存新檔…")), cancel})
+                       == 0
+                   ? RefusedSaveAnswer::saveElsewhere
+                   : RefusedSaveAnswer::cancel;
+    case CompareFileService::SaveRefusal::vanished:
+        return ask(named(QStringLiteral("「%@」已被刪除或移動")),
+                   m_host->string(QStringLiteral("這個檔案已不在原來的位置。比對視窗不會自行重新建立它；要另存到你選擇的位置嗎？")),
+                   {m_host->string(QStringLiteral("另存新檔…")), cancel})
+                       == 0
+                   ? RefusedSaveAnswer::saveElsewhere
+                   : RefusedSaveAnswer::cancel;
+    case CompareFileService::SaveRefusal::editorHasUnsavedText:
+        return ask(named(QStringLiteral("「%@」在編輯器中有未儲存的變更")),
+                   m_host->string(QStringLiteral("儲存會以比對視窗的內容取代編輯器中的文字；編輯器可以用「還原」取回。要儲存嗎？")),
+                   {m_host->string(QStringLiteral("儲存")), cancel})
+                       == 0
+                   ? RefusedSaveAnswer::replaceEditorText
+                   : RefusedSaveAnswer::cancel;
+    }
+    return RefusedSaveAnswer::cancel;
+}
+
+int CompareViewController::ask(const QString& message, const QString& informative, const QStringList& buttons)
+{
+    if (alertAnswerForTesting)
+        return alertAnswerForTesting(informative);
+    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton, window());
+    box.setInformativeText(informative);
+    QList<QPushButton*> added;
+    for (qsizetype index = 0; index < buttons.size(); ++index) {
+        const bool last = index == buttons.size() - 1;
+        const auto role = index == 0 ? QMessageBox::AcceptRole
+                                     : last ? QMessageBox::RejectRole : QMessageBox::DestructiveRole;
+        added << box.addButton(buttons.at(index), role);
+    }
+    box.setDefaultButton(added.first());
+    box.setEscapeButton(added.last());
+    Platform::keepInFront(&box);
+    box.exec();
+    const qsizetype chosen = added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return chosen < 0 ? int(buttons.size() - 1) : int(chosen);
 }
 
 bool CompareViewController::saveAll()
@@ -96,13 +197,8 @@ void CompareViewController::savePane(DiffSide side, const QUrl& as)
     CompareFile target = *document.file();
     target.url = as;
     target.displayName = QFileInfo(as.toLocalFile()).fileName();
-    document.endEditBurst();
-    auto saved = m_host->files().saveCompareFile(target, document.serializedText());
-    if (!saved) {
-        presentError(saved.error());
+    if (!writeSide(side, target, true))
         return;
-    }
-    document.markSaved(*saved);
     updateHeaders();
     updateTitle();
     updateStatus();

@@ -96,6 +96,23 @@ const std::vector<std::pair<QString, QString>>& table()
         {QStringLiteral("選擇另一個檔案"), QStringLiteral("Choose another file")},
         {QStringLiteral("重新載入兩邊"), QStringLiteral("Reload Both")},
         {QStringLiteral("關閉搜尋"), QStringLiteral("Close Find")},
+        {QStringLiteral("覆寫"), QStringLiteral("Overwrite")},
+        {QStringLiteral("「%@」已在磁碟上被修改"), QStringLiteral("“%@” Was Changed on Disk")},
+        {QStringLiteral("這個檔案在比對視窗讀取後已被修改，可能是其他程式或編輯器的分頁。要以比對視窗的內容覆寫它、重新載入磁碟上的版本，還是取消？"),
+         QStringLiteral("This file changed after the comparison read it, by another program or in an editor tab. "
+                        "Overwrite it with the comparison's text, reload the version on disk, or cancel?")},
+        {QStringLiteral("「%@」已被連結取代"), QStringLiteral("“%@” Was Replaced by a Link")},
+        {QStringLiteral("這個名稱現在是連往另一個檔案的連結。比對視窗不會寫入連結指向的檔案；要另存到你選擇的位置嗎？"),
+         QStringLiteral("This name is now a link to another file, and the comparison does not write into the file "
+                        "a link leads to. Save to a place you choose?")},
+        {QStringLiteral("「%@」已被刪除或移動"), QStringLiteral("“%@” Was Deleted or Moved")},
+        {QStringLiteral("這個檔案已不在原來的位置。比對視窗不會自行重新建立它；要另存到你選擇的位置嗎？"),
+         QStringLiteral("The file is no longer where it was, and the comparison does not make it again on its own. "
+                        "Save to a place you choose?")},
+        {QStringLiteral("「%@」在編輯器中有未儲存的變更"), QStringLiteral("“%@” Has Unsaved Changes in an Editor")},
+        {QStringLiteral("儲存會以比對視窗的內容取代編輯器中的文字；編輯器可以用「還原」取回。要儲存嗎？"),
+         QStringLiteral("Saving replaces the editor's text with the comparison's; Undo in the editor brings it back. "
+                        "Save?")},
     };
     return entries;
 }

@@ -17,7 +17,10 @@
 #include <Korvex/CompareHost/EditorCompareSyntaxProvider.h>
 #include <Korvex/CompareHost/EditorCompareThemeProvider.h>
 #include <Korvex/Documents/Document.h>
+#include <Korvex/Documents/RecoveryStore.h>
+#include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorViewController.h>
+#include <Korvex/Editor/Language/OpenDocumentEdits.h>
 #include <Korvex/Appearance/Localization.h>
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/UI/Alert.h>
@@ -30,7 +33,18 @@ CompareHost& AppDelegate::ensureCompareHost()
 {
     if (!m_compareHost) {
         QPointer<AppDelegate> self = this;
-        auto openDocuments = [self] {
+        // The window editor whose tabs hold `document`, none when no window does.
+        auto ownerOf = [self](const std::shared_ptr<Document>& document) -> EditorViewController* {
+            if (!self)
+                return nullptr;
+            for (DocumentWindow* window : self->m_windowControllers) {
+                if (window->editor().windowDocuments().contains(document))
+                    return &window->editor();
+            }
+            return nullptr;
+        };
+        EditorCompareFileService::OpenDocuments open;
+        open.list = [self] {
             QList<std::shared_ptr<Document>> documents;
             if (self) {
                 for (DocumentWindow* window : self->m_windowControllers)
@@ -38,10 +52,25 @@ CompareHost& AppDelegate::ensureCompareHost()
             }
             return documents;
         };
+        // A compare save of a file open in a tab is an edit of that tab, made as
+        // any other edit from outside the view is, so that undo there takes it back.
+        open.edit = [ownerOf](const std::shared_ptr<Document>& document, const Platform::UndoableEdit::Edit& edit) {
+            EditorViewController* owner = ownerOf(document);
+            return owner && OpenDocumentEdits::apply({document, owner}, {edit});
+        };
+        open.saved = [ownerOf](const std::shared_ptr<Document>& document) {
+            RecoveryStore::remove(document->tabID);
+            if (EditorViewController* owner = ownerOf(document)) {
+                owner->syncTabForPane(*document);
+                owner->updateWindowTitle();
+                owner->updateStatusBar();
+                Q_EMIT owner->events()->documentSaved(document);
+            }
+        };
         m_compareHost = std::make_shared<CompareHost>(
             std::make_shared<EditorCompareThemeProvider>(), std::make_shared<EditorCompareLocalization>(),
             std::make_shared<EditorCompareSyntaxProvider>(),
-            std::make_shared<EditorCompareFileService>(std::move(openDocuments)),
+            std::make_shared<EditorCompareFileService>(std::move(open)),
             std::make_shared<EditorCompareErrorPresenter>(), CompareCommands::makeCommandSender());
     }
     return *m_compareHost;

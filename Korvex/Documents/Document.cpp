@@ -105,7 +105,7 @@ Platform::Result<void> Document::take(Platform::Result<TextFile> file, const QUr
     return Platform::ok();
 }
 
-Platform::Result<void> Document::write(const QUrl& to)
+Platform::Result<QByteArray> Document::fileBytes() const
 {
     // A copy for this write alone: the storage's kept copy would double the
     // memory of a long text until the next edit, after every save.
@@ -114,7 +114,14 @@ Platform::Result<void> Document::write(const QUrl& to)
         return std::unexpected(DocumentError::cannotEncodeLosslessly(encoding));
     if (encoding.bom)
         body->prepend(*encoding.bom);
+    return std::move(*body);
+}
 
+Platform::Result<void> Document::write(const QUrl& to)
+{
+    auto body = fileBytes();
+    if (!body)
+        return std::unexpected(body.error());
     const QString path = to.toLocalFile();
     if (auto written = Platform::writeFileAtomically(path, *body); !written)
         return std::unexpected(written.error());
@@ -122,6 +129,19 @@ Platform::Result<void> Document::write(const QUrl& to)
     hasher.add(*body);
     adoptFile(to, path, hasher.result());
     return Platform::ok();
+}
+
+Platform::Result<FileWriteCheck> Document::write(const FileWriteCheck& over, FileWriteCheck::Consent consent)
+{
+    auto body = fileBytes();
+    if (!body)
+        return std::unexpected(body.error());
+    auto written = over.write(*body, consent);
+    if (!written)
+        return written;
+    const QUrl url = fileURL && fileURL->isLocalFile() ? *fileURL : QUrl::fromLocalFile(over.path());
+    adoptFile(url, url.toLocalFile(), written->contentHash());
+    return written;
 }
 
 void Document::adoptFile(const QUrl& url, const QString& path, size_t contentHash)
@@ -141,20 +161,8 @@ bool Document::fileChangedOnDisk(bool watcherFired) const
 {
     if (!fileURL || !fileURL->isLocalFile() || !lastKnownVersion)
         return false;
-    const QString path = fileURL->toLocalFile();
-    const std::optional<FileVersion> current = FileVersion::of(path);
-    if (!current)
-        return false;
-    switch (diskChange(*lastKnownVersion, *current, watcherFired)) {
-    case DiskChange::none:
-        return false;
-    case DiskChange::changed:
-        return true;
-    case DiskChange::compareContent:
-        break;
-    }
-    const std::optional<size_t> hash = ContentHasher::ofFile(path);
-    return hash && hash != lastKnownContentHash;
+    return FileWriteCheck::versionDiffers(*lastKnownVersion, lastKnownContentHash, fileURL->toLocalFile(),
+                                          watcherFired);
 }
 
 void Document::acceptFileOnDisk()

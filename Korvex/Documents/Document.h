@@ -3,6 +3,7 @@
 #include "DocumentBookmarks.h"
 #include "DocumentFileTypes.h"
 #include "FileVersion.h"
+#include "FileWriteCheck.h"
 #include "LineEnding.h"
 #include "TextEncoding.h"
 #include <Platform/Text/Storage/TextRange.h>
@@ -110,6 +111,11 @@ public:
     // Writes the text with the document's line ending and encoding, mark first,
     // atomically; refuses (and writes nothing) when a character would be lost.
     Platform::Result<void> write(const QUrl& to);
+    // The same over a file a writer knows (FileWriteCheck): written only when
+    // the check allows it, to the file the check resolved; nothing is written
+    // and the document is left as it was otherwise. Taken as the document's file
+    // under its own fileURL (a name of the same file) when it has one.
+    Platform::Result<FileWriteCheck> write(const FileWriteCheck& over, FileWriteCheck::Consent consent);
 
     // Whether the file at fileURL is another version than the one last read or
     // written: any difference in time, size, inode or device, or (when
@@ -135,6 +141,9 @@ private:
     // The one body of read() and reload(): takes the file's text, encoding and
     // line ending, or changes nothing when reading failed.
     Platform::Result<void> take(Platform::Result<TextFile> file, const QUrl& from, Caret caret);
+    // The bytes write() puts on disk: the text with the document's line ending,
+    // encoded, mark first; an error when a character would be lost.
+    Platform::Result<QByteArray> fileBytes() const;
     void adoptFile(const QUrl& url, const QString& path, size_t contentHash);
 
     std::shared_ptr<Platform::TextStorage> m_textStorage = std::make_shared<Platform::TextStorage>();

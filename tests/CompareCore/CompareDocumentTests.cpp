@@ -61,18 +61,26 @@ TEST(CompareDocument, SerializedTextOfEmptyAndNearlyEmptySides)
 {
     const struct {
         QString text;
+        QString lineEnding;
         bool trailingNewline;
         QString saved;
     } cases[] = {
-        {QString(), true, QString()},
-        {QStringLiteral("\n"), true, QString()},  // one empty line saves as nothing
-        {QStringLiteral("x"), false, QStringLiteral("x")},
-        {QStringLiteral("x\n\n"), true, QStringLiteral("x\n\n")},
-        {QStringLiteral("x\n\n"), false, QStringLiteral("x\n")},
+        {QString(), QStringLiteral("\n"), true, QString()},
+        {QString(), QStringLiteral("\n"), false, QString()},
+        // A file of one line break is one empty line, and saves as it was.
+        {QStringLiteral("\n"), QStringLiteral("\n"), true, QStringLiteral("\n")},
+        {QStringLiteral("\r\n"), QStringLiteral("\r\n"), true, QStringLiteral("\r\n")},
+        {QStringLiteral("\r"), QStringLiteral("\r"), true, QStringLiteral("\r")},
+        {QStringLiteral("\n\n"), QStringLiteral("\n"), true, QStringLiteral("\n\n")},
+        {QStringLiteral("x"), QStringLiteral("\n"), false, QStringLiteral("x")},
+        {QStringLiteral("x"), QStringLiteral("\r\n"), false, QStringLiteral("x")},
+        {QStringLiteral("x\r\ny"), QStringLiteral("\r\n"), false, QStringLiteral("x\r\ny")},
+        {QStringLiteral("x\n\n"), QStringLiteral("\n"), true, QStringLiteral("x\n\n")},
+        {QStringLiteral("x\n\n"), QStringLiteral("\n"), false, QStringLiteral("x\n")},
     };
     for (const auto& c : cases) {
         CompareDocument document;
-        document.load(fileWithText(c.text, QStringLiteral("\n"), c.trailingNewline));
+        document.load(fileWithText(c.text, c.lineEnding, c.trailingNewline));
         EXPECT_EQ(document.serializedText(), c.saved) << c.text.toStdString();
     }
     CompareDocument empty;

@@ -1,3 +1,4 @@
+#include <CompareCore/CompareDocument.h>
 #include <Korvex/CompareHost/EditorCompareFileService.h>
 #include <Korvex/Documents/Document.h>
 
@@ -163,6 +164,35 @@ TEST_F(EditorCompareFileServiceTests, AComparedFileSavedUnchangedKeepsItsBytes)
         EXPECT_TRUE(EditorCompareFileService::documentOf(*loaded)->content().isEmpty()) << qPrintable(c.name);
         ASSERT_TRUE(service.saveCompareFile(*loaded, loaded->text)) << qPrintable(c.name);
         EXPECT_EQ(read(c.name).toHex(' '), c.bytes.toHex(' ')) << qPrintable(c.name);
+    }
+}
+
+// The small files whose line breaks a side holds apart from its lines: read into
+// a side and saved as the window saves it (the side's serialized text through
+// the service), each comes back byte for byte.
+TEST_F(EditorCompareFileServiceTests, NearlyEmptyFilesComeBackFromASideByteForByte)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.txt", ""},
+        {"one-break.txt", "\n"},
+        {"one-crlf.txt", "\r\n"},
+        {"two-breaks.txt", "\n\n"},
+        {"no-final-break.txt", "x"},
+        {"final-break.txt", "x\n"},
+        {"crlf-no-final-break.txt", "x\r\ny"},
+        {"crlf.txt", "x\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        const auto loaded = service.loadCompareFile(put(name, c.bytes));
+        ASSERT_TRUE(loaded) << c.name;
+        CompareDocument side;
+        side.load(*loaded);
+        ASSERT_TRUE(service.saveCompareFile(*side.file(), side.serializedText())) << c.name;
+        EXPECT_EQ(read(name).toHex(' '), c.bytes.toHex(' ')) << c.name;
     }
 }
 

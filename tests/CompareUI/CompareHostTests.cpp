@@ -24,7 +24,10 @@ public:
     {
         return std::unexpected(CompareError::readFailed(url.fileName()).error());
     }
-    Platform::Result<CompareFile> saveCompareFile(const CompareFile& file, const QString&) override { return file; }
+    Platform::Result<CompareFile> saveCompareFile(const CompareFile& file, const QString&, CompareSaveConsent) override
+    {
+        return file;
+    }
     bool canCompare(const QUrl& url) override { return url.fileName().endsWith(QStringLiteral(".txt")); }
     void chooseCompareFile(QWidget*, const std::optional<QUrl>&,
                            std::function<void(Platform::Result<QUrl>)> completion) override
@@ -107,9 +110,9 @@ TEST(CompareHost, ReleasingTheHostReleasesItsServices)
 TEST(DefaultCompareLocalization, HoldsOneEnglishTextPerInterfaceKey)
 {
     const auto& table = DefaultCompareLocalization::shared();
-    EXPECT_EQ(DefaultCompareLocalization::keys().size(), 81);
-    EXPECT_EQ(QSet<QString>(DefaultCompareLocalization::keys().begin(), DefaultCompareLocalization::keys().end()).size(), 81);
-    EXPECT_EQ(table->english().size(), 81);
+    EXPECT_EQ(DefaultCompareLocalization::keys().size(), 90);
+    EXPECT_EQ(QSet<QString>(DefaultCompareLocalization::keys().begin(), DefaultCompareLocalization::keys().end()).size(), 90);
+    EXPECT_EQ(table->english().size(), 90);
     for (const QString& key : DefaultCompareLocalization::keys()) {
         const QString text = table->compareString(key);
         EXPECT_NE(text, key) << key.toStdString();

@@ -52,7 +52,8 @@ public:
         file.isReadOnly = readOnly.contains(path);
         return file;
     }
-    Platform::Result<CompareFile> saveCompareFile(const CompareFile& file, const QString& text) override
+    Platform::Result<CompareFile> saveCompareFile(const CompareFile& file, const QString& text,
+                                                  CompareSaveConsent) override
     {
         const QString path = file.url->toLocalFile();
         writes << path;
