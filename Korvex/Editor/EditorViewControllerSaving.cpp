@@ -54,6 +54,7 @@ bool EditorViewController::writeDocument(const std::shared_ptr<Document>& docume
 
 void EditorViewController::saveDocument()
 {
+    Q_EMIT m_events->pendingInputWanted();
     const std::shared_ptr<Document> document = m_document;
     if (!document)
         return;
@@ -82,6 +83,7 @@ void EditorViewController::saveDocumentAs()
 
 void EditorViewController::saveAs()
 {
+    Q_EMIT m_events->pendingInputWanted();
     const std::shared_ptr<Document> document = m_document;
     if (!document)
         return;
