@@ -168,9 +168,12 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::blocks(const QStri
             --end;
         blocks.append({start, end - start, {}});
     }
+    const QStringList codeLines = placement ? MarkdownSourceSpans::codeLines(document, markdown, placement) : QStringList();
     rewriter.rewrite(document);
-    if (placement)
+    if (placement) {
         MarkdownSourceSpans::wrap(document, markdown, utf8, placement);
+        MarkdownSourceSpans::markCodeLines(document, codeLines);
+    }
     qsizetype index = 0;
     QByteArray html;
     for (cmark_node* block = cmark_node_first_child(document); block; block = cmark_node_next(block), ++index) {

@@ -37,14 +37,25 @@ private:
 QString relativeToBlock(const QString& html, qsizetype blockStart)
 {
     static const QLatin1String opening("<span data-kx=\"");
+    static const QLatin1String lines("<pre><code data-kx-lines=\"");
     QString out;
     out.reserve(html.size());
     qsizetype from = 0;
-    for (qsizetype at = html.indexOf(opening); at >= 0; at = html.indexOf(opening, from)) {
-        const qsizetype digits = at + opening.size();
+    for (;;) {
+        const qsizetype span = html.indexOf(opening, from);
+        const qsizetype code = html.indexOf(lines, from);
+        if (span < 0 && code < 0)
+            break;
+        const bool isCode = code >= 0 && (span < 0 || code < span);
+        const qsizetype digits = (isCode ? code + lines.size() : span + opening.size());
         const qsizetype close = html.indexOf(u'"', digits);
         out += QStringView(html).sliced(from, digits - from);
-        out += QString::number(QStringView(html).sliced(digits, close - digits).toLongLong() - blockStart);
+        QStringList offsets;
+        for (const QStringView offset : QStringView(html).sliced(digits, close - digits).split(u',')) {
+            const qsizetype value = offset.toLongLong();
+            offsets.append(QString::number(value < 0 ? -1 : value - blockStart));
+        }
+        out += offsets.join(u',');
         from = close;
     }
     out += QStringView(html).sliced(from);

@@ -347,3 +347,74 @@ void MarkdownSourceSpans::wrap(cmark_node* document, const QString& parsed, cons
     for (cmark_node* node : codes)
         wrapper.wrapCode(node);
 }
+
+QStringList MarkdownSourceSpans::codeLines(cmark_node* document, const QString& parsed, const Placement& placement)
+{
+    QList<qsizetype> lineStarts{0, 0};
+    for (qsizetype at = parsed.indexOf(u'\n'); at >= 0; at = parsed.indexOf(u'\n', at + 1))
+        lineStarts.append(at + 1);
+    QStringList out;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK)
+            continue;
+        const char* literal = cmark_node_get_literal(node);
+        QStringList lines = QString::fromUtf8(literal ? literal : "").split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        int fenceLength = 0;
+        int fenceOffset = 0;
+        char fenceCharacter = 0;
+        const bool fenced = cmark_node_get_fenced(node, &fenceLength, &fenceOffset, &fenceCharacter) != 0;
+        const int first = cmark_node_get_start_line(node) + (fenced ? 1 : 0);
+        QStringList offsets;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const qsizetype line = first + k;
+            qsizetype offset = -1;
+            if (!lines[k].isEmpty() && line >= 1 && line < lineStarts.size()) {
+                const qsizetype start = lineStarts[line];
+                const qsizetype end = line + 1 < lineStarts.size() ? lineStarts[line + 1] - 1 : parsed.size();
+                const QStringView written = QStringView(parsed).sliced(start, end - start);
+                if (written.endsWith(lines[k])) {
+                    if (const auto at = placement(end - lines[k].size(), lines[k].size()))
+                        offset = *at;
+                }
+            }
+            offsets.append(QString::number(offset));
+        }
+        out.append(offsets.join(u','));
+    }
+    cmark_iter_free(iter);
+    return out;
+}
+
+void MarkdownSourceSpans::markCodeLines(cmark_node* document, const QStringList& lines)
+{
+    qsizetype next = 0;
+    std::vector<cmark_node*> blocks;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (event == CMARK_EVENT_ENTER && cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK)
+            blocks.push_back(node);
+    }
+    cmark_iter_free(iter);
+    for (cmark_node* node : blocks) {
+        const char* literal = cmark_node_get_literal(node);
+        const QByteArray html(literal ? literal : "");
+        // The rewritten code blocks, in their order; raw HTML is never
+        // written so (the sanitizer marks its tags, or it is text).
+        const bool code = html.startsWith("<pre><code");
+        if (!code && !html.startsWith("<div class=\"mermaid\""))
+            continue;
+        if (next >= lines.size())
+            return;
+        const QString& offsets = lines.at(next++);
+        if (!code || offsets.isEmpty())
+            continue;
+        QByteArray marked = html;
+        marked.insert(int(qstrlen("<pre><code")), " data-kx-lines=\"" + offsets.toLatin1() + '"');
+        cmark_node_set_literal(node, marked.constData());
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,14 @@ public:
     // parser's columns count bytes). Rewrites the tree in place; run it after
     // every other rewriting of the tree, since the wrappers are raw inline HTML.
     static void wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement);
+
+    // Code blocks keep their text one for one, line by line: for each code
+    // block in document order, the document offset of each line of its text
+    // ("-1" where the line does not stand in the document as it shows, or is
+    // empty), comma-separated. Read before the code blocks are rewritten.
+    static QStringList codeLines(cmark_node* document, const QString& parsed, const Placement& placement);
+    // Puts them on the rewritten code blocks' <code> as data-kx-lines.
+    static void markCodeLines(cmark_node* document, const QStringList& lines);
 
     MarkdownSourceSpans() = delete;
 };

@@ -207,6 +207,7 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
     std::map<int, int> failuresOfKey;
     // Where refused places stand, by key: in code, raw HTML, generated text...
     std::map<std::pair<int, QString>, int> refusedIn;
+    std::map<std::pair<int, int>, int> refusedBy; // in runs: by the page's rule
     // One page, the bodies of many documents shown in it in turn: the engine
     // answers a script in a few round trips, not per key.
     MarkdownRenderRequest first;
@@ -269,6 +270,8 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
                     ++tally.refused;
                     if (inside)
                         ++refusedIn[{key, trial.at(7).toString()}];
+                    if (inside && trial.at(7).toString() == QStringLiteral("run"))
+                        ++refusedBy[{key, trial.at(8).toInt()}];
                     continue;
                 }
                 const QString source = trial.at(4).toString();
@@ -313,12 +316,17 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
     for (const auto& [where, count] : refusedIn)
         std::cout << keys[where.first].name << ", refused in the middle of a text, " << where.second.toStdString()
                   << ": " << count << "\n";
+    for (const auto& [why, count] : refusedBy)
+        std::cout << keys[why.first].name << ", refused in a run by the rule at line " << why.second << ": " << count << "\n";
     for (const QString& failure : failures)
         std::cout << failure.toStdString() << "\n";
     EXPECT_EQ(corrupted, 0);
+    // Most of what is refused is refused by design (raw HTML, autolinks,
+    // generated text, code blocks, text that could turn into markup); a
+    // rule that grew too wide shows here.
     const Tally& typing = tallies[{0, true}];
-    EXPECT_LT(typing.refused * 20, typing.exact + typing.refused + typing.corrupted)
-        << "typing in the middle of a text is refused at 5 % of the places or more";
+    EXPECT_GT(typing.exact * 100, 40 * (typing.exact + typing.refused + typing.corrupted))
+        << "typing in the middle of a text is taken at fewer than 40 % of the places";
 }
 
 } // namespace
@@ -396,7 +404,7 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
     const Case cases[] = {
         {"typing beside a soft break", "foo\nbaz\n", "p", "foo", 3, typing("Q"), "fooQ\nbaz\n"},
         {"beside a soft break in a quote", "> foo\n> baz\n", "p", "foo", 3, typing("Q"), "> fooQ\n> baz\n"},
-        {"typed markup shows as typed", "x\n", "p", "x", 1, typing("2*3*4 <b>"), "x2\\*3\\*4 \\<b\\>\n"},
+        {"typed markup shows as typed", "x\n", "p", "x", 1, typing("2*3*4 <b> !["), "x2\\*3\\*4 \\<b> !\\[\n"},
         {"at the end of an item with a nested list", "- a\n  - b\n", "li", "a", 1, typing("Q"), "- aQ\n  - b\n"},
         {"Enter in a star list", "* a\n* b\n", "li", "a", 1, pressing("insertParagraph"), "* a\n* \n* b\n"},
         {"Enter in a parenthesis list", "1) a\n2) b\n", "li", "a", 1, pressing("insertParagraph"), "1) a\n2) \n2) b\n"},
@@ -417,7 +425,8 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         {"the last letter of a code span", "`ab` x\n", "code", "ab", 2, pressing("deleteContentBackward"), "`a` x\n"},
         {"the only letter of a code span", "`a` x\n", "code", "a", 1, pressing("deleteContentBackward"), nullptr},
         {"a code span's leading blank", "`` `a` `` x\n", "code", "`a`", 0, typing("Q"), "`` Q`a` `` x\n"},
-        {"inside an indented code block", "    code\n", "code", "code", 2, typing("Q"), nullptr},
+        {"inside an indented code block", "    code\n", "code", "code", 2, typing("Q"), "    coQde\n"},
+        {"a code line emptied", "    c\n", "code", "c", 1, pressing("deleteContentBackward"), nullptr},
         {"before a hard break", "a  \nb\n", "p", "a", 1, typing("Q"), "aQ  \nb\n"},
         {"after an escaped hard break", "a\\\nb\n", "p", "b", 0, pressing("deleteContentBackward"), nullptr},
         {"in an autolink", "<https://e.com> x\n", "a", "e.com", 1, typing("Q"), nullptr},

@@ -78,7 +78,7 @@
           var kind = posted === null ? 'refused' : page.waiting() ? 'waiting' : 'local';
           var after = kind === 'local' ? shownText() : null;
           if (kind === 'local') dirty = true;
-          trials.push([t, offset, k, kind, posted, after, offset > 0 && offset < length, context]);
+          trials.push([t, offset, k, kind, posted, after, offset > 0 && offset < length, context, kind === 'refused' ? page.refusedAt() : null]);
         }
       }
     }

@@ -103,6 +103,116 @@
     return at.index === runText(at.run).length ? start + runLength(at.run) : -1;
   }
 
+  // ---- Code blocks: their lines stand in the source one for one
+  // (data-kx-lines: each line's offset from the block's start, -1 for none).
+
+  function codeOf(node) {
+    var element = node.nodeType === 1 ? node : node.parentNode;
+    var code = element ? element.closest('pre > code[data-kx-lines]') : null;
+    return code && !code.closest('[data-raw]') ? code : null;
+  }
+  // A place in a code block's text: its source offset, the text node and
+  // offset there, and the line it is on.
+  function codePlace(node, offset) {
+    var position = textPosition(node, offset);
+    if (!position) return null;
+    var code = codeOf(position.node);
+    if (!code) return null;
+    var index = 0;
+    var nodes = textNodes(code);
+    for (var i = 0; i < nodes.length && nodes[i] !== position.node; i++) index += nodes[i].nodeValue.length;
+    index += position.offset;
+    var text = code.textContent;
+    var lineStart = lineStartOf(text, index);
+    var lineEnd = text.indexOf('\n', index);
+    if (lineEnd < 0) lineEnd = text.length;
+    var line = text.slice(0, lineStart).split('\n').length - 1;
+    var starts = code.getAttribute('data-kx-lines').split(',');
+    var block = blockOf(code);
+    if (line >= starts.length || Number(starts[line]) < 0 || !block) return null;
+    var low = text.charCodeAt(index);
+    if (index > lineStart && low >= 0xdc00 && low <= 0xdfff) return null;
+    return { code: code, block: block, index: index, column: index - lineStart, length: lineEnd - lineStart,
+             offset: block.start + Number(starts[line]) + index - lineStart };
+  }
+  // The text node and offset of a character index of a code block's text.
+  function codeText(code, index) {
+    var nodes = textNodes(code);
+    for (var i = 0; i < nodes.length; i++) {
+      if (index <= nodes[i].nodeValue.length && (index < nodes[i].nodeValue.length || i === nodes.length - 1))
+        return { node: nodes[i], offset: index };
+      index -= nodes[i].nodeValue.length;
+    }
+    return null;
+  }
+  function setCodeCaret(code, index) {
+    var at = codeText(code, index);
+    if (!at) return;
+    var range = document.createRange();
+    range.setStart(at.node, at.offset);
+    range.collapse(true);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  }
+  // The code place that shows source offset `offset`, or null.
+  function codePlaceOf(offset) {
+    var codes = body.querySelectorAll('pre > code[data-kx-lines]');
+    for (var c = 0; c < codes.length; c++) {
+      var block = blockOf(codes[c]);
+      if (!block) continue;
+      var starts = codes[c].getAttribute('data-kx-lines').split(',');
+      var lines = codes[c].textContent.split('\n');
+      var index = 0;
+      for (var l = 0; l < starts.length && l < lines.length; l++) {
+        var start = Number(starts[l]);
+        if (start >= 0 && block.start + start <= offset && offset <= block.start + start + lines[l].length)
+          return { code: codes[c], index: index + offset - block.start - start };
+        index += lines[l].length + 1;
+      }
+    }
+    return null;
+  }
+
+  // Typing and deleting in code: the text goes in as typed; nothing that
+  // would end the block, or change what a line starts.
+  function editCode(at, typed, removeBackward, removeForward) {
+    var removed = 0;
+    var start = at.offset;
+    var index = at.index;
+    if (removeBackward || removeForward) {
+      if (removeBackward ? at.column === 0 : at.column === at.length) refuse(1001);
+      var text = at.code.textContent;
+      removed = 1;
+      if (removeBackward) {
+        var code = text.charCodeAt(index - 1);
+        if (code >= 0xdc00 && code <= 0xdfff && at.column > 1) removed = 2;
+        index -= removed;
+        start -= removed;
+      } else {
+        var high = text.charCodeAt(index);
+        if (high >= 0xd800 && high <= 0xdbff && at.column + 1 < at.length) removed = 2;
+      }
+    }
+    if (/[\n\r]/.test(typed)) refuse(1002);
+    var after = source.slice(0, start) + typed + source.slice(start + removed);
+    if (!sameLines(source, after, start)) refuse(1003);
+    // A line of the code must keep some text: a blank one may end the block.
+    if (!/\S/.test(lineAt(after, start))) refuse(1004);
+    localEdit(at.block, start, removed, typed, null, function () {
+      for (var r = 0; r < removed; r++) {
+        var one = codeText(at.code, index);
+        one.node.nodeValue = one.node.nodeValue.slice(0, one.offset) + one.node.nodeValue.slice(one.offset + 1);
+      }
+      if (typed) {
+        var place = codeText(at.code, index);
+        place.node.nodeValue = place.node.nodeValue.slice(0, place.offset) + typed + place.node.nodeValue.slice(place.offset);
+      }
+    });
+    caret = start + typed.length;
+    setCodeCaret(at.code, index + typed.length);
+    post();
+  }
+
   // ---- Where the caret is
 
   var leafSelector = 'p,h1,h2,h3,h4,h5,h6,td,th,li,pre,dt,dd,summary,nav,section,details,blockquote,div,body';
@@ -184,7 +294,7 @@
 
   // ---- The rules of a text edit
 
-  var escapable = '\\`*_[]<>!&|~$#';
+  var escapable = '\\`*_[]<&|~$';
   var delimiters = '*_~';
   var sensitive = '\\`<&[]!$';
   function isWord(c) { return /^[\p{L}\p{N}]$/u.test(c); }
@@ -196,8 +306,10 @@
     }
     return out;
   }
+  // Where the line holding `offset` starts.
+  function lineStartOf(text, offset) { return offset > 0 ? text.lastIndexOf('\n', offset - 1) + 1 : 0; }
   function lineAt(text, offset) {
-    var start = text.lastIndexOf('\n', offset - 1) + 1;
+    var start = lineStartOf(text, offset);
     var end = text.indexOf('\n', offset);
     return text.slice(start, end < 0 ? text.length : end);
   }
@@ -213,6 +325,8 @@
     }
     var rest = line.replace(/^[ \t]+/, '');
     if (rest === '') return kind + ':blank';
+    // Four columns in, a line starts nothing (code, or a paragraph's line).
+    if (line.length - rest.length >= 4 || /^ {0,3}\t/.test(line)) return kind + ':indented';
     // A heading's closing hashes are no part of its text.
     if (/^#{1,6}([ \t]|$)/.test(rest)) return kind + (/(^#+|[ \t]#+)[ \t]*$/.test(rest.replace(/^#+/, '')) ? ':atx-closed' : ':atx');
     if (/^(`{3,}|~{3,})/.test(rest)) return kind + ':fence';
@@ -234,23 +348,49 @@
   // Text shown as written that failed to be markup (a link, a definition,
   // an entity, an autolink or a tag) may become it when it changes: its
   // block takes no edits.
-  function bracketed(run) {
+  // Whether an edit of the shown [from, to) of a run touches such text:
+  // between a "[" and the "]" after it, a "<" and its ">", an "&" and its
+  // ";", or right beside them.
+  function bracketed(run, from, to) {
     var leaf = leafOf(run);
-    return /[\[\]]|&[#A-Za-z0-9]|<[A-Za-z\/!?]/.test(leaf ? writtenAsShown(leaf) : runText(run));
+    if (!leaf) return true;
+    var text = writtenAsShown(leaf);
+    var before = 0;
+    var nodes = textNodes(leaf);
+    for (var i = 0; i < nodes.length && nodes[i] !== run.firstChild; i++) before += nodes[i].nodeValue.length;
+    from += before;
+    to += before;
+    var pairs = [['[', ']'], ['<', '>'], ['&', ';']];
+    for (var p = 0; p < pairs.length; p++) {
+      for (var open = text.indexOf(pairs[p][0]); open >= 0; open = text.indexOf(pairs[p][0], open + 1)) {
+        // Without its end it cannot become markup: a typed end is escaped.
+        var close = text.indexOf(pairs[p][1], open + 1);
+        if (close < 0) break;
+        // A link's destination after its text.
+        if (pairs[p][0] === '[' && text.charAt(close + 1) === '(') {
+          close = text.indexOf(')', close + 1);
+          if (close < 0) close = text.length;
+        }
+        if (to >= open && from <= close + 1) return true;
+      }
+    }
+    return false;
   }
-  // A block's text with what was escaped or written as an entity blanked out:
-  // the characters that stand in the source as they show.
+  // A block's text with all but its runs of plain text blanked out: the
+  // characters that stand in the source as they show.
   function writtenAsShown(leaf) {
     return textNodes(leaf).map(function (node) {
-      return node.parentNode && node.parentNode.hasAttribute && node.parentNode.hasAttribute('data-kx-atom')
-        ? node.nodeValue.replace(/[\s\S]/g, '\u0000') : node.nodeValue;
+      var run = node.parentNode;
+      return isRun(run) && !isAtom(run) ? node.nodeValue : node.nodeValue.replace(/[\s\S]/g, '\u0000');
     }).join('');
   }
   // What a neighbour of an emphasis delimiter is to it.
   function sort(c) { return /\s/.test(c) || c === '' ? 'blank' : isWord(c) ? 'word' : 'mark'; }
 
+  // Why the last key was refused (a place in this script), for the tests.
+  var refusedAt = null;
   function Refusal() {}
-  function refuse() { throw new Refusal(); }
+  function refuse(where) { refusedAt = where; throw new Refusal(); }
 
   // The source form of text typed at `at`, in pieces that show as typed
   // ({ shown, written }: an escaped character is a piece of its own);
@@ -267,7 +407,11 @@
     var rightForeign = !atom && at.index === text.length;
     var leftAtom = atom && at.index > 0;
     var rightAtom = atom && at.index === 0;
-    if (bracketed(at.run)) refuse();
+    if (bracketed(at.run, at.index, at.index)) refuse(289);
+    var lineStart = lineStartOf(source, offset);
+    var lineEnd = source.indexOf('\n', offset);
+    var lineStartBefore = /^[ \t>]*(?:(?:[-+*]|\d{1,9}[.)])[ \t]+)?$/.test(source.slice(lineStart, offset));
+    var lineRest = source.slice(offset, lineEnd < 0 ? source.length : lineEnd);
     var pieces = [];
     function add(shown, written) {
       var last = pieces[pieces.length - 1];
@@ -280,13 +424,13 @@
     }
     for (var i = 0; i < typed.length; i++) {
       var c = typed.charAt(i);
-      if (c === '\n' || c === '\r') refuse();
+      if (c === '\n' || c === '\r') refuse(302);
       if (inCode) {
-        if (c === '`') refuse();
+        if (c === '`') refuse(304);
         // Cutting a run of backticks of the code's own text in two may end
         // the code there.
-        if (i === 0 && left === '`' && right === '`') refuse();
-        if (/\s/.test(c) && ((leftForeign && i === 0) || rightForeign)) refuse();
+        if (i === 0 && left === '`' && right === '`') refuse(307);
+        if (/\s/.test(c) && ((leftForeign && i === 0) || rightForeign)) refuse(308);
         add(c, c);
         continue;
       }
@@ -295,27 +439,35 @@
       var delimiterLeft = i === 0 && !leftAtom && delimiters.indexOf(left) >= 0;
       var delimiterRight = !rightAtom && delimiters.indexOf(right) >= 0;
       if (delimiterLeft || delimiterRight) {
-        if (!isWord(c) || (delimiterLeft && left === '_') || (delimiterRight && right === '_')) refuse();
-        if (delimiterLeft && !leftForeign) refuse();
-        if (delimiterRight && !rightForeign) refuse();
+        if (!isWord(c) || (delimiterLeft && left === '_') || (delimiterRight && right === '_')) refuse(317);
+        if (delimiterLeft && !leftForeign) refuse(318);
+        if (delimiterRight && !rightForeign) refuse(319);
         // The delimiter's neighbour stays of the kind it was.
-        if (delimiterLeft && sort(c) !== sort(right === '\n' ? '' : right)) refuse();
-        if (delimiterRight && sort(c) !== sort(i === 0 ? (left === '\n' ? '' : left) : typed.charAt(i - 1))) refuse();
+        if (delimiterLeft && sort(c) !== sort(right === '\n' ? '' : right)) refuse(321);
+        if (delimiterRight && sort(c) !== sort(i === 0 ? (left === '\n' ? '' : left) : typed.charAt(i - 1))) refuse(322);
       }
-      if (i === 0 && !leftAtom && (left === '&' || left === '\\')) refuse();
-      if (c === ';' && /&[#A-Za-z0-9]*$/.test(source.slice(Math.max(0, offset - 40), offset) + typed.slice(0, i))) refuse();
-      var escaped = escapable.indexOf(c) >= 0 || (before === ']' && (c === '(' || c === ':' || c === '['));
+      if (i === 0 && !leftAtom && (left === '&' || left === '\\')) refuse(324);
+      if (c === ';' && /&[#A-Za-z0-9]*$/.test(source.slice(Math.max(0, offset - 40), offset) + typed.slice(0, i))) refuse(325);
+      var escaped = escapable.indexOf(c) >= 0 || (before === ']' && (c === '(' || c === ':' || c === '['))
+        // "!" before "[" makes an image; "#" and ">" start a line's markup,
+        // and hashes end a heading's.
+        || (c === '!' && i === typed.length - 1 && right === '[')
+        || ((c === '#' || c === '>') && lineStartBefore)
+        || (c === '#' && /^[ \t#]*$/.test(lineRest));
       if (escaped) add(c, '\\' + c);
       else add(c, c);
     }
     if (!inCode && /\s$/.test(typed) && !rightAtom && (rightForeign || right === '\n')) {
       // A blank before markup or at the end of a line: it would be dropped,
       // or make a hard break.
-      if (right === ' ' || delimiters.indexOf(right) >= 0) refuse();
-      if (inlineAncestors(at.run).length && rightForeign) refuse();
+      var spaces = /^[ ]*/.exec(source.slice(offset))[0].length;
+      if (delimiters.indexOf(right) >= 0) refuse(333);
+      // Two blanks before the end of a line make a hard break.
+      if (source.charAt(offset + spaces) === '\n' && (spaces > 0 || left === ' ' || /\s\s$/.test(typed))) refuse(333);
+      if (inlineAncestors(at.run).length && rightForeign) refuse(334);
     }
-    if (!inCode && /^\s/.test(typed) && leftForeign && inlineAncestors(at.run).length) refuse();
-    if (!inCode && /^\s/.test(typed) && (left === '\n' || left === ' ')) refuse();
+    if (!inCode && /^\s/.test(typed) && leftForeign && inlineAncestors(at.run).length) refuse(336);
+    if (!inCode && /^\s/.test(typed) && left === '\n') refuse(337);
     return pieces;
   }
 
@@ -365,6 +517,17 @@
       var at = Number(other.getAttribute('data-kx'));
       if (at >= threshold) other.setAttribute('data-kx', String(at + delta));
     });
+    for (var node = block.marker.nextSibling; node; node = node.nextSibling) {
+      if (node.nodeType === 8 && blockByMarker.has(node)) break;
+      if (node.nodeType !== 1) continue;
+      var codes = node.matches('code[data-kx-lines]') ? [node] : node.querySelectorAll('code[data-kx-lines]');
+      for (var c = 0; c < codes.length; c++) {
+        codes[c].setAttribute('data-kx-lines', codes[c].getAttribute('data-kx-lines').split(',').map(function (value) {
+          var line = Number(value);
+          return String(line >= 0 && (removed > 0 ? line >= threshold : line > relative) ? line + delta : line);
+        }).join(','));
+      }
+    }
     var notes = body.querySelectorAll('span[data-kx-at]');
     for (var n = 0; n < notes.length; n++) {
       if (notes[n] === kept) continue;
@@ -465,23 +628,25 @@
 
   function insertText(typed) {
     var selection = getSelection();
-    if (!selection.rangeCount) refuse();
+    if (!selection.rangeCount) refuse(487);
     var range = selection.getRangeAt(0);
     if (!range.collapsed) {
       deleteSelection(range);
       return insertText(typed);
     }
+    var inCode = codePlace(range.startContainer, range.startOffset);
+    if (inCode) return editCode(inCode, typed, false, false);
     var at = place(range.startContainer, range.startOffset);
     if (!at) {
-      if (freePlace === null) refuse();
+      if (freePlace === null) refuse(495);
       var offset = freePlace;
       var form = '';
       for (var i = 0; i < typed.length; i++) {
         var c = typed.charAt(i);
-        if (c === '\n') refuse();
-        form += escapable.indexOf(c) >= 0 || (i === 0 && '-+=>:'.indexOf(c) >= 0) ? '\\' + c : c;
+        if (c === '\n') refuse(500);
+        form += escapable.indexOf(c) >= 0 || '#>'.indexOf(c) >= 0 || (i === 0 && '-+=:!'.indexOf(c) >= 0) ? '\\' + c : c;
       }
-      if (/^\s/.test(typed) || /^\d/.test(typed)) refuse();
+      if (/^\s/.test(typed) || /^\d/.test(typed)) refuse(503);
       var next = source.slice(0, offset) + form + source.slice(offset);
       freePlace = null;
       structural(next, offset + form.length);
@@ -491,7 +656,7 @@
     var pieces = typedForm(at, typed, start);
     var written = pieces.map(function (piece) { return piece.written; }).join('');
     var after = source.slice(0, start) + written + source.slice(start);
-    if (!sameLines(source, after, start)) refuse();
+    if (!sameLines(source, after, start)) refuse(513);
     var run = at.run;
     var block = blockFor(run);
     if (!isAtom(run) && pieces.length === 1 && pieces[0].shown === pieces[0].written) {
@@ -527,18 +692,20 @@
   // Deletes one shown character before (backward) or after the caret.
   function deleteCharacter(backward) {
     var selection = getSelection();
-    if (!selection.rangeCount) refuse();
+    if (!selection.rangeCount) refuse(549);
     var range = selection.getRangeAt(0);
     if (!range.collapsed) return deleteSelection(range);
+    var inCode = codePlace(range.startContainer, range.startOffset);
+    if (inCode) return editCode(inCode, '', backward, !backward);
     var at = place(range.startContainer, range.startOffset);
-    if (!at) refuse();
+    if (!at) refuse(553);
     var from = step(at, !backward);
-    if (!from) refuse();
+    if (!from) refuse(555);
     if (from.edge) return joinBlocks(at, backward);
     var text = runText(from.run);
     if (isAtom(from.run)) return removeShown(from.run, 0, text.length);
     var index = backward ? from.index - 1 : from.index;
-    if (index < 0 || index >= text.length) refuse();
+    if (index < 0 || index >= text.length) refuse(560);
     var length = 1;
     var code = text.charCodeAt(index);
     if (backward && code >= 0xdc00 && code <= 0xdfff && index > 0) { index--; length = 2; }
@@ -555,31 +722,31 @@
     var end = atom ? start + runLength(run) : start + length;
     // Emptying an inline element takes its markup's meaning away.
     var inline = inlineAncestors(run);
-    for (var i = 0; i < inline.length; i++) if (inline[i].textContent.length <= length) refuse();
+    for (var i = 0; i < inline.length; i++) if (inline[i].textContent.length <= length) refuse(577);
     var leaf = leafOf(run);
-    if (leaf && leaf.nodeName !== 'TD' && leaf.nodeName !== 'TH' && leaf.textContent.replace(/\s/g, '').length <= length) refuse();
+    if (leaf && leaf.nodeName !== 'TD' && leaf.nodeName !== 'TH' && leaf.textContent.replace(/\s/g, '').length <= length) refuse(579);
     var left = start > 0 ? source.charAt(start - 1) : '\n';
     var right = end < source.length ? source.charAt(end) : '\n';
     var cellEmptied = leaf && (leaf.nodeName === 'TD' || leaf.nodeName === 'TH')
       && leaf.textContent.replace(/\s/g, '').length <= length;
-    if (bracketed(run)) refuse();
+    if (bracketed(run, atom ? 0 : index, atom ? text.length : index + length)) refuse(584);
     if (run.hasAttribute('data-kx-code')) {
       // Inside code only the blanks that the code's edges strip matter, and
       // backticks of its own text.
-      if (/\s/.test(left) || /\s/.test(right)) refuse();
-      if (left === '`' && right === '`') refuse();
+      if (/\s/.test(left) || /\s/.test(right)) refuse(588);
+      if (left === '`' && right === '`') refuse(589);
     } else if (!cellEmptied) {
-      if (left === '_' || right === '_') refuse();
+      if (left === '_' || right === '_') refuse(591);
       // A delimiter's neighbour stays of the kind it was.
       var gone = text.slice(index, index + length);
-      if (delimiters.indexOf(left) >= 0 && sort(right === '\n' ? '' : right) !== sort(atom ? source.charAt(start) : gone.charAt(0))) refuse();
-      if (delimiters.indexOf(right) >= 0 && sort(left === '\n' ? '' : left) !== sort(atom ? source.charAt(end - 1) : gone.charAt(gone.length - 1))) refuse();
-      if ('\\`<&[]!$'.indexOf(left) >= 0 || '`[]($'.indexOf(right) >= 0) refuse();
+      if (delimiters.indexOf(left) >= 0 && sort(right === '\n' ? '' : right) !== sort(atom ? source.charAt(start) : gone.charAt(0))) refuse(594);
+      if (delimiters.indexOf(right) >= 0 && sort(left === '\n' ? '' : left) !== sort(atom ? source.charAt(end - 1) : gone.charAt(gone.length - 1))) refuse(595);
+      if ('\\`<&[]!$'.indexOf(left) >= 0 || '`[]($'.indexOf(right) >= 0) refuse(596);
       // Two blanks made one, a blank at the end of a line, a blank starting one.
-      if (/\s/.test(left) && /\s/.test(right)) refuse();
+      if (/\s/.test(left) && /\s/.test(right)) refuse(598);
     }
     var after = source.slice(0, start) + source.slice(end);
-    if (!sameLines(source, after, start)) refuse();
+    if (!sameLines(source, after, start)) refuse(601);
     localEdit(blockFor(run), start, end - start, '', atom ? null : run, function () {
       if (atom) {
         run.parentNode.removeChild(run);
@@ -594,7 +761,7 @@
   function deleteSelection(range) {
     var from = place(range.startContainer, range.startOffset);
     var to = place(range.endContainer, range.endOffset);
-    if (!from || !to || from.run !== to.run || isAtom(from.run) || to.index <= from.index) refuse();
+    if (!from || !to || from.run !== to.run || isAtom(from.run) || to.index <= from.index) refuse(616);
     removeShown(from.run, from.index, to.index - from.index);
   }
 
@@ -606,53 +773,53 @@
     var runs = Array.prototype.slice.call(body.querySelectorAll(runSelector)).filter(isRun);
     var index = runs.indexOf(at.run);
     var other = runs[backward ? index - 1 : index + 1];
-    if (!other) refuse();
+    if (!other) refuse(628);
     var first = backward ? other : at.run;
     var second = backward ? at.run : other;
     var firstLeaf = leafOf(first);
     var secondLeaf = leafOf(second);
-    if (firstLeaf.closest('section.footnotes') || secondLeaf.closest('section.footnotes')) refuse();
-    if (firstLeaf === secondLeaf || /^(TD|TH|PRE)$/.test(firstLeaf.nodeName) || /^(TD|TH|PRE)$/.test(secondLeaf.nodeName)) refuse();
+    if (firstLeaf.closest('section.footnotes') || secondLeaf.closest('section.footnotes')) refuse(633);
+    if (firstLeaf === secondLeaf || /^(TD|TH|PRE)$/.test(firstLeaf.nodeName) || /^(TD|TH|PRE)$/.test(secondLeaf.nodeName)) refuse(634);
     // The second block's text starts with this run; the first block ends
     // where the line of its last run ends (closing markup stays).
     var firstTexts = textNodes(secondLeaf);
-    if (!firstTexts.length || firstTexts[0].parentNode !== second) refuse();
-    if (here === null && at.index !== runText(at.run).length) refuse();
+    if (!firstTexts.length || firstTexts[0].parentNode !== second) refuse(638);
+    if (here === null && at.index !== runText(at.run).length) refuse(639);
     var lineEnd = source.indexOf('\n', runStart(first) + runLength(first));
-    if (lineEnd < 0) refuse();
+    if (lineEnd < 0) refuse(641);
     var end = lineEnd;
     while (end > 0 && (source.charAt(end - 1) === ' ' || source.charAt(end - 1) === '\t')) end--;
-    if (end < runStart(first) + runLength(first)) refuse();
+    if (end < runStart(first) + runLength(first)) refuse(644);
     var start = runStart(second);
-    if (start <= end) refuse();
+    if (start <= end) refuse(646);
     var between = source.slice(end, start);
-    if (!/\n/.test(between)) refuse();
+    if (!/\n/.test(between)) refuse(648);
     var rest = between.replace(/\s+/g, '');
     var sameQuote = firstLeaf.closest('blockquote') === secondLeaf.closest('blockquote');
     if (sameQuote) rest = rest.replace(/>/g, '');
     var firstItem = firstLeaf.closest('li');
     var secondItem = secondLeaf.closest('li');
     if (secondItem && secondItem !== firstItem) {
-      if (!firstItem || secondItem.parentNode !== firstItem.parentNode || secondItem.previousElementSibling !== firstItem) refuse();
-      if (secondItem.querySelector('ul,ol,p,pre,blockquote,table') && secondItem.querySelectorAll('p').length > 1) refuse();
+      if (!firstItem || secondItem.parentNode !== firstItem.parentNode || secondItem.previousElementSibling !== firstItem) refuse(655);
+      if (secondItem.querySelector('ul,ol,p,pre,blockquote,table') && secondItem.querySelectorAll('p').length > 1) refuse(656);
       rest = rest.replace(/^([-+*]|\d{1,9}[.)])/, '');
     } else if (firstItem !== secondItem) {
-      refuse();
+      refuse(659);
     }
-    if (rest !== '' || !sameQuote) refuse();
-    if (/^H[1-6]$/.test(secondLeaf.nodeName)) refuse();
+    if (rest !== '' || !sameQuote) refuse(661);
+    if (/^H[1-6]$/.test(secondLeaf.nodeName)) refuse(662);
     var next = source.slice(0, end) + source.slice(start);
     // The joined line starts what the first did, and the lines after it
     // stay where they were: an item joined only where nothing follows it.
     var firstKind = lineKind(lineAt(source, end));
-    if (lineKind(lineAt(next, end)) !== firstKind || /:definition$/.test(firstKind)) refuse();
+    if (lineKind(lineAt(next, end)) !== firstKind || /:definition$/.test(firstKind)) refuse(667);
     // Characters shown as written that may pair with ones in the other block.
-    if (/[*_~`\[\]<&|\\$]/.test(writtenAsShown(firstLeaf) + writtenAsShown(secondLeaf))) refuse();
+    if (/[*_~`\[\]<&|\\$]/.test(writtenAsShown(firstLeaf) + writtenAsShown(secondLeaf))) refuse(669);
     if (secondItem) {
       var after = source.indexOf('\n', start);
       var rest = after < 0 ? '' : source.slice(after + 1);
       // Only blank lines, then the end or a line at the left margin.
-      if (rest !== '' && !/^(?:[ \t]*\n)+(?:$|[^\s>\-+*\d])/.test(rest)) refuse();
+      if (rest !== '' && !/^(?:[ \t]*\n)+(?:$|[^\s>\-+*\d])/.test(rest)) refuse(674);
     }
     structural(next, end);
   }
@@ -661,41 +828,41 @@
   // paragraph or an ATX heading is split in two.
   function newBlock() {
     var selection = getSelection();
-    if (!selection.rangeCount || !selection.getRangeAt(0).collapsed) refuse();
+    if (!selection.rangeCount || !selection.getRangeAt(0).collapsed) refuse(683);
     var range = selection.getRangeAt(0);
     var at = place(range.startContainer, range.startOffset);
-    if (!at || inlineAncestors(at.run).length) refuse();
+    if (!at || inlineAncestors(at.run).length) refuse(686);
     var offset = offsetOf(at);
-    var lineStart = source.lastIndexOf('\n', offset - 1) + 1;
+    var lineStart = lineStartOf(source, offset);
     var before = source.slice(lineStart, offset);
     var leaf = leafOf(at.run);
     var item = leaf.closest('li');
     // Characters shown as written that pair with others only within one block.
-    if (/[*_~`\[\]<&|\\$]/.test(writtenAsShown(leaf))) refuse();
+    if (/[*_~`\[\]<&|\\$]/.test(writtenAsShown(leaf))) refuse(693);
     var inserted;
     if (item) {
       var marker = /^((?:[ ]{0,3}>[ ]?)*)([ ]*)([-+*]|(\d{1,9})([.)]))([ ]+)(\[[ xX]\][ ]+)?/.exec(before);
-      if (!marker || leaf.closest('li') !== item || (leaf !== item && leaf.nodeName !== 'P')) refuse();
+      if (!marker || leaf.closest('li') !== item || (leaf !== item && leaf.nodeName !== 'P')) refuse(697);
       var bullet = marker[4] ? String(Number(marker[4]) + 1) + marker[5] : marker[3];
       inserted = '\n' + marker[1] + marker[2] + bullet + marker[6] + (marker[7] ? '[ ] ' : '');
     } else {
-      if (/^(TD|TH|PRE|NAV|SUMMARY)$/.test(leaf.nodeName) || leaf.closest('table,nav,details,section')) refuse();
-      if (/^H[1-6]$/.test(leaf.nodeName) && !/^(?:[ ]{0,3}>[ ]?)*[ ]{0,3}#{1,6}[ \t]/.test(before)) refuse();
-      if (leaf.nodeName !== 'P' && !/^H[1-6]$/.test(leaf.nodeName)) refuse();
+      if (/^(TD|TH|PRE|NAV|SUMMARY)$/.test(leaf.nodeName) || leaf.closest('table,nav,details,section')) refuse(701);
+      if (/^H[1-6]$/.test(leaf.nodeName) && !/^(?:[ ]{0,3}>[ ]?)*[ ]{0,3}#{1,6}[ \t]/.test(before)) refuse(702);
+      if (leaf.nodeName !== 'P' && !/^H[1-6]$/.test(leaf.nodeName)) refuse(703);
       var quote = /^(?:[ ]{0,3}>[ ]?)*/.exec(before)[0];
       inserted = '\n' + quote.replace(/[ ]+$/, '') + '\n' + quote;
-      if (source.charAt(offset) === ' ') refuse();
+      if (source.charAt(offset) === ' ') refuse(706);
     }
     var next = source.slice(0, offset) + inserted + source.slice(offset);
     // The line keeps what it starts; the new one starts nothing else than
     // the line it came from (an item its item, a paragraph a paragraph).
     var kindBefore = lineKind(lineAt(source, offset));
-    if (lineKind(lineAt(next, offset)) !== kindBefore || /:definition$/.test(kindBefore)) refuse();
+    if (lineKind(lineAt(next, offset)) !== kindBefore || /:definition$/.test(kindBefore)) refuse(712);
     var nextKind = lineKind(lineAt(next, offset + inserted.length));
     function items(kind) { return kind.replace(/1/g, 'o'); }
     var quotes = kindBefore.replace(/:.*$/, '').replace(/[^>]/g, '');
     if (item ? items(nextKind) !== items(kindBefore.replace(/:.*$/, ':text')) && items(nextKind) !== items(kindBefore.replace(/:.*$/, ':blank'))
-        : nextKind !== quotes + ':text' && nextKind !== quotes + ':blank') refuse();
+        : nextKind !== quotes + ':text' && nextKind !== quotes + ':blank') refuse(717);
     // The paragraph's further lines keep what they start.
     var containers = kindBefore.replace(/:.*$/, '');
     for (var from = source.indexOf('\n', offset); from >= 0 && from + 1 < source.length; from = source.indexOf('\n', from + 1)) {
@@ -703,44 +870,44 @@
       if (/^>*:blank$/.test(following)) break;
       if (item) {
         // After an item's line only its own sibling items keep their place.
-        if (items(following) !== items(containers) + ':text') refuse();
+        if (items(following) !== items(containers) + ':text') refuse(725);
         var indentation = /^[ \t>]*/;
-        if (indentation.exec(lineAt(source, from + 1))[0] !== indentation.exec(lineAt(source, offset))[0]) refuse();
+        if (indentation.exec(lineAt(source, from + 1))[0] !== indentation.exec(lineAt(source, offset))[0]) refuse(727);
         continue;
       }
-      if (following !== containers.replace(/[bo1]$/, '') + ':text' && following !== containers + ':text') refuse();
+      if (following !== containers.replace(/[bo1]$/, '') + ':text' && following !== containers + ':text') refuse(730);
     }
     // An item made empty before a blank line ends there: what followed it
     // in the item would leave it.
     if (item && !/\S/.test(lineAt(source, offset).slice(offset - lineStart))) {
       var rest = source.slice(source.indexOf('\n', offset) < 0 ? source.length : source.indexOf('\n', offset) + 1);
       var further = /^(?:[ \t>]*\n)+([ \t]*)\S/.exec(rest);
-      if (further && further[1].length >= marker[2].length + marker[3].length + marker[6].length) refuse();
+      if (further && further[1].length >= marker[2].length + marker[3].length + marker[6].length) refuse(737);
     }
     // A heading is cut only at its end.
-    if (/^H[1-6]$/.test(leaf.nodeName) && /\S/.test(lineAt(source, offset).slice(offset - lineStart))) refuse();
+    if (/^H[1-6]$/.test(leaf.nodeName) && /\S/.test(lineAt(source, offset).slice(offset - lineStart))) refuse(740);
     freePlace = offset + inserted.length;
     structural(next, offset + inserted.length);
   }
 
   function perform(inputType, data) {
-    if (source === null) refuse();
+    if (source === null) refuse(746);
     switch (inputType) {
       case 'insertText':
       case 'insertReplacementText':
       case 'insertFromPaste':
       case 'insertFromDrop':
-        if (data === null || data === undefined || data === '') refuse();
+        if (data === null || data === undefined || data === '') refuse(752);
         return insertText(data);
       case 'deleteContentBackward': return deleteCharacter(true);
       case 'deleteContentForward': return deleteCharacter(false);
       case 'deleteByCut': {
         var selection = getSelection();
-        if (!selection.rangeCount || selection.getRangeAt(0).collapsed) refuse();
+        if (!selection.rangeCount || selection.getRangeAt(0).collapsed) refuse(758);
         return deleteSelection(selection.getRangeAt(0));
       }
       case 'insertParagraph': return newBlock();
-      default: refuse();
+      default: refuse(762);
     }
   }
 
@@ -767,6 +934,7 @@
 
   // One key: true when the source took it.
   function key(inputType, data) {
+    refusedAt = null;
     if (waiting) {
       pending.push({ inputType: inputType, data: data });
       return true;
@@ -814,7 +982,9 @@
     if (adopted) { caret = null; freePlace = null; return; }
     if (caret !== null && document.activeElement === body) {
       var at = placeOf(caret);
+      var inCode = at ? null : codePlaceOf(caret);
       if (at) setCaret(at.run, at.index);
+      else if (inCode) setCodeCaret(inCode.code, inCode.index);
       else if (freePlace !== null) {
         // An empty new block: the caret goes into it.
         var empty = Array.prototype.slice.call(body.querySelectorAll('li,p')).filter(function (node) { return node.textContent === ''; });
@@ -840,9 +1010,10 @@
     var selection = getSelection();
     if (waiting || !selection.rangeCount) return;
     var range = selection.getRangeAt(0);
-    var at = place(range.startContainer, range.startOffset);
-    if (at) {
-      caret = offsetOf(at);
+    var inCode = codePlace(range.startContainer, range.startOffset);
+    var at = inCode ? null : place(range.startContainer, range.startOffset);
+    if (inCode || at) {
+      caret = inCode ? inCode.offset : offsetOf(at);
       freePlace = null;
     }
   });
@@ -864,6 +1035,7 @@
     source: function () { return source; },
     waiting: function () { return waiting; },
     key: key,
+    refusedAt: function () { return refusedAt; },
     // Posts the source again, after every post before it; a page waiting
     // for the host posts what it has.
     repost: function () {
