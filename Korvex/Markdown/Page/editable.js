@@ -333,6 +333,9 @@
     if (/^([-*_])([ \t]*\1){2,}[ \t]*$/.test(rest)) return kind + ':rule';
     if (/^(=+|-+)[ \t]*$/.test(rest)) return kind + ':underline';
     if (/^<[A-Za-z\/!?]/.test(rest)) return kind + ':html';
+    // A footnote's definition is its note's text; a line shown as text that
+    // looks like a link's may become one.
+    if (/^\[\^[^\]]+\]:/.test(rest)) return kind + ':note';
     if (/^\[[^\]]*\]:/.test(rest)) return kind + ':definition';
     if (/^\$\$/.test(rest)) return kind + ':math';
     // A line with pipes may start or join a table.
@@ -396,6 +399,12 @@
   // ({ shown, written }: an escaped character is a piece of its own);
   // refuses what would change markup.
   function typedForm(at, typed, offset) {
+    // A footnote's text shows as written, not as Markdown; only a formula
+    // ("$") or a line break would change it.
+    if (at.run.hasAttribute('data-kx-at')) {
+      if (/[$\n\r]/.test(typed)) refuse(2001);
+      return [{ shown: typed, written: typed }];
+    }
     var text = runText(at.run);
     var inCode = at.run.hasAttribute('data-kx-code');
     var atom = isAtom(at.run);
@@ -729,13 +738,15 @@
     var right = end < source.length ? source.charAt(end) : '\n';
     var cellEmptied = leaf && (leaf.nodeName === 'TD' || leaf.nodeName === 'TH')
       && leaf.textContent.replace(/\s/g, '').length <= length;
-    if (bracketed(run, atom ? 0 : index, atom ? text.length : index + length)) refuse(584);
+    var note = run.hasAttribute('data-kx-at');
+    if (note && /\$/.test(leaf ? writtenAsShown(leaf) : text)) refuse(2002);
+    if (!note && bracketed(run, atom ? 0 : index, atom ? text.length : index + length)) refuse(584);
     if (run.hasAttribute('data-kx-code')) {
       // Inside code only the blanks that the code's edges strip matter, and
       // backticks of its own text.
       if (/\s/.test(left) || /\s/.test(right)) refuse(588);
       if (left === '`' && right === '`') refuse(589);
-    } else if (!cellEmptied) {
+    } else if (!cellEmptied && !note) {
       if (left === '_' || right === '_') refuse(591);
       // A delimiter's neighbour stays of the kind it was.
       var gone = text.slice(index, index + length);
