@@ -338,7 +338,7 @@ namespace {
 // `selector`), sends the keys as the web view sends them, and answers the
 // last source posted (null for none) and whether the refusal note shows.
 const char* const keysScript = R"JS(
-(function (html, selector, text, count, keys) {
+(function (html, selector, text, count, keys, extent) {
   document.body.innerHTML = html;
   window.__korvexEditablePage.takeIn();
   var shownNote = document.querySelector('.korvex-edit-refused');
@@ -361,7 +361,7 @@ const char* const keysScript = R"JS(
   document.body.focus();
   var range = document.createRange();
   range.setStart(found.node, found.at);
-  range.collapse(true);
+  range.setEnd(found.node, found.at + (extent || 0));
   getSelection().removeAllRanges();
   getSelection().addRange(range);
   keys.forEach(function (key) {
@@ -400,6 +400,7 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         int count;
         QJsonArray keys;
         const char* expected; // null: refused
+        int extent = 0;       // characters selected after the caret
     };
     const Case cases[] = {
         {"typing beside a soft break", "foo\nbaz\n", "p", "foo", 3, typing("Q"), "fooQ\nbaz\n"},
@@ -440,6 +441,9 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         {"a line that would start a list", "a\n1. b\n", "p", "a", 1, typing("Q"), "aQ\n1. b\n"},
         {"a digit before a period at a line start", "x\n. b\n", "p", ". b", 0, typing("1"), nullptr},
         {"a heading's closing hashes", "# a\n", "h1", "a", 1, typing("#"), "# a\\#\n"},
+        {"bold from the toolbar", "a word here\n", "p", "word", 0, pressing("formatBold"), "a **word** here\n", 4},
+        {"italic inside a word", "awordb\n", "p", "word", 0, pressing("formatItalic"), nullptr, 4},
+        {"a list from the toolbar", "a\n", "p", "a", 0, pressing("insertUnorderedList"), nullptr, 1},
     };
     // One page; each case's body is shown in it in turn.
     MarkdownRenderRequest page;
@@ -452,7 +456,7 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         const QString call = QStringLiteral("(") + QString::fromUtf8(keysScript) + QStringLiteral(")(")
             + QString::fromUtf8(QJsonDocument(QJsonArray{MarkdownPageRenderer::renderBody(request),
                                                          QString::fromUtf8(c.selector), QString::fromUtf8(c.text),
-                                                         c.count, c.keys})
+                                                         c.count, c.keys, c.extent})
                                     .toJson(QJsonDocument::Compact))
                   .mid(1)
                   .chopped(1)

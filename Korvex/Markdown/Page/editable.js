@@ -776,6 +776,31 @@
     removeShown(from.run, from.index, to.index - from.index);
   }
 
+  // Bold or italic from the toolbar: the selected text of one run gets the
+  // delimiters around it in the source.
+  function emphasize(delimiter) {
+    var selection = getSelection();
+    if (!selection.rangeCount || selection.getRangeAt(0).collapsed) refuse(3001);
+    var range = selection.getRangeAt(0);
+    var from = place(range.startContainer, range.startOffset);
+    var to = place(range.endContainer, range.endOffset);
+    if (!from || !to || from.run !== to.run || isAtom(from.run) || to.index <= from.index) refuse(3002);
+    var run = from.run;
+    if (run.hasAttribute('data-kx-code') || run.hasAttribute('data-kx-at') || inlineAncestors(run).length) refuse(3003);
+    var selected = runText(run).slice(from.index, to.index);
+    // Flanking: the text starts and ends with what is no blank, and the
+    // delimiters meet no others.
+    if (/^\s|\s$/.test(selected) || /[*_~`\\]/.test(selected)) refuse(3004);
+    var start = offsetOf(from);
+    var end = offsetOf(to);
+    var before = start > 0 ? source.charAt(start - 1) : '\n';
+    var after = end < source.length ? source.charAt(end) : '\n';
+    if (isWord(before) || isWord(after) || delimiters.indexOf(before) >= 0 || delimiters.indexOf(after) >= 0) refuse(3005);
+    var next = source.slice(0, start) + delimiter + selected + delimiter + source.slice(end);
+    if (!sameLines(source, next, start)) refuse(3006);
+    structural(next, end + 2 * delimiter.length);
+  }
+
   // Backspace at the start of a block, or Delete at its end: the blocks join
   // where only blank lines, the list item's marker or the quote's markers
   // stand between their texts.
@@ -918,6 +943,8 @@
         return deleteSelection(selection.getRangeAt(0));
       }
       case 'insertParagraph': return newBlock();
+      case 'formatBold': return emphasize('**');
+      case 'formatItalic': return emphasize('*');
       default: refuse(762);
     }
   }
