@@ -8,6 +8,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/SecurityScopedBookmarks.h>
+#include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/Dispatch.h>
 
@@ -38,6 +39,7 @@ bool AppDelegate::applicationShouldTerminate()
     const QList<DocumentWindow*> windows = m_windowControllers;
     for (DocumentWindow* window : windows) {
         EditorViewController& editor = window->editor();
+        Q_EMIT editor.events()->pendingInputWanted();
         const QList<std::shared_ptr<Document>> documents = editor.windowDocuments();
         if (std::none_of(documents.begin(), documents.end(), [](const auto& document) { return document->isModified; }))
             continue;

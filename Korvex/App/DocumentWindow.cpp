@@ -12,6 +12,7 @@
 #include <Korvex/Editor/EditorCommandIds.h>
 #include <Korvex/Editor/EditorFeatures.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/WindowPin.h>
 #include <Korvex/Sidebar/EditorSidebarSetup.h>
@@ -101,6 +102,7 @@ QString DocumentWindow::subtitle() const
 
 bool DocumentWindow::windowShouldClose()
 {
+    Q_EMIT m_editor->events()->pendingInputWanted();
     for (const std::shared_ptr<Document>& document : m_editor->windowDocuments()) {
         if (document->isModified && !m_editor->confirmClose(*document))
             return false;

@@ -4,6 +4,7 @@
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
+#include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorPaneTree.h>
 
@@ -36,7 +37,10 @@ public:
 
     bool tabBarShouldCloseTab(TabBarController&, const TabItem& tab) override
     {
-        return !m_editor || m_editor->confirmClose(*tab.document);
+        if (!m_editor)
+            return true;
+        Q_EMIT m_editor->events()->pendingInputWanted();
+        return m_editor->confirmClose(*tab.document);
     }
 
     void tabBarDidCloseTab(TabBarController&, const TabItem& tab) override

@@ -90,4 +90,8 @@ Q_SIGNALS:
     void cachesReleased();
     // The window is closing: background work stops, nothing more is written.
     void closing();
+    // What reads the shown document's text next (a save, a close, a quit)
+    // needs every key typed so far in it: input still on its way in (the
+    // editable Markdown page's) is taken now.
+    void pendingInputWanted();
 };

@@ -132,6 +132,7 @@ EditorViewController::saveInPlace(const std::shared_ptr<Document>& document)
 
 void EditorViewController::saveDocument()
 {
+    Q_EMIT m_events->pendingInputWanted();
     const std::shared_ptr<Document> document = m_document;
     if (!document)
         return;
@@ -149,6 +150,7 @@ void EditorViewController::saveDocumentAs()
 
 void EditorViewController::saveAs()
 {
+    Q_EMIT m_events->pendingInputWanted();
     const std::shared_ptr<Document> document = m_document;
     if (!document)
         return;

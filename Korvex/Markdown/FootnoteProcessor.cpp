@@ -46,7 +46,8 @@ FootnoteProcessor::Extraction FootnoteProcessor::extract(const QString& text)
     return result;
 }
 
-QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html, const QStringList& definitions)
+QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html, const QStringList& definitions,
+                                  const QList<QList<SourceRun>>& textRuns)
 {
     if (notes.isEmpty())
         return html;
@@ -67,9 +68,17 @@ QString FootnoteProcessor::inject(const QList<Note>& notes, const QString& html,
         const QString written = index < definitions.size() && !definitions.at(index).isEmpty()
             ? QStringLiteral(" data-kx-source=\"") + QString::fromLatin1(definitions.at(index).toUtf8().toBase64()) + u'"'
             : QString();
+        QString text;
+        qsizetype from = 0;
+        for (const SourceRun& run : index < textRuns.size() ? textRuns.at(index) : QList<SourceRun>()) {
+            text += markdownEscapeHTML(note.text.mid(from, run.start - from));
+            text += QStringLiteral("<span data-kx-at=\"%1\">").arg(run.sourceOffset)
+                + markdownEscapeHTML(note.text.mid(run.start, run.length)) + QStringLiteral("</span>");
+            from = run.start + run.length;
+        }
+        text += markdownEscapeHTML(note.text.mid(from));
         result += QStringLiteral("<li id=\"fn-%1\" data-footnote=\"%2\"%4>%3 <a href=\"#fnref-%1\">\u21a9</a></li>")
-                      .arg(QString::number(note.number), markdownEscapeHTML(note.identifier),
-                           markdownEscapeHTML(note.text), written);
+                      .arg(QString::number(note.number), markdownEscapeHTML(note.identifier), text, written);
     }
     result += QStringLiteral("</ol></section>");
     return result;

@@ -18,6 +18,13 @@ public:
         friend bool operator==(const Note&, const Note&) = default;
     };
 
+    // Where a piece of a note's text stands in the document.
+    struct SourceRun {
+        qsizetype start = 0;  // in the note's text
+        qsizetype length = 0;
+        qsizetype sourceOffset = 0;
+    };
+
     struct Extraction {
         QString markdown;
         QList<Note> notes;
@@ -39,7 +46,11 @@ public:
     // `definitions` holds each note's definition as written (empty where it
     // could not be placed), carried as base64 of UTF-8 in the item's
     // data-kx-source, and the references are not editable in place.
-    static QString inject(const QList<Note>& notes, const QString& html, const QStringList& definitions = {});
+    // The pieces of a note's text in `textRuns` stand in
+    // <span data-kx-at="OFFSET">, OFFSET their document offset: the editable
+    // page edits them as source (MarkdownSourceSpans).
+    static QString inject(const QList<Note>& notes, const QString& html, const QStringList& definitions = {},
+                          const QList<QList<SourceRun>>& textRuns = {});
     // Each token inside a tag becomes the reference as written ("[^id]"),
     // escaped for its attribute; runs right after formatting.
     static QString restoreInTags(const QList<Note>& notes, const QString& html);

@@ -1,6 +1,7 @@
 #include "MarkdownFormatter.h"
 
 #include "MarkdownEscapeRewriter.h"
+#include "MarkdownSourceSpans.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -24,14 +25,14 @@ struct Parsed {
     std::unique_ptr<cmark_node, NodeDeleter> document;
 };
 
-Parsed parse(const QByteArray& utf8)
+Parsed parse(const QByteArray& utf8, int options = CMARK_OPT_SMART)
 {
     // Registering the extensions writes a process-wide table: once, from any thread.
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
 
     Parsed parsed;
-    parsed.parser.reset(cmark_parser_new(CMARK_OPT_SMART));
+    parsed.parser.reset(cmark_parser_new(options));
     // The inline parser keeps the extensions' special characters in one
     // process-wide table that every parse switches on and off again, so two
     // parses at once lose each other's "~" and "|": one parse at a time.
@@ -144,12 +145,15 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::runs(const QString
 }
 
 std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::blocks(const QString& markdown,
-                                                                     const MarkdownEscapeRewriter& rewriter)
+                                                                     const MarkdownEscapeRewriter& rewriter,
+                                                                     const MarkdownSourceSpans::Placement& placement)
 {
     if (markdown.contains(u'\r'))
         return std::nullopt;
     const QList<qsizetype> lineStarts = parserLineStarts(markdown);
-    const Parsed parsed = parse(markdown.toUtf8());
+    const QByteArray utf8 = markdown.toUtf8();
+    // Inline source positions only where they are used: they cost a pass.
+    const Parsed parsed = parse(utf8, placement ? CMARK_OPT_SMART | CMARK_OPT_SOURCEPOS : CMARK_OPT_SMART);
     cmark_node* document = parsed.document.get();
     // Read before the rewriter replaces blocks by new ones without positions.
     QList<MarkdownFormattedRun> blocks;
@@ -164,7 +168,12 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::blocks(const QStri
             --end;
         blocks.append({start, end - start, {}});
     }
+    const QStringList codeLines = placement ? MarkdownSourceSpans::codeLines(document, markdown, placement) : QStringList();
     rewriter.rewrite(document);
+    if (placement) {
+        MarkdownSourceSpans::wrap(document, markdown, utf8, placement);
+        MarkdownSourceSpans::markCodeLines(document, codeLines);
+    }
     qsizetype index = 0;
     QByteArray html;
     for (cmark_node* block = cmark_node_first_child(document); block; block = cmark_node_next(block), ++index) {

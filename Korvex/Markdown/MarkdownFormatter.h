@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MarkdownSourceSpans.h"
+
 #include <QList>
 #include <QString>
 
@@ -40,7 +42,10 @@ public:
 
     // One run per top-level block, its range the block's own lines without
     // the blank lines after it; joined, their HTML is html()'s. None as for runs().
-    static std::optional<QList<MarkdownFormattedRun>> blocks(const QString& markdown, const MarkdownEscapeRewriter& rewriter);
+    // With a placement, the shown text that stands in the document as it is
+    // carries its document offsets (MarkdownSourceSpans).
+    static std::optional<QList<MarkdownFormattedRun>> blocks(const QString& markdown, const MarkdownEscapeRewriter& rewriter,
+                                                             const MarkdownSourceSpans::Placement& placement = {});
 
     MarkdownFormatter() = delete;
 };

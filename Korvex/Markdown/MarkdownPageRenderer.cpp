@@ -188,10 +188,12 @@ QString MarkdownPageRenderer::renderBody(const MarkdownRenderRequest& request, M
     // in the identifiers they write into attributes.
     if (marked && !footnotes.notes.isEmpty())
         html += MarkdownSourceMarkers::notesMarker();
+    QList<QList<FootnoteProcessor::SourceRun>> noteTextRuns;
     const QStringList definitions = request.editable && !footnotes.notes.isEmpty()
-        ? MarkdownSourceMarkers::definitionsAsWritten(request.markdown, frontMatter, math, footnotes)
+        ? MarkdownSourceMarkers::definitionsAsWritten(request.markdown, frontMatter, math, footnotes,
+                                                      marked ? &noteTextRuns : nullptr)
         : QStringList();
-    html = FootnoteProcessor::inject(footnotes.notes, html, definitions);
+    html = FootnoteProcessor::inject(footnotes.notes, html, definitions, noteTextRuns);
     html = MathProcessor::restoreInTags(math.expressions, html);
     html = MathProcessor::inject(math.expressions, html, request.editable);
     if (!frontMatter.html.isEmpty())

@@ -32,6 +32,36 @@ private:
     QList<SourceOffsetMap> m_maps;
 };
 
+// The spans' document offsets made relative to their block's start: a block
+// whose text did not change keeps its markup when text before it changes.
+QString relativeToBlock(const QString& html, qsizetype blockStart)
+{
+    static const QLatin1String opening("<span data-kx=\"");
+    static const QLatin1String lines("<pre><code data-kx-lines=\"");
+    QString out;
+    out.reserve(html.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype span = html.indexOf(opening, from);
+        const qsizetype code = html.indexOf(lines, from);
+        if (span < 0 && code < 0)
+            break;
+        const bool isCode = code >= 0 && (span < 0 || code < span);
+        const qsizetype digits = (isCode ? code + lines.size() : span + opening.size());
+        const qsizetype close = html.indexOf(u'"', digits);
+        out += QStringView(html).sliced(from, digits - from);
+        QStringList offsets;
+        for (const QStringView offset : QStringView(html).sliced(digits, close - digits).split(u',')) {
+            const qsizetype value = offset.toLongLong();
+            offsets.append(QString::number(value < 0 ? -1 : value - blockStart));
+        }
+        out += offsets.join(u',');
+        from = close;
+    }
+    out += QStringView(html).sliced(from);
+    return out;
+}
+
 } // namespace
 
 QString MarkdownSourceMarkers::marker(QStringView source, qsizetype blockLength)
@@ -45,7 +75,8 @@ QString MarkdownSourceMarkers::marker(QStringView source, qsizetype blockLength)
 QStringList MarkdownSourceMarkers::definitionsAsWritten(const QString& markdown,
                                                         const FrontMatterProcessor::Extraction& frontMatter,
                                                         const MathProcessor::Extraction& math,
-                                                        const FootnoteProcessor::Extraction& footnotes)
+                                                        const FootnoteProcessor::Extraction& footnotes,
+                                                        QList<QList<FootnoteProcessor::SourceRun>>* textRuns)
 {
     // The definitions were taken out of the text the formulas were taken out of.
     const DocumentOffsets toSource(markdown, frontMatter, {&math.replacements});
@@ -62,6 +93,30 @@ QStringList MarkdownSourceMarkers::definitionsAsWritten(const QString& markdown,
                 written = markdown.sliced(start, end - start);
         }
         definitions.append(written);
+        if (textRuns) {
+            // The note's text where the text without formulas has it, then
+            // character by character in the document: formulas stay out.
+            QList<FootnoteProcessor::SourceRun> runs;
+            const QString& text = footnotes.notes.at(i).text;
+            if (!written.isEmpty()) {
+                const Platform::TextRange range = footnotes.removals.at(i).range;
+                const QStringView definition = QStringView(math.markdown).sliced(range.location, range.length);
+                const qsizetype opening = definition.indexOf(u':') + 1;
+                const qsizetype at = opening > 0 ? definition.indexOf(text, opening) : -1;
+                for (qsizetype k = 0; at >= 0 && k < text.size(); ++k) {
+                    const qsizetype offset = toSource(range.location + at + k, SourceOffsetMap::Edge::start);
+                    if (toSource(range.location + at + k + 1, SourceOffsetMap::Edge::end) != offset + 1
+                        || offset >= markdown.size() || markdown.at(offset) != text.at(k))
+                        continue;
+                    if (!runs.isEmpty() && runs.last().start + runs.last().length == k
+                        && runs.last().sourceOffset + runs.last().length == offset)
+                        ++runs.last().length;
+                    else
+                        runs.append({k, 1, offset});
+                }
+            }
+            textRuns->append(runs);
+        }
     }
     return definitions;
 }
@@ -99,12 +154,20 @@ std::optional<MarkdownSourceMarkers::Marked> MarkdownSourceMarkers::format(
 {
     if (markdown.contains(u'\r'))
         return std::nullopt;
-    const auto blocks = MarkdownFormatter::blocks(footnotes.markdown, rewriter);
-    if (!blocks)
-        return std::nullopt;
     const qsizetype frontLength = markdown.size() - frontMatter.markdown.size();
     const DocumentOffsets toSource(markdown, frontMatter,
                                    {&footnotes.references, &footnotes.removals, &math.replacements});
+    const QString& parsed = footnotes.markdown;
+    const auto placement = [&](qsizetype start, qsizetype length) -> std::optional<qsizetype> {
+        const qsizetype at = toSource(start, SourceOffsetMap::Edge::start);
+        if (at < 0 || toSource(start + length, SourceOffsetMap::Edge::end) != at + length || at + length > markdown.size()
+            || QStringView(markdown).sliced(at, length) != QStringView(parsed).sliced(start, length))
+            return std::nullopt;
+        return at;
+    };
+    const auto blocks = MarkdownFormatter::blocks(parsed, rewriter, placement);
+    if (!blocks)
+        return std::nullopt;
 
     struct Range {
         qsizetype start;
@@ -131,7 +194,7 @@ std::optional<MarkdownSourceMarkers::Marked> MarkdownSourceMarkers::format(
         const qsizetype next = i + 1 < ranges.size() ? ranges.at(i + 1).start : markdown.size();
         marked.html += marker(QStringView(markdown).sliced(ranges.at(i).start, next - ranges.at(i).start),
                               ranges.at(i).end - ranges.at(i).start);
-        marked.html += blocks->at(i).html;
+        marked.html += relativeToBlock(blocks->at(i).html, ranges.at(i).start);
     }
     return marked;
 }

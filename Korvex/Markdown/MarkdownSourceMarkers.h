@@ -19,7 +19,9 @@ struct MarkdownEscapeRewriter;
 // precedes the first block (front matter, leading blank lines) opens the body,
 // and "kx-notes" stands in front of the footnotes section. Joined in order,
 // the sources are the document. Comments carry no offsets, so a block keeps
-// its marker however the blocks around it change.
+// its marker however the blocks around it change. Inside the blocks, each run
+// of text that the page may edit as source stands in <span data-kx="N">, N
+// being its offset from the start of its block's source (MarkdownSourceSpans).
 class MarkdownSourceMarkers {
 public:
     struct Marked {
@@ -38,10 +40,12 @@ public:
 
     // Each note's definition line as the document has it ("[^id]: text", its
     // formulas as written), in the notes' order; an empty string for one
-    // that cannot be placed in the document.
+    // that cannot be placed in the document. With `textRuns`, where each
+    // note's text stands in the document as it is shown (formulas aside).
     static QStringList definitionsAsWritten(const QString& markdown, const FrontMatterProcessor::Extraction& frontMatter,
                                             const MathProcessor::Extraction& math,
-                                            const FootnoteProcessor::Extraction& footnotes);
+                                            const FootnoteProcessor::Extraction& footnotes,
+                                            QList<QList<FootnoteProcessor::SourceRun>>* textRuns = nullptr);
     // Every link of the formatted HTML also carries its address as the
     // formatter wrote it, base64 of UTF-8 in data-kx-href: the later stages
     // rewrite script schemes for display, and the editable page writes back

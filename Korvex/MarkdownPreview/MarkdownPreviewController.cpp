@@ -216,6 +216,22 @@ void MarkdownPreviewController::receiveOpenRequest(const QString& text)
     onOpenFile(path, ok ? line : 1);
 }
 
+void MarkdownPreviewController::repostPageSource(std::function<void(std::optional<QString>)> completion)
+{
+    if (!m_handle || !MarkdownKitLoader::api()) {
+        completion(std::nullopt);
+        return;
+    }
+    markdownEvaluate(m_handle,
+                     QStringLiteral("window.__korvexEditablePage ? window.__korvexEditablePage.repost() : null"),
+                     [completion = std::move(completion)](Platform::Result<QJsonValue> result) {
+                         if (result && result->isString())
+                             completion(result->toString());
+                         else
+                             completion(std::nullopt);
+                     });
+}
+
 void MarkdownPreviewController::evaluateJavaScriptForTesting(
     const QString& script, std::function<void(Platform::Result<QJsonValue>)> completion)
 {

@@ -70,6 +70,12 @@ public:
     void receiveOpenRequest(const QString& url) override;
     std::function<void(const QString& path, int line)> onOpenFile;
 
+    // Asks the editable page to post its source once more through the same
+    // way as every edit ("mdChanged") and reports that source: once that post
+    // has come in, every key the page took before has reached the host. None
+    // when there is no pane or the page takes no edits.
+    void repostPageSource(std::function<void(std::optional<QString>)> completion);
+
     void evaluateJavaScriptForTesting(const QString& script,
                                       std::function<void(Platform::Result<QJsonValue>)> completion);
 

@@ -51,7 +51,7 @@ TEST(MarkdownPage, PiecesInTheirOrder)
               head + MarkdownPageRenderer::baseStyleSheet() + MarkdownHTMLRenderer::themeOverrideCSS(r.theme)
                   + QStringLiteral("\n</style>\n</head>\n<body contenteditable=\"true\">")
                   + MarkdownSourceMarkers::marker(u"", 0) + MarkdownSourceMarkers::marker(u"# Hi", 4)
-                  + QStringLiteral("<h1>Hi</h1>\n") + scripts
+                  + QStringLiteral("<h1><span data-kx=\"2\">Hi</span></h1>\n") + scripts
                   + QStringLiteral("<script nonce=\"N0NCE\">window.__korvexEditRefusedNote = \"")
                   + MarkdownRenderRequest::editRefusedNoteSource() + QStringLiteral("\";")
                   + MarkdownPageRenderer::editableScript() + QStringLiteral("</script>\n</html>"));

@@ -181,13 +181,16 @@ TEST_F(PreviewControllerTest, PageEditsAndClicksReachTheOwner)
     evaluate(*controller, QStringLiteral("var p=document.createElement('p');p.textContent='Jump';"
                                          "document.body.appendChild(p);p.click();"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.isEmpty(); }, eventWaitLimitMs));
-    evaluate(*controller, QStringLiteral("document.querySelector('h1').textContent='Changed';"
-                                         "document.body.dispatchEvent(new Event('input',{bubbles:true}));"));
+    // A key at the end of the heading's text, as the web view hands it to the page.
+    evaluate(*controller, QStringLiteral("var text=document.querySelector('h1 span').firstChild;"
+                                         "var range=document.createRange();range.setStart(text,text.length);"
+                                         "getSelection().removeAllRanges();getSelection().addRange(range);"
+                                         "document.body.dispatchEvent(new InputEvent('beforeinput',"
+                                         "{inputType:'insertText',data:'!',bubbles:true,cancelable:true}));"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, eventWaitLimitMs));
-    // The formula comes back as written, and nothing but the document does:
-    // the page's own scripts, which the parser moves into the body, are no text of it.
-    // The source ended without a line break, and the edit keeps that ending.
-    EXPECT_EQ(changes.last(), QStringLiteral("# Changed\n\n$x^2$ and text\n\nJump")) << qPrintable(changes.last());
+    // The source with exactly that key: the formula as written, the ending
+    // kept, nothing of the page's own that is no source.
+    EXPECT_EQ(changes.last(), QStringLiteral("# Editable!\n\n$x^2$ and text")) << qPrintable(changes.last());
 }
 
 TEST_F(PreviewControllerTest, ExportedPDFCoversALongPageOnSeveralPages)

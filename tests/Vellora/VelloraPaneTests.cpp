@@ -2,6 +2,7 @@
 // the application's loader, every call through the C interface, every report
 // through the application's callbacks.
 
+#include "PaneFixture.h"
 #include <tests/support/EventWait.h>
 #include <Korvex/Markdown/MarkdownPageRenderer.h>
 #include <Korvex/MarkdownPreview/MarkdownKitLoader.h>
@@ -30,14 +31,6 @@
 namespace {
 
 
-const MarkdownKitAPI& kit()
-{
-    const auto& api = MarkdownKitLoader::api();
-    if (!api)
-        qFatal("the preview library did not bind from %s", qPrintable(MarkdownKitLoader::candidatePaths().join(u' ')));
-    return *api;
-}
-
 // The page head the Markdown pipeline writes: only scripts with the nonce run.
 QString page(const QString& body, const QString& script = {}, const QString& title = QStringLiteral("page"))
 {
@@ -48,76 +41,6 @@ QString page(const QString& body, const QString& script = {}, const QString& tit
                           "<script nonce=\"n0nce\">%3</script></html>")
         .arg(title, body, script);
 }
-
-class Host : public MarkdownPreviewCallbackTarget {
-public:
-    Host()
-    {
-        onMarkdownChange = [this](const QString& text) { changes.append(text); };
-        onSourceClick = [this](const QString& text) { clicks.append(text); };
-    }
-    void receiveOpenRequest(const QString& url) override { opened.append(url); }
-
-    QStringList changes, clicks, opened;
-};
-
-// One pane in a shown window of the given size, created as the preview
-// controller creates it.
-class Pane {
-public:
-    explicit Pane(const QString& html, const QString& baseURL = {}, bool editable = false,
-                  const QString& resources = Platform::Bundle::resourcesDirectory(), QSize size = {800, 600})
-    {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        handle = kit().create(nullptr, nullptr, resources.toUtf8().constData(), editable ? 1 : 0, &host,
-                              markdownChangeCallback, markdownClickCallback, markdownOpenCallback);
-        layout->addWidget(static_cast<QWidget*>(kit().view(handle)));
-        window.resize(size);
-        window.show();
-        EXPECT_TRUE(load(html, baseURL));
-    }
-    ~Pane()
-    {
-        kit().invalidate(handle);
-        kit().release(handle);
-    }
-
-    // Loads a page and waits for its finish, reported through the update completion.
-    bool load(const QString& html, const QString& baseURL = {})
-    {
-        auto finished = std::make_shared<bool>(false);
-        host.renderCompletion = [finished] { *finished = true; };
-        const QByteArray base = baseURL.toUtf8();
-        kit().update(handle, html.toUtf8().constData(), baseURL.isEmpty() ? nullptr : base.constData(), &host,
-                     markdownUpdateCallback);
-        return QTest::qWaitFor([&] { return *finished; }, eventWaitLimitMs);
-    }
-
-    Platform::Result<QJsonValue> evaluate(const QString& script)
-    {
-        auto outcome = std::make_shared<std::optional<Platform::Result<QJsonValue>>>();
-        markdownEvaluate(handle, script, [outcome](Platform::Result<QJsonValue> result) { *outcome = result; });
-        if (!QTest::qWaitFor([&] { return outcome->has_value(); }, eventWaitLimitMs))
-            return std::unexpected(Platform::Error::make(QStringLiteral("test"), 0, QStringLiteral("no answer")));
-        return **outcome;
-    }
-    QJsonValue value(const QString& script)
-    {
-        const auto result = evaluate(script);
-        EXPECT_TRUE(result.has_value()) << qPrintable(script) << ": " << qPrintable(result.error().description);
-        return result.value_or(QJsonValue());
-    }
-    // Asks the page again until the expression holds.
-    bool waitFor(const QString& expression)
-    {
-        return QTest::qWaitFor([&] { return value(expression) == QJsonValue(true); }, eventWaitLimitMs);
-    }
-
-    QWidget window;
-    Host host;
-    void* handle = nullptr;
-};
 
 void countCompletion(void* context)
 {
@@ -751,7 +674,10 @@ TEST(VelloraPaneTests, TypingOnTheEditablePageChangesOnlyWhatWasTyped)
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() && view->focusProxy()->hasFocus(); }, eventWaitLimitMs));
         ASSERT_EQ(pane.value(caretScript.arg(QString::fromUtf8(c.caret))), QJsonValue(true)) << c.name;
         QTest::keyClicks(view->focusProxy(), QString::fromUtf8(c.typed));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs)) << c.name;
+        // Each key reaches the source at once, on its own.
+        const qsizetype keys = QString::fromUtf8(c.typed).size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.host.changes.size() >= keys; }, eventWaitLimitMs)) << c.name;
+        EXPECT_EQ(pane.host.changes.size(), keys) << c.name;
         EXPECT_EQ(pane.host.changes.last().toStdString(), c.expected.toStdString()) << c.name;
     }
 
@@ -768,10 +694,13 @@ TEST(VelloraPaneTests, TypingOnTheEditablePageChangesOnlyWhatWasTyped)
     ASSERT_TRUE(pane.waitFor(QStringLiteral("(function () { var n = document.querySelector('.korvex-edit-refused');"
                                             " return !!n && n.textContent === 'refused here' && n.style.display !== 'none'; })()")));
     EXPECT_TRUE(pane.host.changes.isEmpty());
-    // Undone, the page is what the source says again: the note goes.
-    QTest::keyClick(view->focusProxy(), Qt::Key_Backspace);
+    // The page was left as it was; the next edit that can be written goes
+    // in, and the note goes.
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelector('[data-raw]').textContent")), QJsonValue(QStringLiteral("raw block")));
+    ASSERT_EQ(pane.value(caretScript.arg(QStringLiteral("'p', 'Before', 6"))), QJsonValue(true));
+    QTest::keyClicks(view->focusProxy(), QStringLiteral("Y"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs));
-    EXPECT_EQ(pane.host.changes.last(), request.markdown);
+    EXPECT_EQ(pane.host.changes.last(), QStringLiteral("BeforeY.\n\n<div>raw block</div>\n\nAfter.\n"));
     EXPECT_EQ(pane.value(QStringLiteral("document.querySelector('.korvex-edit-refused').style.display")),
               QJsonValue(QStringLiteral("none")));
 }

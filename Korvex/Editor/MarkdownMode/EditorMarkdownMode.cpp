@@ -26,6 +26,8 @@
 #include <Platform/UI/Alert.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLineEdit>
 
 namespace {
@@ -89,6 +91,13 @@ EditorMarkdownMode::EditorMarkdownMode(EditorViewController& editor)
         autoOpenMarkdownPreviewIfNeeded();
     };
     connect(events, &EditorEvents::documentShown, this, documentChanged);
+    // The keys the page took belong to the document it shows, whose text is
+    // still in the view.
+    connect(events, &EditorEvents::documentWillShow, this, [this] {
+        takeInputOfPage();
+        m_pageDocument.reset();
+    });
+    connect(events, &EditorEvents::pendingInputWanted, this, &EditorMarkdownMode::takePageInput);
     // A save under a new name may make a document Markdown or end it being one.
     connect(events, &EditorEvents::documentSaved, this, documentChanged);
     connect(events, &EditorEvents::appeared, this, [this] { autoOpenMarkdownPreviewIfNeeded(); });
@@ -369,6 +378,7 @@ void EditorMarkdownMode::updateMarkdownPreview()
     EditorTextView* view = textView();
     if (!m_preview || !isMarkdown() || !view)
         return;
+    m_pageDocument = m_editor.document();
     m_preview->render(renderRequest(view->string(), true));
 }
 
@@ -492,9 +502,53 @@ void EditorMarkdownMode::markdownChangedInPage(const QString& markdown)
     EditorTextView* view = textView();
     if (!m_state.editable || !view)
         return;
+    // A page still showing a document the window has left writes nothing.
+    // While its keys are taken before another document comes in, the view
+    // still holds its document's text.
+    if (!m_takingPageInput && m_pageDocument.lock() != m_editor.document())
+        return;
+    if (m_takenPageInput)
+        m_takenPageInput->append(markdown);
+    if (markdown == view->string())
+        return;
     m_applyingPreviewEdit = true;
     applyMarkdownFromPreview(markdown, *view);
     m_applyingPreviewEdit = false;
+    // The page shows its structural edits once the text is shown anew; the
+    // update replaces only the blocks that changed, and the page keeps its
+    // caret by source offset.
+    scheduleMarkdownPreviewUpdate();
+}
+
+void EditorMarkdownMode::takePageInput()
+{
+    if (m_pageDocument.lock() == m_editor.document())
+        takeInputOfPage();
+}
+
+void EditorMarkdownMode::takeInputOfPage()
+{
+    if (!m_state.editable || !m_preview || m_takingPageInput || m_pageDocument.expired())
+        return;
+    m_takingPageInput = true;
+    QStringList arrived;
+    m_takenPageInput = &arrived;
+    std::optional<std::optional<QString>> reposted;
+    QEventLoop loop;
+    QPointer<MarkdownPreviewController> preview = m_preview;
+    preview->repostPageSource([&](std::optional<QString> source) {
+        reposted = std::move(source);
+        loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(pageInputWaitMs);
+    const auto done = [&] { return reposted && (!*reposted || arrived.contains(**reposted)); };
+    while (!done() && limit.isActive() && preview)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_takenPageInput = nullptr;
+    m_takingPageInput = false;
 }
 
 void EditorMarkdownMode::applyMarkdownFromPreview(const QString& markdown, EditorTextView& view)

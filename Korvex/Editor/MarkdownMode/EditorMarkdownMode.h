@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
 #include <optional>
 
 class CommandRegistry;
+class Document;
 class EditorTextView;
 struct EditorTheme;
 class EditorViewController;
@@ -70,7 +72,13 @@ public:
     void toolbarPreview();
 
     // ---- coming back from the page
+    // The page's source, applied to the text when the page shows the shown
+    // document; the page is then shown anew (in place) from the text.
     void markdownChangedInPage(const QString& markdown);
+    // Every key the editable page took reaches the text now, before what
+    // follows (a save, a tab switch, a close, a quit) reads the text: the page
+    // posts its source once more and this waits until it has come in.
+    void takePageInput();
     void revealMarkdownSource(const QString& clicked);
     // The page's text as one minimal, undoable edit of the view's text.
     static void applyMarkdownFromPreview(const QString& markdown, EditorTextView& view);
@@ -90,6 +98,8 @@ private:
     // Whether `focused` sits in the editable page: what the user types there is
     // the page's own, not the text view's.
     bool editablePageHolds(const QWidget* focused) const;
+    // takePageInput() for the document the page shows, whose text the view holds.
+    void takeInputOfPage();
     void layoutToolbar(const QRect& frame);
     // The view in the split slot's second column, or none.
     QWidget* previewView() const;
@@ -119,6 +129,13 @@ private:
     QPointer<MarkdownPreviewController> m_preview;
     QPointer<MarkdownToolbarView> m_toolbar;
     bool m_applyingPreviewEdit = false;
+    // The document the page was last rendered from; the page's edits reach
+    // only that document's text.
+    std::weak_ptr<Document> m_pageDocument;
+    // While takePageInput() waits: the sources that came in meanwhile.
+    QStringList* m_takenPageInput = nullptr;
+    bool m_takingPageInput = false;
+    static constexpr int pageInputWaitMs = 2000;
     Platform::Dispatch::WorkItemPtr m_refreshWorkItem;
     Platform::Dispatch::WorkItemPtr m_scrollWorkItem;
     MarkdownPreviewSparePane::Claim m_spareClaim;

@@ -1,601 +1,955 @@
-// The editable page: pastes arrive as plain text, and 250 ms after the last
-// input the user's edits are written into the source and the result posted to
-// "mdChanged".
-// In front of each top-level block stands a "kx:" comment carrying the
-// block's source (the pipeline's markers). A run of the page whose
-// conversion is what it was when shown comes back as that source byte for
-// byte. A changed run is converted as it was shown and as it is now: the
-// difference is the user's edit, and it goes into the source where the shown
-// conversion and the source agree around it, so the rest of the block stays
-// as written (padding, markers, escapes, link forms). Footnote items are
-// written into their definitions the same way. Formulas, diagrams, front
-// matter, footnote references and embedded images convert to their source
-// as written, links to the address written (not the page's safe display
-// form). Where an edit cannot be placed (raw HTML, an edit across text the
-// conversion writes differently, footnotes added or taken away), nothing is
-// posted and the page says so: a lossy conversion would overwrite the source.
+// The editable page edits the Markdown source as text; it never converts the
+// page back to Markdown. In front of each top-level block stands a "kx:"
+// comment carrying the block's source (the pipeline's markers); joined, they
+// are the document. Each run of text the user may edit stands in
+// <span data-kx="N">, N being the offset of its first character from the start
+// of its block's source, and shows those source characters one for one.
+//
+// Every key is taken before the web view acts on it and becomes an edit of
+// the source at the mapped offset: typed characters are inserted there,
+// escaped where the syntax around them would read them as markup; a deletion
+// removes exactly the source characters of the deleted shown ones. An edit of
+// text is made on the page at once (the runs after it move along) and the
+// whole source is posted to "mdChanged" right away. An edit of structure
+// (Enter, joining two blocks) is posted the same way and the page waits for
+// the host to show the new source; keys pressed meanwhile are kept and
+// replayed then, at the caret's source offset. Where a shown position does not
+// map one to one onto source characters (an entity, an escape, an autolink, a
+// formula, raw HTML, generated content, a table's structure, a list or quote
+// marker), or where the edit would change markup the user did not touch, the
+// edit is refused: nothing changes and the page says so.
 (function () {
   var body = document.body;
   if (!body) return;
   body.setAttribute('contenteditable', 'true');
 
-  function Unconvertible() {}
-
-  function name(node) { return node.nodeName.toLowerCase(); }
-  function attr(node, key) {
-    var value = node.getAttribute(key);
-    return value === null || value === undefined ? '' : value;
-  }
-  function hasClass(node, cls) {
-    return (' ' + attr(node, 'class') + ' ').indexOf(' ' + cls + ' ') >= 0;
-  }
-  function repeat(text, count) {
-    var out = '';
-    for (var i = 0; i < count; i++) out += text;
-    return out;
-  }
-  function trim(text) { return text.replace(/^\s+|\s+$/g, ''); }
-  function dropFinalNewline(text) { return text.charAt(text.length - 1) === '\n' ? text.slice(0, -1) : text; }
+  var markerPattern = /^kx:(\d+):([A-Za-z0-9+\/=]*)$/;
   function decodeBase64(base64) {
     var bytes = atob(base64);
     var array = new Uint8Array(bytes.length);
     for (var i = 0; i < bytes.length; i++) array[i] = bytes.charCodeAt(i);
     return new TextDecoder().decode(array);
   }
-  // What the pipeline wrote as written: base64 in data-kx-source or data-kx-href.
-  function written(node, key) {
-    return node.nodeType === 1 && node.hasAttribute(key) ? decodeBase64(attr(node, key)) : null;
-  }
-
-  // Text that must not be touched by the blank-line reduction (code, front
-  // matter) stands in the output as a marker until the end.
-  var verbatim = [];
-  function keep(text) {
-    verbatim.push(text);
-    return '\u0000' + (verbatim.length - 1) + '\u0000';
-  }
-  function expand(text) {
-    return text.replace(/\u0000(\d+)\u0000/g, function (_, index) { return verbatim[Number(index)]; });
-  }
-
-  function checkConvertible(node) {
-    if (node.nodeType === 1 && node.hasAttribute('data-raw')) throw new Unconvertible();
-  }
-
-  // The text of code as written: no backslash doubling, math by its source.
-  function codeText(node) {
+  function encodeBase64(text) {
+    var bytes = new TextEncoder().encode(text);
     var out = '';
-    var children = node.childNodes;
-    for (var i = 0; i < children.length; i++) {
-      var child = children[i];
-      if (child.nodeType === 3) out += child.nodeValue;
-      else if (child.nodeType === 1) {
-        checkConvertible(child);
-        var known = special(child);
-        out += known !== null ? known : codeText(child);
-      }
-    }
-    return out;
+    for (var i = 0; i < bytes.length; i += 0x8000) out += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(out);
   }
 
-  function firstDescendant(node, tag) {
-    var children = node.childNodes;
-    for (var i = 0; i < children.length; i++) {
-      var child = children[i];
-      if (child.nodeType !== 1) continue;
-      if (name(child) === tag) return child;
-      var found = firstDescendant(child, tag);
-      if (found) return found;
+  // ---- The source as the page shows it
+
+  // The markers in page order, each with its block's source and where that
+  // starts in the document.
+  var blocks = [];
+  var blockByMarker = new Map();
+  var source = null; // null: the page carries no markers and takes no edits
+  function readMarkers() {
+    var list = [];
+    var walker = document.createTreeWalker(body, NodeFilter.SHOW_COMMENT);
+    for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+      var parts = markerPattern.exec(node.nodeValue);
+      if (parts) list.push({ marker: node, length: Number(parts[1]), text: decodeBase64(parts[2]), start: 0 });
+    }
+    var at = 0;
+    blockByMarker = new Map();
+    list.forEach(function (block) { block.start = at; at += block.text.length; blockByMarker.set(block.marker, block); });
+    blocks = list;
+    return list.length ? list.map(function (block) { return block.text; }).join('') : null;
+  }
+
+  // The block a node of the page belongs to: the marker in front of its top-level node.
+  function blockOf(node) {
+    while (node && node.parentNode !== body) {
+      if (node.parentNode && node.parentNode.classList && node.parentNode.classList.contains('korvex-blocks')
+          && node.parentNode.parentNode === body) break;
+      node = node.parentNode;
+    }
+    for (; node; node = node.previousSibling) {
+      if (node.nodeType === 8 && blockByMarker.has(node)) return blockByMarker.get(node);
     }
     return null;
   }
 
-  function descendants(node, tag, out) {
-    var children = node.childNodes;
-    for (var i = 0; i < children.length; i++) {
-      var child = children[i];
-      if (child.nodeType !== 1) continue;
-      if (name(child) === tag) out.push(child);
-      descendants(child, tag, out);
+  // A footnote's text stands outside the blocks: its run carries its
+  // document offset itself (data-kx-at).
+  var runSelector = 'span[data-kx],span[data-kx-at]';
+  function isRun(node) {
+    return node && node.nodeType === 1 && node.nodeName === 'SPAN'
+      && (node.hasAttribute('data-kx') || node.hasAttribute('data-kx-at')) && !node.closest('[data-raw]');
+  }
+  function runStart(run) {
+    if (run.hasAttribute('data-kx-at')) return Number(run.getAttribute('data-kx-at'));
+    var block = blockOf(run);
+    return block ? block.start + Number(run.getAttribute('data-kx')) : -1;
+  }
+  // The block whose source holds a run.
+  function blockFor(run) {
+    if (!run.hasAttribute('data-kx-at')) return blockOf(run);
+    var offset = Number(run.getAttribute('data-kx-at'));
+    var found = null;
+    blocks.forEach(function (block) { if (block.start <= offset) found = block; });
+    return found;
+  }
+  function runText(run) { return run.textContent; }
+  function isAtom(run) { return run.hasAttribute('data-kx-atom'); }
+  // How long the run's source is.
+  function runLength(run) { return isAtom(run) ? Number(run.getAttribute('data-kx-atom')) : runText(run).length; }
+  // The source offset of a place in a run; an atom has places only at its edges.
+  function offsetOf(at) {
+    var start = runStart(at.run);
+    if (!isAtom(at.run)) return start + at.index;
+    if (at.index === 0) return start;
+    return at.index === runText(at.run).length ? start + runLength(at.run) : -1;
+  }
+
+  // ---- Code blocks: their lines stand in the source one for one
+  // (data-kx-lines: each line's offset from the block's start, -1 for none).
+
+  function codeOf(node) {
+    var element = node.nodeType === 1 ? node : node.parentNode;
+    var code = element ? element.closest('pre > code[data-kx-lines]') : null;
+    return code && !code.closest('[data-raw]') ? code : null;
+  }
+  // A place in a code block's text: its source offset, the text node and
+  // offset there, and the line it is on.
+  function codePlace(node, offset) {
+    var position = textPosition(node, offset);
+    if (!position) return null;
+    var code = codeOf(position.node);
+    if (!code) return null;
+    var index = 0;
+    var nodes = textNodes(code);
+    for (var i = 0; i < nodes.length && nodes[i] !== position.node; i++) index += nodes[i].nodeValue.length;
+    index += position.offset;
+    var text = code.textContent;
+    var lineStart = lineStartOf(text, index);
+    var lineEnd = text.indexOf('\n', index);
+    if (lineEnd < 0) lineEnd = text.length;
+    var line = text.slice(0, lineStart).split('\n').length - 1;
+    var starts = code.getAttribute('data-kx-lines').split(',');
+    var block = blockOf(code);
+    if (line >= starts.length || Number(starts[line]) < 0 || !block) return null;
+    var low = text.charCodeAt(index);
+    if (index > lineStart && low >= 0xdc00 && low <= 0xdfff) return null;
+    return { code: code, block: block, index: index, column: index - lineStart, length: lineEnd - lineStart,
+             offset: block.start + Number(starts[line]) + index - lineStart };
+  }
+  // The text node and offset of a character index of a code block's text.
+  function codeText(code, index) {
+    var nodes = textNodes(code);
+    for (var i = 0; i < nodes.length; i++) {
+      if (index <= nodes[i].nodeValue.length && (index < nodes[i].nodeValue.length || i === nodes.length - 1))
+        return { node: nodes[i], offset: index };
+      index -= nodes[i].nodeValue.length;
     }
-    return out;
+    return null;
   }
-
-  function inlineChildren(node) {
-    var out = '';
-    for (var i = 0; i < node.childNodes.length; i++) out += inline(node.childNodes[i]);
-    return out;
+  function setCodeCaret(code, index) {
+    var at = codeText(code, index);
+    if (!at) return;
+    var range = document.createRange();
+    range.setStart(at.node, at.offset);
+    range.collapse(true);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
   }
-
-  function blockChildren(node) {
-    var out = '';
-    for (var i = 0; i < node.childNodes.length; i++) out += block(node.childNodes[i]);
-    return out;
-  }
-
-  // Elements the pipeline made from special syntax, as written (their text
-  // on the page is the typeset form); null for every other node.
-  function special(node) {
-    if (node.nodeType !== 1) return null;
-    var tag = name(node);
-    if ((tag === 'span' && hasClass(node, 'math-inline')) || (tag === 'div' && hasClass(node, 'math-display'))) {
-      var source = written(node, 'data-kx-source');
-      if (source !== null) return source;
-      return tag === 'div' ? '$$' + attr(node, 'data-tex') + '$$' : '$' + attr(node, 'data-tex') + '$';
-    }
-    if (tag === 'sup' && hasClass(node, 'footnote-ref')) {
-      if (!node.hasAttribute('data-footnote')) throw new Unconvertible();
-      return '[^' + attr(node, 'data-footnote') + ']';
+  // The code place that shows source offset `offset`, or null.
+  function codePlaceOf(offset) {
+    var codes = body.querySelectorAll('pre > code[data-kx-lines]');
+    for (var c = 0; c < codes.length; c++) {
+      var block = blockOf(codes[c]);
+      if (!block) continue;
+      var starts = codes[c].getAttribute('data-kx-lines').split(',');
+      var lines = codes[c].textContent.split('\n');
+      var index = 0;
+      for (var l = 0; l < starts.length && l < lines.length; l++) {
+        var start = Number(starts[l]);
+        if (start >= 0 && block.start + start <= offset && offset <= block.start + start + lines[l].length)
+          return { code: codes[c], index: index + offset - block.start - start };
+        index += lines[l].length + 1;
+      }
     }
     return null;
   }
 
-  function inlineCode(node) {
-    var text = codeText(node);
-    var longest = 0;
-    var runs = text.match(/`+/g) || [];
-    for (var i = 0; i < runs.length; i++) longest = Math.max(longest, runs[i].length);
-    var fence = repeat('`', longest + 1);
-    var pad = longest > 0 ? ' ' : '';
-    return fence + pad + text + pad + fence;
-  }
-
-  // A link whose text is its address was written in angle brackets.
-  function link(node) {
-    var text = inlineChildren(node);
-    var address = written(node, 'data-kx-href');
-    if (address === null) address = node.hasAttribute('data-source') ? attr(node, 'data-source') : attr(node, 'href');
-    var title = attr(node, 'title');
-    if (!title && text === address && /^[A-Za-z][A-Za-z0-9+.\-]{1,31}:[^\s<>]*$/.test(address)) return '<' + address + '>';
-    if (!title && address === 'mailto:' + text && /^[^\s<>@\\]+@[^\s<>\\]+$/.test(text)) return '<' + text + '>';
-    return '[' + text + '](' + address + (title ? ' "' + title.replace(/"/g, '\\"') + '"' : '') + ')';
-  }
-
-  // A blank typed where it would collapse is a no-break space on the page;
-  // the user typed a blank.
-  function typedText(node) { return node.nodeValue.replace(/\u00a0/g, ' '); }
-
-  function inline(node) {
-    if (node.nodeType === 3) return typedText(node).replace(/\\/g, '\\\\');
-    if (node.nodeType !== 1 || notContent[name(node)]) return '';
-    checkConvertible(node);
-    var known = special(node);
-    if (known !== null) return known;
-    switch (name(node)) {
-      case 'strong': case 'b': return '**' + inlineChildren(node) + '**';
-      case 'em': case 'i': return '*' + inlineChildren(node) + '*';
-      case 'del': case 's': return '~~' + inlineChildren(node) + '~~';
-      case 'code': return inlineCode(node);
-      case 'a': return link(node);
-      case 'img':
-        return '![' + attr(node, 'alt') + '](' + (node.hasAttribute('data-source') ? attr(node, 'data-source') : attr(node, 'src')) + ')';
-      case 'br': return '  \n';
-      default: return inlineChildren(node);
-    }
-  }
-
-  var inlineTags = { strong: 1, b: 1, em: 1, i: 1, del: 1, s: 1, code: 1, a: 1, img: 1 };
-
-  // Lines after an item's first are indented by the width of its marker, the
-  // column its content starts at, so nested lists and code stay inside it.
-  function listItem(item, marker) {
-    var box = firstDescendant(item, 'input');
-    var check = '';
-    if (box && attr(box, 'type').toLowerCase() === 'checkbox') check = box.checked ? '[x] ' : '[ ] ';
-    var lines = trim(expand(blockChildren(item).replace(/\n{3,}/g, '\n\n'))).split('\n');
-    var pad = repeat(' ', marker.length);
-    for (var i = 1; i < lines.length; i++) if (lines[i] !== '') lines[i] = pad + lines[i];
-    return marker + check + lines.join('\n') + '\n';
-  }
-
-  function list(node) {
-    var ordered = name(node) === 'ol';
-    var number = ordered && node.hasAttribute('start') ? parseInt(attr(node, 'start'), 10) : 1;
-    if (isNaN(number)) number = 1;
-    var items = [];
-    var loose = false; // items holding paragraphs are written apart, so the list stays loose
-    for (var i = 0; i < node.childNodes.length; i++) {
-      var child = node.childNodes[i];
-      if (child.nodeType !== 1 || name(child) !== 'li') continue;
-      checkConvertible(child);
-      for (var c = 0; c < child.childNodes.length; c++) {
-        if (child.childNodes[c].nodeType === 1 && name(child.childNodes[c]) === 'p') loose = true;
+  // Typing and deleting in code: the text goes in as typed; nothing that
+  // would end the block, or change what a line starts.
+  function editCode(at, typed, removeBackward, removeForward) {
+    var removed = 0;
+    var start = at.offset;
+    var index = at.index;
+    if (removeBackward || removeForward) {
+      if (removeBackward ? at.column === 0 : at.column === at.length) refuse(1001);
+      var text = at.code.textContent;
+      removed = 1;
+      if (removeBackward) {
+        var code = text.charCodeAt(index - 1);
+        if (code >= 0xdc00 && code <= 0xdfff && at.column > 1) removed = 2;
+        index -= removed;
+        start -= removed;
+      } else {
+        var high = text.charCodeAt(index);
+        if (high >= 0xd800 && high <= 0xdbff && at.column + 1 < at.length) removed = 2;
       }
-      items.push(listItem(child, ordered ? (number++) + '. ' : '- '));
     }
-    return items.join(loose ? '\n' : '') + '\n';
-  }
-
-  function table(node) {
-    var rows = descendants(node, 'tr', []);
-    if (rows.length === 0) return '';
-    function cells(row) {
-      var out = [];
-      for (var i = 0; i < row.childNodes.length; i++) {
-        var cell = row.childNodes[i];
-        if (cell.nodeType !== 1) continue;
-        checkConvertible(cell);
-        out.push(cell);
+    if (/[\n\r]/.test(typed)) refuse(1002);
+    var after = source.slice(0, start) + typed + source.slice(start + removed);
+    if (!sameLines(source, after, start)) refuse(1003);
+    // A line of the code must keep some text: a blank one may end the block.
+    if (!/\S/.test(lineAt(after, start))) refuse(1004);
+    localEdit(at.block, start, removed, typed, null, function () {
+      for (var r = 0; r < removed; r++) {
+        var one = codeText(at.code, index);
+        one.node.nodeValue = one.node.nodeValue.slice(0, one.offset) + one.node.nodeValue.slice(one.offset + 1);
       }
-      return out;
-    }
-    function bar(row) {
-      var texts = cells(row).map(function (cell) { return trim(inlineChildren(cell)).replace(/\|/g, '\\|'); });
-      return '| ' + texts.join(' | ') + ' |';
-    }
-    var separator = cells(rows[0]).map(function (cell) {
-      var align = attr(cell, 'align');
-      return align === 'left' ? ':---' : align === 'right' ? '---:' : align === 'center' ? ':---:' : '---';
+      if (typed) {
+        var place = codeText(at.code, index);
+        place.node.nodeValue = place.node.nodeValue.slice(0, place.offset) + typed + place.node.nodeValue.slice(place.offset);
+      }
     });
-    var out = bar(rows[0]) + '\n| ' + separator.join(' | ') + ' |\n';
-    for (var r = 1; r < rows.length; r++) out += bar(rows[r]) + '\n';
-    return out + '\n';
+    caret = start + typed.length;
+    setCodeCaret(at.code, index + typed.length);
+    post();
   }
 
-  // The page's own scripts and styles are no part of the document. The parser
-  // moves the scripts that follow the body into it, so the body holds them.
-  var notContent = { script: 1, style: 1, template: 1, noscript: 1 };
+  // ---- Where the caret is
 
-  function block(node) {
-    if (node.nodeType === 3) return node.nodeValue;
-    if (node.nodeType !== 1 || notContent[name(node)]) return '';
-    checkConvertible(node);
-    var tag = name(node);
-    var known = special(node);
-    if (known !== null) return tag === 'div' ? keep(known) + '\n\n' : known;
-    if (tag === 'div' && hasClass(node, 'mermaid') && node.hasAttribute('data-source'))
-      return keep('```mermaid\n' + dropFinalNewline(attr(node, 'data-source')) + '\n```') + '\n\n';
-    if (tag === 'details' && hasClass(node, 'frontmatter') && node.hasAttribute('data-source'))
-      return keep(attr(node, 'data-source')) + '\n\n';
-    // Its items are written into their definitions (notesEdited).
-    if (tag === 'section' && hasClass(node, 'footnotes')) return '';
-    if (inlineTags[tag]) return inline(node);
-    var level = /^h([1-6])$/.exec(tag);
-    if (level) return repeat('#', Number(level[1])) + ' ' + inlineChildren(node) + '\n\n';
-    switch (tag) {
-      case 'p': return inlineChildren(node) + '\n\n';
-      // The web view wraps a line typed outside any paragraph in a div: it is
-      // a block of its own, not the start of the next one.
-      case 'div': return blockChildren(node) + '\n\n';
-      case 'blockquote': {
-        var lines = trim(expand(blockChildren(node))).split('\n');
-        return lines.map(function (line) { return '> ' + line; }).join('\n') + '\n\n';
-      }
-      case 'pre': {
-        var code = firstDescendant(node, 'code') || node;
-        var match = /(?:^|\s)language-([A-Za-z0-9_+#-]+)/.exec(attr(code, 'class'));
-        return keep('```' + (match ? match[1] : '') + '\n' + dropFinalNewline(codeText(code)) + '\n```') + '\n\n';
-      }
-      case 'ul': case 'ol': return list(node);
-      case 'table': return table(node);
-      case 'nav': return '';
-      case 'hr': return '---\n\n';
-      case 'br': return '  \n';
-      default: return blockChildren(node);
-    }
+  var leafSelector = 'p,h1,h2,h3,h4,h5,h6,td,th,li,pre,dt,dd,summary,nav,section,details,blockquote,div,body';
+  function leafOf(node) {
+    var element = node.nodeType === 1 ? node : node.parentNode;
+    return element ? element.closest(leafSelector) : null;
   }
-
-  function converted(nodes) {
-    verbatim = [];
-    var text = '';
-    for (var i = 0; i < nodes.length; i++) text += block(nodes[i]);
-    return expand(trim(text.replace(/\n{3,}/g, '\n\n')));
-  }
-
-  // What a run converts to; for a run the conversion cannot write back, its
-  // text behind a mark no conversion starts with.
-  function signature(nodes) {
-    try {
-      return converted(nodes);
-    } catch (error) {
-      if (!(error instanceof Unconvertible)) throw error;
-      var text = '';
-      for (var i = 0; i < nodes.length; i++) text += nodes[i].textContent;
-      return '\u0001' + text;
-    }
-  }
-
-  // ---- Placing an edit in the source
-
-  // For each position of `a`, the position of `b` it is matched with by a
-  // shortest edit script (Myers), or -1; null when the two differ in more
-  // than `limit` places.
-  function alignment(a, b, limit) {
-    var n = a.length, m = b.length, max = Math.min(n + m, limit);
-    var offset = max + 1;
-    var v = new Int32Array(2 * max + 3);
-    var trace = []; // v before each step d, for k from -d - 1 to d + 1
-    var steps = -1;
-    for (var d = 0; d <= max && steps < 0; d++) {
-      trace.push(v.slice(offset - d - 1, offset + d + 2));
-      for (var k = -d; k <= d; k += 2) {
-        var x = k === -d || (k !== d && v[offset + k - 1] < v[offset + k + 1]) ? v[offset + k + 1] : v[offset + k - 1] + 1;
-        var y = x - k;
-        while (x < n && y < m && a.charCodeAt(x) === b.charCodeAt(y)) { x++; y++; }
-        v[offset + k] = x;
-        if (x >= n && y >= m) { steps = d; break; }
-      }
-    }
-    if (steps < 0) return null;
-    var map = new Int32Array(n).fill(-1);
-    var cx = n, cy = m;
-    for (var step = steps; step >= 0; step--) {
-      var saved = trace[step];
-      var kk = cx - cy;
-      var before = function (index) { return saved[index + step + 1]; };
-      var previousK = kk === -step || (kk !== step && before(kk - 1) < before(kk + 1)) ? kk + 1 : kk - 1;
-      var previousX = before(previousK);
-      var previousY = previousX - previousK;
-      while (cx > previousX && cy > previousY) { cx--; cy--; map[cx] = cy; }
-      cx = previousX;
-      cy = previousY;
-    }
-    return map;
-  }
-
-  // `source` with the edit that turned `before` into `after`, where `before`
-  // is what the conversion made of `source`: placed where the two agree
-  // around it. Null when the edit touches text they write differently.
-  function placeEdit(source, before, after) {
-    if (before === after) return source;
-    var start = 0;
-    var limit = Math.min(before.length, after.length);
-    while (start < limit && before.charCodeAt(start) === after.charCodeAt(start)) start++;
-    var tail = 0;
-    while (tail < limit - start && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
-    var end = before.length - tail;
-    var inserted = after.slice(start, after.length - tail);
-    // An insertion goes as far left as it can: text typed after a word stays
-    // with the word, not with the padding after it.
-    while (start === end && start > 0 && inserted.length > 0
-           && before.charCodeAt(start - 1) === inserted.charCodeAt(inserted.length - 1)) {
-      inserted = before.charAt(start - 1) + inserted.slice(0, -1);
-      start--;
-      end--;
-    }
-    var map;
-    if (before === source) {
-      map = null;
-    } else {
-      // Only the middle where they differ needs aligning.
-      var head = 0;
-      var headLimit = Math.min(before.length, source.length);
-      while (head < headLimit && before.charCodeAt(head) === source.charCodeAt(head)) head++;
-      var back = 0;
-      while (back < headLimit - head
-             && before.charCodeAt(before.length - 1 - back) === source.charCodeAt(source.length - 1 - back)) back++;
-      var middle = alignment(before.slice(head, before.length - back), source.slice(head, source.length - back), 4000);
-      if (middle === null) return null;
-      map = function (position) {
-        if (position < head) return position;
-        if (position >= before.length - back) return source.length - (before.length - position);
-        var matched = middle[position - head];
-        return matched < 0 ? -1 : matched + head;
-      };
-    }
-    var sourceStart, sourceEnd;
-    if (!map) {
-      sourceStart = start;
-      sourceEnd = end;
-    } else {
-      // Both edges must sit next to text the two write alike.
-      if (start === 0) sourceStart = 0;
-      else {
-        var left = map(start - 1);
-        if (left < 0) return null;
-        sourceStart = left + 1;
-      }
-      if (end === before.length) sourceEnd = source.length;
-      else {
-        var right = map(end);
-        if (right < 0) return null;
-        sourceEnd = right;
-      }
-      // An insertion between two matched characters goes right after the first.
-      if (start === end) sourceEnd = sourceStart;
-      if (sourceEnd < sourceStart) return null;
-    }
-    return source.slice(0, sourceStart) + inserted + source.slice(sourceEnd);
-  }
-
-  // ---- Runs and what the page showed
-
-  // A marker's comment text: "kx:" + block length + ":" + base64 of the
-  // source, or "kx-notes".
-  var markerPattern = /^kx:(\d+):([A-Za-z0-9+\/=]*)$/;
-  function isMarker(node) {
-    return node.nodeType === 8 && (markerPattern.test(node.nodeValue) || node.nodeValue === 'kx-notes');
-  }
-
-  // The body's top-level nodes in runs, each opened by a marker (none for
-  // what comes before the first).
-  function groups() {
-    var out = [{ marker: null, nodes: [] }];
-    for (var node = body.firstChild; node; node = node.nextSibling) {
-      if (isMarker(node)) out.push({ marker: node, nodes: [] });
-      else out[out.length - 1].nodes.push(node);
-    }
-    if (out[0].nodes.length === 0) out.shift();
-    return out;
-  }
-
-  // A footnote item's text as written in its definition: formulas by their
-  // source, without the link back.
-  function noteText(node) {
-    var out = '';
-    for (var i = 0; i < node.childNodes.length; i++) {
-      var child = node.childNodes[i];
-      if (child.nodeType === 3) out += typedText(child);
-      else if (child.nodeType === 1) {
-        if (name(child) === 'a' && attr(child, 'href').indexOf('#fnref-') === 0) continue;
-        // A definition is one line: a break typed into it cannot be written.
-        if (name(child) === 'br' || name(child) === 'div' || name(child) === 'p') out += '\n';
-        checkConvertible(child);
-        var known = special(child);
-        out += known !== null ? known : noteText(child);
-      }
+  // The text nodes of the page in order, or of one element.
+  function textNodes(root) {
+    var out = [];
+    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+      var parent = node.parentNode;
+      if (parent && (parent.nodeName === 'SCRIPT' || parent.nodeName === 'STYLE')) continue;
+      out.push(node);
     }
     return out;
   }
-  function noteItems(nodes) {
-    var items = [];
-    nodes.forEach(function (node) {
-      if (node.nodeType === 1) descendants(node, 'li', []).forEach(function (li) { if (li.hasAttribute('data-footnote')) items.push(li); });
-    });
-    return items;
+  // A DOM position as a text node and an offset in it.
+  function textPosition(node, offset) {
+    if (node.nodeType === 3) return { node: node, offset: offset };
+    var after = node.childNodes[offset];
+    if (after) {
+      if (after.nodeType === 3) return { node: after, offset: 0 };
+      var inside = textNodes(after);
+      if (inside.length) return { node: inside[0], offset: 0 };
+    }
+    var before = offset > 0 ? node.childNodes[offset - 1] : null;
+    if (before) {
+      var texts = before.nodeType === 3 ? [before] : textNodes(before);
+      if (texts.length) return { node: texts[texts.length - 1], offset: texts[texts.length - 1].nodeValue.length };
+    }
+    return null;
   }
-  function notesSignature(nodes) {
-    try {
-      return noteItems(nodes).map(function (item) {
-        return { text: trim(noteText(item)), definition: written(item, 'data-kx-source') };
+  function neighbourText(node, forward) {
+    var walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT);
+    walker.currentNode = node;
+    for (var next = forward ? walker.nextNode() : walker.previousNode(); next;
+         next = forward ? walker.nextNode() : walker.previousNode()) {
+      if (next.nodeValue.length) return next;
+    }
+    return null;
+  }
+  // The run and the index in it that a DOM position stands for: a position in
+  // a run, or at the edge of text that is not one next to a run in the same
+  // block. Null when it is no editable place.
+  function place(node, offset) {
+    var position = textPosition(node, offset);
+    if (!position) return null;
+    var text = position.node;
+    if (isRun(text.parentNode)) {
+      var value = text.nodeValue;
+      var low = value.charCodeAt(position.offset);
+      if (position.offset > 0 && low >= 0xdc00 && low <= 0xdfff) return null;
+      var at = { run: text.parentNode, index: position.offset };
+      return offsetOf(at) < 0 ? null : at;
+    }
+    var leaf = leafOf(text);
+    if (position.offset === 0) {
+      var previous = neighbourText(text, false);
+      if (previous && isRun(previous.parentNode) && leafOf(previous) === leaf)
+        return { run: previous.parentNode, index: previous.nodeValue.length };
+    }
+    if (position.offset === text.nodeValue.length) {
+      var next = neighbourText(text, true);
+      if (next && isRun(next.parentNode) && leafOf(next) === leaf) return { run: next.parentNode, index: 0 };
+    }
+    return null;
+  }
+  // The editable place before or after `at`'s character, in the same block, or null.
+  function step(at, forward) {
+    var text = at.run.firstChild;
+    if (forward ? at.index < text.nodeValue.length : at.index > 0) return at;
+    var other = neighbourText(text, forward);
+    if (!other || leafOf(other) !== leafOf(text)) return { edge: true };
+    if (!isRun(other.parentNode)) return null;
+    return { run: other.parentNode, index: forward ? 0 : other.nodeValue.length };
+  }
+
+  // ---- The rules of a text edit
+
+  var escapable = '\\`*_[]<&|~$';
+  var delimiters = '*_~';
+  var sensitive = '\\`<&[]!$';
+  function isWord(c) { return /^[\p{L}\p{N}]$/u.test(c); }
+  function inlineAncestors(run) {
+    var out = [];
+    var leaf = leafOf(run.parentNode);
+    for (var node = run.parentNode; node && node !== leaf; node = node.parentNode) {
+      if (/^(EM|STRONG|DEL|S|A|CODE)$/.test(node.nodeName)) out.push(node);
+    }
+    return out;
+  }
+  // Where the line holding `offset` starts.
+  function lineStartOf(text, offset) { return offset > 0 ? text.lastIndexOf('\n', offset - 1) + 1 : 0; }
+  function lineAt(text, offset) {
+    var start = lineStartOf(text, offset);
+    var end = text.indexOf('\n', offset);
+    return text.slice(start, end < 0 ? text.length : end);
+  }
+  // What a line starts: its container markers, then the kind of its content.
+  function lineKind(line) {
+    var kind = '';
+    for (;;) {
+      var container = /^[ \t]*(>[ ]?|[-+*](?:[ \t]+|$)|\d{1,9}[.)](?:[ \t]+|$))/.exec(line);
+      if (!container) break;
+      // Only an ordered item numbered 1 may interrupt a paragraph.
+      kind += container[1].charAt(0) === '>' ? '>' : /^0*1[.)]/.test(container[1]) ? '1' : /\d/.test(container[1].charAt(0)) ? 'o' : 'b';
+      line = line.slice(container[0].length);
+    }
+    var rest = line.replace(/^[ \t]+/, '');
+    if (rest === '') return kind + ':blank';
+    // Four columns in, a line starts nothing (code, or a paragraph's line).
+    if (line.length - rest.length >= 4 || /^ {0,3}\t/.test(line)) return kind + ':indented';
+    // A heading's closing hashes are no part of its text.
+    if (/^#{1,6}([ \t]|$)/.test(rest)) return kind + (/(^#+|[ \t]#+)[ \t]*$/.test(rest.replace(/^#+/, '')) ? ':atx-closed' : ':atx');
+    if (/^(`{3,}|~{3,})/.test(rest)) return kind + ':fence';
+    if (/^([-*_])([ \t]*\1){2,}[ \t]*$/.test(rest)) return kind + ':rule';
+    if (/^(=+|-+)[ \t]*$/.test(rest)) return kind + ':underline';
+    if (/^<[A-Za-z\/!?]/.test(rest)) return kind + ':html';
+    // A footnote's definition is its note's text; a line shown as text that
+    // looks like a link's may become one.
+    if (/^\[\^[^\]]+\]:/.test(rest)) return kind + ':note';
+    if (/^\[[^\]]*\]:/.test(rest)) return kind + ':definition';
+    if (/^\$\$/.test(rest)) return kind + ':math';
+    // A line with pipes may start or join a table.
+    if (/(^|[^\\])\|/.test(rest)) return kind + ':pipes';
+    return kind + ':text';
+  }
+  // The line of the edit reads as before: what it starts stays. A line
+  // shown as text that looks like a link definition may become one.
+  function sameLines(before, after, start) {
+    var kind = lineKind(lineAt(before, start));
+    return kind === lineKind(lineAt(after, start)) && !/:definition$/.test(kind);
+  }
+  // Text shown as written that failed to be markup (a link, a definition,
+  // an entity, an autolink or a tag) may become it when it changes: its
+  // block takes no edits.
+  // Whether an edit of the shown [from, to) of a run touches such text:
+  // between a "[" and the "]" after it, a "<" and its ">", an "&" and its
+  // ";", or right beside them.
+  function bracketed(run, from, to) {
+    var leaf = leafOf(run);
+    if (!leaf) return true;
+    var text = writtenAsShown(leaf);
+    var before = 0;
+    var nodes = textNodes(leaf);
+    for (var i = 0; i < nodes.length && nodes[i] !== run.firstChild; i++) before += nodes[i].nodeValue.length;
+    from += before;
+    to += before;
+    var pairs = [['[', ']'], ['<', '>'], ['&', ';']];
+    for (var p = 0; p < pairs.length; p++) {
+      for (var open = text.indexOf(pairs[p][0]); open >= 0; open = text.indexOf(pairs[p][0], open + 1)) {
+        // Without its end it cannot become markup: a typed end is escaped.
+        var close = text.indexOf(pairs[p][1], open + 1);
+        if (close < 0) break;
+        // A link's destination after its text.
+        if (pairs[p][0] === '[' && text.charAt(close + 1) === '(') {
+          close = text.indexOf(')', close + 1);
+          if (close < 0) close = text.length;
+        }
+        if (to >= open && from <= close + 1) return true;
+      }
+    }
+    return false;
+  }
+  // A block's text with all but its runs of plain text blanked out: the
+  // characters that stand in the source as they show.
+  function writtenAsShown(leaf) {
+    return textNodes(leaf).map(function (node) {
+      var run = node.parentNode;
+      return isRun(run) && !isAtom(run) ? node.nodeValue : node.nodeValue.replace(/[\s\S]/g, '\u0000');
+    }).join('');
+  }
+  // What a neighbour of an emphasis delimiter is to it.
+  function sort(c) { return /\s/.test(c) || c === '' ? 'blank' : isWord(c) ? 'word' : 'mark'; }
+
+  // Why the last key was refused (a place in this script), for the tests.
+  var refusedAt = null;
+  function Refusal() {}
+  function refuse(where) { refusedAt = where; throw new Refusal(); }
+
+  // The source form of text typed at `at`, in pieces that show as typed
+  // ({ shown, written }: an escaped character is a piece of its own);
+  // refuses what would change markup.
+  function typedForm(at, typed, offset) {
+    // A footnote's text shows as written, not as Markdown; only a formula
+    // ("$") or a line break would change it.
+    if (at.run.hasAttribute('data-kx-at')) {
+      if (/[$\n\r]/.test(typed)) refuse(2001);
+      return [{ shown: typed, written: typed }];
+    }
+    var text = runText(at.run);
+    var inCode = at.run.hasAttribute('data-kx-code');
+    var atom = isAtom(at.run);
+    var left = offset > 0 ? source.charAt(offset - 1) : '\n';
+    var right = offset < source.length ? source.charAt(offset) : '\n';
+    // Beside markup or another run, beside an atom (written as something
+    // that reads as plain text), or beside literal text of this run.
+    var leftForeign = !atom && at.index === 0;
+    var rightForeign = !atom && at.index === text.length;
+    var leftAtom = atom && at.index > 0;
+    var rightAtom = atom && at.index === 0;
+    if (bracketed(at.run, at.index, at.index)) refuse(289);
+    var lineStart = lineStartOf(source, offset);
+    var lineEnd = source.indexOf('\n', offset);
+    var lineStartBefore = /^[ \t>]*(?:(?:[-+*]|\d{1,9}[.)])[ \t]+)?$/.test(source.slice(lineStart, offset));
+    var lineRest = source.slice(offset, lineEnd < 0 ? source.length : lineEnd);
+    var pieces = [];
+    function add(shown, written) {
+      var last = pieces[pieces.length - 1];
+      if (last && shown === written && last.shown === last.written) {
+        last.shown += shown;
+        last.written += written;
+      } else {
+        pieces.push({ shown: shown, written: written });
+      }
+    }
+    for (var i = 0; i < typed.length; i++) {
+      var c = typed.charAt(i);
+      if (c === '\n' || c === '\r') refuse(302);
+      if (inCode) {
+        if (c === '`') refuse(304);
+        // Cutting a run of backticks of the code's own text in two may end
+        // the code there.
+        if (i === 0 && left === '`' && right === '`') refuse(307);
+        if (/\s/.test(c) && ((leftForeign && i === 0) || rightForeign)) refuse(308);
+        add(c, c);
+        continue;
+      }
+      var before = i === 0 ? left : typed.charAt(i - 1);
+      // Next to an emphasis delimiter only word characters keep it as it is.
+      var delimiterLeft = i === 0 && !leftAtom && delimiters.indexOf(left) >= 0;
+      var delimiterRight = !rightAtom && delimiters.indexOf(right) >= 0;
+      if (delimiterLeft || delimiterRight) {
+        if (!isWord(c) || (delimiterLeft && left === '_') || (delimiterRight && right === '_')) refuse(317);
+        if (delimiterLeft && !leftForeign) refuse(318);
+        if (delimiterRight && !rightForeign) refuse(319);
+        // The delimiter's neighbour stays of the kind it was.
+        if (delimiterLeft && sort(c) !== sort(right === '\n' ? '' : right)) refuse(321);
+        if (delimiterRight && sort(c) !== sort(i === 0 ? (left === '\n' ? '' : left) : typed.charAt(i - 1))) refuse(322);
+      }
+      if (i === 0 && !leftAtom && (left === '&' || left === '\\')) refuse(324);
+      if (c === ';' && /&[#A-Za-z0-9]*$/.test(source.slice(Math.max(0, offset - 40), offset) + typed.slice(0, i))) refuse(325);
+      var escaped = escapable.indexOf(c) >= 0 || (before === ']' && (c === '(' || c === ':' || c === '['))
+        // "!" before "[" makes an image; "#" and ">" start a line's markup,
+        // and hashes end a heading's.
+        || (c === '!' && i === typed.length - 1 && right === '[')
+        || ((c === '#' || c === '>') && lineStartBefore)
+        || (c === '#' && /^[ \t#]*$/.test(lineRest));
+      if (escaped) add(c, '\\' + c);
+      else add(c, c);
+    }
+    if (!inCode && /\s$/.test(typed) && !rightAtom && (rightForeign || right === '\n')) {
+      // A blank before markup or at the end of a line: it would be dropped,
+      // or make a hard break.
+      var spaces = /^[ ]*/.exec(source.slice(offset))[0].length;
+      if (delimiters.indexOf(right) >= 0) refuse(333);
+      // Two blanks before the end of a line make a hard break.
+      if (source.charAt(offset + spaces) === '\n' && (spaces > 0 || left === ' ' || /\s\s$/.test(typed))) refuse(333);
+      if (inlineAncestors(at.run).length && rightForeign) refuse(334);
+    }
+    if (!inCode && /^\s/.test(typed) && leftForeign && inlineAncestors(at.run).length) refuse(336);
+    if (!inCode && /^\s/.test(typed) && left === '\n') refuse(337);
+    return pieces;
+  }
+
+  // ---- Applying an edit
+
+  var pending = []; // keys pressed while the page waits for the host
+  var waiting = false; // a structural edit is on its way: the page shows an older source
+  var caret = null; // the caret's source offset, kept across the host's updates
+
+  var handlers = function () { return window.webkit && window.webkit.messageHandlers; };
+  // Whether the host may still show a source older than this page's: then
+  // an update that does not show this page's source is one of those.
+  var unconfirmed = false;
+  function post() {
+    unconfirmed = true;
+    var known = handlers();
+    if (known && known.mdChanged) known.mdChanged.postMessage(source);
+  }
+
+  // The marker comment of a block says what its source now is.
+  function rewriteMarker(block) {
+    block.marker.nodeValue = 'kx:' + block.length + ':' + encodeBase64(block.text);
+  }
+
+  // The runs of a block, in page order.
+  function runsOf(block) {
+    var out = [];
+    for (var node = block.marker.nextSibling; node; node = node.nextSibling) {
+      if (node.nodeType === 8 && blockByMarker.has(node)) break;
+      if (node.nodeType !== 1) continue;
+      if (node.matches('span[data-kx]')) out.push(node);
+      Array.prototype.push.apply(out, node.querySelectorAll('span[data-kx]'));
+    }
+    return out;
+  }
+
+  // An edit of text made on the page: the source [offset, offset + removed)
+  // of `block` becomes `written`, and `change` makes the page show it. The
+  // block's marker says its new source and the block's runs after the edit
+  // move along (all but `kept`, whose text the edit changes in place).
+  function localEdit(block, offset, removed, written, kept, change) {
+    var relative = offset - block.start;
+    var delta = written.length - removed;
+    var threshold = relative + removed;
+    runsOf(block).forEach(function (other) {
+      if (other === kept) return;
+      var at = Number(other.getAttribute('data-kx'));
+      if (at >= threshold) other.setAttribute('data-kx', String(at + delta));
+    });
+    for (var node = block.marker.nextSibling; node; node = node.nextSibling) {
+      if (node.nodeType === 8 && blockByMarker.has(node)) break;
+      if (node.nodeType !== 1) continue;
+      var codes = node.matches('code[data-kx-lines]') ? [node] : node.querySelectorAll('code[data-kx-lines]');
+      for (var c = 0; c < codes.length; c++) {
+        codes[c].setAttribute('data-kx-lines', codes[c].getAttribute('data-kx-lines').split(',').map(function (value) {
+          var line = Number(value);
+          return String(line >= 0 && (removed > 0 ? line >= threshold : line > relative) ? line + delta : line);
+        }).join(','));
+      }
+    }
+    var notes = body.querySelectorAll('span[data-kx-at]');
+    for (var n = 0; n < notes.length; n++) {
+      if (notes[n] === kept) continue;
+      var absolute = Number(notes[n].getAttribute('data-kx-at'));
+      if (absolute >= offset + removed) notes[n].setAttribute('data-kx-at', String(absolute + delta));
+    }
+    block.text = block.text.slice(0, relative) + written + block.text.slice(relative + removed);
+    if (relative <= block.length) block.length += delta;
+    rewriteMarker(block);
+    for (var b = blocks.indexOf(block) + 1; b < blocks.length; b++) blocks[b].start += delta;
+    change(relative);
+    source = source.slice(0, offset) + written + source.slice(offset + removed);
+  }
+
+  // New runs for typed pieces starting at the block offset `relative`.
+  function runsFor(pieces, relative) {
+    var out = [];
+    pieces.forEach(function (piece) {
+      var run = document.createElement('span');
+      run.setAttribute('data-kx', String(relative));
+      if (piece.shown !== piece.written) run.setAttribute('data-kx-atom', String(piece.written.length));
+      run.textContent = piece.shown;
+      out.push(run);
+      relative += piece.written.length;
+    });
+    return out;
+  }
+
+  function setCaret(run, index) {
+    var text = run.firstChild || run.appendChild(document.createTextNode(''));
+    var range = document.createRange();
+    range.setStart(text, Math.min(index, text.nodeValue.length));
+    range.collapse(true);
+    var selection = getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+  }
+
+  // The run and index that show source offset `offset`, preferring a run
+  // that ends there (the caret after the last typed character).
+  function placeOf(offset) {
+    var runs = body.querySelectorAll(runSelector);
+    var starting = null;
+    for (var i = 0; i < runs.length; i++) {
+      if (!isRun(runs[i])) continue;
+      var start = runStart(runs[i]);
+      var length = runLength(runs[i]);
+      var shownLength = runText(runs[i]).length;
+      if (isAtom(runs[i])) {
+        if (offset === start + length) return { run: runs[i], index: shownLength };
+      } else if (start < offset && offset <= start + length) {
+        return { run: runs[i], index: offset - start };
+      }
+      if (start === offset && !starting) starting = { run: runs[i], index: 0 };
+    }
+    return starting;
+  }
+
+  function structural(next, caretAfter) {
+    source = next;
+    caret = caretAfter;
+    wait();
+    post();
+  }
+
+  // How long the page waits for the host to show its source. An update for
+  // an older source is always followed by the one for the newest (the host
+  // shows every source it takes); one that never comes means the host
+  // changed the source itself: the page then takes what it shows, and the
+  // keys kept meanwhile are refused.
+  var waitLimit = 2000;
+  var waitTimer = null;
+  function wait() {
+    waiting = true;
+    if (waitTimer !== null) clearTimeout(waitTimer);
+    waitTimer = setTimeout(function () {
+      waitTimer = null;
+      if (!waiting) return;
+      waiting = false;
+      unconfirmed = false;
+      source = readMarkers();
+      caret = null;
+      freePlace = null;
+      if (pending.length) showRefusal(true);
+      pending = [];
+    }, waitLimit);
+  }
+
+  // A place where the next typed text starts a block of its own (after Enter
+  // at the end of a block, in a new list item), by source offset.
+  var freePlace = null;
+
+  function placeCaret(offset) {
+    caret = offset;
+    var shownAt = placeOf(offset);
+    if (shownAt) setCaret(shownAt.run, shownAt.index);
+  }
+
+  function insertText(typed) {
+    var selection = getSelection();
+    if (!selection.rangeCount) refuse(487);
+    var range = selection.getRangeAt(0);
+    if (!range.collapsed) {
+      deleteSelection(range);
+      return insertText(typed);
+    }
+    var inCode = codePlace(range.startContainer, range.startOffset);
+    if (inCode) return editCode(inCode, typed, false, false);
+    var at = place(range.startContainer, range.startOffset);
+    if (!at) {
+      if (freePlace === null) refuse(495);
+      var offset = freePlace;
+      var form = '';
+      for (var i = 0; i < typed.length; i++) {
+        var c = typed.charAt(i);
+        if (c === '\n') refuse(500);
+        form += escapable.indexOf(c) >= 0 || '#>'.indexOf(c) >= 0 || (i === 0 && '-+=:!'.indexOf(c) >= 0) ? '\\' + c : c;
+      }
+      if (/^\s/.test(typed) || /^\d/.test(typed)) refuse(503);
+      var next = source.slice(0, offset) + form + source.slice(offset);
+      freePlace = null;
+      structural(next, offset + form.length);
+      return;
+    }
+    var start = offsetOf(at);
+    var pieces = typedForm(at, typed, start);
+    var written = pieces.map(function (piece) { return piece.written; }).join('');
+    var after = source.slice(0, start) + written + source.slice(start);
+    if (!sameLines(source, after, start)) refuse(513);
+    var run = at.run;
+    var block = blockFor(run);
+    if (!isAtom(run) && pieces.length === 1 && pieces[0].shown === pieces[0].written) {
+      // Plain text into plain text: the run takes it.
+      localEdit(block, start, 0, written, run, function () {
+        var text = run.firstChild;
+        text.nodeValue = text.nodeValue.slice(0, at.index) + typed + text.nodeValue.slice(at.index);
       });
-    } catch (error) {
-      if (error instanceof Unconvertible) return null;
-      throw error;
+    } else {
+      localEdit(block, start, 0, written, null, function (relative) {
+        var fresh = runsFor(pieces, relative);
+        var parent = run.parentNode;
+        var anchor;
+        if (isAtom(run) || at.index === 0 || at.index === runText(run).length) {
+          anchor = at.index === 0 ? run : run.nextSibling;
+        } else {
+          // The run is cut in two around the new runs.
+          var text = run.firstChild;
+          var tail = document.createElement('span');
+          tail.setAttribute('data-kx', String(relative + written.length));
+          tail.textContent = text.nodeValue.slice(at.index);
+          text.nodeValue = text.nodeValue.slice(0, at.index);
+          parent.insertBefore(tail, run.nextSibling);
+          anchor = tail;
+        }
+        fresh.forEach(function (node) { parent.insertBefore(node, anchor); });
+      });
     }
+    placeCaret(start + written.length);
+    post();
   }
 
-  // What each run showed, by marker node; the preview replaces blocks in
-  // place after an edit of the source, and their markers are taken in as
-  // they come. By text as well, for a page whose nodes were made anew.
-  var shownByNode = typeof WeakMap === 'function' ? new WeakMap() : null;
-  var shownByText = {};
-  var taken = []; // marker texts in page order, as last taken in
-  var shownNotes = []; // the footnote items as shown, wherever they stand
-  function shownFor(marker) {
-    if (shownByNode && shownByNode.has(marker)) return shownByNode.get(marker);
-    return Object.prototype.hasOwnProperty.call(shownByText, marker.nodeValue) ? shownByText[marker.nodeValue] : undefined;
+  // Deletes one shown character before (backward) or after the caret.
+  function deleteCharacter(backward) {
+    var selection = getSelection();
+    if (!selection.rangeCount) refuse(549);
+    var range = selection.getRangeAt(0);
+    if (!range.collapsed) return deleteSelection(range);
+    var inCode = codePlace(range.startContainer, range.startOffset);
+    if (inCode) return editCode(inCode, '', backward, !backward);
+    var at = place(range.startContainer, range.startOffset);
+    if (!at) refuse(553);
+    var from = step(at, !backward);
+    if (!from) refuse(555);
+    if (from.edge) return joinBlocks(at, backward);
+    var text = runText(from.run);
+    if (isAtom(from.run)) return removeShown(from.run, 0, text.length);
+    var index = backward ? from.index - 1 : from.index;
+    if (index < 0 || index >= text.length) refuse(560);
+    var length = 1;
+    var code = text.charCodeAt(index);
+    if (backward && code >= 0xdc00 && code <= 0xdfff && index > 0) { index--; length = 2; }
+    else if (!backward && code >= 0xd800 && code <= 0xdbff && index + 1 < text.length) length = 2;
+    removeShown(from.run, index, length);
   }
-  // Formulas, diagrams, references and the front matter are written back as
-  // written whatever is typed into them: they take no typing.
-  function lock(nodes) {
-    nodes.forEach(function (node) {
-      if (node.nodeType !== 1 || !node.querySelectorAll) return;
-      var found = node.querySelectorAll('.math-inline,.math-display,.mermaid,sup.footnote-ref,details.frontmatter');
-      for (var i = 0; i < found.length; i++) found[i].setAttribute('contenteditable', 'false');
-      if (node.matches && node.matches('.math-display,.mermaid,details.frontmatter')) node.setAttribute('contenteditable', 'false');
+
+  // Deletes the shown [index, index + length) of a run (an atom whole) and
+  // exactly its source.
+  function removeShown(run, index, length) {
+    var text = runText(run);
+    var atom = isAtom(run);
+    var start = runStart(run) + (atom ? 0 : index);
+    var end = atom ? start + runLength(run) : start + length;
+    // Emptying an inline element takes its markup's meaning away.
+    var inline = inlineAncestors(run);
+    for (var i = 0; i < inline.length; i++) if (inline[i].textContent.length <= length) refuse(577);
+    var leaf = leafOf(run);
+    if (leaf && leaf.nodeName !== 'TD' && leaf.nodeName !== 'TH' && leaf.textContent.replace(/\s/g, '').length <= length) refuse(579);
+    var left = start > 0 ? source.charAt(start - 1) : '\n';
+    var right = end < source.length ? source.charAt(end) : '\n';
+    var cellEmptied = leaf && (leaf.nodeName === 'TD' || leaf.nodeName === 'TH')
+      && leaf.textContent.replace(/\s/g, '').length <= length;
+    var note = run.hasAttribute('data-kx-at');
+    if (note && /\$/.test(leaf ? writtenAsShown(leaf) : text)) refuse(2002);
+    if (!note && bracketed(run, atom ? 0 : index, atom ? text.length : index + length)) refuse(584);
+    if (run.hasAttribute('data-kx-code')) {
+      // Inside code only the blanks that the code's edges strip matter, and
+      // backticks of its own text.
+      if (/\s/.test(left) || /\s/.test(right)) refuse(588);
+      if (left === '`' && right === '`') refuse(589);
+    } else if (!cellEmptied && !note) {
+      if (left === '_' || right === '_') refuse(591);
+      // A delimiter's neighbour stays of the kind it was.
+      var gone = text.slice(index, index + length);
+      if (delimiters.indexOf(left) >= 0 && sort(right === '\n' ? '' : right) !== sort(atom ? source.charAt(start) : gone.charAt(0))) refuse(594);
+      if (delimiters.indexOf(right) >= 0 && sort(left === '\n' ? '' : left) !== sort(atom ? source.charAt(end - 1) : gone.charAt(gone.length - 1))) refuse(595);
+      if ('\\`<&[]!$'.indexOf(left) >= 0 || '`[]($'.indexOf(right) >= 0) refuse(596);
+      // Two blanks made one, a blank at the end of a line, a blank starting one.
+      if (/\s/.test(left) && /\s/.test(right)) refuse(598);
+    }
+    var after = source.slice(0, start) + source.slice(end);
+    if (!sameLines(source, after, start)) refuse(601);
+    localEdit(blockFor(run), start, end - start, '', atom ? null : run, function () {
+      if (atom) {
+        run.parentNode.removeChild(run);
+        return;
+      }
+      run.firstChild.nodeValue = text.slice(0, index) + text.slice(index + length);
     });
-  }
-  function takeIn() {
-    var order = [];
-    groups().forEach(function (group) {
-      if (group.marker === null) return;
-      var marker = group.marker;
-      order.push(marker.nodeValue);
-      if (shownByNode && shownByNode.has(marker)) return;
-      var shown = signature(group.nodes);
-      if (shownByNode) shownByNode.set(marker, shown);
-      shownByText[marker.nodeValue] = shown;
-      lock(group.nodes);
-    });
-    taken = order;
-    shownNotes = notesSignature(Array.prototype.slice.call(body.childNodes));
-  }
-  takeIn();
-  // The user's typing may take markers away with their blocks: those runs
-  // are gone, not replaced, and what followed them stays in the source. The
-  // observer hears of the typing's changes right after its input event.
-  var typing = false;
-  if (window.MutationObserver) {
-    new MutationObserver(function () {
-      if (!typing) takeIn();
-    }).observe(body, { childList: true });
+    placeCaret(start);
+    post();
   }
 
-  // What followed a block taken away, less the blank lines: link and
-  // footnote definitions stay in the source.
-  function leftBehind(source, blockLength) {
-    var rest = source.slice(blockLength);
-    return /\S/.test(rest) ? rest.replace(/^\s*\n/, '') : '';
+  function deleteSelection(range) {
+    var from = place(range.startContainer, range.startOffset);
+    var to = place(range.endContainer, range.endOffset);
+    if (!from || !to || from.run !== to.run || isAtom(from.run) || to.index <= from.index) refuse(616);
+    removeShown(from.run, from.index, to.index - from.index);
   }
 
-  function Refused() {}
+  // Bold or italic from the toolbar: the selected text of one run gets the
+  // delimiters around it in the source.
+  function emphasize(delimiter) {
+    var selection = getSelection();
+    if (!selection.rangeCount || selection.getRangeAt(0).collapsed) refuse(3001);
+    var range = selection.getRangeAt(0);
+    var from = place(range.startContainer, range.startOffset);
+    var to = place(range.endContainer, range.endOffset);
+    if (!from || !to || from.run !== to.run || isAtom(from.run) || to.index <= from.index) refuse(3002);
+    var run = from.run;
+    if (run.hasAttribute('data-kx-code') || run.hasAttribute('data-kx-at') || inlineAncestors(run).length) refuse(3003);
+    var selected = runText(run).slice(from.index, to.index);
+    // Flanking: the text starts and ends with what is no blank, and the
+    // delimiters meet no others.
+    if (/^\s|\s$/.test(selected) || /[*_~`\\]/.test(selected)) refuse(3004);
+    var start = offsetOf(from);
+    var end = offsetOf(to);
+    var before = start > 0 ? source.charAt(start - 1) : '\n';
+    var after = end < source.length ? source.charAt(end) : '\n';
+    if (isWord(before) || isWord(after) || delimiters.indexOf(before) >= 0 || delimiters.indexOf(after) >= 0) refuse(3005);
+    var next = source.slice(0, start) + delimiter + selected + delimiter + source.slice(end);
+    if (!sameLines(source, next, start)) refuse(3006);
+    structural(next, end + 2 * delimiter.length);
+  }
 
-  // The footnote items' edits written into their definitions in `text`.
-  function notesEdited(text) {
-    var now = notesSignature(Array.prototype.slice.call(body.childNodes));
-    if (!now || !shownNotes || now.length !== shownNotes.length) throw new Refused();
-    for (var i = 0; i < now.length; i++) {
-      if (now[i].text === shownNotes[i].text) continue;
-      var definition = shownNotes[i].definition;
-      if (!definition) throw new Refused();
-      var opening = /^\[\^[^\]]+\]:[ \t]*/.exec(definition);
-      if (!opening) throw new Refused();
-      var edited = placeEdit(definition.slice(opening[0].length), shownNotes[i].text, now[i].text);
-      if (edited === null || edited.indexOf('\n') >= 0) throw new Refused();
-      // The definition stands on lines of its own, once.
-      var at = -1;
-      for (var from = text.indexOf(definition); from >= 0; from = text.indexOf(definition, from + 1)) {
-        var end = from + definition.length;
-        if ((from === 0 || text.charAt(from - 1) === '\n') && (end === text.length || text.charAt(end) === '\n')) {
-          if (at >= 0) throw new Refused();
-          at = from;
-        }
-      }
-      if (at < 0) throw new Refused();
-      text = text.slice(0, at) + opening[0] + edited + text.slice(at + definition.length);
+  // Backspace at the start of a block, or Delete at its end: the blocks join
+  // where only blank lines, the list item's marker or the quote's markers
+  // stand between their texts.
+  function joinBlocks(at, backward) {
+    var here = backward ? at : null;
+    var runs = Array.prototype.slice.call(body.querySelectorAll(runSelector)).filter(isRun);
+    var index = runs.indexOf(at.run);
+    var other = runs[backward ? index - 1 : index + 1];
+    if (!other) refuse(628);
+    var first = backward ? other : at.run;
+    var second = backward ? at.run : other;
+    var firstLeaf = leafOf(first);
+    var secondLeaf = leafOf(second);
+    if (firstLeaf.closest('section.footnotes') || secondLeaf.closest('section.footnotes')) refuse(633);
+    if (firstLeaf === secondLeaf || /^(TD|TH|PRE)$/.test(firstLeaf.nodeName) || /^(TD|TH|PRE)$/.test(secondLeaf.nodeName)) refuse(634);
+    // The second block's text starts with this run; the first block ends
+    // where the line of its last run ends (closing markup stays).
+    var firstTexts = textNodes(secondLeaf);
+    if (!firstTexts.length || firstTexts[0].parentNode !== second) refuse(638);
+    if (here === null && at.index !== runText(at.run).length) refuse(639);
+    var lineEnd = source.indexOf('\n', runStart(first) + runLength(first));
+    if (lineEnd < 0) refuse(641);
+    var end = lineEnd;
+    while (end > 0 && (source.charAt(end - 1) === ' ' || source.charAt(end - 1) === '\t')) end--;
+    if (end < runStart(first) + runLength(first)) refuse(644);
+    var start = runStart(second);
+    if (start <= end) refuse(646);
+    var between = source.slice(end, start);
+    if (!/\n/.test(between)) refuse(648);
+    var rest = between.replace(/\s+/g, '');
+    var sameQuote = firstLeaf.closest('blockquote') === secondLeaf.closest('blockquote');
+    if (sameQuote) rest = rest.replace(/>/g, '');
+    var firstItem = firstLeaf.closest('li');
+    var secondItem = secondLeaf.closest('li');
+    if (secondItem && secondItem !== firstItem) {
+      if (!firstItem || secondItem.parentNode !== firstItem.parentNode || secondItem.previousElementSibling !== firstItem) refuse(655);
+      if (secondItem.querySelector('ul,ol,p,pre,blockquote,table') && secondItem.querySelectorAll('p').length > 1) refuse(656);
+      rest = rest.replace(/^([-+*]|\d{1,9}[.)])/, '');
+    } else if (firstItem !== secondItem) {
+      refuse(659);
     }
-    return text;
+    if (rest !== '' || !sameQuote) refuse(661);
+    if (/^H[1-6]$/.test(secondLeaf.nodeName)) refuse(662);
+    var next = source.slice(0, end) + source.slice(start);
+    // The joined line starts what the first did, and the lines after it
+    // stay where they were: an item joined only where nothing follows it.
+    var firstKind = lineKind(lineAt(source, end));
+    if (lineKind(lineAt(next, end)) !== firstKind || /:definition$/.test(firstKind)) refuse(667);
+    // Characters shown as written that may pair with ones in the other block.
+    if (/[*_~`\[\]<&|\\$]/.test(writtenAsShown(firstLeaf) + writtenAsShown(secondLeaf))) refuse(669);
+    if (secondItem) {
+      var after = source.indexOf('\n', start);
+      var rest = after < 0 ? '' : source.slice(after + 1);
+      // Only blank lines, then the end or a line at the left margin.
+      if (rest !== '' && !/^(?:[ \t]*\n)+(?:$|[^\s>\-+*\d])/.test(rest)) refuse(674);
+    }
+    structural(next, end);
   }
 
-  // The source with the user's edits; null when an edit cannot be placed.
-  function editedMarkdown() {
-    try {
-      var runs = groups();
-      var present = {};
-      runs.forEach(function (group) { if (group.marker) present[group.marker.nodeValue] = true; });
-      var out = '';
-      var next = 0; // in `taken`: runs before it are written or gone
-      // A run taken away with its marker leaves what followed its block.
-      function goneUpTo(limit) {
-        for (; next < limit; next++) {
-          var text = taken[next];
-          if (present[text]) continue;
-          var parts = markerPattern.exec(text);
-          if (parts) out += leftBehind(decodeBase64(parts[2]), Number(parts[1]));
-        }
+  // Enter: a list item goes on with its own marker and indentation; a
+  // paragraph or an ATX heading is split in two.
+  function newBlock() {
+    var selection = getSelection();
+    if (!selection.rangeCount || !selection.getRangeAt(0).collapsed) refuse(683);
+    var range = selection.getRangeAt(0);
+    var at = place(range.startContainer, range.startOffset);
+    if (!at || inlineAncestors(at.run).length) refuse(686);
+    var offset = offsetOf(at);
+    var lineStart = lineStartOf(source, offset);
+    var before = source.slice(lineStart, offset);
+    var leaf = leafOf(at.run);
+    var item = leaf.closest('li');
+    // Characters shown as written that pair with others only within one block.
+    if (/[*_~`\[\]<&|\\$]/.test(writtenAsShown(leaf))) refuse(693);
+    var inserted;
+    if (item) {
+      var marker = /^((?:[ ]{0,3}>[ ]?)*)([ ]*)([-+*]|(\d{1,9})([.)]))([ ]+)(\[[ xX]\][ ]+)?/.exec(before);
+      if (!marker || leaf.closest('li') !== item || (leaf !== item && leaf.nodeName !== 'P')) refuse(697);
+      var bullet = marker[4] ? String(Number(marker[4]) + 1) + marker[5] : marker[3];
+      inserted = '\n' + marker[1] + marker[2] + bullet + marker[6] + (marker[7] ? '[ ] ' : '');
+    } else {
+      if (/^(TD|TH|PRE|NAV|SUMMARY)$/.test(leaf.nodeName) || leaf.closest('table,nav,details,section')) refuse(701);
+      if (/^H[1-6]$/.test(leaf.nodeName) && !/^(?:[ ]{0,3}>[ ]?)*[ ]{0,3}#{1,6}[ \t]/.test(before)) refuse(702);
+      if (leaf.nodeName !== 'P' && !/^H[1-6]$/.test(leaf.nodeName)) refuse(703);
+      var quote = /^(?:[ ]{0,3}>[ ]?)*/.exec(before)[0];
+      inserted = '\n' + quote.replace(/[ ]+$/, '') + '\n' + quote;
+      if (source.charAt(offset) === ' ') refuse(706);
+    }
+    var next = source.slice(0, offset) + inserted + source.slice(offset);
+    // The line keeps what it starts; the new one starts nothing else than
+    // the line it came from (an item its item, a paragraph a paragraph).
+    var kindBefore = lineKind(lineAt(source, offset));
+    if (lineKind(lineAt(next, offset)) !== kindBefore || /:definition$/.test(kindBefore)) refuse(712);
+    var nextKind = lineKind(lineAt(next, offset + inserted.length));
+    function items(kind) { return kind.replace(/1/g, 'o'); }
+    var quotes = kindBefore.replace(/:.*$/, '').replace(/[^>]/g, '');
+    if (item ? items(nextKind) !== items(kindBefore.replace(/:.*$/, ':text')) && items(nextKind) !== items(kindBefore.replace(/:.*$/, ':blank'))
+        : nextKind !== quotes + ':text' && nextKind !== quotes + ':blank') refuse(717);
+    // The paragraph's further lines keep what they start.
+    var containers = kindBefore.replace(/:.*$/, '');
+    for (var from = source.indexOf('\n', offset); from >= 0 && from + 1 < source.length; from = source.indexOf('\n', from + 1)) {
+      var following = lineKind(lineAt(source, from + 1));
+      if (/^>*:blank$/.test(following)) break;
+      if (item) {
+        // After an item's line only its own sibling items keep their place.
+        if (items(following) !== items(containers) + ':text') refuse(725);
+        var indentation = /^[ \t>]*/;
+        if (indentation.exec(lineAt(source, from + 1))[0] !== indentation.exec(lineAt(source, offset))[0]) refuse(727);
+        continue;
       }
-      for (var i = 0; i < runs.length; i++) {
-        var group = runs[i];
-        if (group.marker === null) {
-          var typed = signature(group.nodes);
-          if (typed.charAt(0) === '\u0001') throw new Refused();
-          if (typed !== '') out += typed + '\n\n';
-          continue;
-        }
-        var index = taken.indexOf(group.marker.nodeValue, next);
-        if (index >= 0) goneUpTo(index);
-        if (index >= next) next = index + 1;
-        if (group.marker.nodeValue === 'kx-notes') continue;
-        var parts = markerPattern.exec(group.marker.nodeValue);
-        var source = decodeBase64(parts[2]);
-        var length = Number(parts[1]);
-        var shown = shownFor(group.marker);
-        var now = signature(group.nodes);
-        if (now === shown) {
-          out += source;
-          continue;
-        }
-        if (shown === undefined || shown.charAt(0) === '\u0001' || now.charAt(0) === '\u0001') throw new Refused();
-        if (now === '') {
-          out += leftBehind(source, length);
-          continue;
-        }
-        var edited = placeEdit(source.slice(0, length), shown, now);
-        if (edited === null) throw new Refused();
-        // Typed in front of the first block: a block of its own.
-        if (length === 0 && edited !== '') edited += '\n\n';
-        out += edited + source.slice(length);
+      if (following !== containers.replace(/[bo1]$/, '') + ':text' && following !== containers + ':text') refuse(730);
+    }
+    // An item made empty before a blank line ends there: what followed it
+    // in the item would leave it.
+    if (item && !/\S/.test(lineAt(source, offset).slice(offset - lineStart))) {
+      var rest = source.slice(source.indexOf('\n', offset) < 0 ? source.length : source.indexOf('\n', offset) + 1);
+      var further = /^(?:[ \t>]*\n)+([ \t]*)\S/.exec(rest);
+      if (further && further[1].length >= marker[2].length + marker[3].length + marker[6].length) refuse(737);
+    }
+    // A heading is cut only at its end.
+    if (/^H[1-6]$/.test(leaf.nodeName) && /\S/.test(lineAt(source, offset).slice(offset - lineStart))) refuse(740);
+    freePlace = offset + inserted.length;
+    structural(next, offset + inserted.length);
+  }
+
+  function perform(inputType, data) {
+    if (source === null) refuse(746);
+    switch (inputType) {
+      case 'insertText':
+      case 'insertReplacementText':
+      case 'insertFromPaste':
+      case 'insertFromDrop':
+        if (data === null || data === undefined || data === '') refuse(752);
+        return insertText(data);
+      case 'deleteContentBackward': return deleteCharacter(true);
+      case 'deleteContentForward': return deleteCharacter(false);
+      case 'deleteByCut': {
+        var selection = getSelection();
+        if (!selection.rangeCount || selection.getRangeAt(0).collapsed) refuse(758);
+        return deleteSelection(selection.getRangeAt(0));
       }
-      goneUpTo(taken.length);
-      return notesEdited(out);
-    } catch (error) {
-      if (error instanceof Refused || error instanceof Unconvertible) return null;
-      throw error;
+      case 'insertParagraph': return newBlock();
+      case 'formatBold': return emphasize('**');
+      case 'formatItalic': return emphasize('*');
+      default: refuse(762);
     }
   }
 
-  // Says, beside the page and not in it, that the edit stays on the page only.
+  // Says, beside the page and not in it, that the edit was not made.
   var notice = null;
   function showRefusal(refused) {
     if (!document.createElement || !document.documentElement) return;
@@ -616,23 +970,118 @@
     notice.style.display = 'block';
   }
 
-  body.addEventListener('paste', function (event) {
-    event.preventDefault();
-    var text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
-    document.execCommand('insertText', false, text);
+  // One key: true when the source took it.
+  function key(inputType, data) {
+    refusedAt = null;
+    if (waiting) {
+      pending.push({ inputType: inputType, data: data });
+      return true;
+    }
+    try {
+      perform(inputType, data);
+      showRefusal(false);
+      return true;
+    } catch (error) {
+      if (!(error instanceof Refusal)) throw error;
+      showRefusal(true);
+      return false;
+    }
+  }
+
+  // Formulas and diagrams show what a library drew: no caret goes in.
+  function lock() {
+    var found = body.querySelectorAll('.math-inline,.math-display,.mermaid');
+    for (var i = 0; i < found.length; i++) found[i].setAttribute('contenteditable', 'false');
+  }
+
+  // The page as the host now shows it: when it shows the source this page
+  // last posted, the caret goes back to its offset and the keys kept
+  // meanwhile are replayed. When the host changed the source itself (typing
+  // in the text view) and nothing here waits, the page takes it as it is.
+  function takeIn() {
+    var shown = readMarkers();
+    lock();
+    if (shown === null) {
+      if (!waiting) source = null;
+      return;
+    }
+    if (shown !== source && (waiting || unconfirmed)) {
+      // An update for a source this page has gone past: the one for its own
+      // follows; until then keys wait.
+      if (!waiting) wait();
+      return;
+    }
+    unconfirmed = false;
+    if (waitTimer !== null) clearTimeout(waitTimer);
+    waitTimer = null;
+    var adopted = shown !== source && source !== null;
+    source = shown;
+    waiting = false;
+    if (adopted) { caret = null; freePlace = null; return; }
+    if (caret !== null && document.activeElement === body) {
+      var at = placeOf(caret);
+      var inCode = at ? null : codePlaceOf(caret);
+      if (at) setCaret(at.run, at.index);
+      else if (inCode) setCodeCaret(inCode.code, inCode.index);
+      else if (freePlace !== null) {
+        // An empty new block: the caret goes into it.
+        var empty = Array.prototype.slice.call(body.querySelectorAll('li,p')).filter(function (node) { return node.textContent === ''; });
+        if (empty.length === 1) {
+          var range = document.createRange();
+          range.setStart(empty[0], 0);
+          range.collapse(true);
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
+        }
+      }
+    }
+    var replay = pending;
+    pending = [];
+    for (var i = 0; i < replay.length && !waiting; i++) key(replay[i].inputType, replay[i].data);
+    if (waiting) pending = replay.slice(i).concat(pending);
+  }
+  source = readMarkers();
+  lock();
+  if (window.MutationObserver) new MutationObserver(takeIn).observe(body, { childList: true });
+
+  document.addEventListener('selectionchange', function () {
+    var selection = getSelection();
+    if (waiting || !selection.rangeCount) return;
+    var range = selection.getRangeAt(0);
+    var inCode = codePlace(range.startContainer, range.startOffset);
+    var at = inCode ? null : place(range.startContainer, range.startOffset);
+    if (inCode || at) {
+      caret = inCode ? inCode.offset : offsetOf(at);
+      freePlace = null;
+    }
   });
 
-  var timer = null;
-  body.addEventListener('input', function () {
-    typing = true;
-    Promise.resolve().then(function () { typing = false; });
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(function () {
-      timer = null;
-      var markdown = editedMarkdown();
-      showRefusal(markdown === null);
-      var handlers = window.webkit && window.webkit.messageHandlers;
-      if (markdown !== null && handlers && handlers.mdChanged) handlers.mdChanged.postMessage(markdown);
-    }, 250);
+  body.addEventListener('beforeinput', function (event) {
+    // The web view never changes the page itself: the source does.
+    if (event.cancelable) event.preventDefault();
+    var data = event.data;
+    if ((data === null || data === undefined) && event.dataTransfer) data = event.dataTransfer.getData('text/plain');
+    key(event.inputType, data);
   });
+  // Text composed with an input method cannot be held back: it is refused
+  // once it is there, and the page shows the source again at the next update.
+  body.addEventListener('compositionend', function () { showRefusal(true); });
+
+  // For the host and the tests: the source as the page has it, and the keys
+  // as the page takes them.
+  window.__korvexEditablePage = {
+    source: function () { return source; },
+    waiting: function () { return waiting; },
+    key: key,
+    refusedAt: function () { return refusedAt; },
+    // Posts the source again, after every post before it; a page waiting
+    // for the host posts what it has.
+    repost: function () {
+      if (source === null) return null;
+      var known = handlers();
+      if (known && known.mdChanged) known.mdChanged.postMessage(source);
+      return source;
+    },
+    takeIn: function () { if (waitTimer !== null) clearTimeout(waitTimer); waitTimer = null; waiting = false; unconfirmed = false; pending = []; caret = null; freePlace = null; source = readMarkers(); lock(); }
+  };
 })();
