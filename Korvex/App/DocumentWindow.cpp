@@ -10,7 +10,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
 #include <Korvex/Editor/EditorCommandIds.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorEvents.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -25,7 +25,7 @@
 
 DocumentWindow::DocumentWindow(EditorHost& editorHost, SidebarHost& sidebarHost, QWidget* parent)
     : QMainWindow(parent)
-    , m_editor(EditorFeatures::makeEditor(editorHost))
+    , m_editor(EditorFeatureTable::makeEditor(editorHost))
 {
     setWindowTitle(Localization::string(QStringLiteral("未命名")));
     setAttribute(Qt::WA_DeleteOnClose, false);

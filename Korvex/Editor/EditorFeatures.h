@@ -2,31 +2,12 @@
 
 #include <QObject>
 
-#include <memory>
-
-class EditorHost;
 class EditorViewController;
 
-// The features an editor carries (autosave, find, language state, Markdown
-// documents and mode, minimap, highlighting, file watching, closed tabs, file moves, the file
-// opener; a pane's editor fewer), built from one list by whoever makes an
-// editor. They follow the editor through its events and find each other
-// through its feature lookup.
+// How the features an editor carries find each other, and how commands and
+// tests find one: by type, among those installed on the editor. Which features
+// an editor carries is decided outside the editor (EditorFeatureTable).
 namespace EditorFeatures {
-
-// Makes `editor` a window's editor: builds a window's features on it, in the
-// list's order, hands it the file opener as its document reader and has it make
-// its panes' editors with makePaneEditor. Once per editor, before its view is loaded.
-void install(EditorViewController& editor);
-
-// A new window editor of `host` with its features installed.
-std::unique_ptr<EditorViewController> makeEditor(EditorHost& host, QObject* parent = nullptr);
-
-// A new editor for an extra pane of `window`'s window: the same editor as a
-// window's, with only what a pane's view uses of the list (its window does the
-// rest), reaching the application through `window`'s host and sharing its
-// session. `window` outlives it (its pane tree owns it).
-std::unique_ptr<EditorViewController> makePaneEditor(EditorViewController& window);
 
 // The installed feature of `editor` with the given type (none: not installed).
 QObject* lookup(const EditorViewController& editor, const QMetaObject& type);
@@ -49,8 +30,5 @@ Feature* find(const EditorViewController& editor)
 {
     return static_cast<Feature*>(lookup(editor, Feature::staticMetaObject));
 }
-
-// No tree-sitter colours, no find highlights and no minimap picture are kept.
-bool transientCachesEmptyForTesting(const EditorViewController& editor);
 
 } // namespace EditorFeatures

@@ -25,7 +25,7 @@ protected:
 };
 
 // The views of an extra pane of a two- or four-pane window: a pane editor
-// (EditorFeatures::makePaneEditor) that shows the pane's document (or none),
+// (EditorFeatureTable::makePaneEditor) that shows the pane's document (or none),
 // its header and its container. Which document that is, the window's pane tree keeps; the host
 // reads it from there. Owned by that tree; the child editor goes with the host.
 class EditorPaneHost : public std::enable_shared_from_this<EditorPaneHost> {

@@ -221,7 +221,7 @@ public:
     // ---- events and features
     // What happens to this editor's documents, for the features that follow it.
     EditorEvents* events() const { return m_events; }
-    // The features are built by EditorFeatures::install from its list; each is
+    // The features are built by EditorFeatureTable::install from its list; each is
     // found by its type (none: not installed), through EditorFeatures::of.
     void addFeature(QObject* feature);
     QObject* feature(const QMetaObject& type) const;

@@ -8,7 +8,7 @@
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentDefaults.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Platform/Foundation/UndoManager.h>
@@ -77,7 +77,7 @@ void SelfTestRunner::testTextInputAndUndo()
 void SelfTestRunner::testLargePasteUndoAndCaret()
 {
     EditorViewController editor(SelfTestHosts::editor());
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     editor.view();
     const QString base = repeated(QStringLiteral("0123456789 abcdefghijklmnopqrstuvwxyz\n"), 50000);
     const QString paste = repeated(QStringLiteral("PASTED LINE\n"), 20000);
@@ -170,7 +170,7 @@ void SelfTestRunner::testUndoLimitSetting()
 
     {
         EditorViewController editor(SelfTestHosts::editor());
-        EditorFeatures::install(editor);
+        EditorFeatureTable::install(editor);
         editor.view();
         editor.setDocument(first);
         editor.ensureInitialTab();

@@ -8,6 +8,7 @@
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorScroller.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -156,7 +157,7 @@ private:
 void SelfTestRunner::testLineNumbersAcrossEdits()
 {
     EditorViewController editor(SelfTestHosts::editor());
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     QMainWindow window;
     window.setCentralWidget(editor.view());
     QStringList numbers;
@@ -328,7 +329,7 @@ void SelfTestRunner::testLineNumbersAcrossEdits()
 void SelfTestRunner::testEditorScroller()
 {
     EditorViewController editor(SelfTestHosts::editor());
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     editor.view();
     auto document = std::make_shared<Document>();
     document->untitledName = QStringLiteral("Scroll.txt");

@@ -9,6 +9,7 @@
 
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -188,7 +189,7 @@ void SelfTestRunner::testLanguageServerRegistry()
 
     // 6. The editor draws the decoded hints and lenses beside the text.
     EditorViewController editor(SelfTestHosts::editor());
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     editor.view()->resize(420, 120);
     auto document = std::make_shared<Document>();
     document->setContent(hintText);

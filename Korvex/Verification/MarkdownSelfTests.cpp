@@ -15,6 +15,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorCommands.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownDocument.h>
 #include <Korvex/Editor/MarkdownMode/EditorMarkdownMode.h>
 #include <Korvex/Editor/EditorTabStrip.h>
@@ -90,7 +91,7 @@ QString flag(bool value)
 
 std::unique_ptr<EditorViewController> makeEditor()
 {
-    auto editor = EditorFeatures::makeEditor(SelfTestHosts::editor());
+    auto editor = EditorFeatureTable::makeEditor(SelfTestHosts::editor());
     editor->view();
     return editor;
 }

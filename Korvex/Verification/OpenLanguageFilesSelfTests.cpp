@@ -11,7 +11,7 @@
 
 #include <Korvex/Chrome/EditorTabBarSetup.h>
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -47,7 +47,7 @@ void SelfTestRunner::testOpenLanguageFiles()
         EditorLanguageFeature::clientFactory(), [](const QUrl&, const Platform::TextRope&) { return nullptr; });
     ScratchFolder scratch(QStringLiteral("languages"));
     EditorViewController editor(SelfTestHosts::editor());
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     editor.view();
     setupTabBar(editor);
     editor.setDocument(std::make_shared<Document>());

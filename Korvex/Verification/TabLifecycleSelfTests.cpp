@@ -10,7 +10,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Korvex/Documents/UUIDText.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorPaneTree.h>
@@ -54,7 +54,7 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes()
     }
     MemoryAuditRunner::pumpUntil([&] {
         return !QFileInfo::exists(recoveryCopy) && window.tabCount() == 1 && editor.panes().layout() == EditorPaneLayout::single
-            && editor.panes().hosts().isEmpty() && EditorFeatures::transientCachesEmptyForTesting(editor);
+            && editor.panes().hosts().isEmpty() && EditorFeatureTable::transientCachesEmptyForTesting(editor);
     });
     check(!QFileInfo::exists(recoveryCopy), QStringLiteral("Closing a tab removes its crash-recovery copy"));
     check(window.tabCount() == 1, QStringLiteral("Closing all documents leaves one blank tab"),
@@ -62,7 +62,7 @@ void SelfTestRunner::testCloseAllTabsReleasesPanes()
     check(editor.document() && editor.document()->content().isEmpty(), QStringLiteral("The remaining blank tab is empty"));
     check(editor.panes().layout() == EditorPaneLayout::single && editor.panes().hosts().isEmpty(),
           QStringLiteral("Closing all documents releases pane editors"));
-    check(EditorFeatures::transientCachesEmptyForTesting(editor), QStringLiteral("Closing all documents clears parse, find and minimap caches"));
+    check(EditorFeatureTable::transientCachesEmptyForTesting(editor), QStringLiteral("Closing all documents clears parse, find and minimap caches"));
     const EditorTextView* view = editor.editorTextView();
     check(view && view->textStorage() && view->textStorage()->length() == 0,
           QStringLiteral("Closing all documents leaves an empty text storage"));

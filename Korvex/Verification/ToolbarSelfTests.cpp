@@ -15,6 +15,7 @@
 #include <Korvex/Chrome/TablerIcon.h>
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/MarkdownMode/MarkdownToolbarView.h>
 #include <Korvex/Sidebar/EditorSidebarSetup.h>
 #include <Korvex/Documents/Document.h>
@@ -77,7 +78,7 @@ void checkCommand(const char* selector, bool outcome, const QString& name)
 
 // An editor built as a document window builds it: tab strip, sidebar, toolbar and a first document.
 struct WindowEditor {
-    std::unique_ptr<EditorViewController> editor = EditorFeatures::makeEditor(SelfTestHosts::editor());
+    std::unique_ptr<EditorViewController> editor = EditorFeatureTable::makeEditor(SelfTestHosts::editor());
 
     explicit WindowEditor(const QString& text = {})
     {

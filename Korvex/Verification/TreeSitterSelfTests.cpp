@@ -11,6 +11,7 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorHighlightFeature.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorTextView.h>
@@ -169,7 +170,7 @@ void SelfTestRunner::testTreeSitter()
 
     // An editor switching from a coloured document to plain text keeps none of the colours.
     {
-        auto editor = EditorFeatures::makeEditor(SelfTestHosts::editor());
+        auto editor = EditorFeatureTable::makeEditor(SelfTestHosts::editor());
         editor->view();
         editor->setDocument(documentAt(QStringLiteral("/tmp/token-switch.swift"), swift));
         editor->ensureInitialTab();

@@ -23,6 +23,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Language/LanguageServerClient.h>
 #include <Platform/Foundation/Dispatch.h>
@@ -331,7 +332,7 @@ void run(benchmark::State& state, const Case& c)
     for (auto _ : state) {
         FakeEditorHost host;
         EditorViewController editor(host);
-        EditorFeatures::install(editor);
+        EditorFeatureTable::install(editor);
         EditorRootView* root = editor.view();
         root->resize(1000, 800);
         root->show();

@@ -14,6 +14,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Language/LSPServerRegistry.h>
 #include <Korvex/Language/LanguageServerClient.h>
@@ -150,7 +151,7 @@ Session typeIntoTheFile()
     Typist with, without;
     const QUrl withoutURL = QUrl::fromLocalFile(withoutFolder.filePath(QStringLiteral("main.cpp")));
     for (auto [typist, url] : {std::pair{&with, withURL}, std::pair{&without, withoutURL}}) {
-        EditorFeatures::install(typist->editor);
+        EditorFeatureTable::install(typist->editor);
         EditorFeatures::of<EditorFileWatchFeature>(typist->editor).applicationIsActive = [] { return true; };
         EditorRootView* root = typist->editor.view();
         root->resize(1200, 800);

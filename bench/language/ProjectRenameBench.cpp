@@ -13,6 +13,7 @@
 #include <Korvex/Editor/Language/EditorLanguageEdits.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Language/ProjectRename.h>
@@ -111,7 +112,7 @@ void BM_ProjectRenameInTheEditor(benchmark::State& state)
     // every file lies inside, so nothing asks before writing.
     FolderSidebar sidebar(p.folder.path());
     editor.setSidebarController(&sidebar);
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     editor.view();
     auto document = std::make_shared<Document>();
     (void)document->read(QUrl::fromLocalFile(p.mainPath));

@@ -18,6 +18,7 @@
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Language/LanguageCommandFeedback.h>
 #include <Korvex/Editor/Language/LanguageListPanelController.h>
@@ -187,7 +188,7 @@ void listSymbols(benchmark::State& state, bool withServer)
 
     FakeEditorHost host;
     EditorViewController editor(host);
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
 
     EditorRootView* root = editor.view();
     root->resize(1200, 800);

@@ -9,6 +9,7 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/Minimap/EditorMinimapFeature.h>
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
@@ -67,7 +68,7 @@ void BM_RefreshWindowMinimap(benchmark::State& state)
 {
     FakeEditorHost host;
     EditorViewController editor(host);
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     EditorFeatures::of<EditorMinimapFeature>(editor).setShown(true);
     editor.view()->resize(1200, 960);
     auto document = std::make_shared<Document>();

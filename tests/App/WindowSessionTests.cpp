@@ -3,7 +3,7 @@
 #include <tests/support/FakeEditorHost.h>
 
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorTabStrip.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/EditorWindowSession.h>
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         AppShellTest::SetUp();
-        EditorFeatures::install(editor);
+        EditorFeatureTable::install(editor);
         editor.view();
         editor.setTabBarController(&strip);
     }
@@ -66,7 +66,7 @@ TEST_F(WindowSessionTest, TabsComeBackInOrderWithTheActiveOneShown)
     SessionState::WindowState saved;
     {
         EditorViewController source(host);
-        EditorFeatures::install(source);
+        EditorFeatureTable::install(source);
         source.view();
         RecordingTabStrip sourceStrip;
         source.setTabBarController(&sourceStrip);

@@ -7,7 +7,7 @@
 #include <Korvex/Commands/CommandRegistry.h>
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Editor/EditorCommands.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Editor/WindowPin.h>
@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
         EditorCommands::registerCommands(registry);
-        editor = EditorFeatures::makeEditor(host).release();
+        editor = EditorFeatureTable::makeEditor(host).release();
         window.setCentralWidget(editor->view());
         bar = setupTabBar(*editor);
         for (const char* name : {"one", "two", "three"}) {

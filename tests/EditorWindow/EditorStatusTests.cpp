@@ -3,6 +3,7 @@
 #include <Korvex/Appearance/EditorTheme.h>
 #include <Korvex/Appearance/ThemeManager.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorRootView.h>
 #include <Korvex/Editor/EditorThemeColors.h>
 #include <Korvex/Editor/StatusBarTextView.h>
@@ -246,7 +247,7 @@ TEST_F(EditorWindowTest, AThemeChangeRecoloursTheWindowAndReappliesTheEditorSett
 
     // A controller whose view was never built is left alone.
     EditorViewController bare(host);
-    EditorFeatures::install(bare);
+    EditorFeatureTable::install(bare);
     bare.applyTheme(EditorTheme::defaultDark());
     EXPECT_FALSE(bare.isViewLoaded());
 }
@@ -295,7 +296,7 @@ TEST_F(EditorWindowTest, PreferencesAndZoomKeepTheirLimits)
 TEST_F(EditorWindowTest, APaneEditorHasNoChromeAndTheViewTreeIsBuiltOnce)
 {
     Platform::UserDefaults::standard().setBool(QStringLiteral("ShowMinimap"), true);
-    const std::unique_ptr<EditorViewController> pane = EditorFeatures::makePaneEditor(*editor);
+    const std::unique_ptr<EditorViewController> pane = EditorFeatureTable::makePaneEditor(*editor);
     pane->view();
     EXPECT_EQ(EditorFeatures::find<EditorStatusBar>(*pane), nullptr);
     EXPECT_EQ(EditorFeatures::find<EditorMinimapFeature>(*pane), nullptr);

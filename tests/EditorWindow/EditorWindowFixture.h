@@ -9,6 +9,7 @@
 #include <Korvex/Documents/SessionFileStore.h>
 #include <Korvex/Editor/EditorAutoSave.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/Language/EditorLanguageFeature.h>
 #include <Korvex/Editor/EditorClosedTabsFeature.h>
 #include <Korvex/Editor/EditorFileWatchFeature.h>
@@ -101,7 +102,7 @@ protected:
         };
         // No real language server starts under these tests; the language tests install fakes.
         EditorLanguageFeature::clientFactory() = [](const QUrl&, const Platform::TextRope&) { return nullptr; };
-        editor = EditorFeatures::makeEditor(host);
+        editor = EditorFeatureTable::makeEditor(host);
         editor->view();
         EditorFeatures::of<EditorFileWatchFeature>(*editor).applicationIsActive = [] { return true; };
     }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorPaneHost.h>
 
 using Platform::TextRange;
@@ -27,7 +28,7 @@ protected:
     // A second window, as the shell builds one at launch, restored from `state`.
     std::unique_ptr<EditorViewController> restored(const SessionState::WindowState& state)
     {
-        auto other = EditorFeatures::makeEditor(host);
+        auto other = EditorFeatureTable::makeEditor(host);
         secondTabs = std::make_unique<FakeTabStrip>(*other);
         other->setTabBarController(secondTabs.get());
         secondWindow = std::make_unique<QWidget>();

@@ -3,6 +3,7 @@
 #include <tests/support/FakeEditorHost.h>
 #include <Korvex/Editor/EditorAutoSave.h>
 #include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         PreferencesTest::SetUp();
-        editor = EditorFeatures::makeEditor(editorHost);
+        editor = EditorFeatureTable::makeEditor(editorHost);
         editor->view();
         prefs = std::make_unique<PreferencesWindowController>(host);
     }

@@ -2,7 +2,7 @@
 
 #include <tests/support/FakeEditorHost.h>
 #include <tests/support/FakeSidebarHost.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 
 #include <Korvex/Editor/EditorPaneHost.h>
 #include <Korvex/Editor/EditorPaneTree.h>
@@ -28,7 +28,7 @@ TEST(SidebarWidth, DraggingAddsToTheClampedWidthAndTheHandleFollowsTheSidebar)
     FakeEditorHost host;
     FakeSidebarHost sidebarHost;
     EditorViewController editor(host);
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     editor.view()->resize(1000, 700);
     SidebarViewController* sidebar = setupSidebar(editor, sidebarHost);
     ASSERT_TRUE(sidebar);
@@ -58,7 +58,7 @@ TEST(SidebarWidth, PaneEditorsGetNoSidebar)
 {
     FakeEditorHost host;
     FakeSidebarHost sidebarHost;
-    const std::unique_ptr<EditorViewController> editor = EditorFeatures::makeEditor(host);
+    const std::unique_ptr<EditorViewController> editor = EditorFeatureTable::makeEditor(host);
     editor->view()->resize(1000, 700);
     ASSERT_TRUE(setupSidebar(*editor, sidebarHost));
     editor->setSidebarVisible(true);
@@ -78,7 +78,7 @@ TEST(SidebarCommands, ShowTheSidebarAndActOnItsFilterAndModes)
     FakeEditorHost host;
     FakeSidebarHost sidebarHost;
     EditorViewController editor(host);
-    EditorFeatures::install(editor);
+    EditorFeatureTable::install(editor);
     editor.view()->resize(1000, 700);
     SidebarViewController* sidebar = setupSidebar(editor, sidebarHost);
     ScratchTree tree;

@@ -3,7 +3,7 @@
 #include <tests/support/FakeEditorHost.h>
 
 #include <Korvex/Documents/Document.h>
-#include <Korvex/Editor/EditorFeatures.h>
+#include <Korvex/EditorFeatureTable/EditorFeatureTable.h>
 #include <Korvex/Editor/EditorViewController.h>
 #include <Korvex/Toolbar/ToolbarCommandHost.h>
 
@@ -46,7 +46,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         Platform::UserDefaults::setStandardFileOverride(folder.filePath(QStringLiteral("settings.json")));
-        editor = EditorFeatures::makeEditor(editorHost);
+        editor = EditorFeatureTable::makeEditor(editorHost);
         editor->view();
         editor->setDocument(std::make_shared<Document>());
     }
