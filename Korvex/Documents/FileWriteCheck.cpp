@@ -1,31 +1,14 @@
 #include "FileWriteCheck.h"
 
 #include <Platform/Foundation/AtomicFile.h>
+#include <Platform/Foundation/RealPath.h>
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
-
-// The file a name leads to as the system resolves it: every link, in the
-// folders and at the end, followed first, then "." and ".." taken. None when
-// that leads nowhere (a link to nothing, a missing folder, a loop) or to a
-// name this program cannot spell back to its bytes.
-std::optional<QString> resolved(const QString& path)
-{
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!real)
-        return std::nullopt;
-    const QByteArray bytes(real);
-    std::free(real);
-    const QString decoded = QFile::decodeName(bytes);
-    if (QFile::encodeName(decoded) != bytes)
-        return std::nullopt;
-    return decoded;
-}
 
 bool isRegularFile(const QString& path)
 {
@@ -73,7 +56,7 @@ std::optional<FileWriteCheck::Answer> FileWriteCheck::answerOf(const Platform::E
 
 std::optional<FileWriteCheck> FileWriteCheck::of(const QString& path, size_t contentHash)
 {
-    const std::optional<QString> target = resolved(path);
+    const std::optional<QString> target = Platform::existingRealPath(path);
     if (!target || !isRegularFile(*target))
         return std::nullopt;
     const std::optional<FileVersion> version = FileVersion::of(*target);
@@ -93,7 +76,7 @@ FileWriteCheck::Look FileWriteCheck::look() const
     if (::lstat(QFile::encodeName(m_path).constData(), &name) != 0)
         return {Answer::vanished, {}};
     const bool nameIsLink = S_ISLNK(name.st_mode);
-    const std::optional<QString> now = resolved(m_path);
+    const std::optional<QString> now = Platform::existingRealPath(m_path);
     // A link that leads nowhere would make its target: that is a file nobody chose.
     if (!now)
         return {nameIsLink ? Answer::replacedByLink : Answer::vanished, {}};

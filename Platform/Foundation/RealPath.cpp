@@ -9,9 +9,7 @@
 
 namespace Platform {
 
-namespace {
-
-std::optional<QString> resolvedBySystem(const QString& path)
+std::optional<QString> existingRealPath(const QString& path)
 {
     char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!resolved)
@@ -25,15 +23,13 @@ std::optional<QString> resolvedBySystem(const QString& path)
     return real;
 }
 
-} // namespace
-
 std::optional<QString> realPath(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
     const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
     errno = 0;
-    if (auto real = resolvedBySystem(absolute))
+    if (auto real = existingRealPath(absolute))
         return real;
     // A dangling link is not "missing": what it points to is where a write goes,
     // and that cannot be told here.
@@ -43,7 +39,7 @@ std::optional<QString> realPath(const QString& path)
     const QString name = info.fileName();
     if (name.isEmpty() || name == u"." || name == u"..")
         return std::nullopt;
-    const auto folder = resolvedBySystem(info.path());
+    const auto folder = existingRealPath(info.path());
     if (!folder)
         return std::nullopt;
     return folder->endsWith(u'/') ? *folder + name : *folder + u'/' + name;

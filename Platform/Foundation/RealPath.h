@@ -13,6 +13,11 @@ namespace Platform {
 // Any thread.
 std::optional<QString> realPath(const QString& path);
 
+// The file an existing path leads to, resolved by the system alone: none when it
+// leads nowhere (a link to nothing, a missing part, a loop) or to a name that
+// cannot be spelled back to its bytes. Any thread.
+std::optional<QString> existingRealPath(const QString& path);
+
 // Whether `path` is `folder` or lies under it, both compared as they are given
 // (absolute and clean; resolve them first where links matter).
 bool isAtOrUnder(const QString& path, const QString& folder);
