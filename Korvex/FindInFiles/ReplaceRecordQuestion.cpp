@@ -16,7 +16,7 @@ QString foldersText(const QStringList& roots)
         quoted.append(QStringLiteral("「") + ReplaceRecordFilesModel::boundedPath(root, 200) + QStringLiteral("」"));
     QString text = quoted.join(QStringLiteral("、"));
     if (roots.size() > shown)
-        text += Localization::format(QStringLiteral("及其他 %d 個資料夾"), {roots.size() - shown});
+        text += Localization::format(QStringLiteral("、及其他 %d 個資料夾"), {roots.size() - shown});
     return text;
 }
 
