@@ -39,6 +39,13 @@ QWidget* EditorPaneTree::window() const
     return m_owner.isViewLoaded() ? m_owner.view()->window() : nullptr;
 }
 
+void EditorPaneTree::showSinglePane()
+{
+    // Setting the single layout again would still reset the panes' chrome.
+    if (!isSinglePane())
+        setLayout(EditorPaneLayout::single);
+}
+
 void EditorPaneTree::setLayout(EditorPaneLayout layout)
 {
     QWidget* top = window();

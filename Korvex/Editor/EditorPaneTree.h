@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorPaneLayout.h"
+#include "EditorSplitColumn.h"
 #include "PaneTree.h"
 
 #include <QList>
@@ -27,11 +28,12 @@ class SplitDividerView;
 // editor area in two columns: a Markdown document shows its preview on the
 // right, any other a second text view on the same storage. The window's
 // controller asks the tree where its text goes; the text views know nothing of
-// panes or splits. Owned by that controller; main thread only.
-class EditorPaneTree {
+// panes or splits. A feature that fills the split column sees the tree only as
+// its EditorSplitColumn. Owned by that controller; main thread only.
+class EditorPaneTree final : public EditorSplitColumn {
 public:
     explicit EditorPaneTree(EditorViewController& owner);
-    ~EditorPaneTree();
+    ~EditorPaneTree() override;
     EditorPaneTree(const EditorPaneTree&) = delete;
     EditorPaneTree& operator=(const EditorPaneTree&) = delete;
 
@@ -48,6 +50,8 @@ public:
     // The header above the primary pane while a grid is shown (none before).
     PaneHeaderView* primaryHeader() const;
     void setLayout(EditorPaneLayout layout);
+    bool isSinglePane() const override { return layout() == EditorPaneLayout::single; }
+    void showSinglePane() override;
     void focusNextPane();
     // The grid cells (origin bottom left); none in the single layout, with the
     // split shown or in preview-only mode.
@@ -80,9 +84,10 @@ public:
     void openFileInPane(EditorPaneHost* host);
 
     // ---- split editor
-    bool isSplitVisible() const { return m_splitVisible; }
+    bool isSplitVisible() const override { return m_splitVisible; }
     // The Markdown preview took the split slot.
-    void setSplitVisible(bool visible) { m_splitVisible = visible; }
+    void setSplitVisible(bool visible) override { m_splitVisible = visible; }
+    bool hasSplitTextView() const override { return splitTextView() != nullptr; }
     // The share of the split area given to the left column, 0.2 to 0.8.
     double splitRatio() const { return m_splitRatio; }
     void setSplitRatio(double ratio) { m_splitRatio = ratio; }
@@ -91,7 +96,7 @@ public:
     // A Markdown document's preview on and off; any other document's two-pane layout.
     void toggleSplitEditor();
     void createSplitEditor();
-    void removeSplitEditor();
+    void removeSplitEditor() override;
     void widenSplit();
     void narrowSplit();
     void dragSplitDivider(double delta);

@@ -90,6 +90,11 @@ QList<std::shared_ptr<EditorPaneHost>> EditorViewController::paneHosts() const
     return m_panes ? m_panes->hosts() : QList<std::shared_ptr<EditorPaneHost>>();
 }
 
+EditorSplitColumn& EditorViewController::splitColumn() const
+{
+    return panes();
+}
+
 EditorTextView* EditorViewController::splitTextView() const
 {
     return m_panes ? m_panes->splitTextView() : nullptr;

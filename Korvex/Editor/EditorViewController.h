@@ -40,6 +40,7 @@ class EditorPaneTree;
 class EditorWindowSession;
 class EditorRootView;
 class EditorSidebar;
+class EditorSplitColumn;
 class QMenu;
 class EditorScroller;
 class EditorTabStrip;
@@ -321,6 +322,8 @@ public:
         Q_ASSERT(m_panes);
         return *m_panes;
     }
+    // The same tree as a feature filling the split column sees it.
+    EditorSplitColumn& splitColumn() const;
     void menuSetPaneLayoutSingle();
     void menuSetPaneLayoutTwo();
     void menuSetPaneLayoutFour();

@@ -8,12 +8,15 @@
 #include <Korvex/Editor/Minimap/MinimapImageView.h>
 #include <Korvex/Editor/EditorOverlayLayer.h>
 #include <Korvex/Editor/EditorPaneLayout.h>
+#include <Korvex/Editor/EditorSplitColumn.h>
+#include <Korvex/Editor/EditorChrome.h>
 #include <Korvex/Editor/EditorTextView.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolButton>
 
 TEST(PaneLayouts, OnlyOneTwoAndFourAreLayouts)
@@ -85,6 +88,27 @@ TEST_F(PanesTest, ExtraPanesShowTheNextDocumentsNoPaneSharesOne)
     EXPECT_TRUE(editor->panes().hosts().isEmpty());
     EXPECT_FALSE(editor->panes().primaryHeader());
     EXPECT_EQ(editor->document(), docs[0]);
+}
+
+// The split column as the Markdown mode sees it: leaving a grid goes back to
+// one pane, and asking for one pane while there is one resets nothing.
+TEST_F(PanesTest, TheSplitColumnLeavesAGridButLeavesOnePaneAlone)
+{
+    openTabs({QStringLiteral("A"), QStringLiteral("B")});
+    EditorSplitColumn& column = editor->splitColumn();
+    QSignalSpy resets(&editor->chrome(), &EditorChrome::paneLayoutReset);
+    EXPECT_TRUE(column.isSinglePane());
+    EXPECT_FALSE(column.isSplitVisible());
+    EXPECT_FALSE(column.hasSplitTextView());
+    column.showSinglePane();
+    EXPECT_EQ(resets.count(), 0);
+
+    editor->panes().setLayout(EditorPaneLayout::two);
+    EXPECT_FALSE(column.isSinglePane());
+    column.showSinglePane();
+    EXPECT_TRUE(column.isSinglePane());
+    EXPECT_TRUE(editor->panes().hosts().isEmpty());
+    EXPECT_EQ(resets.count(), 1);
 }
 
 TEST_F(PanesTest, EachHostIsTheViewOfOneOfTheModelsPanes)

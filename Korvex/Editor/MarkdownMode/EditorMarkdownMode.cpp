@@ -8,7 +8,7 @@
 #include <Korvex/Editor/EditorHost.h>
 #include <Korvex/Editor/EditorTextView.h>
 #include <Korvex/Editor/EditorViewController.h>
-#include <Korvex/Editor/EditorPaneTree.h>
+#include <Korvex/Editor/EditorSplitColumn.h>
 #include "EditorMarkdownDocument.h"
 #include "MarkdownToolbarView.h"
 
@@ -83,6 +83,7 @@ std::optional<QString> askForText(const QString& message, const QString& informa
 EditorMarkdownMode::EditorMarkdownMode(EditorViewController& editor)
     : QObject(&editor)
     , m_editor(editor)
+    , m_splitColumn(editor.splitColumn())
 {
     EditorEvents* events = editor.events();
     connect(events, &EditorEvents::textChanged, this, &EditorMarkdownMode::textDidChange);
@@ -224,7 +225,7 @@ void EditorMarkdownMode::setupMarkdownToolbar()
 void EditorMarkdownMode::applyState(MarkdownDisplayState state)
 {
     m_state = state;
-    m_editor.panes().setSplitVisible(true);
+    m_splitColumn.setSplitVisible(true);
     if (EditorTextView* view = textView()) {
         view->setVisible(state.textShown());
         view->setEditable(!state.previewOnly);
@@ -235,8 +236,7 @@ void EditorMarkdownMode::applyState(MarkdownDisplayState state)
 
 void EditorMarkdownMode::showMarkdownPreview(MarkdownPreviewMode mode)
 {
-    if (m_editor.panes().layout() != EditorPaneLayout::single)
-        m_editor.panes().setLayout(EditorPaneLayout::single);
+    m_splitColumn.showSinglePane();
     const MarkdownDisplayTransition transition = MarkdownDisplayModes::show(mode);
     storeAutoOpen(true);
     if (!m_preview)
@@ -274,7 +274,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
     preview->show();
     m_preview = preview;
     m_state = MarkdownDisplayState::split();
-    m_editor.panes().setSplitVisible(true);
+    m_splitColumn.setSplitVisible(true);
     m_editor.layoutBareEditor(false);
     updateMarkdownPreview();
     // After the render above: the preview holds the spare by then.
@@ -302,7 +302,7 @@ void EditorMarkdownMode::closePreview()
 
 void EditorMarkdownMode::removeSplitSlot(bool rememberClosed)
 {
-    m_editor.panes().removeSplitEditor();
+    m_splitColumn.removeSplitEditor();
     if (rememberClosed)
         storeAutoOpen(false);
 }
@@ -321,9 +321,9 @@ void EditorMarkdownMode::updateMarkdownUI()
         view->setEditable(!m_state.previewOnly);
     }
     if (markdown) {
-        if (m_editor.panes().splitTextView()) {
-            const bool wasShown = m_editor.panes().isSplitVisible();
-            m_editor.panes().removeSplitEditor();
+        if (m_splitColumn.hasSplitTextView()) {
+            const bool wasShown = m_splitColumn.isSplitVisible();
+            m_splitColumn.removeSplitEditor();
             if (wasShown)
                 createMarkdownPreview();
         }
@@ -333,7 +333,7 @@ void EditorMarkdownMode::updateMarkdownUI()
         return;
     }
     if (m_preview)
-        m_editor.panes().removeSplitEditor();
+        m_splitColumn.removeSplitEditor();
     m_editor.layoutBareEditor(false);
     claimSparePaneWhileUseful();
 }
@@ -344,7 +344,7 @@ void EditorMarkdownMode::textDidChange()
     // bars and frames stay as they are and the area is not laid out again on
     // every key; only a split text view left in a Markdown document still gives
     // way to the preview.
-    if (isMarkdown() && m_editor.panes().splitTextView())
+    if (isMarkdown() && m_splitColumn.hasSplitTextView())
         updateMarkdownUI();
     scheduleMarkdownPreviewUpdate();
 }
@@ -397,7 +397,7 @@ MarkdownRenderRequest EditorMarkdownMode::renderRequest(const QString& markdown,
 void EditorMarkdownMode::autoOpenMarkdownPreviewIfNeeded()
 {
     QWidget* root = m_editor.view();
-    if (m_editor.panes().layout() != EditorPaneLayout::single || !root || root->window() == root
+    if (!m_splitColumn.isSinglePane() || !root || root->window() == root
         || !m_editor.isReadyForUser() || !isMarkdown() || m_preview)
         return;
     const QJsonValue stored = Platform::UserDefaults::standard().object(autoOpenKey);

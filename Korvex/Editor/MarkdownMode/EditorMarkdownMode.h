@@ -16,6 +16,7 @@
 
 class CommandRegistry;
 class Document;
+class EditorSplitColumn;
 class EditorTextView;
 struct EditorTheme;
 class EditorViewController;
@@ -125,6 +126,8 @@ private:
     void claimSparePaneWhileUseful();
 
     EditorViewController& m_editor;
+    // The window's split column and pane layout: all the mode asks of its panes.
+    EditorSplitColumn& m_splitColumn;
     MarkdownDisplayState m_state;
     QPointer<MarkdownPreviewController> m_preview;
     QPointer<MarkdownToolbarView> m_toolbar;
