@@ -363,12 +363,24 @@ void SelfTestRunner::testMarkdownPreview()
     check(drawn, QStringLiteral("Mermaid renders fenced diagrams"));
     diagram->invalidate();
 
-    live->evaluateJavaScriptForTesting(QStringLiteral("document.body.innerHTML='<h1>New Title</h1><p>Hello</p>';"
-                                                      "document.body.dispatchEvent(new Event('input',{bubbles:true}));"),
-                                       [](const Platform::Result<QJsonValue>&) {});
+    // A key typed at the end of the heading becomes an edit of the source at
+    // that place; the rest of the source stays as it was.
+    renderInto(*live, QStringLiteral("# Live Preview\n\nHello *there*\n"), true);
+    // The page answers only once it shows this source, not the one before.
+    askFor(*live,
+           QStringLiteral("!!window.__korvexEditablePage && document.readyState === 'complete' && "
+                          "window.__korvexEditablePage.source() === '# Live Preview\\n\\nHello *there*\\n'"),
+           isTrue);
+    changed->reset();
+    live->evaluateJavaScriptForTesting(
+        QStringLiteral("(function(){var h=document.querySelector('h1'); var w=document.createTreeWalker(h,NodeFilter.SHOW_TEXT);"
+                       "var n=null,t; while((t=w.nextNode())) n=t; var r=document.createRange(); r.setStart(n,n.nodeValue.length);"
+                       "r.collapse(true); getSelection().removeAllRanges(); getSelection().addRange(r); document.body.focus();"
+                       "document.body.dispatchEvent(new InputEvent('beforeinput',{inputType:'insertText',data:'!',bubbles:true,cancelable:true}));})()"),
+        [](const Platform::Result<QJsonValue>&) {});
     MemoryAuditRunner::pumpUntil([&changed] { return changed->has_value(); });
-    reportLine(changed->has_value() && (*changed)->contains(QStringLiteral("# New Title")) && (*changed)->contains(QStringLiteral("Hello")),
-               QStringLiteral("Markdown WYSIWYG changes convert back to Markdown"), changed->value_or(QStringLiteral("nil")));
+    reportLine(changed->has_value() && **changed == QStringLiteral("# Live Preview!\n\nHello *there*\n"),
+               QStringLiteral("Markdown page edits change the source at the typed place"), changed->value_or(QStringLiteral("nil")));
     live->invalidate();
 
     const QString imageFolder = QDir::tempPath() + QStringLiteral("/korvex-md-image-%1").arg(QCoreApplication::applicationPid());
