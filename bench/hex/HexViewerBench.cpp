@@ -41,12 +41,12 @@ void BM_HexFirstPage(benchmark::State& state)
         // A block of varied bytes, written over and over with a different
         // first word each time: every page holds data, none is a hole.
         QByteArray block(1 << 20, Qt::Uninitialized);
-        std::uint64_t seed = 0x9e3779b97f4a7c15u;
+        std::uint64_t bits = 0x9e3779b97f4a7c15u;
         for (char& byte : block) {
-            seed ^= seed << 13;
-            seed ^= seed >> 7;
-            seed ^= seed << 17;
-            byte = char(seed);
+            bits ^= bits << 13;
+            bits ^= bits >> 7;
+            bits ^= bits << 17;
+            byte = char(bits);
         }
         for (qint64 written = 0; written < size; written += block.size()) {
             const qint64 n = std::min<qint64>(block.size(), size - written);

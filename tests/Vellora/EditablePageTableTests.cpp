@@ -63,7 +63,7 @@ const char* const ownDocuments[] = {
 QStringList specExamples()
 {
     QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(KORVEX_MARKDOWN_SPEC)});
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(KORVEX_COMMONMARK_EXAMPLES)});
     if (!gzip.waitForFinished(eventWaitLimitMs) || gzip.exitCode() != 0)
         return {};
     const QStringList lines = QString::fromUtf8(gzip.readAllStandardOutput()).split(u'\n');
@@ -197,7 +197,7 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
     const QString keysJSON = QString::fromUtf8(QJsonDocument(keyList).toJson(QJsonDocument::Compact));
 
     QStringList documents = specExamples();
-    ASSERT_GT(documents.size(), 600) << "the specification's examples come with the cmark-gfm package";
+    ASSERT_GT(documents.size(), 600) << "the CommonMark examples come with the cmark-gfm package";
     for (const char* document : ownDocuments)
         documents.append(QString::fromUtf8(document));
 
