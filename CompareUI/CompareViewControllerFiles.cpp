@@ -90,6 +90,12 @@ CompareViewController::RefusedSaveAnswer CompareViewController::askAboutRefusedS
 {
     const auto named = [&](const QString& key) { return m_host->string(key).replace(QStringLiteral("%@"), name); };
     const QString cancel = m_host->string(QStringLiteral("取消"));
+    // The file the name led to is gone from it: only a place the user picks is written.
+    const auto offerSaveElsewhere = [&](const QString& title, const QString& text) {
+        return ask(named(title), m_host->string(text), {m_host->string(QStringLiteral("另存新檔…")), cancel}) == 0
+            ? RefusedSaveAnswer::saveElsewhere
+            : RefusedSaveAnswer::cancel;
+    };
     switch (refusal) {
     case CompareFileService::SaveRefusal::changedOnDisk: {
         const int answer = ask(named(QStringLiteral("「%@」已在磁碟上被修改")),
@@ -99,19 +105,11 @@ CompareViewController::RefusedSaveAnswer CompareViewController::askAboutRefusedS
                            : answer == 1 ? RefusedSaveAnswer::reload : RefusedSaveAnswer::cancel;
     }
     case CompareFileService::SaveRefusal::replacedByLink:
-        return ask(named(QStringLiteral("「%@」已被連結取代")),
-                   m_host->string(QStringLiteral("這個名稱現在是連往另一個檔案的連結。比對視窗不會寫入連結指向的檔案；要另存到你選擇的位置嗎？")),
-                   {m_host->string(QStringLiteral("另存新檔…")), cancel})
-                       == 0
-                   ? RefusedSaveAnswer::saveElsewhere
-                   : RefusedSaveAnswer::cancel;
+        return offerSaveElsewhere(QStringLiteral("「%@」已被連結取代"),
+                                  QStringLiteral("這個名稱現在是連往另一個檔案的連結。比對視窗不會寫入連結指向的檔案；要另存到你選擇的位置嗎？"));
     case CompareFileService::SaveRefusal::vanished:
-        return ask(named(QStringLiteral("「%@」已被刪除或移動")),
-                   m_host->string(QStringLiteral("這個檔案已不在原來的位置。比對視窗不會自行重新建立它；要另存到你選擇的位置嗎？")),
-                   {m_host->string(QStringLiteral("另存新檔…")), cancel})
-                       == 0
-                   ? RefusedSaveAnswer::saveElsewhere
-                   : RefusedSaveAnswer::cancel;
+        return offerSaveElsewhere(QStringLiteral("「%@」已被刪除或移動"),
+                                  QStringLiteral("這個檔案已不在原來的位置。比對視窗不會自行重新建立它；要另存到你選擇的位置嗎？"));
     case CompareFileService::SaveRefusal::editorHasUnsavedText:
         return ask(named(QStringLiteral("「%@」在編輯器中有未儲存的變更")),
                    m_host->string(QStringLiteral("儲存會以比對視窗的內容取代編輯器中的文字；編輯器可以用「還原」取回。要儲存嗎？")),
