@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -253,8 +254,16 @@ double idleSince(Clock::time_point start)
     while (millisecondsSince(start) < 60'000) {
         const double sliceStart = millisecondsSince(start);
         const double cpuBefore = processCPUMilliseconds();
-        while (millisecondsSince(start) - sliceStart < 100)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Sleeps until something happens: a loop that polled for events
+        // would itself keep the process busy and never see it at rest.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        for (double elapsed = millisecondsSince(start) - sliceStart; elapsed < 100;
+             elapsed = millisecondsSince(start) - sliceStart) {
+            wake.start(int(std::ceil(100 - elapsed)));
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         const double sliceCPU = processCPUMilliseconds() - cpuBefore;
         if (qEnvironmentVariableIsSet("KORVEX_BENCH_PRINT_SLICES"))
             std::fprintf(stderr, "%.0f ms: %.1f ms of CPU\n", sliceStart, sliceCPU);
