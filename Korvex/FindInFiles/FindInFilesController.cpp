@@ -256,18 +256,22 @@ void FindInFilesController::loadDefaults()
 
 void FindInFilesController::saveDefaults()
 {
-    auto& defaults = Platform::UserDefaults::standard();
-    defaults.setBool(caseKey, m_caseCheckbox->isChecked());
-    defaults.setBool(regexKey, m_regexCheckbox->isChecked());
-    defaults.setBool(wholeWordKey, m_wholeWordCheckbox->isChecked());
-    defaults.setBool(multiLineKey, m_multilineCheckbox->isChecked());
-    defaults.setBool(preserveCaseKey, m_preserveCaseCheckbox->isChecked());
-    defaults.setBool(hiddenKey, m_hiddenCheckbox->isChecked());
-    defaults.setBool(gitIgnoreKey, m_gitignoreCheckbox->isChecked());
+    // One write of the settings file for all of them: every search start saves
+    // them, on the interface thread, and a write waits for the disk.
+    QJsonObject options{
+        {caseKey, m_caseCheckbox->isChecked()},
+        {regexKey, m_regexCheckbox->isChecked()},
+        {wholeWordKey, m_wholeWordCheckbox->isChecked()},
+        {multiLineKey, m_multilineCheckbox->isChecked()},
+        {preserveCaseKey, m_preserveCaseCheckbox->isChecked()},
+        {hiddenKey, m_hiddenCheckbox->isChecked()},
+        {gitIgnoreKey, m_gitignoreCheckbox->isChecked()},
+    };
     if (!m_ownFilters) {
-        defaults.setString(includeKey, m_includeField->text());
-        defaults.setString(excludeKey, m_excludeField->text());
+        options.insert(includeKey, m_includeField->text());
+        options.insert(excludeKey, m_excludeField->text());
     }
+    Platform::UserDefaults::standard().setValues(options);
 }
 
 void FindInFilesController::updateOptionAvailability()
