@@ -2,9 +2,12 @@
 // Times searches through the find-in-files window as a user starts them: from
 // the search button to the first result row in the list, and to the last row
 // shown with the summary. Meanwhile it measures the longest time the interface
-// thread was busy without returning to its event loop (a stall). One line per
-// run: files, matches, first_ms, last_ms, stall_ms. -i caseless, -e regular
-// expression, -g honour ".gitignore". Runs offscreen: QT_QPA_PLATFORM=offscreen.
+// thread was busy without returning to its event loop (a stall), the press of the
+// button itself included. One line per run: files, matches, first_ms, last_ms,
+// stall_ms. -i caseless, -e regular expression, -g honour ".gitignore". Runs
+// offscreen: QT_QPA_PLATFORM=offscreen. The settings are a new user's (a fresh
+// file); the window's texts are read from the build tree's resources as the
+// editor reads its own.
 #include <Korvex/FindInFiles/FindInFilesController.h>
 #include <Korvex/FindInFiles/FindInFilesOutlineView.h>
 #include <Platform/Foundation/MemoryArenas.h>
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -59,9 +63,9 @@ Run timeOneSearch(FindInFilesController& window)
             loop.quit();
         }
     });
+    // The first beat's gap covers searchPressed() too: the user waits for it.
     clock.start();
     window.searchPressed();
-    lastBeat = now();
     beat.start();
     loop.exec();
     QObject::disconnect(inserted);
@@ -79,6 +83,10 @@ int main(int argc, char** argv)
 {
     Platform::limitMemoryArenas();
     QApplication app(argc, argv);
+    // The tool lies in bench/tools of the build tree, whose share/ the window's
+    // translations are staged in.
+    if (qEnvironmentVariableIsEmpty("KORVEX_PREFIX"))
+        qputenv("KORVEX_PREFIX", QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")));
     QTemporaryDir settings;
     Platform::UserDefaults::setStandardFileOverride(settings.filePath(QStringLiteral("settings.json")));
     bool caseless = false, regex = false, gitignore = false;
