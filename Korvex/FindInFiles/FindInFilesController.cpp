@@ -3,6 +3,7 @@
 #include "FindInFilesHost.h"
 #include "FindInFilesOutlineView.h"
 #include "FindInFilesRules.h"
+#include "FindInFilesStatusLabel.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/RecentItemsManager.h>
@@ -151,14 +152,10 @@ void FindInFilesController::buildUI()
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(180, 12);
     m_progress->hide();
-    m_statusLabel = new QLabel(this);
+    m_statusLabel = new FindInFilesStatusLabel(this);
     QFont small = m_statusLabel->font();
     small.setPixelSize(11);
     m_statusLabel->setFont(small);
-    m_statusLabel->setFixedHeight(18);
-    // Progress rewrites the label many times a second: a width that follows the
-    // text would lay the whole window out again each time.
-    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_statusLabel->setForegroundRole(QPalette::PlaceholderText);
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
