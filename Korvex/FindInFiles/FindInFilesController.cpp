@@ -3,6 +3,7 @@
 #include "FindInFilesHost.h"
 #include "FindInFilesOutlineView.h"
 #include "FindInFilesRules.h"
+#include "FindInFilesStatusLabel.h"
 
 #include <Korvex/Appearance/Localization.h>
 #include <Korvex/Documents/RecentItemsManager.h>
@@ -151,14 +152,10 @@ void FindInFilesController::buildUI()
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(180, 12);
     m_progress->hide();
-    m_statusLabel = new QLabel(this);
+    m_statusLabel = new FindInFilesStatusLabel(this);
     QFont small = m_statusLabel->font();
     small.setPixelSize(11);
     m_statusLabel->setFont(small);
-    m_statusLabel->setFixedHeight(18);
-    // Progress rewrites the label many times a second: a width that follows the
-    // text would lay the whole window out again each time.
-    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_statusLabel->setForegroundRole(QPalette::PlaceholderText);
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -256,18 +253,22 @@ void FindInFilesController::loadDefaults()
 
 void FindInFilesController::saveDefaults()
 {
-    auto& defaults = Platform::UserDefaults::standard();
-    defaults.setBool(caseKey, m_caseCheckbox->isChecked());
-    defaults.setBool(regexKey, m_regexCheckbox->isChecked());
-    defaults.setBool(wholeWordKey, m_wholeWordCheckbox->isChecked());
-    defaults.setBool(multiLineKey, m_multilineCheckbox->isChecked());
-    defaults.setBool(preserveCaseKey, m_preserveCaseCheckbox->isChecked());
-    defaults.setBool(hiddenKey, m_hiddenCheckbox->isChecked());
-    defaults.setBool(gitIgnoreKey, m_gitignoreCheckbox->isChecked());
+    // One write of the settings file for all of them: every search start saves
+    // them, on the interface thread, and a write waits for the disk.
+    QJsonObject options{
+        {caseKey, m_caseCheckbox->isChecked()},
+        {regexKey, m_regexCheckbox->isChecked()},
+        {wholeWordKey, m_wholeWordCheckbox->isChecked()},
+        {multiLineKey, m_multilineCheckbox->isChecked()},
+        {preserveCaseKey, m_preserveCaseCheckbox->isChecked()},
+        {hiddenKey, m_hiddenCheckbox->isChecked()},
+        {gitIgnoreKey, m_gitignoreCheckbox->isChecked()},
+    };
     if (!m_ownFilters) {
-        defaults.setString(includeKey, m_includeField->text());
-        defaults.setString(excludeKey, m_excludeField->text());
+        options.insert(includeKey, m_includeField->text());
+        options.insert(excludeKey, m_excludeField->text());
     }
+    Platform::UserDefaults::standard().setValues(options);
 }
 
 void FindInFilesController::updateOptionAvailability()

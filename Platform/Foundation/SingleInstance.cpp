@@ -228,3 +228,8 @@ void SingleInstance::accept(QLocalSocket* socket)
 }
 
 } // namespace Platform
+
+// Its meta-object code lives here rather than in the library's shared moc unit,
+// so that a program using other parts of the library does not link this class and
+// with it the network library it needs.
+#include "moc_SingleInstance.cpp"

@@ -295,6 +295,23 @@ void UserDefaults::set(const QString& key, const QJsonValue& value)
     Q_EMIT changed(key);
 }
 
+void UserDefaults::setValues(const QJsonObject& values)
+{
+    QStringList changedKeys;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const auto stored = m_stored.constFind(it.key());
+        if (stored != m_stored.constEnd() && *stored == *it && stored->type() == it->type())
+            continue;
+        m_stored.insert(it.key(), *it);
+        changedKeys.append(it.key());
+    }
+    if (changedKeys.isEmpty())
+        return;
+    save();
+    for (const QString& key : std::as_const(changedKeys))
+        Q_EMIT changed(key);
+}
+
 void UserDefaults::setData(const QString& key, const QByteArray& value)
 {
     set(key, QJsonObject{{kDataKey, QString::fromLatin1(value.toBase64())}});

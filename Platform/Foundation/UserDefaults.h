@@ -67,6 +67,10 @@ public:
     void setData(const QString& key, const QByteArray& value);
     void setUrl(const QString& key, const QUrl& value);  // an empty URL removes the key
     void removeObject(const QString& key);
+    // Sets every key of values as set() does, with one write of the file for all of
+    // them (none when every value is already stored); changed() follows for each key
+    // that changed, in the object's key order.
+    void setValues(const QJsonObject& values);
 
     // Reads the file again (changes written by another process).
     void reload();

@@ -1,10 +1,13 @@
-// korvex-find-in-files-window [-i] [-e] [-g] [--runs N] QUERY FOLDER
+// korvex-find-in-files-window [-i] [-e] [-g] [--runs N] [--settings FILE] QUERY FOLDER
 // Times searches through the find-in-files window as a user starts them: from
 // the search button to the first result row in the list, and to the last row
 // shown with the summary. Meanwhile it measures the longest time the interface
-// thread was busy without returning to its event loop (a stall). One line per
-// run: files, matches, first_ms, last_ms, stall_ms. -i caseless, -e regular
-// expression, -g honour ".gitignore". Runs offscreen: QT_QPA_PLATFORM=offscreen.
+// thread was busy without returning to its event loop (a stall), the press of the
+// button itself included. One line per run: files, matches, first_ms, last_ms,
+// stall_ms. -i caseless, -e regular expression, -g honour ".gitignore". Runs
+// offscreen: QT_QPA_PLATFORM=offscreen. The settings are a new user's (a fresh
+// file), or those kept in FILE by earlier runs (a returning user's); the window's
+// texts are read from the build tree's resources as the editor reads its own.
 #include <Korvex/FindInFiles/FindInFilesController.h>
 #include <Korvex/FindInFiles/FindInFilesOutlineView.h>
 #include <Platform/Foundation/MemoryArenas.h>
@@ -12,13 +15,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -59,9 +66,9 @@ Run timeOneSearch(FindInFilesController& window)
             loop.quit();
         }
     });
+    // The first beat's gap covers searchPressed() too: the user waits for it.
     clock.start();
     window.searchPressed();
-    lastBeat = now();
     beat.start();
     loop.exec();
     QObject::disconnect(inserted);
@@ -79,10 +86,13 @@ int main(int argc, char** argv)
 {
     Platform::limitMemoryArenas();
     QApplication app(argc, argv);
-    QTemporaryDir settings;
-    Platform::UserDefaults::setStandardFileOverride(settings.filePath(QStringLiteral("settings.json")));
+    // The tool lies in bench/tools of the build tree, whose share/ the window's
+    // translations are staged in.
+    if (qEnvironmentVariableIsEmpty("KORVEX_PREFIX"))
+        qputenv("KORVEX_PREFIX", QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")));
     bool caseless = false, regex = false, gitignore = false;
     int runs = 1;
+    QString settingsFile;
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -95,17 +105,29 @@ int main(int argc, char** argv)
             gitignore = true;
         else if (argument == QStringLiteral("--runs") && i + 1 < arguments.size())
             runs = std::max(1, arguments[++i].toInt());
+        else if (argument == QStringLiteral("--settings") && i + 1 < arguments.size())
+            settingsFile = arguments[++i];
         else
             positional.append(argument);
     }
     QTextStream out(stdout);
     if (positional.size() != 2) {
-        out << "usage: korvex-find-in-files-window [-i] [-e] [-g] [--runs N] QUERY FOLDER\n";
+        out << "usage: korvex-find-in-files-window [-i] [-e] [-g] [--runs N] [--settings FILE] QUERY FOLDER\n";
         return 2;
     }
+    std::optional<QTemporaryDir> freshSettings;
+    if (settingsFile.isEmpty())
+        settingsFile = freshSettings.emplace().filePath(QStringLiteral("settings.json"));
+    Platform::UserDefaults::setStandardFileOverride(settingsFile);
     FindInFilesController window(FindInFilesController::Mode::find, false, nullptr);
     window.resize(920, 650);
     window.show(nullptr);
+    // A user sees the window before pressing its button: its first paint is part
+    // of the start, not of the first search.
+    QDeadlineTimer exposed(5000);
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !exposed.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    window.repaint();
     window.findField()->setText(positional[0]);
     window.folderField()->setText(positional[1]);
     window.caseCheckbox()->setChecked(!caseless);

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -151,6 +152,38 @@ TEST_F(FindInFilesControllerTests, NewWindowsTakeTheirOptionsFromModeCommandAndS
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("FindFilesMultiLine")));
     window->caseCheckbox()->click();
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("FindFilesMultiLine")));
+}
+
+// A search start saves the window's options as they stand, boxes set without a
+// click among them, all in one write of the settings file: the first change
+// signal already finds every one of them there. The folder becomes the recent
+// workspace.
+TEST_F(FindInFilesControllerTests, ASearchStartSavesEveryOptionInOneWrite)
+{
+    auto& defaults = Platform::UserDefaults::standard();
+    const auto window = make(Mode::find);
+    window->findField()->setText(QStringLiteral("needle"));
+    window->caseCheckbox()->setChecked(true);
+    window->hiddenCheckbox()->setChecked(true);
+    window->gitignoreCheckbox()->setChecked(false);
+    window->includeField()->setText(QStringLiteral("*.c"));
+    window->excludeField()->setText(QStringLiteral("*.o"));
+    QList<QJsonObject> onDisk;
+    const auto connection = QObject::connect(&defaults, &Platform::UserDefaults::changed, [&] {
+        QFile file(defaults.filePath());
+        onDisk.append(file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject());
+    });
+    window->searchPressed();
+    QObject::disconnect(connection);
+    ASSERT_TRUE(settle(*window));
+    ASSERT_FALSE(onDisk.isEmpty());
+    const QJsonObject expected{
+        {"FindFilesCase", true}, {"FindFilesRegex", false}, {"FindFilesWholeWord", false},
+        {"FindFilesMultiLine", false}, {"FindFilesPreserveCase", false}, {"FindFilesHidden", true},
+        {"FindFilesGitIgnore", false}, {"FindFilesInclude", "*.c"}, {"FindFilesExclude", "*.o"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(onDisk.first().value(it.key()), *it) << it.key().toStdString();
+    EXPECT_EQ(defaults.url(RecentItemsManager::workspaceKey), QUrl::fromLocalFile(rootPath()));
 }
 
 // A filter left by Replace in Files stays with the folder searches: Find in Open

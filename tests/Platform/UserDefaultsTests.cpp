@@ -214,6 +214,35 @@ TEST_F(UserDefaultsTest, ChangedSignalFollowsEffectiveChanges)
     EXPECT_EQ(defaults.integer("fresh"), 1);
 }
 
+// Several settings saved together (a window's options at once) go to the file in
+// one write: the first change signal already finds every new value on disk.
+TEST_F(UserDefaultsTest, SetValuesWritesOnceAndSignalsEachChangedKey)
+{
+    UserDefaults defaults(file);
+    defaults.setBool("same", true);
+    defaults.setInteger("retyped", 1);
+    QList<QJsonObject> seenOnDisk;
+    QStringList keys;
+    QObject::connect(&defaults, &UserDefaults::changed, [&](const QString& key) {
+        keys.append(key);
+        seenOnDisk.append(onDisk());
+    });
+    defaults.setValues({{"same", true}, {"retyped", true}, {"fresh", "x"}});
+    EXPECT_EQ(keys, (QStringList{"fresh", "retyped"}));
+    const QJsonObject expected{{"same", true}, {"retyped", true}, {"fresh", "x"}};
+    ASSERT_EQ(seenOnDisk.size(), 2);
+    EXPECT_EQ(seenOnDisk.first(), expected);
+    EXPECT_TRUE(defaults.object("retyped").isBool());
+
+    // Nothing differs: the file is not written (a removed file stays removed).
+    ASSERT_TRUE(QFile::remove(file));
+    keys.clear();
+    defaults.setValues(expected);
+    defaults.setValues({});
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(keys.isEmpty());
+}
+
 TEST_F(UserDefaultsTest, StandardFollowsTheOverrideAndStaysTheSameObject)
 {
     const QString first = dir.filePath("one/settings.json");
