@@ -3,6 +3,7 @@
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/RealPath.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,6 +111,21 @@ Platform::Result<FileWriteCheck> FileWriteCheck::write(const QByteArray& bytes, 
     // Written, but no longer to be examined (removed at once by another
     // program): the next write finds it gone.
     return FileWriteCheck(m_path, found.target, FileVersion{}, hash);
+}
+
+FileWriteCheck FileWriteCheck::movedTo(const QString& path) const
+{
+    if (path == m_path)
+        return *this;
+    QString target;
+    if (Platform::existingRealPath(path) == m_target) {
+        target = m_target;
+    } else {
+        const QFileInfo entry(path);
+        const std::optional<QString> folder = Platform::existingRealPath(entry.path());
+        target = folder ? QDir(*folder).filePath(entry.fileName()) : entry.absoluteFilePath();
+    }
+    return FileWriteCheck(path, target, m_version, m_contentHash);
 }
 
 bool FileWriteCheck::versionDiffers(const FileVersion& known, std::optional<size_t> knownHash, const QString& path,

@@ -48,6 +48,12 @@ public:
     // write comes back.
     Platform::Result<FileWriteCheck> write(const QByteArray& bytes, Consent consent = Consent::none) const;
 
+    // The same knowledge under the name the file was moved to since (a rename
+    // the program made or followed). A name that leads to the file known (a
+    // link moved with it) keeps leading there; otherwise the write goes to the
+    // entry at the new name itself, never through a link found there.
+    FileWriteCheck movedTo(const QString& path) const;
+
     // The comparison alone, for a writer that knows no links (a document's own
     // file): whether the file at `path` differs from `known` in its metadata or,
     // when `compareContent`, with equal metadata, in its bytes. A file that
