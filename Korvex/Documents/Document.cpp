@@ -167,7 +167,7 @@ std::optional<FileWriteCheck> Document::knownFileReplacedByLink(const QString& p
     if (!m_ownFile)
         return std::nullopt;
     FileWriteCheck known = m_ownFile->movedTo(path);
-    if (known.check() != FileWriteCheck::Answer::replacedByLink)
+    if (!known.isReplacedByLink())
         return std::nullopt;
     return known;
 }

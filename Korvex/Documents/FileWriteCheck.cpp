@@ -71,7 +71,12 @@ FileWriteCheck::Answer FileWriteCheck::check() const
     return look().answer;
 }
 
-FileWriteCheck::Look FileWriteCheck::look() const
+bool FileWriteCheck::isReplacedByLink() const
+{
+    return look(false).answer == Answer::replacedByLink;
+}
+
+FileWriteCheck::Look FileWriteCheck::look(bool compareContent) const
 {
     struct stat name {};
     if (::lstat(QFile::encodeName(m_path).constData(), &name) != 0)
@@ -89,7 +94,7 @@ FileWriteCheck::Look FileWriteCheck::look() const
         return {Answer::vanished, {}};
     // The same name in the same folder holding another file (what was a link
     // there is now a file of its own) is another version of the file.
-    if (*now != m_target || versionDiffers(m_version, m_contentHash, *now, true))
+    if (*now != m_target || versionDiffers(m_version, m_contentHash, *now, compareContent))
         return {Answer::changed, *now};
     return {Answer::unchanged, *now};
 }

@@ -40,6 +40,8 @@ public:
     // inode or device counts; with all of them equal the bytes are compared, as
     // a write can keep size and time.
     Answer check() const;
+    // Whether check() answers replacedByLink, found without reading the file.
+    bool isReplacedByLink() const;
 
     // Writes `bytes` atomically to the file known, after checking: refused (an
     // error of errorDomain, nothing written) unless the answer is unchanged, or
@@ -73,7 +75,8 @@ private:
         Answer answer;
         QString target;
     };
-    Look look() const;
+    // `compareContent`: with equal metadata, the bytes are compared too.
+    Look look(bool compareContent = true) const;
 
     FileWriteCheck(QString path, QString target, FileVersion version, size_t contentHash);
 

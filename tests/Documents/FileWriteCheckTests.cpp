@@ -151,6 +151,7 @@ TEST_F(FileWriteCheckTest, EveryOutsideEventIsAnsweredAndOnlyAnAllowedWriteLands
             if (test.outside)
                 test.outside();
             EXPECT_EQ(known->check(), test.expected);
+            EXPECT_EQ(known->isReplacedByLink(), test.expected == Answer::replacedByLink);
             const auto written = known->write(
                 mine, overwrite ? FileWriteCheck::Consent::overwriteChange : FileWriteCheck::Consent::none);
             const bool allowed = test.expected == Answer::unchanged || (overwrite && test.expected == Answer::changed);
