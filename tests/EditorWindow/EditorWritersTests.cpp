@@ -131,8 +131,8 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
     // `asked`: the alerts the writer showed, in order: c the close question, d the
     // change-on-disk question of the save, l the question about a file replaced
     // by a link, g the one about a file gone, e an error; `onDisk`: the bytes
-    // the file's name leads to (empty: no file). The file a link leads to,
-    // "other.txt", always keeps its bytes.
+    // the file's name leads to (empty: no file). The file a link leads to
+    // ("other<n>.txt", one per case) always keeps its bytes.
     const struct {
         Event event;
         Writer writer;
