@@ -134,9 +134,11 @@ void AppDelegate::saveAllDocuments()
             if (!document->isModified || !document->fileURL || !document->fileURL->isLocalFile())
                 continue;
             // As Save writes it: never over another program's change unasked, nor
-            // over a file deleted, moved or never read (those are listed as not saved).
+            // over a file deleted, moved, replaced by a link or never read (those
+            // are listed as not saved).
+            using InPlaceSave = EditorViewController::InPlaceSave;
             const auto saved = editor.saveInPlace(document);
-            if (!saved || *saved == EditorViewController::InPlaceSave::notInPlace)
+            if (!saved || (*saved != InPlaceSave::saved && *saved != InPlaceSave::declined))
                 failed.append(document->fileURL->toLocalFile());
         }
     }

@@ -93,6 +93,9 @@ Platform::Result<void> Document::take(Platform::Result<TextFile> file, const QUr
     // fails leaves the document exactly as it was.
     if (!file)
         return std::unexpected(file.error());
+    const QString path = from.toLocalFile();
+    // Reading the file again is not choosing what a link put in its place.
+    std::optional<FileWriteCheck> kept = fileURL == from ? knownFileReplacedByLink(path) : std::nullopt;
     encoding = std::move(file->encoding);
     lineEnding = file->lineEnding;
     setContent(std::move(file->text));
@@ -100,7 +103,9 @@ Platform::Result<void> Document::take(Platform::Result<TextFile> file, const QUr
         selectedRange = {};
         cursorPosition = 0;
     }
-    adoptFile(from, from.toLocalFile(), file->contentHash);
+    adoptFile(from, path, file->contentHash);
+    if (kept)
+        m_ownFile = std::move(kept);
     m_undoManager.removeAllActions();
     return Platform::ok();
 }
@@ -140,11 +145,34 @@ Platform::Result<FileWriteCheck> Document::write(const FileWriteCheck& over, Fil
     if (!written)
         return written;
     const QUrl url = fileURL && fileURL->isLocalFile() ? *fileURL : QUrl::fromLocalFile(over.path());
-    adoptFile(url, url.toLocalFile(), written->contentHash());
+    adoptFile(url, url.toLocalFile(), written->contentHash(), *written);
     return written;
 }
 
-void Document::adoptFile(const QUrl& url, const QString& path, size_t contentHash)
+std::optional<FileWriteCheck> Document::ownFile() const
+{
+    if (!fileURL || !fileURL->isLocalFile())
+        return std::nullopt;
+    const QString path = fileURL->toLocalFile();
+    if (m_ownFile)
+        return m_ownFile->movedTo(path);
+    if (lastKnownVersion)
+        return std::nullopt;
+    const std::optional<size_t> hash = ContentHasher::ofFile(path);
+    return hash ? FileWriteCheck::of(path, *hash) : std::nullopt;
+}
+
+std::optional<FileWriteCheck> Document::knownFileReplacedByLink(const QString& path) const
+{
+    if (!m_ownFile)
+        return std::nullopt;
+    FileWriteCheck known = m_ownFile->movedTo(path);
+    if (!known.isReplacedByLink())
+        return std::nullopt;
+    return known;
+}
+
+void Document::adoptFile(const QUrl& url, const QString& path, size_t contentHash, std::optional<FileWriteCheck> written)
 {
     fileURL = url;
     fileWasDeleted = false;
@@ -155,6 +183,9 @@ void Document::adoptFile(const QUrl& url, const QString& path, size_t contentHas
     lastKnownModificationDate = RegularFile::modificationDate(path);
     lastKnownVersion = FileVersion::of(path);
     lastKnownContentHash = contentHash;
+    // Known under the document's own name: a write under another name of the
+    // same file (the compare window's) is looked at again under this one.
+    m_ownFile = written && written->path() == path ? std::move(written) : FileWriteCheck::of(path, contentHash);
 }
 
 bool Document::fileChangedOnDisk(bool watcherFired) const
@@ -173,4 +204,11 @@ void Document::acceptFileOnDisk()
     lastKnownModificationDate = RegularFile::modificationDate(path);
     lastKnownVersion = FileVersion::of(path);
     lastKnownContentHash = ContentHasher::ofFile(path);
+    // Keeping one's text over another version is not choosing the file a link
+    // put in its place: that stays for the next write to ask about.
+    if (knownFileReplacedByLink(path))
+        return;
+    // A file that is gone stays known as it was: the next write finds it gone.
+    if (auto now = lastKnownContentHash ? FileWriteCheck::of(path, *lastKnownContentHash) : std::nullopt)
+        m_ownFile = std::move(now);
 }

@@ -116,6 +116,16 @@ public:
     // and the document is left as it was otherwise. Taken as the document's file
     // under its own fileURL (a name of the same file) when it has one.
     Platform::Result<FileWriteCheck> write(const FileWriteCheck& over, FileWriteCheck::Consent consent);
+    // What the document knows of its own file, for a write over it through
+    // write(over, consent): the file its fileURL led to when last read or
+    // written, under the name it has now (a move followed since keeps it). A
+    // link that took the file's place is never taken for it by reading the file
+    // again or keeping the document's text over it (acceptFileOnDisk()): only a
+    // document reading the name anew, or a write to a name the user chose,
+    // takes it. A document that names a file it never read (its text came from
+    // elsewhere) takes the file as it is now, as the change check does. None
+    // without a local fileURL, or when no file could be known there.
+    std::optional<FileWriteCheck> ownFile() const;
 
     // Whether the file at fileURL is another version than the one last read or
     // written: any difference in time, size, inode or device, or (when
@@ -123,7 +133,9 @@ public:
     // is gone or was never read counts as unchanged; the callers deal with those.
     bool fileChangedOnDisk(bool watcherFired = false) const;
     // Takes the file as it is now as the known version, without reading it into
-    // the document: the user chose to keep the document's text.
+    // the document: the user chose to keep the document's text. A name that now
+    // leads elsewhere through a link is not taken for the file: ownFile() still
+    // answers so, and a write asks where to.
     void acceptFileOnDisk();
 
     // The decisions of DocumentFileTypes, under the names callers know.
@@ -144,11 +156,16 @@ private:
     // The bytes write() puts on disk: the text with the document's line ending,
     // encoded, mark first; an error when a character would be lost.
     Platform::Result<QByteArray> fileBytes() const;
-    void adoptFile(const QUrl& url, const QString& path, size_t contentHash);
+    // `written`: what the write that made the file knows of it, when it wrote under `path`.
+    void adoptFile(const QUrl& url, const QString& path, size_t contentHash,
+                   std::optional<FileWriteCheck> written = std::nullopt);
+    // The file known, under `path`, when a link has taken its place there since.
+    std::optional<FileWriteCheck> knownFileReplacedByLink(const QString& path) const;
 
     std::shared_ptr<Platform::TextStorage> m_textStorage = std::make_shared<Platform::TextStorage>();
     DocumentBookmarks m_bookmarks{*m_textStorage};
     Platform::UndoManager m_undoManager;
     std::optional<quint64> m_savedUndoState;
+    std::optional<FileWriteCheck> m_ownFile;
     bool m_takingNewText = false;
 };

@@ -3,6 +3,7 @@
 #include <Platform/Foundation/AtomicFile.h>
 #include <Platform/Foundation/RealPath.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,7 +71,12 @@ FileWriteCheck::Answer FileWriteCheck::check() const
     return look().answer;
 }
 
-FileWriteCheck::Look FileWriteCheck::look() const
+bool FileWriteCheck::isReplacedByLink() const
+{
+    return look(false).answer == Answer::replacedByLink;
+}
+
+FileWriteCheck::Look FileWriteCheck::look(bool compareContent) const
 {
     struct stat name {};
     if (::lstat(QFile::encodeName(m_path).constData(), &name) != 0)
@@ -88,7 +94,7 @@ FileWriteCheck::Look FileWriteCheck::look() const
         return {Answer::vanished, {}};
     // The same name in the same folder holding another file (what was a link
     // there is now a file of its own) is another version of the file.
-    if (*now != m_target || versionDiffers(m_version, m_contentHash, *now, true))
+    if (*now != m_target || versionDiffers(m_version, m_contentHash, *now, compareContent))
         return {Answer::changed, *now};
     return {Answer::unchanged, *now};
 }
@@ -110,6 +116,21 @@ Platform::Result<FileWriteCheck> FileWriteCheck::write(const QByteArray& bytes, 
     // Written, but no longer to be examined (removed at once by another
     // program): the next write finds it gone.
     return FileWriteCheck(m_path, found.target, FileVersion{}, hash);
+}
+
+FileWriteCheck FileWriteCheck::movedTo(const QString& path) const
+{
+    if (path == m_path)
+        return *this;
+    QString target;
+    if (Platform::existingRealPath(path) == m_target) {
+        target = m_target;
+    } else {
+        const QFileInfo entry(path);
+        const std::optional<QString> folder = Platform::existingRealPath(entry.path());
+        target = folder ? QDir(*folder).filePath(entry.fileName()) : entry.absoluteFilePath();
+    }
+    return FileWriteCheck(path, target, m_version, m_contentHash);
 }
 
 bool FileWriteCheck::versionDiffers(const FileVersion& known, std::optional<size_t> knownHash, const QString& path,

@@ -40,6 +40,8 @@ public:
     // inode or device counts; with all of them equal the bytes are compared, as
     // a write can keep size and time.
     Answer check() const;
+    // Whether check() answers replacedByLink, found without reading the file.
+    bool isReplacedByLink() const;
 
     // Writes `bytes` atomically to the file known, after checking: refused (an
     // error of errorDomain, nothing written) unless the answer is unchanged, or
@@ -47,6 +49,12 @@ public:
     // written through to its file and stays a link. What is known after the
     // write comes back.
     Platform::Result<FileWriteCheck> write(const QByteArray& bytes, Consent consent = Consent::none) const;
+
+    // The same knowledge under the name the file was moved to since (a rename
+    // the program made or followed). A name that leads to the file known (a
+    // link moved with it) keeps leading there; otherwise the write goes to the
+    // entry at the new name itself, never through a link found there.
+    FileWriteCheck movedTo(const QString& path) const;
 
     // The comparison alone, for a writer that knows no links (a document's own
     // file): whether the file at `path` differs from `known` in its metadata or,
@@ -67,7 +75,8 @@ private:
         Answer answer;
         QString target;
     };
-    Look look() const;
+    // `compareContent`: with equal metadata, the bytes are compared too.
+    Look look(bool compareContent = true) const;
 
     FileWriteCheck(QString path, QString target, FileVersion version, size_t contentHash);
 

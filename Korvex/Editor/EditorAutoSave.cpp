@@ -14,7 +14,6 @@
 #include <Korvex/Documents/RecoveryStore.h>
 #include <Platform/Foundation/UserDefaults.h>
 
-#include <QFileInfo>
 #include <QSet>
 #include <QTimer>
 
@@ -91,18 +90,14 @@ void EditorAutoSave::tick()
         if (hasFile && !writesInPlace)
             continue;
         std::optional<Platform::Error> failed;
-        if (hasFile) {
-            switch (m_editor.checkFileBeforeWriting(*document)) {
-            case EditorViewController::FileCheck::writable:
-                // While the reload question is open the file is left to the answer.
-                if (watch.isPrompting())
-                    break;
-                if (const auto written = m_editor.writeDocument(document, *document->fileURL))
-                    continue;
-                else
-                    failed = written.error();
-                break;
-            case EditorViewController::FileCheck::changedOutside:
+        // While the reload question is open the file is left to the answer.
+        if (hasFile && !watch.isPrompting()) {
+            using InPlaceSave = EditorViewController::InPlaceSave;
+            const auto written = m_editor.writeInPlace(document);
+            switch (written.value_or(InPlaceSave::declined)) {
+            case InPlaceSave::saved:
+                continue;
+            case InPlaceSave::changedOutside:
                 // A file changed by another program is never overwritten, whether or
                 // not a check has noticed it yet or the question was put off: the
                 // edits go to a recovery copy until the user decides.
@@ -111,12 +106,18 @@ void EditorAutoSave::tick()
                     m_editor.syncTabForPane(*document);
                 }
                 break;
-            case EditorViewController::FileCheck::notInPlace:
-                // A file deleted or moved away stays so; the watcher says what became of it.
-                if (!document->fileWasDeleted && !QFileInfo::exists(document->fileURL->toLocalFile()))
-                    watch.scheduleCheck();
+            case InPlaceSave::replacedByLink:
+            case InPlaceSave::vanished:
+                // Deleted, moved away or replaced by a link, it stays so; the watcher
+                // says what became of it, and a save asks where to.
+                watch.scheduleCheck();
+                break;
+            case InPlaceSave::notInPlace:
+            case InPlaceSave::declined:
                 break;
             }
+            if (!written)
+                failed = written.error();
         }
         const bool copied = RecoveryStore::write(document->content(), document->tabID);
         if (failed)

@@ -254,30 +254,41 @@ public:
     // The save of a close or quit question, for any document of the window:
     // true when the document was written.
     bool persist(const std::shared_ptr<Document>& document);
-    // What stands in the way of writing a document over its own file now. Every
-    // write in place (Save, persist, autosave) asks this first.
-    enum class FileCheck {
-        // The file is the version the document last read or wrote.
-        writable,
-        // Another program changed it since, noticed or not, decided later or not:
-        // written over only when the user says so.
-        changedOutside,
-        // No file of its own to write over: untitled, not a local file, never read
-        // (unreadable at launch), deleted, or gone from its place. Saved only where
-        // the user chooses.
-        notInPlace,
-    };
-    FileCheck checkFileBeforeWriting(const Document& document) const;
-    // Writes the document to `url` and, on success, runs the one follow-up of
-    // every save (the session's mark, the recovery copy and session sidecar
-    // removed, the recent documents, the tab, title and status line, and
-    // EditorEvents::documentSaved). The caller checked what it writes over.
+    // Writes the document to `url`, a place the user chose in the save panel
+    // (which asked before replacing a file there), and, on success, runs the one
+    // follow-up of every save (the session's mark, the recovery copy and session
+    // sidecar removed, the recent documents, the tab, title and status line, and
+    // EditorEvents::documentSaved).
     Platform::Result<void> writeDocument(const std::shared_ptr<Document>& document, const QUrl& url);
-    // Writes the document over its own file as Save does, asking first when
-    // another program changed the file: saved, or why nothing was written (it
-    // has no file to write over, or the user did not want it written), or the
-    // error of the write.
-    enum class InPlaceSave { saved, notInPlace, declined };
+    // What became of a write over a document's own file: saved, or why nothing
+    // was written.
+    enum class InPlaceSave {
+        saved,
+        // No file of its own to write over: untitled, not a local file, never
+        // read (unreadable at launch), or already shown deleted. Saved only
+        // where the user chooses.
+        notInPlace,
+        // Another program wrote or replaced the file since the document read or
+        // wrote it, noticed or not, decided later or not.
+        changedOutside,
+        // Found at the write: the name now leads to another file through a link,
+        // or no file is there any more (deleted, moved away). Neither the file a
+        // link leads to nor the name is written unasked: only a place the user picks.
+        replacedByLink,
+        vanished,
+        // The user did not want it written (or read the file again instead).
+        declined,
+    };
+    // Every write over a document's own file, asking nothing: the check of what
+    // it writes over and the write in one step (FileWriteCheck), so that only
+    // the version the document last read or wrote is written over, or with
+    // `overwriteChange` also another program's version the user agreed to write
+    // over. On success the follow-up of every save runs, as for writeDocument().
+    Platform::Result<InPlaceSave> writeInPlace(const std::shared_ptr<Document>& document, bool overwriteChange = false);
+    // Save's write over the document's own file: writeInPlace(), asking first
+    // whether to write over another program's version (again, should the file
+    // change while the question is open). Never changedOutside; replacedByLink
+    // and vanished are the caller's to answer (askToSaveElsewhere()).
     Platform::Result<InPlaceSave> saveInPlace(const std::shared_ptr<Document>& document);
     bool confirmClose(const Document& document);
     void prepareForWindowClose();
@@ -422,6 +433,12 @@ private:
     // write over it; otherwise nothing is written (the file was read again into
     // the document, or the save was called off).
     bool confirmWritingOverOutsideChange(const std::shared_ptr<Document>& document);
+    // Asked when a save finds the document's file replaced by a link or gone
+    // (`why`): true when the user wants it saved to a place chosen in the panel.
+    bool askToSaveElsewhere(const Document& document, InPlaceSave why);
+    // The panel of a save under a new name, application-modal, and the write to
+    // the place chosen: true when the document was written.
+    bool saveToChosenPlace(const std::shared_ptr<Document>& document);
     void showError(const Platform::Error& error);
     QWidget* window() const;
     void syncTab(const Document& document);

@@ -37,23 +37,22 @@ Platform::SavePanel makeSavePanel(const Document& document)
     return panel;
 }
 
-} // namespace
-
-EditorViewController::FileCheck EditorViewController::checkFileBeforeWriting(const Document& document) const
+// The answer of a refused write, as the editor tells it.
+EditorViewController::InPlaceSave refusedAs(FileWriteCheck::Answer answer)
 {
-    // A file that could not be read is never written over: the document does not
-    // hold it. Nor is a deleted or moved file's name made again unasked, whether
-    // or not a check has noticed yet that it is gone.
-    if (!document.fileURL || !document.fileURL->isLocalFile() || m_session->isUnloaded(document)
-        || document.fileWasDeleted || !QFileInfo::exists(document.fileURL->toLocalFile()))
-        return FileCheck::notInPlace;
-    // Another program's version stays until the user decides, also after the
-    // question was put off. The bytes are compared too: a write can keep the
-    // size and the time.
-    if (document.hasExternalChange || document.fileChangedOnDisk(true))
-        return FileCheck::changedOutside;
-    return FileCheck::writable;
+    switch (answer) {
+    case FileWriteCheck::Answer::replacedByLink:
+        return EditorViewController::InPlaceSave::replacedByLink;
+    case FileWriteCheck::Answer::vanished:
+        return EditorViewController::InPlaceSave::vanished;
+    case FileWriteCheck::Answer::changed:
+    case FileWriteCheck::Answer::unchanged:
+        break;
+    }
+    return EditorViewController::InPlaceSave::changedOutside;
 }
+
+} // namespace
 
 Platform::Result<void> EditorViewController::writeDocument(const std::shared_ptr<Document>& document, const QUrl& url)
 {
@@ -112,22 +111,62 @@ bool EditorViewController::confirmWritingOverOutsideChange(const std::shared_ptr
     }
 }
 
+bool EditorViewController::askToSaveElsewhere(const Document& document, InPlaceSave why)
+{
+    const bool link = why == InPlaceSave::replacedByLink;
+    Platform::Alert alert;
+    alert.messageText = Localization::format(link ? QStringLiteral("「%@」已被連結取代") : QStringLiteral("「%@」已被刪除或移動"),
+                                             {document.displayName()});
+    alert.informativeText = Localization::string(
+        link ? QStringLiteral("這個名稱現在是連往另一個檔案的連結。編輯器不會寫入連結指向的檔案；要另存到你選擇的位置嗎？")
+             : QStringLiteral("這個檔案已不在原來的位置。編輯器不會自行重新建立它；要另存到你選擇的位置嗎？"));
+    alert.addButton(Localization::string(QStringLiteral("另存新檔…")));
+    alert.addButton(Localization::string(QStringLiteral("取消")), true);
+    return ask(alert) == Platform::Alert::firstButtonReturn;
+}
+
+Platform::Result<EditorViewController::InPlaceSave>
+EditorViewController::writeInPlace(const std::shared_ptr<Document>& document, bool overwriteChange)
+{
+    // A file that could not be read is never written over: the document does
+    // not hold it. One the tab already shows deleted (sent to the trash, or
+    // noticed gone) is not made again, whatever lies at its name now: it is
+    // saved where the user says, as an untitled text is.
+    if (m_session->isUnloaded(*document) || document->fileWasDeleted)
+        return InPlaceSave::notInPlace;
+    const std::optional<FileWriteCheck> own = document->ownFile();
+    if (!own)
+        return InPlaceSave::notInPlace;
+    // Another program's version stays until the user decides, also after the
+    // question was put off; what the name leads to now says which question.
+    if (document->hasExternalChange && !overwriteChange) {
+        const FileWriteCheck::Answer now = own->check();
+        return refusedAs(now == FileWriteCheck::Answer::unchanged ? FileWriteCheck::Answer::changed : now);
+    }
+    const auto written = document->write(*own, overwriteChange ? FileWriteCheck::Consent::overwriteChange
+                                                               : FileWriteCheck::Consent::none);
+    if (!written) {
+        if (const std::optional<FileWriteCheck::Answer> refused = FileWriteCheck::answerOf(written.error()))
+            return refusedAs(*refused);
+        return std::unexpected(written.error());
+    }
+    didSave(document, false);
+    return InPlaceSave::saved;
+}
+
 Platform::Result<EditorViewController::InPlaceSave>
 EditorViewController::saveInPlace(const std::shared_ptr<Document>& document)
 {
-    switch (checkFileBeforeWriting(*document)) {
-    case FileCheck::notInPlace:
-        return InPlaceSave::notInPlace;
-    case FileCheck::changedOutside:
-        if (!confirmWritingOverOutsideChange(document))
+    bool overwriteChange = false;
+    for (;;) {
+        const auto saved = writeInPlace(document, overwriteChange);
+        if (!saved || *saved != InPlaceSave::changedOutside)
+            return saved;
+        // The consent covers any change; this is never asked twice.
+        if (overwriteChange || !confirmWritingOverOutsideChange(document))
             return InPlaceSave::declined;
-        break;
-    case FileCheck::writable:
-        break;
+        overwriteChange = true;
     }
-    if (auto written = writeDocument(document, *document->fileURL); !written)
-        return std::unexpected(written.error());
-    return InPlaceSave::saved;
 }
 
 void EditorViewController::saveDocument()
@@ -137,10 +176,24 @@ void EditorViewController::saveDocument()
     if (!document)
         return;
     const auto saved = saveInPlace(document);
-    if (!saved)
+    if (!saved) {
         showError(saved.error());
-    else if (*saved == InPlaceSave::notInPlace)
+        return;
+    }
+    switch (*saved) {
+    case InPlaceSave::notInPlace:
         saveAs();  // the panel offers the old name in its old folder, and the user says where
+        break;
+    case InPlaceSave::replacedByLink:
+    case InPlaceSave::vanished:
+        if (askToSaveElsewhere(*document, *saved))
+            saveAs();
+        break;
+    case InPlaceSave::saved:
+    case InPlaceSave::changedOutside:
+    case InPlaceSave::declined:
+        break;
+    }
 }
 
 void EditorViewController::saveDocumentAs()
@@ -187,13 +240,22 @@ bool EditorViewController::persist(const std::shared_ptr<Document>& document)
     switch (*saved) {
     case InPlaceSave::saved:
         return true;
-    case InPlaceSave::declined:
-        // Also when the file was read again: the close waits, so the user sees
-        // what the file holds before the document goes.
-        return false;
     case InPlaceSave::notInPlace:
+        return saveToChosenPlace(document);
+    case InPlaceSave::replacedByLink:
+    case InPlaceSave::vanished:
+        return askToSaveElsewhere(*document, *saved) && saveToChosenPlace(document);
+    case InPlaceSave::changedOutside:
+    case InPlaceSave::declined:
         break;
     }
+    // Also when the file was read again: the close waits, so the user sees
+    // what the file holds before the document goes.
+    return false;
+}
+
+bool EditorViewController::saveToChosenPlace(const std::shared_ptr<Document>& document)
+{
     Platform::SavePanel panel = makeSavePanel(*document);
     if (panel.runModal() != Platform::ModalResponse::ok || panel.url().isEmpty())
         return false;

@@ -208,8 +208,8 @@ TEST_F(LocalizationTest, ShippedReverseTableMapsEveryRowToASourceWithThatTransla
 TEST_F(LocalizationTest, EnglishTableRowsAndOrder)
 {
     const auto& rows = TranslationTables::englishRows();
-    ASSERT_EQ(rows.size(), 635);
-    EXPECT_EQ(TranslationTables::english().size(), 635);
+    ASSERT_EQ(rows.size(), 639);
+    EXPECT_EQ(TranslationTables::english().size(), 639);
     EXPECT_EQ(rows[0], TranslationTables::Row("", ""));
     EXPECT_EQ(rows[135], TranslationTables::Row("行 %d，欄 %d", "Line %d, Column %d"));
     EXPECT_EQ(rows[136], TranslationTables::Row("   ·   已選 %d 字元", "   ·   %d selected"));

@@ -151,6 +151,7 @@ TEST_F(FileWriteCheckTest, EveryOutsideEventIsAnsweredAndOnlyAnAllowedWriteLands
             if (test.outside)
                 test.outside();
             EXPECT_EQ(known->check(), test.expected);
+            EXPECT_EQ(known->isReplacedByLink(), test.expected == Answer::replacedByLink);
             const auto written = known->write(
                 mine, overwrite ? FileWriteCheck::Consent::overwriteChange : FileWriteCheck::Consent::none);
             const bool allowed = test.expected == Answer::unchanged || (overwrite && test.expected == Answer::changed);
@@ -219,4 +220,139 @@ TEST_F(FileWriteCheckTest, ADocumentWritesOverACheckedFileAndKnowsTheResult)
     EXPECT_FALSE((*document)->isModified);
     EXPECT_FALSE((*document)->fileChangedOnDisk(true));
     EXPECT_EQ(written->check(), FileWriteCheck::Answer::unchanged);
+}
+
+// What a document knows of its own file follows what the program itself does
+// to the file (a move it followed, a change the user chose to keep, a write
+// under another name of the file), and never takes a link that appeared for
+// the file. Each case reads "a.txt", lets things happen, and writes over the
+// document's own file without consent; every file is compared afterwards.
+TEST_F(FileWriteCheckTest, ADocumentsOwnFileFollowsTheProgramButNeverALinkInItsPlace)
+{
+    using Answer = FileWriteCheck::Answer;
+    const QByteArray read = "as read\n";
+    const QByteArray mine = "mine\n";
+    const QString a = path(QStringLiteral("a.txt"));
+    const QString other = path(QStringLiteral("other.txt"));
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> happen;
+        Answer expected;
+        QMap<QString, QByteArray> after;  // an empty value: no regular file there
+    };
+    const Case cases[] = {
+        {"untouched", [](Document&) {}, Answer::unchanged, {{"a.txt", mine}, {"other.txt", "other\n"}}},
+        {"moved, and the move followed",
+         [&](Document& document) {
+             QFile::rename(a, path(QStringLiteral("b.txt")));
+             document.fileURL = url(QStringLiteral("b.txt"));
+         },
+         Answer::unchanged,
+         {{"a.txt", {}}, {"b.txt", mine}, {"other.txt", "other\n"}}},
+        {"moved, followed, and a link put at the new name",
+         [&](Document& document) {
+             QFile::rename(a, path(QStringLiteral("old.txt")));
+             link(other, path(QStringLiteral("b.txt")));
+             document.fileURL = url(QStringLiteral("b.txt"));
+         },
+         Answer::replacedByLink,
+         {{"a.txt", {}}, {"old.txt", read}, {"b.txt", "other\n"}, {"other.txt", "other\n"}}},
+        {"changed, and the user kept the document's text",
+         [&](Document& document) {
+             writeFile(QStringLiteral("a.txt"), "another program's\n");
+             document.acceptFileOnDisk();
+         },
+         Answer::unchanged,
+         {{"a.txt", mine}, {"other.txt", "other\n"}}},
+        {"replaced by a link, and the user kept the document's text",
+         [&](Document& document) {
+             QFile::remove(a);
+             link(other, a);
+             document.acceptFileOnDisk();
+             EXPECT_FALSE(document.fileChangedOnDisk(true)) << "the change itself is taken as seen";
+         },
+         Answer::replacedByLink,
+         {{"a.txt", "other\n"}, {"other.txt", "other\n"}}},
+        {"rewritten, and read again",
+         [&](Document& document) {
+             writeFile(QStringLiteral("a.txt"), "another program's\n");
+             ASSERT_TRUE(document.read(*document.fileURL));
+         },
+         Answer::unchanged,
+         {{"a.txt", mine}, {"other.txt", "other\n"}}},
+        {"replaced by a link, and read again",
+         [&](Document& document) {
+             QFile::remove(a);
+             link(other, a);
+             ASSERT_TRUE(document.read(*document.fileURL));
+             EXPECT_EQ(document.content(), QStringLiteral("other\n")) << "what the name shows now";
+         },
+         Answer::replacedByLink,
+         {{"a.txt", "other\n"}, {"other.txt", "other\n"}}},
+        {"deleted, and the user kept the document's text",
+         [&](Document& document) {
+             QFile::remove(a);
+             document.acceptFileOnDisk();
+         },
+         Answer::vanished,
+         {{"a.txt", {}}, {"other.txt", "other\n"}}},
+        {"written under another name of the same file",
+         [&](Document& document) {
+             ASSERT_TRUE(QFile::link(a, path(QStringLiteral("alias.txt"))));
+             const auto alias = FileWriteCheck::of(path(QStringLiteral("alias.txt")), hashOf(read));
+             ASSERT_TRUE(alias);
+             document.setContent(QStringLiteral("through the alias\n"));
+             ASSERT_TRUE(document.write(*alias, FileWriteCheck::Consent::none));
+             document.setContent(QString::fromUtf8(mine));
+         },
+         Answer::unchanged,
+         {{"a.txt", mine}, {"other.txt", "other\n"}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(path(QString())).removeRecursively();
+        QDir().mkpath(path(QString()));
+        writeFile(QStringLiteral("a.txt"), read);
+        writeFile(QStringLiteral("other.txt"), "other\n");
+        auto document = Document::contentsOf(url(QStringLiteral("a.txt")));
+        ASSERT_TRUE(document);
+        test.happen(**document);
+        (*document)->setContent(QString::fromUtf8(mine));
+        const std::optional<FileWriteCheck> own = (*document)->ownFile();
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->path(), (*document)->fileURL->toLocalFile());
+        EXPECT_EQ(own->check(), test.expected);
+        const auto written = (*document)->write(*own, FileWriteCheck::Consent::none);
+        EXPECT_EQ(bool(written), test.expected == Answer::unchanged);
+        if (!written)
+            EXPECT_EQ(FileWriteCheck::answerOf(written.error()), test.expected);
+        for (auto file = test.after.begin(); file != test.after.end(); ++file) {
+            EXPECT_EQ(readFile(file.key()), file.value()) << qPrintable(file.key());
+            if (file.value().isEmpty())
+                EXPECT_FALSE(QFileInfo(path(file.key())).isFile()) << qPrintable(file.key()) << " made again";
+        }
+        EXPECT_EQ(QFileInfo(a).isSymLink(), test.after.value(QStringLiteral("a.txt")) == "other\n");
+    }
+}
+
+// A document that names a file it never read (its text came from a closed
+// tab or a session) takes the file as it is now, as the change check does;
+// one with no local file has none to write over.
+TEST_F(FileWriteCheckTest, ADocumentThatNeverReadItsFileTakesItAsItIsNow)
+{
+    writeFile(QStringLiteral("a.txt"), "on disk\n");
+    Document untitled;
+    EXPECT_FALSE(untitled.ownFile());
+    Document remote;
+    remote.fileURL = QUrl(QStringLiteral("https://example.org/a.txt"));
+    EXPECT_FALSE(remote.ownFile());
+
+    Document named;
+    named.fileURL = url(QStringLiteral("a.txt"));
+    named.setContent(QStringLiteral("from a closed tab\n"));
+    const auto own = named.ownFile();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->check(), FileWriteCheck::Answer::unchanged);
+    ASSERT_TRUE(named.write(*own, FileWriteCheck::Consent::none));
+    EXPECT_EQ(readFile(QStringLiteral("a.txt")), "from a closed tab\n");
 }

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -52,6 +53,8 @@ protected:
         auto answer = Platform::Alert::answerHookForTesting;
         Platform::Alert::answerHookForTesting = [this, answer](const Platform::Alert& alert) {
             buttonsShown.append(alert.buttonTitles());
+            if (whileAsked)
+                std::exchange(whileAsked, {})(alert);
             return answer(alert);
         };
         tabs = std::make_unique<CountingTabStrip>(*editor);
@@ -87,26 +90,49 @@ protected:
     QMainWindow window;
     std::unique_ptr<CountingTabStrip> tabs;
     QList<QStringList> buttonsShown;
+    // What another program does while the next question is open.
+    std::function<void(const Platform::Alert&)> whileAsked;
 };
+
+// Replaces a file by a symbolic link to another, as another program would.
+void replaceByLink(const QString& path, const QString& target)
+{
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(target, path));
+}
 
 enum class Event {
     undecided,  // changed by another program; the question was answered "Decide Later"
     unnoticed,  // changed by another program; no check has looked yet
     deleted,    // deleted by another program; no check has looked yet
     failing,    // the write fails: the file lost its write permission (refused to root too)
+    linked,     // replaced by a link to another file by another program; no check has looked yet
+    linkedUndecided,  // the same, noticed; the question was answered "Decide Later"
+    linkedKept,       // the same, noticed; the question was answered "Keep My Version"
+    // changed by another program, unnoticed; while the save's question about it
+    // is open, the file is replaced by a link, or deleted
+    linkedWhileAsked,
+    deletedWhileAsked,
 };
 enum class Writer { save, closeQuestion, autosave };
 
 const int overwrite = Platform::Alert::firstButtonReturn;
 const int reload = Platform::Alert::secondButtonReturn;
 const int cancel = Platform::Alert::thirdButtonReturn;
+// The answers to the question about a file replaced by a link or gone.
+const int saveElsewhere = Platform::Alert::firstButtonReturn;
+const int keepUnsaved = Platform::Alert::secondButtonReturn;
 
 TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
 {
     const QByteArray mine = "mine text\n";
     const QByteArray outside = "outside\n";
+    const QByteArray other = "another file\n";
     // `asked`: the alerts the writer showed, in order: c the close question, d the
-    // change-on-disk question of the save, e an error; `onDisk` empty: no file.
+    // change-on-disk question of the save, l the question about a file replaced
+    // by a link, g the one about a file gone, e an error; `onDisk`: the bytes
+    // the file's name leads to (empty: no file). The file a link leads to
+    // ("other<n>.txt", one per case) always keeps its bytes.
     const struct {
         Event event;
         Writer writer;
@@ -118,6 +144,8 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
         bool recoveryCopy;
         int panels;
         bool notice;
+        int thenAnswer = 0;        // to the question that follows it
+        bool panelChooses = false;  // the panel picks "as-<name>" (else it is cancelled)
     } cases[] = {
         {Event::undecided, Writer::save, overwrite, "d", mine, mine, false, false, 0, false},
         {Event::undecided, Writer::save, reload, "d", outside, outside, false, false, 0, false},
@@ -129,12 +157,31 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
         {Event::unnoticed, Writer::save, cancel, "d", outside, mine, true, false, 0, false},
         {Event::unnoticed, Writer::closeQuestion, overwrite, "cd", mine, mine, false, false, 0, false},
         {Event::unnoticed, Writer::autosave, 0, "", outside, mine, true, true, 0, false},
-        {Event::deleted, Writer::save, 0, "", {}, mine, true, false, 1, false},
-        {Event::deleted, Writer::closeQuestion, 0, "c", {}, mine, true, false, 1, false},
+        {Event::deleted, Writer::save, saveElsewhere, "g", {}, mine, true, false, 1, false},
+        {Event::deleted, Writer::save, keepUnsaved, "g", {}, mine, true, false, 0, false},
+        {Event::deleted, Writer::closeQuestion, saveElsewhere, "cg", {}, mine, true, false, 1, false},
+        {Event::deleted, Writer::closeQuestion, saveElsewhere, "cg", {}, mine, false, false, 1, false, 0, true},
         {Event::deleted, Writer::autosave, 0, "", {}, mine, true, true, 0, false},
         {Event::failing, Writer::save, 0, "e", "text\n", mine, true, false, 0, false},
         {Event::failing, Writer::closeQuestion, 0, "ce", "text\n", mine, true, false, 0, false},
         {Event::failing, Writer::autosave, 0, "", "text\n", mine, true, true, 0, true},
+        {Event::linked, Writer::save, saveElsewhere, "l", other, mine, true, false, 1, false},
+        {Event::linked, Writer::save, saveElsewhere, "l", other, mine, false, false, 1, false, 0, true},
+        {Event::linked, Writer::save, keepUnsaved, "l", other, mine, true, false, 0, false},
+        {Event::linked, Writer::closeQuestion, saveElsewhere, "cl", other, mine, true, false, 1, false},
+        {Event::linked, Writer::closeQuestion, keepUnsaved, "cl", other, mine, true, false, 0, false},
+        {Event::linked, Writer::autosave, 0, "", other, mine, true, true, 0, false},
+        {Event::linkedUndecided, Writer::save, keepUnsaved, "l", other, mine, true, false, 0, false},
+        {Event::linkedUndecided, Writer::closeQuestion, saveElsewhere, "cl", other, mine, true, false, 1, false},
+        {Event::linkedUndecided, Writer::autosave, 0, "", other, mine, true, true, 0, false},
+        {Event::linkedKept, Writer::save, keepUnsaved, "l", other, mine, true, false, 0, false},
+        {Event::linkedKept, Writer::autosave, 0, "", other, mine, true, true, 0, false},
+        {Event::linkedWhileAsked, Writer::save, overwrite, "dl", other, mine, true, false, 0, false, keepUnsaved},
+        {Event::linkedWhileAsked, Writer::closeQuestion, overwrite, "cdl", other, mine, true, false, 1, false,
+         saveElsewhere},
+        {Event::deletedWhileAsked, Writer::save, overwrite, "dg", {}, mine, true, false, 0, false, keepUnsaved},
+        {Event::deletedWhileAsked, Writer::closeQuestion, overwrite, "cdg", {}, mine, true, false, 1, false,
+         saveElsewhere},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -142,6 +189,19 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
         SCOPED_TRACE(name.toStdString());
         alertsShown.clear();
         auto document = openTyped(name);
+        const QString target = path(QStringLiteral("other%1.txt").arg(index));
+        writeFile(QFileInfo(target).fileName(), other);
+        std::function<void(const Platform::Alert&)> linkOrDeleteWhileAsked = [&](const Platform::Alert& alert) {
+            // The moment is the save's own question, not the close question before it.
+            if (alert.messageText.startsWith(QStringLiteral("要儲存"))) {
+                whileAsked = linkOrDeleteWhileAsked;
+                return;
+            }
+            if (c.event == Event::linkedWhileAsked)
+                replaceByLink(path(name), target);
+            else
+                ASSERT_TRUE(QFile::remove(path(name)));
+        };
         switch (c.event) {
         case Event::undecided:
             rewriteFromOutside(path(name), outside);
@@ -160,22 +220,46 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
         case Event::failing:
             ASSERT_TRUE(QFile::setPermissions(path(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
             break;
+        case Event::linked:
+            replaceByLink(path(name), target);
+            break;
+        case Event::linkedUndecided:
+        case Event::linkedKept:
+            replaceByLink(path(name), target);
+            alertAnswers = {c.event == Event::linkedKept ? Platform::Alert::secondButtonReturn : cancel};
+            watch().clearSuppression();
+            watch().checkForExternalChanges();
+            ASSERT_EQ(alertsShown.size(), 1);
+            ASSERT_EQ(document->hasExternalChange, c.event == Event::linkedUndecided);
+            break;
+        case Event::linkedWhileAsked:
+        case Event::deletedWhileAsked:
+            rewriteFromOutside(path(name), outside);
+            break;
         }
         alertsShown.clear();
         buttonsShown.clear();
         savePanelsShown = 0;
         alertAnswers.clear();
+        if (c.panelChooses)
+            saveAnswers = {url(QStringLiteral("as-") + name)};
+        if (c.event == Event::linkedWhileAsked || c.event == Event::deletedWhileAsked)
+            whileAsked = linkOrDeleteWhileAsked;
         bool closes = false;
         switch (c.writer) {
         case Writer::save:
             if (c.answer)
                 alertAnswers = {c.answer};
+            if (c.thenAnswer)
+                alertAnswers.append(c.thenAnswer);
             editor->saveDocument();
             break;
         case Writer::closeQuestion:
             alertAnswers = {Platform::Alert::firstButtonReturn};  // "儲存"
             if (c.answer)
                 alertAnswers.append(c.answer);
+            if (c.thenAnswer)
+                alertAnswers.append(c.thenAnswer);
             closes = editor->confirmClose(*document);
             break;
         case Writer::autosave:
@@ -183,10 +267,18 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
             autosave().tick();
             break;
         }
-        ASSERT_TRUE(waitFor([&] { return savePanelsShown == c.panels; }));
+        ASSERT_TRUE(waitFor([&] { return savePanelsShown == c.panels && (!c.panelChooses || !document->isModified); }));
+
+        whileAsked = {};
+        saveAnswers.clear();
 
         EXPECT_EQ(QFileInfo::exists(path(name)), !c.onDisk.isEmpty());
         EXPECT_EQ(readFile(name), c.onDisk);
+        EXPECT_EQ(QFileInfo(path(name)).isSymLink(), c.onDisk == other) << "a link stays a link";
+        EXPECT_EQ(readFile(QFileInfo(target).fileName()), other) << "a link's file is never written";
+        EXPECT_EQ(readFile(QStringLiteral("as-") + name), c.panelChooses ? mine : QByteArray());
+        if (c.panelChooses)
+            EXPECT_EQ(document->fileURL, url(QStringLiteral("as-") + name));
         EXPECT_EQ(document->content().toUtf8(), c.text);
         EXPECT_EQ(document->isModified, c.modified);
         EXPECT_EQ(hasRecoveryCopy(document->tabID), c.recoveryCopy);
@@ -194,7 +286,7 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
             EXPECT_EQ(recoveryCopy(document->tabID).toUtf8(), mine);
         EXPECT_EQ(noticeShown(), c.notice);
         if (c.writer == Writer::closeQuestion)
-            EXPECT_EQ(closes, c.onDisk == mine) << "the close goes on only once the typing is on disk";
+            EXPECT_EQ(closes, c.onDisk == mine || c.panelChooses) << "the close goes on only once the typing is on disk";
         if (c.event == Event::undecided)
             EXPECT_EQ(document->hasExternalChange, c.answer == cancel || c.writer == Writer::autosave);
 
@@ -210,6 +302,14 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
                 EXPECT_EQ(buttonsShown[i], (QStringList{QStringLiteral("覆寫"), QStringLiteral("重新載入"),
                                                         QStringLiteral("取消")}));
                 break;
+            case 'l':
+                EXPECT_EQ(alertsShown[i], QStringLiteral("「%1」已被連結取代").arg(name));
+                EXPECT_EQ(buttonsShown[i], (QStringList{QStringLiteral("另存新檔…"), QStringLiteral("取消")}));
+                break;
+            case 'g':
+                EXPECT_EQ(alertsShown[i], QStringLiteral("「%1」已被刪除或移動").arg(name));
+                EXPECT_EQ(buttonsShown[i], (QStringList{QStringLiteral("另存新檔…"), QStringLiteral("取消")}));
+                break;
             case 'e':
                 EXPECT_TRUE(alertsShown[i].contains(name)) << alertsShown[i].toStdString();
                 break;
@@ -220,6 +320,37 @@ TEST_F(EditorWritersTest, EveryWriterChecksWhatItWritesOver)
         QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner);
         tabs->closeTab(*document);
     }
+}
+
+// An unchanged document follows its file without a word, also when a link has
+// taken the file's place: the text shown is what the name leads to now. That
+// read does not make the link's file the document's own: the typing is saved
+// only where the user chooses, and the file the link leads to keeps its bytes.
+TEST_F(EditorWritersTest, ReadingAgainThroughALinkDoesNotMakeItsFileTheOneSaved)
+{
+    auto document = std::make_shared<Document>();
+    ASSERT_TRUE(document->read(writeFile(QStringLiteral("a.txt"), "text\n")).has_value());
+    tabs->addTab(document, true, true);
+    writeFile(QStringLiteral("other.txt"), "another file\n");
+    replaceByLink(path(QStringLiteral("a.txt")), path(QStringLiteral("other.txt")));
+    watch().clearSuppression();
+    watch().checkForExternalChanges();
+    ASSERT_EQ(document->content(), QStringLiteral("another file\n"));
+    EXPECT_TRUE(alertsShown.isEmpty());
+
+    view().setSelectedRange({0, 0});
+    type(QStringLiteral("mine "));
+    autosave().tick();
+    alertAnswers = {saveElsewhere};
+    saveAnswers = {url(QStringLiteral("chosen.txt"))};
+    editor->saveDocument();
+    ASSERT_TRUE(waitFor([&] { return savePanelsShown == 1 && !document->isModified; }));
+    EXPECT_EQ(alertsShown, QStringList{QStringLiteral("「a.txt」已被連結取代")});
+    EXPECT_EQ(readFile(QStringLiteral("other.txt")), QByteArray("another file\n"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("a.txt"))).isSymLink());
+    EXPECT_EQ(readFile(QStringLiteral("chosen.txt")), QByteArray("mine another file\n"));
+    EXPECT_EQ(document->fileURL, url(QStringLiteral("chosen.txt")));
+    EXPECT_FALSE(document->isModified);
 }
 
 // A failed autosave is told in the window once, with the file's name and the
