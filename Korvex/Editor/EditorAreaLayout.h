@@ -24,10 +24,11 @@ class EditorViewController;
 // A pass asks the editor, its chrome and its pane tree where the places stand,
 // sets the frames, and has the editor bring its scroll range up to the new text
 // area (EditorViewController::updateScrollRange). It holds no widget items and
-// claims no size: the window decides the root view's size. A pass started while
-// one runs (a widget it shows, a text that re-wraps in its new width) is left to
-// the running one, which reads the state once more when the lines were measured
-// anew. Main thread only.
+// claims no size: the window decides the root view's size. A pass asked for
+// while one runs (by a widget the pass shows, or a text that re-wraps in its new
+// width) is not started: the running pass reads the text's new size itself and
+// places everything once more when the scroller along the text's bottom edge
+// came or went. Main thread only.
 class EditorAreaLayout : public QLayout {
 public:
     // Installs itself on `editor`'s root view, which must exist.
