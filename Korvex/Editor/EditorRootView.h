@@ -6,8 +6,9 @@
 class EditorViewController;
 
 // The root view of an editor window; its layout is the editor area's
-// (EditorAreaLayout). It tells its controller when it is first shown, and hands files dropped on the window (outside the text view)
-// to the application's open path.
+// (EditorAreaLayout). It tells its controller when it is first shown, and hands
+// files dropped on the window (outside the text view) to the application's open
+// path.
 class EditorRootView : public QWidget {
     Q_OBJECT
 public:

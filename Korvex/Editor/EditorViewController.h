@@ -389,7 +389,11 @@ private:
     FoldRangeProvider m_foldRangeProvider;
 
     bool isUIBuilt = false;
+    // Set while the view gets new text without an edit (a document shown, a
+    // fold): the view's change and selection reports are not the user's.
     bool isApplyingText = false;
+    // Set while a document's text, caret and offset are put into the view from
+    // what it stored: its selection is not written back and no caret is chased.
     bool isProgrammaticUpdate = false;
     double cachedDocumentHeight = 0;
     double configuredContainerWidth = 0;
