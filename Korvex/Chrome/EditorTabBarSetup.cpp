@@ -73,7 +73,7 @@ TabBarController* setupTabBar(EditorViewController& editor)
         return weak->panes().layout() == EditorPaneLayout::two ? QStringLiteral("two") : QStringLiteral("four");
     };
     editor.ensureInitialTab();
-    editor.layoutBareEditor(false);
+    editor.relayout();
     editor.bringChromeToFront();
     return controller;
 }

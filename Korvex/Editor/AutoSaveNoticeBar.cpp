@@ -34,11 +34,8 @@ AutoSaveNoticeBar::AutoSaveNoticeBar(QWidget* parent)
     m_close->setAutoRaise(true);
     m_close->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_close);
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        hide();
-        if (onClose)
-            onClose();
-    });
+    // Hidden, the bar gives its room back to the text (the editor area's layout follows).
+    connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
 }
 
 void AutoSaveNoticeBar::setText(const QString& text)

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QToolButton;
 
@@ -19,8 +17,6 @@ public:
 
     void setText(const QString& text);
     QString text() const;
-    // The close button was pressed; the bar has hidden itself.
-    std::function<void()> onClose;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

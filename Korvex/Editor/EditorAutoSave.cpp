@@ -164,7 +164,6 @@ void EditorAutoSave::showNotice(bool reveal)
     if (!m_bar) {
         m_bar = new AutoSaveNoticeBar(m_editor.view());
         m_bar->hide();
-        m_bar->onClose = [this] { m_editor.layoutBareEditor(false); };
     }
     QStringList lines;
     for (const auto& [tabID, failure] : m_failures) {
@@ -178,5 +177,4 @@ void EditorAutoSave::showNotice(bool reveal)
     if (show == shown)
         return;
     m_bar->setVisible(show);
-    m_editor.layoutBareEditor(false);
 }

@@ -1,6 +1,5 @@
 #include "EditorChrome.h"
 
-#include "EditorRootView.h"
 #include "EditorTextView.h"
 #include "StatusLine.h"
 
@@ -120,18 +119,14 @@ double EditorChrome::areaBarsHeight() const
     return height;
 }
 
-void EditorChrome::placeTopBars(EditorRootView& root, double top, double areaX, double areaWidth)
+void EditorChrome::placeTopBars(double top, double width, double areaX, double areaWidth)
 {
-    const double rootHeight = root.height();
     double above = top;
     for (const auto& [owner, bar] : m_topBars) {
         if (!takesRoom(bar))
             continue;
-        // A bar over the whole width is placed in whole points from the top; one
-        // over the editor area is converted like the editor's own frames.
-        const QRect frame = bar.spansWindow
-            ? QRect(0, int(std::max(above, 0.0)), root.width(), int(bar.height))
-            : root.frameFromBottomLeft(QRectF(areaX, rootHeight - (above + bar.height), areaWidth, bar.height));
+        const QRect frame = bar.spansWindow ? QRect(0, int(std::max(above, 0.0)), int(width), int(bar.height))
+                                            : QRectF(areaX, above, areaWidth, bar.height).toRect();
         above += bar.height;
         if (bar.place)
             bar.place(frame);
@@ -148,11 +143,11 @@ QWidget* EditorChrome::bottomBarWidget() const
     return m_bottomBar && m_bottomBar->entry.widget ? m_bottomBar->entry.widget() : nullptr;
 }
 
-void EditorChrome::placeBottomBar(EditorRootView& root)
+void EditorChrome::placeBottomBar(const QRectF& frame)
 {
     if (!bottomBarWidget() || !m_bottomBar->entry.place)
         return;
-    m_bottomBar->entry.place(root.frameFromBottomLeft(QRectF(0, 0, root.width(), bottomBarHeight())));
+    m_bottomBar->entry.place(frame.toRect());
 }
 
 double EditorChrome::sideColumnWidth() const
@@ -160,12 +155,12 @@ double EditorChrome::sideColumnWidth() const
     return m_sideColumn && m_sideColumn->entry.wanted && m_sideColumn->entry.wanted() ? m_sideColumn->entry.width : 0;
 }
 
-void EditorChrome::placeSideColumn(EditorRootView& root, double x, double y, double height, bool allowed)
+void EditorChrome::placeSideColumn(double x, double top, double height, bool allowed)
 {
     if (!m_sideColumn || !m_sideColumn->entry.place)
         return;
     const SideColumn& column = m_sideColumn->entry;
-    column.place(root.frameFromBottomLeft(QRectF(x, y, column.width, height)), allowed && sideColumnWidth() > 0);
+    column.place(QRectF(x, top, column.width, height).toRect(), allowed && sideColumnWidth() > 0);
 }
 
 QWidget* EditorChrome::splitColumnWidget() const

@@ -2,12 +2,12 @@
 
 #include <QObject>
 #include <QRect>
+#include <QRectF>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-class EditorRootView;
 class EditorTextView;
 class QWidget;
 namespace StatusLine {
@@ -20,8 +20,8 @@ struct Inputs;
 // items of the status line. A feature
 // fills its places when EditorFeatures installs it and leaves them when it is
 // destroyed or calls leave(); the places are kept by the feature object. The
-// editor asks its chrome how much room the places take and has it place them in
-// its layout pass, so it never names a feature, and a feature never computes
+// editor area's layout (EditorAreaLayout) asks the chrome how much room the
+// places take and has it place them in its pass, so it never names a feature, and a feature never computes
 // where the editor's own views stand.
 //
 // Places that hold nothing, and hooks a feature left empty, take no room and
@@ -110,21 +110,24 @@ public:
     double topBarsHeight() const;
     // The part of it taken by bars over the editor area only (the sidebar reaches up beside them).
     double areaBarsHeight() const;
-    // Places the shown top bars: the first starts `top` below the root view's
-    // top edge; the editor area starts `areaX` from the left and is `areaWidth` wide.
-    void placeTopBars(EditorRootView& root, double top, double areaX, double areaWidth);
+    // Places the shown top bars (root-view coordinates): the first starts `top`
+    // below the root view's top edge; a bar over the whole window is `width`
+    // wide, one over the editor area starts `areaX` from the left and is
+    // `areaWidth` wide.
+    void placeTopBars(double top, double width, double areaX, double areaWidth);
     // The height the bottom bar takes now (0: none).
     double bottomBarHeight() const;
-    // Places the bottom bar along the root view's bottom edge, shown or not.
-    void placeBottomBar(EditorRootView& root);
+    // Places the bottom bar at `frame` (along the root view's bottom edge, no
+    // height while it takes no room), shown or not.
+    void placeBottomBar(const QRectF& frame);
     // The bottom bar's widget (none: no bar, or not made yet).
     QWidget* bottomBarWidget() const;
     // The side column's width now (0: it takes none).
     double sideColumnWidth() const;
-    // Places the side column with its bottom-left corner at (`x`, `y`) (origin
-    // at the root view's bottom left), its full width whether shown or not, and
-    // `height` high; `allowed` false hides it (a grid of panes shows none).
-    void placeSideColumn(EditorRootView& root, double x, double y, double height, bool allowed);
+    // Places the side column with its top-left corner at (`x`, `top`) (root-view
+    // coordinates), its full width whether shown or not, and `height` high;
+    // `allowed` false hides it (a grid of panes shows none).
+    void placeSideColumn(double x, double top, double height, bool allowed);
     // What stands in the split column now (none: the slot is the second text view's).
     QWidget* splitColumnWidget() const;
     bool splitColumnFillsArea() const;

@@ -78,7 +78,7 @@ void EditorPaneHost::connectCallbacks()
             break;
         case PaneTree::CloseEffect::emptyPane:
             host->setDocument(nullptr);
-            owner->layoutBareEditor(false);
+            owner->relayout();
             break;
         case PaneTree::CloseEffect::nothing:
             break;
@@ -105,7 +105,7 @@ void EditorPaneHost::connectCallbacks()
     EditorViewController* paneEditor = m_editor.get();
     QObject::connect(&paneEditor->chrome(), &EditorChrome::viewShown, events, [paneEditor] {
         Q_EMIT paneEditor->events()->paneAppeared();
-        paneEditor->layoutBareEditor(false);
+        paneEditor->relayout();
     });
     if (owner) {
         QObject::connect(owner->events(), &EditorEvents::focusChanged, events, refreshStatus);
@@ -152,7 +152,7 @@ void EditorPaneHost::layoutContent()
     m_clipView->setGeometry(0, PaneHeaderView::height, width, below);
     if (EditorRootView* childView = m_editor->view()) {
         childView->setGeometry(0, 0, width, below);
-        m_editor->layoutBareEditor(false);
+        m_editor->relayout();
     }
     m_header->raise();
 }

@@ -28,20 +28,23 @@ std::optional<GridFrames> gridFrames(EditorPaneLayout layout, double sidebarWidt
     if (layout == EditorPaneLayout::single)
         return std::nullopt;
     const double S = sidebarWidth;
-    const double B = bottomInset;
     const double A = std::max(width - S, 180.0);
     const double C = std::max((A - gap) / 2, 120.0);
     const double R = std::max(A - C - gap, 120.0);
-    const double F = std::max(std::max(height - topInset, 100.0) - B, 60.0);
+    const double F = std::max(std::max(height - topInset, 100.0) - bottomInset, 60.0);
+    // The bottom edge of the grid: the top of the status bar.
+    const double bottom = height - bottomInset;
     GridFrames frames;
     if (layout == EditorPaneLayout::two) {
-        frames.primary = QRectF(S, B, C, F);
-        frames.panes = {QRectF(S + C + gap, B, R, F)};
+        frames.primary = QRectF(S, bottom - F, C, F);
+        frames.panes = {QRectF(S + C + gap, bottom - F, R, F)};
         return frames;
     }
     const double Q = std::max((F - gap) / 2, 80.0);
-    frames.primary = QRectF(S, B + Q + gap, C, Q);
-    frames.panes = {QRectF(S + C + gap, B + Q + gap, R, Q), QRectF(S, B, C, Q), QRectF(S + C + gap, B, R, Q)};
+    const double upper = bottom - Q - gap - Q;
+    const double lower = bottom - Q;
+    frames.primary = QRectF(S, upper, C, Q);
+    frames.panes = {QRectF(S + C + gap, upper, R, Q), QRectF(S, lower, C, Q), QRectF(S + C + gap, lower, R, Q)};
     return frames;
 }
 

@@ -61,7 +61,7 @@ void EditorPaneTree::setLayout(EditorPaneLayout layout)
     if (layout == EditorPaneLayout::single) {
         discardPaneEditors();
         Q_EMIT m_owner.chrome().paneLayoutReset();
-        m_owner.layoutBareEditor(false);
+        m_owner.relayout();
         m_owner.bringChromeToFront();
         m_owner.updateWindowTitle();
         m_owner.updateStatusBar();
@@ -76,7 +76,7 @@ void EditorPaneTree::setLayout(EditorPaneLayout layout)
     for (const auto& [pane, document] :
          m_model.choicesForEmptyPanes(m_owner.windowDocuments(), m_owner.document().get()))
         m_hosts[m_model.indexOf(pane)]->setDocument(document);
-    m_owner.layoutBareEditor(false);
+    m_owner.relayout();
     m_owner.bringChromeToFront();
     if (m_primaryHeader)
         m_primaryHeader->setDocument(m_owner.document());
@@ -121,7 +121,7 @@ void EditorPaneTree::layoutHosts(const QList<QRectF>& frames, std::optional<QRec
         EditorPaneHost& host = *m_hosts[i];
         if (i < shown && i < frames.size()) {
             host.container()->show();
-            host.container()->setGeometry(m_owner.view()->frameFromBottomLeft(frames[i]));
+            host.container()->setGeometry(frames[i].toRect());
             host.layoutContent();
         } else {
             host.container()->hide();
@@ -130,7 +130,7 @@ void EditorPaneTree::layoutHosts(const QList<QRectF>& frames, std::optional<QRec
     if (primaryFrame && m_model.layout() != EditorPaneLayout::single && !m_splitVisible) {
         PaneHeaderView* header = ensurePrimaryHeader();
         header->show();
-        header->setGeometry(m_owner.view()->frameFromBottomLeft(PaneTree::headerFrame(*primaryFrame)));
+        header->setGeometry(PaneTree::headerFrame(*primaryFrame).toRect());
         header->setDocument(m_owner.document());
         header->raise();
     } else if (m_primaryHeader) {
@@ -159,7 +159,7 @@ void EditorPaneTree::discardPaneEditors()
     syncHosts(m_model.setLayout(EditorPaneLayout::single));
     if (m_primaryHeader)
         delete m_primaryHeader.data();
-    m_owner.layoutBareEditor(false);
+    m_owner.relayout();
 }
 
 void EditorPaneTree::showFocusedPaneDocumentInWindow()

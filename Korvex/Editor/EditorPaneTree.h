@@ -53,7 +53,7 @@ public:
     bool isSinglePane() const override { return layout() == EditorPaneLayout::single; }
     void showSinglePane() override;
     void focusNextPane();
-    // The grid cells (origin bottom left); none in the single layout, with the
+    // The grid cells (origin top left); none in the single layout, with the
     // split shown or in preview-only mode.
     std::optional<PaneLayouts::GridFrames> gridFrames() const;
     void layoutHosts(const QList<QRectF>& frames, std::optional<QRectF> primaryFrame);
@@ -103,10 +103,9 @@ public:
     // The editor area's width: the view less scroller, sidebar and minimap.
     double editorAreaWidth() const;
     // Places the split slot's second column (text view or preview) and its
-    // divider inside the editor area, whose bottom-left corner is (areaX, areaY)
-    // in the root view's bottom-left coordinates (right of the sidebar, above
-    // the status bar).
-    void layoutSplit(double areaX, double areaY, double areaHeight, double areaWidth, bool grid);
+    // divider inside the editor area `area` (root-view coordinates: right of
+    // the sidebar, above the status bar).
+    void layoutSplit(const QRectF& area, bool grid);
 
 private:
     // Records the document it shows.

@@ -92,7 +92,7 @@ void EditorPaneTree::menuItemSelected(EditorPaneHost* host, const std::shared_pt
     }
     if (host) {
         host->setDocument(document);
-        m_owner.layoutBareEditor(false);
+        m_owner.relayout();
     } else {
         m_owner.selectDocumentTab(document);
     }
@@ -109,7 +109,7 @@ void EditorPaneTree::openFileInPane(EditorPaneHost* host)
     const auto showInPane = [this, host](const std::shared_ptr<Document>& document) {
         if (host) {
             host->setDocument(document);
-            m_owner.layoutBareEditor(false);
+            m_owner.relayout();
         } else {
             m_owner.selectDocumentTab(document);
         }

@@ -93,7 +93,7 @@ void EditorPaneTree::createSplitEditor()
     ensureSplitDivider();
     m_splitTextView = view;
     m_splitVisible = true;
-    m_owner.layoutBareEditor(false);
+    m_owner.relayout();
     m_owner.applyTheme(EditorViewController::resolvedEditorTheme());
     m_owner.scheduleSyntaxHighlight();
     m_owner.updateStatusBar();
@@ -132,7 +132,7 @@ void EditorPaneTree::removeSplitEditor()
     if (m_splitDivider)
         m_splitDivider->hide();
     m_splitVisible = false;
-    m_owner.layoutBareEditor(false);
+    m_owner.relayout();
     m_owner.updateStatusBar();
 }
 
@@ -141,7 +141,7 @@ void EditorPaneTree::widenSplit()
     if (!m_splitVisible)
         return;
     m_splitRatio = SplitGeometry::clampedRatio(m_splitRatio + SplitGeometry::ratioStep);
-    m_owner.layoutBareEditor(false);
+    m_owner.relayout();
 }
 
 void EditorPaneTree::narrowSplit()
@@ -149,7 +149,7 @@ void EditorPaneTree::narrowSplit()
     if (!m_splitVisible)
         return;
     m_splitRatio = SplitGeometry::clampedRatio(m_splitRatio - SplitGeometry::ratioStep);
-    m_owner.layoutBareEditor(false);
+    m_owner.relayout();
 }
 
 double EditorPaneTree::editorAreaWidth() const
@@ -164,15 +164,18 @@ double EditorPaneTree::editorAreaWidth() const
 void EditorPaneTree::dragSplitDivider(double delta)
 {
     m_splitRatio = SplitGeometry::draggedRatio(m_splitRatio, delta, editorAreaWidth());
-    m_owner.layoutBareEditor(false);
+    m_owner.relayout();
 }
 
-void EditorPaneTree::layoutSplit(double areaX, double areaY, double areaHeight, double areaWidth, bool grid)
+void EditorPaneTree::layoutSplit(const QRectF& area, bool grid)
 {
-    EditorRootView& root = *m_owner.view();
+    const double top = area.y();
+    const double height = area.height();
+    const SplitGeometry::Columns columns = SplitGeometry::columns(area.width(), m_splitRatio);
+    const QRect divider = QRectF(area.x() + columns.dividerX, top, SplitGeometry::dividerWidth, height).toRect();
+    const QRect rightColumn = QRectF(area.x() + columns.rightX, top, columns.rightWidth, height).toRect();
     if (m_splitTextView) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(areaWidth, m_splitRatio);
-        m_splitTextView->setGeometry(root.frameFromBottomLeft(QRectF(areaX + columns.rightX, areaY, columns.rightWidth, areaHeight)));
+        m_splitTextView->setGeometry(rightColumn);
         m_splitTextView->setVisible(!grid);
         m_splitTextView->setWordWrap(m_owner.isWordWrapEnabled());
         m_splitTextView->setContentOffset(m_owner.textScrollOffset());
@@ -180,20 +183,16 @@ void EditorPaneTree::layoutSplit(double areaX, double areaY, double areaHeight, 
         m_splitTextView->updateHintLabels();
         m_splitTextView->update();
         if (m_splitDivider) {
-            m_splitDivider->setGeometry(
-                root.frameFromBottomLeft(QRectF(areaX + columns.dividerX, areaY, SplitGeometry::dividerWidth, areaHeight)));
+            m_splitDivider->setGeometry(divider);
             m_splitDivider->setVisible(m_splitVisible && !grid && m_owner.editorTextView()->isVisible());
             m_splitDivider->raise();
         }
     } else if (QWidget* preview = m_owner.chrome().splitColumnWidget()) {
-        const SplitGeometry::Columns columns = SplitGeometry::columns(areaWidth, m_splitRatio);
         const bool alone = m_owner.chrome().splitColumnFillsArea();
-        const QRectF frame = alone ? QRectF(areaX, areaY, areaWidth, areaHeight) : QRectF(areaX + columns.rightX, areaY, columns.rightWidth, areaHeight);
-        preview->setGeometry(root.frameFromBottomLeft(frame));
+        preview->setGeometry(alone ? area.toRect() : rightColumn);
         preview->setVisible(!grid);
         ensureSplitDivider();
-        m_splitDivider->setGeometry(
-            root.frameFromBottomLeft(QRectF(areaX + columns.dividerX, areaY, SplitGeometry::dividerWidth, areaHeight)));
+        m_splitDivider->setGeometry(divider);
         m_splitDivider->setVisible(!grid && !alone);
         m_splitDivider->raise();
     } else if (m_splitDivider) {

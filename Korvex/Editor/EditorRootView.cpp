@@ -4,7 +4,6 @@
 #include "EditorViewController.h"
 
 #include <Platform/Foundation/Dispatch.h>
-#include <Platform/Foundation/Geometry.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,18 +16,6 @@ EditorRootView::EditorRootView(EditorViewController* editor, QWidget* parent)
     setAcceptDrops(true);
     setAutoFillBackground(true);
     setObjectName(QStringLiteral("EditorRootView"));
-}
-
-QRect EditorRootView::frameFromBottomLeft(const QRectF& frame) const
-{
-    return Platform::toTopLeftOrigin(frame, height()).toRect();
-}
-
-void EditorRootView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (editor)
-        editor->viewDidLayout();
 }
 
 void EditorRootView::showEvent(QShowEvent* event)

@@ -22,6 +22,7 @@ public:
     virtual Platform::TextView* textView() const = 0;
     // Stores the position in the shown document, if any.
     virtual void setDocumentScrollPosition(QPointF position) = 0;
-    virtual void layoutBareEditor(bool recomputeHeight) = 0;
+    // Lays the area out again and bounds the offsets.
+    virtual void relayout() = 0;
     virtual void scheduleSyntaxHighlight() = 0;
 };

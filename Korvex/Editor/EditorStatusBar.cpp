@@ -87,8 +87,6 @@ void EditorStatusBar::setShown(bool shown)
         m_view->setVisible(shown);
         m_view->setNeedsContent();
     }
-    // The text takes the bar's room, or gives it back.
-    m_editor.layoutBareEditor(false);
 }
 
 void EditorStatusBar::compose()

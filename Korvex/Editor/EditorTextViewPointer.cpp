@@ -187,7 +187,7 @@ void EditorTextView::wheelEvent(QWheelEvent* event)
             main->setHorizontalOffset(controller->horizontalOffset());
             main->update();
         }
-        controller->layoutBareEditor(false);
+        controller->relayout();
         // A long line is coloured only around what is shown of it.
         controller->scheduleSyntaxHighlight();
         return;
@@ -195,7 +195,7 @@ void EditorTextView::wheelEvent(QWheelEvent* event)
     const double offset = controller->textScrollOffset() - delta.y();
     controller->setTextScrollOffset(offset);
     controller->setDocumentScrollPosition(QPointF(0, offset));
-    controller->layoutBareEditor(false);
+    controller->relayout();
     controller->scheduleSyntaxHighlight();
 }
 

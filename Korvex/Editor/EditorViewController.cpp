@@ -1,6 +1,7 @@
 #include "EditorViewController.h"
 
 #include "EditorChangeAnnouncer.h"
+#include "EditorAreaLayout.h"
 #include "EditorChrome.h"
 #include "EditorFeatures.h"
 #include "EditorPaneTree.h"
@@ -135,6 +136,7 @@ void EditorViewController::loadView()
     // A view that no window has sized yet still lays out (the built-in runners
     // use editors without windows).
     m_view->resize(900, 620);
+    m_areaLayout = new EditorAreaLayout(*this);
     buildUI();
 }
 
@@ -204,12 +206,12 @@ void EditorViewController::buildUI()
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
         setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
-        layoutBareEditor(false);
+        relayout();
     }
     Q_EMIT m_chrome->viewReady();
     updateWindowTitle();
     ensureInitialTab();
-    layoutBareEditor(false);
+    relayout();
 }
 
 void EditorViewController::setupTextView()
@@ -255,8 +257,8 @@ void EditorViewController::setupTextView()
             self->selectionDidChange();
     };
     view->onDocumentSizeChanged = [self] {
-        if (self && !self->isLayingOut)
-            self->layoutBareEditor(false);
+        if (self)
+            self->relayout();
     };
     view->onOpenDocument = [self](const QUrl& url) {
         if (self)
@@ -365,7 +367,7 @@ void EditorViewController::applyPreferences()
         }
     }
     updateStatusBar();
-    layoutBareEditor(false);
+    relayout();
     Q_EMIT m_events->settingsChanged();
 }
 
@@ -387,7 +389,7 @@ void EditorViewController::updateFontSize(double size)
     }
     Platform::UserDefaults::standard().setDouble(QStringLiteral("EditorFontSize"), clamped);
     cachedDocumentHeight = 0;
-    layoutBareEditor(false);
+    relayout();
 }
 
 void EditorViewController::zoomInAction()
@@ -413,13 +415,6 @@ void EditorViewController::bringChromeToFront()
     if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
         strip->raise();
     raiseSidebar();
-}
-
-void EditorViewController::viewDidLayout()
-{
-    if (!m_textView)
-        return;
-    layoutBareEditor(false);
 }
 
 void EditorViewController::viewDidAppear()

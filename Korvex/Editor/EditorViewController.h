@@ -31,6 +31,7 @@
 
 class Document;
 struct EditorTheme;
+class EditorAreaLayout;
 class EditorChangeAnnouncer;
 class EditorChrome;
 class EditorDocumentReader;
@@ -93,8 +94,6 @@ public:
     void applyPreferences();
     void updateParagraphStyle();
     void bringChromeToFront();
-    // The root view was resized.
-    void viewDidLayout();
     // The root view was shown in its window for the first time (the chrome's
     // viewShown: a window's frame or a pane's host takes it from there).
     void viewDidAppear();
@@ -180,7 +179,12 @@ public:
     bool showsOnlyBlankDocument() const;
 
     // ---- layout and offset scrolling
-    void layoutBareEditor(bool recomputeHeight) override;
+    // The root view's layout (EditorAreaLayout) places the chrome, the text view
+    // and its scrollers; showing or hiding a place's widget lays the area out
+    // again by itself. This runs a pass now: for a change the layout cannot see
+    // (a width, a ratio, the font, the panes, wrapping, the text's size) or
+    // before reading the frames.
+    void relayout() override;
     // The height above the text: the window's toolbar and tab strip and the features' bars.
     double chromeTopInset() const;
     void scrollerChanged();
@@ -396,15 +400,14 @@ private:
     FoldRangeProvider m_foldRangeProvider;
 
     bool isUIBuilt = false;
+    // Set while the view gets new text without an edit (a document shown, a
+    // fold): the view's change and selection reports are not the user's.
     bool isApplyingText = false;
+    // Set while a document's text, caret and offset are put into the view from
+    // what it stored: its selection is not written back and no caret is chased.
     bool isProgrammaticUpdate = false;
     double cachedDocumentHeight = 0;
     double configuredContainerWidth = 0;
-    bool isLayingOut = false;
-    // Set while an edit or a caret move is followed up: what it changed repaints
-    // itself (the edited rows, highlights, labels, a scroll), so the layout pass
-    // does not repaint the whole text view on every keystroke.
-    int relayoutAfterEditDepth = 0;
     std::optional<QString> foldedOriginalText;
     QList<qsizetype> foldDisplayToOriginal;
 
@@ -447,7 +450,6 @@ private:
     EditorTextView* splitTextView() const;
 
     void setFoldedDisplayFlag(bool folded);
-    void layoutSidebar(double width, double bottom, double height);
     // The controller's own follow-up of an edit, as a subscriber of textChanged.
     void followEdit();
     // Moves the text views' labels with an edit or a caret move that needed no layout.
@@ -456,6 +458,12 @@ private:
     // Shows the folded display or the document's own storage in the text views.
     void showFoldStorage(const std::shared_ptr<Platform::TextStorage>& storage, qsizetype caret);
     std::shared_ptr<Platform::TextStorage> m_foldedStorage;
+    // The scroll range, told by the area's layout after it placed the text view:
+    // the text container's width, the text's height, the offsets kept within
+    // both and the scrollers' knobs.
+    friend class EditorAreaLayout;
+    QPointer<EditorAreaLayout> m_areaLayout;
+    void updateScrollRange();
     // Tells the features when the layout moved the text offsets.
     void announceScrollIfMoved();
     QPointF m_announcedOffset;

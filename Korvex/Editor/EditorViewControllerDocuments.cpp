@@ -106,7 +106,7 @@ void EditorViewController::documentDidChange()
         applyEditorStorage(m_document->textStorage());
         m_textView->setSelectedRange(m_document->selectedRange);
         setTextScrollOffset(std::max<double>(0, m_document->scrollPosition.y()));
-        layoutBareEditor(false);
+        relayout();
     }
     installDocumentUndoManager();
     updateWindowTitle();
@@ -298,7 +298,7 @@ void EditorViewController::displayGeneratedContent(const QString& text, const QS
     isProgrammaticUpdate = false;
     updateWindowTitle();
     ensureInitialTab();
-    layoutBareEditor(false);
+    relayout();
 }
 
 void EditorViewController::applyUndoLimit(int levels)
@@ -327,7 +327,7 @@ void EditorViewController::goToLine(qsizetype line)
     const qsizetype caret = shown.lineRangeForRange(Platform::TextRange{at, 0}).location;
     m_textView->setSelectedRange(Platform::TextRange{caret, 0});
     ensureCaretVisible();
-    layoutBareEditor(false);
+    relayout();
     m_textView->setFocus(Qt::OtherFocusReason);
 }
 
@@ -412,7 +412,7 @@ void EditorViewController::reloadSilently(const std::shared_ptr<Document>& docum
     }
     updateWindowTitle();
     syncTab(*document);
-    layoutBareEditor(false);
+    relayout();
     updateStatusBar();
     recolourViewsOf(document);
     Q_EMIT m_events->documentReloaded(document);

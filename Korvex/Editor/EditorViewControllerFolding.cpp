@@ -93,7 +93,7 @@ void EditorViewController::showFoldStorage(const std::shared_ptr<Platform::TextS
     setFoldedDisplayFlag(m_foldsActive);
     cachedDocumentHeight = 0;
     scheduleSyntaxHighlight();
-    layoutBareEditor(false);
+    relayout();
     updateStatusBar();
 }
 

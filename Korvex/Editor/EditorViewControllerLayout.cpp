@@ -1,22 +1,17 @@
-// The editor area's frames and its offset scrolling.
+// The editor's scroll range and its offset scrolling; the frames are the area
+// layout's (EditorAreaLayout).
 #include "EditorViewController.h"
 
+#include "EditorAreaLayout.h"
 #include "EditorChrome.h"
 #include "EditorLayoutMetrics.h"
-#include "EditorPaneTree.h"
-#include "SplitGeometry.h"
-#include "EditorRootView.h"
 #include "EditorScroller.h"
-#include "EditorTabStrip.h"
 #include "EditorTextView.h"
 
 #include <Korvex/Documents/Document.h>
 
-#include <QFontMetricsF>
-
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using namespace EditorLayoutMetrics;
 
@@ -25,79 +20,29 @@ double EditorViewController::chromeTopInset() const
     return m_chrome->windowBarsHeight() + m_chrome->topBarsHeight();
 }
 
-void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
+void EditorViewController::relayout()
 {
-    if (isLayingOut || !m_textView || !m_view)
+    if (!m_areaLayout)
         return;
-    isLayingOut = true;
+    m_areaLayout->invalidate();
+    m_areaLayout->activate();
+}
+
+void EditorViewController::updateScrollRange()
+{
+    if (!m_textView)
+        return;
     EditorTextView& view = *m_textView;
-    const double viewWidth = m_view->width();
-    const double viewHeight = m_view->height();
-
-    // Frames below have their origin at the bottom left of the root view.
-    const double sidebarWidth = m_sidebarIsVisible ? m_sidebarPreferredWidth : 0;
-    const std::optional<PaneLayouts::GridFrames> grid = m_panes ? m_panes->gridFrames() : std::nullopt;
-    const double sideColumnWidth = grid ? 0 : m_chrome->sideColumnWidth();
-    const double heightBelowChrome = viewHeight - chromeTopInset();
-    const double bottomBarHeight = m_chrome->bottomBarHeight();
-    const double areaWidth = std::max(viewWidth - scrollerWidth - sidebarWidth - sideColumnWidth, smallestAreaWidth);
-    // The split slot's second column holds a second text view or what a feature
-    // put there (the Markdown preview); that alone on screen leaves the text no width.
-    const bool slotShown = m_panes && m_panes->isSplitVisible() && (splitTextView() || m_chrome->splitColumnWidget());
-    const double primaryWidth = slotShown ? SplitGeometry::columns(areaWidth, m_panes->splitRatio()).leftWidth : areaWidth;
-    const double areaHeight = std::max(std::max(heightBelowChrome, smallestHeightBelowChrome) - bottomBarHeight, smallestEditorHeight);
-
-    QRectF primary(sidebarWidth, bottomBarHeight, primaryWidth, areaHeight);
-    if (grid) {
-        // The window's editor fills its cell below the pane header.
-        primary = QRectF(grid->primary.x(), grid->primary.y(),
-                         std::max(grid->primary.width() - scrollerWidth, smallestLayoutWidth),
-                         std::max(grid->primary.height() - PaneLayouts::headerHeight, smallestEditorHeight - 20));
-    }
-    if (QWidget* strip = m_tabBarController ? m_tabBarController->view() : nullptr)
-        strip->setGeometry(0, int(flatToolbarHeight), int(viewWidth), int(tabStripHeight));
-    // The features' bars hang directly under the toolbar and the tab strip.
-    m_chrome->placeTopBars(*m_view, chromeTopInset() - m_chrome->topBarsHeight(), sidebarWidth, areaWidth);
-    m_chrome->placeBottomBar(*m_view);
-    // Bars over the editor area only stand beside the sidebar, which keeps its full height.
-    layoutSidebar(sidebarWidth, bottomBarHeight, std::max(heightBelowChrome - bottomBarHeight, 0.0) + m_chrome->areaBarsHeight());
-    // Unwrapped lines wider than the text area: a scroller along its bottom edge.
-    const double textAreaWidth = primary.width();
-    const auto needsHorizontal = [&] {
-        return m_horizontalScroller && !m_isWordWrapEnabled && !m_chrome->splitColumnFillsArea()
-            && view.layoutManager().contentWidth() + horizontalOverscroll > textAreaWidth;
-    };
-    const bool showsHorizontal = needsHorizontal();
-    if (showsHorizontal) {
-        m_horizontalScroller->setGeometry(
-            m_view->frameFromBottomLeft(QRectF(primary.x(), primary.y(), primary.width(), scrollerWidth)));
-        primary = QRectF(primary.x(), primary.y() + scrollerWidth, primary.width(),
-                         std::max(primary.height() - scrollerWidth, 1.0));
-    }
-    if (m_horizontalScroller)
-        m_horizontalScroller->setVisible(showsHorizontal);
-    const QRect textFrame = m_view->frameFromBottomLeft(primary);
-    if (view.geometry() != textFrame)
-        view.setGeometry(textFrame);
-    view.setVisible(!m_chrome->splitColumnFillsArea());
-    if (m_editorScroller) {
-        const QRectF scrollerFrame = grid ? QRectF(primary.right(), primary.y(), scrollerWidth, primary.height())
-                                          : QRectF(std::max(viewWidth - scrollerWidth, 0.0), bottomBarHeight, scrollerWidth, areaHeight);
-        m_editorScroller->setGeometry(m_view->frameFromBottomLeft(scrollerFrame));
-    }
-
     // The text container.
     const double layoutWidth = std::max(view.width() - containerWidthLoss, smallestLayoutWidth);
     const double containerWidth = m_isWordWrapEnabled ? layoutWidth : unwrappedContainerWidth;
-    const bool widthChanged = std::abs(configuredContainerWidth - containerWidth) > 1;
-    if (widthChanged) {
+    if (std::abs(configuredContainerWidth - containerWidth) > 1) {
         view.setWordWrap(m_isWordWrapEnabled);
         configuredContainerWidth = containerWidth;
     }
     if (m_isWordWrapEnabled)
         setHorizontalOffset(0);
 
-    // The scroll range.
     const double visibleHeight = view.height();
     const Platform::TextStorage& storage = *view.textStorage();
     // A long text is laid out only where it is shown; its other lines keep the
@@ -112,7 +57,7 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         const double widestNow = view.layoutManager().contentWidth();
         const double largest = std::max(widestNow - view.width() + horizontalOverscroll, 0.0);
         setHorizontalOffset(std::clamp(horizontalOffset(), 0.0, largest));
-        if (showsHorizontal) {
+        if (m_horizontalScroller && !m_horizontalScroller->isHidden()) {
             m_horizontalScroller->setKnobProportion(knobProportion(view.width(), widestNow + horizontalOverscroll));
             m_horizontalScroller->setDoubleValue(largest > 0 ? horizontalOffset() / largest : 0);
             m_horizontalScroller->setEnabled(largest > 0);
@@ -125,8 +70,6 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
     view.wordWrapEnabled = m_isWordWrapEnabled;
     view.updateLineNumberLabels();
     view.updateHintLabels();
-    if (relayoutAfterEditDepth == 0)
-        view.update();
 
     if (m_editorScroller) {
         m_editorScroller->setKnobProportion(knobProportion(visibleHeight, scrollHeight));
@@ -134,26 +77,6 @@ void EditorViewController::layoutBareEditor(bool /*recomputeHeight*/)
         m_editorScroller->setEnabled(largestOffset > 0);
         m_editorScroller->setVisible(!m_chrome->splitColumnFillsArea());
     }
-    if (m_panes)
-        m_panes->layoutSplit(sidebarWidth, bottomBarHeight, areaHeight, areaWidth, grid.has_value());
-    m_chrome->placeSideColumn(*m_view, sidebarWidth + areaWidth, bottomBarHeight, areaHeight, !grid);
-    if (grid)
-        m_panes->layoutHosts(grid->panes, grid->primary);
-    else if (m_panes)
-        m_panes->layoutHosts({}, std::nullopt);
-    isLayingOut = false;
-    // Lines unwrapped by this very pass are measured only now: the scroller
-    // follows at once rather than at the next layout. Its height does not
-    // change the lines' width, so one more pass settles it.
-    static bool relayingForScroller = false; // layouts run on the interface thread only
-    if (needsHorizontal() != showsHorizontal && !relayingForScroller) {
-        relayingForScroller = true;
-        layoutBareEditor(false);
-        relayingForScroller = false;
-        return;
-    }
-    m_chrome->followLayout(largestOffset);
-    announceScrollIfMoved();
 }
 
 void EditorViewController::announceScrollIfMoved()
@@ -171,7 +94,7 @@ void EditorViewController::scrollerChanged()
         return;
     const double largest = std::max(cachedDocumentHeight - m_textView->height(), 0.0);
     setTextScrollOffset(m_editorScroller->doubleValue() * largest);
-    layoutBareEditor(false);
+    relayout();
     scheduleSyntaxHighlight();
 }
 
@@ -182,7 +105,7 @@ void EditorViewController::horizontalScrollerChanged()
     const double largest =
         std::max(m_textView->layoutManager().contentWidth() - m_textView->width() + horizontalOverscroll, 0.0);
     setHorizontalOffset(m_horizontalScroller->doubleValue() * largest);
-    layoutBareEditor(false);
+    relayout();
 }
 
 void EditorViewController::ensureCaretVisible()
@@ -218,15 +141,13 @@ void EditorViewController::ensureCaretVisible()
         else if (caret.right() > horizontalOffset() + width)
             setHorizontalOffset(caret.right() - width + caretMargin);
     }
-    // Following a keystroke or a caret move, the frames stand as they were: a
-    // change of the text's size lays the area out by itself (the view reports
-    // it), so only a scroll needs the layout here.
-    if (relayoutAfterEditDepth > 0 && offsetsBefore == QPointF(horizontalOffset(), textScrollOffset())
-        && heightBefore == cachedDocumentHeight) {
+    // The frames stand as they were: a change of the text's size lays the area
+    // out by itself (the view reports it), so only a scroll needs a pass here.
+    if (offsetsBefore == QPointF(horizontalOffset(), textScrollOffset()) && heightBefore == cachedDocumentHeight) {
         followTextInLabels();
         return;
     }
-    layoutBareEditor(false);
+    relayout();
 }
 
 void EditorViewController::followTextInLabels()
@@ -296,7 +217,7 @@ void EditorViewController::rebuildTextViewForDisplay()
     m_textView->setTextStorage(std::make_shared<Platform::TextStorage>());
     isApplyingText = false;
     cachedDocumentHeight = 0;
-    layoutBareEditor(false);
+    relayout();
 }
 
 void EditorViewController::setDocumentScrollPosition(QPointF position)

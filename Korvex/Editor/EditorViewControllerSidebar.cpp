@@ -20,7 +20,7 @@ void EditorViewController::setSidebarVisible(bool visible)
     }
     if (m_tabBarController)
         m_tabBarController->setSidebarButtonActive(visible);
-    layoutBareEditor(false);
+    relayout();
     if (visible && m_sidebarController) {
         m_sidebarController->sidebarDidBecomeVisible();
         bringChromeToFront();
@@ -36,20 +36,7 @@ void EditorViewController::setSidebarWidth(double width)
 {
     m_sidebarPreferredWidth = SidebarWidthRule::clamped(width);
     Platform::UserDefaults::standard().set(QStringLiteral("SidebarWidth"), m_sidebarPreferredWidth);
-    layoutBareEditor(false);
-}
-
-void EditorViewController::layoutSidebar(double width, double bottom, double height)
-{
-    if (!m_sidebarController || !m_view)
-        return;
-    QWidget* sidebar = m_sidebarController->sidebarView();
-    QWidget* handle = m_sidebarController->sidebarResizeHandle();
-    if (sidebar && m_sidebarIsVisible)
-        sidebar->setGeometry(m_view->frameFromBottomLeft(QRectF(0, bottom, width, height)));
-    if (handle && m_sidebarIsVisible)
-        handle->setGeometry(m_view->frameFromBottomLeft(
-            QRectF(SidebarWidthRule::handleX(width), bottom, SidebarWidthRule::handleWidth, height)));
+    relayout();
 }
 
 void EditorViewController::raiseSidebar()

@@ -14,7 +14,6 @@
 #include <Korvex/Documents/Document.h>
 #include <Korvex/Documents/DocumentExtension.h>
 
-#include <QScopedValueRollback>
 #include <QUrlQuery>
 
 void EditorViewController::updateStatusBar()
@@ -92,9 +91,6 @@ void EditorViewController::textDidChange(const Platform::TextChange& change)
     // Not shown yet (the view is built later): nothing here follows it.
     if (m_textView->textStorage() != m_document->textStorage())
         return;
-    // What the edit changed repaints itself; no layout run by a subscriber
-    // repaints the whole view for it.
-    const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
     Q_EMIT m_events->textChanged(change);
 }
 
@@ -128,7 +124,6 @@ void EditorViewController::selectionDidChange()
     updateStatusBar();
     if (isApplyingText || isProgrammaticUpdate)
         return;
-    const QScopedValueRollback quietRelayout(relayoutAfterEditDepth, relayoutAfterEditDepth + 1);
     m_textView->applyBracketHighlight();
     ensureCaretVisible();
     Q_EMIT m_events->selectionChanged();

@@ -107,7 +107,7 @@ void EditorWindowFrame::appear()
     if (EditorTextView* text = m_editor.editorTextView())
         text->setFocus(Qt::OtherFocusReason);
     m_editor.ensureInitialTab();
-    m_editor.layoutBareEditor(false);
+    m_editor.relayout();
     m_editor.bringChromeToFront();
     m_editor.session().scheduleRestoreSplitAndFolds();
     Q_EMIT m_editor.events()->appeared();

@@ -236,7 +236,7 @@ void EditorWindowSession::apply(const SessionState::WindowState& state)
                 const QString& id = state.paneDocumentIDs->at(p);
                 panes.hosts()[p]->setDocument(id.isEmpty() ? nullptr : byID.value(id));
             }
-            m_editor.layoutBareEditor(false);
+            m_editor.relayout();
         }
     }
     if (m_editor.sidebarController())

@@ -130,6 +130,5 @@ std::optional<PaneLayouts::GridFrames> PaneTree::frames(const Area& area) const
 
 QRectF PaneTree::headerFrame(const QRectF& cell)
 {
-    return QRectF(cell.left(), cell.top() + cell.height() - PaneLayouts::headerHeight, cell.width(),
-                  PaneLayouts::headerHeight);
+    return QRectF(cell.left(), cell.top(), cell.width(), PaneLayouts::headerHeight);
 }

@@ -79,9 +79,9 @@ public:
         double width = 0;
         double height = 0;
     };
-    // The cells of the layout, origin bottom left; none in the single layout.
+    // The cells of the layout (origin top left); none in the single layout.
     std::optional<PaneLayouts::GridFrames> frames(const Area& area) const;
-    // The header strip at the top of a cell (origin bottom left).
+    // The header strip at the top of a cell (origin top left).
     static QRectF headerFrame(const QRectF& cell);
 
 private:

@@ -62,7 +62,6 @@ void TabWindowCommands::registerCommands(CommandRegistry& registry)
         if (!strip)
             return;
         strip->setHidden(!strip->isHidden());
-        editor.layoutBareEditor(false);
     });
     registry.add(QString::fromLatin1(EditorCommandIds::toggleFullScreen), CommandReceiver::editor, [](const CommandContext& context) {
         QWidget* window = context.editor->view()->window();

@@ -29,7 +29,7 @@ void ViewSwitches::setLineNumbers(EditorViewController& editor, bool shown)
         view->update();
     }
     store("ShowLineNumbers", shown);
-    editor.layoutBareEditor(false);
+    editor.relayout();
 }
 
 void ViewSwitches::setInvisibles(EditorViewController& editor, bool shown)
@@ -77,7 +77,7 @@ void ViewSwitches::setWordWrap(EditorViewController& editor, bool enabled)
 {
     editor.setWordWrapEnabled(enabled);
     store("WordWrap", enabled);
-    editor.layoutBareEditor(false);
+    editor.relayout();
 }
 
 void ViewSwitches::setAutoIndent(EditorViewController& editor, bool enabled)

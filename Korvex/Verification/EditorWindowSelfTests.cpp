@@ -170,7 +170,7 @@ void SelfTestRunner::testLineNumbersAcrossEdits()
     editor.ensureInitialTab();
     window.resize(900, 620);
     window.layout()->activate();
-    editor.layoutBareEditor(false);
+    editor.relayout();
     MemoryAuditRunner::pump(0.3);
 
     EditorTextView* view = editor.editorTextView();
@@ -339,7 +339,7 @@ void SelfTestRunner::testEditorScroller()
     document->setContent(content);
     editor.setDocument(document);
     editor.ensureInitialTab();
-    editor.layoutBareEditor(false);
+    editor.relayout();
     MemoryAuditRunner::pump(0.2);
 
     EditorScroller* scroller = editor.editorScroller();

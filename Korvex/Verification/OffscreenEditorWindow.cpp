@@ -89,7 +89,7 @@ void OffscreenEditorWindow::resize(QSize contentSize, double seconds)
     m_window->resize(contentSize);
     if (QLayout* layout = m_window->layout())
         layout->activate();
-    editor().layoutBareEditor(false);
+    editor().relayout();
     MemoryAuditRunner::pump(seconds);
 }
 

@@ -67,7 +67,7 @@ void SelfTestRunner::testPaneWindowChromeCommands()
     window.resize(1000, 700);
     window.show();
     QApplication::setActiveWindow(&window);
-    editor.layoutBareEditor(false);
+    editor.relayout();
     MemoryAuditRunner::pump(0.2);
     editor.panes().setLayout(EditorPaneLayout::two);
     MemoryAuditRunner::pumpUntil([&] {

@@ -146,7 +146,7 @@ void SelfTestRunner::testMinimapRelease()
     window.resize(900, 620);
     if (window.layout())
         window.layout()->activate();
-    editor.layoutBareEditor(false);
+    editor.relayout();
 
     // Shown through the view switch, which draws a short text at once.
     ViewSwitches::setMinimap(editor, true);

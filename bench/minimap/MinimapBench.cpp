@@ -74,7 +74,7 @@ void BM_RefreshWindowMinimap(benchmark::State& state)
     auto document = std::make_shared<Document>();
     document->setContent(twoHundredThousandLines());
     editor.setDocument(document);
-    editor.layoutBareEditor(true);
+    editor.relayout();
     std::vector<double> busy;
     std::vector<double> shown;
     for (auto _ : state) {

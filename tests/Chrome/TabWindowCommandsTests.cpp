@@ -94,7 +94,7 @@ TEST_F(TabWindowCommandsTest, TheTabStripSwitchGivesTheTextItsHeight)
 {
     window.resize(800, 600);
     window.show();
-    editor->layoutBareEditor(false);
+    editor->relayout();
     const double inset = editor->chromeTopInset();
     run("menuToggleTabBar:");
     EXPECT_FALSE(bar->isViewShown());

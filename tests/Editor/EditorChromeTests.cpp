@@ -48,7 +48,7 @@ TEST_F(EditorChromeTest, ShownBarsStackUnderTheWindowChromeInTheOrderTheyCame)
     EXPECT_EQ(chrome.areaBarsHeight(), 30);
 
     // Under a 62-point toolbar and tab strip, beside a 250-point sidebar.
-    chrome.placeTopBars(root, 62, 250, 500);
+    chrome.placeTopBars(62, 900, 250, 500);
     EXPECT_EQ(find.placed, QRect(0, 62, 900, 36));
     EXPECT_EQ(toolbar.placed, QRect(250, 98, 500, 30));
 
@@ -56,7 +56,7 @@ TEST_F(EditorChromeTest, ShownBarsStackUnderTheWindowChromeInTheOrderTheyCame)
     find.widget->hide();
     toolbar.placed = {};
     EXPECT_EQ(chrome.topBarsHeight(), 30);
-    chrome.placeTopBars(root, 62, 250, 500);
+    chrome.placeTopBars(62, 900, 250, 500);
     EXPECT_EQ(toolbar.placed, QRect(250, 62, 500, 30));
 }
 
@@ -92,11 +92,11 @@ TEST_F(EditorChromeTest, AFeatureThatGoesLeavesEveryPlaceItFilled)
     EXPECT_EQ(chrome.sideColumnWidth(), 92);
     EXPECT_TRUE(chrome.isSideColumnSwitchedOn());
     EXPECT_EQ(chrome.windowBarsHeight(), 62);
-    chrome.placeSideColumn(root, 658, 22, 500, true);
+    chrome.placeSideColumn(658, 98, 500, true);
     EXPECT_EQ(columnFrame, QRect(658, 98, 92, 500));
     EXPECT_TRUE(columnShown);
     // Not allowed (a grid of panes) or not wanted: placed hidden, no width taken.
-    chrome.placeSideColumn(root, 658, 22, 500, false);
+    chrome.placeSideColumn(658, 98, 500, false);
     EXPECT_FALSE(columnShown);
     wanted = false;
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
@@ -136,19 +136,19 @@ TEST_F(EditorChromeTest, TheBottomBarTakesTheFullWidthAtTheBottomWhileShownAndNo
         .place = [&placed](const QRect& frame) { placed.push_back(frame); },
     });
     EXPECT_EQ(chrome.bottomBarHeight(), 22);
-    chrome.placeBottomBar(root);
+    chrome.placeBottomBar(QRectF(0, 598, 900, 22));
 
     // Hidden, it is still placed, with no height, at the very bottom.
     bar->hide();
     EXPECT_EQ(chrome.bottomBarHeight(), 0);
-    chrome.placeBottomBar(root);
+    chrome.placeBottomBar(QRectF(0, 620, 900, 0));
     EXPECT_EQ(placed, (std::vector<QRect>{QRect(0, 598, 900, 22), QRect(0, 620, 900, 0)}));
 
     // Gone with its owner: no room and nothing to place.
     bar->show();
     owner.reset();
     EXPECT_EQ(chrome.bottomBarHeight(), 0);
-    chrome.placeBottomBar(root);
+    chrome.placeBottomBar(QRectF(0, 598, 900, 22));
     EXPECT_EQ(placed.size(), 2u);
 }
 

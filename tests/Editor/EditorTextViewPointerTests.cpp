@@ -170,7 +170,7 @@ TEST_F(EditorTextViewPointer, WheelScrollsThroughTheController)
     EXPECT_EQ(controller.offset, 140);
     ASSERT_EQ(controller.documentPositions.size(), 1u);
     EXPECT_EQ(controller.documentPositions[0], QPointF(0, 140));
-    EXPECT_EQ(controller.layouts, (std::vector<bool>{false}));
+    EXPECT_EQ(controller.layouts, 1);
     EXPECT_EQ(controller.highlights, 1);
     EXPECT_EQ(view->contentOffset(), 0); // the view waits for the controller's layout
 

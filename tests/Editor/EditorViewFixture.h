@@ -104,13 +104,13 @@ public:
     void setHorizontalOffset(double value) override { horizontal = value; }
     Platform::TextView* textView() const override { return mainView; }
     void setDocumentScrollPosition(QPointF position) override { documentPositions.push_back(position); }
-    void layoutBareEditor(bool recomputeHeight) override { layouts.push_back(recomputeHeight); }
+    void relayout() override { ++layouts; }
     void scheduleSyntaxHighlight() override { ++highlights; }
 
     double offset = 0;
     double horizontal = 0;
     Platform::TextView* mainView = nullptr;
     std::vector<QPointF> documentPositions;
-    std::vector<bool> layouts;
+    int layouts = 0;
     int highlights = 0;
 };

@@ -100,9 +100,9 @@ TEST_F(EditorWindowTest, ScrollingFocusAndTextSwapsAreAnnounced)
     // A scroll is announced once; a layout that leaves the offset alone is not one.
     const int before = listener.scrolls;
     editor->setTextScrollOffset(120);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_EQ(listener.scrolls, before + 1);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_EQ(listener.scrolls, before + 1);
     QWheelEvent wheel(QPointF(10, 10), view().mapToGlobal(QPointF(10, 10)), QPoint(0, -60), QPoint(), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -221,7 +221,7 @@ TEST_F(EditorWindowTest, TheStatusBarIsComposedOncePerKey)
               }),
               1);
     // Nothing that it shows changed, nothing asked: nothing composed.
-    EXPECT_EQ(composedAfter([&] { editor->layoutBareEditor(false); }), 0);
+    EXPECT_EQ(composedAfter([&] { editor->relayout(); }), 0);
 }
 
 TEST_F(EditorWindowTest, AFeatureFollowsItsEditorAndLeavesWithIt)

@@ -1,5 +1,6 @@
-// The find bar, the Markdown toolbar and the minimap on an editor whose view was built but never put
-// in a window: installed, they fill their places in the editor's chrome and the
+// The find bar, the Markdown toolbar and the minimap on an editor whose view was
+// built but never put in a window (the find bar's test shows it nowhere on
+// screen): installed, they fill their places in the editor's chrome and the
 // text gives them room; removed, they leave them and the text takes it back.
 #include "EditorWindowFixture.h"
 
@@ -24,21 +25,35 @@ using EditorFeaturePlacesTest = EditorWindowTest;
 
 TEST_F(EditorFeaturePlacesTest, TheFindBarHangsUnderTheWindowChromeAndTheTextMovesDown)
 {
+    // Shown (nowhere on screen): the area's layout follows the bar as Qt lays out a shown view.
+    editor->view()->setAttribute(Qt::WA_DontShowOnScreen);
+    editor->view()->show();
     showText(QStringLiteral("one cat\ntwo cat\n"));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EditorChrome& chrome = editor->chrome();
     EditorFindFeature& find = EditorFeatures::of<EditorFindFeature>(*editor);
     const double inset = editor->chromeTopInset();
     const int textTop = view().geometry().top();
+    const int textHeight = view().height();
     EXPECT_EQ(chrome.topBarsHeight(), 0);
 
+    // The feature shows and hides its bar and asks for no layout: the text follows.
+    for (int round = 0; round < 2; ++round) {
+        find.showFind(false);
+        ASSERT_TRUE(find.findBarView());
+        EXPECT_EQ(chrome.topBarsHeight(), EditorFindFeature::barHeight);
+        EXPECT_EQ(editor->chromeTopInset(), inset + EditorFindFeature::barHeight);
+        EXPECT_TRUE(waitFor([&] { return view().geometry().top() == textTop + EditorFindFeature::barHeight; })) << round;
+        const QRect bar = find.findBarView()->geometry();
+        EXPECT_EQ(bar, QRect(0, int(inset), editor->view()->width(), EditorFindFeature::barHeight));
+        EXPECT_EQ(view().height(), textHeight - EditorFindFeature::barHeight);
+
+        find.hideFindPanel();
+        EXPECT_EQ(chrome.topBarsHeight(), 0);
+        EXPECT_TRUE(waitFor([&] { return view().geometry().top() == textTop; })) << round;
+        EXPECT_EQ(view().height(), textHeight);
+    }
     find.showFind(false);
-    ASSERT_TRUE(find.findBarView());
-    EXPECT_EQ(chrome.topBarsHeight(), EditorFindFeature::barHeight);
-    EXPECT_EQ(editor->chromeTopInset(), inset + EditorFindFeature::barHeight);
-    const QRect bar = find.findBarView()->geometry();
-    EXPECT_EQ(bar, QRect(0, int(inset), editor->view()->width(), EditorFindFeature::barHeight));
-    EXPECT_EQ(view().geometry().top(), textTop + EditorFindFeature::barHeight);
 
     // Removed, the feature takes its bar along and the text moves back up.
     const QPointer<FindBarView> barView = find.findBarView();
@@ -46,7 +61,7 @@ TEST_F(EditorFeaturePlacesTest, TheFindBarHangsUnderTheWindowChromeAndTheTextMov
     EXPECT_EQ(editor->feature(EditorFindFeature::staticMetaObject), nullptr);
     EXPECT_TRUE(barView.isNull());
     EXPECT_EQ(chrome.topBarsHeight(), 0);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_EQ(editor->chromeTopInset(), inset);
     EXPECT_EQ(view().geometry().top(), textTop);
 }
@@ -54,14 +69,14 @@ TEST_F(EditorFeaturePlacesTest, TheFindBarHangsUnderTheWindowChromeAndTheTextMov
 TEST_F(EditorFeaturePlacesTest, TheMinimapStandsRightOfTheTextOnlyWhileOnAndGoesWithItsFeature)
 {
     showText(QStringLiteral("alpha\nbeta\ngamma\n"));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EditorChrome& chrome = editor->chrome();
     EditorMinimapFeature& minimap = EditorFeatures::of<EditorMinimapFeature>(*editor);
     const int fullWidth = view().width();
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
 
     EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(true);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_EQ(chrome.sideColumnWidth(), EditorMinimapFeature::width);
     ASSERT_TRUE(minimap.view());
     EXPECT_TRUE(minimap.view()->isVisibleTo(editor->view()));
@@ -73,7 +88,7 @@ TEST_F(EditorFeaturePlacesTest, TheMinimapStandsRightOfTheTextOnlyWhileOnAndGoes
     EXPECT_EQ(minimap.view()->height(), view().height());
 
     EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(false);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
     EXPECT_FALSE(minimap.view()->isVisibleTo(editor->view()));
     EXPECT_EQ(view().width(), fullWidth);
@@ -85,14 +100,14 @@ TEST_F(EditorFeaturePlacesTest, TheMinimapStandsRightOfTheTextOnlyWhileOnAndGoes
     EXPECT_TRUE(picture.isNull());
     EXPECT_EQ(editor->feature(EditorMinimapFeature::staticMetaObject), nullptr);
     EXPECT_EQ(chrome.sideColumnWidth(), 0);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_EQ(view().width(), fullWidth);
 }
 
 TEST_F(EditorFeaturePlacesTest, TheMarkdownToolbarStandsOverTheTextOnlyWhileAMarkdownDocumentIsShown)
 {
     showText(QStringLiteral("plain"));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EditorChrome& chrome = editor->chrome();
     const int plainTop = view().geometry().top();
     EXPECT_EQ(chrome.topBarsHeight(), 0);

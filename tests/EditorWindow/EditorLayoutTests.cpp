@@ -38,7 +38,7 @@ TEST(EditorLayoutMetricsTest, KnobAndSplitStayWithinTheirRanges)
 TEST_F(EditorWindowTest, AnEmptyDocumentFillsTheTrackAndDisablesTheScroller)
 {
     showText(QString());
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EditorScroller& scroller = *editor->editorScroller();
     EXPECT_DOUBLE_EQ(scroller.knobProportion(), 1);
     EXPECT_FALSE(scroller.isEnabled());
@@ -48,7 +48,7 @@ TEST_F(EditorWindowTest, AnEmptyDocumentFillsTheTrackAndDisablesTheScroller)
 TEST_F(EditorWindowTest, TheScrollerMovesTheTextAndLayoutClampsTheOffset)
 {
     showText(numberedLines(2000));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EditorScroller& scroller = *editor->editorScroller();
     ASSERT_TRUE(scroller.isEnabled());
     ASSERT_LT(scroller.knobProportion(), 1);
@@ -61,7 +61,7 @@ TEST_F(EditorWindowTest, TheScrollerMovesTheTextAndLayoutClampsTheOffset)
 
     // Past the end (as a wheel would push it) comes back to the largest offset.
     editor->setTextScrollOffset(largest * 10);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_NEAR(editor->textScrollOffset(), largest, 1);
     EXPECT_NEAR(scroller.doubleValue(), 1, 1e-6);
 }
@@ -73,11 +73,11 @@ TEST_F(EditorWindowTest, UnwrappedLongLinesGetAHorizontalScrollerAndPassUnderThe
     view().showsLineNumbers = true;
     view().setTextContainerInset(QSizeF(50, 4));
     EditorScroller& horizontal = *editor->horizontalScroller();
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_TRUE(horizontal.isHidden()); // wrapped: nothing to scroll sideways
 
     editor->setWordWrapEnabled(false);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     ASSERT_FALSE(horizontal.isHidden());
     EXPECT_TRUE(horizontal.isEnabled());
     EXPECT_LT(horizontal.knobProportion(), 0.5);
@@ -101,11 +101,11 @@ TEST_F(EditorWindowTest, UnwrappedLongLinesGetAHorizontalScrollerAndPassUnderThe
 
     // A wheel moves the knob along.
     editor->setHorizontalOffset(largest / 2);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_NEAR(horizontal.doubleValue(), 0.5, 0.01);
 
     editor->setWordWrapEnabled(true);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_TRUE(horizontal.isHidden());
     EXPECT_DOUBLE_EQ(editor->horizontalOffset(), 0);
 }
@@ -113,14 +113,14 @@ TEST_F(EditorWindowTest, UnwrappedLongLinesGetAHorizontalScrollerAndPassUnderThe
 TEST_F(EditorWindowTest, TheControllerAndTheTextViewAgreeOnOneScrollOffset)
 {
     showText(numberedLines(2000));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     const double largest = editor->documentHeight() - view().height();
     ASSERT_GT(largest, 400);
 
     // From the controller: the view shows it at once and after a layout.
     editor->setTextScrollOffset(300);
     EXPECT_DOUBLE_EQ(view().contentOffset(), 300);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_DOUBLE_EQ(view().contentOffset(), 300);
     EXPECT_DOUBLE_EQ(editor->textScrollOffset(), 300);
 
@@ -128,13 +128,13 @@ TEST_F(EditorWindowTest, TheControllerAndTheTextViewAgreeOnOneScrollOffset)
     // offset, and a layout keeps it instead of putting back an older copy.
     view().setContentOffset(120);
     EXPECT_DOUBLE_EQ(editor->textScrollOffset(), 120);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_DOUBLE_EQ(view().contentOffset(), 120);
     EXPECT_NEAR(editor->editorScroller()->doubleValue(), 120 / largest, 1e-6);
 
     // Bounds hold for either side: past the end comes back to the largest offset.
     view().setContentOffset(largest * 3);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_NEAR(view().contentOffset(), largest, 1);
     EXPECT_DOUBLE_EQ(editor->textScrollOffset(), view().contentOffset());
 }
@@ -144,7 +144,7 @@ TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
     showText(QStringLiteral("x"));
     EditorRootView& root = *editor->view();
     root.resize(800, 600);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     // Toolbar and tab strip above (66), status bar below (22), scroller at the right (14).
     EXPECT_EQ(view().geometry(), QRect(0, 66, 786, 600 - 66 - 22));
     EXPECT_EQ(editor->editorScroller()->geometry(), QRect(786, 66, 14, 600 - 66 - 22));
@@ -152,7 +152,7 @@ TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
     // The right part of the status line ends 20 points short of the bar, at any width.
     for (const int width : {800, 1200}) {
         root.resize(width, 600);
-        editor->layoutBareEditor(false);
+        editor->relayout();
         const QFontMetricsF metrics(EditorFeatures::of<EditorStatusBar>(*editor).view()->textFont);
         const QString right = EditorFeatures::of<EditorStatusBar>(*editor).view()->string().section(u'\t', 1);
         EXPECT_NEAR(EditorFeatures::of<EditorStatusBar>(*editor).view()->tabStop() + StatusBarTextView::horizontalInset + metrics.horizontalAdvance(right),
@@ -161,14 +161,44 @@ TEST_F(EditorWindowTest, FramesLeaveRoomForChromeScrollerAndStatusBar)
 
     // A window shorter than its chrome still keeps 100 points below it, less the status bar.
     root.resize(300, 120);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_EQ(view().height(), 100 - 22);
+}
+
+TEST_F(EditorWindowTest, AShownAreaFollowsItsSizeAndTheStatusBarWithoutBeingAsked)
+{
+    showText(QStringLiteral("x"));
+    EditorRootView& root = *editor->view();
+    root.setAttribute(Qt::WA_DontShowOnScreen);
+    root.resize(800, 600);
+    root.show();
+    EditorStatusBar& status = EditorFeatures::of<EditorStatusBar>(*editor);
+    const auto textFrameIs = [this](const QRect& frame) { return waitFor([&] { return view().geometry() == frame; }); };
+    EXPECT_TRUE(textFrameIs(QRect(0, 66, 786, 600 - 66 - 22)));
+
+    // Resized by its window: Qt lays the area out.
+    root.resize(1000, 700);
+    EXPECT_TRUE(textFrameIs(QRect(0, 66, 986, 700 - 66 - 22)));
+    EXPECT_EQ(status.view()->geometry(), QRect(0, 678, 1000, 22));
+    EXPECT_EQ(editor->editorScroller()->geometry(), QRect(986, 66, 14, 700 - 66 - 22));
+
+    // The status bar hidden and shown again: the text takes its room and gives it back.
+    status.setShown(false);
+    EXPECT_TRUE(textFrameIs(QRect(0, 66, 986, 700 - 66)));
+    EXPECT_EQ(editor->editorScroller()->geometry(), QRect(986, 66, 14, 700 - 66));
+    status.setShown(true);
+    EXPECT_TRUE(textFrameIs(QRect(0, 66, 986, 700 - 66 - 22)));
+
+    // Lower than its chrome: the text keeps its smallest height standing on the
+    // status bar, and runs out at the top.
+    root.resize(300, 120);
+    EXPECT_TRUE(textFrameIs(QRect(0, 120 - 22 - (100 - 22), 286, 100 - 22)));
 }
 
 TEST_F(EditorWindowTest, TheMovingEndOfASelectionStaysInView)
 {
     showText(numberedLines(400));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     view().setSelectedRange({0, 0});
     const auto headIsVisible = [this] {
         const QRectF caret = view().layoutManager().caretRect(view().selectionHead());
@@ -193,7 +223,7 @@ TEST_F(EditorWindowTest, TheMovingEndOfASelectionStaysInView)
 TEST_F(EditorWindowTest, ACaretBelowTheViewScrollsItsLineTwelvePointsAboveTheBottom)
 {
     showText(numberedLines(400));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     const qsizetype line200 = view().textStorage()->lineStart(199);
     view().setSelectedRange({line200, 0});
     const QRectF caret = view().layoutManager().caretRect(line200);
@@ -226,7 +256,7 @@ TEST_F(EditorWindowTest, UnwrappedLinesScrollSidewaysTenPointsPastTheWidestLine)
     editor->applyPreferences();
     showText(QString(3000, u'w') + QStringLiteral("\nshort\n"));
     editor->setHorizontalOffset(1e9);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     const double widest = view().layoutManager().contentWidth();
     EXPECT_NEAR(editor->horizontalOffset(), widest - view().width() + 10, 0.5);
     EXPECT_DOUBLE_EQ(view().horizontalOffset(), editor->horizontalOffset());
@@ -245,7 +275,7 @@ TEST_F(EditorWindowTest, ALongTextScrollsInTheLayoutsOwnHeight)
         text += QStringLiteral("2026-12-17 worker request %1 with a payload that makes a long log line\n").arg(i);
     text += QStringLiteral("LAST");
     showText(text);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     EXPECT_DOUBLE_EQ(editor->documentHeight(), view().layoutManager().documentHeight() + 20);
 
     const auto lastLineShown = [&] {
@@ -260,7 +290,7 @@ TEST_F(EditorWindowTest, ALongTextScrollsInTheLayoutsOwnHeight)
 
     // Back to the top and down again by the scroller: the end, not an empty page.
     editor->setTextScrollOffset(0);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     editor->editorScroller()->setDoubleValue(1.0);
     editor->scrollerChanged();
     EXPECT_TRUE(lastLineShown());
@@ -271,7 +301,7 @@ TEST_F(EditorWindowTest, TheVisibleRangeIsWidenedWithinTheText)
 {
     EXPECT_EQ(editor->editorVisibleCharacterRange(10), Platform::TextRange{});
     showText(numberedLines(400));
-    editor->layoutBareEditor(false);
+    editor->relayout();
     const Platform::TextRange visible = editor->editorVisibleCharacterRange(0);
     EXPECT_EQ(visible.location, 0);
     EXPECT_GT(visible.length, 0);

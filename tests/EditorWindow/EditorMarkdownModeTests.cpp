@@ -93,7 +93,7 @@ TEST_F(EditorMarkdownModeTest, ToolbarSpansTheEditorAreaBesideTheSidebar)
     showMarkdown(QStringLiteral("notes.md"), QStringLiteral("# Notes"));
     for (const bool sidebar : {false, true}) {
         editor->markSidebarVisible(sidebar);
-        editor->layoutBareEditor(false);
+        editor->relayout();
         const int left = sidebar ? int(editor->sidebarPreferredWidth()) : 0;
         const QRect frame = mode().toolbar()->geometry();
         EXPECT_EQ(frame.x(), left) << sidebar;

@@ -309,7 +309,7 @@ protected:
         Platform::UserDefaults::standard().set(QStringLiteral("ShowMinimap"), true);
         PanesTest::SetUp();
         EditorFeatures::of<EditorMinimapFeature>(*editor).setShown(true);
-        editor->layoutBareEditor(false);
+        editor->relayout();
     }
 };
 
@@ -469,7 +469,7 @@ TEST_F(MinimapTest, ALongTextsPictureFollowsTheSizeTheWindowShowsItAt)
     for (const int height : {300, 900}) {
         window->resize(1000, height);
         editor->view()->setGeometry(0, 0, 1000, height);
-        editor->layoutBareEditor(false);
+        editor->relayout();
         waitFor([&] { return minimap.image().size() == minimap.size(); });
         ASSERT_EQ(minimap.image().size(), minimap.size()) << height;
         // "0.txt" has no colours in the editor: none in its picture.

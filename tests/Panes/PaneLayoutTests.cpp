@@ -39,14 +39,14 @@ TEST(PaneLayouts, GridCellsShareTheAreaWithSixPointGapsAndKeepTheirMinimums)
     // View 1000 x 700, sidebar 200, chrome 66 on top, status bar 22.
     const auto two = PaneLayouts::gridFrames(EditorPaneLayout::two, 200, 66, 22, 1000, 700);
     ASSERT_TRUE(two);
-    EXPECT_EQ(two->primary, QRectF(200, 22, 397, 612));
-    EXPECT_EQ(two->panes, QList<QRectF>{QRectF(603, 22, 397, 612)});
+    EXPECT_EQ(two->primary, QRectF(200, 66, 397, 612));
+    EXPECT_EQ(two->panes, QList<QRectF>{QRectF(603, 66, 397, 612)});
 
     const auto four = PaneLayouts::gridFrames(EditorPaneLayout::four, 0, 66, 22, 1000, 700);
     ASSERT_TRUE(four);
-    EXPECT_EQ(four->primary, QRectF(0, 331, 497, 303));  // top left
-    EXPECT_EQ(four->panes, (QList<QRectF>{QRectF(503, 331, 497, 303), QRectF(0, 22, 497, 303),
-                                          QRectF(503, 22, 497, 303)}));
+    EXPECT_EQ(four->primary, QRectF(0, 66, 497, 303));  // top left
+    EXPECT_EQ(four->panes, (QList<QRectF>{QRectF(503, 66, 497, 303), QRectF(0, 375, 497, 303),
+                                          QRectF(503, 375, 497, 303)}));
 
     // Narrower than 180 besides the sidebar: columns of 120 overflow the view.
     const auto narrow = PaneLayouts::gridFrames(EditorPaneLayout::two, 100, 66, 0, 150, 120);
@@ -148,14 +148,13 @@ TEST_F(PanesTest, PanesAreLaidOutInTheirCellsWithHeadersAndTheMinimapHidden)
     editor->panes().setLayout(EditorPaneLayout::four);
     const auto grid = editor->panes().gridFrames();
     ASSERT_TRUE(grid);
-    EditorRootView* root = editor->view();
     for (qsizetype i = 0; i < 3; ++i) {
-        EXPECT_EQ(editor->panes().hosts()[i]->container()->geometry(), root->frameFromBottomLeft(grid->panes[i])) << i;
+        EXPECT_EQ(editor->panes().hosts()[i]->container()->geometry(), grid->panes[i].toRect()) << i;
         EXPECT_TRUE(editor->panes().hosts()[i]->container()->isVisible());
         EXPECT_EQ(editor->panes().hosts()[i]->header()->geometry().height(), 26);
     }
     ASSERT_TRUE(editor->panes().primaryHeader());
-    const QRect primaryCell = root->frameFromBottomLeft(grid->primary);
+    const QRect primaryCell = grid->primary.toRect();
     EXPECT_EQ(editor->panes().primaryHeader()->geometry(), QRect(primaryCell.x(), primaryCell.y(), primaryCell.width(), 26));
     EXPECT_FALSE(editor->panes().primaryHeader()->showsCloseButton());
     EXPECT_TRUE(primaryCell.contains(view().geometry()));
@@ -302,7 +301,7 @@ TEST_F(PanesTest, AHeaderFollowsItsDocumentsMarksAsItsTabDoes)
     }
     editor->switchToDocument(docs[0]);
     editor->panes().setLayout(EditorPaneLayout::two);
-    editor->layoutBareEditor(false);
+    editor->relayout();
     QLabel* paneTitle = editor->panes().hosts()[0]->header()->titleLabel();
     ASSERT_TRUE(editor->panes().primaryHeader());
     QLabel* primaryTitle = editor->panes().primaryHeader()->titleLabel();

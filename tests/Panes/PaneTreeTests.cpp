@@ -235,15 +235,14 @@ TEST(PaneTree, CellsFollowTheLayoutAndHeadersSitAtTheTopOfTheirCell)
     tree.setLayout(EditorPaneLayout::two);
     const auto two = tree.frames(area);
     ASSERT_TRUE(two);
-    EXPECT_EQ(two->primary, QRectF(200, 22, 397, 612));
+    EXPECT_EQ(two->primary, QRectF(200, 66, 397, 612));
     EXPECT_EQ(two->panes.size(), tree.extraPaneCount());
     tree.setLayout(EditorPaneLayout::four);
     const auto four = tree.frames(area);
     ASSERT_TRUE(four);
     EXPECT_EQ(four->panes.size(), tree.extraPaneCount());
 
-    // Origin bottom left: the header's top edge is the cell's.
-    const QRectF header = PaneTree::headerFrame(QRectF(200, 22, 397, 612));
-    EXPECT_EQ(header, QRectF(200, 608, 397, 26));
-    EXPECT_EQ(header.top() + header.height(), 22 + 612);
+    // The header's top edge is the cell's.
+    const QRectF header = PaneTree::headerFrame(QRectF(200, 66, 397, 612));
+    EXPECT_EQ(header, QRectF(200, 66, 397, 26));
 }

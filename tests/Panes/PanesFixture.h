@@ -26,7 +26,7 @@ protected:
         editor->view()->setParent(window.get());
         editor->view()->setGeometry(0, 0, 1000, 700);
         window->show();
-        editor->layoutBareEditor(true);
+        editor->relayout();
     }
     void TearDown() override
     {

@@ -181,7 +181,6 @@ void EditorFindFeature::showFind(bool replace)
     m_bar->show();
     Localization::localize(static_cast<QWidget*>(m_bar.data()));
     m_bar->setReplaceMode(replace);
-    m_editor.layoutBareEditor(false);
     m_editor.bringChromeToFront();
     m_bar->raise();
     // With nothing to find yet, what the user types first is what to find:
@@ -200,7 +199,6 @@ void EditorFindFeature::hideFindPanel()
         return;
     m_bar->hide();
     m_controller->findBarHidden();
-    m_editor.layoutBareEditor(false);
     if (EditorTextView* view = textView())
         view->setFocus(Qt::OtherFocusReason);
 }
@@ -328,7 +326,6 @@ void EditorFindFeature::selectFoundRange(TextRange range)
     if (EditorTextView* view = textView()) {
         view->setSelectedRange(range);
         m_editor.ensureCaretVisible();
-        m_editor.layoutBareEditor(false);
     }
 }
 

@@ -248,7 +248,7 @@ void EditorMarkdownMode::showMarkdownPreview(MarkdownPreviewMode mode)
     // A plain page at once; the themed one follows with the refresh armed above.
     if (EditorTextView* view = textView())
         m_preview->render(renderRequest(view->string(), false));
-    m_editor.layoutBareEditor(false);
+    m_editor.relayout();
 }
 
 bool EditorMarkdownMode::createMarkdownPreview()
@@ -275,7 +275,7 @@ bool EditorMarkdownMode::createMarkdownPreview()
     m_preview = preview;
     m_state = MarkdownDisplayState::split();
     m_splitColumn.setSplitVisible(true);
-    m_editor.layoutBareEditor(false);
+    m_editor.relayout();
     updateMarkdownPreview();
     // After the render above: the preview holds the spare by then.
     claimSparePaneWhileUseful();
@@ -310,12 +310,8 @@ void EditorMarkdownMode::removeSplitSlot(bool rememberClosed)
 void EditorMarkdownMode::updateMarkdownUI()
 {
     const bool markdown = isMarkdown();
-    if (m_toolbar) {
-        const bool wasShown = !m_toolbar->isHidden();
+    if (m_toolbar)
         m_toolbar->setHidden(!markdown);
-        if (wasShown != markdown)
-            m_editor.layoutBareEditor(false);
-    }
     if (EditorTextView* view = textView()) {
         view->markdownEditingEnabled = markdown && !m_state.previewOnly;
         view->setEditable(!m_state.previewOnly);
@@ -327,14 +323,14 @@ void EditorMarkdownMode::updateMarkdownUI()
             if (wasShown)
                 createMarkdownPreview();
         }
-        m_editor.layoutBareEditor(false);
+        m_editor.relayout();
         scheduleMarkdownPreviewUpdate();
         claimSparePaneWhileUseful();
         return;
     }
     if (m_preview)
         m_splitColumn.removeSplitEditor();
-    m_editor.layoutBareEditor(false);
+    m_editor.relayout();
     claimSparePaneWhileUseful();
 }
 
@@ -428,7 +424,7 @@ void EditorMarkdownMode::applyMarkdownAction(const QString& name)
     if (m_state.previewOnly && m_preview) {
         applyState(MarkdownDisplayModes::leavePreviewOnly(m_state));
         updateMarkdownUI();
-        m_editor.layoutBareEditor(false);
+        m_editor.relayout();
     }
     if (m_state.editable && m_preview) {
         std::optional<QString> url;
@@ -481,7 +477,7 @@ void EditorMarkdownMode::applySwitch(MarkdownDisplayTransition (*toggle)(Markdow
         createMarkdownPreview();
     applyState(transition.state);
     updateMarkdownUI();
-    m_editor.layoutBareEditor(false);
+    m_editor.relayout();
     // The page is rendered with the new editable flag at once.
     updateMarkdownPreview();
 }

@@ -106,7 +106,7 @@ void EditorMinimapFeature::jump(double ratio)
     if (!textView)
         return;
     m_editor.setTextScrollOffset(ratio * std::max(m_editor.documentHeight() - textView->height(), 0.0));
-    m_editor.layoutBareEditor(false);
+    m_editor.relayout();
     m_editor.scheduleSyntaxHighlight();
 }
 
@@ -114,7 +114,7 @@ void EditorMinimapFeature::setShown(bool shown)
 {
     m_shown = shown;
     // Placed first, so that the picture is drawn at the size it is shown at.
-    m_editor.layoutBareEditor(false);
+    m_editor.relayout();
     if (shown)
         refresh();
     else
@@ -154,7 +154,7 @@ void EditorMinimapFeature::refresh()
     const bool canDisplay = length > 0;
     if (canDisplay != m_canDisplay) {
         m_canDisplay = canDisplay;
-        m_editor.layoutBareEditor(false);
+        m_editor.relayout();
     }
     if (!canDisplay) {
         m_view->setImage({});
