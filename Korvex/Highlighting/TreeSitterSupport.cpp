@@ -1,6 +1,9 @@
 #include "TreeSitterSupport.h"
 
 #include "TreeSitterQueries.h"
+#include "TreeSitterTreeDiff.h"
+
+#include <cstdlib>
 
 #include <map>
 #include <mutex>
@@ -22,6 +25,26 @@ Tree parse(TSParser* parser, QStringView text, const TSTree* oldTree)
 {
     return Tree(ts_parser_parse_string_encoding(parser, oldTree, reinterpret_cast<const char*>(text.utf16()),
                                                 static_cast<uint32_t>(text.size() * 2), TSInputEncodingUTF16LE));
+}
+
+std::vector<Platform::TextRange> changedRanges(const TSTree* old, const TSTree* next, qsizetype units)
+{
+    std::vector<Platform::TextRange> changed;
+    // When the top-level nodes that changed make up most of the text (a
+    // document held in one node), tree-sitter's finer ranges serve better.
+    uint32_t start = 0;
+    uint32_t end = 0;
+    if (korvexTopLevelChanges(old, next, &start, &end) && qsizetype(end - start) / 2 <= units / 2) {
+        if (end > start)
+            changed.push_back(Platform::TextRange::fromBounds(start / 2, end / 2));
+        return changed;
+    }
+    uint32_t count = 0;
+    TSRange* ranges = ts_tree_get_changed_ranges(old, next, &count);
+    for (uint32_t i = 0; i < count; ++i)
+        changed.push_back(Platform::TextRange::fromBounds(ranges[i].start_byte / 2, ranges[i].end_byte / 2));
+    std::free(ranges);
+    return changed;
 }
 
 namespace {

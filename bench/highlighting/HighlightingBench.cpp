@@ -351,9 +351,12 @@ void HighlightAfterEdit(benchmark::State& state)
              ts_tree_delete(tree);
              tree = next;
          }},
+        // As the editor asks after an edit: the session's list and the range to paint again.
         {"highlight", [&] {
              highlightFlip = !highlightFlip;
-             benchmark::DoNotOptimize(highlighter.highlight(highlightFlip ? edited : text, extensionFor(which), session, 200'000));
+             Platform::TextRange changed;
+             benchmark::DoNotOptimize(
+                 highlighter.tokenList(highlightFlip ? edited : text, extensionFor(which), session, 200'000, &changed));
          }},
     });
     ts_tree_delete(tree);

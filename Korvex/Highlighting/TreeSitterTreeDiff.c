@@ -1,0 +1,139 @@
+// Reads tree-sitter's own subtree layout (the runtime is built from the same
+// pinned sources), which its public nodes hide: the invisible nodes that hold
+// a long list of repeated nodes as a balanced tree, and each node's place.
+#include "TreeSitterTreeDiff.h"
+
+#include "subtree.h"
+#include "tree.h"
+
+#include <stdlib.h>
+
+typedef struct {
+    uint32_t at; // bytes, counting the node's padding
+    Subtree node;
+} Placed;
+
+typedef struct {
+    Placed* items;
+    uint32_t size, capacity;
+    bool failed;
+} PlacedList;
+
+static void push(PlacedList* list, Placed item)
+{
+    if (list->failed)
+        return;
+    if (list->size == list->capacity) {
+        const uint32_t capacity = list->capacity ? list->capacity * 2 : 1024;
+        Placed* items = realloc(list->items, capacity * sizeof *items);
+        if (!items) {
+            list->failed = true;
+            return;
+        }
+        list->items = items;
+        list->capacity = capacity;
+    }
+    list->items[list->size++] = item;
+}
+
+// The top-level nodes of `root` in order: its children, seen through the
+// invisible nodes that hold a list of repeated ones. An explicit stack, as a
+// list the parser has not balanced yet may nest deeply.
+static void topLevel(Subtree root, PlacedList* out)
+{
+    PlacedList stack = {0};
+    push(&stack, (Placed){0, root});
+    bool isRoot = true;
+    while (stack.size > 0 && !stack.failed && !out->failed) {
+        const Placed item = stack.items[--stack.size];
+        if (!isRoot && !ts_subtree_is_repetition(item.node)) {
+            push(out, item);
+            continue;
+        }
+        isRoot = false;
+        const uint32_t count = ts_subtree_child_count(item.node);
+        if (count == 0)
+            continue;
+        const Subtree* children = ts_subtree_children(item.node);
+        // Children are pushed last to first, so that they come off in order.
+        uint32_t at = item.at + ts_subtree_total_bytes(item.node);
+        for (uint32_t i = count; i-- > 0;) {
+            at -= ts_subtree_total_bytes(children[i]);
+            push(&stack, (Placed){at, children[i]});
+        }
+    }
+    if (stack.failed)
+        out->failed = true;
+    free(stack.items);
+}
+
+// Whether the new node `now` is the old node `was` at the same place: the old
+// tree's very subtree, or one the parse built again from the same text into
+// the same shape (the parser wraps kept statements anew, and lexes some tokens
+// again, a statement's ending semicolon among them). Node by node down to the
+// tokens, at most `depth` levels deep; a node the edit touched is never the same.
+static bool same(Subtree now, Subtree was, int depth)
+{
+    // The state a token was read in may differ: it decides whether the next
+    // parse can reuse the token, not what the token is.
+    if (!now.data.is_inline && !was.data.is_inline && now.ptr == was.ptr)
+        return true;
+    const uint32_t count = ts_subtree_child_count(now);
+    if (depth == 0 || count != ts_subtree_child_count(was) || ts_subtree_has_changes(was)
+        || ts_subtree_symbol(now) != ts_subtree_symbol(was) || ts_subtree_visible(now) != ts_subtree_visible(was)
+        || ts_subtree_named(now) != ts_subtree_named(was) || ts_subtree_extra(now) != ts_subtree_extra(was)
+        || ts_subtree_missing(now) != ts_subtree_missing(was) || ts_subtree_is_error(now) || ts_subtree_is_error(was)
+        || ts_subtree_padding(now).bytes != ts_subtree_padding(was).bytes
+        || ts_subtree_size(now).bytes != ts_subtree_size(was).bytes)
+        return false;
+    if (count == 0)
+        return true;
+    // The production decides the names and fields the children go by.
+    if (ts_subtree_production_id(now) != ts_subtree_production_id(was))
+        return false;
+    const Subtree* nowChildren = ts_subtree_children(now);
+    const Subtree* wasChildren = ts_subtree_children(was);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!same(nowChildren[i], wasChildren[i], depth - 1))
+            return false;
+    }
+    return true;
+}
+
+bool korvexTopLevelChanges(const TSTree* oldTree, const TSTree* newTree, uint32_t* start, uint32_t* end)
+{
+    if (!oldTree || !newTree || oldTree->language != newTree->language || oldTree->root.data.is_inline
+        || newTree->root.data.is_inline || ts_subtree_symbol(oldTree->root) != ts_subtree_symbol(newTree->root)
+        || ts_subtree_production_id(oldTree->root) != ts_subtree_production_id(newTree->root))
+        return false;
+    PlacedList was = {0}, now = {0};
+    topLevel(oldTree->root, &was);
+    topLevel(newTree->root, &now);
+    const bool failed = was.failed || now.failed;
+    bool found = false;
+    uint32_t from = 0, to = 0;
+    // In order of place; a new node without an equal old one at its place changed.
+    for (uint32_t i = 0, j = 0; !failed && i < now.size; ++i) {
+        const Placed node = now.items[i];
+        while (j < was.size && was.items[j].at < node.at)
+            ++j;
+        if (j < was.size && was.items[j].at == node.at && same(node.node, was.items[j].node, 64)) {
+            ++j;
+            continue;
+        }
+        const uint32_t nodeStart = node.at + ts_subtree_padding(node.node).bytes;
+        const uint32_t nodeEnd = node.at + ts_subtree_total_bytes(node.node);
+        if (!found || nodeStart < from)
+            from = nodeStart;
+        if (!found || nodeEnd > to)
+            to = nodeEnd;
+        found = true;
+    }
+    free(was.items);
+    free(now.items);
+    if (failed)
+        return false;
+    *start = from;
+    *end = to;
+    return true;
+}
