@@ -1,10 +1,13 @@
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
+#include <Korvex/Highlighting/TreeSitterSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <QUuid>
 
+#include <cstdlib>
 #include <functional>
+#include <random>
 
 // A session re-queries only around an edit and keeps its other tokens, and the
 // editor repaints only the range the call reports as changed. Both must give
@@ -201,6 +204,64 @@ TEST(IncrementalHighlight, HardEditsGiveTheColoursOfAFreshHighlight)
         for (const qsizetype length : {qsizetype(3'000), qsizetype(80'000)}) {
             SCOPED_TRACE(std::string(language.extension) + " of " + std::to_string(length) + " units");
             checkEdits(language, length);
+        }
+    }
+}
+
+// The parts of a text whose syntax an edit changed are found from the
+// top-level nodes the new tree does not share with the old one. Whatever the
+// edit, they must cover every range tree-sitter itself reports as changed.
+TEST(IncrementalHighlight, ChangedTopLevelNodesCoverTreeSittersChangedRanges)
+{
+    const struct {
+        const char* extension;
+        QString unit;
+    } cases[] = {
+        {"c", QStringLiteral("/* n %1 */\nint f%1(int a) {\n\tif (a > %1) return a * 2;\n\treturn \"s%1\"[0];\n}\n\n")},
+        {"cpp", QStringLiteral("// n %1\ntemplate <class T> T g%1(T a) { return a + %1; }\nstruct S%1 { int x = %1; };\n")},
+        {"py", QStringLiteral("def f%1(a, b=%1):\n    \"\"\"Doc %1.\"\"\"\n    return a + b  # c\n\nX%1 = [1, 'x']\n")},
+        {"js", QStringLiteral("function f%1(a,b){var c=a+b*%1;if(c>10){return \"s%1\"+c}else{return[a,b,{k:%1}]}};")},
+        {"json", QStringLiteral("[{\"id\": %1, \"s\": \"v%1\"}, null]\n")},
+    };
+    const QString alphabet = QStringLiteral("a1 \n\"'{}()[]/*#;:=`,");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const TSLanguage* grammar = TreeSitterHighlighter::language(c.extension);
+        ASSERT_NE(grammar, nullptr);
+        const auto parser = TreeSitterSupport::makeParser(grammar);
+        QString text = repeated(c.unit, 6'000);
+        TreeSitterSupport::Tree tree = TreeSitterSupport::parse(parser.get(), text);
+        std::mt19937 random(7);
+        for (int step = 0; step < 300; ++step) {
+            QString next = text;
+            const auto at = qsizetype(random() % (next.size() + 1));
+            if (random() % 3 == 0 && at < next.size())
+                next.remove(at, qsizetype(1 + random() % 4));
+            else
+                next.insert(at, alphabet[qsizetype(random() % alphabet.size())]);
+            const auto edit = TreeSitterHighlighter::inputEdit(text, next);
+            ASSERT_TRUE(edit.has_value());
+            ts_tree_edit(tree.get(), &*edit);
+            TreeSitterSupport::Tree parsed = TreeSitterSupport::parse(parser.get(), next, tree.get());
+            ASSERT_TRUE(parsed);
+            const auto ours = TreeSitterSupport::changedRanges(tree.get(), parsed.get(), next.size());
+            qsizetype lo = edit->start_byte / 2;
+            qsizetype hi = edit->new_end_byte / 2;
+            for (const Platform::TextRange range : ours) {
+                lo = std::min(lo, range.location);
+                hi = std::max(hi, range.end());
+            }
+            uint32_t count = 0;
+            TSRange* theirs = ts_tree_get_changed_ranges(tree.get(), parsed.get(), &count);
+            for (uint32_t i = 0; i < count; ++i) {
+                const qsizetype from = theirs[i].start_byte / 2;
+                const qsizetype to = theirs[i].end_byte / 2;
+                EXPECT_TRUE(from >= lo && to <= hi) << "step " << step << ": tree-sitter's " << from << "-" << to
+                                                    << " outside " << lo << "-" << hi;
+            }
+            std::free(theirs);
+            text = next;
+            tree = std::move(parsed);
         }
     }
 }
