@@ -833,6 +833,21 @@ TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const 
     return std::get<TreeSitterTokenList>(std::move(tokens));
 }
 
+namespace {
+
+// The tree an edit replaced holds every node the new one did not keep: freeing
+// them one by one is no part of the answer, and on a long text it takes a good
+// part of a parse. Tree-sitter counts its nodes' owners atomically, so the
+// trees may be freed on any thread.
+void releaseOnPool(Tree tree)
+{
+    if (!tree)
+        return;
+    Platform::Dispatch::globalAsync([tree = std::shared_ptr<TSTree>(tree.release(), ts_tree_delete)] {});
+}
+
+} // namespace
+
 std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighlighter::collect(
     const QString& text, const QString& extension, const std::optional<QString>& sessionID, qsizetype limit,
     Platform::TextRange* changed)
@@ -896,7 +911,7 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
                     ++m_sessionParses;
                 }
                 if (next)
-                    existing->tree = std::move(next);
+                    releaseOnPool(std::exchange(existing->tree, std::move(next)));
                 existing->text = text;
                 existing->stages.reset();
             }

@@ -3,6 +3,8 @@
 #include "TreeSitterQueries.h"
 #include "TreeSitterTreeDiff.h"
 
+#include <Platform/Foundation/Dispatch.h>
+
 #include <cstdlib>
 
 #include <map>
@@ -30,11 +32,22 @@ Tree parse(TSParser* parser, QStringView text, const TSTree* oldTree)
 std::vector<Platform::TextRange> changedRanges(const TSTree* old, const TSTree* next, qsizetype units)
 {
     std::vector<Platform::TextRange> changed;
-    // When the top-level nodes that changed make up most of the text (a
-    // document held in one node), tree-sitter's finer ranges serve better.
+    // The two lists of a long text are read at once: each is a walk over
+    // thousands of nodes spread over memory.
+    KorvexTopLevel* lists[2] = {nullptr, nullptr};
+    const auto read = [&](size_t which) { lists[which] = korvexTopLevelNodes(which == 0 ? old : next); };
+    if (units >= 64 * 1024)
+        Platform::Dispatch::concurrentPerform(2, read);
+    else
+        read(0), read(1);
     uint32_t start = 0;
     uint32_t end = 0;
-    if (korvexTopLevelChanges(old, next, &start, &end) && qsizetype(end - start) / 2 <= units / 2) {
+    const bool compared = korvexTopLevelChanges(old, lists[0], next, lists[1], &start, &end);
+    korvexTopLevelFree(lists[0]);
+    korvexTopLevelFree(lists[1]);
+    // When the top-level nodes that changed make up most of the text (a
+    // document held in one node), tree-sitter's finer ranges serve better.
+    if (compared && qsizetype(end - start) / 2 <= units / 2) {
         if (end > start)
             changed.push_back(Platform::TextRange::fromBounds(start / 2, end / 2));
         return changed;

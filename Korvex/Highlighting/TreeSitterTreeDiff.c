@@ -100,24 +100,50 @@ static bool same(Subtree now, Subtree was, int depth)
     return true;
 }
 
-bool korvexTopLevelChanges(const TSTree* oldTree, const TSTree* newTree, uint32_t* start, uint32_t* end)
+struct KorvexTopLevel {
+    PlacedList nodes;
+};
+
+KorvexTopLevel* korvexTopLevelNodes(const TSTree* tree)
 {
-    if (!oldTree || !newTree || oldTree->language != newTree->language || oldTree->root.data.is_inline
-        || newTree->root.data.is_inline || ts_subtree_symbol(oldTree->root) != ts_subtree_symbol(newTree->root)
+    if (!tree || tree->root.data.is_inline)
+        return NULL;
+    KorvexTopLevel* list = calloc(1, sizeof *list);
+    if (!list)
+        return NULL;
+    topLevel(tree->root, &list->nodes);
+    if (list->nodes.failed) {
+        korvexTopLevelFree(list);
+        return NULL;
+    }
+    return list;
+}
+
+void korvexTopLevelFree(KorvexTopLevel* list)
+{
+    if (!list)
+        return;
+    free(list->nodes.items);
+    free(list);
+}
+
+bool korvexTopLevelChanges(const TSTree* oldTree, const KorvexTopLevel* oldNodes, const TSTree* newTree,
+                           const KorvexTopLevel* newNodes, uint32_t* start, uint32_t* end)
+{
+    if (!oldTree || !newTree || !oldNodes || !newNodes || oldTree->language != newTree->language
+        || ts_subtree_symbol(oldTree->root) != ts_subtree_symbol(newTree->root)
         || ts_subtree_production_id(oldTree->root) != ts_subtree_production_id(newTree->root))
         return false;
-    PlacedList was = {0}, now = {0};
-    topLevel(oldTree->root, &was);
-    topLevel(newTree->root, &now);
-    const bool failed = was.failed || now.failed;
+    const PlacedList* was = &oldNodes->nodes;
+    const PlacedList* now = &newNodes->nodes;
     bool found = false;
     uint32_t from = 0, to = 0;
     // In order of place; a new node without an equal old one at its place changed.
-    for (uint32_t i = 0, j = 0; !failed && i < now.size; ++i) {
-        const Placed node = now.items[i];
-        while (j < was.size && was.items[j].at < node.at)
+    for (uint32_t i = 0, j = 0; i < now->size; ++i) {
+        const Placed node = now->items[i];
+        while (j < was->size && was->items[j].at < node.at)
             ++j;
-        if (j < was.size && was.items[j].at == node.at && same(node.node, was.items[j].node, 64)) {
+        if (j < was->size && was->items[j].at == node.at && same(node.node, was->items[j].node, 64)) {
             ++j;
             continue;
         }
@@ -129,10 +155,6 @@ bool korvexTopLevelChanges(const TSTree* oldTree, const TSTree* newTree, uint32_
             to = nodeEnd;
         found = true;
     }
-    free(was.items);
-    free(now.items);
-    if (failed)
-        return false;
     *start = from;
     *end = to;
     return true;
