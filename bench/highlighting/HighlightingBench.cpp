@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -324,7 +325,8 @@ void HighlightFresh(benchmark::State& state)
 }
 
 // The editor's case: one session, one character typed in the middle and taken
-// out again, beside the bare incremental re-parse after the same edit (its floor).
+// out again, beside the bare incremental re-parse after the same edit (its
+// floor). Both free the tree the edit replaced on the pool.
 void HighlightAfterEdit(benchmark::State& state)
 {
     const int which = int(state.range(0));
@@ -348,7 +350,9 @@ void HighlightAfterEdit(benchmark::State& state)
              const auto edit = TreeSitterHighlighter::inputEdit(before, after);
              ts_tree_edit(tree, &*edit);
              TSTree* next = parseWhole(parser, after, tree);
-             ts_tree_delete(tree);
+             // Freed on the pool, as the highlighter frees the tree an edit
+             // replaced: the floor is the parse itself.
+             Platform::Dispatch::globalAsync([old = std::shared_ptr<TSTree>(tree, ts_tree_delete)] {});
              tree = next;
          }},
         // As the editor asks after an edit: the session's list and the range to paint again.
