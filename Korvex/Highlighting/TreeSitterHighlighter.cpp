@@ -8,6 +8,7 @@
 #include <Platform/Foundation/Dispatch.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -727,7 +728,7 @@ std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength,
 
 std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages(
     QStringView text, const TSLanguage* language, const TSTree* tree, const QString& languageID, qsizetype limit,
-    const Stages& previous, const Reuse& reuse, Platform::TextRange& requeried)
+    const Stages& previous, const Reuse& reuse, Platform::TextRange& requeried, std::vector<TreeSitterToken> storage)
 {
     if (previous.limit != limit || !previous.localsComplete)
         return std::nullopt;
@@ -740,6 +741,8 @@ std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages
         return std::nullopt;
     Stages stages;
     stages.limit = limit;
+    stages.tokens = std::move(storage);
+    stages.tokens.clear();
     std::vector<TreeSitterToken>& tokens = stages.tokens;
     // Room for both stages at once: growing the list between them would write
     // the locals twice and touch twice the fresh memory.
@@ -878,6 +881,7 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
     // session's tree while this one is still querying.
     Tree tree;
     std::shared_ptr<const Stages> previous;
+    std::shared_ptr<const Stages> spare; // retired two edits ago
     std::optional<Reuse> reuse;
     if (!sessionID) {
         if (!ensureParser())
@@ -913,7 +917,7 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
                 if (next)
                     releaseOnPool(std::exchange(existing->tree, std::move(next)));
                 existing->text = text;
-                existing->stages.reset();
+                spare = std::exchange(existing->retiredStages, std::move(existing->stages));
             }
             tree.reset(ts_tree_copy(existing->tree.get()));
         } else {
@@ -938,7 +942,18 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
 
     std::optional<Stages> stages;
     if (previous && reuse) {
-        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse, requeried);
+        // Only this call holds the spare stages once every list handed out
+        // from them is gone; nothing else can reach them then. (The session
+        // makes its stages as mutable objects: see below.)
+        std::vector<TreeSitterToken> storage;
+        if (spare && spare.use_count() == 1) {
+            // The last other owner let go with a releasing decrement: what it
+            // read of the list happened before this.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            storage = std::move(const_cast<Stages&>(*spare).tokens);
+        }
+        spare.reset();
+        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse, requeried, std::move(storage));
         if (stages)
             ++m_reusedResults;
         else
@@ -964,7 +979,7 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
     // The session keeps the list and the caller reads the same one: after an
     // edit of a long text, copying it out would cost as much again as the
     // splice that made it.
-    auto kept = std::make_shared<const Stages>(std::move(*stages));
+    std::shared_ptr<const Stages> kept = std::make_shared<Stages>(std::move(*stages));
     {
         // Kept only while the session still describes this very text.
         std::lock_guard lock(m_sessionLock);

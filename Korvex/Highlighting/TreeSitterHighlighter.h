@@ -218,9 +218,11 @@ private:
     std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> collect(const QString& text, const QString& extension,
                                                                            const std::optional<QString>& sessionID,
                                                                            qsizetype limit, Platform::TextRange* changed);
+    // `storage`: a list whose memory the new stages may use (its tokens are dropped).
     static std::optional<Stages> reusedStages(QStringView text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
-                                              const Reuse& reuse, Platform::TextRange& requeried);
+                                              const Reuse& reuse, Platform::TextRange& requeried,
+                                              std::vector<TreeSitterToken> storage = {});
 
     mutable std::mutex m_sessionLock;
     QHash<QString, std::shared_ptr<Session>> m_sessions;

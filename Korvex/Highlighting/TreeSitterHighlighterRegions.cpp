@@ -211,6 +211,7 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
                 ++m_sessionParses;
             session->tree.reset();
             session->stages.reset();
+            session->retiredStages.reset();
             session->text = text;
             session->regionLimit = limit;
             session->regionsTruncated = true; // until this call's result is kept

@@ -208,6 +208,30 @@ TEST(IncrementalHighlight, HardEditsGiveTheColoursOfAFreshHighlight)
     }
 }
 
+// A session writes a new list into the memory of one it replaced, once no
+// caller holds that one any more. Lists a caller still holds must keep their
+// tokens however many edits follow, and lists let go of must not leak into
+// the new ones.
+TEST(IncrementalHighlight, ListsHandedOutStayAsTheyWereAfterLaterEdits)
+{
+    QString text = repeated(QStringLiteral("function g%1(a, b) { const t = a * b; return t + \"%1\"; }\n"), 20'000);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::vector<std::pair<TreeSitterTokenList, Tokens>> held;
+    for (int edit = 0; edit < 8; ++edit) {
+        SCOPED_TRACE(edit);
+        text.insert(text.size() / 3 + edit * 7, edit % 2 ? QStringLiteral("x") : QStringLiteral("/*y*/"));
+        TreeSitterTokenList list = highlighter().tokenList(text, "js", id, 200'000);
+        const Tokens fresh = highlighter().highlight(text, "js", std::nullopt, 200'000);
+        ASSERT_TRUE(list.flattened() == fresh);
+        // Every third list is held on to; the others are let go at once.
+        if (edit % 3 == 0)
+            held.emplace_back(std::move(list), fresh);
+        for (const auto& [kept, tokens] : held)
+            ASSERT_TRUE(kept.flattened() == tokens);
+    }
+    highlighter().clearSession(id);
+}
+
 // The parts of a text whose syntax an edit changed are found from the
 // top-level nodes the new tree does not share with the old one. Whatever the
 // edit, they must cover every range tree-sitter itself reports as changed.
