@@ -841,12 +841,11 @@ namespace {
 // The tree an edit replaced holds every node the new one did not keep: freeing
 // them one by one is no part of the answer, and on a long text it takes a good
 // part of a parse. Tree-sitter counts its nodes' owners atomically, so the
-// trees may be freed on any thread.
-void releaseOnPool(Tree tree)
+// trees (and the lists of their top-level nodes) may be freed on any thread.
+void releaseOnPool(Tree tree, TopLevel nodes)
 {
-    if (!tree)
-        return;
-    Platform::Dispatch::globalAsync([tree = std::shared_ptr<TSTree>(tree.release(), ts_tree_delete)] {});
+    Platform::Dispatch::globalAsync([tree = std::shared_ptr<TSTree>(tree.release(), TreeDeleter()),
+                                     nodes = std::shared_ptr<KorvexTopLevel>(nodes.release(), TopLevelDeleter())] {});
 }
 
 } // namespace
@@ -900,12 +899,17 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
             } else {
                 Tree next;
                 const auto edit = inputEdit(existing->text, text);
+                TopLevel oldNodes = std::move(existing->topLevel);
                 if (edit) {
+                    korvexTopLevelEdit(oldNodes.get(), &*edit);
                     ts_tree_edit(existing->tree.get(), &*edit);
                     next = parse(existing->parser.get(), text, existing->tree.get());
                     ++m_sessionParses;
                     if (next) {
-                        Reuse changes{edit, changedRanges(existing->tree.get(), next.get(), text.size())};
+                        TopLevel newNodes(korvexTopLevelNodes(next.get(), true));
+                        Reuse changes{edit, changedRanges(existing->tree.get(), next.get(), text.size(), oldNodes.get(),
+                                                          newNodes.get())};
+                        existing->topLevel = std::move(newNodes);
                         previous = existing->stages;
                         reuse = std::move(changes);
                     }
@@ -915,7 +919,7 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
                     ++m_sessionParses;
                 }
                 if (next)
-                    releaseOnPool(std::exchange(existing->tree, std::move(next)));
+                    releaseOnPool(std::exchange(existing->tree, std::move(next)), std::move(oldNodes));
                 existing->text = text;
                 spare = std::exchange(existing->retiredStages, std::move(existing->stages));
             }

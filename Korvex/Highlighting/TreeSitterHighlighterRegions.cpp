@@ -212,6 +212,7 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
             session->tree.reset();
             session->stages.reset();
             session->retiredStages.reset();
+            session->topLevel.reset();
             session->text = text;
             session->regionLimit = limit;
             session->regionsTruncated = true; // until this call's result is kept

@@ -68,6 +68,10 @@ struct TreeSitterHighlighter::Session {
     // (a long text's list is megabytes, and fresh memory costs more to fill
     // than memory already in use).
     std::shared_ptr<const Stages> retiredStages;
+    // The top-level nodes of `tree`, kept alive by the list itself: after the
+    // next edit they stand for the old tree, which then need not be walked.
+    // Null until an edit lists them.
+    TreeSitterSupport::TopLevel topLevel;
     // Parsed region by region (no whole tree): the regions of `text`, the
     // limit their tokens were queried for, and whether the last result stopped
     // at that limit (or is not known to have not).

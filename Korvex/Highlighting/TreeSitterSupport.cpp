@@ -1,8 +1,6 @@
 #include "TreeSitterSupport.h"
 
 #include "TreeSitterQueries.h"
-#include "TreeSitterTreeDiff.h"
-
 #include <Platform/Foundation/Dispatch.h>
 
 #include <cstdlib>
@@ -29,22 +27,28 @@ Tree parse(TSParser* parser, QStringView text, const TSTree* oldTree)
                                                 static_cast<uint32_t>(text.size() * 2), TSInputEncodingUTF16LE));
 }
 
-std::vector<Platform::TextRange> changedRanges(const TSTree* old, const TSTree* next, qsizetype units)
+void TopLevelDeleter::operator()(KorvexTopLevel* nodes) const { korvexTopLevelFree(nodes); }
+
+std::vector<Platform::TextRange> changedRanges(const TSTree* old, const TSTree* next, qsizetype units,
+                                               const KorvexTopLevel* oldNodes, const KorvexTopLevel* newNodes)
 {
     std::vector<Platform::TextRange> changed;
-    // The two lists of a long text are read at once: each is a walk over
-    // thousands of nodes spread over memory.
-    KorvexTopLevel* lists[2] = {nullptr, nullptr};
-    const auto read = [&](size_t which) { lists[which] = korvexTopLevelNodes(which == 0 ? old : next); };
-    if (units >= 64 * 1024)
-        Platform::Dispatch::concurrentPerform(2, read);
-    else
-        read(0), read(1);
+    // Lists not given are read here, both at once for a long text: each is a
+    // walk over thousands of nodes spread over memory.
+    TopLevel read[2];
+    const auto readList = [&](size_t which) { read[which].reset(korvexTopLevelNodes(which == 0 ? old : next, false)); };
+    if (!oldNodes && !newNodes && units >= 64 * 1024) {
+        Platform::Dispatch::concurrentPerform(2, readList);
+    } else {
+        if (!oldNodes)
+            readList(0);
+        if (!newNodes)
+            readList(1);
+    }
     uint32_t start = 0;
     uint32_t end = 0;
-    const bool compared = korvexTopLevelChanges(old, lists[0], next, lists[1], &start, &end);
-    korvexTopLevelFree(lists[0]);
-    korvexTopLevelFree(lists[1]);
+    const bool compared = korvexTopLevelChanges(old, oldNodes ? oldNodes : read[0].get(), next,
+                                                newNodes ? newNodes : read[1].get(), &start, &end);
     // When the top-level nodes that changed make up most of the text (a
     // document held in one node), tree-sitter's finer ranges serve better.
     if (compared && qsizetype(end - start) / 2 <= units / 2) {

@@ -102,9 +102,10 @@ static bool same(Subtree now, Subtree was, int depth)
 
 struct KorvexTopLevel {
     PlacedList nodes;
+    bool retained; // the list owns a reference to each of its nodes
 };
 
-KorvexTopLevel* korvexTopLevelNodes(const TSTree* tree)
+KorvexTopLevel* korvexTopLevelNodes(const TSTree* tree, bool retain)
 {
     if (!tree || tree->root.data.is_inline)
         return NULL;
@@ -116,13 +117,48 @@ KorvexTopLevel* korvexTopLevelNodes(const TSTree* tree)
         korvexTopLevelFree(list);
         return NULL;
     }
+    if (retain) {
+        for (uint32_t i = 0; i < list->nodes.size; ++i)
+            ts_subtree_retain(list->nodes.items[i].node);
+        list->retained = true;
+    }
     return list;
+}
+
+void korvexTopLevelEdit(KorvexTopLevel* list, const TSInputEdit* edit)
+{
+    if (!list || !edit)
+        return;
+    SubtreePool pool = ts_subtree_pool_new(0);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < list->nodes.size; ++i) {
+        Placed item = list->nodes.items[i];
+        const uint32_t end = item.at + ts_subtree_total_bytes(item.node);
+        // A node whose text (or padding) the edit touched, or that only
+        // touches the edit, is never the same as a new one: it leaves the list.
+        if (item.at <= edit->old_end_byte && end >= edit->start_byte) {
+            if (list->retained)
+                ts_subtree_release(&pool, item.node);
+            continue;
+        }
+        if (item.at > edit->old_end_byte)
+            item.at = item.at - edit->old_end_byte + edit->new_end_byte;
+        list->nodes.items[kept++] = item;
+    }
+    list->nodes.size = kept;
+    ts_subtree_pool_delete(&pool);
 }
 
 void korvexTopLevelFree(KorvexTopLevel* list)
 {
     if (!list)
         return;
+    if (list->retained) {
+        SubtreePool pool = ts_subtree_pool_new(0);
+        for (uint32_t i = 0; i < list->nodes.size; ++i)
+            ts_subtree_release(&pool, list->nodes.items[i].node);
+        ts_subtree_pool_delete(&pool);
+    }
     free(list->nodes.items);
     free(list);
 }

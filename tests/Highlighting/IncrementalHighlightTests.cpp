@@ -255,6 +255,9 @@ TEST(IncrementalHighlight, ChangedTopLevelNodesCoverTreeSittersChangedRanges)
         const auto parser = TreeSitterSupport::makeParser(grammar);
         QString text = repeated(c.unit, 6'000);
         TreeSitterSupport::Tree tree = TreeSitterSupport::parse(parser.get(), text);
+        // A session keeps the list of its tree's top-level nodes and brings it
+        // through each edit instead of listing the edited tree again.
+        TreeSitterSupport::TopLevel kept(korvexTopLevelNodes(tree.get(), true));
         std::mt19937 random(7);
         for (int step = 0; step < 300; ++step) {
             QString next = text;
@@ -265,27 +268,36 @@ TEST(IncrementalHighlight, ChangedTopLevelNodesCoverTreeSittersChangedRanges)
                 next.insert(at, alphabet[qsizetype(random() % alphabet.size())]);
             const auto edit = TreeSitterHighlighter::inputEdit(text, next);
             ASSERT_TRUE(edit.has_value());
+            korvexTopLevelEdit(kept.get(), &*edit);
             ts_tree_edit(tree.get(), &*edit);
             TreeSitterSupport::Tree parsed = TreeSitterSupport::parse(parser.get(), next, tree.get());
             ASSERT_TRUE(parsed);
-            const auto ours = TreeSitterSupport::changedRanges(tree.get(), parsed.get(), next.size());
-            qsizetype lo = edit->start_byte / 2;
-            qsizetype hi = edit->new_end_byte / 2;
-            for (const Platform::TextRange range : ours) {
-                lo = std::min(lo, range.location);
-                hi = std::max(hi, range.end());
-            }
+            TreeSitterSupport::TopLevel now(korvexTopLevelNodes(parsed.get(), true));
             uint32_t count = 0;
             TSRange* theirs = ts_tree_get_changed_ranges(tree.get(), parsed.get(), &count);
-            for (uint32_t i = 0; i < count; ++i) {
-                const qsizetype from = theirs[i].start_byte / 2;
-                const qsizetype to = theirs[i].end_byte / 2;
-                EXPECT_TRUE(from >= lo && to <= hi) << "step " << step << ": tree-sitter's " << from << "-" << to
-                                                    << " outside " << lo << "-" << hi;
+            for (const bool fromKeptList : {false, true}) {
+                const auto ours = fromKeptList
+                    ? TreeSitterSupport::changedRanges(tree.get(), parsed.get(), next.size(), kept.get(), now.get())
+                    : TreeSitterSupport::changedRanges(tree.get(), parsed.get(), next.size());
+                qsizetype lo = edit->start_byte / 2;
+                qsizetype hi = edit->new_end_byte / 2;
+                for (const Platform::TextRange range : ours) {
+                    lo = std::min(lo, range.location);
+                    hi = std::max(hi, range.end());
+                }
+                for (uint32_t i = 0; i < count; ++i) {
+                    const qsizetype from = theirs[i].start_byte / 2;
+                    const qsizetype to = theirs[i].end_byte / 2;
+                    EXPECT_TRUE(from >= lo && to <= hi) << "step " << step << (fromKeptList ? " (kept list)" : "")
+                                                        << ": tree-sitter's " << from << "-" << to << " outside " << lo
+                                                        << "-" << hi;
+                }
             }
             std::free(theirs);
             text = next;
+            // The old tree goes before the kept list of its nodes, as in a session.
             tree = std::move(parsed);
+            kept = std::move(now);
         }
     }
 }
