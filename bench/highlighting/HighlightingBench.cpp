@@ -365,6 +365,14 @@ void HighlightAfterEdit(benchmark::State& state)
     });
     ts_tree_delete(tree);
     ts_parser_delete(parser);
+    // A quick answer counts only if it is the right one: one more edit's
+    // colours against a fresh highlight of the same text. The row is not
+    // measured when they differ.
+    highlightFlip = !highlightFlip;
+    const QString& last = highlightFlip ? edited : text;
+    const bool matches = highlighter.tokenList(last, extensionFor(which), session, 200'000).flattened()
+        == highlighter.highlight(last, extensionFor(which), std::nullopt, 200'000);
+    state.counters["colours_match"] = matches ? 1 : 0;
     highlighter.clearSession(session);
     setLabel(state, which, text);
 }
