@@ -8,6 +8,7 @@
 #include <Platform/Foundation/Dispatch.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -643,48 +644,37 @@ bool splice(std::span<const TreeSitterToken> previous, const std::vector<TreeSit
 }
 
 // The children of `level` meeting [lo, hi] and one more on each side, as one
-// span; the first and last child stretch to the level's own bounds. A cursor
-// walks the children in one pass (asking for the i-th child would walk from
-// the first child every time).
+// span; the first and last child stretch to the level's own bounds. The
+// children are found by position, which descends the tree's balanced lists of
+// repeated nodes: walking a long text's thousands of top-level nodes one by
+// one from the first cost more than the query around the edit.
 std::optional<TextRange> childrenAround(TSNode level, TextRange levelExtent, qsizetype lo, qsizetype hi)
 {
-    TSTreeCursor cursor = ts_tree_cursor_new(level);
-    if (!ts_tree_cursor_goto_first_child(&cursor)) {
-        ts_tree_cursor_delete(&cursor);
+    const uint32_t count = ts_node_child_count(level);
+    if (count == 0)
         return std::nullopt;
-    }
-    using Child = std::pair<uint32_t, TextRange>; // index among the children, extent
-    std::optional<Child> before, first, last;
-    bool stopped = false;
-    uint32_t index = 0;
-    do {
-        const TSNode node = ts_tree_cursor_current_node(&cursor);
-        const Child child{index, TextRange::fromBounds(ts_node_start_byte(node) / 2, ts_node_end_byte(node) / 2)};
-        if (child.second.end() >= lo && child.second.location <= hi) {
-            if (!first)
-                first = before.value_or(child);
-            last = child;
-        } else if (first || child.second.location > hi) {
-            // The neighbour after the children meeting the range (or, when the
-            // range lies between two children, the one after it).
-            if (!first)
-                first = before.value_or(child);
-            last = child;
-            stopped = true;
-            break;
-        }
-        before = child;
-        ++index;
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
-    const bool lastIsLastChild = !stopped || !ts_tree_cursor_goto_next_sibling(&cursor);
-    ts_tree_cursor_delete(&cursor);
-    if (!first) // past the last child
-        first = last = before;
-    if (!first || !last)
-        return std::nullopt;
-    const qsizetype from = first->first == 0 ? levelExtent.location : first->second.location;
-    const qsizetype to = lastIsLastChild ? levelExtent.end() : last->second.end();
-    return TextRange::fromBounds(from, to);
+    const auto extent = [](TSNode node) {
+        return TextRange::fromBounds(ts_node_start_byte(node) / 2, ts_node_end_byte(node) / 2);
+    };
+    // The first child ending at or after `lo` (the last child when none does),
+    // and the child before it.
+    TSNode first = ts_node_first_child_for_byte(level, uint32_t(std::max<qsizetype>(lo * 2 - 1, 0)));
+    if (ts_node_is_null(first))
+        first = ts_node_child(level, count - 1);
+    // A child of no length at the very start ends at `lo` too.
+    if (const TSNode before = ts_node_prev_sibling(first); !ts_node_is_null(before) && extent(before).end() >= lo)
+        first = before;
+    const TSNode before = ts_node_prev_sibling(first);
+    const bool fromLevelStart = ts_node_is_null(before) || ts_node_is_null(ts_node_prev_sibling(before));
+    // The first child starting after `hi` (the neighbour after the children
+    // meeting the range), if any.
+    TSNode after = ts_node_first_child_for_byte(level, uint32_t(hi * 2));
+    while (!ts_node_is_null(after) && extent(after).location <= hi)
+        after = ts_node_next_sibling(after);
+    const bool toLevelEnd = ts_node_is_null(after) || ts_node_is_null(ts_node_next_sibling(after));
+    const qsizetype from = fromLevelStart ? levelExtent.location : extent(before).location;
+    const qsizetype to = toLevelEnd ? levelExtent.end() : extent(after).end();
+    return TextRange::fromBounds(from, std::max(from, to));
 }
 
 // The region to re-query: the edit, the changed ranges and every previous
@@ -738,7 +728,7 @@ std::optional<TextRange> requeryRegion(const TSTree* tree, qsizetype textLength,
 
 std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages(
     QStringView text, const TSLanguage* language, const TSTree* tree, const QString& languageID, qsizetype limit,
-    const Stages& previous, const Reuse& reuse, Platform::TextRange& requeried)
+    const Stages& previous, const Reuse& reuse, Platform::TextRange& requeried, std::vector<TreeSitterToken> storage)
 {
     if (previous.limit != limit || !previous.localsComplete)
         return std::nullopt;
@@ -751,7 +741,12 @@ std::optional<TreeSitterHighlighter::Stages> TreeSitterHighlighter::reusedStages
         return std::nullopt;
     Stages stages;
     stages.limit = limit;
+    stages.tokens = std::move(storage);
+    stages.tokens.clear();
     std::vector<TreeSitterToken>& tokens = stages.tokens;
+    // Room for both stages at once: growing the list between them would write
+    // the locals twice and touch twice the fresh memory.
+    tokens.reserve(previous.tokens.size() + static_cast<size_t>(region->length / 2) + 16);
     // The previous locals are complete, so the splice is the whole new list.
     bool reachedRegion = false;
     if (!splice(previous.locals(), localTokens(text, language, tree, languageID, limit, region), *reuse.edit, *region,
@@ -841,6 +836,20 @@ TreeSitterTokenList TreeSitterHighlighter::tokenList(const QString& text, const 
     return std::get<TreeSitterTokenList>(std::move(tokens));
 }
 
+namespace {
+
+// The tree an edit replaced holds every node the new one did not keep: freeing
+// them one by one is no part of the answer, and on a long text it takes a good
+// part of a parse. Tree-sitter counts its nodes' owners atomically, so the
+// trees (and the lists of their top-level nodes) may be freed on any thread.
+void releaseOnPool(Tree tree, TopLevel nodes)
+{
+    Platform::Dispatch::globalAsync([tree = std::shared_ptr<TSTree>(tree.release(), TreeDeleter()),
+                                     nodes = std::shared_ptr<KorvexTopLevel>(nodes.release(), TopLevelDeleter())] {});
+}
+
+} // namespace
+
 std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighlighter::collect(
     const QString& text, const QString& extension, const std::optional<QString>& sessionID, qsizetype limit,
     Platform::TextRange* changed)
@@ -871,6 +880,7 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
     // session's tree while this one is still querying.
     Tree tree;
     std::shared_ptr<const Stages> previous;
+    std::shared_ptr<const Stages> spare; // retired two edits ago
     std::optional<Reuse> reuse;
     if (!sessionID) {
         if (!ensureParser())
@@ -889,17 +899,17 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
             } else {
                 Tree next;
                 const auto edit = inputEdit(existing->text, text);
+                TopLevel oldNodes = std::move(existing->topLevel);
                 if (edit) {
+                    korvexTopLevelEdit(oldNodes.get(), &*edit);
                     ts_tree_edit(existing->tree.get(), &*edit);
                     next = parse(existing->parser.get(), text, existing->tree.get());
                     ++m_sessionParses;
                     if (next) {
-                        Reuse changes{edit, {}};
-                        uint32_t count = 0;
-                        TSRange* ranges = ts_tree_get_changed_ranges(existing->tree.get(), next.get(), &count);
-                        for (uint32_t i = 0; i < count; ++i)
-                            changes.changed.push_back(TextRange::fromBounds(ranges[i].start_byte / 2, ranges[i].end_byte / 2));
-                        std::free(ranges);
+                        TopLevel newNodes(korvexTopLevelNodes(next.get(), true));
+                        Reuse changes{edit, changedRanges(existing->tree.get(), next.get(), text.size(), oldNodes.get(),
+                                                          newNodes.get())};
+                        existing->topLevel = std::move(newNodes);
                         previous = existing->stages;
                         reuse = std::move(changes);
                     }
@@ -909,9 +919,9 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
                     ++m_sessionParses;
                 }
                 if (next)
-                    existing->tree = std::move(next);
+                    releaseOnPool(std::exchange(existing->tree, std::move(next)), std::move(oldNodes));
                 existing->text = text;
-                existing->stages.reset();
+                spare = std::exchange(existing->retiredStages, std::move(existing->stages));
             }
             tree.reset(ts_tree_copy(existing->tree.get()));
         } else {
@@ -936,7 +946,18 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
 
     std::optional<Stages> stages;
     if (previous && reuse) {
-        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse, requeried);
+        // Only this call holds the spare stages once every list handed out
+        // from them is gone; nothing else can reach them then. (The session
+        // makes its stages as mutable objects: see below.)
+        std::vector<TreeSitterToken> storage;
+        if (spare && spare.use_count() == 1) {
+            // The last other owner let go with a releasing decrement: what it
+            // read of the list happened before this.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            storage = std::move(const_cast<Stages&>(*spare).tokens);
+        }
+        spare.reset();
+        stages = reusedStages(text, grammar, tree.get(), *id, limit, *previous, *reuse, requeried, std::move(storage));
         if (stages)
             ++m_reusedResults;
         else
@@ -945,28 +966,40 @@ std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> TreeSitterHighli
     if (!stages)
         stages = fullStages(text, grammar, tree.get(), *id, limit);
 
-    if (sessionID) {
-        result = stages->tokens;
+    const qsizetype remaining = std::max<qsizetype>(limit - static_cast<qsizetype>(stages->tokens.size()), 0);
+    auto embedded = injectionTokens(text, extension, remaining);
+    // Embedded code is found afresh each time, wherever it lies.
+    if (changed)
+        *changed = embedded.empty() && static_cast<qsizetype>(stages->tokens.size()) < limit
+            ? requeried
+            : Platform::TextRange{0, text.size()};
+    if (!sessionID) {
+        result = std::move(stages->tokens);
+        if (static_cast<qsizetype>(result.size()) > limit)
+            result.resize(static_cast<size_t>(limit));
+        result.insert(result.end(), embedded.begin(), embedded.end());
+        return result;
+    }
+    // The session keeps the list and the caller reads the same one: after an
+    // edit of a long text, copying it out would cost as much again as the
+    // splice that made it.
+    std::shared_ptr<const Stages> kept = std::make_shared<Stages>(std::move(*stages));
+    {
         // Kept only while the session still describes this very text.
         std::lock_guard lock(m_sessionLock);
         const auto session = m_sessions.value(*sessionID);
         if (session && session->languageID == *id
             && (session->text.constData() == text.constData() || session->text == text))
-            session->stages = std::make_shared<const Stages>(std::move(*stages));
-    } else {
-        result = std::move(stages->tokens);
+            session->stages = kept;
     }
-    if (static_cast<qsizetype>(result.size()) > limit)
-        result.resize(static_cast<size_t>(limit));
-
-    const qsizetype remaining = std::max<qsizetype>(limit - static_cast<qsizetype>(result.size()), 0);
-    auto embedded = injectionTokens(text, extension, remaining);
-    // Embedded code is found afresh each time, wherever it lies.
-    if (changed)
-        *changed = embedded.empty() && static_cast<qsizetype>(result.size()) < limit ? requeried
-                                                                                      : Platform::TextRange{0, text.size()};
-    result.insert(result.end(), embedded.begin(), embedded.end());
-    return result;
+    TreeSitterTokenList list;
+    const size_t count = std::min(kept->tokens.size(), static_cast<size_t>(limit));
+    list.append({std::shared_ptr<const std::vector<TreeSitterToken>>(kept, &kept->tokens), count});
+    if (!embedded.empty()) {
+        const size_t embeddedCount = embedded.size();
+        list.append({std::make_shared<const std::vector<TreeSitterToken>>(std::move(embedded)), embeddedCount});
+    }
+    return list;
 }
 
 // ---- embedded code

@@ -53,8 +53,10 @@ public:
     std::vector<TreeSitterToken> highlight(const QString& text, const QString& extension,
                                            const std::optional<QString>& sessionID, qsizetype limit,
                                            Platform::TextRange* changed = nullptr);
-    // The same tokens as pieces shared with the session: after an edit of a
-    // text cut into regions, only the re-queried regions' tokens are new.
+    // The same tokens as pieces shared with the session, which keeps them for
+    // the next call: after an edit of a text cut into regions, only the
+    // re-queried regions' tokens are new, and a text parsed whole hands over
+    // the session's own list instead of a copy.
     TreeSitterTokenList tokenList(const QString& text, const QString& extension, const std::optional<QString>& sessionID,
                                   qsizetype limit, Platform::TextRange* changed = nullptr);
     // Forgets a session (the outline's tree of it too); waits for a running
@@ -216,9 +218,11 @@ private:
     std::variant<std::vector<TreeSitterToken>, TreeSitterTokenList> collect(const QString& text, const QString& extension,
                                                                            const std::optional<QString>& sessionID,
                                                                            qsizetype limit, Platform::TextRange* changed);
+    // `storage`: a list whose memory the new stages may use (its tokens are dropped).
     static std::optional<Stages> reusedStages(QStringView text, const TSLanguage* language, const TSTree* tree,
                                               const QString& languageID, qsizetype limit, const Stages& previous,
-                                              const Reuse& reuse, Platform::TextRange& requeried);
+                                              const Reuse& reuse, Platform::TextRange& requeried,
+                                              std::vector<TreeSitterToken> storage = {});
 
     mutable std::mutex m_sessionLock;
     QHash<QString, std::shared_ptr<Session>> m_sessions;

@@ -170,12 +170,7 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
                         parsed = true;
                         if (piece.tree) {
                             if (keepTokens && before->stages) {
-                                Reuse changes{local, {}};
-                                uint32_t count = 0;
-                                TSRange* ranges = ts_tree_get_changed_ranges(before->tree.get(), piece.tree.get(), &count);
-                                for (uint32_t i = 0; i < count; ++i)
-                                    changes.changed.push_back(TextRange::fromBounds(ranges[i].start_byte / 2, ranges[i].end_byte / 2));
-                                std::free(ranges);
+                                Reuse changes{local, changedRanges(before->tree.get(), piece.tree.get(), now.size())};
                                 piece.previous = std::move(before->stages);
                                 piece.reuse = std::move(changes);
                             }
@@ -216,6 +211,8 @@ TreeSitterTokenList TreeSitterHighlighter::highlightRegions(const QString& text,
                 ++m_sessionParses;
             session->tree.reset();
             session->stages.reset();
+            session->retiredStages.reset();
+            session->topLevel.reset();
             session->text = text;
             session->regionLimit = limit;
             session->regionsTruncated = true; // until this call's result is kept

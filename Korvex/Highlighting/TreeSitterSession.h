@@ -63,6 +63,15 @@ struct TreeSitterHighlighter::Session {
     // Parsed whole: the tree, and the stages of `text` once a call has produced them.
     TreeSitterSupport::Tree tree;
     std::shared_ptr<const Stages> stages;
+    // The stages an edit replaced last, kept until the next edit: once no
+    // caller holds them any more, the next splice writes into their memory
+    // (a long text's list is megabytes, and fresh memory costs more to fill
+    // than memory already in use).
+    std::shared_ptr<const Stages> retiredStages;
+    // The top-level nodes of `tree`, kept alive by the list itself: after the
+    // next edit they stand for the old tree, which then need not be walked.
+    // Null until an edit lists them.
+    TreeSitterSupport::TopLevel topLevel;
     // Parsed region by region (no whole tree): the regions of `text`, the
     // limit their tokens were queried for, and whether the last result stopped
     // at that limit (or is not known to have not).

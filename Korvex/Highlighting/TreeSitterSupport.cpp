@@ -1,6 +1,9 @@
 #include "TreeSitterSupport.h"
 
 #include "TreeSitterQueries.h"
+#include <Platform/Foundation/Dispatch.h>
+
+#include <cstdlib>
 
 #include <map>
 #include <mutex>
@@ -22,6 +25,43 @@ Tree parse(TSParser* parser, QStringView text, const TSTree* oldTree)
 {
     return Tree(ts_parser_parse_string_encoding(parser, oldTree, reinterpret_cast<const char*>(text.utf16()),
                                                 static_cast<uint32_t>(text.size() * 2), TSInputEncodingUTF16LE));
+}
+
+void TopLevelDeleter::operator()(KorvexTopLevel* nodes) const { korvexTopLevelFree(nodes); }
+
+std::vector<Platform::TextRange> changedRanges(const TSTree* old, const TSTree* next, qsizetype units,
+                                               const KorvexTopLevel* oldNodes, const KorvexTopLevel* newNodes)
+{
+    std::vector<Platform::TextRange> changed;
+    // Lists not given are read here, both at once for a long text: each is a
+    // walk over thousands of nodes spread over memory.
+    TopLevel read[2];
+    const auto readList = [&](size_t which) { read[which].reset(korvexTopLevelNodes(which == 0 ? old : next, false)); };
+    if (!oldNodes && !newNodes && units >= 64 * 1024) {
+        Platform::Dispatch::concurrentPerform(2, readList);
+    } else {
+        if (!oldNodes)
+            readList(0);
+        if (!newNodes)
+            readList(1);
+    }
+    uint32_t start = 0;
+    uint32_t end = 0;
+    const bool compared = korvexTopLevelChanges(old, oldNodes ? oldNodes : read[0].get(), next,
+                                                newNodes ? newNodes : read[1].get(), &start, &end);
+    // When the top-level nodes that changed make up most of the text (a
+    // document held in one node), tree-sitter's finer ranges serve better.
+    if (compared && qsizetype(end - start) / 2 <= units / 2) {
+        if (end > start)
+            changed.push_back(Platform::TextRange::fromBounds(start / 2, end / 2));
+        return changed;
+    }
+    uint32_t count = 0;
+    TSRange* ranges = ts_tree_get_changed_ranges(old, next, &count);
+    for (uint32_t i = 0; i < count; ++i)
+        changed.push_back(Platform::TextRange::fromBounds(ranges[i].start_byte / 2, ranges[i].end_byte / 2));
+    std::free(ranges);
+    return changed;
 }
 
 namespace {

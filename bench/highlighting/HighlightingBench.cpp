@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -324,7 +325,8 @@ void HighlightFresh(benchmark::State& state)
 }
 
 // The editor's case: one session, one character typed in the middle and taken
-// out again, beside the bare incremental re-parse after the same edit (its floor).
+// out again, beside the bare incremental re-parse after the same edit (its
+// floor). Both free the tree the edit replaced on the pool.
 void HighlightAfterEdit(benchmark::State& state)
 {
     const int which = int(state.range(0));
@@ -348,16 +350,29 @@ void HighlightAfterEdit(benchmark::State& state)
              const auto edit = TreeSitterHighlighter::inputEdit(before, after);
              ts_tree_edit(tree, &*edit);
              TSTree* next = parseWhole(parser, after, tree);
-             ts_tree_delete(tree);
+             // Freed on the pool, as the highlighter frees the tree an edit
+             // replaced: the floor is the parse itself.
+             Platform::Dispatch::globalAsync([old = std::shared_ptr<TSTree>(tree, ts_tree_delete)] {});
              tree = next;
          }},
+        // As the editor asks after an edit: the session's list and the range to paint again.
         {"highlight", [&] {
              highlightFlip = !highlightFlip;
-             benchmark::DoNotOptimize(highlighter.highlight(highlightFlip ? edited : text, extensionFor(which), session, 200'000));
+             Platform::TextRange changed;
+             benchmark::DoNotOptimize(
+                 highlighter.tokenList(highlightFlip ? edited : text, extensionFor(which), session, 200'000, &changed));
          }},
     });
     ts_tree_delete(tree);
     ts_parser_delete(parser);
+    // A quick answer counts only if it is the right one: one more edit's
+    // colours against a fresh highlight of the same text. The row is not
+    // measured when they differ.
+    highlightFlip = !highlightFlip;
+    const QString& last = highlightFlip ? edited : text;
+    const bool matches = highlighter.tokenList(last, extensionFor(which), session, 200'000).flattened()
+        == highlighter.highlight(last, extensionFor(which), std::nullopt, 200'000);
+    state.counters["colours_match"] = matches ? 1 : 0;
     highlighter.clearSession(session);
     setLabel(state, which, text);
 }

@@ -117,11 +117,11 @@ GOALS = [
          floor_label="tree-sitter's parse and query cursors", aggregated=False),
     Goal("HighlightingBench", r"HighlightAfterEdit/([0124])", "highlight_median_ms", "< 10", r"\g<0>",
          peer_figure="incremental_parse_median_ms", floor=r"\g<0>", floor_figure="incremental_parse_median_ms",
-         floor_label="tree-sitter's incremental parse", aggregated=False),
+         floor_label="tree-sitter's incremental parse", aggregated=False, measured_by="colours_match"),
     # The minified script's re-parse alone takes several times 10 ms: its goal is
     # restated to that floor.
     Goal("HighlightingBench", r"HighlightAfterEdit/3", "highlight_median_ms", "<= 1.2x", r"\g<0>",
-         peer_figure="incremental_parse_median_ms", aggregated=False,
+         peer_figure="incremental_parse_median_ms", aggregated=False, measured_by="colours_match",
          restated=Restated("< 10", "<= 1.2x", "the colours after an edit of the 1 MB one-line script wait for "
                            "tree-sitter's incremental parse of it, which alone takes several times 10 ms")),
     Goal("HighlightingBench", r"RegexLayer(RulesOnly)?", "time"),
@@ -341,7 +341,10 @@ def goal_rows(goal, runs):
                 continue
             result, goal_printed = verdict(value, goal_text(goal).split(" (")[0], peer_value)
             if goal.restated:
-                goal_printed = goal_text(goal)
+                # A relative goal keeps its ratio to the peer in sight.
+                ratio = re.search(r"\(([\d.]+x)\)$", goal_printed)
+                goal_printed = (f"{goal.restated.restated} (restated, {ratio.group(1)})" if ratio
+                                else goal_text(goal))
             if result == "NOT met":
                 result = floor_verdict(goal, found, runs, figure, value, peer_value) or result
             yield value, (goal.program, name, figure, spread_text(run, figure, goal.unit), goal_printed, peer_text, result)
