@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct cmark_node;
 
@@ -18,8 +19,8 @@ struct cmark_node;
 // entity, smart punctuation) stands alone in such a span with
 // data-kx-atom="LENGTH", the length of its source: it is deleted whole and
 // takes no typing inside. What else is shown (placeholders of the pipeline,
-// text of autolinks and of references written by their text alone, code
-// blocks, raw HTML) stays unwrapped: the page refuses edits there.
+// text of references written by their text alone, code blocks, sanitized raw
+// HTML) stays unwrapped: the page refuses edits there.
 class MarkdownSourceSpans {
 public:
     // The document offset of [start, start + length) of the parsed text when
@@ -29,7 +30,20 @@ public:
     // `parsed` is the text the parser was fed, `utf8` its UTF-8 form (the
     // parser's columns count bytes). Rewrites the tree in place; run it after
     // every other rewriting of the tree, since the wrappers are raw inline HTML.
-    static void wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement);
+    // `rawHTMLAsText`: the rewriter showed raw HTML as text (its blocks keep
+    // their nodes, its inline pieces became text nodes carrying the user data
+    // placeRawHTML gave them); its lines then become runs too, marked
+    // data-kx-raw ("inline", or "first" and "block" for a block's first and
+    // further lines), and an autolink's text runs marked data-kx-auto: the page keeps such
+    // text the same construct when it edits it.
+    static void wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
+                     bool rawHTMLAsText = false);
+
+    // Before the rewriter: each inline raw HTML node that stands in the
+    // document as it is written gets as user data a pointer to its document
+    // offset, held in `places` (which must outlive the tree's use).
+    static void placeRawHTML(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
+                             std::vector<qsizetype>& places);
 
     // Code blocks keep their text one for one, line by line: for each code
     // block in document order, the document offset of each line of its text

@@ -203,6 +203,9 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
 
     // By key and by place: in the middle of a text, or at its start or end.
     std::map<std::pair<int, bool>, Tally> tallies;
+    // The same without generated text (contents, note numbers, front
+    // matter), which takes no edits by design.
+    std::map<std::pair<int, bool>, Tally> editableTallies;
     QStringList failures;
     std::map<int, int> failuresOfKey;
     // Where refused places stand, by key: in code, raw HTML, generated text...
@@ -266,8 +269,11 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
                 const QString kind = trial.at(3).toString();
                 const bool inside = trial.at(6).toBool();
                 Tally& tally = tallies[{key, inside}];
+                Tally spare;
+                Tally& editable = trial.at(7).toString() == QStringLiteral("generated") ? spare : editableTallies[{key, inside}];
                 if (kind == QStringLiteral("refused")) {
                     ++tally.refused;
+                    ++editable.refused;
                     if (inside)
                         ++refusedIn[{key, trial.at(7).toString()}];
                     if (inside && trial.at(7).toString() == QStringLiteral("run"))
@@ -282,9 +288,11 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
                     : withoutSpace(shown) == withoutSpace(loadedText);
                 if (expectedChange(key, kind, change) && textRight) {
                     ++tally.exact;
+                    ++editable.exact;
                     continue;
                 }
                 ++tally.corrupted;
+                ++editable.corrupted;
                 if (++failuresOfKey[key] <= 12)
                     failures.append(
                         QStringLiteral("example %1, %2 at text %3 offset %4 (%5): %6 -> %7; removed %8 inserted %9%10")
@@ -311,6 +319,11 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
             std::cout << keys[key].name << (inside ? ", middle of a text: " : ", start or end of a text: ") << total
                       << " places, exact " << tally.exact << ", refused " << tally.refused << " ("
                       << (total ? 100.0 * tally.refused / total : 0.0) << " %), corrupted " << tally.corrupted << "\n";
+            const Tally& editable = editableTallies[{key, inside}];
+            const int editableTotal = editable.exact + editable.refused + editable.corrupted;
+            std::cout << "    generated text aside: " << editableTotal << " places, exact " << editable.exact << ", refused "
+                      << editable.refused << " (" << (editableTotal ? 100.0 * editable.refused / editableTotal : 0.0)
+                      << " %), corrupted " << editable.corrupted << "\n";
         }
     }
     for (const auto& [where, count] : refusedIn)
@@ -430,7 +443,22 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         {"a code line emptied", "    c\n", "code", "c", 1, pressing("deleteContentBackward"), nullptr},
         {"before a hard break", "a  \nb\n", "p", "a", 1, typing("Q"), "aQ  \nb\n"},
         {"after an escaped hard break", "a\\\nb\n", "p", "b", 0, pressing("deleteContentBackward"), nullptr},
-        {"in an autolink", "<https://e.com> x\n", "a", "e.com", 1, typing("Q"), nullptr},
+        {"in an autolink", "<https://e.com> x\n", "a", "e.com", 1, typing("Q"), "<https://eQ.com> x\n"},
+        {"a blank in an autolink", "<https://e.com> x\n", "a", "e.com", 1, typing(" "), nullptr},
+        {"an entity made in an autolink", "<https://e.com/&ampx;> x\n", "a", "&ampx", 5, pressing("deleteContentBackward"),
+         nullptr},
+        {"in the text of an HTML block", "<div>\nhello\n</div>\n", "body", "hello", 2, typing("<Q&"),
+         "<div>\nhe<Q&llo\n</div>\n"},
+        {"in an HTML block's opening tag", "<div>\nhello\n</div>\n", "body", "<div>", 2, typing("Q"), nullptr},
+        {"an HTML block's line emptied", "<div>\nh\n</div>\n", "body", "h", 1, pressing("deleteContentBackward"), nullptr},
+        {"a comment's end", "<!-- a\nb -->\n\nx\n", "body", "b -->", 3, typing("Q"), nullptr},
+        {"a comment ended early", "<!-- a--\nb -->\n\nx\n", "body", "<!-- a--", 8, typing(">"), nullptr},
+        {"inside an inline tag", "a <b>x</b> c\n", "p", "<b>", 2, typing("Q"), "a <bQ>x</b> c\n"},
+        {"an inline tag broken", "a <b>x</b> c\n", "p", "<b>", 1, typing(" "), nullptr},
+        {"text that would become an autolink", "a <http:x y> d\n", "p", "x y", 2, pressing("deleteContentBackward"),
+         nullptr},
+        {"letters that would make an entity", "a &cop y;\n", "p", "cop y", 4, pressing("deleteContentBackward"), nullptr},
+        {"beside an entity that is none", "a &cop y;\n", "p", "cop y", 2, typing("Q"), "a &coQp y;\n"},
         {"in the table of contents", "# A\n\n## B\n", "nav", "A", 1, typing("Q"), nullptr},
         {"in the front matter", "---\ntitle: T\n---\n\nBody\n", "details", "title", 1, typing("Q"), nullptr},
         {"in a footnote number", "See[^n].\n\n[^n]: Note.\n", "sup", "1", 1, typing("Q"), nullptr},

@@ -352,8 +352,8 @@
   // an entity, an autolink or a tag) may become it when it changes: its
   // block takes no edits.
   // Whether an edit of the shown [from, to) of a run touches such text:
-  // between a "[" and the "]" after it, a "<" and its ">", an "&" and its
-  // ";", or right beside them.
+  // between a "[" and the "]" after it, or right beside them. (A "<" or an
+  // "&" shown as written is checked on the source: formsMarkup.)
   function bracketed(run, from, to) {
     var leaf = leafOf(run);
     if (!leaf) return true;
@@ -363,7 +363,7 @@
     for (var i = 0; i < nodes.length && nodes[i] !== run.firstChild; i++) before += nodes[i].nodeValue.length;
     from += before;
     to += before;
-    var pairs = [['[', ']'], ['<', '>'], ['&', ';']];
+    var pairs = [['[', ']']];
     for (var p = 0; p < pairs.length; p++) {
       for (var open = text.indexOf(pairs[p][0]); open >= 0; open = text.indexOf(pairs[p][0], open + 1)) {
         // Without its end it cannot become markup: a typed end is escaped.
@@ -384,11 +384,135 @@
   function writtenAsShown(leaf) {
     return textNodes(leaf).map(function (node) {
       var run = node.parentNode;
-      return isRun(run) && !isAtom(run) ? node.nodeValue : node.nodeValue.replace(/[\s\S]/g, '\u0000');
+      return isRun(run) && !isAtom(run) && !specialKind(run) ? node.nodeValue : node.nodeValue.replace(/[\s\S]/g, '\u0000');
     }).join('');
   }
   // What a neighbour of an emphasis delimiter is to it.
   function sort(c) { return /\s/.test(c) || c === '' ? 'blank' : isWord(c) ? 'word' : 'mark'; }
+
+  // ---- Raw HTML shown as text, and autolinks: their runs show the source
+  // as written, and an edit there must leave the construct what it was
+  // (the same kind of HTML block with the same lines, the same inline tag,
+  // an address that is still one), so that the page shows what was typed.
+
+  // 'first' and 'block' (an HTML block's first and further lines),
+  // 'inline' (a tag or comment in a paragraph), 'auto' (an autolink's
+  // address), or null.
+  function specialKind(run) {
+    return run.getAttribute('data-kx-raw') || (run.hasAttribute('data-kx-auto') ? 'auto' : null);
+  }
+  var tagName = '[A-Za-z][A-Za-z0-9-]*';
+  var attribute = '(?:\\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\\s*=\\s*(?:[^"\'=<>`\\u0000-\\u0020]+|\'[^\']*\'|"[^"]*"))?)';
+  var openTag = '<' + tagName + attribute + '*\\s*/?>';
+  var closingTag = '</' + tagName + '\\s*>';
+  var inlineHTML = new RegExp('^(?:' + openTag + '|' + closingTag + '|<!--(?!>|->)(?:[^-]|-(?!-))*-->)$');
+  var uriAutolink = /^[A-Za-z][A-Za-z0-9.+-]{1,31}:[^\u0000-\u0020<>]*$/;
+  var emailAutolink = /^[a-zA-Z0-9.!#$%&'*+\/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$/;
+  var blockTags = 'address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt'
+    + '|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem'
+    + '|nav|noframes|ol|optgroup|option|p|param|section|source|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul';
+  var htmlStarts = [
+    /^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i,
+    /^ {0,3}<!--/,
+    /^ {0,3}<\?/,
+    /^ {0,3}<![A-Za-z]/,
+    /^ {0,3}<!\[CDATA\[/,
+    new RegExp('^ {0,3}</?(?:' + blockTags + ')(?:\\s|/?>|$)', 'i'),
+    new RegExp('^ {0,3}(?:' + openTag + '|' + closingTag + ')\\s*$')
+  ];
+  var htmlEnds = [/<\/(?:script|pre|style|textarea)>/i, /-->/, /\?>/, />/, /\]\]>/];
+  // The kind of HTML block a line's content starts (1 to 7), 0 for none.
+  function htmlStartKind(content) {
+    for (var k = 0; k < htmlStarts.length; k++) if (htmlStarts[k].test(content)) return k + 1;
+    return 0;
+  }
+  function lineContent(line) { return line.replace(/^(?:[ \t]*(?:>[ ]?|[-+*][ \t]+|\d{1,9}[.)][ \t]+))*/, ''); }
+  // An entity may form across the place of an edit.
+  function entityAcross(left, right) { return /&[#A-Za-z0-9]*$/.test(left) && /^[#A-Za-z0-9]*;/.test(right); }
+
+  // What a "<" at `at` of `text` starts: the length of the autolink or raw
+  // HTML it opens there, 0 for none.
+  var markupStart = new RegExp('^(?:' + openTag + '|' + closingTag + '|<!--(?!>|->)(?:[^-]|-(?!-))*-->|<\\?[\\s\\S]*?\\?>'
+    + '|<![A-Za-z]+\\s+[^>]*>|<!\\[CDATA\\[[\\s\\S]*?\\]\\]>)');
+  function markupAt(text, at) {
+    var rest = text.slice(at, at + 4000);
+    var auto = /^<([^\u0000-\u0020<>]*)>/.exec(rest);
+    if (auto && (uriAutolink.test(auto[1]) || emailAutolink.test(auto[1]))) return auto[0].length;
+    var html = markupStart.exec(rest);
+    return html ? html[0].length : 0;
+  }
+  // Whether replacing the source [start, end) of `block` with `written`
+  // makes an entity, an autolink or raw HTML of text shown as written, or
+  // changes one that ends after the edit's place.
+  function formsMarkup(block, start, end, written) {
+    var next = source.slice(0, start) + written + source.slice(end);
+    var after = start + written.length;
+    if (entityAcross(next.slice(Math.max(0, start - 40), after), next.slice(after, after + 40))) return true;
+    for (var open = source.lastIndexOf('<', start - 1); open >= block.start; open = open > 0 ? source.lastIndexOf('<', open - 1) : -1) {
+      // An escaped "<" starts nothing.
+      if (/(^|[^\\])(\\\\)*\\$/.test(source.slice(Math.max(block.start, open - 40), open))) continue;
+      var before = markupAt(source, open);
+      if (before !== markupAt(next, open) || (before > 0 && open + before > start)) return true;
+    }
+    return false;
+  }
+
+  // Replaces the shown [index, index + length) of a special run (an atom
+  // whole) with `typed`.
+  function editSpecial(run, index, length, typed) {
+    var kind = specialKind(run);
+    var text = runText(run);
+    var atom = isAtom(run);
+    if (/[\n\r]/.test(typed)) refuse(4001);
+    if (atom && typed) refuse(4002);
+    var start = atom ? runStart(run) : runStart(run) + index;
+    var end = atom ? start + runLength(run) : start + length;
+    var next = source.slice(0, start) + typed + source.slice(end);
+    var delta = typed.length - (end - start);
+    var shownAfter = atom ? '' : text.slice(0, index) + typed + text.slice(index + length);
+    if (!sameLines(source, next, start)) refuse(4003);
+    // A line of a paragraph must not start an HTML block (an HTML block's
+    // further lines start nothing).
+    if (kind !== 'block' && htmlStartKind(lineContent(lineAt(source, start))) !== htmlStartKind(lineContent(lineAt(next, start)))) refuse(4004);
+    if (kind === 'inline') {
+      // Its edges are outside the tag.
+      if (typed && (index === 0 || index === text.length)) refuse(4005);
+      if (!inlineHTML.test(shownAfter) || uriAutolink.test(shownAfter.slice(1, -1)) || emailAutolink.test(shownAfter.slice(1, -1))) refuse(4006);
+    } else if (kind === 'first' || kind === 'block') {
+      var first = run;
+      while (first && first.getAttribute('data-kx-raw') !== 'first') {
+        first = first.previousSibling;
+        while (first && first.nodeType !== 1) first = first.previousSibling;
+        if (first && !/^(first|block)$/.test(first.getAttribute('data-kx-raw') || '')) first = null;
+      }
+      if (!first) refuse(4007);
+      var blockKind = htmlStartKind(runText(first));
+      if (!blockKind || htmlStartKind(first === run ? shownAfter : runText(first)) !== blockKind) refuse(4008);
+      // The block ends where it did: at the same line with its end mark,
+      // or at a blank line.
+      if (blockKind <= 5 && htmlEnds[blockKind - 1].test(text) !== htmlEnds[blockKind - 1].test(shownAfter)) refuse(4009);
+      if (!/\S/.test(shownAfter)) refuse(4010);
+    } else if (kind === 'auto') {
+      var link = run.closest('a');
+      var parts = link ? link.querySelectorAll('span[data-kx-auto]') : [];
+      if (!parts.length) refuse(4011);
+      var from = runStart(parts[0]) - 1;
+      var to = runStart(parts[parts.length - 1]) + runLength(parts[parts.length - 1]) + 1;
+      if (source.charAt(from) !== '<' || source.charAt(to - 1) !== '>') refuse(4012);
+      var address = next.slice(from + 1, to - 1 + delta);
+      if (!address || /[&;<>]/.test(typed) || !(uriAutolink.test(address) || emailAutolink.test(address))) refuse(4013);
+      if (entityAcross(next.slice(from + 1, start + typed.length), next.slice(start + typed.length, to - 1 + delta))) refuse(4014);
+      if (!atom && shownAfter === '' && parts.length === 1) refuse(4015);
+    } else {
+      refuse(4016);
+    }
+    localEdit(blockFor(run), start, end - start, typed, atom ? null : run, function () {
+      if (atom) run.parentNode.removeChild(run);
+      else run.firstChild.nodeValue = shownAfter;
+    });
+    placeCaret(start + typed.length);
+    post();
+  }
 
   // Why the last key was refused (a place in this script), for the tests.
   var refusedAt = null;
@@ -661,6 +785,13 @@
       structural(next, offset + form.length);
       return;
     }
+    if (specialKind(at.run)) {
+      // At a tag's edge the text beside it takes the typing.
+      var beside = at.run.getAttribute('data-kx-raw') === 'inline' && (at.index === 0 || at.index === runText(at.run).length)
+        ? step(at, at.index !== 0) : null;
+      if (beside && !beside.edge && beside.run !== at.run && !specialKind(beside.run)) at = beside;
+      else return editSpecial(at.run, at.index, 0, typed);
+    }
     var start = offsetOf(at);
     var pieces = typedForm(at, typed, start);
     var written = pieces.map(function (piece) { return piece.written; }).join('');
@@ -668,6 +799,7 @@
     if (!sameLines(source, after, start)) refuse(513);
     var run = at.run;
     var block = blockFor(run);
+    if (!run.hasAttribute('data-kx-at') && formsMarkup(block, start, start, written)) refuse(4030);
     if (!isAtom(run) && pieces.length === 1 && pieces[0].shown === pieces[0].written) {
       // Plain text into plain text: the run takes it.
       localEdit(block, start, 0, written, run, function () {
@@ -725,6 +857,7 @@
   // Deletes the shown [index, index + length) of a run (an atom whole) and
   // exactly its source.
   function removeShown(run, index, length) {
+    if (specialKind(run)) return editSpecial(run, index, length, '');
     var text = runText(run);
     var atom = isAtom(run);
     var start = runStart(run) + (atom ? 0 : index);
@@ -758,6 +891,7 @@
     }
     var after = source.slice(0, start) + source.slice(end);
     if (!sameLines(source, after, start)) refuse(601);
+    if (!note && formsMarkup(blockFor(run), start, end, '')) refuse(4031);
     localEdit(blockFor(run), start, end - start, '', atom ? null : run, function () {
       if (atom) {
         run.parentNode.removeChild(run);
@@ -786,6 +920,7 @@
     var to = place(range.endContainer, range.endOffset);
     if (!from || !to || from.run !== to.run || isAtom(from.run) || to.index <= from.index) refuse(3002);
     var run = from.run;
+    if (specialKind(run)) refuse(4022);
     if (run.hasAttribute('data-kx-code') || run.hasAttribute('data-kx-at') || inlineAncestors(run).length) refuse(3003);
     var selected = runText(run).slice(from.index, to.index);
     // Flanking: the text starts and ends with what is no blank, and the
@@ -812,6 +947,7 @@
     if (!other) refuse(628);
     var first = backward ? other : at.run;
     var second = backward ? at.run : other;
+    if (specialKind(first) || specialKind(second)) refuse(4020);
     var firstLeaf = leafOf(first);
     var secondLeaf = leafOf(second);
     if (firstLeaf.closest('section.footnotes') || secondLeaf.closest('section.footnotes')) refuse(633);
@@ -868,6 +1004,7 @@
     var range = selection.getRangeAt(0);
     var at = place(range.startContainer, range.startOffset);
     if (!at || inlineAncestors(at.run).length) refuse(686);
+    if (specialKind(at.run)) refuse(4021);
     var offset = offsetOf(at);
     var lineStart = lineStartOf(source, offset);
     var before = source.slice(lineStart, offset);
