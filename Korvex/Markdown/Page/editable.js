@@ -357,6 +357,9 @@
   function bracketed(run, from, to) {
     var leaf = leafOf(run);
     if (!leaf) return true;
+    // Without a definition, brackets become a link only with a destination
+    // after them: an edit strictly inside their text keeps them text.
+    var definitions = /\]:/.test(source);
     var text = writtenAsShown(leaf);
     var before = 0;
     var nodes = textNodes(leaf);
@@ -374,7 +377,8 @@
           close = text.indexOf(')', close + 1);
           if (close < 0) close = text.length;
         }
-        if (to >= open && from <= close + 1) return true;
+        var inside = from > open && to <= close && text.charAt(close) === ']' && /\S\S/.test(text.slice(open + 1, close));
+        if (to >= open && from <= close + 1 && (definitions || !inside)) return true;
       }
     }
     return false;
@@ -572,14 +576,19 @@
       var delimiterLeft = i === 0 && !leftAtom && delimiters.indexOf(left) >= 0;
       var delimiterRight = !rightAtom && delimiters.indexOf(right) >= 0;
       if (delimiterLeft || delimiterRight) {
-        if (!isWord(c) || (delimiterLeft && left === '_') || (delimiterRight && right === '_')) refuse(317);
-        if (delimiterLeft && !leftForeign) refuse(318);
-        if (delimiterRight && !rightForeign) refuse(319);
+        // Whether a delimiter run opens or closes depends only on its length
+        // and the kinds of its two neighbours (blank, punctuation, other),
+        // whether it is markup or shows as text: a letter that takes the
+        // place of a neighbour of the same kind changes neither.
+        if (!isWord(c)) refuse(317);
         // The delimiter's neighbour stays of the kind it was.
         if (delimiterLeft && sort(c) !== sort(right === '\n' ? '' : right)) refuse(321);
         if (delimiterRight && sort(c) !== sort(i === 0 ? (left === '\n' ? '' : left) : typed.charAt(i - 1))) refuse(322);
       }
-      if (i === 0 && !leftAtom && (left === '&' || left === '\\')) refuse(324);
+      // After a backslash shown as written only a letter or digit stays text
+      // (before the end of a line it is a hard break); after an "&" the
+      // source is checked for an entity (formsMarkup).
+      if (i === 0 && !leftAtom && left === '\\' && (!isWord(c) || right === '\n')) refuse(324);
       if (c === ';' && /&[#A-Za-z0-9]*$/.test(source.slice(Math.max(0, offset - 40), offset) + typed.slice(0, i))) refuse(325);
       var escaped = escapable.indexOf(c) >= 0 || (before === ']' && (c === '(' || c === ':' || c === '['))
         // "!" before "[" makes an image; "#" and ">" start a line's markup,
