@@ -310,12 +310,53 @@ public:
     }
 
     // Inline raw HTML shown as text: its one line stands in the document as it shows.
-    void wrapRawInline(cmark_node* node, qsizetype offset) const
+    // Its lines are runs of their own, the first marked "inline" and the
+    // further ones "inline-more", a line break between them.
+    void wrapRawInline(cmark_node* node, const QList<qsizetype>& offsets) const
     {
-        const QString shown = QString::fromUtf8(cmark_node_get_literal(node));
-        insertHTML(node, QStringLiteral("<span data-kx=\"%1\" data-kx-raw=\"inline\">").arg(offset) + escapedHTML(shown)
-                             + QStringLiteral("</span>"));
+        const QStringList lines = QString::fromUtf8(cmark_node_get_literal(node)).split(u'\n');
+        if (lines.size() != offsets.size())
+            return;
+        QString html;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            html += QStringLiteral("%1<span data-kx=\"%2\" data-kx-raw=\"%3\">")
+                        .arg(k ? QStringLiteral("\n") : QString())
+                        .arg(offsets[k])
+                        .arg(k ? QStringLiteral("inline-more") : QStringLiteral("inline"))
+                + escapedHTML(lines[k]) + QStringLiteral("</span>");
+        }
+        insertHTML(node, html);
         cmark_node_free(node);
+    }
+
+    // Where each line of an inline node's text that runs over several lines
+    // starts in the parsed text: the first ends its line, the others follow
+    // their line's container markers and indentation, all but the last
+    // ending their line.
+    std::optional<QList<qsizetype>> pieces(int line, const QStringList& lines) const
+    {
+        QList<qsizetype> out;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const qsizetype at = line + k;
+            if (at < 1 || at >= m_lineStarts.size())
+                return std::nullopt;
+            const qsizetype start = m_utf16[m_lineStarts[at]];
+            const qsizetype end = at + 1 < m_lineStarts.size() ? m_utf16[m_lineStarts[at + 1]] - 1 : m_parsed.size();
+            const QStringView text = QStringView(m_parsed).sliced(start, end - start);
+            if (k == 0) {
+                if (!text.endsWith(lines[k]))
+                    return std::nullopt;
+                out.append(end - lines[k].size());
+                continue;
+            }
+            qsizetype content = 0;
+            while (content < text.size() && (text[content] == u' ' || text[content] == u'\t' || text[content] == u'>'))
+                ++content;
+            if (!text.sliced(content).startsWith(lines[k]) || (k + 1 < lines.size() && content + lines[k].size() != text.size()))
+                return std::nullopt;
+            out.append(start + content);
+        }
+        return out;
     }
 
     // An HTML block shown as text: each of its lines stands at the end of its
@@ -406,30 +447,45 @@ bool isAutolink(cmark_node* link, const Wrapper& wrapper, const QString& parsed)
 } // namespace
 
 void MarkdownSourceSpans::placeRawHTML(cmark_node* document, const QString& parsed, const QByteArray& utf8,
-                                       const Placement& placement, std::vector<qsizetype>& places)
+                                       const Placement& placement, std::vector<QList<qsizetype>>& places)
 {
     const Wrapper wrapper(parsed, utf8, placement);
-    std::vector<std::pair<cmark_node*, qsizetype>> found;
+    std::vector<std::pair<cmark_node*, QList<qsizetype>>> found;
     cmark_iter* iter = cmark_iter_new(document);
     for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(iter);
         if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_HTML_INLINE)
             continue;
-        const auto written = wrapper.range(node);
         const char* literal = cmark_node_get_literal(node);
-        if (!written || !literal)
+        if (!literal)
             continue;
         const QString shown = QString::fromUtf8(literal);
-        if (QStringView(parsed).sliced(written->first, written->second - written->first) != shown)
-            continue;
-        if (const auto at = placement(written->first, shown.size()))
-            found.emplace_back(node, *at);
+        QList<qsizetype> offsets;
+        if (!shown.contains(u'\n')) {
+            const auto written = wrapper.range(node);
+            if (!written || QStringView(parsed).sliced(written->first, written->second - written->first) != shown)
+                continue;
+            if (const auto at = placement(written->first, shown.size()))
+                offsets.append(*at);
+        } else if (const auto starts = wrapper.pieces(cmark_node_get_start_line(node), shown.split(u'\n'))) {
+            const QStringList lines = shown.split(u'\n');
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                const auto at = placement(starts->at(k), lines[k].size());
+                if (!at || lines[k].isEmpty())
+                    break;
+                offsets.append(*at);
+            }
+            if (offsets.size() != lines.size())
+                offsets.clear();
+        }
+        if (!offsets.isEmpty())
+            found.emplace_back(node, offsets);
     }
     cmark_iter_free(iter);
     places.clear();
     places.reserve(found.size());
-    for (const auto& [node, at] : found) {
-        places.push_back(at);
+    for (const auto& [node, offsets] : found) {
+        places.push_back(offsets);
         cmark_node_set_user_data(node, &places.back());
     }
 }
@@ -479,7 +535,7 @@ void MarkdownSourceSpans::wrap(cmark_node* document, const QString& parsed, cons
     for (cmark_node* node : autolinks)
         wrapper.wrapAutolink(node);
     for (cmark_node* node : rawInline)
-        wrapper.wrapRawInline(node, *static_cast<const qsizetype*>(cmark_node_get_user_data(node)));
+        wrapper.wrapRawInline(node, *static_cast<const QList<qsizetype>*>(cmark_node_get_user_data(node)));
     for (cmark_node* node : rawBlocks)
         wrapper.wrapRawBlock(node);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,17 +34,18 @@ public:
     // `rawHTMLAsText`: the rewriter showed raw HTML as text (its blocks keep
     // their nodes, its inline pieces became text nodes carrying the user data
     // placeRawHTML gave them); its lines then become runs too, marked
-    // data-kx-raw ("inline", or "first" and "block" for a block's first and
-    // further lines), and an autolink's text runs marked data-kx-auto: the page keeps such
+    // data-kx-raw ("inline" and "inline-more" for a tag's first and further
+    // lines, "first" and "block" for a block's), and an autolink's text runs marked data-kx-auto: the page keeps such
     // text the same construct when it edits it.
     static void wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
                      bool rawHTMLAsText = false);
 
     // Before the rewriter: each inline raw HTML node that stands in the
     // document as it is written gets as user data a pointer to its document
-    // offset, held in `places` (which must outlive the tree's use).
+    // offset (of each of its lines, for one that runs over several), held in
+    // `places` (which must outlive the tree's use).
     static void placeRawHTML(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
-                             std::vector<qsizetype>& places);
+                             std::vector<QList<qsizetype>>& places);
 
     // Code blocks keep their text one for one, line by line: for each code
     // block in document order, the document offset of each line of its text

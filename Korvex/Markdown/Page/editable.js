@@ -461,6 +461,26 @@
     return false;
   }
 
+  // The runs of the lines of the inline tag `run` shows a line of, in
+  // order; null when they are not all there.
+  function inlinePieces(run) {
+    function neighbour(node, forward) {
+      var next = forward ? node.nextSibling : node.previousSibling;
+      if (!next || next.nodeType !== 3 || next.nodeValue !== '\n') return null;
+      next = forward ? next.nextSibling : next.previousSibling;
+      return next && next.nodeType === 1 && isRun(next) ? next : null;
+    }
+    var first = run;
+    while (first.getAttribute('data-kx-raw') === 'inline-more') {
+      first = neighbour(first, false);
+      if (!first || !/^inline/.test(first.getAttribute('data-kx-raw') || '')) return null;
+    }
+    var out = [first];
+    for (var next = neighbour(first, true); next && next.getAttribute('data-kx-raw') === 'inline-more'; next = neighbour(next, true))
+      out.push(next);
+    return out.indexOf(run) >= 0 ? out : null;
+  }
+
   // Replaces the shown [index, index + length) of a special run (an atom
   // whole) with `typed`.
   function editSpecial(run, index, length, typed) {
@@ -474,14 +494,19 @@
     var next = source.slice(0, start) + typed + source.slice(end);
     var delta = typed.length - (end - start);
     var shownAfter = atom ? '' : text.slice(0, index) + typed + text.slice(index + length);
-    if (!sameLines(source, next, start)) refuse(4003);
-    // A line of a paragraph must not start an HTML block (an HTML block's
-    // further lines start nothing).
-    if (kind !== 'block' && htmlStartKind(lineContent(lineAt(source, start))) !== htmlStartKind(lineContent(lineAt(next, start)))) refuse(4004);
-    if (kind === 'inline') {
+    // An HTML block's further lines start nothing: it goes on to its end
+    // mark or a blank line (its first line is checked below).
+    if (kind !== 'block' && !sameLines(source, next, start)) refuse(4003);
+    // A line of a paragraph must not start an HTML block.
+    if (kind !== 'block' && kind !== 'first' && htmlStartKind(lineContent(lineAt(source, start))) !== htmlStartKind(lineContent(lineAt(next, start)))) refuse(4004);
+    if (kind === 'inline' || kind === 'inline-more') {
+      var pieces = inlinePieces(run);
+      if (!pieces) refuse(4017);
       // Its edges are outside the tag.
-      if (typed && (index === 0 || index === text.length)) refuse(4005);
-      if (!inlineHTML.test(shownAfter) || uriAutolink.test(shownAfter.slice(1, -1)) || emailAutolink.test(shownAfter.slice(1, -1))) refuse(4006);
+      if (typed && ((index === 0 && pieces[0] === run) || (index === text.length && pieces[pieces.length - 1] === run))) refuse(4005);
+      var whole = pieces.map(function (piece) { return piece === run ? shownAfter : runText(piece); }).join('\n');
+      if (!inlineHTML.test(whole) || uriAutolink.test(whole.slice(1, -1)) || emailAutolink.test(whole.slice(1, -1))) refuse(4006);
+      if (pieces.some(function (piece) { return piece === run ? shownAfter === '' : false; })) refuse(4018);
     } else if (kind === 'first' || kind === 'block') {
       var first = run;
       while (first && first.getAttribute('data-kx-raw') !== 'first') {
@@ -491,7 +516,12 @@
       }
       if (!first) refuse(4007);
       var blockKind = htmlStartKind(runText(first));
-      if (!blockKind || htmlStartKind(first === run ? shownAfter : runText(first)) !== blockKind) refuse(4008);
+      var kindAfter = htmlStartKind(first === run ? shownAfter : runText(first));
+      // The two kinds that end at a blank line differ only in whether they
+      // may interrupt a paragraph: after a blank line (or none) they are one.
+      var firstLine = lineStartOf(source, runStart(first));
+      var afterBlank = firstLine === 0 || /^[ \t>]*$/.test(lineAt(source, firstLine - 1));
+      if (!blockKind || (kindAfter !== blockKind && !(afterBlank && blockKind >= 6 && kindAfter >= 6))) refuse(4008);
       // The block ends where it did: at the same line with its end mark,
       // or at a blank line.
       if (blockKind <= 5 && htmlEnds[blockKind - 1].test(text) !== htmlEnds[blockKind - 1].test(shownAfter)) refuse(4009);
@@ -796,7 +826,8 @@
     }
     if (specialKind(at.run)) {
       // At a tag's edge the text beside it takes the typing.
-      var beside = at.run.getAttribute('data-kx-raw') === 'inline' && (at.index === 0 || at.index === runText(at.run).length)
+      var pieces = /^inline/.test(at.run.getAttribute('data-kx-raw') || '') ? inlinePieces(at.run) : null;
+      var beside = pieces && ((at.index === 0 && pieces[0] === at.run) || (at.index === runText(at.run).length && pieces[pieces.length - 1] === at.run))
         ? step(at, at.index !== 0) : null;
       if (beside && !beside.edge && beside.run !== at.run && !specialKind(beside.run)) at = beside;
       else return editSpecial(at.run, at.index, 0, typed);
