@@ -354,35 +354,60 @@
   // Whether an edit of the shown [from, to) of a run touches such text:
   // between a "[" and the "]" after it, or right beside them. (A "<" or an
   // "&" shown as written is checked on the source: formsMarkup.)
-  function bracketed(run, from, to) {
+  // `start`, `end` and `written`: the source [start, end) the edit replaces
+  // with `written`. Inside brackets that no definition names (before or
+  // after the edit) and no destination follows, an edit keeps them text.
+  function bracketed(run, from, to, start, end, written) {
     var leaf = leafOf(run);
     if (!leaf) return true;
-    // Without a definition, brackets become a link only with a destination
-    // after them: an edit strictly inside their text keeps them text.
-    var definitions = /\]:/.test(source);
-    var text = writtenAsShown(leaf);
-    var before = 0;
-    var nodes = textNodes(leaf);
-    for (var i = 0; i < nodes.length && nodes[i] !== run.firstChild; i++) before += nodes[i].nodeValue.length;
-    from += before;
-    to += before;
-    var pairs = [['[', ']']];
-    for (var p = 0; p < pairs.length; p++) {
-      for (var open = text.indexOf(pairs[p][0]); open >= 0; open = text.indexOf(pairs[p][0], open + 1)) {
-        // Without its end it cannot become markup: a typed end is escaped.
-        var close = text.indexOf(pairs[p][1], open + 1);
-        if (close < 0) break;
-        // A link's destination after its text.
-        if (pairs[p][0] === '[' && text.charAt(close + 1) === '(') {
-          close = text.indexOf(')', close + 1);
-          if (close < 0) close = text.length;
-        }
-        var inside = from > open && to <= close && text.charAt(close) === ']' && /\S\S/.test(text.slice(open + 1, close));
-        if (to >= open && from <= close + 1 && (definitions || !inside)) return true;
+    var text = '';
+    var offsets = [];
+    textNodes(leaf).forEach(function (node) {
+      var parent = node.parentNode;
+      var plain = isRun(parent) && !isAtom(parent) && !specialKind(parent);
+      if (node === run.firstChild) {
+        from += text.length;
+        to += text.length;
       }
+      for (var k = 0; k < node.nodeValue.length; k++) {
+        text += plain ? node.nodeValue.charAt(k) : '\u0000';
+        offsets.push(plain ? runStart(parent) + k : -1);
+      }
+    });
+    var labels = null;
+    function label(value) { return value.replace(/^\s+|\s+$/g, '').replace(/\s+/g, ' ').toLowerCase(); }
+    function named(value) {
+      if (labels === null) {
+        labels = [];
+        var definition = /\[((?:[^\[\]\\]|\\[\s\S])*)\]:/g;
+        for (var found = definition.exec(source); found; found = definition.exec(source)) labels.push(label(found[1]));
+      }
+      var wanted = label(value);
+      return labels.some(function (known) { return known === wanted || known.toUpperCase() === wanted.toUpperCase(); });
+    }
+    for (var open = text.indexOf('['); open >= 0; open = text.indexOf('[', open + 1)) {
+      // Without its end it cannot become markup: a typed end is escaped.
+      var close = text.indexOf(']', open + 1);
+      if (close < 0) break;
+      // A link's destination after its text.
+      var last = close;
+      if (text.charAt(close + 1) === '(') {
+        last = text.indexOf(')', close + 1);
+        if (last < 0) last = text.length;
+      }
+      if (to < open || from > last + 1) continue;
+      if (!(from > open && to <= close) || !/\S\S/.test(text.slice(open + 1, close))) return true;
+      var sourceOpen = offsets[open];
+      var sourceClose = offsets[close];
+      // A label over lines loses the lines' container markers: not compared.
+      if (sourceOpen < 0 || sourceClose < 0 || start <= sourceOpen || end > sourceClose
+          || /\n/.test(source.slice(sourceOpen, sourceClose))) return true;
+      if (named(source.slice(sourceOpen + 1, sourceClose))
+          || named(source.slice(sourceOpen + 1, start) + written + source.slice(end, sourceClose))) return true;
     }
     return false;
   }
+
   // A block's text with all but its runs of plain text blanked out: the
   // characters that stand in the source as they show.
   function writtenAsShown(leaf) {
@@ -574,7 +599,6 @@
     var rightForeign = !atom && at.index === text.length;
     var leftAtom = atom && at.index > 0;
     var rightAtom = atom && at.index === 0;
-    if (bracketed(at.run, at.index, at.index)) refuse(289);
     var lineStart = lineStartOf(source, offset);
     var lineEnd = source.indexOf('\n', offset);
     var lineStartBefore = /^[ \t>]*(?:(?:[-+*]|\d{1,9}[.)])[ \t]+)?$/.test(source.slice(lineStart, offset));
@@ -839,6 +863,7 @@
     if (!sameLines(source, after, start)) refuse(513);
     var run = at.run;
     var block = blockFor(run);
+    if (!run.hasAttribute('data-kx-at') && bracketed(run, at.index, at.index, start, start, written)) refuse(289);
     if (!run.hasAttribute('data-kx-at') && formsMarkup(block, start, start, written)) refuse(4030);
     if (!isAtom(run) && pieces.length === 1 && pieces[0].shown === pieces[0].written) {
       // Plain text into plain text: the run takes it.
@@ -913,7 +938,7 @@
       && leaf.textContent.replace(/\s/g, '').length <= length;
     var note = run.hasAttribute('data-kx-at');
     if (note && /\$/.test(leaf ? writtenAsShown(leaf) : text)) refuse(2002);
-    if (!note && bracketed(run, atom ? 0 : index, atom ? text.length : index + length)) refuse(584);
+    if (!note && bracketed(run, atom ? 0 : index, atom ? text.length : index + length, start, end, '')) refuse(584);
     if (run.hasAttribute('data-kx-code')) {
       // Inside code only the blanks that the code's edges strip matter, and
       // backticks of its own text.
