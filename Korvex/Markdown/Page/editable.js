@@ -434,7 +434,8 @@
   var attribute = '(?:\\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\\s*=\\s*(?:[^"\'=<>`\\u0000-\\u0020]+|\'[^\']*\'|"[^"]*"))?)';
   var openTag = '<' + tagName + attribute + '*\\s*/?>';
   var closingTag = '</' + tagName + '\\s*>';
-  var inlineHTML = new RegExp('^(?:' + openTag + '|' + closingTag + '|<!--(?!>|->)(?:[^-]|-(?!-))*-->)$');
+  var inlineHTML = new RegExp('^(?:' + openTag + '|' + closingTag + '|<!--(?!>|->)(?:[^-]|-(?!-))*-->|<\\?(?:[^?]|\\?(?!>))*\\?>'
+    + '|<![A-Z]+\\s+[^>]*>|<!\\[CDATA\\[(?:[^\\]]|\\](?!\\]>))*\\]\\]>)$');
   var uriAutolink = /^[A-Za-z][A-Za-z0-9.+-]{1,31}:[^\u0000-\u0020<>]*$/;
   var emailAutolink = /^[a-zA-Z0-9.!#$%&'*+\/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$/;
   var blockTags = 'address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt'
@@ -457,7 +458,14 @@
   }
   function lineContent(line) { return line.replace(/^(?:[ \t]*(?:>[ ]?|[-+*][ \t]+|\d{1,9}[.)][ \t]+))*/, ''); }
   // An entity may form across the place of an edit.
-  function entityAcross(left, right) { return /&[#A-Za-z0-9]*$/.test(left) && /^[#A-Za-z0-9]*;/.test(right); }
+  function entityAcross(left, right) {
+    var head = /&[#A-Za-z0-9]*$/.exec(left);
+    var tail = /^[#A-Za-z0-9]*;/.exec(right);
+    // Only what reads as a reference may be one: any number of digits (the
+    // parser takes more than the seven it must), any name the page cannot
+    // look up.
+    return !!head && !!tail && /^&(?:#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);$/.test(head[0] + tail[0]);
+  }
 
   // What a "<" at `at` of `text` starts: the length of the autolink or raw
   // HTML it opens there, 0 for none.
