@@ -196,13 +196,19 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
     }
     const QString keysJSON = QString::fromUtf8(QJsonDocument(keyList).toJson(QJsonDocument::Compact));
 
-    QStringList documents = specExamples();
-    ASSERT_GT(documents.size(), 600) << "the CommonMark examples come with the cmark-gfm package";
+    QStringList allDocuments = specExamples();
+    ASSERT_GT(allDocuments.size(), 600) << "the CommonMark examples come with the cmark-gfm package";
     for (const char* document : ownDocuments)
-        documents.append(QString::fromUtf8(document));
+        allDocuments.append(QString::fromUtf8(document));
+    // Those with raw HTML once more with raw HTML kept (sanitized), as the
+    // setting "AllowRawMarkdownHTML" shows them.
+    static const QRegularExpression tag(QStringLiteral("<[A-Za-z/!?]"));
+    const QStringList rawDocuments = allDocuments.filter(tag);
 
     // By key and by place: in the middle of a text, or at its start or end.
     std::map<std::pair<int, bool>, Tally> tallies;
+    std::map<std::pair<int, bool>, Tally> rawTallies;
+    int unplacedPages = 0;
     // The same without generated text (contents, note numbers, front
     // matter), which takes no edits by design.
     std::map<std::pair<int, bool>, Tally> editableTallies;
@@ -214,103 +220,129 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
     // One page, the bodies of many documents shown in it in turn: the engine
     // answers a script in a few round trips, not per key.
     MarkdownRenderRequest first;
-    first.markdown = documents.first();
+    first.markdown = allDocuments.first();
     first.editable = true;
     Pane pane(MarkdownPageRenderer::renderPage(first), {}, true);
     const qsizetype chunk = 40;
-    for (qsizetype from = 0; from < documents.size(); from += chunk) {
-        const qsizetype to = std::min(documents.size(), from + chunk);
-        QJsonArray bodies;
-        for (qsizetype d = from; d < to; ++d) {
-            MarkdownRenderRequest request;
-            request.markdown = documents[d];
-            request.editable = true;
-            bodies.append(MarkdownPageRenderer::renderBody(request));
-        }
-        const QJsonArray results = pane.value(QStringLiteral("(") + harness + QStringLiteral(")(")
-                                              + QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact))
-                                              + u',' + keysJSON + u')')
-                                       .toArray();
-        ASSERT_EQ(results.size(), to - from);
+    for (const bool rawHTML : {false, true}) {
+        const QStringList& documents = rawHTML ? rawDocuments : allDocuments;
+        for (qsizetype from = 0; from < documents.size(); from += chunk) {
+            const qsizetype to = std::min(documents.size(), from + chunk);
+            QJsonArray bodies;
+            for (qsizetype d = from; d < to; ++d) {
+                MarkdownRenderRequest request;
+                request.markdown = documents[d];
+                request.editable = true;
+                request.allowRawHTML = rawHTML;
+                bodies.append(MarkdownPageRenderer::renderBody(request));
+            }
+            const QJsonArray results = pane.value(QStringLiteral("(") + harness + QStringLiteral(")(")
+                                                  + QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact))
+                                                  + u',' + keysJSON + u')')
+                                           .toArray();
+            ASSERT_EQ(results.size(), to - from);
 
-        // The posted sources, formatted again and read as the page reads itself.
-        QStringList posted;
-        QHash<QString, qsizetype> postedIndex;
-        for (const QJsonValue& result : results) {
-            for (const QJsonValue& trial : result[QStringLiteral("trials")].toArray()) {
-                const QJsonValue value = trial.toArray().at(4);
-                if (value.isString() && !postedIndex.contains(value.toString())) {
-                    postedIndex.insert(value.toString(), posted.size());
-                    posted.append(value.toString());
+            // The posted sources, formatted again and read as the page reads itself.
+            QStringList posted;
+            QHash<QString, qsizetype> postedIndex;
+            for (const QJsonValue& result : results) {
+                for (const QJsonValue& trial : result[QStringLiteral("trials")].toArray()) {
+                    const QJsonValue value = trial.toArray().at(4);
+                    if (value.isString() && !postedIndex.contains(value.toString())) {
+                        postedIndex.insert(value.toString(), posted.size());
+                        posted.append(value.toString());
+                    }
+                }
+            }
+            QJsonArray postedBodies;
+            for (const QString& source : posted) {
+                MarkdownRenderRequest again;
+                again.markdown = source;
+                again.editable = true;
+                again.allowRawHTML = rawHTML;
+                postedBodies.append(MarkdownPageRenderer::renderBody(again));
+            }
+            const QJsonArray formatted = posted.isEmpty()
+                ? QJsonArray()
+                : pane.value(QStringLiteral("(") + QString::fromUtf8(bodyTextScript) + QStringLiteral(")(")
+                             + QString::fromUtf8(QJsonDocument(postedBodies).toJson(QJsonDocument::Compact)) + u')')
+                      .toArray();
+            ASSERT_EQ(formatted.size(), posted.size());
+
+            for (qsizetype d = from; d < to; ++d) {
+                const QJsonObject result = results.at(d - from).toObject();
+                // With raw HTML kept, the browser may move blocks out of
+                // place (a tag left open): such a page takes no edits.
+                if (rawHTML && result.value(QStringLiteral("source")).isNull())
+                    ++unplacedPages;
+                else
+                    ASSERT_EQ(result.value(QStringLiteral("source")).toString(), documents[d]) << "example " << d;
+                const QString loadedText = result.value(QStringLiteral("shown")).toString();
+                for (const QJsonValue& value : result.value(QStringLiteral("trials")).toArray()) {
+                    const QJsonArray trial = value.toArray();
+                    const int key = trial.at(2).toInt();
+                    const QString kind = trial.at(3).toString();
+                    const bool inside = trial.at(6).toBool();
+                    Tally& tally = rawHTML ? rawTallies[{key, inside}] : tallies[{key, inside}];
+                    Tally spare;
+                    Tally& editable = rawHTML || trial.at(7).toString() == QStringLiteral("generated") ? spare : editableTallies[{key, inside}];
+                    if (kind == QStringLiteral("refused")) {
+                        ++tally.refused;
+                        ++editable.refused;
+                        if (rawHTML)
+                            continue;
+                        if (inside)
+                            ++refusedIn[{key, trial.at(7).toString()}];
+                        if (inside && trial.at(7).toString() == QStringLiteral("run"))
+                            ++refusedBy[{key, trial.at(8).toInt()}];
+                        continue;
+                    }
+                    const QString source = trial.at(4).toString();
+                    const Change change = changeBetween(documents[d], source);
+                    const QString shown = formatted.at(postedIndex.value(source)).toString();
+                    const bool textRight = kind == QStringLiteral("local")
+                        ? normalized(shown) == normalized(trial.at(5).toString())
+                        : withoutSpace(shown) == withoutSpace(loadedText);
+                    if (expectedChange(key, kind, change) && textRight) {
+                        ++tally.exact;
+                        ++editable.exact;
+                        continue;
+                    }
+                    ++tally.corrupted;
+                    ++editable.corrupted;
+                    if (++failuresOfKey[key] <= 12)
+                        failures.append(
+                            QStringLiteral("%11example %1, %2 at text %3 offset %4 (%5): %6 -> %7; removed %8 inserted %9%10")
+                                .arg(d)
+                                .arg(QString::fromLatin1(keys[key].name))
+                                .arg(trial.at(0).toInt())
+                                .arg(trial.at(1).toInt())
+                                .arg(kind,
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{documents[d]}).toJson(QJsonDocument::Compact)),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact)),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{change.removed}).toJson(QJsonDocument::Compact)),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{change.inserted}).toJson(QJsonDocument::Compact)),
+                                     textRight ? QString() : QStringLiteral("; shows ") + normalized(shown),
+                                     rawHTML ? QStringLiteral("raw HTML kept, ") : QString()));
                 }
             }
         }
-        QJsonArray postedBodies;
-        for (const QString& source : posted) {
-            MarkdownRenderRequest again;
-            again.markdown = source;
-            again.editable = true;
-            postedBodies.append(MarkdownPageRenderer::renderBody(again));
-        }
-        const QJsonArray formatted = posted.isEmpty()
-            ? QJsonArray()
-            : pane.value(QStringLiteral("(") + QString::fromUtf8(bodyTextScript) + QStringLiteral(")(")
-                         + QString::fromUtf8(QJsonDocument(postedBodies).toJson(QJsonDocument::Compact)) + u')')
-                  .toArray();
-        ASSERT_EQ(formatted.size(), posted.size());
 
-        for (qsizetype d = from; d < to; ++d) {
-            const QJsonObject result = results.at(d - from).toObject();
-            ASSERT_EQ(result.value(QStringLiteral("source")).toString(), documents[d]) << "example " << d;
-            const QString loadedText = result.value(QStringLiteral("shown")).toString();
-            for (const QJsonValue& value : result.value(QStringLiteral("trials")).toArray()) {
-                const QJsonArray trial = value.toArray();
-                const int key = trial.at(2).toInt();
-                const QString kind = trial.at(3).toString();
-                const bool inside = trial.at(6).toBool();
-                Tally& tally = tallies[{key, inside}];
-                Tally spare;
-                Tally& editable = trial.at(7).toString() == QStringLiteral("generated") ? spare : editableTallies[{key, inside}];
-                if (kind == QStringLiteral("refused")) {
-                    ++tally.refused;
-                    ++editable.refused;
-                    if (inside)
-                        ++refusedIn[{key, trial.at(7).toString()}];
-                    if (inside && trial.at(7).toString() == QStringLiteral("run"))
-                        ++refusedBy[{key, trial.at(8).toInt()}];
-                    continue;
-                }
-                const QString source = trial.at(4).toString();
-                const Change change = changeBetween(documents[d], source);
-                const QString shown = formatted.at(postedIndex.value(source)).toString();
-                const bool textRight = kind == QStringLiteral("local")
-                    ? normalized(shown) == normalized(trial.at(5).toString())
-                    : withoutSpace(shown) == withoutSpace(loadedText);
-                if (expectedChange(key, kind, change) && textRight) {
-                    ++tally.exact;
-                    ++editable.exact;
-                    continue;
-                }
-                ++tally.corrupted;
-                ++editable.corrupted;
-                if (++failuresOfKey[key] <= 12)
-                    failures.append(
-                        QStringLiteral("example %1, %2 at text %3 offset %4 (%5): %6 -> %7; removed %8 inserted %9%10")
-                            .arg(d)
-                            .arg(QString::fromLatin1(keys[key].name))
-                            .arg(trial.at(0).toInt())
-                            .arg(trial.at(1).toInt())
-                            .arg(kind,
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{documents[d]}).toJson(QJsonDocument::Compact)),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact)),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{change.removed}).toJson(QJsonDocument::Compact)),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{change.inserted}).toJson(QJsonDocument::Compact)),
-                                 textRight ? QString() : QStringLiteral("; shows ") + normalized(shown)));
-            }
-        }
     }
 
     int corrupted = 0;
+    std::cout << "raw HTML kept: " << rawDocuments.size() << " pages, " << unplacedPages
+              << " taking no edits (blocks moved by the browser)\n";
+    for (int key = 0; key < int(keys.size()); ++key) {
+        for (const bool inside : {true, false}) {
+            const Tally& tally = rawTallies[{key, inside}];
+            const int total = tally.exact + tally.refused + tally.corrupted;
+            corrupted += tally.corrupted;
+            std::cout << keys[key].name << (inside ? ", middle of a text" : ", start or end of a text")
+                      << ", raw HTML kept: " << total << " places, exact " << tally.exact << ", refused " << tally.refused
+                      << " (" << (total ? 100.0 * tally.refused / total : 0.0) << " %), corrupted " << tally.corrupted << "\n";
+        }
+    }
     for (int key = 0; key < int(keys.size()); ++key) {
         for (const bool inside : {true, false}) {
             const Tally& tally = tallies[{key, inside}];
@@ -414,6 +446,7 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         QJsonArray keys;
         const char* expected; // null: refused
         int extent = 0;       // characters selected after the caret
+        bool rawHTML = false; // raw HTML kept (sanitized), not shown as text
     };
     const Case cases[] = {
         {"typing beside a soft break", "foo\nbaz\n", "p", "foo", 3, typing("Q"), "fooQ\nbaz\n"},
@@ -491,6 +524,8 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         {"bold from the toolbar", "a word here\n", "p", "word", 0, pressing("formatBold"), "a **word** here\n", 4},
         {"italic inside a word", "awordb\n", "p", "word", 0, pressing("formatItalic"), nullptr, 4},
         {"a list from the toolbar", "a\n", "p", "a", 0, pressing("insertUnorderedList"), nullptr, 1},
+        {"inside a kept inline tag", "a <b>bold</b> c\n", "b", "bold", 2, typing("Q"), "a <b>boQld</b> c\n", 0, true},
+        {"a kept tag that moves the blocks after it", "<table>\n\npara\n", "p", "para", 1, typing("Q"), nullptr, 0, true},
     };
     // One page; each case's body is shown in it in turn.
     MarkdownRenderRequest page;
@@ -500,6 +535,7 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
     for (const Case& c : cases) {
         MarkdownRenderRequest request = page;
         request.markdown = QString::fromUtf8(c.markdown);
+        request.allowRawHTML = c.rawHTML;
         const QString call = QStringLiteral("(") + QString::fromUtf8(keysScript) + QStringLiteral(")(")
             + QString::fromUtf8(QJsonDocument(QJsonArray{MarkdownPageRenderer::renderBody(request),
                                                          QString::fromUtf8(c.selector), QString::fromUtf8(c.text),

@@ -55,7 +55,14 @@
     blockByMarker = new Map();
     list.forEach(function (block) { block.start = at; at += block.text.length; blockByMarker.set(block.marker, block); });
     blocks = list;
-    return list.length ? list.map(function (block) { return block.text; }).join('') : null;
+    // Kept raw HTML left open can make the browser move blocks (into an
+    // element left open, or out of a table before it): a block's place then
+    // no longer tells its marker, and the page takes no edits.
+    var moved = list.some(function (block) {
+      var parent = block.marker.parentNode;
+      return parent !== body && !(parent && parent.parentNode === body && parent.classList && parent.classList.contains('korvex-blocks'));
+    });
+    return list.length && !moved ? list.map(function (block) { return block.text; }).join('') : null;
   }
 
   // The block a node of the page belongs to: the marker in front of its top-level node.
@@ -74,9 +81,16 @@
   // A footnote's text stands outside the blocks: its run carries its
   // document offset itself (data-kx-at).
   var runSelector = 'span[data-kx],span[data-kx-at]';
+  // Kept raw HTML (data-raw) holds no runs of its own; a run inside one of
+  // its inline elements in a block the page formatted is Markdown text,
+  // but one inside a raw element around blocks is placed by another block.
   function isRun(node) {
-    return node && node.nodeType === 1 && node.nodeName === 'SPAN'
-      && (node.hasAttribute('data-kx') || node.hasAttribute('data-kx-at')) && !node.closest('[data-raw]');
+    if (!node || node.nodeType !== 1 || node.nodeName !== 'SPAN' || !(node.hasAttribute('data-kx') || node.hasAttribute('data-kx-at')))
+      return false;
+    var raw = node.closest('[data-raw]');
+    if (!raw) return true;
+    var leaf = raw.closest('p,h1,h2,h3,h4,h5,h6,td,th');
+    return !!leaf && !leaf.closest('[data-raw]');
   }
   function runStart(run) {
     if (run.hasAttribute('data-kx-at')) return Number(run.getAttribute('data-kx-at'));
