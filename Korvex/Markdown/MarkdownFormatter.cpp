@@ -182,7 +182,7 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::blocks(const QStri
         blocks.append({start, end - start, {}});
     }
     const QStringList codeLines = placement ? MarkdownSourceSpans::codeLines(document, markdown, placement) : QStringList();
-    std::vector<QList<qsizetype>> rawPlaces;
+    std::vector<MarkdownSourceSpans::RawHTMLPlace> rawPlaces;
     if (placement)
         MarkdownSourceSpans::placeRawHTML(document, markdown, utf8, placement, rawPlaces);
     rewriter.rewrite(document);

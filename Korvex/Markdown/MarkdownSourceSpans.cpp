@@ -1,6 +1,7 @@
 #include "MarkdownSourceSpans.h"
 
 #include "HTMLEntityTable.h"
+#include "RawHTMLSanitizer.h"
 
 #include <cmark-gfm.h>
 
@@ -329,6 +330,73 @@ public:
         cmark_node_free(node);
     }
 
+    // Where each line of a block's text stands: at the end of its document
+    // line (container markers before it); -1 for one that does not, or is empty.
+    QList<qsizetype> lineOffsets(int first, const QString& text) const
+    {
+        QStringList lines = text.split(u'\n');
+        if (text.endsWith(u'\n'))
+            lines.removeLast();
+        QList<qsizetype> out;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const qsizetype line = first + k;
+            qsizetype offset = -1;
+            if (!lines[k].isEmpty() && line >= 1 && line < m_lineStarts.size()) {
+                const qsizetype start = m_utf16[m_lineStarts[line]];
+                const qsizetype end = line + 1 < m_lineStarts.size() ? m_utf16[m_lineStarts[line + 1]] - 1 : m_parsed.size();
+                if (QStringView(m_parsed).sliced(start, end - start).endsWith(lines[k])) {
+                    if (const auto at = m_placement(end - lines[k].size(), lines[k].size()))
+                        offset = *at;
+                }
+            }
+            out.append(offset);
+        }
+        return out;
+    }
+
+    // Raw HTML kept: the block is sanitized again from its text, the text
+    // kept between its tags written in runs where its line is placed, up to
+    // the first "&" of each line (a reference shows otherwise than written).
+    void wrapKeptBlock(cmark_node* node, const MarkdownSourceSpans::RawHTMLPlace& place) const
+    {
+        const QString& literal = place.literal;
+        QList<qsizetype> lineStarts{0};
+        for (qsizetype i = 0; i < literal.size(); ++i) {
+            if (literal[i] == u'\n')
+                lineStarts.append(i + 1);
+        }
+        const QString html = RawHTMLSanitizer::sanitize(literal, [&](QString& out, qsizetype at, QStringView text) {
+            const qsizetype textEnd = at + text.size();
+            for (qsizetype from = at; from < textEnd;) {
+                const qsizetype line = std::upper_bound(lineStarts.begin(), lineStarts.end(), from) - lineStarts.begin() - 1;
+                qsizetype lineEnd = literal.indexOf(u'\n', from);
+                if (lineEnd < 0)
+                    lineEnd = literal.size();
+                const qsizetype end = std::min(textEnd, lineEnd);
+                const qsizetype ampersand = literal.indexOf(u'&', from);
+                const qsizetype plainEnd = ampersand >= 0 && ampersand < end ? ampersand : end;
+                const QStringView plain = QStringView(literal).sliced(from, plainEnd - from);
+                const qsizetype lineOffset = line < place.offsets.size() ? place.offsets[line] : -1;
+                if (lineOffset >= 0 && !plain.trimmed().isEmpty()) {
+                    out += QStringLiteral("<span data-kx=\"%1\" data-kx-raw=\"%2\">")
+                               .arg(lineOffset + from - lineStarts[line])
+                               .arg(line == 0 ? QStringLiteral("kept-first") : QStringLiteral("kept"));
+                    RawHTMLSanitizer::appendEscapedText(out, plain);
+                    out += QStringLiteral("</span>");
+                } else {
+                    RawHTMLSanitizer::appendEscapedText(out, plain);
+                }
+                RawHTMLSanitizer::appendEscapedText(out, QStringView(literal).sliced(plainEnd, end - plainEnd));
+                from = end;
+                if (from == lineEnd && from < textEnd) {
+                    out += u'\n';
+                    ++from;
+                }
+            }
+        });
+        cmark_node_set_literal(node, html.toUtf8().constData());
+    }
+
     // Where each line of an inline node's text that runs over several lines
     // starts in the parsed text: the first ends its line, the others follow
     // their line's container markers and indentation, all but the last
@@ -447,19 +515,24 @@ bool isAutolink(cmark_node* link, const Wrapper& wrapper, const QString& parsed)
 } // namespace
 
 void MarkdownSourceSpans::placeRawHTML(cmark_node* document, const QString& parsed, const QByteArray& utf8,
-                                       const Placement& placement, std::vector<QList<qsizetype>>& places)
+                                       const Placement& placement, std::vector<RawHTMLPlace>& places)
 {
     const Wrapper wrapper(parsed, utf8, placement);
-    std::vector<std::pair<cmark_node*, QList<qsizetype>>> found;
+    std::vector<std::pair<cmark_node*, RawHTMLPlace>> found;
     cmark_iter* iter = cmark_iter_new(document);
     for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(iter);
-        if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_HTML_INLINE)
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (event != CMARK_EVENT_ENTER || (type != CMARK_NODE_HTML_INLINE && type != CMARK_NODE_HTML_BLOCK))
             continue;
         const char* literal = cmark_node_get_literal(node);
         if (!literal)
             continue;
         const QString shown = QString::fromUtf8(literal);
+        if (type == CMARK_NODE_HTML_BLOCK) {
+            found.emplace_back(node, RawHTMLPlace{wrapper.lineOffsets(cmark_node_get_start_line(node), shown), shown});
+            continue;
+        }
         QList<qsizetype> offsets;
         if (!shown.contains(u'\n')) {
             const auto written = wrapper.range(node);
@@ -479,13 +552,13 @@ void MarkdownSourceSpans::placeRawHTML(cmark_node* document, const QString& pars
                 offsets.clear();
         }
         if (!offsets.isEmpty())
-            found.emplace_back(node, offsets);
+            found.emplace_back(node, RawHTMLPlace{offsets, {}});
     }
     cmark_iter_free(iter);
     places.clear();
     places.reserve(found.size());
-    for (const auto& [node, offsets] : found) {
-        places.push_back(offsets);
+    for (const auto& [node, place] : found) {
+        places.push_back(place);
         cmark_node_set_user_data(node, &places.back());
     }
 }
@@ -516,7 +589,7 @@ void MarkdownSourceSpans::wrap(cmark_node* document, const QString& parsed, cons
         }
         if (event != CMARK_EVENT_ENTER)
             continue;
-        if (type == CMARK_NODE_HTML_BLOCK && rawHTMLAsText)
+        if (type == CMARK_NODE_HTML_BLOCK)
             rawBlocks.push_back(node);
         if (frozen > 0)
             continue;
@@ -535,9 +608,13 @@ void MarkdownSourceSpans::wrap(cmark_node* document, const QString& parsed, cons
     for (cmark_node* node : autolinks)
         wrapper.wrapAutolink(node);
     for (cmark_node* node : rawInline)
-        wrapper.wrapRawInline(node, *static_cast<const QList<qsizetype>*>(cmark_node_get_user_data(node)));
-    for (cmark_node* node : rawBlocks)
-        wrapper.wrapRawBlock(node);
+        wrapper.wrapRawInline(node, static_cast<const RawHTMLPlace*>(cmark_node_get_user_data(node))->offsets);
+    for (cmark_node* node : rawBlocks) {
+        if (rawHTMLAsText)
+            wrapper.wrapRawBlock(node);
+        else if (const auto* place = static_cast<const RawHTMLPlace*>(cmark_node_get_user_data(node)))
+            wrapper.wrapKeptBlock(node, *place);
+    }
 }
 
 QStringList MarkdownSourceSpans::codeLines(cmark_node* document, const QString& parsed, const Placement& placement)

@@ -24,6 +24,12 @@ struct cmark_node;
 // HTML) stays unwrapped: the page refuses edits there.
 class MarkdownSourceSpans {
 public:
+    // Where raw HTML written in the document stands, kept through the rewriter.
+    struct RawHTMLPlace {
+        QList<qsizetype> offsets; // of each line of its text (-1: not placed)
+        QString literal;          // its text as written
+    };
+
     // The document offset of [start, start + length) of the parsed text when
     // the document holds exactly that text there; none otherwise.
     using Placement = std::function<std::optional<qsizetype>(qsizetype start, qsizetype length)>;
@@ -40,12 +46,15 @@ public:
     static void wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
                      bool rawHTMLAsText = false);
 
-    // Before the rewriter: each inline raw HTML node that stands in the
-    // document as it is written gets as user data a pointer to its document
-    // offset (of each of its lines, for one that runs over several), held in
-    // `places` (which must outlive the tree's use).
+    // Before the rewriter: each raw HTML node gets as user data a pointer to
+    // where it stands, held in `places` (which must outlive the tree's use):
+    // an inline one that stands in the document as written the document
+    // offset of each of its lines, a block the offset of each of its lines
+    // that stands at the end of its document line, and its text. With raw
+    // HTML kept, the text the sanitizer keeps between a block's tags becomes
+    // runs marked data-kx-raw "kept" ("kept-first" on the block's first line).
     static void placeRawHTML(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
-                             std::vector<QList<qsizetype>>& places);
+                             std::vector<RawHTMLPlace>& places);
 
     // Code blocks keep their text one for one, line by line: for each code
     // block in document order, the document offset of each line of its text

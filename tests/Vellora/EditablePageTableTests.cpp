@@ -526,6 +526,12 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         {"a list from the toolbar", "a\n", "p", "a", 0, pressing("insertUnorderedList"), nullptr, 1},
         {"inside a kept inline tag", "a <b>bold</b> c\n", "b", "bold", 2, typing("Q"), "a <b>boQld</b> c\n", 0, true},
         {"a kept tag that moves the blocks after it", "<table>\n\npara\n", "p", "para", 1, typing("Q"), nullptr, 0, true},
+        {"between the tags of a kept HTML block", "<div>\nhello\n</div>\n", "div", "hello", 2, typing("<Q&"),
+         "<div>\nhe&lt;Q&amp;llo\n</div>\n", 0, true},
+        {"a kept HTML block's line emptied", "<div>\nh\n</div>\n", "div", "h", 1, pressing("deleteContentBackward"), nullptr,
+         0, true},
+        {"after a reference in a kept HTML block", "<div>\na &amp; b\n</div>\n", "div", "& b", 2, typing("Q"), nullptr, 0,
+         true},
     };
     // One page; each case's body is shown in it in turn.
     MarkdownRenderRequest page;

@@ -88,7 +88,8 @@
     if (!node || node.nodeType !== 1 || node.nodeName !== 'SPAN' || !(node.hasAttribute('data-kx') || node.hasAttribute('data-kx-at')))
       return false;
     var raw = node.closest('[data-raw]');
-    if (!raw) return true;
+    // Text kept between the tags of an HTML block says where it stands.
+    if (!raw || /^kept/.test(node.getAttribute('data-kx-raw') || '')) return true;
     var leaf = raw.closest('p,h1,h2,h3,h4,h5,h6,td,th');
     return !!leaf && !leaf.closest('[data-raw]');
   }
@@ -535,11 +536,20 @@
     var text = runText(run);
     var atom = isAtom(run);
     if (/[\n\r]/.test(typed)) refuse(4001);
-    if (atom && typed) refuse(4002);
-    var start = atom ? runStart(run) : runStart(run) + index;
-    var end = atom ? start + runLength(run) : start + length;
-    var next = source.slice(0, start) + typed + source.slice(end);
-    var delta = typed.length - (end - start);
+    // Typed beside an atom goes in beside its source.
+    var start = atom ? (typed ? offsetOf({ run: run, index: index }) : runStart(run)) : runStart(run) + index;
+    var end = atom ? (typed ? start : start + runLength(run)) : start + length;
+    if (start < 0) refuse(4002);
+    // Between the tags of kept HTML "<", ">" and "&" are written as
+    // references, so that they show as typed.
+    var kept = kind === 'kept' || kind === 'kept-first';
+    var pieces = typed.split('').map(function (c) {
+      var reference = kept ? { '<': '&lt;', '>': '&gt;', '&': '&amp;' }[c] : undefined;
+      return { shown: c, written: reference || c };
+    });
+    var written = pieces.map(function (piece) { return piece.written; }).join('');
+    var next = source.slice(0, start) + written + source.slice(end);
+    var delta = written.length - (end - start);
     var shownAfter = atom ? '' : text.slice(0, index) + typed + text.slice(index + length);
     // An HTML block's further lines start nothing: it goes on to its end
     // mark or a blank line (its first line is checked below).
@@ -584,8 +594,26 @@
       if (!address || /[&;<>]/.test(typed) || !(uriAutolink.test(address) || emailAutolink.test(address))) refuse(4013);
       if (entityAcross(next.slice(from + 1, start + typed.length), next.slice(start + typed.length, to - 1 + delta))) refuse(4014);
       if (!atom && shownAfter === '' && parts.length === 1) refuse(4015);
+    } else if (kept) {
+      // The HTML block keeps its kind (its first line) and its end.
+      var lineBefore = lineAt(source, start);
+      var lineAfter = lineAt(next, start);
+      if (kind === 'kept-first' && htmlStartKind(lineContent(lineBefore)) !== htmlStartKind(lineContent(lineAfter))) refuse(4040);
+      for (var e = 0; e < htmlEnds.length; e++) if (htmlEnds[e].test(lineBefore) !== htmlEnds[e].test(lineAfter)) refuse(4041);
+      if (!/\S/.test(lineContent(lineAfter))) refuse(4042);
     } else {
       refuse(4016);
+    }
+    if (written !== typed || (atom && typed)) {
+      insertPieces(blockFor(run), { run: run, index: index }, start, pieces.reduce(function (all, piece) {
+        var last = all[all.length - 1];
+        if (last && last.shown === last.written && piece.shown === piece.written) last.shown = last.written += piece.shown;
+        else all.push({ shown: piece.shown, written: piece.written });
+        return all;
+      }, []), written);
+      placeCaret(start + written.length);
+      post();
+      return;
     }
     localEdit(blockFor(run), start, end - start, typed, atom ? null : run, function () {
       if (atom) run.parentNode.removeChild(run);
@@ -894,27 +922,41 @@
         text.nodeValue = text.nodeValue.slice(0, at.index) + typed + text.nodeValue.slice(at.index);
       });
     } else {
-      localEdit(block, start, 0, written, null, function (relative) {
-        var fresh = runsFor(pieces, relative);
-        var parent = run.parentNode;
-        var anchor;
-        if (isAtom(run) || at.index === 0 || at.index === runText(run).length) {
-          anchor = at.index === 0 ? run : run.nextSibling;
-        } else {
-          // The run is cut in two around the new runs.
-          var text = run.firstChild;
-          var tail = document.createElement('span');
-          tail.setAttribute('data-kx', String(relative + written.length));
-          tail.textContent = text.nodeValue.slice(at.index);
-          text.nodeValue = text.nodeValue.slice(0, at.index);
-          parent.insertBefore(tail, run.nextSibling);
-          anchor = tail;
-        }
-        fresh.forEach(function (node) { parent.insertBefore(node, anchor); });
-      });
+      insertPieces(block, at, start, pieces, written);
     }
     placeCaret(start + written.length);
     post();
+  }
+
+  // Typed pieces written otherwise than shown go in as runs of their own at
+  // `at` (source offset `start`), cutting its run in two where needed; the
+  // new runs are of the run's kind.
+  function insertPieces(block, at, start, pieces, written) {
+    var run = at.run;
+    localEdit(block, start, 0, written, null, function (relative) {
+      var fresh = runsFor(pieces, relative);
+      var parent = run.parentNode;
+      var anchor;
+      if (isAtom(run) || at.index === 0 || at.index === runText(run).length) {
+        anchor = at.index === 0 ? run : run.nextSibling;
+      } else {
+        // The run is cut in two around the new runs.
+        var text = run.firstChild;
+        var tail = document.createElement('span');
+        tail.setAttribute('data-kx', String(relative + written.length));
+        tail.textContent = text.nodeValue.slice(at.index);
+        text.nodeValue = text.nodeValue.slice(0, at.index);
+        parent.insertBefore(tail, run.nextSibling);
+        anchor = tail;
+        fresh.push(tail);
+      }
+      fresh.forEach(function (node) {
+        ['data-kx-raw', 'data-kx-auto'].forEach(function (name) {
+          if (run.hasAttribute(name)) node.setAttribute(name, run.getAttribute(name));
+        });
+        if (node !== anchor) parent.insertBefore(node, anchor);
+      });
+    });
   }
 
   // Deletes one shown character before (backward) or after the caret.
