@@ -20,8 +20,9 @@ struct cmark_node;
 // entity, smart punctuation) stands alone in such a span with
 // data-kx-atom="LENGTH", the length of its source: it is deleted whole and
 // takes no typing inside. What else is shown (placeholders of the pipeline,
-// text of references written by their text alone, code blocks, sanitized raw
-// HTML) stays unwrapped: the page refuses edits there.
+// text of references written by their text alone, code blocks, kept raw HTML
+// but the text between a block's tags) stays unwrapped: the page refuses
+// edits there.
 class MarkdownSourceSpans {
 public:
     // Where raw HTML written in the document stands, kept through the rewriter.
@@ -41,8 +42,9 @@ public:
     // their nodes, its inline pieces became text nodes carrying the user data
     // placeRawHTML gave them); its lines then become runs too, marked
     // data-kx-raw ("inline" and "inline-more" for a tag's first and further
-    // lines, "first" and "block" for a block's), and an autolink's text runs marked data-kx-auto: the page keeps such
-    // text the same construct when it edits it.
+    // lines, "first" and "block" for a block's). An autolink's text runs are
+    // marked data-kx-auto. The page keeps such text the construct it was
+    // when it edits it.
     static void wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
                      bool rawHTMLAsText = false);
 

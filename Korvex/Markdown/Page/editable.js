@@ -13,11 +13,13 @@
 // whole source is posted to "mdChanged" right away. An edit of structure
 // (Enter, joining two blocks) is posted the same way and the page waits for
 // the host to show the new source; keys pressed meanwhile are kept and
-// replayed then, at the caret's source offset. Where a shown position does not
-// map one to one onto source characters (an entity, an escape, an autolink, a
-// formula, raw HTML, generated content, a table's structure, a list or quote
-// marker), or where the edit would change markup the user did not touch, the
-// edit is refused: nothing changes and the page says so.
+// replayed then, at the caret's source offset. Raw HTML shown as text, the
+// text kept between the tags of kept raw HTML and an autolink's address show
+// their source too: an edit there must leave the construct what it was.
+// Where a shown position does not map one to one onto source characters (an
+// entity, an escape, a formula, generated content, a table's structure, a list
+// or quote marker), or where the edit would change markup the user did not
+// touch, the edit is refused: nothing changes and the page says so.
 (function () {
   var body = document.body;
   if (!body) return;
