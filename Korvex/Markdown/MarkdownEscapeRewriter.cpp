@@ -27,6 +27,8 @@ void replaceNode(cmark_node* old, cmark_node_type type, const QString& text)
 {
     cmark_node* replacement = cmark_node_new(type);
     setLiteral(replacement, text);
+    // What the editable page's spans know of the node goes with it.
+    cmark_node_set_user_data(replacement, cmark_node_get_user_data(old));
     cmark_node_replace(old, replacement);
     cmark_node_free(old);
 }

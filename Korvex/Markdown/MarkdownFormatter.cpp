@@ -7,7 +7,9 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -159,7 +161,18 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::blocks(const QStri
     QList<MarkdownFormattedRun> blocks;
     for (cmark_node* block = cmark_node_first_child(document); block; block = cmark_node_next(block)) {
         const int first = cmark_node_get_start_line(block);
-        const int last = cmark_node_get_end_line(block);
+        int last = cmark_node_get_end_line(block);
+        // An HTML block that its end condition closes is reported as ending
+        // one line early: its lines are those of its text.
+        if (cmark_node_get_type(block) == CMARK_NODE_HTML_BLOCK) {
+            const char* literal = cmark_node_get_literal(block);
+            const size_t length = literal ? std::strlen(literal) : 0;
+            const int lines = int(std::count(literal, literal + length, '\n')) + (length && literal[length - 1] != '\n' ? 1 : 0);
+            last = std::max(last, first + lines - 1);
+        }
+        // A setext heading may be reported as ending on a later block's line.
+        if (cmark_node* next = cmark_node_next(block); next && cmark_node_get_start_line(next) > first)
+            last = std::min(last, cmark_node_get_start_line(next) - 1);
         if (first < 1 || first >= lineStarts.size() || last < first)
             return std::nullopt;
         const qsizetype start = lineStarts.at(first);
@@ -169,9 +182,12 @@ std::optional<QList<MarkdownFormattedRun>> MarkdownFormatter::blocks(const QStri
         blocks.append({start, end - start, {}});
     }
     const QStringList codeLines = placement ? MarkdownSourceSpans::codeLines(document, markdown, placement) : QStringList();
+    std::vector<MarkdownSourceSpans::RawHTMLPlace> rawPlaces;
+    if (placement)
+        MarkdownSourceSpans::placeRawHTML(document, markdown, utf8, placement, rawPlaces);
     rewriter.rewrite(document);
     if (placement) {
-        MarkdownSourceSpans::wrap(document, markdown, utf8, placement);
+        MarkdownSourceSpans::wrap(document, markdown, utf8, placement, !rewriter.allowRawHTML);
         MarkdownSourceSpans::markCodeLines(document, codeLines);
     }
     qsizetype index = 0;

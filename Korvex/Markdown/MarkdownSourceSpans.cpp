@@ -1,6 +1,7 @@
 #include "MarkdownSourceSpans.h"
 
 #include "HTMLEntityTable.h"
+#include "RawHTMLSanitizer.h"
 
 #include <cmark-gfm.h>
 
@@ -64,7 +65,7 @@ struct Match {
     bool atom = false;
 };
 
-QList<Match> matchRuns(QStringView shown, QStringView written)
+QList<Match> matchRuns(QStringView shown, QStringView written, bool escapes = true)
 {
     QList<Match> runs;
     qsizetype i = 0;
@@ -85,7 +86,7 @@ QList<Match> matchRuns(QStringView shown, QStringView written)
     };
     while (i < shown.size() && j < written.size()) {
         const QChar w = written[j];
-        if (w == u'\\' && j + 1 < written.size() && isAsciiPunctuation(written[j + 1]) && shown[i] == written[j + 1]) {
+        if (escapes && w == u'\\' && j + 1 < written.size() && isAsciiPunctuation(written[j + 1]) && shown[i] == written[j + 1]) {
             atom(1, 2);
             continue;
         }
@@ -199,11 +200,11 @@ public:
 
     // The matches of `shown` that stand in the document as they are, their
     // `written` a document offset.
-    QList<Match> placed(QStringView shown, qsizetype writtenStart, qsizetype writtenEnd) const
+    QList<Match> placed(QStringView shown, qsizetype writtenStart, qsizetype writtenEnd, bool escapes = true) const
     {
         QList<Match> out;
         const QStringView written = QStringView(m_parsed).sliced(writtenStart, writtenEnd - writtenStart);
-        for (const Match& run : matchRuns(shown, written)) {
+        for (const Match& run : matchRuns(shown, written, escapes)) {
             const qsizetype start = writtenStart + run.written;
             if (const auto at = m_placement(start, run.writtenLength)) {
                 out.append({run.shown, run.length, *at, run.writtenLength, run.atom});
@@ -277,6 +278,195 @@ public:
         cmark_node_free(node);
     }
 
+    // An autolink shows its address as written between "<" and ">": its
+    // runs say so (data-kx-auto), since a typed character changes the
+    // address too and must keep it one. Entities show decoded; escapes do not
+    // work there.
+    void wrapAutolink(cmark_node* link) const
+    {
+        const auto written = range(link);
+        cmark_node* text = cmark_node_first_child(link);
+        if (!written || !text || cmark_node_next(text) || cmark_node_get_type(text) != CMARK_NODE_TEXT
+            || written->second - written->first < 3 || m_parsed.at(written->first) != u'<' || m_parsed.at(written->second - 1) != u'>')
+            return;
+        const QString shown = QString::fromUtf8(cmark_node_get_literal(text));
+        const QList<Match> runs = placed(shown, written->first + 1, written->second - 1, false);
+        // All of it or nothing: the page checks the whole address.
+        qsizetype covered = 0;
+        qsizetype writtenLength = 0;
+        for (const Match& run : runs) {
+            if (run.shown != covered)
+                return;
+            covered += run.length;
+            writtenLength += run.writtenLength;
+        }
+        if (covered != shown.size() || writtenLength != written->second - written->first - 2)
+            return;
+        for (const Match& run : runs) {
+            insertHTML(text, (run.atom ? QStringLiteral("<span data-kx=\"%1\" data-kx-atom=\"%2\" data-kx-auto=\"\">").arg(run.written).arg(run.writtenLength)
+                                       : QStringLiteral("<span data-kx=\"%1\" data-kx-auto=\"\">").arg(run.written))
+                                 + escapedHTML(QStringView(shown).sliced(run.shown, run.length)) + QStringLiteral("</span>"));
+        }
+        cmark_node_free(text);
+    }
+
+    // Inline raw HTML shown as text: its one line stands in the document as it shows.
+    // Its lines are runs of their own, the first marked "inline" and the
+    // further ones "inline-more", a line break between them.
+    void wrapRawInline(cmark_node* node, const QList<qsizetype>& offsets) const
+    {
+        const QStringList lines = QString::fromUtf8(cmark_node_get_literal(node)).split(u'\n');
+        if (lines.size() != offsets.size())
+            return;
+        QString html;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            html += QStringLiteral("%1<span data-kx=\"%2\" data-kx-raw=\"%3\">")
+                        .arg(k ? QStringLiteral("\n") : QString())
+                        .arg(offsets[k])
+                        .arg(k ? QStringLiteral("inline-more") : QStringLiteral("inline"))
+                + escapedHTML(lines[k]) + QStringLiteral("</span>");
+        }
+        insertHTML(node, html);
+        cmark_node_free(node);
+    }
+
+    // Where each line of a block's text stands: at the end of its document
+    // line (container markers before it); -1 for one that does not, or is empty.
+    QList<qsizetype> lineOffsets(int first, const QString& text) const
+    {
+        QStringList lines = text.split(u'\n');
+        if (text.endsWith(u'\n'))
+            lines.removeLast();
+        QList<qsizetype> out;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const qsizetype line = first + k;
+            qsizetype offset = -1;
+            if (!lines[k].isEmpty() && line >= 1 && line < m_lineStarts.size()) {
+                const qsizetype start = m_utf16[m_lineStarts[line]];
+                const qsizetype end = line + 1 < m_lineStarts.size() ? m_utf16[m_lineStarts[line + 1]] - 1 : m_parsed.size();
+                if (QStringView(m_parsed).sliced(start, end - start).endsWith(lines[k])) {
+                    if (const auto at = m_placement(end - lines[k].size(), lines[k].size()))
+                        offset = *at;
+                }
+            }
+            out.append(offset);
+        }
+        return out;
+    }
+
+    // Raw HTML kept: the block is sanitized again from its text, the text
+    // kept between its tags written in runs where its line is placed, up to
+    // the first "&" of each line (a reference shows otherwise than written).
+    void wrapKeptBlock(cmark_node* node, const MarkdownSourceSpans::RawHTMLPlace& place) const
+    {
+        const QString& literal = place.literal;
+        QList<qsizetype> lineStarts{0};
+        for (qsizetype i = 0; i < literal.size(); ++i) {
+            if (literal[i] == u'\n')
+                lineStarts.append(i + 1);
+        }
+        const QString html = RawHTMLSanitizer::sanitize(literal, [&](QString& out, qsizetype at, QStringView text) {
+            const qsizetype textEnd = at + text.size();
+            for (qsizetype from = at; from < textEnd;) {
+                const qsizetype line = std::upper_bound(lineStarts.begin(), lineStarts.end(), from) - lineStarts.begin() - 1;
+                qsizetype lineEnd = literal.indexOf(u'\n', from);
+                if (lineEnd < 0)
+                    lineEnd = literal.size();
+                const qsizetype end = std::min(textEnd, lineEnd);
+                const qsizetype ampersand = literal.indexOf(u'&', from);
+                const qsizetype plainEnd = ampersand >= 0 && ampersand < end ? ampersand : end;
+                const QStringView plain = QStringView(literal).sliced(from, plainEnd - from);
+                const qsizetype lineOffset = line < place.offsets.size() ? place.offsets[line] : -1;
+                if (lineOffset >= 0 && !plain.trimmed().isEmpty()) {
+                    out += QStringLiteral("<span data-kx=\"%1\" data-kx-raw=\"%2\">")
+                               .arg(lineOffset + from - lineStarts[line])
+                               .arg(line == 0 ? QStringLiteral("kept-first") : QStringLiteral("kept"));
+                    RawHTMLSanitizer::appendEscapedText(out, plain);
+                    out += QStringLiteral("</span>");
+                } else {
+                    RawHTMLSanitizer::appendEscapedText(out, plain);
+                }
+                RawHTMLSanitizer::appendEscapedText(out, QStringView(literal).sliced(plainEnd, end - plainEnd));
+                from = end;
+                if (from == lineEnd && from < textEnd) {
+                    out += u'\n';
+                    ++from;
+                }
+            }
+        });
+        cmark_node_set_literal(node, html.toUtf8().constData());
+    }
+
+    // Where each line of an inline node's text that runs over several lines
+    // starts in the parsed text: the first ends its line, the others follow
+    // their line's container markers and indentation, all but the last
+    // ending their line.
+    std::optional<QList<qsizetype>> pieces(int line, const QStringList& lines) const
+    {
+        QList<qsizetype> out;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const qsizetype at = line + k;
+            if (at < 1 || at >= m_lineStarts.size())
+                return std::nullopt;
+            const qsizetype start = m_utf16[m_lineStarts[at]];
+            const qsizetype end = at + 1 < m_lineStarts.size() ? m_utf16[m_lineStarts[at + 1]] - 1 : m_parsed.size();
+            const QStringView text = QStringView(m_parsed).sliced(start, end - start);
+            if (k == 0) {
+                if (!text.endsWith(lines[k]))
+                    return std::nullopt;
+                out.append(end - lines[k].size());
+                continue;
+            }
+            qsizetype content = 0;
+            while (content < text.size() && (text[content] == u' ' || text[content] == u'\t' || text[content] == u'>'))
+                ++content;
+            if (!text.sliced(content).startsWith(lines[k]) || (k + 1 < lines.size() && content + lines[k].size() != text.size()))
+                return std::nullopt;
+            out.append(start + content);
+        }
+        return out;
+    }
+
+    // An HTML block shown as text: each of its lines stands at the end of its
+    // document line (container markers before it). Only a block whose every
+    // line is placed is wrapped: the page reads the block's kind off its
+    // first line's run (data-kx-raw="first"; "block" for the others).
+    void wrapRawBlock(cmark_node* node) const
+    {
+        const int first = cmark_node_get_start_line(node);
+        if (first < 1)
+            return;
+        QString text = QString::fromUtf8(cmark_node_get_literal(node));
+        text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const bool newline = text.endsWith(u'\n');
+        QStringList lines = text.split(u'\n');
+        if (newline)
+            lines.removeLast();
+        QString html;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const qsizetype line = first + k;
+            if (line >= m_lineStarts.size())
+                return;
+            if (k > 0)
+                html += u'\n';
+            if (lines[k].isEmpty())
+                continue;
+            const qsizetype start = m_utf16[m_lineStarts[line]];
+            const qsizetype end = line + 1 < m_lineStarts.size() ? m_utf16[m_lineStarts[line + 1]] - 1 : m_parsed.size();
+            if (!QStringView(m_parsed).sliced(start, end - start).endsWith(lines[k]))
+                return;
+            const auto at = m_placement(end - lines[k].size(), lines[k].size());
+            if (!at)
+                return;
+            html += QStringLiteral("<span data-kx=\"%1\" data-kx-raw=\"%2\">").arg(*at).arg(k == 0 ? QStringLiteral("first") : QStringLiteral("block"))
+                + escapedHTML(lines[k]) + QStringLiteral("</span>");
+        }
+        if (newline)
+            html += u'\n';
+        cmark_node_set_literal(node, html.toUtf8().constData());
+    }
+
 private:
     static void insertText(cmark_node* before, QStringView text)
     {
@@ -315,28 +505,97 @@ bool textIsNotFree(cmark_node* link, const Wrapper& wrapper, const QString& pars
     return !(text.endsWith(u']') && !text.endsWith(u"[]") && text.contains(u"]["));
 }
 
+bool isAutolink(cmark_node* link, const Wrapper& wrapper, const QString& parsed)
+{
+    const auto written = wrapper.range(link);
+    return written && written->second - written->first >= 3 && parsed.at(written->first) == u'<'
+        && parsed.at(written->second - 1) == u'>';
+}
+
 } // namespace
 
-void MarkdownSourceSpans::wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement)
+void MarkdownSourceSpans::placeRawHTML(cmark_node* document, const QString& parsed, const QByteArray& utf8,
+                                       const Placement& placement, std::vector<RawHTMLPlace>& places)
+{
+    const Wrapper wrapper(parsed, utf8, placement);
+    std::vector<std::pair<cmark_node*, RawHTMLPlace>> found;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (event != CMARK_EVENT_ENTER || (type != CMARK_NODE_HTML_INLINE && type != CMARK_NODE_HTML_BLOCK))
+            continue;
+        const char* literal = cmark_node_get_literal(node);
+        if (!literal)
+            continue;
+        const QString shown = QString::fromUtf8(literal);
+        if (type == CMARK_NODE_HTML_BLOCK) {
+            found.emplace_back(node, RawHTMLPlace{wrapper.lineOffsets(cmark_node_get_start_line(node), shown), shown});
+            continue;
+        }
+        QList<qsizetype> offsets;
+        if (!shown.contains(u'\n')) {
+            const auto written = wrapper.range(node);
+            if (!written || QStringView(parsed).sliced(written->first, written->second - written->first) != shown)
+                continue;
+            if (const auto at = placement(written->first, shown.size()))
+                offsets.append(*at);
+        } else if (const auto starts = wrapper.pieces(cmark_node_get_start_line(node), shown.split(u'\n'))) {
+            const QStringList lines = shown.split(u'\n');
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                const auto at = placement(starts->at(k), lines[k].size());
+                if (!at || lines[k].isEmpty())
+                    break;
+                offsets.append(*at);
+            }
+            if (offsets.size() != lines.size())
+                offsets.clear();
+        }
+        if (!offsets.isEmpty())
+            found.emplace_back(node, RawHTMLPlace{offsets, {}});
+    }
+    cmark_iter_free(iter);
+    places.clear();
+    places.reserve(found.size());
+    for (const auto& [node, place] : found) {
+        places.push_back(place);
+        cmark_node_set_user_data(node, &places.back());
+    }
+}
+
+void MarkdownSourceSpans::wrap(cmark_node* document, const QString& parsed, const QByteArray& utf8, const Placement& placement,
+                               bool rawHTMLAsText)
 {
     const Wrapper wrapper(parsed, utf8, placement);
     std::vector<cmark_node*> texts;
     std::vector<cmark_node*> codes;
+    std::vector<cmark_node*> autolinks;
+    std::vector<cmark_node*> rawInline;
+    std::vector<cmark_node*> rawBlocks;
     cmark_iter* iter = cmark_iter_new(document);
     int frozen = 0; // inside links whose text cannot change freely, and images
     for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(iter);
         const cmark_node_type type = cmark_node_get_type(node);
         if (type == CMARK_NODE_IMAGE || (type == CMARK_NODE_LINK && (frozen > 0 || textIsNotFree(node, wrapper, parsed)))) {
-            if (event == CMARK_EVENT_ENTER)
+            if (event == CMARK_EVENT_ENTER) {
+                if (type == CMARK_NODE_LINK && frozen == 0 && isAutolink(node, wrapper, parsed))
+                    autolinks.push_back(node);
                 ++frozen;
-            else
+            } else {
                 --frozen;
+            }
             continue;
         }
-        if (event != CMARK_EVENT_ENTER || frozen > 0)
+        if (event != CMARK_EVENT_ENTER)
             continue;
-        if (type == CMARK_NODE_TEXT)
+        if (type == CMARK_NODE_HTML_BLOCK)
+            rawBlocks.push_back(node);
+        if (frozen > 0)
+            continue;
+        if (type == CMARK_NODE_TEXT && rawHTMLAsText && cmark_node_get_user_data(node))
+            rawInline.push_back(node);
+        else if (type == CMARK_NODE_TEXT)
             texts.push_back(node);
         else if (type == CMARK_NODE_CODE)
             codes.push_back(node);
@@ -346,6 +605,16 @@ void MarkdownSourceSpans::wrap(cmark_node* document, const QString& parsed, cons
         wrapper.wrapText(node);
     for (cmark_node* node : codes)
         wrapper.wrapCode(node);
+    for (cmark_node* node : autolinks)
+        wrapper.wrapAutolink(node);
+    for (cmark_node* node : rawInline)
+        wrapper.wrapRawInline(node, static_cast<const RawHTMLPlace*>(cmark_node_get_user_data(node))->offsets);
+    for (cmark_node* node : rawBlocks) {
+        if (rawHTMLAsText)
+            wrapper.wrapRawBlock(node);
+        else if (const auto* place = static_cast<const RawHTMLPlace*>(cmark_node_get_user_data(node)))
+            wrapper.wrapKeptBlock(node, *place);
+    }
 }
 
 QStringList MarkdownSourceSpans::codeLines(cmark_node* document, const QString& parsed, const Placement& placement)

@@ -479,6 +479,16 @@ bool RawHTMLSanitizer::isSafeURL(const QString& address, bool image)
 
 QString RawHTMLSanitizer::sanitize(const QString& fragment)
 {
+    return sanitize(fragment, [](QString& out, qsizetype, QStringView text) { appendText(out, text); });
+}
+
+void RawHTMLSanitizer::appendEscapedText(QString& out, QStringView text)
+{
+    appendText(out, text);
+}
+
+QString RawHTMLSanitizer::sanitize(const QString& fragment, const TextWriter& writeText)
+{
     QString out;
     out.reserve(fragment.size());
     const qsizetype n = fragment.size();
@@ -487,7 +497,7 @@ QString RawHTMLSanitizer::sanitize(const QString& fragment)
     DroppedEndTags droppedEnds(fragment);
     auto flushText = [&](qsizetype upTo) {
         if (upTo > textStart)
-            appendText(out, QStringView(fragment).mid(textStart, upTo - textStart));
+            writeText(out, textStart, QStringView(fragment).mid(textStart, upTo - textStart));
     };
     while (i < n) {
         if (fragment.at(i) != u'<') {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 // Raw HTML written in a Markdown document, reduced to what the page can show
 // safely. The fragment is tokenized the way a browser reads it and written out
@@ -19,6 +22,15 @@
 class RawHTMLSanitizer {
 public:
     static QString sanitize(const QString& fragment);
+
+    // The same, the text between tags that is kept written by `writeText`
+    // (its offset in the fragment and its text) instead of appendEscapedText:
+    // the editable page wraps it in runs that say where it stands.
+    using TextWriter = std::function<void(QString& out, qsizetype at, QStringView text)>;
+    static QString sanitize(const QString& fragment, const TextWriter& writeText);
+    // Text as the sanitizer writes it: "<" and ">" escaped, "&" escaped
+    // unless it opens a character reference.
+    static void appendEscapedText(QString& out, QStringView text);
 
     // Whether an address may stand in a link (image = false) or an image source.
     // Every address is, whatever its scheme (irc:, tel:, an application's own),

@@ -196,13 +196,22 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
     }
     const QString keysJSON = QString::fromUtf8(QJsonDocument(keyList).toJson(QJsonDocument::Compact));
 
-    QStringList documents = specExamples();
-    ASSERT_GT(documents.size(), 600) << "the CommonMark examples come with the cmark-gfm package";
+    QStringList allDocuments = specExamples();
+    ASSERT_GT(allDocuments.size(), 600) << "the CommonMark examples come with the cmark-gfm package";
     for (const char* document : ownDocuments)
-        documents.append(QString::fromUtf8(document));
+        allDocuments.append(QString::fromUtf8(document));
+    // Those with raw HTML once more with raw HTML kept (sanitized), as the
+    // setting "AllowRawMarkdownHTML" shows them.
+    static const QRegularExpression tag(QStringLiteral("<[A-Za-z/!?]"));
+    const QStringList rawDocuments = allDocuments.filter(tag);
 
     // By key and by place: in the middle of a text, or at its start or end.
     std::map<std::pair<int, bool>, Tally> tallies;
+    std::map<std::pair<int, bool>, Tally> rawTallies;
+    int unplacedPages = 0;
+    // The same without generated text (contents, note numbers, front
+    // matter), which takes no edits by design.
+    std::map<std::pair<int, bool>, Tally> editableTallies;
     QStringList failures;
     std::map<int, int> failuresOfKey;
     // Where refused places stand, by key: in code, raw HTML, generated text...
@@ -211,98 +220,129 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
     // One page, the bodies of many documents shown in it in turn: the engine
     // answers a script in a few round trips, not per key.
     MarkdownRenderRequest first;
-    first.markdown = documents.first();
+    first.markdown = allDocuments.first();
     first.editable = true;
     Pane pane(MarkdownPageRenderer::renderPage(first), {}, true);
     const qsizetype chunk = 40;
-    for (qsizetype from = 0; from < documents.size(); from += chunk) {
-        const qsizetype to = std::min(documents.size(), from + chunk);
-        QJsonArray bodies;
-        for (qsizetype d = from; d < to; ++d) {
-            MarkdownRenderRequest request;
-            request.markdown = documents[d];
-            request.editable = true;
-            bodies.append(MarkdownPageRenderer::renderBody(request));
-        }
-        const QJsonArray results = pane.value(QStringLiteral("(") + harness + QStringLiteral(")(")
-                                              + QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact))
-                                              + u',' + keysJSON + u')')
-                                       .toArray();
-        ASSERT_EQ(results.size(), to - from);
+    for (const bool rawHTML : {false, true}) {
+        const QStringList& documents = rawHTML ? rawDocuments : allDocuments;
+        for (qsizetype from = 0; from < documents.size(); from += chunk) {
+            const qsizetype to = std::min(documents.size(), from + chunk);
+            QJsonArray bodies;
+            for (qsizetype d = from; d < to; ++d) {
+                MarkdownRenderRequest request;
+                request.markdown = documents[d];
+                request.editable = true;
+                request.allowRawHTML = rawHTML;
+                bodies.append(MarkdownPageRenderer::renderBody(request));
+            }
+            const QJsonArray results = pane.value(QStringLiteral("(") + harness + QStringLiteral(")(")
+                                                  + QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact))
+                                                  + u',' + keysJSON + u')')
+                                           .toArray();
+            ASSERT_EQ(results.size(), to - from);
 
-        // The posted sources, formatted again and read as the page reads itself.
-        QStringList posted;
-        QHash<QString, qsizetype> postedIndex;
-        for (const QJsonValue& result : results) {
-            for (const QJsonValue& trial : result[QStringLiteral("trials")].toArray()) {
-                const QJsonValue value = trial.toArray().at(4);
-                if (value.isString() && !postedIndex.contains(value.toString())) {
-                    postedIndex.insert(value.toString(), posted.size());
-                    posted.append(value.toString());
+            // The posted sources, formatted again and read as the page reads itself.
+            QStringList posted;
+            QHash<QString, qsizetype> postedIndex;
+            for (const QJsonValue& result : results) {
+                for (const QJsonValue& trial : result[QStringLiteral("trials")].toArray()) {
+                    const QJsonValue value = trial.toArray().at(4);
+                    if (value.isString() && !postedIndex.contains(value.toString())) {
+                        postedIndex.insert(value.toString(), posted.size());
+                        posted.append(value.toString());
+                    }
+                }
+            }
+            QJsonArray postedBodies;
+            for (const QString& source : posted) {
+                MarkdownRenderRequest again;
+                again.markdown = source;
+                again.editable = true;
+                again.allowRawHTML = rawHTML;
+                postedBodies.append(MarkdownPageRenderer::renderBody(again));
+            }
+            const QJsonArray formatted = posted.isEmpty()
+                ? QJsonArray()
+                : pane.value(QStringLiteral("(") + QString::fromUtf8(bodyTextScript) + QStringLiteral(")(")
+                             + QString::fromUtf8(QJsonDocument(postedBodies).toJson(QJsonDocument::Compact)) + u')')
+                      .toArray();
+            ASSERT_EQ(formatted.size(), posted.size());
+
+            for (qsizetype d = from; d < to; ++d) {
+                const QJsonObject result = results.at(d - from).toObject();
+                // With raw HTML kept, the browser may move blocks out of
+                // place (a tag left open): such a page takes no edits.
+                if (rawHTML && result.value(QStringLiteral("source")).isNull())
+                    ++unplacedPages;
+                else
+                    ASSERT_EQ(result.value(QStringLiteral("source")).toString(), documents[d]) << "example " << d;
+                const QString loadedText = result.value(QStringLiteral("shown")).toString();
+                for (const QJsonValue& value : result.value(QStringLiteral("trials")).toArray()) {
+                    const QJsonArray trial = value.toArray();
+                    const int key = trial.at(2).toInt();
+                    const QString kind = trial.at(3).toString();
+                    const bool inside = trial.at(6).toBool();
+                    Tally& tally = rawHTML ? rawTallies[{key, inside}] : tallies[{key, inside}];
+                    Tally spare;
+                    Tally& editable = rawHTML || trial.at(7).toString() == QStringLiteral("generated") ? spare : editableTallies[{key, inside}];
+                    if (kind == QStringLiteral("refused")) {
+                        ++tally.refused;
+                        ++editable.refused;
+                        if (rawHTML)
+                            continue;
+                        if (inside)
+                            ++refusedIn[{key, trial.at(7).toString()}];
+                        if (inside && trial.at(7).toString() == QStringLiteral("run"))
+                            ++refusedBy[{key, trial.at(8).toInt()}];
+                        continue;
+                    }
+                    const QString source = trial.at(4).toString();
+                    const Change change = changeBetween(documents[d], source);
+                    const QString shown = formatted.at(postedIndex.value(source)).toString();
+                    const bool textRight = kind == QStringLiteral("local")
+                        ? normalized(shown) == normalized(trial.at(5).toString())
+                        : withoutSpace(shown) == withoutSpace(loadedText);
+                    if (expectedChange(key, kind, change) && textRight) {
+                        ++tally.exact;
+                        ++editable.exact;
+                        continue;
+                    }
+                    ++tally.corrupted;
+                    ++editable.corrupted;
+                    if (++failuresOfKey[key] <= 12)
+                        failures.append(
+                            QStringLiteral("%11example %1, %2 at text %3 offset %4 (%5): %6 -> %7; removed %8 inserted %9%10")
+                                .arg(d)
+                                .arg(QString::fromLatin1(keys[key].name))
+                                .arg(trial.at(0).toInt())
+                                .arg(trial.at(1).toInt())
+                                .arg(kind,
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{documents[d]}).toJson(QJsonDocument::Compact)),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact)),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{change.removed}).toJson(QJsonDocument::Compact)),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{change.inserted}).toJson(QJsonDocument::Compact)),
+                                     textRight ? QString() : QStringLiteral("; shows ") + normalized(shown),
+                                     rawHTML ? QStringLiteral("raw HTML kept, ") : QString()));
                 }
             }
         }
-        QJsonArray postedBodies;
-        for (const QString& source : posted) {
-            MarkdownRenderRequest again;
-            again.markdown = source;
-            again.editable = true;
-            postedBodies.append(MarkdownPageRenderer::renderBody(again));
-        }
-        const QJsonArray formatted = posted.isEmpty()
-            ? QJsonArray()
-            : pane.value(QStringLiteral("(") + QString::fromUtf8(bodyTextScript) + QStringLiteral(")(")
-                         + QString::fromUtf8(QJsonDocument(postedBodies).toJson(QJsonDocument::Compact)) + u')')
-                  .toArray();
-        ASSERT_EQ(formatted.size(), posted.size());
 
-        for (qsizetype d = from; d < to; ++d) {
-            const QJsonObject result = results.at(d - from).toObject();
-            ASSERT_EQ(result.value(QStringLiteral("source")).toString(), documents[d]) << "example " << d;
-            const QString loadedText = result.value(QStringLiteral("shown")).toString();
-            for (const QJsonValue& value : result.value(QStringLiteral("trials")).toArray()) {
-                const QJsonArray trial = value.toArray();
-                const int key = trial.at(2).toInt();
-                const QString kind = trial.at(3).toString();
-                const bool inside = trial.at(6).toBool();
-                Tally& tally = tallies[{key, inside}];
-                if (kind == QStringLiteral("refused")) {
-                    ++tally.refused;
-                    if (inside)
-                        ++refusedIn[{key, trial.at(7).toString()}];
-                    if (inside && trial.at(7).toString() == QStringLiteral("run"))
-                        ++refusedBy[{key, trial.at(8).toInt()}];
-                    continue;
-                }
-                const QString source = trial.at(4).toString();
-                const Change change = changeBetween(documents[d], source);
-                const QString shown = formatted.at(postedIndex.value(source)).toString();
-                const bool textRight = kind == QStringLiteral("local")
-                    ? normalized(shown) == normalized(trial.at(5).toString())
-                    : withoutSpace(shown) == withoutSpace(loadedText);
-                if (expectedChange(key, kind, change) && textRight) {
-                    ++tally.exact;
-                    continue;
-                }
-                ++tally.corrupted;
-                if (++failuresOfKey[key] <= 12)
-                    failures.append(
-                        QStringLiteral("example %1, %2 at text %3 offset %4 (%5): %6 -> %7; removed %8 inserted %9%10")
-                            .arg(d)
-                            .arg(QString::fromLatin1(keys[key].name))
-                            .arg(trial.at(0).toInt())
-                            .arg(trial.at(1).toInt())
-                            .arg(kind,
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{documents[d]}).toJson(QJsonDocument::Compact)),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact)),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{change.removed}).toJson(QJsonDocument::Compact)),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{change.inserted}).toJson(QJsonDocument::Compact)),
-                                 textRight ? QString() : QStringLiteral("; shows ") + normalized(shown)));
-            }
-        }
     }
 
     int corrupted = 0;
+    std::cout << "raw HTML kept: " << rawDocuments.size() << " pages, " << unplacedPages
+              << " taking no edits (blocks moved by the browser)\n";
+    for (int key = 0; key < int(keys.size()); ++key) {
+        for (const bool inside : {true, false}) {
+            const Tally& tally = rawTallies[{key, inside}];
+            const int total = tally.exact + tally.refused + tally.corrupted;
+            corrupted += tally.corrupted;
+            std::cout << keys[key].name << (inside ? ", middle of a text" : ", start or end of a text")
+                      << ", raw HTML kept: " << total << " places, exact " << tally.exact << ", refused " << tally.refused
+                      << " (" << (total ? 100.0 * tally.refused / total : 0.0) << " %), corrupted " << tally.corrupted << "\n";
+        }
+    }
     for (int key = 0; key < int(keys.size()); ++key) {
         for (const bool inside : {true, false}) {
             const Tally& tally = tallies[{key, inside}];
@@ -311,6 +351,11 @@ TEST(EditablePageTable, EveryKeyAtEveryPlaceIsExactOrRefused)
             std::cout << keys[key].name << (inside ? ", middle of a text: " : ", start or end of a text: ") << total
                       << " places, exact " << tally.exact << ", refused " << tally.refused << " ("
                       << (total ? 100.0 * tally.refused / total : 0.0) << " %), corrupted " << tally.corrupted << "\n";
+            const Tally& editable = editableTallies[{key, inside}];
+            const int editableTotal = editable.exact + editable.refused + editable.corrupted;
+            std::cout << "    generated text aside: " << editableTotal << " places, exact " << editable.exact << ", refused "
+                      << editable.refused << " (" << (editableTotal ? 100.0 * editable.refused / editableTotal : 0.0)
+                      << " %), corrupted " << editable.corrupted << "\n";
         }
     }
     for (const auto& [where, count] : refusedIn)
@@ -401,6 +446,7 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         QJsonArray keys;
         const char* expected; // null: refused
         int extent = 0;       // characters selected after the caret
+        bool rawHTML = false; // raw HTML kept (sanitized), not shown as text
     };
     const Case cases[] = {
         {"typing beside a soft break", "foo\nbaz\n", "p", "foo", 3, typing("Q"), "fooQ\nbaz\n"},
@@ -430,7 +476,30 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         {"a code line emptied", "    c\n", "code", "c", 1, pressing("deleteContentBackward"), nullptr},
         {"before a hard break", "a  \nb\n", "p", "a", 1, typing("Q"), "aQ  \nb\n"},
         {"after an escaped hard break", "a\\\nb\n", "p", "b", 0, pressing("deleteContentBackward"), nullptr},
-        {"in an autolink", "<https://e.com> x\n", "a", "e.com", 1, typing("Q"), nullptr},
+        {"in an autolink", "<https://e.com> x\n", "a", "e.com", 1, typing("Q"), "<https://eQ.com> x\n"},
+        {"a blank in an autolink", "<https://e.com> x\n", "a", "e.com", 1, typing(" "), nullptr},
+        {"an entity made in an autolink", "<https://e.com/&ampx;> x\n", "a", "&ampx", 5, pressing("deleteContentBackward"),
+         nullptr},
+        {"in the text of an HTML block", "<div>\nhello\n</div>\n", "body", "hello", 2, typing("<Q&"),
+         "<div>\nhe<Q&llo\n</div>\n"},
+        {"in an HTML block's opening tag", "<div>\nhello\n</div>\n", "body", "<div>", 2, typing("Q"), "<dQiv>\nhello\n</div>\n"},
+        {"an HTML block's tag after a paragraph", "para\n<div>\nhello\n</div>\n", "body", "<div>", 2, typing("Q"), nullptr},
+        {"an HTML block's tag made none", "<table><tr>\n</table>\n", "body", "<table>", 2, typing("Q"), nullptr},
+        {"in a tag over two lines", "a <b\nc=\"d\">x</b>\n", "p", "c=", 1, typing("Q"), "a <b\ncQ=\"d\">x</b>\n"},
+        {"a tag over two lines broken", "a <b\nc=\"d\">x</b>\n", "p", "c=", 2, typing("\""), nullptr},
+        {"an HTML block's line emptied", "<div>\nh\n</div>\n", "body", "h", 1, pressing("deleteContentBackward"), nullptr},
+        {"a comment's end", "<!-- a\nb -->\n\nx\n", "body", "b -->", 3, typing("Q"), nullptr},
+        {"a comment ended early", "<!-- a--\nb -->\n\nx\n", "body", "<!-- a--", 8, typing(">"), nullptr},
+        {"inside an inline tag", "a <b>x</b> c\n", "p", "<b>", 2, typing("Q"), "a <bQ>x</b> c\n"},
+        {"an inline tag broken", "a <b>x</b> c\n", "p", "<b>", 1, typing(" "), nullptr},
+        {"text that would become an autolink", "a <http:x y> d\n", "p", "x y", 2, pressing("deleteContentBackward"),
+         nullptr},
+        {"letters that would make an entity", "a &cop y;\n", "p", "cop y", 4, pressing("deleteContentBackward"), nullptr},
+        {"beside an entity that is none", "a &cop y;\n", "p", "cop y", 2, typing("Q"), "a &coQp y;\n"},
+        {"digits that would make a reference", "a &#8765432x1; b\n", "p", "&#8765432x", 10,
+         pressing("deleteContentBackward"), nullptr},
+        {"in a processing instruction", "a <?php x ?> b\n", "p", "<?php", 3, typing("Q"), "a <?pQhp x ?> b\n"},
+        {"a processing instruction ended early", "a <?p? x ?> b\n", "p", "<?p?", 4, typing(">"), nullptr},
         {"in the table of contents", "# A\n\n## B\n", "nav", "A", 1, typing("Q"), nullptr},
         {"in the front matter", "---\ntitle: T\n---\n\nBody\n", "details", "title", 1, typing("Q"), nullptr},
         {"in a footnote number", "See[^n].\n\n[^n]: Note.\n", "sup", "1", 1, typing("Q"), nullptr},
@@ -438,12 +507,31 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
         {"a blank at the end of emphasis", "a *b* c\n", "em", "b", 1, typing(" "), nullptr},
         {"a letter at the end of emphasis", "a *b* c\n", "em", "b", 1, typing("Q"), "a *bQ* c\n"},
         {"intraword underscores", "a _b_ c\n", "p", "a ", 2, pressing("deleteContentBackward"), nullptr},
+        {"a letter beside an underscore in a word", "snake_case_name\n", "p", "snake_", 6, typing("Q"), "snake_Qcase_name\n"},
+        {"a blank beside an underscore in a word", "snake_case_name\n", "p", "snake_", 6, typing(" "), nullptr},
+        {"a letter after a backslash shown", "a\\b\n", "p", "a\\", 2, typing("Q"), "a\\Qb\n"},
+        {"a mark after a backslash shown", "a\\b\n", "p", "a\\", 2, typing("#"), nullptr},
+        {"in brackets that no definition names", "[foo] bar\n", "p", "[foo]", 2, typing("Q"), "[fQoo] bar\n"},
+        {"in brackets a definition may name", "[foo] bar\n\n[fQoo]: /u\n", "p", "[foo]", 2, typing("Q"), nullptr},
+        {"in brackets a definition names in other case", "[foo] bar\n\n[FQOO]: /u\n", "p", "[foo]", 2, typing("Q"), nullptr},
+        {"in brackets no definition names", "[foo] bar\n\n[baz]: /u\n", "p", "[foo]", 2, typing("Q"),
+         "[fQoo] bar\n\n[baz]: /u\n"},
+        {"brackets before a destination", "[foo](/a b) c\n", "p", "[foo]", 2, typing("Q"), "[fQoo](/a b) c\n"},
+        {"in a destination that failed", "[foo](/a b) c\n", "p", "/a b", 3, pressing("deleteContentBackward"), nullptr},
         {"a line that would start a list", "a\n1. b\n", "p", "a", 1, typing("Q"), "aQ\n1. b\n"},
         {"a digit before a period at a line start", "x\n. b\n", "p", ". b", 0, typing("1"), nullptr},
         {"a heading's closing hashes", "# a\n", "h1", "a", 1, typing("#"), "# a\\#\n"},
         {"bold from the toolbar", "a word here\n", "p", "word", 0, pressing("formatBold"), "a **word** here\n", 4},
         {"italic inside a word", "awordb\n", "p", "word", 0, pressing("formatItalic"), nullptr, 4},
         {"a list from the toolbar", "a\n", "p", "a", 0, pressing("insertUnorderedList"), nullptr, 1},
+        {"inside a kept inline tag", "a <b>bold</b> c\n", "b", "bold", 2, typing("Q"), "a <b>boQld</b> c\n", 0, true},
+        {"a kept tag that moves the blocks after it", "<table>\n\npara\n", "p", "para", 1, typing("Q"), nullptr, 0, true},
+        {"between the tags of a kept HTML block", "<div>\nhello\n</div>\n", "div", "hello", 2, typing("<Q&"),
+         "<div>\nhe&lt;Q&amp;llo\n</div>\n", 0, true},
+        {"a kept HTML block's line emptied", "<div>\nh\n</div>\n", "div", "h", 1, pressing("deleteContentBackward"), nullptr,
+         0, true},
+        {"after a reference in a kept HTML block", "<div>\na &amp; b\n</div>\n", "div", "& b", 2, typing("Q"), nullptr, 0,
+         true},
     };
     // One page; each case's body is shown in it in turn.
     MarkdownRenderRequest page;
@@ -453,6 +541,7 @@ TEST(EditablePageTable, TheCasesUsersMetChangeOnlyWhatWasTyped)
     for (const Case& c : cases) {
         MarkdownRenderRequest request = page;
         request.markdown = QString::fromUtf8(c.markdown);
+        request.allowRawHTML = c.rawHTML;
         const QString call = QStringLiteral("(") + QString::fromUtf8(keysScript) + QStringLiteral(")(")
             + QString::fromUtf8(QJsonDocument(QJsonArray{MarkdownPageRenderer::renderBody(request),
                                                          QString::fromUtf8(c.selector), QString::fromUtf8(c.text),

@@ -681,9 +681,10 @@ TEST(VelloraPaneTests, TypingOnTheEditablePageChangesOnlyWhatWasTyped)
         EXPECT_EQ(pane.host.changes.last().toStdString(), c.expected.toStdString()) << c.name;
     }
 
-    // Typing into raw HTML cannot be written back: nothing reaches the
+    // Typing into kept raw HTML where the page cannot tell its source (after
+    // a character reference) cannot be written back: nothing reaches the
     // source, and the page says why.
-    request.markdown = QStringLiteral("Before.\n\n<div>raw block</div>\n\nAfter.\n");
+    request.markdown = QStringLiteral("Before.\n\n<div>&amp; raw block</div>\n\nAfter.\n");
     request.allowRawHTML = true;
     request.editRefusedNote = QStringLiteral("refused here");
     pane.host.changes.clear();
@@ -696,11 +697,11 @@ TEST(VelloraPaneTests, TypingOnTheEditablePageChangesOnlyWhatWasTyped)
     EXPECT_TRUE(pane.host.changes.isEmpty());
     // The page was left as it was; the next edit that can be written goes
     // in, and the note goes.
-    EXPECT_EQ(pane.value(QStringLiteral("document.querySelector('[data-raw]').textContent")), QJsonValue(QStringLiteral("raw block")));
+    EXPECT_EQ(pane.value(QStringLiteral("document.querySelector('[data-raw]').textContent")), QJsonValue(QStringLiteral("& raw block")));
     ASSERT_EQ(pane.value(caretScript.arg(QStringLiteral("'p', 'Before', 6"))), QJsonValue(true));
     QTest::keyClicks(view->focusProxy(), QStringLiteral("Y"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.host.changes.isEmpty(); }, eventWaitLimitMs));
-    EXPECT_EQ(pane.host.changes.last(), QStringLiteral("BeforeY.\n\n<div>raw block</div>\n\nAfter.\n"));
+    EXPECT_EQ(pane.host.changes.last(), QStringLiteral("BeforeY.\n\n<div>&amp; raw block</div>\n\nAfter.\n"));
     EXPECT_EQ(pane.value(QStringLiteral("document.querySelector('.korvex-edit-refused').style.display")),
               QJsonValue(QStringLiteral("none")));
 }

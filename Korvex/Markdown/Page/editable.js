@@ -13,11 +13,13 @@
 // whole source is posted to "mdChanged" right away. An edit of structure
 // (Enter, joining two blocks) is posted the same way and the page waits for
 // the host to show the new source; keys pressed meanwhile are kept and
-// replayed then, at the caret's source offset. Where a shown position does not
-// map one to one onto source characters (an entity, an escape, an autolink, a
-// formula, raw HTML, generated content, a table's structure, a list or quote
-// marker), or where the edit would change markup the user did not touch, the
-// edit is refused: nothing changes and the page says so.
+// replayed then, at the caret's source offset. Raw HTML shown as text, the
+// text kept between the tags of kept raw HTML and an autolink's address show
+// their source too: an edit there must leave the construct what it was.
+// Where a shown position does not map one to one onto source characters (an
+// entity, an escape, a formula, generated content, a table's structure, a list
+// or quote marker), or where the edit would change markup the user did not
+// touch, the edit is refused: nothing changes and the page says so.
 (function () {
   var body = document.body;
   if (!body) return;
@@ -55,7 +57,14 @@
     blockByMarker = new Map();
     list.forEach(function (block) { block.start = at; at += block.text.length; blockByMarker.set(block.marker, block); });
     blocks = list;
-    return list.length ? list.map(function (block) { return block.text; }).join('') : null;
+    // Kept raw HTML left open can make the browser move blocks (into an
+    // element left open, or out of a table before it): a block's place then
+    // no longer tells its marker, and the page takes no edits.
+    var moved = list.some(function (block) {
+      var parent = block.marker.parentNode;
+      return parent !== body && !(parent && parent.parentNode === body && parent.classList && parent.classList.contains('korvex-blocks'));
+    });
+    return list.length && !moved ? list.map(function (block) { return block.text; }).join('') : null;
   }
 
   // The block a node of the page belongs to: the marker in front of its top-level node.
@@ -74,9 +83,17 @@
   // A footnote's text stands outside the blocks: its run carries its
   // document offset itself (data-kx-at).
   var runSelector = 'span[data-kx],span[data-kx-at]';
+  // Kept raw HTML (data-raw) holds no runs of its own; a run inside one of
+  // its inline elements in a block the page formatted is Markdown text,
+  // but one inside a raw element around blocks is placed by another block.
   function isRun(node) {
-    return node && node.nodeType === 1 && node.nodeName === 'SPAN'
-      && (node.hasAttribute('data-kx') || node.hasAttribute('data-kx-at')) && !node.closest('[data-raw]');
+    if (!node || node.nodeType !== 1 || node.nodeName !== 'SPAN' || !(node.hasAttribute('data-kx') || node.hasAttribute('data-kx-at')))
+      return false;
+    var raw = node.closest('[data-raw]');
+    // Text kept between the tags of an HTML block says where it stands.
+    if (!raw || /^kept/.test(node.getAttribute('data-kx-raw') || '')) return true;
+    var leaf = raw.closest('p,h1,h2,h3,h4,h5,h6,td,th');
+    return !!leaf && !leaf.closest('[data-raw]');
   }
   function runStart(run) {
     if (run.hasAttribute('data-kx-at')) return Number(run.getAttribute('data-kx-at'));
@@ -352,43 +369,261 @@
   // an entity, an autolink or a tag) may become it when it changes: its
   // block takes no edits.
   // Whether an edit of the shown [from, to) of a run touches such text:
-  // between a "[" and the "]" after it, a "<" and its ">", an "&" and its
-  // ";", or right beside them.
-  function bracketed(run, from, to) {
+  // between a "[" and the "]" after it, or right beside them. (A "<" or an
+  // "&" shown as written is checked on the source: formsMarkup.)
+  // `start`, `end` and `written`: the source [start, end) the edit replaces
+  // with `written`. Inside brackets that no definition names (before or
+  // after the edit) and no destination follows, an edit keeps them text.
+  function bracketed(run, from, to, start, end, written) {
     var leaf = leafOf(run);
     if (!leaf) return true;
-    var text = writtenAsShown(leaf);
-    var before = 0;
-    var nodes = textNodes(leaf);
-    for (var i = 0; i < nodes.length && nodes[i] !== run.firstChild; i++) before += nodes[i].nodeValue.length;
-    from += before;
-    to += before;
-    var pairs = [['[', ']'], ['<', '>'], ['&', ';']];
-    for (var p = 0; p < pairs.length; p++) {
-      for (var open = text.indexOf(pairs[p][0]); open >= 0; open = text.indexOf(pairs[p][0], open + 1)) {
-        // Without its end it cannot become markup: a typed end is escaped.
-        var close = text.indexOf(pairs[p][1], open + 1);
-        if (close < 0) break;
-        // A link's destination after its text.
-        if (pairs[p][0] === '[' && text.charAt(close + 1) === '(') {
-          close = text.indexOf(')', close + 1);
-          if (close < 0) close = text.length;
-        }
-        if (to >= open && from <= close + 1) return true;
+    var text = '';
+    var offsets = [];
+    textNodes(leaf).forEach(function (node) {
+      var parent = node.parentNode;
+      var plain = isRun(parent) && !isAtom(parent) && !specialKind(parent);
+      if (node === run.firstChild) {
+        from += text.length;
+        to += text.length;
       }
+      for (var k = 0; k < node.nodeValue.length; k++) {
+        text += plain ? node.nodeValue.charAt(k) : '\u0000';
+        offsets.push(plain ? runStart(parent) + k : -1);
+      }
+    });
+    var labels = null;
+    function label(value) { return value.replace(/^\s+|\s+$/g, '').replace(/\s+/g, ' ').toLowerCase(); }
+    function named(value) {
+      if (labels === null) {
+        labels = [];
+        var definition = /\[((?:[^\[\]\\]|\\[\s\S])*)\]:/g;
+        for (var found = definition.exec(source); found; found = definition.exec(source)) labels.push(label(found[1]));
+      }
+      var wanted = label(value);
+      return labels.some(function (known) { return known === wanted || known.toUpperCase() === wanted.toUpperCase(); });
+    }
+    for (var open = text.indexOf('['); open >= 0; open = text.indexOf('[', open + 1)) {
+      // Without its end it cannot become markup: a typed end is escaped.
+      var close = text.indexOf(']', open + 1);
+      if (close < 0) break;
+      // A link's destination after its text.
+      var last = close;
+      if (text.charAt(close + 1) === '(') {
+        last = text.indexOf(')', close + 1);
+        if (last < 0) last = text.length;
+      }
+      if (to < open || from > last + 1) continue;
+      if (!(from > open && to <= close) || !/\S\S/.test(text.slice(open + 1, close))) return true;
+      var sourceOpen = offsets[open];
+      var sourceClose = offsets[close];
+      // A label over lines loses the lines' container markers: not compared.
+      if (sourceOpen < 0 || sourceClose < 0 || start <= sourceOpen || end > sourceClose
+          || /\n/.test(source.slice(sourceOpen, sourceClose))) return true;
+      if (named(source.slice(sourceOpen + 1, sourceClose))
+          || named(source.slice(sourceOpen + 1, start) + written + source.slice(end, sourceClose))) return true;
     }
     return false;
   }
+
   // A block's text with all but its runs of plain text blanked out: the
   // characters that stand in the source as they show.
   function writtenAsShown(leaf) {
     return textNodes(leaf).map(function (node) {
       var run = node.parentNode;
-      return isRun(run) && !isAtom(run) ? node.nodeValue : node.nodeValue.replace(/[\s\S]/g, '\u0000');
+      return isRun(run) && !isAtom(run) && !specialKind(run) ? node.nodeValue : node.nodeValue.replace(/[\s\S]/g, '\u0000');
     }).join('');
   }
   // What a neighbour of an emphasis delimiter is to it.
   function sort(c) { return /\s/.test(c) || c === '' ? 'blank' : isWord(c) ? 'word' : 'mark'; }
+
+  // ---- Raw HTML shown as text, and autolinks: their runs show the source
+  // as written, and an edit there must leave the construct what it was
+  // (the same kind of HTML block with the same lines, the same inline tag,
+  // an address that is still one), so that the page shows what was typed.
+
+  // 'first' and 'block' (an HTML block's first and further lines),
+  // 'inline' (a tag or comment in a paragraph), 'auto' (an autolink's
+  // address), or null.
+  function specialKind(run) {
+    return run.getAttribute('data-kx-raw') || (run.hasAttribute('data-kx-auto') ? 'auto' : null);
+  }
+  var tagName = '[A-Za-z][A-Za-z0-9-]*';
+  var attribute = '(?:\\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\\s*=\\s*(?:[^"\'=<>`\\u0000-\\u0020]+|\'[^\']*\'|"[^"]*"))?)';
+  var openTag = '<' + tagName + attribute + '*\\s*/?>';
+  var closingTag = '</' + tagName + '\\s*>';
+  var inlineHTML = new RegExp('^(?:' + openTag + '|' + closingTag + '|<!--(?!>|->)(?:[^-]|-(?!-))*-->|<\\?(?:[^?]|\\?(?!>))*\\?>'
+    + '|<![A-Z]+\\s+[^>]*>|<!\\[CDATA\\[(?:[^\\]]|\\](?!\\]>))*\\]\\]>)$');
+  var uriAutolink = /^[A-Za-z][A-Za-z0-9.+-]{1,31}:[^\u0000-\u0020<>]*$/;
+  var emailAutolink = /^[a-zA-Z0-9.!#$%&'*+\/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$/;
+  var blockTags = 'address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt'
+    + '|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem'
+    + '|nav|noframes|ol|optgroup|option|p|param|section|source|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul';
+  var htmlStarts = [
+    /^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i,
+    /^ {0,3}<!--/,
+    /^ {0,3}<\?/,
+    /^ {0,3}<![A-Za-z]/,
+    /^ {0,3}<!\[CDATA\[/,
+    new RegExp('^ {0,3}</?(?:' + blockTags + ')(?:\\s|/?>|$)', 'i'),
+    new RegExp('^ {0,3}(?:' + openTag + '|' + closingTag + ')\\s*$')
+  ];
+  var htmlEnds = [/<\/(?:script|pre|style|textarea)>/i, /-->/, /\?>/, />/, /\]\]>/];
+  // The kind of HTML block a line's content starts (1 to 7), 0 for none.
+  function htmlStartKind(content) {
+    for (var k = 0; k < htmlStarts.length; k++) if (htmlStarts[k].test(content)) return k + 1;
+    return 0;
+  }
+  function lineContent(line) { return line.replace(/^(?:[ \t]*(?:>[ ]?|[-+*][ \t]+|\d{1,9}[.)][ \t]+))*/, ''); }
+  // An entity may form across the place of an edit.
+  function entityAcross(left, right) {
+    var head = /&[#A-Za-z0-9]*$/.exec(left);
+    var tail = /^[#A-Za-z0-9]*;/.exec(right);
+    // Only what reads as a reference may be one: any number of digits (the
+    // parser takes more than the seven it must), any name the page cannot
+    // look up.
+    return !!head && !!tail && /^&(?:#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);$/.test(head[0] + tail[0]);
+  }
+
+  // What a "<" at `at` of `text` starts: the length of the autolink or raw
+  // HTML it opens there, 0 for none.
+  var markupStart = new RegExp('^(?:' + openTag + '|' + closingTag + '|<!--(?!>|->)(?:[^-]|-(?!-))*-->|<\\?[\\s\\S]*?\\?>'
+    + '|<![A-Za-z]+\\s+[^>]*>|<!\\[CDATA\\[[\\s\\S]*?\\]\\]>)');
+  function markupAt(text, at) {
+    var rest = text.slice(at, at + 4000);
+    var auto = /^<([^\u0000-\u0020<>]*)>/.exec(rest);
+    if (auto && (uriAutolink.test(auto[1]) || emailAutolink.test(auto[1]))) return auto[0].length;
+    var html = markupStart.exec(rest);
+    return html ? html[0].length : 0;
+  }
+  // Whether replacing the source [start, end) of `block` with `written`
+  // makes an entity, an autolink or raw HTML of text shown as written, or
+  // changes one that ends after the edit's place.
+  function formsMarkup(block, start, end, written) {
+    var next = source.slice(0, start) + written + source.slice(end);
+    var after = start + written.length;
+    if (entityAcross(next.slice(Math.max(0, start - 40), after), next.slice(after, after + 40))) return true;
+    for (var open = source.lastIndexOf('<', start - 1); open >= block.start; open = open > 0 ? source.lastIndexOf('<', open - 1) : -1) {
+      // An escaped "<" starts nothing.
+      if (/(^|[^\\])(\\\\)*\\$/.test(source.slice(Math.max(block.start, open - 40), open))) continue;
+      var before = markupAt(source, open);
+      if (before !== markupAt(next, open) || (before > 0 && open + before > start)) return true;
+    }
+    return false;
+  }
+
+  // The runs of the lines of the inline tag `run` shows a line of, in
+  // order; null when they are not all there.
+  function inlinePieces(run) {
+    function neighbour(node, forward) {
+      var next = forward ? node.nextSibling : node.previousSibling;
+      if (!next || next.nodeType !== 3 || next.nodeValue !== '\n') return null;
+      next = forward ? next.nextSibling : next.previousSibling;
+      return next && next.nodeType === 1 && isRun(next) ? next : null;
+    }
+    var first = run;
+    while (first.getAttribute('data-kx-raw') === 'inline-more') {
+      first = neighbour(first, false);
+      if (!first || !/^inline/.test(first.getAttribute('data-kx-raw') || '')) return null;
+    }
+    var out = [first];
+    for (var next = neighbour(first, true); next && next.getAttribute('data-kx-raw') === 'inline-more'; next = neighbour(next, true))
+      out.push(next);
+    return out.indexOf(run) >= 0 ? out : null;
+  }
+
+  // Replaces the shown [index, index + length) of a special run (an atom
+  // whole) with `typed`.
+  function editSpecial(run, index, length, typed) {
+    var kind = specialKind(run);
+    var text = runText(run);
+    var atom = isAtom(run);
+    if (/[\n\r]/.test(typed)) refuse(4001);
+    // Typed beside an atom goes in beside its source.
+    var start = atom ? (typed ? offsetOf({ run: run, index: index }) : runStart(run)) : runStart(run) + index;
+    var end = atom ? (typed ? start : start + runLength(run)) : start + length;
+    if (start < 0) refuse(4002);
+    // Between the tags of kept HTML "<", ">" and "&" are written as
+    // references, so that they show as typed.
+    var kept = kind === 'kept' || kind === 'kept-first';
+    var pieces = typed.split('').map(function (c) {
+      var reference = kept ? { '<': '&lt;', '>': '&gt;', '&': '&amp;' }[c] : undefined;
+      return { shown: c, written: reference || c };
+    });
+    var written = pieces.map(function (piece) { return piece.written; }).join('');
+    var next = source.slice(0, start) + written + source.slice(end);
+    var delta = written.length - (end - start);
+    var shownAfter = atom ? '' : text.slice(0, index) + typed + text.slice(index + length);
+    // An HTML block's further lines start nothing: it goes on to its end
+    // mark or a blank line (its first line is checked below).
+    if (kind !== 'block' && !sameLines(source, next, start)) refuse(4003);
+    // A line of a paragraph must not start an HTML block.
+    if (kind !== 'block' && kind !== 'first' && htmlStartKind(lineContent(lineAt(source, start))) !== htmlStartKind(lineContent(lineAt(next, start)))) refuse(4004);
+    if (kind === 'inline' || kind === 'inline-more') {
+      var pieces = inlinePieces(run);
+      if (!pieces) refuse(4017);
+      // Its edges are outside the tag.
+      if (typed && ((index === 0 && pieces[0] === run) || (index === text.length && pieces[pieces.length - 1] === run))) refuse(4005);
+      var whole = pieces.map(function (piece) { return piece === run ? shownAfter : runText(piece); }).join('\n');
+      if (!inlineHTML.test(whole) || uriAutolink.test(whole.slice(1, -1)) || emailAutolink.test(whole.slice(1, -1))) refuse(4006);
+      if (pieces.some(function (piece) { return piece === run ? shownAfter === '' : false; })) refuse(4018);
+    } else if (kind === 'first' || kind === 'block') {
+      var first = run;
+      while (first && first.getAttribute('data-kx-raw') !== 'first') {
+        first = first.previousSibling;
+        while (first && first.nodeType !== 1) first = first.previousSibling;
+        if (first && !/^(first|block)$/.test(first.getAttribute('data-kx-raw') || '')) first = null;
+      }
+      if (!first) refuse(4007);
+      var blockKind = htmlStartKind(runText(first));
+      var kindAfter = htmlStartKind(first === run ? shownAfter : runText(first));
+      // The two kinds that end at a blank line differ only in whether they
+      // may interrupt a paragraph: after a blank line (or none) they are one.
+      var firstLine = lineStartOf(source, runStart(first));
+      var afterBlank = firstLine === 0 || /^[ \t>]*$/.test(lineAt(source, firstLine - 1));
+      if (!blockKind || (kindAfter !== blockKind && !(afterBlank && blockKind >= 6 && kindAfter >= 6))) refuse(4008);
+      // The block ends where it did: at the same line with its end mark,
+      // or at a blank line.
+      if (blockKind <= 5 && htmlEnds[blockKind - 1].test(text) !== htmlEnds[blockKind - 1].test(shownAfter)) refuse(4009);
+      if (!/\S/.test(shownAfter)) refuse(4010);
+    } else if (kind === 'auto') {
+      var link = run.closest('a');
+      var parts = link ? link.querySelectorAll('span[data-kx-auto]') : [];
+      if (!parts.length) refuse(4011);
+      var from = runStart(parts[0]) - 1;
+      var to = runStart(parts[parts.length - 1]) + runLength(parts[parts.length - 1]) + 1;
+      if (source.charAt(from) !== '<' || source.charAt(to - 1) !== '>') refuse(4012);
+      var address = next.slice(from + 1, to - 1 + delta);
+      if (!address || /[&;<>]/.test(typed) || !(uriAutolink.test(address) || emailAutolink.test(address))) refuse(4013);
+      if (entityAcross(next.slice(from + 1, start + typed.length), next.slice(start + typed.length, to - 1 + delta))) refuse(4014);
+      if (!atom && shownAfter === '' && parts.length === 1) refuse(4015);
+    } else if (kept) {
+      // The HTML block keeps its kind (its first line) and its end.
+      var lineBefore = lineAt(source, start);
+      var lineAfter = lineAt(next, start);
+      if (kind === 'kept-first' && htmlStartKind(lineContent(lineBefore)) !== htmlStartKind(lineContent(lineAfter))) refuse(4040);
+      for (var e = 0; e < htmlEnds.length; e++) if (htmlEnds[e].test(lineBefore) !== htmlEnds[e].test(lineAfter)) refuse(4041);
+      if (!/\S/.test(lineContent(lineAfter))) refuse(4042);
+    } else {
+      refuse(4016);
+    }
+    if (written !== typed || (atom && typed)) {
+      insertPieces(blockFor(run), { run: run, index: index }, start, pieces.reduce(function (all, piece) {
+        var last = all[all.length - 1];
+        if (last && last.shown === last.written && piece.shown === piece.written) last.shown = last.written += piece.shown;
+        else all.push({ shown: piece.shown, written: piece.written });
+        return all;
+      }, []), written);
+      placeCaret(start + written.length);
+      post();
+      return;
+    }
+    localEdit(blockFor(run), start, end - start, typed, atom ? null : run, function () {
+      if (atom) run.parentNode.removeChild(run);
+      else run.firstChild.nodeValue = shownAfter;
+    });
+    placeCaret(start + typed.length);
+    post();
+  }
 
   // Why the last key was refused (a place in this script), for the tests.
   var refusedAt = null;
@@ -416,7 +651,6 @@
     var rightForeign = !atom && at.index === text.length;
     var leftAtom = atom && at.index > 0;
     var rightAtom = atom && at.index === 0;
-    if (bracketed(at.run, at.index, at.index)) refuse(289);
     var lineStart = lineStartOf(source, offset);
     var lineEnd = source.indexOf('\n', offset);
     var lineStartBefore = /^[ \t>]*(?:(?:[-+*]|\d{1,9}[.)])[ \t]+)?$/.test(source.slice(lineStart, offset));
@@ -448,14 +682,19 @@
       var delimiterLeft = i === 0 && !leftAtom && delimiters.indexOf(left) >= 0;
       var delimiterRight = !rightAtom && delimiters.indexOf(right) >= 0;
       if (delimiterLeft || delimiterRight) {
-        if (!isWord(c) || (delimiterLeft && left === '_') || (delimiterRight && right === '_')) refuse(317);
-        if (delimiterLeft && !leftForeign) refuse(318);
-        if (delimiterRight && !rightForeign) refuse(319);
+        // Whether a delimiter run opens or closes depends only on its length
+        // and the kinds of its two neighbours (blank, punctuation, other),
+        // whether it is markup or shows as text: a letter that takes the
+        // place of a neighbour of the same kind changes neither.
+        if (!isWord(c)) refuse(317);
         // The delimiter's neighbour stays of the kind it was.
         if (delimiterLeft && sort(c) !== sort(right === '\n' ? '' : right)) refuse(321);
         if (delimiterRight && sort(c) !== sort(i === 0 ? (left === '\n' ? '' : left) : typed.charAt(i - 1))) refuse(322);
       }
-      if (i === 0 && !leftAtom && (left === '&' || left === '\\')) refuse(324);
+      // After a backslash shown as written only a letter or digit stays text
+      // (before the end of a line it is a hard break); after an "&" the
+      // source is checked for an entity (formsMarkup).
+      if (i === 0 && !leftAtom && left === '\\' && (!isWord(c) || right === '\n')) refuse(324);
       if (c === ';' && /&[#A-Za-z0-9]*$/.test(source.slice(Math.max(0, offset - 40), offset) + typed.slice(0, i))) refuse(325);
       var escaped = escapable.indexOf(c) >= 0 || (before === ']' && (c === '(' || c === ':' || c === '['))
         // "!" before "[" makes an image; "#" and ">" start a line's markup,
@@ -661,6 +900,14 @@
       structural(next, offset + form.length);
       return;
     }
+    if (specialKind(at.run)) {
+      // At a tag's edge the text beside it takes the typing.
+      var pieces = /^inline/.test(at.run.getAttribute('data-kx-raw') || '') ? inlinePieces(at.run) : null;
+      var beside = pieces && ((at.index === 0 && pieces[0] === at.run) || (at.index === runText(at.run).length && pieces[pieces.length - 1] === at.run))
+        ? step(at, at.index !== 0) : null;
+      if (beside && !beside.edge && beside.run !== at.run && !specialKind(beside.run)) at = beside;
+      else return editSpecial(at.run, at.index, 0, typed);
+    }
     var start = offsetOf(at);
     var pieces = typedForm(at, typed, start);
     var written = pieces.map(function (piece) { return piece.written; }).join('');
@@ -668,6 +915,8 @@
     if (!sameLines(source, after, start)) refuse(513);
     var run = at.run;
     var block = blockFor(run);
+    if (!run.hasAttribute('data-kx-at') && bracketed(run, at.index, at.index, start, start, written)) refuse(289);
+    if (!run.hasAttribute('data-kx-at') && formsMarkup(block, start, start, written)) refuse(4030);
     if (!isAtom(run) && pieces.length === 1 && pieces[0].shown === pieces[0].written) {
       // Plain text into plain text: the run takes it.
       localEdit(block, start, 0, written, run, function () {
@@ -675,27 +924,41 @@
         text.nodeValue = text.nodeValue.slice(0, at.index) + typed + text.nodeValue.slice(at.index);
       });
     } else {
-      localEdit(block, start, 0, written, null, function (relative) {
-        var fresh = runsFor(pieces, relative);
-        var parent = run.parentNode;
-        var anchor;
-        if (isAtom(run) || at.index === 0 || at.index === runText(run).length) {
-          anchor = at.index === 0 ? run : run.nextSibling;
-        } else {
-          // The run is cut in two around the new runs.
-          var text = run.firstChild;
-          var tail = document.createElement('span');
-          tail.setAttribute('data-kx', String(relative + written.length));
-          tail.textContent = text.nodeValue.slice(at.index);
-          text.nodeValue = text.nodeValue.slice(0, at.index);
-          parent.insertBefore(tail, run.nextSibling);
-          anchor = tail;
-        }
-        fresh.forEach(function (node) { parent.insertBefore(node, anchor); });
-      });
+      insertPieces(block, at, start, pieces, written);
     }
     placeCaret(start + written.length);
     post();
+  }
+
+  // Typed pieces written otherwise than shown go in as runs of their own at
+  // `at` (source offset `start`), cutting its run in two where needed; the
+  // new runs are of the run's kind.
+  function insertPieces(block, at, start, pieces, written) {
+    var run = at.run;
+    localEdit(block, start, 0, written, null, function (relative) {
+      var fresh = runsFor(pieces, relative);
+      var parent = run.parentNode;
+      var anchor;
+      if (isAtom(run) || at.index === 0 || at.index === runText(run).length) {
+        anchor = at.index === 0 ? run : run.nextSibling;
+      } else {
+        // The run is cut in two around the new runs.
+        var text = run.firstChild;
+        var tail = document.createElement('span');
+        tail.setAttribute('data-kx', String(relative + written.length));
+        tail.textContent = text.nodeValue.slice(at.index);
+        text.nodeValue = text.nodeValue.slice(0, at.index);
+        parent.insertBefore(tail, run.nextSibling);
+        anchor = tail;
+        fresh.push(tail);
+      }
+      fresh.forEach(function (node) {
+        ['data-kx-raw', 'data-kx-auto'].forEach(function (name) {
+          if (run.hasAttribute(name)) node.setAttribute(name, run.getAttribute(name));
+        });
+        if (node !== anchor) parent.insertBefore(node, anchor);
+      });
+    });
   }
 
   // Deletes one shown character before (backward) or after the caret.
@@ -725,6 +988,7 @@
   // Deletes the shown [index, index + length) of a run (an atom whole) and
   // exactly its source.
   function removeShown(run, index, length) {
+    if (specialKind(run)) return editSpecial(run, index, length, '');
     var text = runText(run);
     var atom = isAtom(run);
     var start = runStart(run) + (atom ? 0 : index);
@@ -740,7 +1004,7 @@
       && leaf.textContent.replace(/\s/g, '').length <= length;
     var note = run.hasAttribute('data-kx-at');
     if (note && /\$/.test(leaf ? writtenAsShown(leaf) : text)) refuse(2002);
-    if (!note && bracketed(run, atom ? 0 : index, atom ? text.length : index + length)) refuse(584);
+    if (!note && bracketed(run, atom ? 0 : index, atom ? text.length : index + length, start, end, '')) refuse(584);
     if (run.hasAttribute('data-kx-code')) {
       // Inside code only the blanks that the code's edges strip matter, and
       // backticks of its own text.
@@ -758,6 +1022,7 @@
     }
     var after = source.slice(0, start) + source.slice(end);
     if (!sameLines(source, after, start)) refuse(601);
+    if (!note && formsMarkup(blockFor(run), start, end, '')) refuse(4031);
     localEdit(blockFor(run), start, end - start, '', atom ? null : run, function () {
       if (atom) {
         run.parentNode.removeChild(run);
@@ -786,6 +1051,7 @@
     var to = place(range.endContainer, range.endOffset);
     if (!from || !to || from.run !== to.run || isAtom(from.run) || to.index <= from.index) refuse(3002);
     var run = from.run;
+    if (specialKind(run)) refuse(4022);
     if (run.hasAttribute('data-kx-code') || run.hasAttribute('data-kx-at') || inlineAncestors(run).length) refuse(3003);
     var selected = runText(run).slice(from.index, to.index);
     // Flanking: the text starts and ends with what is no blank, and the
@@ -812,6 +1078,7 @@
     if (!other) refuse(628);
     var first = backward ? other : at.run;
     var second = backward ? at.run : other;
+    if (specialKind(first) || specialKind(second)) refuse(4020);
     var firstLeaf = leafOf(first);
     var secondLeaf = leafOf(second);
     if (firstLeaf.closest('section.footnotes') || secondLeaf.closest('section.footnotes')) refuse(633);
@@ -868,6 +1135,7 @@
     var range = selection.getRangeAt(0);
     var at = place(range.startContainer, range.startOffset);
     if (!at || inlineAncestors(at.run).length) refuse(686);
+    if (specialKind(at.run)) refuse(4021);
     var offset = offsetOf(at);
     var lineStart = lineStartOf(source, offset);
     var before = source.slice(lineStart, offset);
