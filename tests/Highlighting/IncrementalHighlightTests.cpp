@@ -1,6 +1,8 @@
 #include <Korvex/Highlighting/TreeSitterHighlighter.h>
 #include <Korvex/Highlighting/TreeSitterSupport.h>
 
+#include "PaintedUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <QUuid>
@@ -30,17 +32,6 @@ QString repeated(const QString& unit, qsizetype length)
     return text;
 }
 
-// The token that wins on each unit when the list is painted in order.
-QStringList painted(const Tokens& tokens, qsizetype length)
-{
-    QStringList units(length);
-    for (const auto& token : tokens) {
-        for (qsizetype i = token.range.location; i < token.range.end() && i < length; ++i)
-            units[i] = token.token;
-    }
-    return units;
-}
-
 std::string describe(const QStringList& a, const QStringList& b)
 {
     for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
@@ -62,7 +53,7 @@ QStringList screenAfter(const QStringList& before, const QString& oldText, const
         for (qsizetype i = start; i < qsizetype(edit->new_end_byte / 2); ++i)
             screen.insert(i, QString());
     }
-    const QStringList fresh = painted(now, newText.size());
+    const QStringList fresh = paintedUnits(now, newText.size());
     for (qsizetype i = changed.location; i < changed.end() && i < newText.size(); ++i)
         screen[i] = fresh[i];
     return screen;
@@ -119,7 +110,7 @@ void checkEdits(const Language& language, qsizetype length)
         ASSERT_NE(changedText, base);
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const Tokens first = highlighter().highlight(base, language.extension, id, 200'000);
-        QStringList screen = painted(first, base.size());
+        QStringList screen = paintedUnits(first, base.size());
         // The edit, its undo, and the edit again.
         const QString steps[] = {changedText, base, changedText};
         QString previous = base;
@@ -129,8 +120,8 @@ void checkEdits(const Language& language, qsizetype length)
             Platform::TextRange changed;
             const Tokens incremental = highlighter().tokenList(text, language.extension, id, 200'000, &changed).flattened();
             const Tokens fresh = highlighter().highlight(text, language.extension, std::nullopt, 200'000);
-            const QStringList want = painted(fresh, text.size());
-            ASSERT_EQ(painted(incremental, text.size()), want) << describe(painted(incremental, text.size()), want);
+            const QStringList want = paintedUnits(fresh, text.size());
+            ASSERT_EQ(paintedUnits(incremental, text.size()), want) << describe(paintedUnits(incremental, text.size()), want);
             EXPECT_TRUE(incremental == fresh);
             screen = screenAfter(screen, previous, text, incremental, changed);
             ASSERT_EQ(screen, want) << "outside the changed range " << changed.location << "+" << changed.length << ": "

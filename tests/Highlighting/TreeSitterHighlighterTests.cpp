@@ -2,6 +2,8 @@
 #include <Korvex/Highlighting/TopLevelRegions.h>
 #include <Korvex/Highlighting/TreeSitterQuery.h>
 
+#include "PaintedUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <QUuid>
@@ -24,18 +26,6 @@ using Tokens = std::vector<TreeSitterToken>;
 TreeSitterHighlighter& highlighter() { return TreeSitterHighlighter::shared(); }
 
 QString uniqueSession() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-// What a painter shows: the token that wins on each unit when the list is
-// painted in order.
-QStringList paintedUnits(const Tokens& tokens, qsizetype length)
-{
-    QStringList units(length);
-    for (const auto& token : tokens) {
-        for (qsizetype i = token.range.location; i < token.range.end() && i < length; ++i)
-            units[i] = token.token;
-    }
-    return units;
-}
 
 QString tokenAt(const Tokens& tokens, const QString& text, const QString& word, int occurrence = 0)
 {
