@@ -396,8 +396,9 @@ void EditorLanguageFeature::startClient(quint64 generation)
             self->diagnosticsArrived(diagnostics);
     };
     client->onSemanticTokens = [current, weakClient](const QList<LSPSemanticToken>& tokens) {
-        if (EditorLanguageFeature* self = current())
-            self->semanticTokensArrived(tokens, weakClient.lock()->tokensChangedSpan());
+        EditorLanguageFeature* self = current();
+        if (const auto locked = weakClient.lock(); self && locked)
+            self->semanticTokensArrived(tokens, locked->tokensChangedSpan());
     };
     // What a command (a code action's, a lens's) changes comes back as an edit to apply.
     // The server hears what came of it: a refusal or a partial change is never "applied".
@@ -566,6 +567,9 @@ void EditorLanguageFeature::applyLSPTokens(TextRange span)
     const auto runs = LanguageDecorations::semanticTokenOverlays(QList<LSPSemanticToken>(first, last), length,
                                                                  EditorViewController::resolvedEditorTheme().colors);
     for (EditorTextView* each : m_editor.textViews()) {
+        // Mostly the answer repeats what the edits left there: nothing to paint.
+        if (each->layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, span) == runs)
+            continue;
         each->layoutManager().replaceOverlays(EditorOverlayLayer::semanticTokens, span, runs);
         each->updateLinesOf(span);
     }
