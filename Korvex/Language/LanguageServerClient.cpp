@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 int LanguageServerClient::requestTimeoutMillisecondsForTesting = 12'000;
@@ -549,6 +550,27 @@ void LanguageServerClient::handleSemanticTokens(const QJsonValue& result)
 {
     // The numbers are kept whatever the version: the next delta counts from them.
     const bool current = m_semanticRequestVersion == m_version && onSemanticTokens;
+    // After a pause in typing the answer differs from the last one around the
+    // edits: the tokens elsewhere are taken from the last ones instead of
+    // being placed in the text again, and the editor is told where they
+    // changed. A whole file's tokens, placed and painted again, kept the
+    // window busy long after the last key, every time the server answered.
+    if (current && m_placedTokensCurrent && m_tokenNumbers && result.isObject()) {
+        const QJsonObject object = result.toObject();
+        if (auto numbers = semanticTokenNumbers(object, m_tokenNumbers.get())) {
+            if (auto change = placeChangedSemanticTokens(*m_tokenNumbers, m_placedTokens, m_editsSincePlacedTokens,
+                                                         *numbers, m_currentText, m_tokenTypes.size())) {
+                DecodedTokens decoded;
+                decoded.resultID = LSPJson::string(object, u"resultId").value_or(QString());
+                decoded.tokens = semanticTokens(change->placed, m_tokenTypes);
+                decoded.placed = std::move(change->placed);
+                decoded.changedSpan = change->changedSpan;
+                decoded.numbers = std::make_shared<const SemanticTokenNumbers>(std::move(*numbers));
+                handleDecodedTokens(std::move(decoded));
+                return;
+            }
+        }
+    }
     handleDecodedTokens(decodeTokensAnswer(result, m_tokenNumbers, current ? m_currentText : Platform::TextRope(),
                                            current ? m_tokenTypes : QStringList()));
 }
@@ -565,8 +587,10 @@ LanguageServerClient::DecodedTokens LanguageServerClient::decodeTokensAnswer(
     if (!numbers)
         return decoded;
     decoded.resultID = LSPJson::string(object, u"resultId").value_or(QString());
-    if (!types.isEmpty())
-        decoded.tokens = decodeSemanticTokens(*numbers, text, types);
+    if (!types.isEmpty()) {
+        decoded.placed = placeSemanticTokens(*numbers, text, types.size());
+        decoded.tokens = semanticTokens(decoded.placed, types);
+    }
     decoded.numbers = std::make_shared<const SemanticTokenNumbers>(std::move(*numbers));
     return decoded;
 }
@@ -575,6 +599,8 @@ void LanguageServerClient::handleDecodedTokens(DecodedTokens decoded)
 {
     const bool wasDelta = std::exchange(m_semanticRequestIsDelta, false);
     m_semanticRequestID.reset();
+    // Tokens left out below are no base for the next answer's.
+    m_placedTokensCurrent = false;
     if (!decoded.numbers) {
         m_tokenNumbers.reset();
         m_tokensResultID.clear();
@@ -591,7 +617,12 @@ void LanguageServerClient::handleDecodedTokens(DecodedTokens decoded)
     // Tokens of an older version would colour the wrong text.
     if (m_semanticRequestVersion == m_version && onSemanticTokens) {
         m_tokensAnsweredVersion = m_version;
+        m_placedTokens = std::move(decoded.placed);
+        m_placedTokensCurrent = m_placedTokens.size() == m_tokenNumbers->size() / 5;
+        m_editsSincePlacedTokens.clear();
+        m_tokensChangedSpan = decoded.changedSpan;
         onSemanticTokens(decoded.tokens);
+        m_tokensChangedSpan.reset();
     }
 }
 
@@ -659,32 +690,145 @@ QList<LSPSemanticToken> LanguageServerClient::decodeSemanticTokens(const Semanti
                                                                    const Platform::TextRope& text,
                                                                    const QStringList& types)
 {
-    const qint64 lineCount = text.lineBreakCount() + 1;
-    const qint64 textLength = text.length();
+    return semanticTokens(placeSemanticTokens(data, text, types.size()), types);
+}
+
+QList<LSPSemanticToken> LanguageServerClient::semanticTokens(const PlacedTokens& placed, const QStringList& types)
+{
     QList<LSPSemanticToken> tokens;
-    tokens.reserve(qsizetype(data.size() / 5));
+    tokens.reserve(qsizetype(placed.size()));
+    for (const PlacedToken& token : placed) {
+        if (token.start >= 0)
+            tokens.append({Platform::TextRange{token.start, token.length}, types[token.type]});
+    }
+    return tokens;
+}
+
+namespace {
+
+// Walks the tokens of an answer's numbers (five numbers a token, each placed
+// relative to the one before), keeping the line and character each starts at.
+struct TokenWalk {
+    const LanguageServerClient::SemanticTokenNumbers& data;
+    const Platform::TextRope& text;
+    qsizetype typeCount;
+    qint64 lineCount = text.lineBreakCount() + 1;
+    qint64 textLength = text.length();
     qint64 line = 0;
     qint64 character = 0;
     // Tokens come line by line: a line's start is looked up once for all of its tokens.
     qint64 startsLine = -1;
     qint64 lineStart = 0;
-    for (std::size_t i = 0; i + 5 <= data.size(); i += 5) {
-        const qint64 deltaLine = data[i];
-        const qint64 deltaStart = data[i + 1];
-        const qint64 length = data[i + 2];
-        const qint64 type = data[i + 3];
+
+    void step(std::size_t index)
+    {
+        const qint64 deltaLine = data[5 * index];
         line += deltaLine;
-        character = deltaLine == 0 ? character + deltaStart : deltaStart;
-        if (line < 0 || line >= lineCount || type < 0 || type >= types.size() || length <= 0)
-            continue;
+        character = deltaLine == 0 ? character + data[5 * index + 1] : data[5 * index + 1];
+    }
+    // The token at `index`, which the walk has just stepped to.
+    LanguageServerClient::PlacedToken place(std::size_t index)
+    {
+        const qint64 length = data[5 * index + 2];
+        const qint64 type = data[5 * index + 3];
+        if (line < 0 || line >= lineCount || type < 0 || type >= typeCount || length <= 0)
+            return {};
         if (line != startsLine) {
             startsLine = line;
             lineStart = text.offsetAfterLineBreak(line);
         }
         const qint64 start = lineStart + character;
         if (start < 0 || start + length > textLength)
-            continue;
-        tokens.append({Platform::TextRange{static_cast<qsizetype>(start), static_cast<qsizetype>(length)}, types[type]});
+            return {};
+        return {qsizetype(start), qsizetype(length), qsizetype(type)};
     }
-    return tokens;
+};
+
+} // namespace
+
+LanguageServerClient::PlacedTokens LanguageServerClient::placeSemanticTokens(const SemanticTokenNumbers& data,
+                                                                           const Platform::TextRope& text,
+                                                                           qsizetype typeCount)
+{
+    PlacedTokens placed;
+    placed.reserve(data.size() / 5);
+    TokenWalk walk{data, text, typeCount};
+    for (std::size_t i = 0; i < data.size() / 5; ++i) {
+        walk.step(i);
+        placed.push_back(walk.place(i));
+    }
+    return placed;
+}
+
+std::optional<LanguageServerClient::PlacedChange> LanguageServerClient::placeChangedSemanticTokens(
+    const SemanticTokenNumbers& before, const PlacedTokens& placed, const PendingTextChange& edits,
+    const SemanticTokenNumbers& now, const Platform::TextRope& text, qsizetype typeCount)
+{
+    const std::size_t oldCount = before.size() / 5;
+    const std::size_t newCount = now.size() / 5;
+    if (placed.size() != oldCount || before.size() % 5 || now.size() % 5)
+        return std::nullopt;
+    const auto same = [&](std::size_t oldIndex, std::size_t newIndex) {
+        return std::equal(before.begin() + 5 * oldIndex, before.begin() + 5 * oldIndex + 5, now.begin() + 5 * newIndex);
+    };
+    // The tokens whose numbers are the same at the start and at the end (both
+    // all of them when the edits moved no token: typing in a comment).
+    const std::size_t common = std::min(oldCount, newCount);
+    std::size_t head = 0;
+    while (head < common && same(head, head))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < common && same(oldCount - 1 - tail, newCount - 1 - tail))
+        ++tail;
+    // The text before the edits is the same in both texts, and the text after
+    // them is the same moved by their growth: a kept token lies wholly there.
+    const qsizetype editStart = edits.isEmpty() ? std::numeric_limits<qsizetype>::max() : edits.start();
+    const qsizetype editEnd = edits.isEmpty() ? 0 : edits.sentEnd();
+    const qsizetype growth = edits.isEmpty() ? 0 : edits.currentEnd() - edits.sentEnd();
+    std::size_t kept = head;
+    while (kept > 0 && (placed[kept - 1].start < 0 || placed[kept - 1].start + placed[kept - 1].length > editStart))
+        --kept;
+    // The old index of the first token kept at the end: none is kept twice.
+    std::size_t keptTail = std::max(oldCount - tail, kept);
+    if (oldCount - keptTail > newCount - kept)
+        keptTail = oldCount - (newCount - kept);
+    while (keptTail < oldCount && (placed[keptTail].start < 0 || placed[keptTail].start < editEnd))
+        ++keptTail;
+    const std::size_t keptAtEnd = oldCount - keptTail;
+    const std::size_t placedUntil = newCount - keptAtEnd;  // the new index of the first token kept at the end
+
+    PlacedChange change;
+    change.placed.reserve(newCount);
+    change.placed.insert(change.placed.end(), placed.begin(), placed.begin() + qsizetype(kept));
+    TokenWalk walk{now, text, typeCount};
+    for (std::size_t i = 0; i < std::min(placedUntil + 1, newCount); ++i) {
+        walk.step(i);
+        if (i < kept)
+            continue;
+        const PlacedToken token = walk.place(i);
+        if (i < placedUntil) {
+            change.placed.push_back(token);
+            continue;
+        }
+        // The first token kept at the end must land where the numbers put it:
+        // every token after it then does, as the text after it moved whole.
+        if (token.start != placed[keptTail].start + growth || token.length != placed[keptTail].length)
+            return std::nullopt;
+    }
+    for (std::size_t i = keptTail; i < oldCount; ++i) {
+        PlacedToken token = placed[i];
+        if (token.start >= 0)
+            token.start += growth;
+        change.placed.push_back(token);
+    }
+    qsizetype from = 0;
+    for (std::size_t i = kept; i > 0; --i) {
+        if (placed[i - 1].start >= 0) {
+            from = placed[i - 1].start + placed[i - 1].length;
+            break;
+        }
+    }
+    const qsizetype to = keptAtEnd > 0 ? placed[keptTail].start + growth : text.length();
+    change.changedSpan = Platform::TextRange::fromBounds(from, std::max(from, to));
+    return change;
 }

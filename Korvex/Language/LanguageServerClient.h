@@ -2,6 +2,7 @@
 
 #include "LSPServerRegistry.h"
 #include "LSPTypes.h"
+#include "PendingTextChange.h"
 
 #include <Platform/Foundation/Dispatch.h>
 #include <Platform/Text/Storage/TextRope.h>
@@ -79,6 +80,11 @@ public:
     qint64 versionForTesting() const { return m_version; }
 
     std::function<void(const QList<LSPSemanticToken>&)> onSemanticTokens;
+    // While onSemanticTokens runs: the part of the current text outside which
+    // its tokens are those it was handed before, moved with the edits made
+    // since; none when they may differ anywhere (the first tokens, a text
+    // replaced whole, tokens of an older text left out in between).
+    std::optional<Platform::TextRange> tokensChangedSpan() const { return m_tokensChangedSpan; }
     std::function<void(const QList<LSPDiagnostic>&)> onDiagnostics;
     std::function<void(bool running)> onStateChange;
     // The server asks the editor to apply an edit. The editor calls `reply` once,
@@ -211,6 +217,34 @@ public:
     using SemanticTokenNumbers = std::vector<qint64>;
     static QList<LSPSemanticToken> decodeSemanticTokens(const SemanticTokenNumbers& data, const Platform::TextRope& text,
                                                         const QStringList& types);
+    // Where each token of an answer's numbers lies in the text, in the order of
+    // the numbers: its start, or -1 for a token left out (outside the text, of
+    // an unknown type, empty), its length and the index of its type.
+    struct PlacedToken {
+        qsizetype start = -1;
+        qsizetype length = 0;
+        qsizetype type = 0;
+        friend bool operator==(const PlacedToken&, const PlacedToken&) = default;
+    };
+    using PlacedTokens = std::vector<PlacedToken>;
+    static PlacedTokens placeSemanticTokens(const SemanticTokenNumbers& data, const Platform::TextRope& text,
+                                            qsizetype typeCount);
+    static QList<LSPSemanticToken> semanticTokens(const PlacedTokens& placed, const QStringList& types);
+    // The tokens of `now`, the numbers of an answer for `text`, placed from
+    // `placed`, the tokens of `before` placed in the text `edits` turned into
+    // `text`: only the tokens whose numbers changed, and those the edits
+    // reached, are placed again. None when the kept tokens would not land where
+    // the numbers put them; otherwise also the span of `text` outside which the
+    // tokens are the kept ones.
+    struct PlacedChange {
+        PlacedTokens placed;
+        Platform::TextRange changedSpan;
+    };
+    static std::optional<PlacedChange> placeChangedSemanticTokens(const SemanticTokenNumbers& before,
+                                                                  const PlacedTokens& placed,
+                                                                  const PendingTextChange& edits,
+                                                                  const SemanticTokenNumbers& now,
+                                                                  const Platform::TextRope& text, qsizetype typeCount);
     // The numbers an answer stands for: a full answer's `data`, or the edits of
     // a delta answer applied to `previous` (the numbers of the answer it names).
     // None when the edits do not fit `previous` (ranges outside it or crossing
@@ -264,6 +298,9 @@ private:
         std::shared_ptr<const SemanticTokenNumbers> numbers;
         QString resultID;
         QList<LSPSemanticToken> tokens;
+        // Aligned with the numbers; empty when the tokens were not placed.
+        PlacedTokens placed;
+        std::optional<Platform::TextRange> changedSpan;
     };
     static DecodedTokens decodeTokensAnswer(const QJsonValue& result,
                                             const std::shared_ptr<const SemanticTokenNumbers>& previous,
@@ -302,6 +339,13 @@ private:
     // The numbers of the last tokens answer and the server's id for them.
     std::shared_ptr<const SemanticTokenNumbers> m_tokenNumbers;
     QString m_tokensResultID;
+    // The tokens last handed to onSemanticTokens, placed, when they are those
+    // of m_tokenNumbers; the edits of the text since they were handed; and,
+    // while they are handed, where they changed.
+    PlacedTokens m_placedTokens;
+    bool m_placedTokensCurrent = false;
+    PendingTextChange m_editsSincePlacedTokens;
+    std::optional<Platform::TextRange> m_tokensChangedSpan;
     QStringList m_tokenTypes;
     QJsonObject m_serverCapabilities;
     bool m_stopped = false;

@@ -286,6 +286,9 @@ void LanguageServerClient::updateDocument(Platform::TextRope text)
     const bool unchanged =
         m_ready && text.length() == m_currentText.length() && text.toString() == m_currentText.toString();
     m_currentText = std::move(text);
+    // A text replaced whole leaves no part where the tokens are known to stay.
+    if (!unchanged)
+        m_placedTokensCurrent = false;
     if (unchanged)
         scheduleSemanticTokens();
     else if (m_ready)
@@ -319,6 +322,7 @@ bool LanguageServerClient::changeDocument(const QList<ContentChange>& changes, d
                 {QStringLiteral("range"), range(Platform::TextRange{change.location, change.removedLength})},
                 {QStringLiteral("text"), change.text}});
         m_currentText = m_currentText.replaced(change.location, change.removedLength, change.text);
+        m_editsSincePlacedTokens.add(Platform::TextChange{change.location, change.removedLength, change.text.size()});
     }
     if (m_ready)
         sendDidChange(incremental ? contentChanges

@@ -34,6 +34,16 @@ SidebarDocumentFeed::SidebarDocumentFeed(EditorViewController& editor, SidebarVi
         if (target)
             target->setOutline(symbols);
     };
+    // The outline is shown in its own mode: the editor asks for it after a
+    // pause in typing only then, and switching to it brings it up to date.
+    EditorFeatures::of<EditorLanguageFeature>(editor).isOutlineShown = [this] {
+        return m_editor && m_sidebar && m_editor->sidebarIsVisible()
+               && m_sidebar->contentMode == SidebarViewController::ContentMode::outline;
+    };
+    connect(&sidebar, &SidebarViewController::modeShown, this, [this](SidebarViewController::ContentMode mode) {
+        if (mode == SidebarViewController::ContentMode::outline)
+            refresh();
+    });
     EditorFeatures::of<EditorLanguageFeature>(editor).onDiagnosticsChanged = [this] {
         // While typing, a server publishes after every change: those wait for the pause.
         if (!m_diagnosticsDebounce.isActive())

@@ -330,8 +330,11 @@ void SidebarViewController::setDiagnostics(const std::vector<WorkspaceDiagnostic
 
 void SidebarViewController::showMode(ContentMode mode)
 {
+    const bool changed = contentMode != mode;
     contentMode = mode;
     rebuildRows();
+    if (changed)
+        Q_EMIT modeShown(mode);
 }
 
 // ---- links

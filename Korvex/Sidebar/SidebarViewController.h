@@ -184,6 +184,8 @@ public:
 Q_SIGNALS:
     // The window showed the sidebar.
     void becameVisible();
+    // showMode() switched to another mode.
+    void modeShown(ContentMode mode);
 
 protected:
     // The view's resizes: the offset is clamped again and the empty state follows the size.

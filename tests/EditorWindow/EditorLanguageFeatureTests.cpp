@@ -172,6 +172,53 @@ TEST_F(EditorLanguageFeatureTest, SemanticTokensPaintOverTheGrammarAndOnlyForThe
     EXPECT_TRUE(language().lspTokens.isEmpty());
 }
 
+// An answer that changed in one span is painted there alone: the layer
+// elsewhere already shows the same tokens, moved with the edits. A layer that
+// no longer shows the last tokens (an answer left out while typing waited to
+// be sent) is painted whole whatever span the next answer names.
+TEST_F(EditorLanguageFeatureTest, TokensChangedInASpanArePaintedThereAloneWhileTheLayerShowsTheLastOnes)
+{
+    const QString text = QStringLiteral("int alpha;\nint beta;\nint gamma;\n");
+    showFile(writeFile(QStringLiteral("span.c"), text.toUtf8()));
+    ASSERT_TRUE(waitFor([&] { return client() != nullptr; }));
+    const ThemeColors colors = EditorViewController::resolvedEditorTheme().colors;
+    const QColor variable = *LanguageDecorations::semanticTokenColor(QStringLiteral("variable"), colors);
+    const QColor function = *LanguageDecorations::semanticTokenColor(QStringLiteral("function"), colors);
+    ASSERT_NE(variable, function);
+    const auto tokensAs = [&](const QString& type) {
+        QList<LSPSemanticToken> tokens;
+        for (const char* name : {"alpha", "beta", "gamma"})
+            tokens.append({TextRange{view().string().indexOf(QLatin1String(name)), qsizetype(qstrlen(name))}, type});
+        return tokens;
+    };
+    const auto colourOf = [&](const char* name) {
+        const qsizetype at = view().string().indexOf(QLatin1String(name));
+        const auto runs = view().layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, {at, 1});
+        return runs.empty() ? QColor() : runs.front().style.foreground;
+    };
+    language().semanticTokensArrived(tokensAs(QStringLiteral("variable")));
+    const TextRange betaLine{text.indexOf(QLatin1String("int beta")), 9};
+
+    // The answer names beta's line: the other names keep what they show.
+    language().semanticTokensArrived(tokensAs(QStringLiteral("function")), betaLine);
+    EXPECT_EQ(colourOf("alpha"), variable);
+    EXPECT_EQ(colourOf("beta"), function);
+    EXPECT_EQ(colourOf("gamma"), variable);
+
+    // Typed and not sent: the answer is left out, and the next one is painted
+    // everywhere.
+    view().setSelectedRange({0, 0});
+    type(QStringLiteral(" "));
+    ASSERT_TRUE(language().textSendPendingForTesting());
+    language().semanticTokensArrived(tokensAs(QStringLiteral("variable")), betaLine);
+    EXPECT_EQ(colourOf("alpha"), variable);
+    language().sendPendingText();
+    language().semanticTokensArrived(tokensAs(QStringLiteral("function")), TextRange{betaLine.location + 1, 9});
+    EXPECT_EQ(colourOf("alpha"), function);
+    EXPECT_EQ(colourOf("beta"), function);
+    EXPECT_EQ(colourOf("gamma"), function);
+}
+
 TEST_F(EditorLanguageFeatureTest, TextTypedInABlockCommentTakesItsColourWhateverTokensTheServerSendsMeanwhile)
 {
     // A licence comment with an empty line, and code right after it.
@@ -524,6 +571,21 @@ TEST_F(EditorLanguageFeatureTest, ServerOutlineIsUsedWhenTheServerHasOne)
     client()->receiveForTesting(frame({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), stale},
                                        {QStringLiteral("result"), symbols}}));
     EXPECT_TRUE(received.isEmpty());
+
+    // A pause in typing asks the server for the outline only while it is on
+    // screen; its owner asks for it when it shows it.
+    for (const bool shown : {false, true}) {
+        int asked = 0;
+        language().isOutlineShown = [&asked, shown] {
+            ++asked;
+            return shown;
+        };
+        written.clear();
+        type(QStringLiteral("y"));
+        ASSERT_TRUE(waitFor([&] { return asked > 0; })) << shown;
+        EXPECT_EQ(written.contains("textDocument/documentSymbol"), shown) << shown;
+    }
+    language().isOutlineShown = {};
 }
 
 TEST_F(EditorLanguageFeatureTest, HintAnswersForAnEditedTextAreDropped)

@@ -500,6 +500,115 @@ TEST_F(LanguageServerClientTest, TokenDeltasApplyToTheLastAnswerOrFallBackToTheW
     EXPECT_EQ(plain.sent.last().value(u"method").toString(), QStringLiteral("textDocument/semanticTokens/full"));
 }
 
+namespace {
+
+// The numbers a server sends for `text`: every word is a token, outside "//"
+// comments, of type 0 for a short word and 1 for a longer one, and 7 (not in
+// the legend) for "skip".
+LanguageServerClient::SemanticTokenNumbers numbersOf(const QString& text)
+{
+    LanguageServerClient::SemanticTokenNumbers numbers;
+    qint64 line = 0, lineStart = 0, lastLine = 0, lastCharacter = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == u'\n') {
+            ++line;
+            lineStart = ++i;
+            continue;
+        }
+        if (text.mid(i, 2) == QLatin1String("//")) {
+            while (i < text.size() && text[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (!text[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end].isLetter())
+            ++end;
+        const qint64 character = i - lineStart;
+        const QStringView word = QStringView(text).mid(i, end - i);
+        numbers.insert(numbers.end(), {line - lastLine, line == lastLine ? character - lastCharacter : character,
+                                       end - i, word == u"skip" ? 7 : word.size() > 3 ? 1 : 0, 0});
+        lastLine = line;
+        lastCharacter = character;
+        i = end;
+    }
+    return numbers;
+}
+
+} // namespace
+
+// After an edit the tokens are placed again only where the numbers changed
+// or the edits reached: the result is the whole answer placed afresh, and
+// outside the changed span it is the last answer moved with the edits.
+TEST_F(LanguageServerClientTest, ChangedTokensArePlacedAgainAroundTheEditsAlone)
+{
+    using Change = LanguageServerClient::ContentChange;
+    const QString before = QStringLiteral("int alpha = beta;\n// a comment here\nskip gamma delta;\n\nlast word\n");
+    const struct {
+        const char* name;
+        QList<Change> edits;
+        // The span reaches from the last token shown before the edits to the
+        // first after them, not over the whole text.
+        bool local;
+    } cases[] = {
+        {"a letter typed inside a name", {{6, 0, QStringLiteral("x")}}, true},
+        {"a space before a name with more on its line", {{4, 0, QStringLiteral(" ")}}, true},
+        {"a line break in the middle", {{17, 0, QStringLiteral("\nnew line")}}, true},
+        // The numbers of every token stay; their places move.
+        {"typing in a comment on a line of its own", {{25, 0, QStringLiteral("xyz")}}, true},
+        {"a line with its tokens deleted", {{36, 18, QString()}}, true},
+        {"edits at both ends, folded", {{0, 0, QStringLiteral("top ")}, {60, 0, QStringLiteral(" end")}}, false},
+        {"an edit at the very start", {{0, 3, QStringLiteral("long")}}, true},
+        {"an edit at the very end", {{before.size(), 0, QStringLiteral("more")}}, true},
+        {"a name that becomes one the legend lacks", {{55, 4, QStringLiteral("skip")}}, true},
+        {"nothing changed", {}, true},
+    };
+    const qsizetype typeCount = 2;
+    for (const auto& c : cases) {
+        QString after = before;
+        PendingTextChange edits;
+        for (const Change& edit : c.edits) {
+            after.replace(edit.location, edit.removedLength, edit.text);
+            edits.add(Platform::TextChange{edit.location, edit.removedLength, edit.text.size()});
+        }
+        const auto oldNumbers = numbersOf(before), newNumbers = numbersOf(after);
+        const auto placed = LanguageServerClient::placeSemanticTokens(oldNumbers, Platform::TextRope(before), typeCount);
+        const auto change = LanguageServerClient::placeChangedSemanticTokens(oldNumbers, placed, edits, newNumbers,
+                                                                             Platform::TextRope(after), typeCount);
+        ASSERT_TRUE(change) << c.name;
+        const auto fresh = LanguageServerClient::placeSemanticTokens(newNumbers, Platform::TextRope(after), typeCount);
+        EXPECT_EQ(change->placed, fresh) << c.name;
+        // Outside the span: the old tokens, those after it moved by the growth.
+        const qsizetype growth = after.size() - before.size();
+        const Platform::TextRange span = change->changedSpan;
+        for (const auto& token : fresh) {
+            if (token.start < 0 || (token.start < span.end() && token.start + token.length > span.location))
+                continue;
+            const qsizetype oldStart = token.start >= span.end() ? token.start - growth : token.start;
+            EXPECT_TRUE(std::ranges::any_of(placed, [&](const auto& old) {
+                return old.start == oldStart && old.length == token.length && old.type == token.type;
+            })) << c.name << " at " << token.start;
+        }
+        if (c.local)
+            EXPECT_LT(span.length, 40) << c.name;
+    }
+
+    // Edits that do not say how the text changed (a growth of two where one
+    // letter came): the tokens after them would land in the wrong place, so
+    // nothing is placed from the old ones.
+    const QString text = QStringLiteral("a b c");
+    const QString grown = QStringLiteral("ax b c");
+    PendingTextChange wrong;
+    wrong.add(Platform::TextChange{1, 0, 2});
+    const auto oldNumbers = numbersOf(text);
+    EXPECT_FALSE(LanguageServerClient::placeChangedSemanticTokens(
+        oldNumbers, LanguageServerClient::placeSemanticTokens(oldNumbers, Platform::TextRope(text), typeCount), wrong,
+        numbersOf(grown), Platform::TextRope(grown), typeCount));
+}
+
 // The tokens wait for a pause as long as the usual delay, or five times as
 // long as the server's last answer took, at most 3 s; a version whose tokens
 // came in, or are on their way, is not asked for again.

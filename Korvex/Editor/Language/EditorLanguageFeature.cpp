@@ -395,9 +395,10 @@ void EditorLanguageFeature::startClient(quint64 generation)
         if (EditorLanguageFeature* self = current())
             self->diagnosticsArrived(diagnostics);
     };
-    client->onSemanticTokens = [current](const QList<LSPSemanticToken>& tokens) {
-        if (EditorLanguageFeature* self = current())
-            self->semanticTokensArrived(tokens);
+    client->onSemanticTokens = [current, weakClient](const QList<LSPSemanticToken>& tokens) {
+        EditorLanguageFeature* self = current();
+        if (const auto locked = weakClient.lock(); self && locked)
+            self->semanticTokensArrived(tokens, locked->tokensChangedSpan());
     };
     // What a command (a code action's, a lens's) changes comes back as an edit to apply.
     // The server hears what came of it: a refusal or a partial change is never "applied".
@@ -485,20 +486,33 @@ void EditorLanguageFeature::diagnosticsArrived(const QList<LSPDiagnostic>& diagn
     m_editor.updateStatusBar();
 }
 
-void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>& tokens)
+void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>& tokens,
+                                                  std::optional<TextRange> changedSpan)
 {
     EditorTextView* view = m_editor.editorTextView();
-    if (!view)
+    if (!view) {
+        m_tokensLayerExact = false;
         return;
+    }
     // Tokens of the text last sent, with typing since that the server has not
     // been sent, would colour the characters where their names were: letters
     // typed in a comment took a name's colour. The painted ones moved with the
-    // edits; sending the typing asks for tokens of its text.
-    if (!m_unsentChange.isEmpty())
+    // edits; sending the typing asks for tokens of its text. What changed
+    // between the painted ones and the next answer is no longer known.
+    if (!m_unsentChange.isEmpty()) {
+        m_tokensLayerExact = false;
         return;
+    }
+    const bool inSpan = changedSpan && m_tokensLayerExact;
     releaseOnPool(std::exchange(lspTokens, tokens));
     m_tokensRevision = view->textStorage()->revision();
-    applyLSPTokens();
+    // After a pause in typing the server's answer differs from the colours
+    // shown around the edit alone: painting the whole file's tokens again
+    // kept the window busy after every answer.
+    if (inSpan)
+        applyLSPTokens(*changedSpan);
+    else
+        applyLSPTokens();
     m_editor.updateStatusBar();
 }
 
@@ -506,6 +520,7 @@ void EditorLanguageFeature::semanticTokensArrived(const QList<LSPSemanticToken>&
 
 void EditorLanguageFeature::clearLSPAttributes()
 {
+    m_tokensLayerExact = false;
     for (EditorTextView* view : m_editor.textViews()) {
         view->layoutManager().clearOverlays(EditorOverlayLayer::semanticTokens);
         view->layoutManager().clearOverlays(EditorOverlayLayer::diagnostics);
@@ -530,8 +545,34 @@ void EditorLanguageFeature::applyLSPTokens()
                                                                                  EditorOverlayLayer::semanticTokens, runs))
                 each->updateLinesOf(*repaint);
         }
+        m_tokensLayerExact = view->textStorage()->revision() == m_tokensRevision;
     }
     applyLSPDiagnostics();
+}
+
+void EditorLanguageFeature::applyLSPTokens(TextRange span)
+{
+    EditorTextView* view = m_editor.editorTextView();
+    if (!view)
+        return;
+    const qsizetype length = view->textStorage()->length();
+    span = TextRange::fromBounds(std::clamp<qsizetype>(span.location, 0, length), std::clamp<qsizetype>(span.end(), 0, length));
+    // The tokens come in the order of the text.
+    const auto first = std::partition_point(lspTokens.cbegin(), lspTokens.cend(), [&](const LSPSemanticToken& token) {
+        return token.range.end() <= span.location;
+    });
+    const auto last = std::partition_point(first, lspTokens.cend(), [&](const LSPSemanticToken& token) {
+        return token.range.location < span.end();
+    });
+    const auto runs = LanguageDecorations::semanticTokenOverlays(QList<LSPSemanticToken>(first, last), length,
+                                                                 EditorViewController::resolvedEditorTheme().colors);
+    for (EditorTextView* each : m_editor.textViews()) {
+        // Mostly the answer repeats what the edits left there: nothing to paint.
+        if (each->layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, span) == runs)
+            continue;
+        each->layoutManager().replaceOverlays(EditorOverlayLayer::semanticTokens, span, runs);
+        each->updateLinesOf(span);
+    }
 }
 
 void EditorLanguageFeature::grammarDidRecolour(TextRange span)
@@ -551,6 +592,7 @@ void EditorLanguageFeature::grammarDidRecolour(TextRange span)
             if (each->textStorage() != view->textStorage()
                 || each->layoutManager().overlaysInRange(EditorOverlayLayer::semanticTokens, prose).empty())
                 continue;
+            m_tokensLayerExact = false;
             each->layoutManager().removeOverlays(EditorOverlayLayer::semanticTokens, prose);
             each->updateLinesOf(prose);
         }
@@ -595,7 +637,16 @@ void EditorLanguageFeature::refreshSidebarDiagnostics()
 
 void EditorLanguageFeature::scheduleOutlineUpdate()
 {
-    rearm(m_outlineWorkItem, 0.4, &EditorLanguageFeature::requestOutlineUpdate);
+    rearm(m_outlineWorkItem, 0.4, &EditorLanguageFeature::updateShownOutline);
+}
+
+void EditorLanguageFeature::updateShownOutline()
+{
+    // An outline not on screen is asked for when it is shown. Asked after
+    // every pause in typing, a language server sent a large file's symbols
+    // for nobody to see, and reading them kept the window busy after the keys.
+    if (onOutline && (!isOutlineShown || isOutlineShown()))
+        requestOutlineUpdate();
 }
 
 void EditorLanguageFeature::requestOutlineUpdate()

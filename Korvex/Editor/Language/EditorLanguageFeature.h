@@ -104,8 +104,11 @@ public:
     void scheduleLSPHints();
     void requestLSPHints();
     void executeCodeLens(const LSPCodeLens& lens);
-    // The server's colours for the text as it is now.
-    void semanticTokensArrived(const QList<LSPSemanticToken>& tokens);
+    // The server's colours for the text as it is now. With `changedSpan`, the
+    // tokens outside it are those that came before, moved with the edits since:
+    // only the span is painted again.
+    void semanticTokensArrived(const QList<LSPSemanticToken>& tokens,
+                               std::optional<Platform::TextRange> changedSpan = std::nullopt);
     void refreshSidebarDiagnostics();
 
     // Sends the text typed since the last send, if any; every request first does.
@@ -138,6 +141,10 @@ public:
 
     // The sidebar's outline, when one is installed: every outline computed.
     std::function<void(const QList<LSPDocumentSymbol>&)> onOutline;
+    // Whether that outline is on screen, when its owner knows: a pause in
+    // typing asks for the outline only then (without it, whenever onOutline
+    // is installed).
+    std::function<bool()> isOutlineShown;
     // The sidebar's diagnostics list, when one is installed: the diagnostics changed.
     std::function<void()> onDiagnosticsChanged;
     // Reveals a folder in the file manager (tests replace it).
@@ -176,6 +183,10 @@ private:
     void applyOutline(QList<LSPDocumentSymbol> symbols, const std::shared_ptr<Document>& document,
                       const Platform::TextSnapshot& snapshot, const QString& extension);
     void outlineReady();
+    // The outline after a pause in typing, for a sidebar that shows it.
+    void updateShownOutline();
+    // Paints the tokens meeting `span` over it, the rest of the layer kept.
+    void applyLSPTokens(Platform::TextRange span);
     void hoverRequested(EditorTextView* view, qsizetype offset, QPointF point);
     void requestAutoCompletion();
     void hidePopups();
@@ -203,6 +214,10 @@ private:
     std::optional<QUrl> m_stateURL;  // the file the state was last reset for
     quint64 m_clientGeneration = 0;
     quint64 m_tokensRevision = 0;
+    // The views' token layers hold lspTokens, moved with the edits since they
+    // were painted, and nothing else: an answer that changed them in one span
+    // is painted in that span alone.
+    bool m_tokensLayerExact = false;
     quint64 m_outlineGeneration = 0;
     qsizetype m_hoverOffset = -1;
     Platform::Dispatch::WorkItemPtr m_outlineWorkItem;
